@@ -1,0 +1,90 @@
+#include "app/command_line.h"
+
+#include "app/document_file.h"
+#include "app/document_state.h"
+#include "app/win_main.h"
+#include "platform/errors.h"
+#include "platform/prompts.h"
+#include "platform/source_editor.h"
+#include "visual/preview.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace ReadCommandLine {
+
+QStringList &args()
+{
+    static QStringList a;
+    return a;
+}
+
+namespace {
+QStringList &argumentOverride()
+{
+    static QStringList a;
+    return a;
+}
+} // namespace
+
+void setProcessArguments(const QStringList &arguments)
+{
+    argumentOverride() = arguments;
+}
+
+void CommandLineLoad()
+{
+    args() = argumentOverride().isEmpty() ? QCoreApplication::arguments() : argumentOverride();
+}
+
+QStringList SplitPreservingQuotes(const QString &commandLine)
+{
+    QStringList result;
+    QString token;
+    bool inQuotes = false;
+    for (const QChar c : commandLine) {
+        if (c == QLatin1Char('"')) {
+            token += c;
+            inQuotes = !inQuotes;
+        } else if (c != QLatin1Char(' ') || inQuotes) {
+            token += c;
+        } else if (!token.isEmpty()) {
+            result << token;
+            token.clear();
+        }
+    }
+    if (!token.isEmpty())
+        result << token;
+    return result;
+}
+
+QString StripQuotes(const QString &token)
+{
+    QString t = token;
+    if (t.startsWith(QLatin1Char('"')))
+        t.remove(0, 1);
+    if (t.endsWith(QLatin1Char('"')))
+        t.chop(1);
+    return t;
+}
+
+} // namespace ReadCommandLine
+
+void LoadFromCommandLine(winMain &w, const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    const QFileInfo info(QDir::current(), path);
+    if (!info.exists())
+        return;
+    try {
+        const DocumentFile::Content content = DocumentFile::read(info.absoluteFilePath());
+        w.ScintillaControlMBS1()->loadDocumentText(content.text);
+        setDocumentFile(w, info.absoluteFilePath(), content.encoding);
+        w.setWindowTitle(QStringLiteral("Zovezur HTML Editor - ") + w.currentFileName);
+        UpdatePreview(w);
+    } catch (...) {
+        Prompts::instance().message(QStringLiteral("Error loading file: ") + currentExceptionMessage());
+    }
+}

@@ -1,0 +1,146 @@
+#include "app/document_file.h"
+
+#include "platform/errors.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace DocumentFile {
+namespace {
+
+// Windows-1252 bytes 0x80..0x9F; the five undefined ones map to the C1 control of the same value.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+bool hasUtf8Bom(const QByteArray &bytes)
+{
+    return bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF
+        && static_cast<unsigned char>(bytes[1]) == 0xBB && static_cast<unsigned char>(bytes[2]) == 0xBF;
+}
+
+bool decodeUtf8(QByteArrayView bytes, QString *out)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    *out = decoder(bytes);
+    return !decoder.hasError();
+}
+
+QString decodeCp1252(const QByteArray &bytes)
+{
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar *d = out.data();
+    for (const char ch : bytes) {
+        const unsigned char b = static_cast<unsigned char>(ch);
+        *d++ = (b >= 0x80 && b < 0xA0) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
+    }
+    return out;
+}
+
+bool encodeCp1252(const QString &text, QByteArray *out)
+{
+    out->resize(text.size());
+    char *d = out->data();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            *d++ = static_cast<char>(u);
+            continue;
+        }
+        int found = -1;
+        for (int i = 0; i < 32; ++i)
+            if (kCp1252High[i] == u) {
+                found = i;
+                break;
+            }
+        if (found < 0)
+            return false;
+        *d++ = static_cast<char>(0x80 + found);
+    }
+    return true;
+}
+
+} // namespace
+
+QString decode(const QByteArray &bytes, Encoding *encoding)
+{
+    QString text;
+    if (hasUtf8Bom(bytes)) {
+        if (decodeUtf8(QByteArrayView(bytes).sliced(3), &text)) {
+            if (encoding)
+                *encoding = Encoding::Utf8Bom;
+            return text;
+        }
+    } else if (decodeUtf8(bytes, &text)) {
+        if (encoding)
+            *encoding = Encoding::Utf8;
+        return text;
+    }
+    if (encoding)
+        *encoding = Encoding::Windows1252;
+    return decodeCp1252(bytes);
+}
+
+QByteArray encode(const QString &text, Encoding encoding, bool *fits)
+{
+    if (fits)
+        *fits = true;
+    switch (encoding) {
+    case Encoding::Utf8:
+        return text.toUtf8();
+    case Encoding::Utf8Bom:
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case Encoding::Windows1252: {
+        QByteArray out;
+        if (encodeCp1252(text, &out))
+            return out;
+        if (fits)
+            *fits = false;
+        return text.toUtf8();
+    }
+    }
+    return text.toUtf8();
+}
+
+Content read(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        throw AppError(QStringLiteral("\"%1\" is a folder, not a file.").arg(info.fileName()));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw AppError(file.errorString());
+    Content content;
+    content.text = decode(bytes, &content.encoding);
+    return content;
+}
+
+WriteResult write(const QString &path, const QString &text, Encoding encoding)
+{
+    WriteResult result;
+    bool fits = true;
+    const QByteArray bytes = encode(text, encoding, &fits);
+    result.written = fits ? encoding : Encoding::Utf8;
+    result.encodingChanged = !fits;
+
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
+        throw AppError(file.errorString());
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw AppError(reason);
+    }
+    if (!file.commit())
+        throw AppError(file.errorString());
+    return result;
+}
+
+} // namespace DocumentFile

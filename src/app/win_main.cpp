@@ -1,0 +1,195 @@
+#include "app/win_main.h"
+
+#include "app/closing.h"
+#include "app/command_line.h"
+#include "app/new_document.h"
+#include "app/shell_registration.h"
+#include "app/window_title.h"
+#include "mainwindow/controls.h"
+#include "menus/main_menu_bar.h"
+#include "platform/errors.h"
+#include "platform/source_editor.h"
+#include "platform/tab_bar.h"
+#include "platform/web_view.h"
+#include "source/editor_setup.h"
+#include "visual/view_switching.h"
+#include "visual/wysiwyg_page.h"
+
+#include <QCloseEvent>
+#include <QShowEvent>
+
+namespace {
+QPointer<winMain> &theWindow()
+{
+    static QPointer<winMain> w;
+    return w;
+}
+} // namespace
+
+winMain *winMain::instance()
+{
+    if (!theWindow())
+        theWindow() = new winMain();
+    return theWindow();
+}
+
+winMain *winMain::existingInstance()
+{
+    return theWindow();
+}
+
+winMain::winMain() : QMainWindow(nullptr)
+{
+    setObjectName(QStringLiteral("winMain"));
+    theWindow() = this;
+
+    // Window properties: one background colour for light and dark appearance alike.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xEF, 0xEF, 0xEF));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setMenuBar(MainMenuBar::instance());
+    resize(1120, 600);
+    setMinimumSize(1120, 600);
+    setMaximumSize(32000, 32000);
+    setWindowTitle(QStringLiteral("Zovezur HTML Editor"));
+
+    createControls(*this);
+
+    // Each subsystem binds its handlers and menu actions by name.
+    setupViewSwitching(*this);
+    setupShellRegistration(*this);
+}
+
+winMain::~winMain() = default;
+
+QWidget *winMain::control(const QString &name) const
+{
+    return m_controls.value(name).data();
+}
+
+TabBar *winMain::tabPane() const
+{
+    return controlAs<TabBar>(QStringLiteral("tabPane"));
+}
+
+QStackedWidget *winMain::PagePanel1() const
+{
+    return controlAs<QStackedWidget>(QStringLiteral("PagePanel1"));
+}
+
+SourceEditor *winMain::ScintillaControlMBS1() const
+{
+    return controlAs<SourceEditor>(QStringLiteral("ScintillaControlMBS1"));
+}
+
+WebView *winMain::HTMLViewerWYSIWYG() const
+{
+    return controlAs<WebView>(QStringLiteral("HTMLViewerWYSIWYG"));
+}
+
+WebView *winMain::HTMLViewer1() const
+{
+    return controlAs<WebView>(QStringLiteral("HTMLViewer1"));
+}
+
+MainMenuBar *winMain::mainMenuBar() const
+{
+    return qobject_cast<MainMenuBar *>(menuBar());
+}
+
+QAction *winMain::menuItem(const QString &name) const
+{
+    MainMenuBar *bar = mainMenuBar();
+    return bar ? bar->item(name) : nullptr;
+}
+
+void winMain::addControl(QWidget *w)
+{
+    Q_ASSERT(!w->objectName().isEmpty());
+    m_controls.insert(w->objectName(), w);
+}
+
+void winMain::setHandler(const QString &name, Handler handler)
+{
+    m_handlers.insert(name, std::move(handler));
+}
+
+void winMain::setHandler(const QString &name, const std::function<void()> &handler)
+{
+    m_handlers.insert(name, [handler](const QVariant &) { handler(); });
+}
+
+bool winMain::invokeHandler(const QString &name, const QVariant &arg)
+{
+    const auto it = m_handlers.constFind(name);
+    if (it == m_handlers.constEnd())
+        return false;
+    const Handler handler = *it; // a copy: the handler may replace itself
+    const QByteArray context = name.toUtf8();
+    guarded(context.constData(), [&] { handler(arg); });
+    return true;
+}
+
+void winMain::setMenuAction(const QString &itemName, MenuAction action)
+{
+    m_menuActions.insert(itemName, std::move(action));
+    Q_EMIT menuActionsChanged();
+}
+
+bool winMain::runMenuAction(const QString &itemName)
+{
+    const auto it = m_menuActions.constFind(itemName);
+    if (it == m_menuActions.constEnd())
+        return false;
+    const MenuAction action = *it;
+    bool result = false;
+    const QByteArray context = itemName.toUtf8();
+    guarded(context.constData(), [&] { result = action(); });
+    return result;
+}
+
+void winMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_opened) {
+        m_opened = true;
+        guarded("Event_Opening", [this] { Event_Opening(); });
+    }
+}
+
+void winMain::closeEvent(QCloseEvent *event)
+{
+    bool mayClose = false;
+    // A failing close check keeps the window, and the document, open.
+    guarded("Event_Closing", [&] { mayClose = Event_Closing(); });
+    if (mayClose)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void winMain::Event_Opening()
+{
+    applyOpeningViewHeights(*this);
+    SetupHTML5(*this);
+
+    ScintillaControlMBS1()->loadDocumentText(NewDocumentTemplate());
+    HTMLViewer1()->loadText(ScintillaControlMBS1()->documentText());
+
+    ReadCommandLine::CommandLineLoad();
+    if (ReadCommandLine::args().size() >= 2)
+        LoadFromCommandLine(*this, ReadCommandLine::args().at(1));
+
+    if (QAction *exportPdf = FileExportasPDF())
+        exportPdf->setEnabled(false);
+    ScintillaControlMBS1()->update();
+    InitializeWYSIWYG(*this);
+    UpdateWindowTitle(*this);
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+bool winMain::Event_Closing()
+{
+    return CloseDocumentCheck(*this);
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "app/document_file.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+class CustomButton;
+class MainMenuBar;
+class MarkdownDocument;
+class SourceEditor;
+class TabBar;
+class WebView;
+
+// The main window: the frame of the program. It holds the document's state and the controls, and wires
+// their events and the menu items to the subsystems' code by name. The subsystems' behaviour lives in
+// their own folders as functions taking the window.
+class winMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // The one main window; created on first use.
+    static winMain *instance();
+    // The main window if it exists, without creating it.
+    static winMain *existingInstance();
+    ~winMain() override;
+
+    // ---- document state ----
+    QStringList AutoCompleteWords;
+    QStringList conversionLog;
+    QString currentFile;     // native path of the open document; empty while it was never saved
+    QString currentFileName; // its file name with extension
+    DocumentFile::Encoding currentFileEncoding = DocumentFile::Encoding::Utf8; // how the file was read
+    QString lastPreviewTempFile;
+    qint64 lastTabIndex = 0;
+    QString lastWYSIWYGTempFile;
+    std::shared_ptr<MarkdownDocument> m; // the latest Markdown import
+    QPointer<QWidget> myFindWindow;
+
+    bool updatingPopupSelection() const { return mUpdatingPopupSelection; }
+    void setUpdatingPopupSelection(bool on) { mUpdatingPopupSelection = on; }
+
+    // ---- controls, found by name ----
+    QWidget *control(const QString &name) const;
+    template <typename T> T *controlAs(const QString &name) const { return qobject_cast<T *>(control(name)); }
+    TabBar *tabPane() const;
+    QStackedWidget *PagePanel1() const;
+    SourceEditor *ScintillaControlMBS1() const;
+    WebView *HTMLViewerWYSIWYG() const;
+    WebView *HTMLViewer1() const;
+    QComboBox *popHeading() const { return controlAs<QComboBox>(QStringLiteral("popHeading")); }
+    QComboBox *popFontSize() const { return controlAs<QComboBox>(QStringLiteral("popFontSize")); }
+    QComboBox *popFontFamily() const { return controlAs<QComboBox>(QStringLiteral("popFontFamily")); }
+    QComboBox *popWYSIWYGHeading() const { return controlAs<QComboBox>(QStringLiteral("popWYSIWYGHeading")); }
+    QComboBox *popWYSIWYGFontSize() const { return controlAs<QComboBox>(QStringLiteral("popWYSIWYGFontSize")); }
+    QComboBox *popWYSIWYGFontFamily() const { return controlAs<QComboBox>(QStringLiteral("popWYSIWYGFontFamily")); }
+
+    // ---- menu items, found by name ----
+    MainMenuBar *mainMenuBar() const;
+    QAction *menuItem(const QString &name) const;
+    QAction *FileSaveItem() const { return menuItem(QStringLiteral("FileSave")); }
+    QAction *FileExportasPDF() const { return menuItem(QStringLiteral("FileExportasPDF")); }
+
+    // ---- handlers, bound by name ----
+    // Event handlers of controls ("btnBold_Pressed", "popHeading_SelectionChanged", "tabPane_SelectionChanged").
+    // A popup's handler receives the selected row; a button's an invalid QVariant.
+    using Handler = std::function<void(const QVariant &arg)>;
+    void setHandler(const QString &name, Handler handler);
+    void setHandler(const QString &name, const std::function<void()> &handler);
+    bool hasHandler(const QString &name) const { return m_handlers.contains(name); }
+    // Runs the handler (guarded); a name without a handler does nothing. Answers whether one ran.
+    bool invokeHandler(const QString &name, const QVariant &arg = QVariant());
+
+    // Menu actions by item name ("FileNew"); they answer true when the command was handled.
+    using MenuAction = std::function<bool()>;
+    void setMenuAction(const QString &itemName, MenuAction action);
+    bool hasMenuAction(const QString &itemName) const { return m_menuActions.contains(itemName); }
+    // Runs the item's action (guarded). Answers its result; false without an action or after a failure.
+    bool runMenuAction(const QString &itemName);
+    QStringList menuActionNames() const { return m_menuActions.keys(); }
+
+    // Called by the subsystem that builds controls: registers a control under its name (its objectName).
+    void addControl(QWidget *w);
+
+    // The window's two handled events.
+    void Event_Opening();
+    // Answers true when the window may close.
+    bool Event_Closing();
+
+Q_SIGNALS:
+    void menuActionsChanged();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    winMain();
+
+    bool mUpdatingPopupSelection = false;
+    bool m_opened = false;
+    QHash<QString, QPointer<QWidget>> m_controls;
+    QHash<QString, Handler> m_handlers;
+    QHash<QString, MenuAction> m_menuActions;
+};

@@ -1,0 +1,28 @@
+#include "app/window_title.h"
+
+#include "app/change_tests.h"
+#include "app/win_main.h"
+#include "platform/tab_bar.h"
+
+QString composeWindowTitle(const QString &currentFile, const QString &currentFileName, int tabIndex, bool changed)
+{
+    QString mode;
+    switch (tabIndex) {
+    case 0: mode = QStringLiteral("Edit"); break;
+    case 1: mode = QStringLiteral("WYSIWYG"); break;
+    case 2: mode = QStringLiteral("Preview"); break;
+    default: break;
+    }
+    const QString marker = (changed || currentFile.isEmpty()) ? QStringLiteral("  *") : QString();
+    if (!currentFile.isEmpty())
+        return QStringLiteral("Zovezur HTML Editor - ") + currentFileName + QStringLiteral("   [") + mode
+            + QStringLiteral("]") + marker;
+    return QStringLiteral("Zovezur HTML Editor   [") + mode + QStringLiteral("]") + marker;
+}
+
+void UpdateWindowTitle(winMain &w)
+{
+    const int tab = w.tabPane()->SelectedIndex();
+    const bool changed = HasUnsavedChangesQuick(w);
+    w.setWindowTitle(composeWindowTitle(w.currentFile, w.currentFileName, tab, changed));
+}

@@ -1,0 +1,176 @@
+#include "platform/prompts.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QHash>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QUrl>
+
+namespace {
+std::unique_ptr<Prompts> &current()
+{
+    static std::unique_ptr<Prompts> p;
+    return p;
+}
+
+QHash<QString, Prompts::DialogRunner> &dialogRunners()
+{
+    static QHash<QString, Prompts::DialogRunner> runners;
+    return runners;
+}
+} // namespace
+
+Prompts::~Prompts() = default;
+
+Prompts &Prompts::instance()
+{
+    auto &p = current();
+    if (!p)
+        p = std::make_unique<QtPrompts>();
+    return *p;
+}
+
+std::unique_ptr<Prompts> Prompts::install(std::unique_ptr<Prompts> p)
+{
+    auto &cur = current();
+    std::unique_ptr<Prompts> old = std::move(cur);
+    cur = std::move(p);
+    if (!old)
+        old = std::make_unique<QtPrompts>();
+    return old;
+}
+
+void Prompts::registerDialog(const QString &kind, DialogRunner runner)
+{
+    dialogRunners().insert(kind, std::move(runner));
+}
+
+QVariant Prompts::runRegisteredDialog(const QString &kind, const QVariant &request)
+{
+    const auto it = dialogRunners().constFind(kind);
+    if (it == dialogRunners().constEnd())
+        return {};
+    return (*it)(request);
+}
+
+QWidget *QtPrompts::parentWidget()
+{
+    return QApplication::activeWindow();
+}
+
+void QtPrompts::message(const QString &text)
+{
+    QMessageBox box(parentWidget());
+    box.setText(text);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+bool QtPrompts::question(const QString &text)
+{
+    return QMessageBox::question(parentWidget(), QString(), text) == QMessageBox::Yes;
+}
+
+Prompts::SaveAnswer QtPrompts::savePrompt(const QString &text, const QString &explanation)
+{
+    QMessageBox box(parentWidget());
+    box.setIcon(QMessageBox::Question);
+    box.setText(text);
+    box.setInformativeText(explanation);
+    QPushButton *save = box.addButton(QStringLiteral("Save"), QMessageBox::AcceptRole);
+    QPushButton *dontSave = box.addButton(QStringLiteral("Don't Save"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == save)
+        return SaveAnswer::Save;
+    if (box.clickedButton() == dontSave)
+        return SaveAnswer::DontSave;
+    return SaveAnswer::Cancel;
+}
+
+QString QtPrompts::openFileName(const QString &title, const QString &filter, const QString &folder)
+{
+    return QFileDialog::getOpenFileName(parentWidget(), title, folder, filter);
+}
+
+QString QtPrompts::saveFileName(const QString &title, const QString &filter, const QString &suggestedPath)
+{
+    return QFileDialog::getSaveFileName(parentWidget(), title, suggestedPath, filter);
+}
+
+std::optional<QColor> QtPrompts::chooseColor(const QColor &initial, const QString &title)
+{
+    const QColor c = QColorDialog::getColor(initial, parentWidget(), title);
+    if (!c.isValid())
+        return std::nullopt;
+    return c;
+}
+
+bool QtPrompts::printDialog(QPrinter *printer)
+{
+    QPrintDialog dialog(printer, parentWidget());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool QtPrompts::openUrl(const QString &url)
+{
+    return QDesktopServices::openUrl(QUrl::fromUserInput(url));
+}
+
+void QtPrompts::setClipboardText(const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text);
+}
+
+QString QtPrompts::clipboardText()
+{
+    return QGuiApplication::clipboard()->text();
+}
+
+void QtPrompts::beep()
+{
+    QApplication::beep();
+}
+
+void QtPrompts::pageAlert(const QString &text)
+{
+    QMessageBox::information(parentWidget(), QString(), text);
+}
+
+bool QtPrompts::pageConfirm(const QString &text)
+{
+    return QMessageBox::question(parentWidget(), QString(), text, QMessageBox::Ok | QMessageBox::Cancel)
+        == QMessageBox::Ok;
+}
+
+std::optional<QString> QtPrompts::pagePrompt(const QString &text, const QString &defaultValue)
+{
+    bool ok = false;
+    const QString answer = QInputDialog::getText(parentWidget(), QString(), text, QLineEdit::Normal,
+                                                 defaultValue, &ok);
+    if (!ok)
+        return std::nullopt;
+    return answer;
+}
+
+QStringList QtPrompts::pageChooseFiles(bool multiple, const QStringList &oldFiles)
+{
+    const QString folder = oldFiles.isEmpty() ? QString() : oldFiles.first();
+    if (multiple)
+        return QFileDialog::getOpenFileNames(parentWidget(), QString(), folder);
+    const QString one = QFileDialog::getOpenFileName(parentWidget(), QString(), folder);
+    return one.isEmpty() ? QStringList() : QStringList{one};
+}
+
+QVariant QtPrompts::runDialog(const QString &kind, const QVariant &request)
+{
+    return runRegisteredDialog(kind, request);
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QPrinter;
+class QWidget;
+
+// Everything modal or external goes through one process-wide service: message boxes, the save prompt,
+// file dialogs, the colour picker, the print dialog, the program's own modal dialogs, opening a URL,
+// the clipboard and the beep. The program installs the Qt implementation at start-up; tests install a
+// scripted one that answers as told and fails on anything it did not expect.
+class Prompts {
+public:
+    enum class SaveAnswer { Save, DontSave, Cancel };
+
+    virtual ~Prompts();
+
+    static Prompts &instance();
+    // Installs p as the service and returns the one it replaces (never null: a Qt service is the default).
+    static std::unique_ptr<Prompts> install(std::unique_ptr<Prompts> p);
+
+    // A one-button message box.
+    virtual void message(const QString &text) = 0;
+    // A yes/no question; true for yes.
+    virtual bool question(const QString &text) = 0;
+    // The three-button save prompt: "Save", "Don't Save" and Cancel.
+    virtual SaveAnswer savePrompt(const QString &text, const QString &explanation) = 0;
+    // File dialogs; an empty string when cancelled.
+    virtual QString openFileName(const QString &title, const QString &filter, const QString &folder) = 0;
+    virtual QString saveFileName(const QString &title, const QString &filter, const QString &suggestedPath) = 0;
+    virtual std::optional<QColor> chooseColor(const QColor &initial, const QString &title) = 0;
+    // Shows the print dialog for printer; true when the user chose to print.
+    virtual bool printDialog(QPrinter *printer) = 0;
+    virtual bool openUrl(const QString &url) = 0;
+    virtual void setClipboardText(const QString &text) = 0;
+    virtual QString clipboardText() = 0;
+    virtual void beep() = 0;
+
+    // The page's own dialogs (alert, confirm, prompt, beforeunload, <input type=file>).
+    virtual void pageAlert(const QString &text) = 0;
+    virtual bool pageConfirm(const QString &text) = 0;
+    virtual std::optional<QString> pagePrompt(const QString &text, const QString &defaultValue) = 0;
+    virtual QStringList pageChooseFiles(bool multiple, const QStringList &oldFiles) = 0;
+
+    // The program's own modal dialogs (input, list, link, image, video, form, card) are shown through one
+    // entry point: kind names the dialog, request carries its fields and the answer its result. Each
+    // dialog module registers how it is shown; the scripted service answers without showing anything.
+    using DialogRunner = std::function<QVariant(const QVariant &request)>;
+    static void registerDialog(const QString &kind, DialogRunner runner);
+    virtual QVariant runDialog(const QString &kind, const QVariant &request) = 0;
+
+protected:
+    static QVariant runRegisteredDialog(const QString &kind, const QVariant &request);
+};
+
+// The real service: Qt's standard dialogs, parented to the active window.
+class QtPrompts : public Prompts {
+public:
+    void message(const QString &text) override;
+    bool question(const QString &text) override;
+    SaveAnswer savePrompt(const QString &text, const QString &explanation) override;
+    QString openFileName(const QString &title, const QString &filter, const QString &folder) override;
+    QString saveFileName(const QString &title, const QString &filter, const QString &suggestedPath) override;
+    std::optional<QColor> chooseColor(const QColor &initial, const QString &title) override;
+    bool printDialog(QPrinter *printer) override;
+    bool openUrl(const QString &url) override;
+    void setClipboardText(const QString &text) override;
+    QString clipboardText() override;
+    void beep() override;
+    void pageAlert(const QString &text) override;
+    bool pageConfirm(const QString &text) override;
+    std::optional<QString> pagePrompt(const QString &text, const QString &defaultValue) override;
+    QStringList pageChooseFiles(bool multiple, const QStringList &oldFiles) override;
+    QVariant runDialog(const QString &kind, const QVariant &request) override;
+
+private:
+    static QWidget *parentWidget();
+};

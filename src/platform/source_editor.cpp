@@ -1,0 +1,144 @@
+#include "platform/source_editor.h"
+
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+
+#include <algorithm>
+
+SourceEditor::SourceEditor(QWidget *parent) : QsciScintilla(parent)
+{
+    setUtf8(true);
+    // Keeps a UTF-16 index per line so index <-> position conversion costs one line, not the document.
+    SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
+}
+
+long SourceEditor::sci(unsigned int msg, unsigned long wParam, long lParam) const
+{
+    return const_cast<SourceEditor *>(this)->SendScintilla(msg, wParam, lParam);
+}
+
+QString SourceEditor::documentText() const
+{
+    const long bytes = sci(SCI_GETLENGTH);
+    QByteArray buf(bytes + 1, Qt::Uninitialized);
+    const_cast<SourceEditor *>(this)->SendScintilla(SCI_GETTEXT, static_cast<unsigned long>(bytes + 1),
+                                                    buf.data());
+    buf.truncate(bytes);
+    return QString::fromUtf8(buf);
+}
+
+void SourceEditor::loadDocumentText(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    SendScintilla(SCI_SETTEXT, static_cast<unsigned long>(0), utf8.constData());
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETSAVEPOINT);
+    SendScintilla(SCI_GOTOPOS, 0);
+}
+
+static bool isHighSurrogate(QChar c) { return c.isHighSurrogate(); }
+
+void SourceEditor::replaceDocumentText(const QString &newText)
+{
+    const QString old = documentText();
+    const int oldLen = old.size();
+    const int newLen = newText.size();
+    const int maxCommon = std::min(oldLen, newLen);
+
+    int prefix = 0;
+    while (prefix < maxCommon && old.at(prefix) == newText.at(prefix))
+        ++prefix;
+    // Never split a surrogate pair.
+    if (prefix > 0 && isHighSurrogate(old.at(prefix - 1)))
+        --prefix;
+    if (prefix == oldLen && prefix == newLen)
+        return;
+
+    int suffix = 0;
+    const int maxSuffix = maxCommon - prefix;
+    while (suffix < maxSuffix && old.at(oldLen - 1 - suffix) == newText.at(newLen - 1 - suffix))
+        ++suffix;
+    if (suffix > 0 && old.at(oldLen - suffix).isLowSurrogate())
+        --suffix;
+
+    replaceRange(prefix, oldLen - suffix, newText.mid(prefix, newLen - suffix - prefix));
+}
+
+void SourceEditor::replaceRange(int start, int end, const QString &text)
+{
+    const long startPos = positionFromIndex(start);
+    const long endPos = positionFromIndex(end);
+    const QByteArray utf8 = text.toUtf8();
+    SendScintilla(SCI_BEGINUNDOACTION);
+    SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(startPos), endPos);
+    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()), utf8.constData());
+    SendScintilla(SCI_ENDUNDOACTION);
+}
+
+int SourceEditor::selectionStartIndex() const
+{
+    return indexFromPosition(sci(SCI_GETSELECTIONSTART));
+}
+
+int SourceEditor::selectionEndIndex() const
+{
+    return indexFromPosition(sci(SCI_GETSELECTIONEND));
+}
+
+int SourceEditor::caretIndex() const
+{
+    return indexFromPosition(sci(SCI_GETCURRENTPOS));
+}
+
+void SourceEditor::setSelectionByIndex(int start, int end)
+{
+    const long a = positionFromIndex(start);
+    const long b = positionFromIndex(end);
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(a), b);
+}
+
+int SourceEditor::textLength() const
+{
+    return indexFromPosition(sci(SCI_GETLENGTH));
+}
+
+long SourceEditor::positionFromIndex(int index) const
+{
+    if (index <= 0)
+        return 0;
+    const long line = sci(SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(index),
+                          SC_LINECHARACTERINDEX_UTF16);
+    const long lineStartIndex = sci(SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
+                                    SC_LINECHARACTERINDEX_UTF16);
+    const long lineStart = sci(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    long pos = sci(SCI_POSITIONRELATIVECODEUNITS, static_cast<unsigned long>(lineStart), index - lineStartIndex);
+    if (pos == 0 && index - lineStartIndex != 0)
+        pos = sci(SCI_GETLENGTH); // past the end: clamp
+    return pos;
+}
+
+int SourceEditor::indexFromPosition(long position) const
+{
+    if (position <= 0)
+        return 0;
+    const long length = sci(SCI_GETLENGTH);
+    if (position > length)
+        position = length;
+    const long line = sci(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+    const long lineStart = sci(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long lineStartIndex = sci(SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
+                                    SC_LINECHARACTERINDEX_UTF16);
+    return static_cast<int>(lineStartIndex + sci(SCI_COUNTCODEUNITS, static_cast<unsigned long>(lineStart), position));
+}
+
+void SourceEditor::releaseKey(int qtKey)
+{
+    QsciCommandSet *set = standardCommands();
+    // A key may be bound as a command's key or its alternate key; clear both wherever it appears.
+    for (QsciCommand *cmd : set->commands()) {
+        if (cmd->key() == qtKey)
+            cmd->setKey(0);
+        if (cmd->alternateKey() == qtKey)
+            cmd->setAlternateKey(0);
+    }
+}

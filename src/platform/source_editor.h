@@ -1,0 +1,40 @@
+#pragma once
+
+#include <Qsci/qsciscintilla.h>
+#include <QString>
+
+// The source editor. Scintilla counts positions in UTF-8 bytes; the rest of the program works on QString
+// indices (UTF-16 units). This class is the one place that converts between the two.
+class SourceEditor : public QsciScintilla {
+    Q_OBJECT
+public:
+    explicit SourceEditor(QWidget *parent = nullptr);
+
+    // The whole text.
+    QString documentText() const;
+    // Puts text into the editor as a freshly loaded document: the undo history starts empty.
+    void loadDocumentText(const QString &text);
+    // Replaces the document's text with newText, changing only the range that differs, as one undo step.
+    // The view does not jump and the cost follows the size of the change, not of the document.
+    void replaceDocumentText(const QString &newText);
+    // Replaces [start, end) (QString indices) with text as one undo step.
+    void replaceRange(int start, int end, const QString &text);
+
+    int selectionStartIndex() const;
+    int selectionEndIndex() const;
+    int caretIndex() const;
+    // Selects [start, end) with the caret at end; indices are clamped to the text.
+    void setSelectionByIndex(int start, int end);
+    int textLength() const;
+
+    // Conversions between QString indices and Scintilla positions.
+    long positionFromIndex(int index) const;
+    int indexFromPosition(long position) const;
+
+    // Removes the editor's own key binding of key (a Qt key code with modifiers), so that a menu item
+    // carrying that shortcut receives it.
+    void releaseKey(int qtKey);
+
+private:
+    long sci(unsigned int msg, unsigned long wParam = 0, long lParam = 0) const;
+};

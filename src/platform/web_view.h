@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QString>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <optional>
+
+// The page behind both web views. Its own dialogs (alert, confirm, prompt, file choosers) go through
+// Prompts, so nothing the page does can block a test or bypass the program's dialogs.
+class WebPage : public QWebEnginePage {
+    Q_OBJECT
+public:
+    explicit WebPage(QObject *parent = nullptr);
+
+protected:
+    void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,
+                          QString *result) override;
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
+                            const QStringList &acceptedMimeTypes) override;
+};
+
+// What a script evaluated in the page answered.
+struct ScriptReply {
+    enum class Kind {
+        Value,     // the script's value, as text
+        Null,      // null
+        Undefined, // undefined (a statement with no value)
+        Error,     // the script threw; text holds the exception
+        NoAnswer,  // no answer: time-out, failed or missing page, re-entered evaluation
+    };
+    Kind kind = Kind::NoAnswer;
+    QString text;
+    bool answered() const { return kind == Kind::Value || kind == Kind::Null || kind == Kind::Undefined; }
+};
+
+class WebView : public QWebEngineView {
+    Q_OBJECT
+public:
+    explicit WebView(QWidget *parent = nullptr);
+    ~WebView() override;
+
+    WebPage *webPage() const { return m_page; }
+
+    // Loads a page from a file.
+    void loadFile(const QString &path);
+    // Loads text as a page. baseFolder (may be empty) resolves relative links. Text too large for the
+    // engine's direct load goes through a file: in baseFolder when given (named with filePrefix, removed
+    // on the next load), else in a private temporary folder.
+    void loadText(const QString &html, const QString &baseFolder = QString());
+    void setLargeTextFilePrefix(const QString &prefix) { m_largeTextPrefix = prefix; }
+
+    // True once the current load has finished (successfully or not), or when nothing was ever loaded.
+    bool isLoaded() const { return !m_loading; }
+    // Whether the last finished load succeeded.
+    bool lastLoadSucceeded() const { return m_lastLoadOk; }
+    // Waits (bounded) for the current load to finish; true when the page is loaded and the load succeeded.
+    bool waitForLoad(int timeoutMs = 15000);
+
+    // Runs a script in the page without waiting. The script is wrapped in its own function scope.
+    void runScript(const QString &js);
+
+    // Runs a script body in its own function scope and waits for its value. The body's completion value
+    // is the answer (like the value of eval), so both an expression and statements ending in one work.
+    // Waits for the current load first. Used only with a bound: timeoutMs.
+    ScriptReply evaluate(const QString &js, int timeoutMs = 10000);
+    // The value as text; null and undefined answer an empty string. std::nullopt when there was no
+    // answer: the script threw, timed out, or the page failed to load. Callers must tell failed from empty.
+    std::optional<QString> evaluateScript(const QString &js, int timeoutMs = 10000);
+
+    // The wrapping applied to every script: its own function scope, so it leaves no globals.
+    static QString wrapScript(const QString &js);
+    // Quotes text as a JavaScript string literal (double quotes), safe to put into any script.
+    static QString jsString(const QString &text);
+
+Q_SIGNALS:
+    void pageLoaded(bool ok);
+
+private:
+    void beginLoad();
+    void removeLargeTextFile();
+
+    WebPage *m_page = nullptr;
+    bool m_loading = false;
+    bool m_lastLoadOk = true;
+    QString m_largeTextFile;
+    QString m_largeTextPrefix = QStringLiteral("temp_preview_");
+    QString m_privateFolder;
+};

@@ -1,0 +1,6 @@
+#pragma once
+
+class winMain;
+
+// Binds the tab bar's selection handler.
+void setupViewSwitching(winMain &w);

@@ -1,0 +1,61 @@
+#include "platform/source_editor.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SourceEditor, IndicesAfterNonAsciiTextMapBothWays)
+{
+    SourceEditor editor;
+    // "é" is 2 UTF-8 bytes and 1 unit, "€" 3 bytes and 1 unit, "😀" 4 bytes and 2 units.
+    const QString text = QStringLiteral("é€😀<b>x</b>\r\nsecond é line 😀 end");
+    editor.loadDocumentText(text);
+    EXPECT_EQ(editor.documentText(), text);
+    EXPECT_EQ(editor.textLength(), text.size());
+
+    const int b = text.indexOf(QStringLiteral("<b>"));
+    editor.setSelectionByIndex(b, b + 3);
+    EXPECT_EQ(editor.selectionStartIndex(), b);
+    EXPECT_EQ(editor.selectionEndIndex(), b + 3);
+    EXPECT_EQ(editor.caretIndex(), b + 3);
+    EXPECT_EQ(editor.selectedText(), QStringLiteral("<b>"));
+    EXPECT_EQ(editor.positionFromIndex(b), 2 + 3 + 4);
+
+    const int end = text.indexOf(QStringLiteral("end"));
+    editor.setSelectionByIndex(end, text.size());
+    EXPECT_EQ(editor.selectionStartIndex(), end);
+    EXPECT_EQ(editor.selectedText(), QStringLiteral("end"));
+    for (int i = 0; i <= text.size(); ++i) {
+        if (i > 0 && text.at(i - 1).isHighSurrogate())
+            continue; // no position inside a surrogate pair
+        EXPECT_EQ(editor.indexFromPosition(editor.positionFromIndex(i)), i) << i;
+    }
+}
+
+TEST(SourceEditor, ReplaceChangesOnlyTheDifferenceAndKeepsUndo)
+{
+    SourceEditor editor;
+    const QString original = QStringLiteral("é€😀 <p>hello</p> tail 😀");
+    editor.loadDocumentText(original);
+    EXPECT_FALSE(editor.isUndoAvailable()) << "a loaded document starts with no undo history";
+
+    QString edited = original;
+    edited.replace(QStringLiteral("<p>hello</p>"), QStringLiteral("<p><b>hello</b> 😀</p>"));
+    editor.replaceDocumentText(edited);
+    EXPECT_EQ(editor.documentText(), edited);
+    ASSERT_TRUE(editor.isUndoAvailable());
+
+    editor.undo();
+    EXPECT_EQ(editor.documentText(), original) << "one undo step restores the whole command";
+    editor.redo();
+    EXPECT_EQ(editor.documentText(), edited);
+
+    // Replacing one emoji with another that shares its high surrogate keeps the text well formed.
+    editor.replaceDocumentText(QStringLiteral("😀"));
+    editor.replaceDocumentText(QStringLiteral("😁"));
+    EXPECT_EQ(editor.documentText(), QStringLiteral("😁"));
+    editor.replaceDocumentText(QString());
+    EXPECT_EQ(editor.documentText(), QString());
+}
+
+} // namespace

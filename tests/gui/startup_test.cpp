@@ -1,0 +1,103 @@
+#include "app/application.h"
+#include "app/file_types.h"
+#include "app/new_document.h"
+#include "platform/errors.h"
+#include "menus/main_menu_bar.h"
+#include "platform/source_editor.h"
+#include "platform/tab_bar.h"
+#include "platform/web_view.h"
+#include "support/window_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStackedWidget>
+
+namespace {
+
+using testsupport::WindowTest;
+
+TEST(Startup, ApplicationObjectCarriesTheVersionAndTheSharedMenuBar)
+{
+    App *app = App::instance();
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(App::instance(), app);
+    EXPECT_EQ(app->ShortVersion, QStringLiteral("2.2.0.0"));
+    EXPECT_EQ(app->MajorVersion, 2);
+    EXPECT_EQ(app->MinorVersion, 2);
+    EXPECT_EQ(app->BugVersion, 0);
+    EXPECT_EQ(app->StageCode, 3);
+    EXPECT_EQ(app->LongVersion, QStringLiteral("Zovezur Software"));
+    EXPECT_EQ(QCoreApplication::applicationVersion(), QStringLiteral("2.2.0.0"));
+
+    const auto &types = FileTypeGroup1::AllFileTypes();
+    ASSERT_EQ(types.size(), 4);
+    EXPECT_EQ(types[0], FileTypeGroup1::HTML());
+    EXPECT_EQ(types[1], FileTypeGroup1::Any());
+    EXPECT_EQ(types[2], FileTypeGroup1::Pdf());
+    EXPECT_EQ(types[3], FileTypeGroup1::MD());
+    EXPECT_EQ(FileTypeGroup1::Pdf()->MacType, QStringLiteral("PDF "));
+    EXPECT_EQ(FileTypeGroup1::filter({FileTypeGroup1::HTML(), FileTypeGroup1::MD(), FileTypeGroup1::Any()}),
+              QStringLiteral("Web/HTML (*.html *.htm);;application/md (*.md);;special/any (*)"));
+}
+
+TEST_F(WindowTest, OpensWithTheStarterPageAndItsState)
+{
+    winMain &w = openWindow();
+    EXPECT_EQ(winMain::instance(), &w);
+    EXPECT_EQ(App::instance()->MenuBar(), w.menuBar());
+    EXPECT_EQ(w.ScintillaControlMBS1()->documentText(), NewDocumentTemplate());
+    EXPECT_TRUE(w.currentFile.isEmpty());
+    EXPECT_TRUE(w.currentFileName.isEmpty());
+    EXPECT_EQ(w.lastTabIndex, 0);
+    EXPECT_TRUE(w.lastPreviewTempFile.isEmpty());
+    EXPECT_TRUE(w.lastWYSIWYGTempFile.isEmpty());
+    EXPECT_EQ(w.tabPane()->SelectedIndex(), 0);
+    EXPECT_EQ(w.PagePanel1()->currentIndex(), 0);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor   [Edit]  *"));
+    EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+    EXPECT_GE(w.minimumWidth(), 1120);
+    EXPECT_GE(w.minimumHeight(), 600);
+    for (const char *name : {"tabPane", "PagePanel1", "ScintillaControlMBS1", "HTMLViewerWYSIWYG", "HTMLViewer1"})
+        EXPECT_NE(w.control(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(w.control(QStringLiteral("HTMLViewer1"))->objectName(), QStringLiteral("HTMLViewer1"));
+}
+
+TEST_F(WindowTest, LoadsTheFileNamedOnTheCommandLine)
+{
+    // A name with spaces and a quote arrives whole, as the system hands over arguments.
+    const QString path = writeDoc(QStringLiteral("my \"page\" é.html"), "<p>Café</p>\n");
+    winMain &w = openWindow({QStringLiteral("zovezur-html-editor"), path, QStringLiteral("ignored.html")});
+    EXPECT_EQ(w.ScintillaControlMBS1()->documentText(), QStringLiteral("<p>Café</p>\n"));
+    EXPECT_EQ(w.currentFile, QDir::toNativeSeparators(path));
+    EXPECT_EQ(w.currentFileName, QStringLiteral("my \"page\" é.html"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - my \"page\" é.html   [Edit]"));
+    // The preview shows the document through a temporary page beside it.
+    EXPECT_TRUE(w.lastPreviewTempFile.contains(QStringLiteral("temp_preview_")));
+    EXPECT_EQ(QFileInfo(w.lastPreviewTempFile).absolutePath(), QFileInfo(path).absolutePath());
+}
+
+TEST_F(WindowTest, MissingFileIsIgnoredAndAFolderIsReported)
+{
+    winMain &w = openWindow({QStringLiteral("zovezur-html-editor"), docPath(QStringLiteral("missing.html"))});
+    EXPECT_EQ(w.ScintillaControlMBS1()->documentText(), NewDocumentTemplate());
+    EXPECT_TRUE(w.currentFile.isEmpty());
+
+    prompts->expect(QStringLiteral("message"));
+    winMain &w2 = openWindow({QStringLiteral("zovezur-html-editor"), dir.path()});
+    EXPECT_EQ(w2.ScintillaControlMBS1()->documentText(), NewDocumentTemplate());
+    EXPECT_TRUE(w2.currentFile.isEmpty());
+    ASSERT_EQ(prompts->messages().size(), 1);
+    EXPECT_TRUE(prompts->messages().first().startsWith(QStringLiteral("Error loading file: ")));
+}
+
+TEST_F(WindowTest, AFailingHandlerIsReportedAndTheProgramGoesOn)
+{
+    winMain &w = openWindow();
+    w.setHandler(QStringLiteral("btnTest_Pressed"), [] { throw AppError(QStringLiteral("boom")); });
+    prompts->expect(QStringLiteral("message"));
+    EXPECT_TRUE(w.invokeHandler(QStringLiteral("btnTest_Pressed")));
+    EXPECT_EQ(prompts->messages(), QStringList{QStringLiteral("Unexpected error: boom")});
+    EXPECT_FALSE(w.invokeHandler(QStringLiteral("btnNothing_Pressed")));
+}
+
+} // namespace

@@ -1,0 +1,18 @@
+// The one gtest main of every test binary: it creates the application object the program runs in.
+#include "app/application.h"
+#include "support/test_support.h"
+
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    Startup::prepareEnvironment();
+    App app(argc, argv);
+    Startup::earlyStartup(app);
+    // No test may block on a dialog: anything modal goes to a scripted service that fails on surprises.
+    testsupport::installStrictPrompts();
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,225 @@
+#include "support/test_support.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+ScriptedPrompts &ScriptedPrompts::expect(const QString &kind, const QVariant &answer)
+{
+    m_expected.append({kind, answer});
+    return *this;
+}
+
+ScriptedPrompts &ScriptedPrompts::allow(const QString &kind, const QVariant &answer)
+{
+    m_allowed.append({kind, answer});
+    return *this;
+}
+
+QStringList ScriptedPrompts::shownKinds() const
+{
+    QStringList kinds;
+    for (const Shown &s : m_shown)
+        kinds << s.kind;
+    return kinds;
+}
+
+QStringList ScriptedPrompts::messages() const
+{
+    QStringList texts;
+    for (const Shown &s : m_shown)
+        if (s.kind == QLatin1String("message"))
+            texts << s.text;
+    return texts;
+}
+
+QVariant ScriptedPrompts::answer(const QString &kind, const QString &text, const QVariant &request, bool *ok)
+{
+    m_shown.append({kind, text, request});
+    *ok = true;
+    if (!m_expected.isEmpty() && m_expected.first().kind == kind)
+        return m_expected.takeFirst().answer;
+    for (const Expectation &a : m_allowed)
+        if (a.kind == kind)
+            return a.answer;
+    *ok = false;
+    ADD_FAILURE() << "Unexpected prompt: " << kind.toStdString() << ": " << text.toStdString()
+                  << (m_expected.isEmpty() ? std::string()
+                                           : " (expected " + m_expected.first().kind.toStdString() + ")");
+    return {};
+}
+
+void ScriptedPrompts::message(const QString &text)
+{
+    bool ok;
+    answer(QStringLiteral("message"), text, {}, &ok);
+}
+
+bool ScriptedPrompts::question(const QString &text)
+{
+    bool ok;
+    const QVariant a = answer(QStringLiteral("question"), text, {}, &ok);
+    return ok && a.toBool();
+}
+
+Prompts::SaveAnswer ScriptedPrompts::savePrompt(const QString &text, const QString &explanation)
+{
+    bool ok;
+    const QString a = answer(QStringLiteral("savePrompt"), text, explanation, &ok).toString();
+    if (a == QLatin1String("Save"))
+        return SaveAnswer::Save;
+    if (a == QLatin1String("DontSave"))
+        return SaveAnswer::DontSave;
+    return SaveAnswer::Cancel;
+}
+
+QString ScriptedPrompts::openFileName(const QString &title, const QString &filter, const QString &folder)
+{
+    bool ok;
+    return answer(QStringLiteral("openFile"), title, QStringList{filter, folder}, &ok).toString();
+}
+
+QString ScriptedPrompts::saveFileName(const QString &title, const QString &filter, const QString &suggestedPath)
+{
+    bool ok;
+    return answer(QStringLiteral("saveFile"), title, QStringList{filter, suggestedPath}, &ok).toString();
+}
+
+std::optional<QColor> ScriptedPrompts::chooseColor(const QColor &initial, const QString &title)
+{
+    bool ok;
+    const QVariant a = answer(QStringLiteral("color"), title, initial, &ok);
+    const QColor c = a.value<QColor>();
+    if (!ok || !c.isValid())
+        return std::nullopt;
+    return c;
+}
+
+bool ScriptedPrompts::printDialog(QPrinter *)
+{
+    bool ok;
+    return answer(QStringLiteral("print"), QString(), {}, &ok).toBool();
+}
+
+bool ScriptedPrompts::openUrl(const QString &url)
+{
+    bool ok;
+    const QVariant a = answer(QStringLiteral("openUrl"), url, {}, &ok);
+    return ok && (a.isValid() ? a.toBool() : true);
+}
+
+void ScriptedPrompts::setClipboardText(const QString &text)
+{
+    clipboard = text;
+}
+
+QString ScriptedPrompts::clipboardText()
+{
+    return clipboard;
+}
+
+void ScriptedPrompts::beep()
+{
+    bool ok;
+    answer(QStringLiteral("beep"), QString(), {}, &ok);
+}
+
+void ScriptedPrompts::pageAlert(const QString &text)
+{
+    bool ok;
+    answer(QStringLiteral("pageAlert"), text, {}, &ok);
+}
+
+bool ScriptedPrompts::pageConfirm(const QString &text)
+{
+    bool ok;
+    return answer(QStringLiteral("pageConfirm"), text, {}, &ok).toBool();
+}
+
+std::optional<QString> ScriptedPrompts::pagePrompt(const QString &text, const QString &defaultValue)
+{
+    bool ok;
+    const QVariant a = answer(QStringLiteral("pagePrompt"), text, defaultValue, &ok);
+    if (!ok || !a.isValid())
+        return std::nullopt;
+    return a.toString();
+}
+
+QStringList ScriptedPrompts::pageChooseFiles(bool multiple, const QStringList &oldFiles)
+{
+    bool ok;
+    return answer(QStringLiteral("pageChooseFiles"), QString(), QVariantList{multiple, oldFiles}, &ok).toStringList();
+}
+
+QVariant ScriptedPrompts::runDialog(const QString &kind, const QVariant &request)
+{
+    bool ok;
+    return answer(kind, QString(), request, &ok);
+}
+
+ScriptedPrompts &installStrictPrompts()
+{
+    auto p = std::make_unique<ScriptedPrompts>();
+    ScriptedPrompts *raw = p.get();
+    Prompts::install(std::move(p));
+    return *raw;
+}
+
+ScopedPrompts::ScopedPrompts() : m_prompts(&installStrictPrompts()) {}
+
+ScopedPrompts::~ScopedPrompts()
+{
+    EXPECT_EQ(m_prompts->pendingExpectations(), 0) << "an expected prompt was never shown";
+    installStrictPrompts();
+}
+
+QString fixturePath(const QString &name)
+{
+    return QDir(QStringLiteral(ZOVEZUR_FIXTURES_DIR)).filePath(name);
+}
+
+QString corpusPath(const QString &name)
+{
+    return QDir(QStringLiteral(ZOVEZUR_CORPUS_DIR)).filePath(name);
+}
+
+QString readFixture(const QString &name)
+{
+    QFile f(fixturePath(name));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+bool waitUntil(const std::function<bool()> &pred, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return pred();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+} // namespace testsupport
+
+#include "support/window_fixture.h"
+
+namespace testsupport {
+QString WindowTest::writeDoc(const QString &name, const QByteArray &bytes) const
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+    return path;
+}
+} // namespace testsupport

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "platform/prompts.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+#include <ostream>
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList &l, std::ostream *os)
+{
+    *os << '[';
+    for (qsizetype i = 0; i < l.size(); ++i)
+        *os << (i ? ", \"" : "\"") << l[i].toStdString() << '"';
+    *os << ']';
+}
+
+namespace testsupport {
+
+// A Prompts service for tests: each prompt shown is recorded; an expected prompt answers as scripted; one
+// the test did not expect fails the test and answers Cancel (or nothing).
+class ScriptedPrompts : public Prompts {
+public:
+    struct Shown {
+        QString kind; // "message", "question", "savePrompt", "openFile", "saveFile", "color", "print", "openUrl",
+                      // "beep", "pageAlert", "pageConfirm", "pagePrompt", "pageChooseFiles", or a dialog kind
+        QString text;
+        QVariant request;
+    };
+
+    // Expects a prompt of kind next (in order) and answers it with answer. For "savePrompt" the answer is
+    // "Save", "DontSave" or "Cancel"; for yes/no prompts a bool; for file prompts a path; for "color" a
+    // QColor (or invalid for cancel).
+    ScriptedPrompts &expect(const QString &kind, const QVariant &answer = QVariant());
+    // Answers every prompt of kind with answer, however often it comes (zero times included).
+    ScriptedPrompts &allow(const QString &kind, const QVariant &answer = QVariant());
+
+    const QList<Shown> &shown() const { return m_shown; }
+    QStringList shownKinds() const;
+    QStringList messages() const; // the texts of "message" prompts
+    int pendingExpectations() const { return m_expected.size(); }
+    QString clipboard;
+
+    void message(const QString &text) override;
+    bool question(const QString &text) override;
+    SaveAnswer savePrompt(const QString &text, const QString &explanation) override;
+    QString openFileName(const QString &title, const QString &filter, const QString &folder) override;
+    QString saveFileName(const QString &title, const QString &filter, const QString &suggestedPath) override;
+    std::optional<QColor> chooseColor(const QColor &initial, const QString &title) override;
+    bool printDialog(QPrinter *printer) override;
+    bool openUrl(const QString &url) override;
+    void setClipboardText(const QString &text) override;
+    QString clipboardText() override;
+    void beep() override;
+    void pageAlert(const QString &text) override;
+    bool pageConfirm(const QString &text) override;
+    std::optional<QString> pagePrompt(const QString &text, const QString &defaultValue) override;
+    QStringList pageChooseFiles(bool multiple, const QStringList &oldFiles) override;
+    QVariant runDialog(const QString &kind, const QVariant &request) override;
+
+private:
+    // Records the prompt and answers it; ok is false when it was not expected.
+    QVariant answer(const QString &kind, const QString &text, const QVariant &request, bool *ok);
+
+    struct Expectation {
+        QString kind;
+        QVariant answer;
+    };
+    QList<Expectation> m_expected;
+    QList<Expectation> m_allowed;
+    QList<Shown> m_shown;
+};
+
+// Installs a fresh ScriptedPrompts with no expectations; answers it. Used by the test main and by tests
+// that script prompts (each test starts from a fresh one through ScopedPrompts).
+ScriptedPrompts &installStrictPrompts();
+
+// Installs a fresh ScriptedPrompts for one test and checks at the end that every expectation was met.
+class ScopedPrompts {
+public:
+    ScopedPrompts();
+    ~ScopedPrompts();
+    ScriptedPrompts *operator->() { return m_prompts; }
+    ScriptedPrompts &get() { return *m_prompts; }
+
+private:
+    ScriptedPrompts *m_prompts;
+};
+
+// Paths of test data.
+QString fixturePath(const QString &name);
+QString corpusPath(const QString &name);
+QString readFixture(const QString &name);
+
+// Processes events until pred holds or timeoutMs passes; answers pred().
+bool waitUntil(const std::function<bool()> &pred, int timeoutMs = 10000);
+
+} // namespace testsupport

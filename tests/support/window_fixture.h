@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/command_line.h"
+#include "app/win_main.h"
+#include "support/test_support.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+// A test with a fresh main window, opened as at start-up (its opening sequence run), with scripted prompts
+// and a temporary folder for documents. Use openWindow(args) to start it on a command line.
+class WindowTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        closeWindow();
+        ReadCommandLine::setProcessArguments({});
+    }
+
+    // Creates and shows the main window; arguments are the process's command line (program first).
+    winMain &openWindow(const QStringList &arguments = {QStringLiteral("zovezur-html-editor")})
+    {
+        closeWindow();
+        ReadCommandLine::setProcessArguments(arguments);
+        winMain *w = winMain::instance();
+        w->show();
+        return *w;
+    }
+
+    void closeWindow()
+    {
+        if (winMain *w = winMain::existingInstance())
+            delete w;
+    }
+
+    QString docPath(const QString &name) const { return dir.filePath(name); }
+    QString writeDoc(const QString &name, const QByteArray &bytes) const;
+
+    QTemporaryDir dir;
+    ScopedPrompts prompts;
+};
+
+} // namespace testsupport
