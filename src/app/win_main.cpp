@@ -2,17 +2,22 @@
 
 #include "app/closing.h"
 #include "app/command_line.h"
+#include "app/lifecycle.h"
 #include "app/new_document.h"
 #include "app/shell_registration.h"
 #include "app/window_title.h"
 #include "mainwindow/controls.h"
 #include "menus/main_menu_bar.h"
+#include "menus/menus_setup.h"
 #include "platform/errors.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
+#include "source/commands/source_commands_setup.h"
 #include "source/editor_setup.h"
+#include "source/format/format_setup.h"
 #include "visual/view_switching.h"
+#include "visual/visual_commands.h"
 #include "visual/wysiwyg_page.h"
 
 #include <QCloseEvent>
@@ -57,8 +62,13 @@ winMain::winMain() : QMainWindow(nullptr)
     createControls(*this);
 
     // Each subsystem binds its handlers and menu actions by name.
-    setupViewSwitching(*this);
+    setupMenus(*this);
+    setupLifecycle(*this);
     setupShellRegistration(*this);
+    setupViewSwitching(*this);
+    setupVisualCommands(*this);
+    setupSourceCommands(*this);
+    setupFormatCommands(*this);
 }
 
 winMain::~winMain() = default;

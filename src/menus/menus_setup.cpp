@@ -1,0 +1,7 @@
+#include "menus/menus_setup.h"
+
+#include "app/win_main.h"
+
+void setupMenus(winMain &)
+{
+}

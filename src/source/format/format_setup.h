@@ -1,0 +1,6 @@
+#pragma once
+
+class winMain;
+
+// Binds the Format menu's formatting, Tidy, indent and outdent commands.
+void setupFormatCommands(winMain &w);
