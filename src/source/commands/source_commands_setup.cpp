@@ -1,7 +1,278 @@
 #include "source/commands/source_commands_setup.h"
 
 #include "app/win_main.h"
+#include "platform/errors.h"
+#include "platform/prompts.h"
+#include "platform/source_editor.h"
+#include "platform/tab_bar.h"
+#include "source/commands/source_commands.h"
+#include "visual/wysiwyg_load.h"
 
-void setupSourceCommands(winMain &)
+#include <QComboBox>
+#include <QVariantMap>
+
+namespace {
+
+// The font-stack written for each font of the font popup.
+const struct {
+    const char16_t *name;
+    const char16_t *stack;
+} kFontStacks[] = {
+    {u"Arial", u"Arial, Helvetica, sans-serif"},
+    {u"Helvetica", u"Helvetica, Arial, sans-serif"},
+    {u"Times New Roman", u"'Times New Roman', Times, serif"},
+    {u"Georgia", u"Georgia, 'Times New Roman', serif"},
+    {u"Courier New", u"'Courier New', Courier, monospace"},
+    {u"Verdana", u"Verdana, Geneva, sans-serif"},
+    {u"Tahoma", u"Tahoma, Geneva, sans-serif"},
+    {u"Trebuchet MS", u"'Trebuchet MS', Arial, sans-serif"},
+    {u"Impact", u"Impact, Arial Black, sans-serif"},
+    {u"Comic Sans MS", u"'Comic Sans MS', cursive"},
+    {u"Lucida Console", u"'Lucida Console', Monaco, monospace"},
+    {u"Palatino", u"Palatino, 'Palatino Linotype', serif"},
+};
+
+QString fontStackFor(const QString &rowText)
 {
+    const qsizetype paren = rowText.indexOf(u'(');
+    const QString name = (paren > 0 ? rowText.left(paren) : rowText).trimmed();
+    for (const auto &font : kFontStacks)
+        if (name.compare(QStringView(font.name), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf16(font.stack);
+    return name + QStringLiteral(", sans-serif");
+}
+
+SourceEditor &editorOf(winMain &w)
+{
+    SourceEditor *editor = w.ScintillaControlMBS1();
+    if (!editor)
+        throw AppError(QStringLiteral("The source editor is missing."));
+    return *editor;
+}
+
+QComboBox &popupOf(QComboBox *popup, const char *name)
+{
+    if (!popup)
+        throw AppError(QStringLiteral("The popup %1 is missing.").arg(QLatin1String(name)));
+    return *popup;
+}
+
+int rowOf(const QVariant &arg)
+{
+    bool ok = false;
+    const int row = arg.toInt(&ok);
+    return ok ? row : -1;
+}
+
+// After a popup's command: the selection collapses onto its start, the popup shows its title row again
+// (its own selection event meanwhile does nothing) and the editor has the focus.
+void finishPopup(winMain &w, QComboBox &popup)
+{
+    SourceEditor &editor = editorOf(w);
+    const int start = editor.selectionStartIndex();
+    editor.setSelectionByIndex(start, start);
+    editor.ensureCursorVisible();
+    w.setUpdatingPopupSelection(true);
+    popup.setCurrentIndex(0);
+    w.setUpdatingPopupSelection(false);
+    editor.setFocus();
+}
+
+// A value asked from the user through the one-line input dialog; empty when cancelled.
+QString askInput(const QString &prompt, const QString &title, const QString &defaultText)
+{
+    const QVariantMap request{{QStringLiteral("prompt"), prompt},
+                              {QStringLiteral("title"), title},
+                              {QStringLiteral("defaultText"), defaultText}};
+    return Prompts::instance().runDialog(QStringLiteral("input"), request).toString();
+}
+
+// The last step of the page background commands: the visual view shows the new background.
+void refreshVisualBackground(winMain &w)
+{
+    TabBar *tabs = w.tabPane();
+    if (tabs && tabs->SelectedIndex() == 1)
+        LoadHTMLIntoWYSIWYG(w);
+    else
+        w.invokeHandler(QStringLiteral("UpdateWYSIWYGBackground")); // registered by the view switching
+}
+
+void popHeading_SelectionChanged(winMain &w, int row)
+{
+    if (w.updatingPopupSelection() || row < 1)
+        return;
+    QComboBox &popup = popupOf(w.popHeading(), "popHeading");
+    if (row == 1)
+        RemoveHeadingFromSelection(w);
+    else
+        ToggleHeadingText(w, row - 1);
+    finishPopup(w, popup);
+}
+
+void popFontSize_SelectionChanged(winMain &w, int row)
+{
+    if (w.updatingPopupSelection() || row < 0)
+        return;
+    QComboBox &popup = popupOf(w.popFontSize(), "popFontSize");
+    const QString text = popup.itemText(row);
+    if (text.compare(u"Size", Qt::CaseInsensitive) == 0)
+        return;
+    if (text.compare(u"None", Qt::CaseInsensitive) == 0)
+        ToggleStyleSpanText(w, QStringLiteral("font-size"), QString());
+    else
+        ToggleStyleSpanText(w, QStringLiteral("font-size"), text);
+    finishPopup(w, popup);
+}
+
+void popFontFamily_SelectionChanged(winMain &w, int row)
+{
+    if (w.updatingPopupSelection() || row < 0)
+        return;
+    QComboBox &popup = popupOf(w.popFontFamily(), "popFontFamily");
+    const QString text = popup.itemText(row);
+    if (text.compare(u"Font Family", Qt::CaseInsensitive) == 0)
+        return;
+    if (text.compare(u"None", Qt::CaseInsensitive) == 0)
+        ToggleStyleSpanText(w, QStringLiteral("font-family"), QString());
+    else
+        ToggleStyleSpanText(w, QStringLiteral("font-family"), fontStackFor(text));
+    finishPopup(w, popup);
+}
+
+void btnColor_Pressed(winMain &w)
+{
+    if (SelectionHasStyleSpanText(w, QStringLiteral("color"))) {
+        ToggleStyleSpanText(w, QStringLiteral("color"), QString());
+        return;
+    }
+    const auto color = Prompts::instance().chooseColor(QColor(255, 255, 255), QStringLiteral("Select Text Color"));
+    if (!color)
+        return;
+    ToggleStyleSpanText(w, QStringLiteral("color"), colorText(*color));
+}
+
+void btnBlockquote_Pressed(winMain &w)
+{
+    if (SelectionHasElementText(w, QStringLiteral("blockquote"), QStringLiteral("</blockquote>"))) {
+        RemoveNearestTagText(w, QStringLiteral("blockquote"), QStringLiteral("</blockquote>"));
+        return;
+    }
+    const QString cite = askInput(QStringLiteral("Add citation source? (Optional - leave blank for plain blockquote):"),
+                                  QStringLiteral("Blockquote Citation"), QString());
+    if (!cite.isEmpty())
+        WrapText(w, QStringLiteral("<blockquote cite=\"") + cite + QStringLiteral("\">"), QStringLiteral("</blockquote>"));
+    else
+        WrapText(w, QStringLiteral("<blockquote>"), QStringLiteral("</blockquote>"));
+}
+
+void btnSection_Pressed(winMain &w)
+{
+    if (SelectionHasElementText(w, QStringLiteral("section"), QStringLiteral("</section>"))) {
+        RemoveNearestTagText(w, QStringLiteral("section"), QStringLiteral("</section>"));
+        return;
+    }
+    const QString answer = askInput(QStringLiteral("Add id or class? (Optional - leave blank for plain section):"),
+                                    QStringLiteral("Section Options"), QString());
+    QString opening;
+    if (answer.isEmpty())
+        opening = QStringLiteral("<section>");
+    else if (answer.startsWith(u'#'))
+        opening = QStringLiteral("<section id=\"") + answer.mid(1) + QStringLiteral("\">");
+    else if (answer.startsWith(u'.'))
+        opening = QStringLiteral("<section class=\"") + answer.mid(1) + QStringLiteral("\">");
+    else
+        opening = QStringLiteral("<section class=\"") + answer + QStringLiteral("\">");
+    WrapText(w, opening, QStringLiteral("</section>"));
+}
+
+void btnBGColor_Pressed(winMain &w)
+{
+    const auto color =
+        Prompts::instance().chooseColor(QColor(255, 255, 255), QStringLiteral("Select Background Color"));
+    if (!color)
+        return;
+    UpdateBodyStyle(w, QStringLiteral("background-color"), colorText(*color));
+    refreshVisualBackground(w);
+}
+
+void btnBGClear_Pressed(winMain &w)
+{
+    UpdateBodyStyle(w, {{QStringLiteral("background"), QStringLiteral("none")},
+                        {QStringLiteral("background-color"), QStringLiteral("transparent")}});
+    refreshVisualBackground(w);
+}
+
+} // namespace
+
+void setupSourceCommands(winMain &w)
+{
+    winMain *win = &w;
+    const auto bind = [win](const QString &name, std::function<void(winMain &)> command) {
+        win->setHandler(name, [win, command] { command(*win); });
+    };
+
+    // Inline tags that toggle on the selection itself.
+    const struct {
+        const char *button;
+        const char *opening;
+        const char *closing;
+    } wraps[] = {
+        {"btnBold", "<strong>", "</strong>"}, {"btnItalic", "<em>", "</em>"},
+        {"btnUnderline", "<u>", "</u>"},      {"btnStrikethrough", "<s>", "</s>"},
+        {"btnSuperscript", "<sup>", "</sup>"}, {"btnSubscript", "<sub>", "</sub>"},
+    };
+    for (const auto &b : wraps) {
+        const QString opening = QString::fromLatin1(b.opening), closing = QString::fromLatin1(b.closing);
+        bind(QString::fromLatin1(b.button) + QStringLiteral("_Pressed"),
+             [opening, closing](winMain &m) { ToggleWrapText(m, opening, closing); });
+    }
+
+    // Elements that toggle around the selection.
+    const struct {
+        const char *button;
+        const char *name;
+    } elements[] = {{"btnParagraph", "p"}, {"btnDiv", "div"}, {"btnSpan", "span"}};
+    for (const auto &b : elements) {
+        const QString name = QString::fromLatin1(b.name);
+        bind(QString::fromLatin1(b.button) + QStringLiteral("_Pressed"), [name](winMain &m) {
+            ToggleElementText(m, name, u'<' + name + u'>', QStringLiteral("</") + name + u'>');
+        });
+    }
+
+    bind(QStringLiteral("btnBR_Pressed"), [](winMain &m) { ToggleInsertedTagText(m, QStringLiteral("<br>")); });
+    bind(QStringLiteral("btnHR_Pressed"), [](winMain &m) { ToggleInsertedTagText(m, QStringLiteral("<hr>")); });
+    bind(QStringLiteral("btnIndent_Pressed"),
+         [](winMain &m) { WrapText(m, QStringLiteral("<blockquote>"), QStringLiteral("</blockquote>")); });
+    bind(QStringLiteral("btnOutdent_Pressed"), [](winMain &m) {
+        RemoveNearestWrapperText(m, QStringLiteral("<blockquote>"), QStringLiteral("</blockquote>"));
+    });
+
+    const struct {
+        const char *button;
+        const char *value;
+    } alignments[] = {{"btnAlignLeft", "left"},
+                      {"btnAlignCenter", "center"},
+                      {"btnAlignRight", "right"},
+                      {"btnAlignJustify", "justify"}};
+    for (const auto &b : alignments) {
+        const QString value = QString::fromLatin1(b.value);
+        bind(QString::fromLatin1(b.button) + QStringLiteral("_Pressed"), [value](winMain &m) {
+            ToggleStyledElementText(m, QStringLiteral("div"), QStringLiteral("text-align"), value,
+                                    QStringLiteral("<div style=\"text-align: ") + value + QStringLiteral("\">"),
+                                    QStringLiteral("</div>"));
+        });
+    }
+
+    bind(QStringLiteral("btnColor_Pressed"), btnColor_Pressed);
+    bind(QStringLiteral("btnBlockquote_Pressed"), btnBlockquote_Pressed);
+    bind(QStringLiteral("btnSection_Pressed"), btnSection_Pressed);
+    bind(QStringLiteral("btnBGColor_Pressed"), btnBGColor_Pressed);
+    bind(QStringLiteral("btnBGClear_Pressed"), btnBGClear_Pressed);
+
+    w.setHandler(QStringLiteral("popHeading_SelectionChanged"),
+                 [win](const QVariant &row) { popHeading_SelectionChanged(*win, rowOf(row)); });
+    w.setHandler(QStringLiteral("popFontSize_SelectionChanged"),
+                 [win](const QVariant &row) { popFontSize_SelectionChanged(*win, rowOf(row)); });
+    w.setHandler(QStringLiteral("popFontFamily_SelectionChanged"),
+                 [win](const QVariant &row) { popFontFamily_SelectionChanged(*win, rowOf(row)); });
 }

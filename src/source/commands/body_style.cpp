@@ -1,0 +1,385 @@
+#include "source/commands/body_style.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace SourceText {
+
+namespace {
+
+const QString kEol = QStringLiteral("\r\n");
+const QString kDeclarationIndent = QStringLiteral("            "); // 12 blanks
+
+struct Block {
+    qsizetype start = -1; // just after "<style>"
+    qsizetype end = -1;   // the "</style>"
+};
+
+std::optional<Block> styleBlock(QStringView text)
+{
+    const qsizetype open = text.indexOf(u"<style>", 0, Qt::CaseInsensitive);
+    if (open < 0)
+        return std::nullopt;
+    const qsizetype close = text.indexOf(u"</style>", open + 7, Qt::CaseInsensitive);
+    if (close < 0)
+        return std::nullopt;
+    return Block{open + 7, close};
+}
+
+// Skips a comment or a quoted string starting at i; answers the index after it, or i when there is none.
+qsizetype skipCommentOrString(QStringView text, qsizetype i, qsizetype end)
+{
+    if (i + 1 < end && text[i] == u'/' && text[i + 1] == u'*') {
+        const qsizetype close = text.indexOf(u"*/", i + 2);
+        return close < 0 || close + 2 > end ? end : close + 2;
+    }
+    if (text[i] == u'"' || text[i] == u'\'') {
+        const QChar quote = text[i];
+        for (qsizetype j = i + 1; j < end; ++j) {
+            if (text[j] == u'\\')
+                ++j;
+            else if (text[j] == quote || text[j] == u'\n')
+                return j + 1;
+        }
+        return end;
+    }
+    return i;
+}
+
+// Skips white space, comments and the HTML comment markers that old pages put around their styles.
+qsizetype skipBlank(QStringView text, qsizetype i, qsizetype end)
+{
+    while (i < end) {
+        if (text[i].isSpace()) {
+            ++i;
+        } else if (text.mid(i).startsWith(u"<!--")) {
+            i += 4;
+        } else if (text.mid(i).startsWith(u"-->")) {
+            i += 3;
+        } else if (i + 1 < end && text[i] == u'/' && text[i + 1] == u'*') {
+            i = skipCommentOrString(text, i, end);
+        } else {
+            break;
+        }
+    }
+    return std::min(i, end);
+}
+
+// The first of the characters stops at or after i at nesting level 0, with strings, comments and
+// parentheses skipped; end when there is none.
+qsizetype findTopLevel(QStringView text, qsizetype i, qsizetype end, QStringView stops)
+{
+    int parens = 0;
+    while (i < end) {
+        const qsizetype skipped = skipCommentOrString(text, i, end);
+        if (skipped != i) {
+            i = skipped;
+            continue;
+        }
+        const QChar c = text[i];
+        if (c == u'(')
+            ++parens;
+        else if (c == u')' && parens > 0)
+            --parens;
+        else if (parens == 0 && stops.contains(c))
+            return i;
+        ++i;
+    }
+    return end;
+}
+
+// The "}" that closes the "{" at open; -1 when it is missing.
+qsizetype matchingBrace(QStringView text, qsizetype open, qsizetype end)
+{
+    int depth = 0;
+    for (qsizetype i = open; i < end;) {
+        const qsizetype skipped = skipCommentOrString(text, i, end);
+        if (skipped != i) {
+            i = skipped;
+            continue;
+        }
+        if (text[i] == u'{')
+            ++depth;
+        else if (text[i] == u'}' && --depth == 0)
+            return i;
+        ++i;
+    }
+    return -1;
+}
+
+bool selectorListHoldsBody(QStringView prelude)
+{
+    for (QStringView selector : prelude.split(u','))
+        if (selector.trimmed().compare(u"body", Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+struct Rule {
+    qsizetype open = -1;  // its "{"
+    qsizetype close = -1; // its "}"
+};
+
+std::optional<Rule> bodyRule(QStringView text, Block block)
+{
+    qsizetype pos = block.start;
+    while (pos < block.end) {
+        pos = skipBlank(text, pos, block.end);
+        if (pos >= block.end)
+            break;
+        if (text[pos] == u'}') {
+            ++pos;
+            continue;
+        }
+        const qsizetype stop = findTopLevel(text, pos, block.end, u"{;");
+        if (stop >= block.end)
+            break;
+        if (text[stop] == u';') { // a statement such as @import
+            pos = stop + 1;
+            continue;
+        }
+        const qsizetype close = matchingBrace(text, stop, block.end);
+        if (close < 0)
+            break;
+        const QStringView prelude = text.mid(pos, stop - pos).trimmed();
+        if (!prelude.startsWith(u'@') && selectorListHoldsBody(prelude))
+            return Rule{stop, close};
+        pos = close + 1;
+    }
+    return std::nullopt;
+}
+
+struct Declaration {
+    qsizetype start = 0;      // its first character
+    qsizetype end = 0;        // after its ";", or after its value when it has none
+    qsizetype valueStart = 0; // trimmed value
+    qsizetype valueEnd = 0;
+    bool semicolon = false;
+    QStringView name;
+};
+
+QList<Declaration> declarations(QStringView text, Rule rule)
+{
+    QList<Declaration> list;
+    qsizetype pos = rule.open + 1;
+    while (pos < rule.close) {
+        pos = skipBlank(text, pos, rule.close);
+        if (pos >= rule.close)
+            break;
+        if (text[pos] == u';') {
+            ++pos;
+            continue;
+        }
+        Declaration d;
+        d.start = pos;
+        const qsizetype stop = findTopLevel(text, pos, rule.close, u";");
+        const qsizetype colon = text.mid(pos, stop - pos).indexOf(u':');
+        qsizetype valueEnd = stop;
+        while (valueEnd > pos && text[valueEnd - 1].isSpace())
+            --valueEnd;
+        if (colon >= 0) {
+            d.name = text.mid(pos, colon).trimmed();
+            d.valueStart = pos + colon + 1;
+            while (d.valueStart < valueEnd && text[d.valueStart].isSpace())
+                ++d.valueStart;
+        } else {
+            d.name = text.mid(pos, valueEnd - pos);
+            d.valueStart = valueEnd;
+        }
+        d.valueEnd = std::max(valueEnd, d.valueStart);
+        d.semicolon = stop < rule.close;
+        d.end = d.semicolon ? stop + 1 : valueEnd;
+        list.append(d);
+        pos = d.end;
+    }
+    return list;
+}
+
+bool sameName(QStringView a, QStringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// shorthand sets property among others: "background" for "background-color", "border" for "border-top-color".
+bool isShorthandOf(QStringView shorthand, QStringView property)
+{
+    return !shorthand.isEmpty() && property.size() > shorthand.size() + 1
+           && property.startsWith(shorthand, Qt::CaseInsensitive) && property[shorthand.size()] == u'-';
+}
+
+bool onlyBlanks(QStringView s)
+{
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
+}
+
+bool isBreak(QChar c)
+{
+    return c == u'\r' || c == u'\n';
+}
+
+struct Splice {
+    qsizetype pos;
+    qsizetype removed;
+    QString inserted;
+};
+
+QString applySplices(QStringView text, QList<Splice> splices)
+{
+    std::stable_sort(splices.begin(), splices.end(), [](const Splice &a, const Splice &b) { return a.pos < b.pos; });
+    qsizetype size = text.size();
+    for (const Splice &s : splices)
+        size += s.inserted.size() - s.removed;
+    QString out;
+    out.reserve(size);
+    qsizetype at = 0;
+    for (const Splice &s : splices) {
+        out.append(text.mid(at, s.pos - at));
+        out.append(s.inserted);
+        at = s.pos + s.removed;
+    }
+    out.append(text.mid(at));
+    return out;
+}
+
+// Removes a declaration: its whole line when it stands alone there, else the declaration and the blanks
+// after it.
+Splice removal(QStringView text, Rule rule, const Declaration &d)
+{
+    qsizetype lineStart = d.start;
+    while (lineStart > rule.open + 1 && !isBreak(text[lineStart - 1]))
+        --lineStart;
+    qsizetype lineEnd = d.end;
+    while (lineEnd < rule.close && !isBreak(text[lineEnd]))
+        ++lineEnd;
+    const bool aloneOnLine = lineStart > rule.open + 1 && onlyBlanks(text.mid(lineStart, d.start - lineStart))
+                             && lineEnd < rule.close && onlyBlanks(text.mid(d.end, lineEnd - d.end));
+    if (aloneOnLine) {
+        qsizetype after = lineEnd + 1;
+        if (text[lineEnd] == u'\r' && after < rule.close && text[after] == u'\n')
+            ++after;
+        return Splice{lineStart, after - lineStart, {}};
+    }
+    qsizetype after = d.end;
+    while (after < rule.close && (text[after] == u' ' || text[after] == u'\t'))
+        ++after;
+    return Splice{d.start, after - d.start, {}};
+}
+
+QString defaultStyleBlock(const QString &declaration)
+{
+    return QStringLiteral("    <style>") + kEol + QStringLiteral("        body { ") + kEol
+           + kDeclarationIndent + QStringLiteral("font-family: Arial, Helvetica, sans-serif;") + kEol
+           + kDeclarationIndent + QStringLiteral("margin: 20px;") + kEol
+           + kDeclarationIndent + QStringLiteral("line-height: 1.6;") + kEol
+           + kDeclarationIndent + declaration + kEol
+           + QStringLiteral("        }") + kEol + QStringLiteral("    </style>") + kEol;
+}
+
+} // namespace
+
+std::optional<QString> UpdateBodyStyle(const QString &text, const QString &property, const QString &value)
+{
+    const QStringView t(text);
+    const QString declaration = property + QStringLiteral(": ") + value + u';';
+
+    const auto block = styleBlock(t);
+    if (!block) {
+        const qsizetype head = t.indexOf(u"</head>", 0, Qt::CaseInsensitive);
+        if (head < 0)
+            return std::nullopt;
+        return applySplices(t, {Splice{head, 0, defaultStyleBlock(declaration)}});
+    }
+    const auto rule = bodyRule(t, *block);
+    if (!rule)
+        return std::nullopt;
+
+    const QList<Declaration> decls = declarations(t, *rule);
+    qsizetype found = -1;
+    for (qsizetype i = 0; i < decls.size() && found < 0; ++i)
+        if (sameName(decls[i].name, property))
+            found = i;
+    bool overridden = false;
+    for (qsizetype i = found + 1; found >= 0 && i < decls.size(); ++i)
+        if (sameName(decls[i].name, property) || isShorthandOf(decls[i].name, property))
+            overridden = true;
+
+    QList<Splice> splices;
+    if (found >= 0 && !overridden) {
+        const Declaration &d = decls[found];
+        splices.append(Splice{d.start, d.end - d.start, declaration});
+        return applySplices(t, splices);
+    }
+
+    // Append at the rule's end, where nothing after it can override it.
+    if (found >= 0)
+        splices.append(removal(t, *rule, decls[found]));
+    const Declaration *last = decls.isEmpty() ? nullptr : &decls.last();
+    if (last && !last->semicolon)
+        splices.append(Splice{last->end, 0, QStringLiteral(";")});
+    const qsizetype afterLast = last ? last->end : rule->open + 1;
+    const QStringView body = t.mid(rule->open + 1, rule->close - rule->open - 1);
+    if (body.contains(u'\n') || body.contains(u'\r')) {
+        qsizetype closeLine = rule->close;
+        while (closeLine > afterLast && !isBreak(t[closeLine - 1]))
+            --closeLine;
+        if (closeLine > afterLast && onlyBlanks(t.mid(closeLine, rule->close - closeLine)))
+            splices.append(Splice{closeLine, 0, kDeclarationIndent + declaration + kEol}); // "}" on its own line
+        else
+            splices.append(Splice{afterLast, 0, kEol + kDeclarationIndent + declaration});
+    } else {
+        splices.append(Splice{afterLast, 0, u' ' + declaration});
+    }
+    return applySplices(t, splices);
+}
+
+QString ExtractCSSProperty(QStringView text, QStringView property)
+{
+    const auto block = styleBlock(text);
+    if (!block)
+        return {};
+    const auto rule = bodyRule(text, *block);
+    if (!rule)
+        return {};
+    QString value;
+    for (const Declaration &d : declarations(text, *rule))
+        if (sameName(d.name, property))
+            value = text.mid(d.valueStart, d.valueEnd - d.valueStart).trimmed().toString();
+    return value;
+}
+
+QString UpdateElementStyle(const QString &markup, const QString &alignment)
+{
+    const auto wrapped = [&] {
+        return QStringLiteral("<div style=\"text-align: ") + alignment + QStringLiteral("\">") + markup
+               + QStringLiteral("</div>");
+    };
+    const qsizetype attr = markup.indexOf(QStringLiteral("style=\""), 0, Qt::CaseInsensitive);
+    if (attr < 0)
+        return wrapped();
+    const qsizetype valueStart = attr + 7;
+    const qsizetype valueEnd = markup.indexOf(u'"', valueStart);
+    if (valueEnd < 0)
+        return wrapped();
+    QString style = RemoveTextAlign(markup.mid(valueStart, valueEnd - valueStart));
+    if (!style.isEmpty() && !style.endsWith(u';'))
+        style += QStringLiteral("; ");
+    style += QStringLiteral("text-align: ") + alignment + u';';
+    return markup.left(valueStart) + style + markup.mid(valueEnd);
+}
+
+QString RemoveTextAlign(const QString &styleValue)
+{
+    if (styleValue.trimmed().isEmpty())
+        return {};
+    QStringList kept;
+    for (const QString &part : styleValue.split(u';')) {
+        const QString d = part.trimmed();
+        if (!d.isEmpty() && !d.startsWith(QStringLiteral("text-align"), Qt::CaseInsensitive))
+            kept << d;
+    }
+    return kept.join(QStringLiteral("; "));
+}
+
+} // namespace SourceText

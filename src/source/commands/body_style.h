@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+// The page body's style in the document's style block (the first "<style>" and the "</style>" after it).
+// The body rule is the first top-level rule whose selector list holds the selector "body" itself.
+namespace SourceText {
+
+// Sets the declaration "property: value;" in the body rule, so that it takes effect: a declaration of the
+// property is replaced where it stands, unless a later declaration of the rule would override it (the same
+// property again, or a shorthand of it such as background for background-color); then it moves to the
+// rule's end. Without a style block a default one is inserted before "</head>". Nothing when the text
+// stays the same (no "</head>", or a style block without a body rule).
+std::optional<QString> UpdateBodyStyle(const QString &text, const QString &property, const QString &value);
+
+// The value the body rule gives property (its last declaration there), trimmed; empty when there is none.
+QString ExtractCSSProperty(QStringView text, QStringView property);
+
+// Sets the text alignment in the style attribute of markup, or wraps markup in an aligned division.
+QString UpdateElementStyle(const QString &markup, const QString &alignment);
+// A CSS declaration list without its text-align declarations, joined with "; " and without a final ";".
+QString RemoveTextAlign(const QString &styleValue);
+
+} // namespace SourceText

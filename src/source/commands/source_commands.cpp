@@ -1,0 +1,186 @@
+#include "source/commands/source_commands.h"
+
+#include "app/win_main.h"
+#include "platform/errors.h"
+#include "platform/source_editor.h"
+#include "source/commands/body_style.h"
+#include "source/commands/source_text_commands.h"
+
+#include <optional>
+
+namespace {
+
+SourceEditor &editorOf(winMain &w)
+{
+    SourceEditor *editor = w.ScintillaControlMBS1();
+    if (!editor)
+        throw AppError(QStringLiteral("The source editor is missing."));
+    return *editor;
+}
+
+struct Snapshot {
+    QString text;
+    SourceText::Selection selection;
+};
+
+Snapshot read(SourceEditor &editor)
+{
+    return Snapshot{editor.documentText(),
+                    SourceText::Selection{editor.selectionStartIndex(), editor.selectionEndIndex()}};
+}
+
+// Writes the edit back as one undo step, puts the caret at the start of the changed span with nothing
+// selected, scrolls it into view and gives the editor the focus.
+void applyEdit(SourceEditor &editor, const SourceText::Edit &edit)
+{
+    editor.replaceDocumentText(edit.text);
+    const int caret = static_cast<int>(edit.selection.start);
+    editor.setSelectionByIndex(caret, caret);
+    editor.ensureCursorVisible();
+    editor.setFocus();
+}
+
+void applyEdit(SourceEditor &editor, const std::optional<SourceText::Edit> &edit)
+{
+    if (edit)
+        applyEdit(editor, *edit);
+}
+
+template <typename Command> void run(winMain &w, Command command)
+{
+    SourceEditor &editor = editorOf(w);
+    const Snapshot s = read(editor);
+    applyEdit(editor, command(s.text, s.selection));
+}
+
+} // namespace
+
+void InsertText(winMain &w, const QString &s)
+{
+    run(w, [&](const QString &text, SourceText::Selection sel) { return SourceText::InsertText(text, sel, s); });
+}
+
+void WrapText(winMain &w, const QString &opening, const QString &closing)
+{
+    run(w, [&](const QString &text, SourceText::Selection sel) {
+        return SourceText::WrapText(text, sel, opening, closing);
+    });
+}
+
+void ToggleWrapText(winMain &w, const QString &opening, const QString &closing)
+{
+    run(w, [&](const QString &text, SourceText::Selection sel) {
+        return SourceText::ToggleWrapText(text, sel, opening, closing);
+    });
+}
+
+bool SelectionHasElementText(winMain &w, const QString &tagName, const QString &closeTag)
+{
+    const Snapshot s = read(editorOf(w));
+    return SourceText::SelectionHasElementText(s.text, s.selection, tagName, closeTag);
+}
+
+bool SelectionHasStyleSpanText(winMain &w, const QString &property)
+{
+    const Snapshot s = read(editorOf(w));
+    return SourceText::SelectionHasStyleSpanText(s.text, s.selection, property);
+}
+
+QString SelectionListTagText(winMain &w)
+{
+    const Snapshot s = read(editorOf(w));
+    return SourceText::SelectionListTagText(s.text, s.selection);
+}
+
+void ToggleElementText(winMain &w, const QString &tagName, const QString &openingTag, const QString &closeTag)
+{
+    run(w, [&](const QString &text, SourceText::Selection sel) {
+        return SourceText::ToggleElementText(text, sel, tagName, openingTag, closeTag);
+    });
+}
+
+void ToggleInsertedTagText(winMain &w, const QString &tag)
+{
+    run(w, [&](const QString &text, SourceText::Selection sel) {
+        return SourceText::ToggleInsertedTagText(text, sel, tag);
+    });
+}
+
+void RemoveNearestTagText(winMain &w, const QString &tagName, const QString &closeTag)
+{
+    run(w, [&](const QString &text, SourceText::Selection sel) {
+        return SourceText::RemoveNearestTagText(text, sel, tagName, closeTag);
+    });
+}
+
+void RemoveNearestWrapperText(winMain &w, const QString &openingTag, const QString &closeTag)
+{
+    run(w, [&](const QString &text, SourceText::Selection sel) {
+        return SourceText::RemoveNearestWrapperText(text, sel, openingTag, closeTag);
+    });
+}
+
+void ToggleStyledElementText(winMain &w, const QString &tagName, const QString &property, const QString &value,
+                             const QString &openingTag, const QString &closeTag)
+{
+    run(w, [&](const QString &text, SourceText::Selection sel) {
+        return SourceText::ToggleStyledElementText(text, sel, tagName, property, value, openingTag, closeTag);
+    });
+}
+
+void ToggleHeadingText(winMain &w, qint64 level)
+{
+    run(w, [&](const QString &text, SourceText::Selection sel) {
+        return SourceText::ToggleHeadingText(text, sel, level);
+    });
+}
+
+void RemoveHeadingFromSelection(winMain &w)
+{
+    run(w, [&](const QString &text, SourceText::Selection sel) {
+        return SourceText::RemoveHeadingFromSelection(text, sel);
+    });
+}
+
+void ToggleListText(winMain &w, const QString &kind)
+{
+    run(w, [&](const QString &text, SourceText::Selection sel) { return SourceText::ToggleListText(text, sel, kind); });
+}
+
+void ToggleStyleSpanText(winMain &w, const QString &property, const QString &value)
+{
+    run(w, [&](const QString &text, SourceText::Selection sel) {
+        return SourceText::ToggleStyleSpanText(text, sel, property, value);
+    });
+}
+
+void UpdateBodyStyle(winMain &w, const QString &property, const QString &value)
+{
+    UpdateBodyStyle(w, {{property, value}});
+}
+
+void UpdateBodyStyle(winMain &w, const QList<std::pair<QString, QString>> &declarations)
+{
+    SourceEditor &editor = editorOf(w);
+    const QString original = editor.documentText();
+    QString text = original;
+    for (const auto &[property, value] : declarations)
+        if (auto changed = SourceText::UpdateBodyStyle(text, property, value))
+            text = std::move(*changed);
+    if (text != original)
+        editor.replaceDocumentText(text);
+}
+
+QString ExtractCSSProperty(winMain &w, const QString &property)
+{
+    return SourceText::ExtractCSSProperty(editorOf(w).documentText(), property);
+}
+
+QString colorText(const QColor &color)
+{
+    return QStringLiteral("#%1%2%3")
+        .arg(color.red(), 2, 16, QLatin1Char('0'))
+        .arg(color.green(), 2, 16, QLatin1Char('0'))
+        .arg(color.blue(), 2, 16, QLatin1Char('0'))
+        .toUpper();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+#include <utility>
+
+class winMain;
+
+// The source formatting commands on the main window's source editor: each reads the editor's text and
+// selection, runs its text function (source_text_commands.h, body_style.h) and writes the result back as
+// one undo step, then puts the caret at the start of the changed span and gives the editor the focus. A
+// command that finds nothing to do leaves the editor as it was.
+
+void InsertText(winMain &w, const QString &s);
+void WrapText(winMain &w, const QString &opening, const QString &closing);
+void ToggleWrapText(winMain &w, const QString &opening, const QString &closing);
+
+bool SelectionHasElementText(winMain &w, const QString &tagName, const QString &closeTag);
+bool SelectionHasStyleSpanText(winMain &w, const QString &property);
+QString SelectionListTagText(winMain &w);
+
+void ToggleElementText(winMain &w, const QString &tagName, const QString &openingTag, const QString &closeTag);
+void ToggleInsertedTagText(winMain &w, const QString &tag);
+void RemoveNearestTagText(winMain &w, const QString &tagName, const QString &closeTag);
+void RemoveNearestWrapperText(winMain &w, const QString &openingTag, const QString &closeTag);
+void ToggleStyledElementText(winMain &w, const QString &tagName, const QString &property, const QString &value,
+                             const QString &openingTag, const QString &closeTag);
+
+void ToggleHeadingText(winMain &w, qint64 level);
+void RemoveHeadingFromSelection(winMain &w);
+// kind is "ul", "ol" or empty (remove only).
+void ToggleListText(winMain &w, const QString &kind);
+
+void ToggleStyleSpanText(winMain &w, const QString &property, const QString &value);
+
+// Sets a declaration in the page's body rule; no caret, selection or focus change.
+void UpdateBodyStyle(winMain &w, const QString &property, const QString &value);
+// Sets several declarations, in order, as one undo step.
+void UpdateBodyStyle(winMain &w, const QList<std::pair<QString, QString>> &declarations);
+// The body rule's value of property in the editor's text.
+QString ExtractCSSProperty(winMain &w, const QString &property);
+
+// A colour as "#" and six hexadecimal digits.
+QString colorText(const QColor &color);

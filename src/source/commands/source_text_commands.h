@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+// The source toolbar's commands as text functions: each takes the document text and the selection and
+// answers the new text and selection, or nothing when it finds nothing to do (then the text, the selection
+// and the focus stay as they were). Positions are QString indices; every tag search ignores letter case.
+// The commands end with the caret at the start of the changed span and nothing selected.
+namespace SourceText {
+
+struct Selection {
+    qsizetype start = 0;
+    qsizetype end = 0; // never below start
+    bool isEmpty() const { return end <= start; }
+};
+
+struct Edit {
+    QString text;
+    Selection selection;
+};
+
+// ---- wrapping ----
+// Surrounds the selection with opening and closing, or inserts both at the caret; the caret ends right
+// after opening.
+Edit WrapText(const QString &text, Selection sel, const QString &opening, const QString &closing);
+// Takes opening and closing off a selection that is exactly one such element (it begins with opening,
+// ends with closing, and they pair); otherwise wraps.
+Edit ToggleWrapText(const QString &text, Selection sel, const QString &opening, const QString &closing);
+// Inserts s at the selection start; a selection stays in place after it; the caret ends after s.
+Edit InsertText(const QString &text, Selection sel, const QString &s);
+
+// ---- enclosure queries ----
+// The selection lies in an element of that name (whole name, nesting counted).
+bool SelectionHasElementText(QStringView text, Selection sel, QStringView tagName, QStringView closeTag);
+// The selection lies in, or begins with, a span whose start tag declares property.
+bool SelectionHasStyleSpanText(QStringView text, Selection sel, QStringView property);
+// "ul" or "ol" for the list the selection holds or lies in (bulleted lists first), else empty.
+QString SelectionListTagText(QStringView text, Selection sel);
+
+// ---- element toggles and removal ----
+std::optional<Edit> RemoveNearestTagText(const QString &text, Selection sel, const QString &tagName,
+                                         const QString &closeTag);
+std::optional<Edit> RemoveNearestWrapperText(const QString &text, Selection sel, const QString &openingTag,
+                                             const QString &closeTag);
+Edit ToggleElementText(const QString &text, Selection sel, const QString &tagName, const QString &openingTag,
+                       const QString &closeTag);
+Edit ToggleInsertedTagText(const QString &text, Selection sel, const QString &tag);
+Edit ToggleStyledElementText(const QString &text, Selection sel, const QString &tagName, const QString &property,
+                             const QString &value, const QString &openingTag, const QString &closeTag);
+
+// ---- headings and lists ----
+Edit ToggleHeadingText(const QString &text, Selection sel, qint64 level);
+std::optional<Edit> RemoveHeadingFromSelection(const QString &text, Selection sel);
+std::optional<Edit> ToggleListText(const QString &text, Selection sel, const QString &kind);
+QString StripImmediateListItemTags(QStringView content);
+
+// ---- style spans ----
+std::optional<Edit> ToggleStyleSpanText(const QString &text, Selection sel, const QString &property,
+                                        const QString &value);
+
+} // namespace SourceText

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+// Finding elements around a selection in source text. A start tag is "<" and the element's name as a
+// whole name (the next character ends the name: white space, ">", "/" or the end of the text), so "<p"
+// never matches "<pre>"; an end tag is the exact closing text given, such as "</p>". Letter case is
+// ignored. Start and end tags of one name pair by nesting depth.
+
+// A start tag of name begins at i.
+bool startTagAt(QStringView text, qsizetype i, QStringView name);
+// The text s begins at i (letter case ignored).
+bool textAt(QStringView text, qsizetype i, QStringView s);
+// The closing text closeTag begins at i.
+inline bool endTagAt(QStringView text, qsizetype i, QStringView closeTag) { return textAt(text, i, closeTag); }
+// The element name of an opening tag such as "<blockquote>" or "<div class=x>"; empty when it has none.
+QStringView tagNameOf(QStringView openingTag);
+
+struct ElementMatch {
+    qsizetype open = -1;  // the "<" of the start tag
+    qsizetype gt = -1;    // the first ">" after it, the end of the start tag
+    qsizetype close = -1; // the start of the end tag
+    qsizetype closeLength = 0;
+
+    qsizetype contentStart() const { return gt + 1; }
+    qsizetype afterClose() const { return close + closeLength; }
+};
+
+// Walks the elements of one name that enclose the selection [start, end), innermost first. An element
+// encloses the selection when its start tag's name ends at or before start and its end tag begins at or
+// after end. Each call of next() scans on from where the previous one stopped, so walking outwards costs
+// one pass over the text at most.
+class EnclosingElements {
+public:
+    EnclosingElements(QStringView text, QStringView name, QStringView closeTag, qsizetype start, qsizetype end);
+
+    // The next enclosing element outwards, with open < gt < close; nothing when there is none, or when the
+    // start tag found has no ">" before its end tag.
+    std::optional<ElementMatch> next();
+
+private:
+    qsizetype previousUnclosedStart();
+    qsizetype nextUnmatchedEnd();
+
+    QStringView m_text;
+    QStringView m_name;
+    QStringView m_closeTag;
+    qsizetype m_start;
+    qsizetype m_end;
+    qsizetype m_back;     // the backward scan looks at "<" before this index
+    qsizetype m_backDepth = 0;
+    qsizetype m_forward;  // the forward scan looks at "<" from this index on
+    qsizetype m_forwardDepth = 0;
+};
+
+// The innermost element of that name enclosing the selection.
+std::optional<ElementMatch> enclosingElement(QStringView text, QStringView name, QStringView closeTag,
+                                             qsizetype start, qsizetype end);
+
+// The end tag that pairs with the start tag at open (nesting counted); -1 when it is missing.
+qsizetype matchingEndTag(QStringView text, qsizetype open, QStringView name, QStringView closeTag);
+
+// A selection that is exactly one element: it begins with opening and ends with closing (letter case
+// ignored) and that closing text is the end tag of that opening tag, nesting counted.
+bool isWrappedPair(QStringView selected, QStringView opening, QStringView closing);
+
+// CSS declarations in a start tag or a declaration list: the value of the first declaration of property,
+// matched as a whole property name (so "color" is not "background-color"), with optional white space
+// before the colon. The value runs to the next ";", quote or ">" and is trimmed.
+std::optional<QStringView> cssDeclarationValue(QStringView text, QStringView property);
