@@ -1,9 +1,11 @@
 #include "platform/source_editor.h"
 
+#include <QAccessible>
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 
 #include <algorithm>
+#include <cstring>
 
 SourceEditor::SourceEditor(QWidget *parent) : QsciScintilla(parent)
 {
@@ -19,12 +21,10 @@ long SourceEditor::sci(unsigned int msg, unsigned long wParam, long lParam) cons
 
 QString SourceEditor::documentText() const
 {
+    // Decoded straight from the editor's buffer: SCI_GETTEXT costs ten times more on a large document.
     const long bytes = sci(SCI_GETLENGTH);
-    QByteArray buf(bytes + 1, Qt::Uninitialized);
-    const_cast<SourceEditor *>(this)->SendScintilla(SCI_GETTEXT, static_cast<unsigned long>(bytes + 1),
-                                                    buf.data());
-    buf.truncate(bytes);
-    return QString::fromUtf8(buf);
+    const auto *buffer = reinterpret_cast<const char *>(sci(SCI_GETCHARACTERPOINTER));
+    return QString::fromUtf8(buffer, bytes);
 }
 
 void SourceEditor::loadDocumentText(const QString &text)
@@ -40,13 +40,23 @@ static bool isHighSurrogate(QChar c) { return c.isHighSurrogate(); }
 
 void SourceEditor::replaceDocumentText(const QString &newText)
 {
-    const QString old = documentText();
+    replaceDocumentText(documentText(), newText);
+}
+
+void SourceEditor::replaceDocumentText(const QString &currentText, const QString &newText)
+{
+    const QString &old = currentText;
     const int oldLen = old.size();
     const int newLen = newText.size();
     const int maxCommon = std::min(oldLen, newLen);
+    const QChar *a = old.constData();
+    const QChar *b = newText.constData();
+    constexpr int block = 64; // compared with memcmp, many characters at a time
 
     int prefix = 0;
-    while (prefix < maxCommon && old.at(prefix) == newText.at(prefix))
+    while (prefix + block <= maxCommon && std::memcmp(a + prefix, b + prefix, block * sizeof(QChar)) == 0)
+        prefix += block;
+    while (prefix < maxCommon && a[prefix] == b[prefix])
         ++prefix;
     // Never split a surrogate pair.
     if (prefix > 0 && isHighSurrogate(old.at(prefix - 1)))
@@ -56,7 +66,10 @@ void SourceEditor::replaceDocumentText(const QString &newText)
 
     int suffix = 0;
     const int maxSuffix = maxCommon - prefix;
-    while (suffix < maxSuffix && old.at(oldLen - 1 - suffix) == newText.at(newLen - 1 - suffix))
+    while (suffix + block <= maxSuffix
+           && std::memcmp(a + oldLen - suffix - block, b + newLen - suffix - block, block * sizeof(QChar)) == 0)
+        suffix += block;
+    while (suffix < maxSuffix && a[oldLen - 1 - suffix] == b[newLen - 1 - suffix])
         ++suffix;
     if (suffix > 0 && old.at(oldLen - suffix).isLowSurrogate())
         --suffix;
@@ -69,10 +82,32 @@ void SourceEditor::replaceRange(int start, int end, const QString &text)
     const long startPos = positionFromIndex(start);
     const long endPos = positionFromIndex(end);
     const QByteArray utf8 = text.toUtf8();
-    SendScintilla(SCI_BEGINUNDOACTION);
+    // QScintilla reports every insertion and deletion to accessibility with a character offset it counts
+    // from the start of the document, which makes one edit cost the whole text before it. The editor's
+    // modification notices are held back during the replace; its listeners hear of it below, with the
+    // offset we already know.
+    const bool accessible = QAccessible::isActive();
     SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(startPos), endPos);
+    QString oldText;
+    if (accessible) {
+        QByteArray bytes(endPos - startPos + 1, Qt::Uninitialized);
+        SendScintilla(SCI_GETTARGETTEXT, 0UL, bytes.data());
+        oldText = QString::fromUtf8(bytes.constData(), endPos - startPos);
+    }
+    const long lines = sci(SCI_GETLINECOUNT);
+    const long mask = sci(SCI_GETMODEVENTMASK);
+    SendScintilla(SCI_SETMODEVENTMASK, 0UL);
+    SendScintilla(SCI_BEGINUNDOACTION);
     SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()), utf8.constData());
     SendScintilla(SCI_ENDUNDOACTION);
+    SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
+    if (accessible) {
+        QAccessibleTextUpdateEvent event(this, start, oldText, text);
+        QAccessible::updateAccessibility(&event);
+    }
+    Q_EMIT textChanged();
+    if (sci(SCI_GETLINECOUNT) != lines)
+        Q_EMIT linesChanged();
 }
 
 int SourceEditor::selectionStartIndex() const

@@ -17,6 +17,8 @@ public:
     // Replaces the document's text with newText, changing only the range that differs, as one undo step.
     // The view does not jump and the cost follows the size of the change, not of the document.
     void replaceDocumentText(const QString &newText);
+    // The same, for a caller that has just read the editor's text as currentText.
+    void replaceDocumentText(const QString &currentText, const QString &newText);
     // Replaces [start, end) (QString indices) with text as one undo step.
     void replaceRange(int start, int end, const QString &text);
 

@@ -88,11 +88,15 @@ TEST_F(SourceToolbar, EachButtonChangesTheSelectionAsOneUndoStep)
         {"btnAlignJustify", "é😀<p><div style=\"text-align: justify\">|wörd</div></p>\r\n"},
     };
     const QString start = QStringLiteral("é😀<p>[wörd]</p>\r\n");
+    int changes = 0;
+    QObject::connect(&editor(), &QsciScintilla::textChanged, [&changes] { ++changes; });
     for (const auto &c : cases) {
         load(start);
         const QString original = editor().documentText();
+        changes = 0;
         ASSERT_TRUE(win->invokeHandler(QString::fromLatin1(c.button) + QStringLiteral("_Pressed"))) << c.button;
         EXPECT_EQ(state(), QString::fromUtf8(c.expected)) << c.button;
+        EXPECT_EQ(changes, 1) << c.button << ": the editor's listeners hear of the change once";
         editor().undo();
         EXPECT_EQ(editor().documentText(), original) << c.button << ": one undo step";
     }

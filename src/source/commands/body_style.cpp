@@ -1,5 +1,7 @@
 #include "source/commands/body_style.h"
 
+#include "source/commands/tag_scan.h"
+
 #include <QList>
 #include <QStringList>
 
@@ -19,10 +21,10 @@ struct Block {
 
 std::optional<Block> styleBlock(QStringView text)
 {
-    const qsizetype open = text.indexOf(u"<style>", 0, Qt::CaseInsensitive);
+    const qsizetype open = indexOfIgnoringCase(text, u"<style>");
     if (open < 0)
         return std::nullopt;
-    const qsizetype close = text.indexOf(u"</style>", open + 7, Qt::CaseInsensitive);
+    const qsizetype close = indexOfIgnoringCase(text, u"</style>", open + 7);
     if (close < 0)
         return std::nullopt;
     return Block{open + 7, close};
@@ -277,16 +279,15 @@ QString defaultStyleBlock(const QString &declaration)
            + QStringLiteral("        }") + kEol + QStringLiteral("    </style>") + kEol;
 }
 
-} // namespace
-
-std::optional<QString> UpdateBodyStyle(const QString &text, const QString &property, const QString &value)
+// One declaration, on a text that holds the style block (or lacks it and has a "</head>").
+std::optional<QString> updateOne(const QString &text, const QString &property, const QString &value)
 {
     const QStringView t(text);
     const QString declaration = property + QStringLiteral(": ") + value + u';';
 
     const auto block = styleBlock(t);
     if (!block) {
-        const qsizetype head = t.indexOf(u"</head>", 0, Qt::CaseInsensitive);
+        const qsizetype head = indexOfIgnoringCase(t, u"</head>");
         if (head < 0)
             return std::nullopt;
         return applySplices(t, {Splice{head, 0, defaultStyleBlock(declaration)}});
@@ -332,6 +333,43 @@ std::optional<QString> UpdateBodyStyle(const QString &text, const QString &prope
         splices.append(Splice{afterLast, 0, u' ' + declaration});
     }
     return applySplices(t, splices);
+}
+
+} // namespace
+
+std::optional<QString> UpdateBodyStyle(const QString &text, const QString &property, const QString &value)
+{
+    return UpdateBodyStyle(text, {{property, value}});
+}
+
+std::optional<QString> UpdateBodyStyle(const QString &text, const QList<std::pair<QString, QString>> &declarations)
+{
+    // Every change falls inside the style block, or right before "</head>" where a new one goes: the
+    // declarations are set on that small region and the document is put together once.
+    const QStringView t(text);
+    qsizetype regionStart, regionEnd;
+    if (const auto block = styleBlock(t)) {
+        regionStart = block->start - 7;
+        regionEnd = block->end + 8;
+    } else {
+        regionStart = regionEnd = indexOfIgnoringCase(t, u"</head>");
+        if (regionStart < 0)
+            return std::nullopt;
+    }
+    QString region = t.mid(regionStart, regionEnd - regionStart).toString();
+    bool changed = false;
+    for (const auto &[property, value] : declarations) {
+        if (region.isEmpty()) {
+            region = defaultStyleBlock(property + QStringLiteral(": ") + value + u';');
+            changed = true;
+        } else if (auto updated = updateOne(region, property, value)) {
+            region = std::move(*updated);
+            changed = true;
+        }
+    }
+    if (!changed)
+        return std::nullopt;
+    return applySplices(t, {Splice{regionStart, regionEnd - regionStart, region}});
 }
 
 QString ExtractCSSProperty(QStringView text, QStringView property)

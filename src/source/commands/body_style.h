@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 #include <optional>
+#include <utility>
 
 // The page body's style in the document's style block (the first "<style>" and the "</style>" after it).
 // The body rule is the first top-level rule whose selector list holds the selector "body" itself.
@@ -14,6 +16,8 @@ namespace SourceText {
 // rule's end. Without a style block a default one is inserted before "</head>". Nothing when the text
 // stays the same (no "</head>", or a style block without a body rule).
 std::optional<QString> UpdateBodyStyle(const QString &text, const QString &property, const QString &value);
+// Several declarations, in order, in one pass over the document.
+std::optional<QString> UpdateBodyStyle(const QString &text, const QList<std::pair<QString, QString>> &declarations);
 
 // The value the body rule gives property (its last declaration there), trimmed; empty when there is none.
 QString ExtractCSSProperty(QStringView text, QStringView property);

@@ -1,5 +1,7 @@
 #include "source/commands/search_helpers.h"
 
+#include "source/commands/tag_scan.h"
+
 #include <algorithm>
 
 qsizetype FindCharAfterPosition(QStringView text, QChar ch, qsizetype pos)
@@ -32,7 +34,7 @@ qsizetype FindLastStringBeforePosition(QStringView text, QStringView needle, qsi
     const qsizetype from = limit - needle.size();
     if (from < 0)
         return -1;
-    return text.left(limit).lastIndexOf(needle, from, Qt::CaseInsensitive);
+    return lastIndexOfIgnoringCase(text.left(limit), needle, from);
 }
 
 qsizetype FindStringAfterPosition(QStringView text, QStringView needle, qsizetype pos)
@@ -40,7 +42,9 @@ qsizetype FindStringAfterPosition(QStringView text, QStringView needle, qsizetyp
     pos = std::max<qsizetype>(pos, 0);
     if (pos > text.size() - needle.size())
         return -1;
-    return text.indexOf(needle, pos, Qt::CaseInsensitive);
+    if (needle.isEmpty())
+        return pos;
+    return indexOfIgnoringCase(text, needle, pos);
 }
 
 qsizetype FindSafeHTMLInsertionPoint(QStringView text, qsizetype pos)

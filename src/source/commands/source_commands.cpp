@@ -31,26 +31,26 @@ Snapshot read(SourceEditor &editor)
 
 // Writes the edit back as one undo step, puts the caret at the start of the changed span with nothing
 // selected, scrolls it into view and gives the editor the focus.
-void applyEdit(SourceEditor &editor, const SourceText::Edit &edit)
+void applyEdit(SourceEditor &editor, const QString &current, const SourceText::Edit &edit)
 {
-    editor.replaceDocumentText(edit.text);
+    editor.replaceDocumentText(current, edit.text);
     const int caret = static_cast<int>(edit.selection.start);
     editor.setSelectionByIndex(caret, caret);
     editor.ensureCursorVisible();
     editor.setFocus();
 }
 
-void applyEdit(SourceEditor &editor, const std::optional<SourceText::Edit> &edit)
+void applyEdit(SourceEditor &editor, const QString &current, const std::optional<SourceText::Edit> &edit)
 {
     if (edit)
-        applyEdit(editor, *edit);
+        applyEdit(editor, current, *edit);
 }
 
 template <typename Command> void run(winMain &w, Command command)
 {
     SourceEditor &editor = editorOf(w);
     const Snapshot s = read(editor);
-    applyEdit(editor, command(s.text, s.selection));
+    applyEdit(editor, s.text, command(s.text, s.selection));
 }
 
 } // namespace
@@ -163,12 +163,8 @@ void UpdateBodyStyle(winMain &w, const QList<std::pair<QString, QString>> &decla
 {
     SourceEditor &editor = editorOf(w);
     const QString original = editor.documentText();
-    QString text = original;
-    for (const auto &[property, value] : declarations)
-        if (auto changed = SourceText::UpdateBodyStyle(text, property, value))
-            text = std::move(*changed);
-    if (text != original)
-        editor.replaceDocumentText(text);
+    if (const auto text = SourceText::UpdateBodyStyle(original, declarations))
+        editor.replaceDocumentText(original, *text);
 }
 
 QString ExtractCSSProperty(winMain &w, const QString &property)

@@ -1,6 +1,9 @@
 #include "source/commands/tag_scan.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -17,30 +20,110 @@ bool isCssNameChar(QChar c)
     return c.isLetterOrNumber() || c == u'-' || c == u'_';
 }
 
-// The last "<" before index end; -1 when there is none.
+// The last "<" before index end; -1 when there is none. Several characters are tested at a time.
 qsizetype lastLessThanBefore(QStringView text, qsizetype end)
 {
-    const QChar *data = text.data();
-    for (qsizetype i = std::min(end, text.size()) - 1; i >= 0; --i)
+    const char16_t *data = reinterpret_cast<const char16_t *>(text.data());
+    qsizetype i = std::min(end, text.size());
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi16(u'<');
+    while (i >= 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i - 16));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i - 8));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(a, lt), _mm_cmpeq_epi16(b, lt))) != 0)
+            break;
+        i -= 16;
+    }
+#endif
+    while (--i >= 0)
         if (data[i] == u'<')
             return i;
     return -1;
 }
 
+inline char16_t foldAscii(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+}
+
+// A cheap test that the characters at i can not match s[0]: both ASCII and different ignoring case.
+inline bool surelyDiffers(QChar textChar, QChar needleChar)
+{
+    const char16_t x = textChar.unicode(), y = needleChar.unicode();
+    return x < 128 && y < 128 && foldAscii(x) != foldAscii(y);
+}
+
+bool hasNoCase(QChar c)
+{
+    return !c.isSurrogate() && c.toCaseFolded() == c && c.toUpper() == c && c.toLower() == c;
+}
+
 } // namespace
+
+bool equalsIgnoringCase(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x == y)
+            continue;
+        if (x < 128 && y < 128) {
+            const char16_t lx = (x >= 'A' && x <= 'Z') ? x + 32 : x;
+            const char16_t ly = (y >= 'A' && y <= 'Z') ? y + 32 : y;
+            if (lx != ly)
+                return false;
+            continue;
+        }
+        return a.mid(i).compare(b.mid(i), Qt::CaseInsensitive) == 0;
+    }
+    return true;
+}
+
+qsizetype indexOfIgnoringCase(QStringView text, QStringView needle, qsizetype from)
+{
+    if (needle.isEmpty() || !hasNoCase(needle[0]))
+        return text.indexOf(needle, from, Qt::CaseInsensitive);
+    from = std::max<qsizetype>(from, 0);
+    const qsizetype last = text.size() - needle.size();
+    while (from <= last) {
+        const qsizetype i = text.indexOf(needle[0], from);
+        if (i < 0 || i > last)
+            return -1;
+        if ((needle.size() < 2 || !surelyDiffers(text[i + 1], needle[1])) && equalsIgnoringCase(text.mid(i + 1, needle.size() - 1), needle.mid(1)))
+            return i;
+        from = i + 1;
+    }
+    return -1;
+}
+
+qsizetype lastIndexOfIgnoringCase(QStringView text, QStringView needle, qsizetype from)
+{
+    if (needle.isEmpty() || !hasNoCase(needle[0]))
+        return text.lastIndexOf(needle, from, Qt::CaseInsensitive);
+    const QChar first = needle[0];
+    const QChar *data = text.data();
+    for (qsizetype i = std::min(from, text.size() - needle.size()); i >= 0; --i)
+        if (data[i] == first && (needle.size() < 2 || !surelyDiffers(data[i + 1], needle[1]))
+            && equalsIgnoringCase(text.mid(i + 1, needle.size() - 1), needle.mid(1)))
+            return i;
+    return -1;
+}
 
 bool startTagAt(QStringView text, qsizetype i, QStringView name)
 {
-    if (i < 0 || name.isEmpty() || i + 1 + name.size() > text.size() || text[i] != u'<')
+    if (i < 0 || name.isEmpty() || i + 1 + name.size() > text.size() || text[i] != u'<'
+        || surelyDiffers(text[i + 1], name[0]))
         return false;
-    return text.mid(i + 1, name.size()).compare(name, Qt::CaseInsensitive) == 0 && isNameEnd(text, i + 1 + name.size());
+    return equalsIgnoringCase(text.mid(i + 1, name.size()), name) && isNameEnd(text, i + 1 + name.size());
 }
 
 bool textAt(QStringView text, qsizetype i, QStringView s)
 {
-    if (i < 0 || s.isEmpty() || i + s.size() > text.size())
+    if (i < 0 || s.isEmpty() || i + s.size() > text.size() || surelyDiffers(text[i], s[0])
+        || (s.size() > 1 && surelyDiffers(text[i + 1], s[1])))
         return false;
-    return text.mid(i, s.size()).compare(s, Qt::CaseInsensitive) == 0;
+    return equalsIgnoringCase(text.mid(i, s.size()), s);
 }
 
 QStringView tagNameOf(QStringView openingTag)

@@ -9,6 +9,13 @@
 // never matches "<pre>"; an end tag is the exact closing text given, such as "</p>". Letter case is
 // ignored. Start and end tags of one name pair by nesting depth.
 
+// Letter-case-blind text search, quick for needles that begin with a character without case ("<", "/"):
+// the same answers as QStringView::indexOf and lastIndexOf with Qt::CaseInsensitive.
+bool equalsIgnoringCase(QStringView a, QStringView b);
+qsizetype indexOfIgnoringCase(QStringView text, QStringView needle, qsizetype from = 0);
+// The last occurrence that starts at or before from.
+qsizetype lastIndexOfIgnoringCase(QStringView text, QStringView needle, qsizetype from);
+
 // A start tag of name begins at i.
 bool startTagAt(QStringView text, qsizetype i, QStringView name);
 // The text s begins at i (letter case ignored).
