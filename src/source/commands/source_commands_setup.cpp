@@ -114,6 +114,8 @@ void popFontSize_SelectionChanged(winMain &w, int row)
     if (w.updatingPopupSelection() || row < 0)
         return;
     QComboBox &popup = popupOf(w.popFontSize(), "popFontSize");
+    if (row >= popup.count())
+        return;
     const QString text = popup.itemText(row);
     if (text.compare(u"Size", Qt::CaseInsensitive) == 0)
         return;
@@ -129,6 +131,8 @@ void popFontFamily_SelectionChanged(winMain &w, int row)
     if (w.updatingPopupSelection() || row < 0)
         return;
     QComboBox &popup = popupOf(w.popFontFamily(), "popFontFamily");
+    if (row >= popup.count())
+        return;
     const QString text = popup.itemText(row);
     if (text.compare(u"Font Family", Qt::CaseInsensitive) == 0)
         return;
