@@ -20,31 +20,105 @@ bool isCssNameChar(QChar c)
     return c.isLetterOrNumber() || c == u'-' || c == u'_';
 }
 
-// The last "<" before index end; -1 when there is none. Several characters are tested at a time.
-qsizetype lastLessThanBefore(QStringView text, qsizetype end)
-{
-    const char16_t *data = reinterpret_cast<const char16_t *>(text.data());
-    qsizetype i = std::min(end, text.size());
-#if defined(__SSE2__)
-    const __m128i lt = _mm_set1_epi16(u'<');
-    while (i >= 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i - 16));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i - 8));
-        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(a, lt), _mm_cmpeq_epi16(b, lt))) != 0)
-            break;
-        i -= 16;
-    }
-#endif
-    while (--i >= 0)
-        if (data[i] == u'<')
-            return i;
-    return -1;
-}
-
 inline char16_t foldAscii(char16_t c)
 {
     return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
 }
+
+// Finds the "<" that may begin a start tag of a name or its end tag, skipping at speed the many "<" of other
+// tags: a candidate is "<" followed by the name's first letter, or by the end tag's second and third
+// characters, letter case aside. Every candidate is then tested exactly by the caller.
+class TagCandidates {
+public:
+    TagCandidates(QStringView text, QStringView name, QStringView closeTag)
+        : m_data(reinterpret_cast<const char16_t *>(text.data())), m_size(text.size())
+    {
+        const auto asciiLetter = [](QChar c) { return c.unicode() < 128 && c.isLetter(); };
+        const auto ascii = [](QChar c) { return c.unicode() < 128; };
+        m_filtered = !name.isEmpty() && asciiLetter(name[0]) && closeTag.size() >= 3 && closeTag[0] == u'<'
+                     && ascii(closeTag[1]) && ascii(closeTag[2]);
+        if (m_filtered) {
+            m_nameFirst = char16_t(name[0].unicode() | 0x20);
+            m_close1 = char16_t(closeTag[1].unicode() | 0x20);
+            m_close2 = char16_t(closeTag[2].unicode() | 0x20);
+        }
+    }
+
+    // The first candidate at or after from; -1 when there is none.
+    qsizetype next(qsizetype from) const
+    {
+        qsizetype i = std::max<qsizetype>(from, 0);
+#if defined(__SSE2__)
+        if (m_filtered) {
+            for (; i + 10 <= m_size; i += 8) {
+                if (const int mask = blockMask(i))
+                    return i + __builtin_ctz(unsigned(mask)) / 2;
+            }
+        }
+#endif
+        for (; i < m_size; ++i)
+            if (isCandidate(i))
+                return i;
+        return -1;
+    }
+
+    // The last candidate before end; -1 when there is none.
+    qsizetype previous(qsizetype end) const
+    {
+        qsizetype i = std::min(end, m_size); // candidates lie in [0, i)
+#if defined(__SSE2__)
+        if (m_filtered) {
+            // Tail first, so that every block read below lies wholly in the text.
+            const qsizetype safeEnd = std::max<qsizetype>(0, m_size - 2);
+            for (; i > safeEnd; --i)
+                if (isCandidate(i - 1))
+                    return i - 1;
+            for (; i >= 8; i -= 8) {
+                if (const int mask = blockMask(i - 8))
+                    return i - 8 + (31 - __builtin_clz(unsigned(mask))) / 2;
+            }
+        }
+#endif
+        while (--i >= 0)
+            if (isCandidate(i))
+                return i;
+        return -1;
+    }
+
+private:
+    bool isCandidate(qsizetype i) const
+    {
+        if (m_data[i] != u'<')
+            return false;
+        if (!m_filtered)
+            return true;
+        const char16_t c1 = i + 1 < m_size ? char16_t(m_data[i + 1] | 0x20) : 0;
+        const char16_t c2 = i + 2 < m_size ? char16_t(m_data[i + 2] | 0x20) : 0;
+        return c1 == m_nameFirst || (c1 == m_close1 && c2 == m_close2);
+    }
+
+#if defined(__SSE2__)
+    // Two bits per character of the eight from i on (i + 10 <= size), set where a candidate begins.
+    int blockMask(qsizetype i) const
+    {
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_data + i));
+        const __m128i v1 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(m_data + i + 1)),
+                                        _mm_set1_epi16(0x20));
+        const __m128i v2 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(m_data + i + 2)),
+                                        _mm_set1_epi16(0x20));
+        const __m128i open = _mm_cmpeq_epi16(v1, _mm_set1_epi16(short(m_nameFirst)));
+        const __m128i close = _mm_and_si128(_mm_cmpeq_epi16(v1, _mm_set1_epi16(short(m_close1))),
+                                            _mm_cmpeq_epi16(v2, _mm_set1_epi16(short(m_close2))));
+        const __m128i lt = _mm_cmpeq_epi16(v0, _mm_set1_epi16(u'<'));
+        return _mm_movemask_epi8(_mm_and_si128(lt, _mm_or_si128(open, close)));
+    }
+#endif
+
+    const char16_t *m_data;
+    qsizetype m_size;
+    bool m_filtered = false;
+    char16_t m_nameFirst = 0, m_close1 = 0, m_close2 = 0;
+};
 
 // A cheap test that the characters at i can not match s[0]: both ASCII and different ignoring case.
 inline bool surelyDiffers(QChar textChar, QChar needleChar)
@@ -86,11 +160,40 @@ qsizetype indexOfIgnoringCase(QStringView text, QStringView needle, qsizetype fr
         return text.indexOf(needle, from, Qt::CaseInsensitive);
     from = std::max<qsizetype>(from, 0);
     const qsizetype last = text.size() - needle.size();
+#if defined(__SSE2__)
+    // Eight places at a time: the first character exactly, the next two letter case aside.
+    if (needle.size() >= 3 && needle[1].unicode() < 128 && needle[2].unicode() < 128) {
+        const char16_t *data = reinterpret_cast<const char16_t *>(text.data());
+        const __m128i first = _mm_set1_epi16(short(needle[0].unicode()));
+        const __m128i second = _mm_set1_epi16(short(needle[1].unicode() | 0x20));
+        const __m128i third = _mm_set1_epi16(short(needle[2].unicode() | 0x20));
+        const __m128i fold = _mm_set1_epi16(0x20);
+        while (from + 10 <= text.size() && from <= last) {
+            const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + from));
+            const __m128i v1 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + from + 1)), fold);
+            const __m128i v2 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + from + 2)), fold);
+            int mask = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(v0, first),
+                                                       _mm_and_si128(_mm_cmpeq_epi16(v1, second),
+                                                                     _mm_cmpeq_epi16(v2, third))));
+            while (mask != 0) {
+                const qsizetype i = from + __builtin_ctz(unsigned(mask)) / 2;
+                if (i > last)
+                    return -1;
+                if (equalsIgnoringCase(text.mid(i + 1, needle.size() - 1), needle.mid(1)))
+                    return i;
+                mask &= mask - 1; // the two bits of one place
+                mask &= mask - 1;
+            }
+            from += 8;
+        }
+    }
+#endif
     while (from <= last) {
         const qsizetype i = text.indexOf(needle[0], from);
         if (i < 0 || i > last)
             return -1;
-        if ((needle.size() < 2 || !surelyDiffers(text[i + 1], needle[1])) && equalsIgnoringCase(text.mid(i + 1, needle.size() - 1), needle.mid(1)))
+        if ((needle.size() < 2 || !surelyDiffers(text[i + 1], needle[1]))
+            && equalsIgnoringCase(text.mid(i + 1, needle.size() - 1), needle.mid(1)))
             return i;
         from = i + 1;
     }
@@ -153,7 +256,7 @@ qsizetype EnclosingElements::previousUnclosedStart()
 {
     const qsizetype nameEnd = 1 + m_name.size();
     for (;;) {
-        const qsizetype i = lastLessThanBefore(m_text, m_back);
+        const qsizetype i = TagCandidates(m_text, m_name, m_closeTag).previous(m_back);
         if (i < 0) {
             m_back = 0;
             return -1;
@@ -173,7 +276,7 @@ qsizetype EnclosingElements::nextUnmatchedEnd()
 {
     const qsizetype nameEnd = 1 + m_name.size();
     for (;;) {
-        const qsizetype i = m_forward < m_text.size() ? m_text.indexOf(u'<', m_forward) : -1;
+        const qsizetype i = TagCandidates(m_text, m_name, m_closeTag).next(m_forward);
         if (i < 0) {
             m_forward = m_text.size();
             return -1;
@@ -225,10 +328,11 @@ qsizetype matchingEndTag(QStringView text, qsizetype open, QStringView name, QSt
 {
     if (name.isEmpty() || closeTag.isEmpty())
         return -1;
+    const TagCandidates candidates(text, name, closeTag);
     qsizetype depth = 0;
     qsizetype from = open + 1;
     while (from < text.size()) {
-        const qsizetype i = text.indexOf(u'<', from);
+        const qsizetype i = candidates.next(from);
         if (i < 0)
             return -1;
         from = i + 1;

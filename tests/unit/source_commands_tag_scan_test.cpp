@@ -1,0 +1,113 @@
+#include "source/commands/tag_scan.h"
+
+#include "support/test_support.h"
+
+#include <QList>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Balanced random markup: paragraphs nested in divisions and spans, with look-alike names (pre, param,
+// picture), attributes, capitals, non-ASCII text and line breaks.
+void randomMarkup(QRandomGenerator &rng, QString &out, int depth)
+{
+    static const QStringList words = {QStringLiteral("ab"), QStringLiteral("é€"), QStringLiteral("😀"),
+                                      QStringLiteral("\r\n"), QStringLiteral(" x "), QStringLiteral("<br>"),
+                                      QStringLiteral("<pre>y</pre>"), QStringLiteral("<param name=a>"),
+                                      QStringLiteral("<picture></picture>"), QStringLiteral("</>")};
+    static const QStringList opens = {QStringLiteral("<p>"), QStringLiteral("<P class=\"c\">"),
+                                      QStringLiteral("<p\n>"), QStringLiteral("<div>"), QStringLiteral("<span>")};
+    const int parts = int(rng.bounded(1, 5));
+    for (int n = 0; n < parts; ++n) {
+        if (depth < 4 && rng.bounded(3) == 0) {
+            const QString open = opens[int(rng.bounded(opens.size()))];
+            out += open;
+            randomMarkup(rng, out, depth + 1);
+            const QString name = open.mid(1, 1).toLower() == u'p' ? QStringLiteral("p") : open.mid(1, open.indexOf(u'>') - 1);
+            out += rng.bounded(2) ? QStringLiteral("</") + name + u'>' : QStringLiteral("</") + name.toUpper() + u'>';
+        } else {
+            out += words[int(rng.bounded(words.size()))];
+        }
+    }
+}
+
+struct Pair {
+    qsizetype open;
+    qsizetype close;
+};
+
+// Every p element of a balanced text, paired with a stack in one forward pass.
+QList<Pair> paragraphPairs(QStringView text)
+{
+    QList<Pair> pairs;
+    QList<qsizetype> stack;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (startTagAt(text, i, u"p"))
+            stack.append(i);
+        else if (endTagAt(text, i, u"</p>") && !stack.isEmpty())
+            pairs.append({stack.takeLast(), i});
+    }
+    return pairs;
+}
+
+TEST(SourceTagScan, EnclosingElementAgreesWithStackPairingOnRandomMarkup)
+{
+    QRandomGenerator rng(20240611);
+    int enclosed = 0;
+    for (int round = 0; round < 400; ++round) {
+        QString text;
+        while (text.size() < 40)
+            randomMarkup(rng, text, 0);
+        const QList<Pair> pairs = paragraphPairs(text);
+        for (const Pair &p : pairs)
+            ASSERT_EQ(matchingEndTag(text, p.open, u"p", u"</p>"), p.close) << text.toStdString();
+        for (int k = 0; k < 20; ++k) {
+            qsizetype s = rng.bounded(text.size() + 1), e = rng.bounded(text.size() + 1);
+            if (s > e)
+                std::swap(s, e);
+            if ((s > 0 && text[s - 1].isHighSurrogate()) || (e > 0 && text[e - 1].isHighSurrogate()))
+                continue;
+            // The innermost pair whose start tag's name ends by s and whose end tag begins at or after e.
+            std::optional<Pair> expected;
+            for (const Pair &p : pairs)
+                if (p.open + 2 <= s && p.close >= e && (!expected || p.open > expected->open))
+                    expected = p;
+            const auto found = enclosingElement(text, u"p", u"</p>", s, e);
+            ASSERT_EQ(found.has_value(), expected.has_value()) << text.toStdString() << " @ " << s << ".." << e;
+            if (found) {
+                ++enclosed;
+                EXPECT_EQ(found->open, expected->open) << text.toStdString() << " @ " << s << ".." << e;
+                EXPECT_EQ(found->close, expected->close) << text.toStdString() << " @ " << s << ".." << e;
+                EXPECT_EQ(found->gt, text.indexOf(u'>', found->open));
+            }
+        }
+    }
+    EXPECT_GT(enclosed, 500) << "the random texts exercise enclosed selections";
+}
+
+TEST(SourceTagScan, CaseBlindSearchAnswersAsQtDoes)
+{
+    QRandomGenerator rng(7);
+    const QStringList needles = {QStringLiteral("<style>"), QStringLiteral("</p>"), QStringLiteral("<P"),
+                                 QStringLiteral("</HEAD>"), QStringLiteral("<é"), QStringLiteral("<")};
+    const QStringList pieces = {QStringLiteral("<Style>"), QStringLiteral("<st"), QStringLiteral("</P>"),
+                                QStringLiteral("</head>"), QStringLiteral("<É"), QStringLiteral("abc"),
+                                QStringLiteral("😀"), QStringLiteral("<"), QStringLiteral("</h")};
+    for (int round = 0; round < 300; ++round) {
+        QString text;
+        const int n = int(rng.bounded(1, 30));
+        for (int i = 0; i < n; ++i)
+            text += pieces[int(rng.bounded(pieces.size()))];
+        for (const QString &needle : needles) {
+            const qsizetype from = rng.bounded(text.size() + 1);
+            EXPECT_EQ(indexOfIgnoringCase(text, needle, from), QStringView(text).indexOf(needle, from, Qt::CaseInsensitive))
+                << text.toStdString() << " / " << needle.toStdString() << " from " << from;
+            EXPECT_EQ(lastIndexOfIgnoringCase(text, needle, from),
+                      QStringView(text).lastIndexOf(needle, from, Qt::CaseInsensitive))
+                << text.toStdString() << " / " << needle.toStdString() << " from " << from;
+        }
+    }
+}
+
+} // namespace
