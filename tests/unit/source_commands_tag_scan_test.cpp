@@ -93,7 +93,8 @@ TEST(SourceTagScan, CaseBlindSearchAnswersAsQtDoes)
                                  QStringLiteral("</HEAD>"), QStringLiteral("<é"), QStringLiteral("<")};
     const QStringList pieces = {QStringLiteral("<Style>"), QStringLiteral("<st"), QStringLiteral("</P>"),
                                 QStringLiteral("</head>"), QStringLiteral("<É"), QStringLiteral("abc"),
-                                QStringLiteral("😀"), QStringLiteral("<"), QStringLiteral("</h")};
+                                QStringLiteral("😀"), QStringLiteral("<"), QStringLiteral("</h"),
+                                QStringLiteral("<\u017Ftyle>")}; // a long s folds to s
     for (int round = 0; round < 300; ++round) {
         QString text;
         const int n = int(rng.bounded(1, 30));

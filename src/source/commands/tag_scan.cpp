@@ -132,6 +132,19 @@ bool hasNoCase(QChar c)
     return !c.isSurrogate() && c.toCaseFolded() == c && c.toUpper() == c && c.toLower() == c;
 }
 
+// Markup names compare as HTML compares them: ASCII letters without regard to case, everything else exactly.
+bool asciiEqualsIgnoringCase(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x != y && (x >= 128 || y >= 128 || foldAscii(x) != foldAscii(y)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool equalsIgnoringCase(QStringView a, QStringView b)
@@ -172,9 +185,14 @@ qsizetype indexOfIgnoringCase(QStringView text, QStringView needle, qsizetype fr
             const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + from));
             const __m128i v1 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + from + 1)), fold);
             const __m128i v2 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + from + 2)), fold);
-            int mask = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(v0, first),
-                                                       _mm_and_si128(_mm_cmpeq_epi16(v1, second),
-                                                                     _mm_cmpeq_epi16(v2, third))));
+            // A character beyond ASCII may still fold to the needle's, so it stays a candidate.
+            const __m128i high = _mm_set1_epi16(short(0xFF80));
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i ascii1 = _mm_cmpeq_epi16(_mm_and_si128(v1, high), zero);
+            const __m128i ascii2 = _mm_cmpeq_epi16(_mm_and_si128(v2, high), zero);
+            const __m128i match1 = _mm_or_si128(_mm_cmpeq_epi16(v1, second), _mm_andnot_si128(ascii1, _mm_cmpeq_epi16(zero, zero)));
+            const __m128i match2 = _mm_or_si128(_mm_cmpeq_epi16(v2, third), _mm_andnot_si128(ascii2, _mm_cmpeq_epi16(zero, zero)));
+            int mask = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(v0, first), _mm_and_si128(match1, match2)));
             while (mask != 0) {
                 const qsizetype i = from + __builtin_ctz(unsigned(mask)) / 2;
                 if (i > last)
@@ -218,7 +236,7 @@ bool startTagAt(QStringView text, qsizetype i, QStringView name)
     if (i < 0 || name.isEmpty() || i + 1 + name.size() > text.size() || text[i] != u'<'
         || surelyDiffers(text[i + 1], name[0]))
         return false;
-    return equalsIgnoringCase(text.mid(i + 1, name.size()), name) && isNameEnd(text, i + 1 + name.size());
+    return asciiEqualsIgnoringCase(text.mid(i + 1, name.size()), name) && isNameEnd(text, i + 1 + name.size());
 }
 
 bool textAt(QStringView text, qsizetype i, QStringView s)
@@ -226,7 +244,7 @@ bool textAt(QStringView text, qsizetype i, QStringView s)
     if (i < 0 || s.isEmpty() || i + s.size() > text.size() || surelyDiffers(text[i], s[0])
         || (s.size() > 1 && surelyDiffers(text[i + 1], s[1])))
         return false;
-    return equalsIgnoringCase(text.mid(i, s.size()), s);
+    return asciiEqualsIgnoringCase(text.mid(i, s.size()), s);
 }
 
 QStringView tagNameOf(QStringView openingTag)

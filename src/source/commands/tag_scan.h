@@ -6,8 +6,8 @@
 
 // Finding elements around a selection in source text. A start tag is "<" and the element's name as a
 // whole name (the next character ends the name: white space, ">", "/" or the end of the text), so "<p"
-// never matches "<pre>"; an end tag is the exact closing text given, such as "</p>". Letter case is
-// ignored. Start and end tags of one name pair by nesting depth.
+// never matches "<pre>"; an end tag is the exact closing text given, such as "</p>". Markup compares as
+// HTML does: ASCII letters without regard to case. Start and end tags of one name pair by nesting depth.
 
 // Letter-case-blind text search, quick for needles that begin with a character without case ("<", "/"):
 // the same answers as QStringView::indexOf and lastIndexOf with Qt::CaseInsensitive.
@@ -18,7 +18,7 @@ qsizetype lastIndexOfIgnoringCase(QStringView text, QStringView needle, qsizetyp
 
 // A start tag of name begins at i.
 bool startTagAt(QStringView text, qsizetype i, QStringView name);
-// The text s begins at i (letter case ignored).
+// The markup s begins at i (ASCII letter case ignored).
 bool textAt(QStringView text, qsizetype i, QStringView s);
 // The closing text closeTag begins at i.
 inline bool endTagAt(QStringView text, qsizetype i, QStringView closeTag) { return textAt(text, i, closeTag); }
