@@ -87,9 +87,28 @@ WebView::WebView(QWidget *parent) : QWebEngineView(parent)
     s->setAttribute(QWebEngineSettings::JavascriptCanPaste, true);
 
     connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        m_loading = false;
         m_lastLoadOk = ok;
-        Q_EMIT pageLoaded(ok);
+        m_bodySnapshot.reset();
+        if (!ok) {
+            m_loading = false;
+            Q_EMIT pageLoaded(false);
+            return;
+        }
+        // The body as it stood when the page finished loading: what tells an edited page from an
+        // unedited one. The page counts as loaded once the snapshot is taken.
+        const quint64 generation = m_loadGeneration;
+        QPointer<WebView> self(this);
+        m_page->runJavaScript(QStringLiteral("document.body ? document.body.innerHTML : null"),
+                              [self, generation](const QVariant &v) {
+                                  if (!self || self->m_loadGeneration != generation)
+                                      return;
+                                  if (v.isNull() || !v.isValid())
+                                      self->m_bodySnapshot.reset();
+                                  else
+                                      self->m_bodySnapshot = v.toString();
+                                  self->m_loading = false;
+                                  Q_EMIT self->pageLoaded(true);
+                              });
     });
 }
 
@@ -103,6 +122,8 @@ WebView::~WebView()
 void WebView::beginLoad()
 {
     m_loading = true;
+    ++m_loadGeneration;
+    m_bodySnapshot.reset();
 }
 
 void WebView::removeLargeTextFile()

@@ -51,8 +51,13 @@ public:
     void loadText(const QString &html, const QString &baseFolder = QString());
     void setLargeTextFilePrefix(const QString &prefix) { m_largeTextPrefix = prefix; }
 
-    // True once the current load has finished (successfully or not), or when nothing was ever loaded.
+    // True once the current load has finished (successfully or not) and its body snapshot is taken, or
+    // when nothing was ever loaded.
     bool isLoaded() const { return !m_loading; }
+    // The page body's inner HTML as the engine serialised it right after the current page loaded (or as
+    // last recorded with setBodySnapshot). None when the page has no body or the load failed.
+    const std::optional<QString> &bodySnapshot() const { return m_bodySnapshot; }
+    void setBodySnapshot(const QString &body) { m_bodySnapshot = body; }
     // Whether the last finished load succeeded.
     bool lastLoadSucceeded() const { return m_lastLoadOk; }
     // Waits (bounded) for the current load to finish; true when the page is loaded and the load succeeded.
@@ -83,6 +88,8 @@ private:
 
     WebPage *m_page = nullptr;
     bool m_loading = false;
+    quint64 m_loadGeneration = 0;
+    std::optional<QString> m_bodySnapshot;
     bool m_lastLoadOk = true;
     QString m_largeTextFile;
     QString m_largeTextPrefix = QStringLiteral("temp_preview_");
