@@ -142,3 +142,9 @@ void SourceEditor::releaseKey(int qtKey)
             cmd->setAlternateKey(0);
     }
 }
+
+void SourceEditor::setStatusText(const QString &text)
+{
+    m_statusText = text;
+    Q_EMIT statusTextChanged(text);
+}
