@@ -89,7 +89,7 @@ void setupMenus(winMain &w)
             license->close();
         if (winAbout *about = winAbout::existingInstance()) {
             about->close();
-            about->deleteLater();
+            delete about;
         }
     });
 }
