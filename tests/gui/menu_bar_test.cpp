@@ -360,7 +360,7 @@ TEST_F(WindowTest, EveryShortcutPressedInTheEditorReachesItsCommand)
     EXPECT_EQ(withShortcut, 15);
     EXPECT_EQ(editor->documentText(), text) << "the editor acted on none of the keys itself";
 
-    // Keys no menu item carries stay with the editor: Ctrl+Shift+Z redoes, Ctrl+D duplicates the line.
+    // A key no menu item carries stays with the editor: Ctrl+D duplicates the line.
     ran->clear();
     EXPECT_FALSE(pressKey(editor, QKeySequence(QStringLiteral("Ctrl+D"))));
     EXPECT_TRUE(ran->isEmpty());

@@ -5,6 +5,7 @@
 #include "platform/errors.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
@@ -99,7 +100,14 @@ QPushButton *winAbout::btnLicense() const
 
 void winAbout::Event_Opening()
 {
-    lblProgramName()->setText(QCoreApplication::applicationName());
+    QLabel *name = lblProgramName();
+    name->setText(QCoreApplication::applicationName());
+    // The name stays on its one line: a long name gets a smaller font.
+    QFont f = name->font();
+    while (f.pointSize() > 8 && QFontMetrics(f).horizontalAdvance(name->text()) > name->width()) {
+        f.setPointSize(f.pointSize() - 1);
+        name->setFont(f);
+    }
     if (App *app = App::instance())
         lblVersionNumber()->setText(QStringLiteral("%1.%2.%3").arg(app->MajorVersion).arg(app->MinorVersion).arg(app->BugVersion));
 }
