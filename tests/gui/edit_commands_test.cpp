@@ -16,9 +16,8 @@ class SourceEditCommands : public WindowTest {
 protected:
     void SetUp() override
     {
-        w = &openWindow();
+        w = &openSavedWindow(text);
         editor = w->ScintillaControlMBS1();
-        editor->loadDocumentText(text);
         QApplication::clipboard()->setText(QStringLiteral("clip"));
         // The focus starts elsewhere, to see which commands move it.
         w->tabPane()->setFocus();

@@ -87,7 +87,7 @@ TEST_F(WindowTest, HelpWindowsGoWithTheMainWindow)
 
 TEST_F(WindowTest, UserDocumentationOpensTheGuideBesideTheProgramOnEveryTab)
 {
-    winMain &w = openWindow();
+    winMain &w = openSavedWindow(QStringLiteral("<p>page</p>"));
     const QString guide = App::resourcePath(QStringLiteral("User.html"));
     EXPECT_TRUE(QFile::exists(guide)) << "the guide ships beside the program";
     const QString url = QUrl::fromLocalFile(guide).toString();

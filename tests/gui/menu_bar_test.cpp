@@ -297,7 +297,7 @@ TEST_F(WindowTest, ADeclinedCommandGoesOnToTheFocusedControl)
 // The Edit commands on the visual and preview tabs, with the web views' own handlers replaced by fakes.
 TEST_F(WindowTest, EditCommandsHandOnToTheVisualViewOnlyForCutCopyPaste)
 {
-    winMain &w = openWindow();
+    winMain &w = openSavedWindow(QStringLiteral("<p>page</p>"));
     QStringList visualReceived, previewReceived;
     for (const char *name : {"EditClear", "EditCopy", "EditCut", "EditPaste", "EditSelectAll"}) {
         RegisterControlMenuHandler(w.HTMLViewerWYSIWYG(), s(name), [&, n = s(name)] {

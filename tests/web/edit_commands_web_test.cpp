@@ -16,12 +16,12 @@ using testsupport::waitUntil;
 // The Edit commands on the visual tab, against a real editable page.
 TEST_F(WindowTest, EditCommandsActOnTheVisualPage)
 {
-    winMain &w = openWindow();
+    winMain &w = openSavedWindow(QStringLiteral("<p>page</p>"));
     WebView *view = w.HTMLViewerWYSIWYG();
+    w.tabPane()->setSelectedIndex(1);
+    ASSERT_TRUE(view->waitForLoad());
     view->loadText(QStringLiteral("<html><body><div id=\"editor\" contenteditable=\"true\">héllo wörld</div></body></html>"));
     ASSERT_TRUE(view->waitForLoad());
-    w.tabPane()->setSelectedIndex(1);
-    w.PagePanel1()->setCurrentIndex(1);
     const auto page = [view](const char *js) { return view->evaluateScript(QString::fromLatin1(js)).value_or(QStringLiteral("<none>")); };
     const QString source = w.ScintillaControlMBS1()->documentText();
 
