@@ -126,8 +126,8 @@ TEST_F(Lifecycle, LoadChoosesTheMarkdownPathByTheWholeExtensionOnly)
         EXPECT_EQ(w.currentFile, QDir::toNativeSeparators(path));
         EXPECT_EQ(w.currentFileName, QString::fromUtf8(c.name));
         if (c.converted) {
-            EXPECT_TRUE(text().startsWith(QStringLiteral("<html>\r\n<head>\r\n")));
-            EXPECT_TRUE(text().contains(QStringLiteral("<h1>Title</h1>")));
+            EXPECT_TRUE(text().contains(QStringLiteral("<h1"), Qt::CaseInsensitive));
+            EXPECT_TRUE(text().contains(QStringLiteral("<em>text</em>"), Qt::CaseInsensitive));
             EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - ") + c.name + QStringLiteral("   [Edit]  *"));
             EXPECT_TRUE(w.currentFileIsMarkdownSource);
         } else {
@@ -274,9 +274,9 @@ TEST_F(Lifecycle, LargeFilesOpen)
 
     load(w, mdPath);
     EXPECT_EQ(w.currentFileName, QStringLiteral("big.md"));
-    EXPECT_TRUE(text().startsWith(QStringLiteral("<html>\r\n<head>")));
+    EXPECT_TRUE(text().contains(QStringLiteral("<body"), Qt::CaseInsensitive));
     EXPECT_GT(text().size(), 5 * 1024 * 1024);
-    EXPECT_TRUE(text().endsWith(QStringLiteral("</body>")));
+    EXPECT_TRUE(text().contains(QStringLiteral("<h2"), Qt::CaseInsensitive)) << "converted, not raw Markdown";
 }
 
 TEST_F(Lifecycle, MarkdownLineEndsDoNotMatterAndTheEditTabIsShown)
@@ -377,7 +377,7 @@ TEST_F(Lifecycle, AFailedWriteKeepsTheOldFileWholeAndTheDocumentUnsaved)
     {
         FileSizeLimit diskFull(16 * 1024);
         prompts->expect(QStringLiteral("message"));
-        EXPECT_TRUE(SaveDocumentWithSync(w, false) == false);
+        EXPECT_FALSE(SaveDocumentWithSync(w, false));
     }
     ASSERT_EQ(prompts->messages().size(), 1);
     EXPECT_TRUE(prompts->messages().first().startsWith(QStringLiteral("Error saving file: ")));

@@ -67,9 +67,9 @@ struct Row {
 TEST_F(Closing, DecisionTable)
 {
     const char *none = nullptr;
-    const char *big = "big";        // 64 KB: more than a full disk takes
-    const char *upper = "<P>old</P>"; // only letter case differs from the file
-    const char *shortText = "<p>hi</p>"; // a never-saved text of fewer than 50 characters
+    const char *big = "big";                                  // 64 KB: more than a full disk takes
+    const char *upper = "<HTML><BODY><P>old</P></BODY></HTML>"; // only letter case differs from the file
+    const char *shortText = "<p>hi</p>";                      // a never-saved text of fewer than 50 characters
     const Row rows[] = {
         // tab 0
         {0, true, none, none, Save::NotAsked, true},
@@ -104,7 +104,7 @@ TEST_F(Closing, DecisionTable)
         const QString folder = dir.filePath(QStringLiteral("row%1").arg(n++));
         QDir().mkpath(folder);
         const QString path = folder + QStringLiteral("/page.html");
-        const QByteArray old = "<p>old</p>";
+        const QByteArray old = "<html><body><p>old</p></body></html>";
         winMain *w = nullptr;
         if (row.bound) {
             writeBytes(path, old);
@@ -116,7 +116,8 @@ TEST_F(Closing, DecisionTable)
         if (row.edit) {
             text = QString::fromUtf8(row.edit);
             if (text == QLatin1String("big"))
-                text = QStringLiteral("<p>") + QString(64 * 1024, QLatin1Char('x')) + QStringLiteral("</p>");
+                text = QStringLiteral("<html><body><p>") + QString(64 * 1024, QLatin1Char('x'))
+                    + QStringLiteral("</p></body></html>");
             editor()->loadDocumentText(text);
         }
         w->tabPane()->setSelectedIndex(row.tab);
