@@ -139,6 +139,12 @@ void btnWYSIWYGBGColor_Pressed(winMain &w)
     focusView(w);
 }
 
+void btnWYSIWYGBGClear_Pressed(winMain &w)
+{
+    RunWYSIWYGCommand(w, BackgroundClearScript());
+    focusView(w);
+}
+
 } // namespace
 
 void RunWYSIWYGCommand(winMain &w, const QString &script)
@@ -266,6 +272,7 @@ void setupVisualCommands(winMain &w)
 
     w.setHandler(QStringLiteral("btnWYSIWYGColor_Pressed"), [&w] { btnWYSIWYGColor_Pressed(w); });
     w.setHandler(QStringLiteral("btnWYSIWYGBGColor_Pressed"), [&w] { btnWYSIWYGBGColor_Pressed(w); });
+    w.setHandler(QStringLiteral("btnWYSIWYGBGClear_Pressed"), [&w] { btnWYSIWYGBGClear_Pressed(w); });
 
     w.setMenuAction(QStringLiteral("HelpWYSIWYGNote"), [] {
         Prompts::instance().message(WYSIWYGNoteText());

@@ -106,6 +106,13 @@ TEST_F(VisualColourTest, BackgroundColourShowsOnADocumentPage)
     EXPECT_EQ(eval(QStringLiteral("return getComputedStyle(document.body).backgroundColor;")),
               QStringLiteral("rgb(18, 52, 86)"));
     EXPECT_TRUE(viewHasFocus());
+
+    // The clear button takes the page's background away again.
+    w->invokeHandler(QStringLiteral("btnWYSIWYGBGClear_Pressed"));
+    EXPECT_EQ(eval(QStringLiteral("return getComputedStyle(document.body).backgroundColor + '|' + "
+                                  "document.body.getAttribute('style');")),
+              QStringLiteral("rgb(255, 255, 255)|background: none transparent;"));
+    EXPECT_TRUE(viewHasFocus());
 }
 
 TEST_F(VisualColourTest, ListQuery)

@@ -141,6 +141,24 @@ TEST_F(VisualLoadTest, PageDeclaringAnotherCharsetIsReadAsUtf8)
     EXPECT_EQ(eval(QStringLiteral("return document.title;")), QStringLiteral("Café"));
 }
 
+TEST_F(VisualLoadTest, TextLoadsAreReadAsUtf8WhateverTheDeclaredCharset)
+{
+    // A never-saved document is shown from its text; a large one goes through a file.
+    w = &openWindow();
+    WebView *view = w->HTMLViewerWYSIWYG();
+    const QString head = QStringLiteral("<html><head><meta charset=\"windows-1252\"></head><body><p id=\"c\">Café €</p>");
+    view->loadText(head + QStringLiteral("</body></html>"));
+    ASSERT_TRUE(view->waitForLoad());
+    EXPECT_EQ(eval(QStringLiteral("return document.getElementById('c').textContent;")), QStringLiteral("Café €"));
+
+    QString large = head;
+    while (large.size() < 3 * 1024 * 1024)
+        large += QStringLiteral("<p>") + QString(200, QLatin1Char('x')) + QStringLiteral("</p>\n");
+    view->loadText(large + QStringLiteral("</body></html>"));
+    ASSERT_TRUE(view->waitForLoad());
+    EXPECT_EQ(eval(QStringLiteral("return document.getElementById('c').textContent;")), QStringLiteral("Café €"));
+}
+
 TEST_F(VisualLoadTest, PageWithoutBodyTagKeepsItsHead)
 {
     openDocument(QStringLiteral("nobody.html"),
