@@ -7,6 +7,7 @@
 #include "visual/visual_scripts.h"
 
 #include <QComboBox>
+#include <QTimer>
 
 namespace {
 
@@ -28,6 +29,15 @@ QComboBox *popup(QComboBox *box, const char *name)
 void focusView(winMain &w)
 {
     visualView(w)->setFocus();
+}
+
+// A popup's selection changes while its list is still open, and closing the list hands the focus back to
+// the popup: the view takes it again once that is done.
+void focusViewAfterPopup(winMain &w)
+{
+    WebView *view = visualView(w);
+    view->setFocus();
+    QTimer::singleShot(0, view, [view] { view->setFocus(); });
 }
 
 // Evaluates a query script (a function expression called at once) and answers its text.
@@ -52,7 +62,7 @@ void finishPopupCommand(winMain &w, QComboBox *box)
 {
     visualView(w)->runScript(CollapseSelectionScript());
     resetPopup(w, box);
-    focusView(w);
+    focusViewAfterPopup(w);
 }
 
 void popWYSIWYGHeading_SelectionChanged(winMain &w)
@@ -62,7 +72,7 @@ void popWYSIWYGHeading_SelectionChanged(winMain &w)
     QComboBox *box = popup(w.popWYSIWYGHeading(), "popWYSIWYGHeading");
     const int row = box->currentIndex();
     if (row == 0) {
-        focusView(w);
+        focusViewAfterPopup(w);
         return;
     }
     const QString script = HeadingScript(row);
@@ -77,12 +87,12 @@ void popWYSIWYGFontSize_SelectionChanged(winMain &w)
         return;
     QComboBox *box = popup(w.popWYSIWYGFontSize(), "popWYSIWYGFontSize");
     if (box->currentIndex() < 0) {
-        focusView(w);
+        focusViewAfterPopup(w);
         return;
     }
     const QString text = box->currentText();
     if (text.compare(QLatin1String("Size"), Qt::CaseInsensitive) == 0) {
-        focusView(w);
+        focusViewAfterPopup(w);
         return;
     }
     if (text.compare(QLatin1String("None"), Qt::CaseInsensitive) == 0)
@@ -98,12 +108,12 @@ void popWYSIWYGFontFamily_SelectionChanged(winMain &w)
         return;
     QComboBox *box = popup(w.popWYSIWYGFontFamily(), "popWYSIWYGFontFamily");
     if (box->currentIndex() < 0) {
-        focusView(w);
+        focusViewAfterPopup(w);
         return;
     }
     const QString text = box->currentText();
     if (text.compare(QLatin1String("Font Family"), Qt::CaseInsensitive) == 0) {
-        focusView(w);
+        focusViewAfterPopup(w);
         return;
     }
     if (text.compare(QLatin1String("None"), Qt::CaseInsensitive) == 0) {
