@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
 WebView *visualView(winMain &w)
@@ -37,15 +39,25 @@ void loadUnchanged(winMain &w)
     visualView(w)->loadText(text);
 }
 
-// Clears the change flag of the page the view then shows, if that page has one.
+// Clears the change flag of the newly loaded page 200 ms after the load was started, and not before that
+// page has finished loading: a reset sent while it still loads could reach the page it replaces.
 void resetDirtyFlagLater(winMain &w)
 {
     QTimer::singleShot(200, &w, [window = QPointer<winMain>(&w)] {
         guarded("ResetWYSIWYGDirtyFlag", [&] {
-            if (!window)
+            WebView *view = window ? window->HTMLViewerWYSIWYG() : nullptr;
+            if (!view)
                 return;
-            if (WebView *view = window->HTMLViewerWYSIWYG())
-                view->runScript(QStringLiteral("if (typeof resetDirtyFlag === 'function') resetDirtyFlag();"));
+            const QString reset = QStringLiteral("if (typeof resetDirtyFlag === 'function') resetDirtyFlag();");
+            if (view->isLoaded()) {
+                view->runScript(reset);
+                return;
+            }
+            auto connection = std::make_shared<QMetaObject::Connection>();
+            *connection = QObject::connect(view, &WebView::pageLoaded, view, [view, reset, connection](bool) {
+                QObject::disconnect(*connection);
+                view->runScript(reset);
+            });
         });
     });
 }

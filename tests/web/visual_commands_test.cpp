@@ -111,6 +111,16 @@ TEST_F(VisualCommandsTest, ElementToggleButtons)
     runCases(cases, std::size(cases), true);
 }
 
+TEST_F(VisualCommandsTest, PlaceholderArrivesAsWritten)
+{
+    loadBody(QStringLiteral("<p id=\"p\">ab</p>"));
+    place(QStringLiteral("caret('#p', 'ab', 1)"));
+    ToggleWYSIWYGElement(*w, QStringLiteral("SPAN"), QStringLiteral("it's \"q\" \\n<i>one\r\ntwo</i>\tend"), QString());
+    // The parser reads the line break as a line feed; the lines are not joined.
+    EXPECT_EQ(bodyMarkup(), QStringLiteral("<p id=\"p\">a<span>it's \"q\" \\n<i>one\ntwo</i> end</span>b</p>"));
+    EXPECT_TRUE(viewHasFocus());
+}
+
 TEST_F(VisualCommandsTest, DivToggleNeverUnwrapsTheInitialPagesEditableRoot)
 {
     // The welcome page: its editable element is a division.

@@ -130,6 +130,18 @@ TEST_F(VisualLoadTest, SavedDocumentBecomesAnEditablePageBesideIt)
     EXPECT_EQ(tempPages().size(), 1);
 }
 
+TEST_F(VisualLoadTest, ChangeFlagIsClearedAfterTheLoad)
+{
+    // The document's own script marks the page changed as it finishes loading; the program's reset after
+    // the load clears that again.
+    openDocument(QStringLiteral("flag.html"),
+                 "<html><head></head><body><p>x</p><script>window.addEventListener('load', function() {"
+                 " window.editorDirty = true; });</script></body></html>");
+    LoadHTMLIntoWYSIWYG(*w);
+    ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad());
+    EXPECT_TRUE(waitUntil([&] { return eval(QStringLiteral("return String(window.editorDirty);")) == QLatin1String("false"); }));
+}
+
 TEST_F(VisualLoadTest, PageDeclaringAnotherCharsetIsReadAsUtf8)
 {
     openDocument(QStringLiteral("cp.html"),
