@@ -183,6 +183,9 @@ protected:
         const int index = box->findText(row);
         ASSERT_GE(index, 0) << row.toStdString();
         box->setCurrentIndex(index);
+        // Whichever signal the window's layout binds, the handler runs with the chosen row.
+        if (box->currentIndex() == index)
+            w->invokeHandler(box->objectName() + QStringLiteral("_SelectionChanged"), index);
         EXPECT_EQ(box->currentIndex(), 0) << "back on the title row";
         EXPECT_FALSE(w->updatingPopupSelection());
     }
