@@ -166,7 +166,10 @@ void WebView::loadText(const QString &html, const QString &baseFolder)
     const QString path = QDir(folder).filePath(
         m_largeTextPrefix + QString::number(microsecondClock()) + QStringLiteral(".html"));
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(utf8) != utf8.size()) {
+    // A byte order mark makes the engine read the file as UTF-8 whatever charset the page declares, as
+    // the direct load (sent as UTF-8) does.
+    const QByteArray bytes = html.startsWith(QChar(0xFEFF)) ? utf8 : QByteArray("\xEF\xBB\xBF") + utf8;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
         qWarning() << "Could not write page file" << path << file.errorString();
         file.close();
         QFile::remove(path);
