@@ -88,11 +88,9 @@ void LoadHTMLIntoWYSIWYG(winMain &w)
                     throw AppError(oldFile.errorString());
             }
         }
-        QString page = MakeEditablePageText(sourceEditor(w)->documentText());
-        // The page is written as UTF-8 and starts with a byte order mark, which the engine honours over
-        // any charset the document declares: a page that declares windows-1252 keeps its "é".
-        if (!page.startsWith(QChar(0xFEFF)))
-            page.prepend(QChar(0xFEFF));
+        // Temporary pages start with a byte order mark, which the engine honours over any charset the
+        // document declares: a page that declares windows-1252 keeps its "é".
+        const QString page = MakeEditablePageText(sourceEditor(w)->documentText());
         const QString path = writeTempPage(folder, QStringLiteral("temp_wysiwyg_"), page);
         visualView(w)->loadFile(path);
         w.lastWYSIWYGTempFile = path;
