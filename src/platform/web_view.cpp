@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QLoggingCategory>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QSaveFile>
@@ -50,6 +51,14 @@ bool WebPage::javaScriptPrompt(const QUrl &, const QString &msg, const QString &
 QStringList WebPage::chooseFiles(FileSelectionMode mode, const QStringList &oldFiles, const QStringList &)
 {
     return Prompts::instance().pageChooseFiles(mode == FileSelectOpenMultiple, oldFiles);
+}
+
+Q_LOGGING_CATEGORY(lcPageConsole, "zovezur.page.console", QtWarningMsg)
+
+void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int lineNumber,
+                                       const QString &sourceID)
+{
+    qCDebug(lcPageConsole).noquote() << sourceID << lineNumber << message;
 }
 
 // ---------------------------------------------------------------------------------------------------------
