@@ -113,6 +113,33 @@ struct Insertion {
     QString text;
 };
 
+// The text after the body (or the html end tag) without the white space between its tags: the parser
+// would add that white space to the end of the body, and each copy of the body back into the document
+// would then gain the line ends that follow "</body>".
+QString withoutLooseWhiteSpace(QStringView tail)
+{
+    QString out;
+    out.reserve(tail.size());
+    qsizetype i = 0;
+    const qsizetype n = tail.size();
+    while (i < n) {
+        const QChar c = tail[i];
+        if (c == QLatin1Char('<')) {
+            const bool comment = tail.sliced(i).startsWith(QLatin1String("<!--"));
+            const qsizetype close = comment ? tail.indexOf(QLatin1String("-->"), i + 4) : tail.indexOf(QLatin1Char('>'), i + 1);
+            const qsizetype end = close < 0 ? n : close + (comment ? 3 : 1);
+            out += tail.sliced(i, end - i);
+            i = end;
+        } else {
+            if (!(c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')
+                  || c == QLatin1Char('\f')))
+                out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 QString MakeEditablePageText(const QString &documentText)
@@ -176,6 +203,12 @@ QString MakeEditablePageText(const QString &documentText)
         page += ins.text;
         from = ins.pos;
     }
-    page += QStringView(documentText).sliced(from);
+    const qsizetype tail = tags.bodyEndTag >= 0 ? tags.bodyEndTag : tags.htmlEndTag;
+    if (tail >= from) {
+        page += QStringView(documentText).sliced(from, tail - from);
+        page += withoutLooseWhiteSpace(QStringView(documentText).sliced(tail));
+    } else {
+        page += QStringView(documentText).sliced(from);
+    }
     return page;
 }

@@ -63,9 +63,40 @@ QString NormalizeHTMLContent(const QString &html)
     return out.trimmed();
 }
 
-QString spliceBodyContent(const QString &source, const QString &pageBody)
+namespace {
+
+// Whether the text's line ends are CR LF, judged by its first line end from position from on (or, when
+// that part has none, the text's first).
+bool usesCrLf(const QString &text, int from)
+{
+    int lf = text.indexOf(QLatin1Char('\n'), from);
+    if (lf < 0)
+        lf = text.indexOf(QLatin1Char('\n'));
+    return lf > 0 && text.at(lf - 1) == QLatin1Char('\r');
+}
+
+// The page gives its line ends as LF whatever the document used; a CR LF document keeps CR LF.
+QString withDocumentLineEnds(const QString &body, bool crlf)
+{
+    if (!crlf || !body.contains(QLatin1Char('\n')))
+        return body;
+    QString out;
+    out.reserve(body.size() + body.count(QLatin1Char('\n')));
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const QChar c = body.at(i);
+        if (c == QLatin1Char('\n') && (i == 0 || body.at(i - 1) != QLatin1Char('\r')))
+            out += QLatin1Char('\r');
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+QString spliceBodyContent(const QString &source, const QString &pageBodyAsServed)
 {
     const BodySpan span = findBodySpan(source);
+    const QString pageBody = withDocumentLineEnds(pageBodyAsServed, usesCrLf(source, span.contentStart));
     if (span.kind == BodySpan::Kind::Fragment) {
         const QString crlf = QStringLiteral("\r\n");
         return QStringLiteral("<!DOCTYPE html>") + crlf + QStringLiteral("<html>") + crlf + QStringLiteral("<head>") + crlf

@@ -49,9 +49,12 @@ TEST(BodySplice, ReplacesOnlyTheBodyContent)
 {
     const QString page = QStringLiteral("<!DOCTYPE html>\r\n<html><head><title>é</title></head>\r\n"
                                         "<body class=\"x\">\r\n<p>old</p>\r\n</body>\r\n</html>\r\n<!-- tail -->");
+    // The page gives LF line ends; a CR LF document keeps CR LF.
     EXPECT_EQ(spliceBodyContent(page, QStringLiteral("\n<p>new 😀</p>\n")),
               QStringLiteral("<!DOCTYPE html>\r\n<html><head><title>é</title></head>\r\n"
-                             "<body class=\"x\">\n<p>new 😀</p>\n</body>\r\n</html>\r\n<!-- tail -->"));
+                             "<body class=\"x\">\r\n<p>new 😀</p>\r\n</body>\r\n</html>\r\n<!-- tail -->"));
+    EXPECT_EQ(spliceBodyContent(QStringLiteral("<body>\n<p>a</p>\n</body>"), QStringLiteral("\n<p>b</p>\n")),
+              QStringLiteral("<body>\n<p>b</p>\n</body>"));
     EXPECT_EQ(spliceBodyContent(page, QString()),
               QStringLiteral("<!DOCTYPE html>\r\n<html><head><title>é</title></head>\r\n"
                              "<body class=\"x\"></body>\r\n</html>\r\n<!-- tail -->"));

@@ -62,17 +62,19 @@ TEST_F(ViewSyncTest, AnEditReplacesOnlyTheBodyContent)
     EXPECT_TRUE(HasWYSIWYGChanges(w));
     w.tabPane()->setSelectedIndex(0);
 
-    const QString after = source(w);
-    const int bodyTagEnd = text.indexOf(QStringLiteral("data-x=\"a>b\">")) + 13;
-    EXPECT_EQ(after.left(bodyTagEnd), text.left(bodyTagEnd)) << "doctype, head and body tag stay";
-    EXPECT_TRUE(after.endsWith(QStringLiteral("</body>\r\n</html>\r\n")));
-    EXPECT_TRUE(after.contains(QStringLiteral("<h1>CAFÉ</h1>")));
-    EXPECT_FALSE(after.contains(QStringLiteral("crème")));
+    // Exactly the edit: line ends, indentation and everything outside the body stay as they were.
+    const QString expected = QString(text).replace(QStringLiteral("Café &amp; crème"), QStringLiteral("CAFÉ"));
+    EXPECT_EQ(source(w), expected);
 
-    // Back in the visual view with no further edit, nothing changes again.
+    // Back in the visual view with no further edit, nothing changes again; a second edit does not gain
+    // the line ends that follow the body.
     enterVisual(w);
     w.tabPane()->setSelectedIndex(0);
-    EXPECT_EQ(source(w), after);
+    EXPECT_EQ(source(w), expected);
+    enterVisual(w);
+    run(w, QStringLiteral("document.querySelector('h1').textContent = 'Again'; return 1;"));
+    w.tabPane()->setSelectedIndex(0);
+    EXPECT_EQ(source(w), QString(text).replace(QStringLiteral("Café &amp; crème"), QStringLiteral("Again")));
 }
 
 TEST_F(ViewSyncTest, CaseOnlyEditsAndDeletingEverythingAreCopied)

@@ -113,8 +113,9 @@ TEST_F(VisualLoadTest, SavedDocumentBecomesAnEditablePageBesideIt)
               QStringLiteral("editor b true false function Doc"));
     // The image beside the document shows: the page's base is the document's folder.
     EXPECT_TRUE(waitUntil([&] { return eval(QStringLiteral("return String(document.getElementById('i').naturalWidth);")) == QLatin1String("37"); }));
+    // The line ends after "</body>" do not join the body.
     EXPECT_EQ(eval(QStringLiteral("return document.body.innerHTML;")),
-              QStringLiteral("\n<p>Hello</p><img id=\"i\" src=\"pic.png\">\n\n\n"));
+              QStringLiteral("\n<p>Hello</p><img id=\"i\" src=\"pic.png\">\n"));
     EXPECT_EQ(w->ScintillaControlMBS1()->documentText(), before);
 
     // The next load replaces the page of the previous one.
