@@ -93,6 +93,13 @@ TEST(BeautifyEmbeddedCSS, StopsAtAStyleWithoutItsEndTag)
     EXPECT_EQ(BeautifyEmbeddedCSS(none), none);
 }
 
+TEST(BeautifyEmbeddedCSS, NeverWritesABodyThatWouldEndItsElementEarly)
+{
+    // "</style}" is no end tag; with its brace moved to the next line it would become one.
+    const QString doc = QStringLiteral("<style>a{content:x</style}b{c:d}</style><p>x</p>");
+    EXPECT_EQ(BeautifyEmbeddedCSS(doc), doc);
+}
+
 TEST(BeautifyCSS, CorpusStyleSheetKeepsItsTokensAndIsStable)
 {
     QFile f(testsupport::corpusPath(QStringLiteral("rustdoc.css")));

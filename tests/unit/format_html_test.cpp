@@ -196,8 +196,8 @@ TEST(FindRawElements, FindsElementsAsTheBrowserReadsThem)
     EXPECT_EQ(content(raws[2]), QStringLiteral("p{}"));
     EXPECT_TRUE(raws[2].closed);
     EXPECT_EQ(raws[3].kind, RawKind::Textarea);
-    EXPECT_FALSE(raws[3].closed) << "</textarea without its > is not an end tag";
-    EXPECT_EQ(content(raws[3]), QStringLiteral("x</textarea"));
+    EXPECT_TRUE(raws[3].closed) << "the end of the text ends the end tag's name";
+    EXPECT_EQ(content(raws[3]), QStringLiteral("x"));
 }
 
 } // namespace

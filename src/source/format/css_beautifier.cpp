@@ -216,7 +216,9 @@ QString BeautifyEmbeddedCSS(const QString &text)
             continue;
         const QString body = text.mid(e.contentStart, e.contentEnd - e.contentStart);
         const QString result = BeautifyCSS(body);
-        if (result == body)
+        // A result that holds the end tag would end the element early (text such as "</style}" whose brace
+        // moves to the next line): that body stays as it was.
+        if (result == body || ContainsRawEndTag(result, RawKind::Style))
             continue;
         if (!changed) {
             out.reserve(text.size() + text.size() / 2);

@@ -21,7 +21,7 @@ constexpr RawName rawNames[] = {
 bool endsTagName(QStringView text, qsizetype pos)
 {
     if (pos >= text.size())
-        return false; // the text ends inside the tag
+        return true; // the end of the text ends the name (the formatter's final line break would)
     const char16_t u = text[pos].unicode();
     return u == u'>' || u == u'/' || isSpace(text[pos]);
 }
@@ -86,4 +86,20 @@ std::vector<RawElement> FindRawElements(QStringView text)
         i = e.contentEnd + 2;
     }
     return out;
+}
+
+bool ContainsRawEndTag(QStringView content, RawKind kind)
+{
+    QLatin1StringView name;
+    for (const RawName &r : rawNames) {
+        if (r.kind == kind)
+            name = r.name;
+    }
+    const qsizetype n = content.size();
+    for (qsizetype lt = content.indexOf(u"</"); lt >= 0; lt = content.indexOf(u"</", lt + 2)) {
+        const qsizetype after = lt + 2 + name.size();
+        if (after < n && matchesAt(content, lt + 2, name) && endsTagName(content, after))
+            return true;
+    }
+    return false;
 }

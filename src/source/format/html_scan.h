@@ -22,3 +22,8 @@ struct RawElement {
 // end tag of the same name, letter case ignored, as the browser reads it: nothing inside (another tag,
 // a comment) ends it early. Start tags inside HTML comments are not elements.
 std::vector<RawElement> FindRawElements(QStringView text);
+
+// Whether the content of an element of that kind holds its end tag ("</" + name followed by white space,
+// ">" or "/"). A beautifier checks its result with this: a body that would end its element early is not
+// written. The end of the text is no delimiter here: the element's real end tag follows it.
+bool ContainsRawEndTag(QStringView content, RawKind kind);

@@ -161,10 +161,17 @@ public:
         m_lastCode = last;
         m_hasContent = true;
     }
+    // A string, template or regular-expression literal: code whose text is never trimmed.
+    void literal(QStringView text, char16_t last)
+    {
+        code(text, last);
+        m_keepEnd = m_line.size();
+    }
     void blank(QChar c) { m_line.append(c); }
     void comment(QStringView text)
     {
         m_line.append(text);
+        m_keepEnd = m_line.size();
         m_hasContent = true;
     }
 
@@ -174,7 +181,7 @@ public:
     void trimLineEnd()
     {
         qsizetype k = m_line.size();
-        while (k > 0 && isBlank(m_line.at(k - 1)))
+        while (k > m_keepEnd && isBlank(m_line.at(k - 1)))
             --k;
         m_line.truncate(k);
         if (m_codeEnd > k)
@@ -187,7 +194,7 @@ public:
         qsizetype a = 0, b = m_line.size();
         while (a < b && isSpace(m_line.at(a)))
             ++a;
-        while (b > a && isSpace(m_line.at(b - 1)))
+        while (b > std::max(a, m_keepEnd) && isSpace(m_line.at(b - 1)))
             --b;
         if (a == b) {
             if (!(m_emitted && m_lastEmpty))
@@ -207,6 +214,7 @@ public:
         m_line.clear();
         m_codeStart = -1;
         m_codeEnd = 0;
+        m_keepEnd = 0;
         m_lastCode = 0;
         m_hasContent = false;
     }
@@ -235,6 +243,7 @@ private:
     TextBuffer m_line;
     qsizetype m_codeStart = -1; // where the line's code begins (leading comments excluded)
     qsizetype m_codeEnd = 0;    // where it ends (trailing comments excluded)
+    qsizetype m_keepEnd = 0;    // the end of the line's last literal or comment: no trim reaches into it
     char16_t m_lastCode = 0;    // the line's last code character
     bool m_hasContent = false;  // the line holds more than blanks
     int m_level = 0;
@@ -314,7 +323,7 @@ QString beautifyJsBody(const QString &src)
         else if (c == u'/' && prev == Prev::Operator)
             opaqueEnd = skipRegex(s, i);
         if (opaqueEnd >= 0) {
-            layout.code(s.sliced(i, opaqueEnd - i), c);
+            layout.literal(s.sliced(i, opaqueEnd - i), c);
             prev = Prev::Operand;
             prevCodeChar = c;
             codeRunStart = i = opaqueEnd;
@@ -382,8 +391,8 @@ QString beautifyJsBody(const QString &src)
                 brackets.pop_back();
             prev = Prev::Operand;
             break;
-        case u'\\': { // an escape in an identifier
-            const qsizetype end = std::min(i + 2, n);
+        case u'\\': { // an escape in an identifier; a line break after it still ends the line
+            const qsizetype end = (i + 1 < n && s[i + 1] != u'\n') ? i + 2 : i + 1;
             layout.code(s.sliced(i, end - i), s[end - 1].unicode());
             prev = Prev::Operand;
             prevCodeChar = c;
@@ -522,7 +531,9 @@ QString BeautifyEmbeddedJavaScript(const QString &text)
             continue;
         const QString body = text.mid(e.contentStart, e.contentEnd - e.contentStart);
         const QString result = BeautifyJavaScript(body);
-        if (result == body)
+        // A result that holds the end tag would end the element early (text such as "</script}" whose brace
+        // moves to the next line): that body stays as it was.
+        if (result == body || ContainsRawEndTag(result, RawKind::Script))
             continue;
         if (!changed) {
             out.reserve(text.size() + text.size() / 2);
