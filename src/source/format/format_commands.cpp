@@ -151,22 +151,25 @@ void TidyScintillaContent(winMain &w, SourceEditor *editor)
     // On the visual tab the page may hold edits the source has not seen yet: they go into the source
     // first, and the page is reloaded from the tidied source afterwards. Otherwise the next copy from
     // the page would quietly put the untidied document back.
-    const bool onVisualTab = shownTab(w) == 1;
-    if (onVisualTab) {
+    if (shownTab(w) == 1) {
         const SyncResult sync = SyncFromWYSIWYGToHTML(w);
         if (!sync.ok) {
             reportSyncFailure(sync);
             return;
         }
     }
-    const HtmlTidyResult tidy = RunHtmlTidy(editor->documentText());
-    // Tidy answers nothing when it cannot make a document of the text; the text then stays.
-    if (!tidy.output.isEmpty()) {
-        editor->replaceDocumentText(tidy.output);
-        if (onVisualTab)
+    ApplyTidyResult(w, editor, RunHtmlTidy(editor->documentText()));
+}
+
+void ApplyTidyResult(winMain &w, SourceEditor *editor, const HtmlTidyResult &result)
+{
+    // An empty output is Tidy failing to make a document of the text: the text then stays.
+    if (!result.output.isEmpty()) {
+        editor->replaceDocumentText(result.output);
+        if (shownTab(w) == 1)
             LoadHTMLIntoWYSIWYG(w);
     }
-    message(tidy.report);
+    message(result.report);
 }
 
 bool FormatIndentHTML_Action(winMain &w)

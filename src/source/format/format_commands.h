@@ -1,5 +1,7 @@
 #pragma once
 
+#include "source/format/tidy_wrapper.h"
+
 #include <QString>
 
 class SourceEditor;
@@ -26,6 +28,9 @@ bool FormatTidy_Action(winMain &w);
 // Runs HTML Tidy over the editor's text, writes the output back (never an empty one) as one undo step and
 // shows Tidy's report, also when it is empty.
 void TidyScintillaContent(winMain &w, SourceEditor *editor);
+// The second half of that: puts a Tidy run's output into the editor unless it is empty, reloads the
+// visual view from it when that view is shown, and shows the report.
+void ApplyTidyResult(winMain &w, SourceEditor *editor, const HtmlTidyResult &result);
 
 // Indent and outdent of the lines the selection touches, on the source tab only (elsewhere nothing
 // happens). Each rewrites the text once, as one undo step, and then sets the selection.
