@@ -30,7 +30,9 @@ QString SourceEditor::documentText() const
 void SourceEditor::loadDocumentText(const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
-    SendScintilla(SCI_SETTEXT, static_cast<unsigned long>(0), utf8.constData());
+    // By length, not as a C string: a NUL character in the text must not cut the document short.
+    SendScintilla(SCI_CLEARALL);
+    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.constData());
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
     SendScintilla(SCI_GOTOPOS, 0);

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QLoggingCategory>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QSaveFile>
@@ -50,6 +51,14 @@ bool WebPage::javaScriptPrompt(const QUrl &, const QString &msg, const QString &
 QStringList WebPage::chooseFiles(FileSelectionMode mode, const QStringList &oldFiles, const QStringList &)
 {
     return Prompts::instance().pageChooseFiles(mode == FileSelectOpenMultiple, oldFiles);
+}
+
+Q_LOGGING_CATEGORY(lcPageConsole, "zovezur.page.console", QtWarningMsg)
+
+void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int lineNumber,
+                                       const QString &sourceID)
+{
+    qCDebug(lcPageConsole).noquote() << sourceID << lineNumber << message;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -166,7 +175,10 @@ void WebView::loadText(const QString &html, const QString &baseFolder)
     const QString path = QDir(folder).filePath(
         m_largeTextPrefix + QString::number(microsecondClock()) + QStringLiteral(".html"));
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(utf8) != utf8.size()) {
+    // A byte order mark makes the engine read the file as UTF-8 whatever charset the page declares, as
+    // the direct load (sent as UTF-8) does.
+    const QByteArray bytes = html.startsWith(QChar(0xFEFF)) ? utf8 : QByteArray("\xEF\xBB\xBF") + utf8;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
         qWarning() << "Could not write page file" << path << file.errorString();
         file.close();
         QFile::remove(path);

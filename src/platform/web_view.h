@@ -19,6 +19,9 @@ protected:
                           QString *result) override;
     QStringList chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
                             const QStringList &acceptedMimeTypes) override;
+    // A document's own console output is its business; it goes to a debug category, not the terminal.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber,
+                                  const QString &sourceID) override;
 };
 
 // What a script evaluated in the page answered.

@@ -70,7 +70,7 @@ void applyTabMenuState(winMain &w, int index)
     for (const MenuRow &row : kMenuRows) {
         const QString name = QLatin1String(row.name);
         if (QAction *item = w.menuItem(name))
-            item->setEnabled(tabMenuState(name, index) && w.hasMenuAction(name));
+            item->setEnabled(tabMenuState(name, index));
     }
 }
 
