@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace formattext {
@@ -57,6 +58,9 @@ inline QStringView trimmed(QStringView s)
     return s.sliced(a, b - a);
 }
 
+// The first position from `from` up to `to` that holds a line feed or a "<"; `to` when there is none.
+qsizetype findLineBreakOrTag(const QChar *text, qsizetype from, qsizetype to);
+
 // CR LF and lone CR become LF. Answers the text itself when it holds no CR.
 QString normalizeLineEnds(const QString &text);
 
@@ -99,9 +103,16 @@ public:
     }
     void appendSpaces(qsizetype n)
     {
+        // Copied from a run of spaces: a plain memory copy, much faster than a store per character.
+        static constexpr qsizetype runLength = 512;
+        static const QString run(runLength, u' ');
         reserveMore(n);
-        std::char_traits<char16_t>::assign(reinterpret_cast<char16_t *>(m_data + m_size), size_t(n), u' ');
-        m_size += n;
+        while (n > 0) {
+            const qsizetype k = n < runLength ? n : runLength;
+            std::memcpy(m_data + m_size, run.constData(), size_t(k) * sizeof(QChar));
+            m_size += k;
+            n -= k;
+        }
     }
     qsizetype size() const { return m_size; }
     bool isEmpty() const { return m_size == 0; }

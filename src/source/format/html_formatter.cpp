@@ -283,11 +283,10 @@ QString formatHtml(const QString &input)
         // The line runs to the next LF, or to an end tag that directly follows another tag, unless that
         // place lies inside (or at either edge of) the content of a raw element.
         qsizetype le = ls;
-        while (le < n) {
-            const char16_t c = d[le].unicode();
-            if (c == u'\n')
+        while ((le = findLineBreakOrTag(d, le, n)) < n) {
+            if (d[le] == u'\n')
                 break;
-            if (c == u'<' && le > ls && d[le - 1] == u'>' && le + 1 < n && d[le + 1] == u'/') {
+            if (le > ls && d[le - 1] == u'>' && le + 1 < n && d[le + 1] == u'/') {
                 while (rProt < rawCount && raws[rProt].contentEnd < le)
                     ++rProt;
                 if (!(rProt < rawCount && raws[rProt].contentStart <= le))
