@@ -63,6 +63,8 @@ const Case jsCases[] = {
      {"        s = \"a;b{c}if(d)\\\"; e\";", "        t = 'x;\\'y{';", "        u = 1;", ""}},
     {"RegularExpressions", "r = /;{}\\/[/;]/g; q = a / b; s = x.replace(/if(;/, '');",
      {"        r = /;{}\\/[/;]/g;", "        q = a / b;", "        s = x.replace(/if(;/, '');", ""}},
+    {"RegexAfterACondition", "if (a) /x;{/.test(s); b = (c) / 2; while(d)/;/g.exec(e);",
+     {"        if (a) /x;{/.test(s);", "        b = (c) / 2;", "        while (d)/;/g.exec(e);", ""}},
     {"RegexAfterReturn", "function t(s){return /[{;]/.test(s);}",
      {"        function t(s) {", "            return /[{;]/.test(s);", "", "        }", ""}},
     {"TemplateLiterals", "h = `<b>${x ? `{;}` : '}'}</b>;\n    kept  {\n`; y = 1;",

@@ -263,6 +263,7 @@ QString beautifyJsBody(const QString &src)
     char16_t prevCodeChar = 0;      // the last code character before the current token
     bool lineFromInput = false;     // the current line was begun by a line break of the input
     qsizetype codeRunStart = 0;     // where the current run of code begins in the input
+    bool controlWord = false;       // the last code token is the word if, while, for or with
 
     // Whether only blanks, then a line break or a line comment, follow position j.
     auto lineEndsAfter = [&](qsizetype j) {
@@ -325,6 +326,7 @@ QString beautifyJsBody(const QString &src)
         if (opaqueEnd >= 0) {
             layout.literal(s.sliced(i, opaqueEnd - i), c);
             prev = Prev::Operand;
+            controlWord = false;
             prevCodeChar = c;
             codeRunStart = i = opaqueEnd;
             continue;
@@ -336,6 +338,7 @@ QString beautifyJsBody(const QString &src)
             const QStringView word = s.sliced(i, j - i);
             layout.code(word, s[j - 1].unicode());
             prev = (prevCodeChar != u'.' && isRegexKeyword(word)) ? Prev::Operator : Prev::Operand;
+            controlWord = prevCodeChar != u'.' && (word == u"if" || word == u"while" || word == u"for" || word == u"with");
             prevCodeChar = s[j - 1].unicode();
             i = j;
             continue;
@@ -375,7 +378,9 @@ QString beautifyJsBody(const QString &src)
                 }
             }
             layout.code(u"(", c);
-            brackets.push_back(c);
+            // The condition of if, while, for and with is marked: a "/" after its ")" starts a
+            // regular expression, not a division.
+            brackets.push_back(controlWord ? u'k' : u'(');
             prev = Prev::Operator;
             break;
         }
@@ -387,15 +392,20 @@ QString beautifyJsBody(const QString &src)
         case u')':
         case u']':
             layout.code(s.sliced(i, 1), c);
-            if (!brackets.empty() && brackets.back() == (c == u')' ? u'(' : u'['))
-                brackets.pop_back();
             prev = Prev::Operand;
+            if (!brackets.empty() && c == u')' && brackets.back() == u'k') {
+                brackets.pop_back();
+                prev = Prev::Operator;
+            } else if (!brackets.empty() && brackets.back() == (c == u')' ? u'(' : u'[')) {
+                brackets.pop_back();
+            }
             break;
         case u'\\': { // an escape in an identifier; a line break after it still ends the line
             const qsizetype end = (i + 1 < n && s[i + 1] != u'\n') ? i + 2 : i + 1;
             layout.code(s.sliced(i, end - i), s[end - 1].unicode());
             prev = Prev::Operand;
             prevCodeChar = c;
+            controlWord = false;
             i = end;
             continue;
         }
@@ -405,6 +415,7 @@ QString beautifyJsBody(const QString &src)
             break;
         }
         prevCodeChar = c;
+        controlWord = false;
         ++i;
     }
     return layout.finish();
