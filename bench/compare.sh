@@ -3,7 +3,7 @@
 # (`tidy -i`) and js-beautify (html, css and js modes), as whole processes on the same inputs.
 # Inputs are made at run time from the shared corpus: the Rust book's print page and a 10 MB
 # concatenation of it, rustdoc.css and rustdoc-scripts.js and 10x concatenations of each.
-# Each command runs RUNS times (default 5); the median wall time is printed, and the ratio of the
+# Each command runs RUNS times (default 9); the median wall time is printed, and the ratio of the
 # fastest other tool to ours.
 #
 #   bench/compare.sh [BUILD_DIR]      (default: build; the format_tool target must be built)
@@ -14,7 +14,7 @@ build="${1:-$root/build}"
 tool="$build/bench/format_tool"
 corpus="$root/../shared/corpus"
 out="$root/bench/out"
-runs="${RUNS:-5}"
+runs="${RUNS:-9}"
 
 [[ -x "$tool" ]] || { echo "build the format_tool target first (cmake --build $build --target format_tool)" >&2; exit 1; }
 command -v tidy >/dev/null || { echo "tidy is not installed (Debian package tidy)" >&2; exit 1; }

@@ -15,11 +15,12 @@
 #include <QStringEncoder>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
-// Reads the file as UTF-8 straight from its mapping into a text backed by large pages (see
-// formattext::preferLargePages), without a copy of the bytes.
+// Reads the file as UTF-8 straight from its mapping into memory aligned for large pages (see
+// formattext::preferLargePages), without a copy of the bytes. The text lives until the tool exits.
 static bool readFile(const char *path, QString &out)
 {
     QFile f(QString::fromLocal8Bit(path));
@@ -31,10 +32,14 @@ static bool readFile(const char *path, QString &out)
     const QByteArray all = bytes ? QByteArray() : f.readAll();
     const QByteArrayView in = bytes ? QByteArrayView(bytes, f.size()) : QByteArrayView(all);
     QStringDecoder decoder(QStringDecoder::Utf8);
-    out = QString(decoder.requiredSpace(in.size()), Qt::Uninitialized);
-    formattext::preferLargePages(out.data(), out.size());
-    QChar *end = decoder.appendToBuffer(out.data(), in);
-    out.truncate(end - out.constData());
+    const qsizetype capacity = decoder.requiredSpace(in.size());
+    void *memory = nullptr;
+    if (posix_memalign(&memory, 2 * 1024 * 1024, size_t(capacity) * sizeof(QChar)) != 0)
+        return false;
+    QChar *data = static_cast<QChar *>(memory);
+    formattext::preferLargePages(data, capacity);
+    QChar *end = decoder.appendToBuffer(data, in);
+    out = QString::fromRawData(data, end - data);
     return true;
 }
 
