@@ -15,8 +15,6 @@
 #include "visual/wysiwyg_load.h"
 
 #include <algorithm>
-#include <functional>
-#include <optional>
 
 namespace {
 
