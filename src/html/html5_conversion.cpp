@@ -4,6 +4,7 @@
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
+#include "source/format/format_commands.h"
 
 void ConverttoHTML5TidyAll(winMain &w)
 {
@@ -17,10 +18,8 @@ void ConverttoHTML5TidyAll(winMain &w)
         return;
     }
 
-    // The conversion and formatting steps belong here, in this order, once the converter and the
-    // formatters exist: ConvertToHTML5 ("Error converting to HTML5: " on failure, formatting still runs),
-    // then two formatting passes of BeautifyEmbeddedCSS, BeautifyEmbeddedJavaScript and TidyHTML
-    // ("Error formatting document: " on failure). Each step writes its result back only when it differs
-    // from the text (letter case ignored), then puts the caret at 0 and gives the editor the focus.
-    // Until then the text stays as it is.
+    // The legacy-markup conversion to HTML5 comes first once it exists ("Error converting to HTML5: " on
+    // failure, the formatting still runs). Then two formatting passes of the embedded style sheets, the
+    // embedded scripts and the markup, each written back only when it changed the text.
+    FormatDocumentTwice(w);
 }

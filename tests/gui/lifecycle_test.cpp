@@ -9,9 +9,11 @@
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "support/file_size_limit.h"
+#include "source/format/format_commands.h"
 #include "support/window_fixture.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QStackedWidget>
@@ -295,6 +297,10 @@ TEST_F(Lifecycle, MarkdownLineEndsDoNotMatterAndTheEditTabIsShown)
     load(w, lf);
     const QString page = text();
     EXPECT_TRUE(page.contains(QStringLiteral("<li>two</li>")));
+    // The page arrives formatted: the list items stand indented in their list, and formatting again
+    // changes nothing.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\n +<li>two</li>")).match(page).hasMatch()) << page.toStdString();
+    EXPECT_EQ(FormatAll(page), page);
     EXPECT_EQ(w.tabPane()->SelectedIndex(), 0);
     EXPECT_EQ(w.lastTabIndex, 0);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - lf.md   [Edit]  *"));
