@@ -5,30 +5,43 @@
 #include "app/win_main.h"
 #include "platform/source_editor.h"
 
+#include <QDir>
 #include <QFileInfo>
 
-namespace {
-bool differsFromSaved(winMain &w)
+bool NeverSavedTextChanged(const QString &text)
 {
-    const QString text = w.ScintillaControlMBS1()->documentText();
-    if (w.currentFile.isEmpty())
-        return !text.trimmed().isEmpty() && text != NewDocumentTemplate();
+    return !text.trimmed().isEmpty() && text != NewDocumentTemplate();
+}
+
+namespace {
+bool hasChanges(winMain &w, bool quick)
+{
     try {
-        if (!QFileInfo(w.currentFile).isFile())
+        const QString text = w.ScintillaControlMBS1()->documentText();
+        if (w.currentFile.isEmpty())
+            return NeverSavedTextChanged(text);
+        if (w.currentFileIsMarkdownSource)
             return true;
-        return DocumentFile::read(w.currentFile).text != text;
+        const QString path = QDir::fromNativeSeparators(w.currentFile);
+        if (!QFileInfo::exists(path))
+            return true;
+        // The file is read as Load reads it, so a legacy page compares equal to the text it opened as.
+        const QString fileText = DocumentFile::read(path).text;
+        if (quick && qAbs(text.size() - fileText.size()) > 20)
+            return true;
+        return text != fileText;
     } catch (...) {
         return true;
     }
 }
 } // namespace
 
-bool HasUnsavedChangesQuick(winMain &w)
-{
-    return differsFromSaved(w);
-}
-
 bool HasUnsavedChanges(winMain &w)
 {
-    return differsFromSaved(w);
+    return hasChanges(w, false);
+}
+
+bool HasUnsavedChangesQuick(winMain &w)
+{
+    return hasChanges(w, true);
 }

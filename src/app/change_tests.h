@@ -1,8 +1,17 @@
 #pragma once
 
+#include <QString>
+
 class winMain;
 
-// Whether the document has changes that are not in its file (for a never-saved document: whether it holds
-// anything but the starter page). A failure answers true.
-bool HasUnsavedChangesQuick(winMain &w);
+// Whether the document has changes that its file does not hold. Nothing is remembered between calls: each
+// answer compares the editor's text with the file on disk as it is now. The comparison is exact, so an edit
+// of letter case or of white space is a change. A never-saved document has changes when it holds anything
+// but blanks or the starter page. A document converted from a Markdown file always has changes (its HTML
+// was never saved). A missing file, or any failure, answers true.
 bool HasUnsavedChanges(winMain &w);
+// The same answer for the title's marker; it skips the comparison when the lengths differ by more than 20.
+bool HasUnsavedChangesQuick(winMain &w);
+
+// Whether a never-saved document holding text has changes to keep.
+bool NeverSavedTextChanged(const QString &text);

@@ -39,6 +39,9 @@ public:
     QString currentFile;     // native path of the open document; empty while it was never saved
     QString currentFileName; // its file name with extension
     DocumentFile::Encoding currentFileEncoding = DocumentFile::Encoding::Utf8; // how the file was read
+    // currentFile is the Markdown file the document was converted from: it does not hold the document's
+    // HTML, so the first save asks for a file name instead of overwriting the Markdown.
+    bool currentFileIsMarkdownSource = false;
     QString lastPreviewTempFile;
     qint64 lastTabIndex = 0;
     QString lastWYSIWYGTempFile;

@@ -1,9 +1,47 @@
 #include "menus/font_size.h"
 
+#include "app/win_main.h"
+#include "dialogs/input/input_dialog.h"
+#include "platform/errors.h"
+#include "platform/prompts.h"
+#include "platform/source_editor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+namespace {
+
+// The hypertext lexer's HTML styles (SCE_H_DEFAULT to SCE_H_XCCOMMENT) and client-side JavaScript styles
+// (SCE_HJ_START to SCE_HJ_REGEX).
+constexpr int FirstHtmlStyle = 0, LastHtmlStyle = 20;
+constexpr int FirstScriptStyle = 40, LastScriptStyle = 52;
+
+constexpr qint64 MinimumSize = 8;
+constexpr qint64 MaximumSize = 72;
+
+bool inRange(qint64 size)
+{
+    return size >= MinimumSize && size <= MaximumSize;
+}
+
+QString styleFont(SourceEditor *editor, int style)
+{
+    const long length = editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETFONT, style, static_cast<char *>(nullptr));
+    QByteArray name(length + 1, '\0');
+    editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETFONT, style, name.data());
+    name.truncate(length);
+    return QString::fromUtf8(name);
+}
+
+void setStyle(SourceEditor *editor, int style, int size, const QByteArray &font)
+{
+    editor->SendScintilla(QsciScintillaBase::SCI_STYLESETSIZE, style, size);
+    editor->SendScintilla(QsciScintillaBase::SCI_STYLESETFONT, style, font.constData());
+}
+
+} // namespace
 
 QString EditorSettingsFile()
 {
@@ -16,29 +54,91 @@ QString EditorSettingsFile()
     return QDir(folder).filePath(QStringLiteral("editor_font_size.txt"));
 }
 
+std::optional<qint64> ParseFontSize(const QString &text)
+{
+    bool ok = false;
+    const qint64 size = text.trimmed().toLongLong(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return size;
+}
+
 qint64 LoadEditorFontSizePreference(qint64 defaultSize)
 {
-    const QString path = EditorSettingsFile();
-    if (path.isEmpty())
+    try {
+        const QString path = EditorSettingsFile();
+        if (path.isEmpty())
+            return defaultSize;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return defaultSize;
+        const std::optional<qint64> size = ParseFontSize(QString::fromUtf8(file.readAll()));
+        return size && inRange(*size) ? *size : defaultSize;
+    } catch (...) {
         return defaultSize;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return defaultSize;
-    bool ok = false;
-    const qint64 size = QString::fromUtf8(file.read(64)).trimmed().toLongLong(&ok);
-    if (!ok || size < 8 || size > 72)
-        return defaultSize;
-    return size;
+    }
 }
 
 void SaveEditorFontSizePreference(qint64 size)
 {
-    const QString path = EditorSettingsFile();
-    if (path.isEmpty())
-        return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(QByteArray::number(size));
-    file.commit();
+    try {
+        const QString path = EditorSettingsFile();
+        if (path.isEmpty())
+            return;
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(QByteArray::number(size));
+        file.commit();
+    } catch (...) {
+        // The setting is a convenience: failing to keep it must not disturb the command.
+    }
+}
+
+QString ChooseEditorFontName(const QString &defaultStyleFont)
+{
+    if (defaultStyleFont.trimmed().isEmpty() ||
+        defaultStyleFont.compare(QLatin1String("system"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Consolas");
+    return defaultStyleFont;
+}
+
+void ApplyEditorFontSize(SourceEditor *editor, int size, const QString &fontName)
+{
+    const QByteArray font = fontName.toUtf8();
+    setStyle(editor, QsciScintillaBase::STYLE_DEFAULT, size, font);
+    for (int style = FirstHtmlStyle; style <= LastHtmlStyle; ++style)
+        setStyle(editor, style, size, font);
+    for (int style = FirstScriptStyle; style <= LastScriptStyle; ++style)
+        setStyle(editor, style, size, font);
+    for (int style : {QsciScintillaBase::STYLE_BRACELIGHT, QsciScintillaBase::STYLE_BRACEBAD,
+                      QsciScintillaBase::STYLE_INDENTGUIDE})
+        setStyle(editor, style, size, font);
+    setStyle(editor, QsciScintillaBase::STYLE_LINENUMBER, std::max(8, size - 1), font);
+    editor->viewport()->update();
+}
+
+bool EditorFontSize_Action(winMain &w)
+{
+    SourceEditor *editor = w.ScintillaControlMBS1();
+    if (!editor)
+        throw AppError(QStringLiteral("The control ScintillaControlMBS1 is missing."));
+    const long current = editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZE, QsciScintillaBase::STYLE_DEFAULT);
+    const QString fontName = ChooseEditorFontName(styleFont(editor, QsciScintillaBase::STYLE_DEFAULT));
+
+    const QString answer = winInputDialog::GetInput(QStringLiteral("Font size for the Edit tab"),
+                                                    QStringLiteral("Font Size (Whole Number 8-72)"),
+                                                    QString::number(current));
+    if (answer.isEmpty())
+        return true;
+
+    const std::optional<qint64> size = ParseFontSize(answer);
+    if (!size || !inRange(*size)) {
+        Prompts::instance().message(QStringLiteral("Please enter a font size between 8 and 72."));
+        return true;
+    }
+    // Saved first: any later set-up of the editor already finds the new size.
+    SaveEditorFontSizePreference(*size);
+    ApplyEditorFontSize(editor, static_cast<int>(*size), fontName);
+    return true;
 }

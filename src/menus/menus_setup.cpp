@@ -1,7 +1,95 @@
 #include "menus/menus_setup.h"
 
 #include "app/win_main.h"
+#include "dialogs/about/about_window.h"
+#include "dialogs/input/input_dialog.h"
+#include "dialogs/license/license_window.h"
+#include "menus/edit_commands.h"
+#include "menus/font_size.h"
+#include "menus/help_commands.h"
+#include "menus/main_menu_bar.h"
+#include "menus/menu_routing.h"
+#include "platform/errors.h"
+#include "platform/source_editor.h"
+#include "platform/web_view.h"
 
-void setupMenus(winMain &)
+#include <QKeySequence>
+
+namespace {
+
+void bindMenuActions(winMain &w)
 {
+    const auto bind = [&w](const char *name, bool (*action)(winMain &)) {
+        w.setMenuAction(QLatin1String(name), [&w, action] { return action(w); });
+    };
+    bind("EditClear", EditClear_Action);
+    bind("EditCopy", EditCopy_Action);
+    bind("EditCut", EditCut_Action);
+    bind("EditorFontSize", EditorFontSize_Action);
+    bind("EditPaste", EditPaste_Action);
+    bind("EditSelectAll", EditSelectAll_Action);
+    bind("EditUndo", EditUndo_Action);
+    bind("HelpAbout", HelpAbout_Action);
+    bind("HelpLicenseAgreement", HelpLicenseAgreement_Action);
+    bind("HelpUserDocumentation", HelpUserDocumentation_Action);
+}
+
+// Each item reaches its command by name; Exit closes the window, so the unsaved-change check always runs.
+void connectItems(winMain &w, MainMenuBar *bar)
+{
+    for (const MenuEntry &e : MainMenuBar::entries()) {
+        QAction *item = bar->item(QString::fromLatin1(e.name));
+        if (e.kind == MenuEntry::Kind::Quit) {
+            QObject::connect(item, &QAction::triggered, &w, [&w] { w.close(); });
+        } else if (e.kind == MenuEntry::Kind::Item) {
+            const QString command = QString::fromLatin1(e.command);
+            QObject::connect(item, &QAction::triggered, &w, [&w, command] {
+                guarded(command.toUtf8().constData(), [&] { DispatchMenuCommand(w, command); });
+            });
+        }
+    }
+}
+
+// The source editor binds many keys itself and would take them before the menu: the menu owns its keys.
+void releaseMenuKeysFromEditor(winMain &w)
+{
+    SourceEditor *editor = w.ScintillaControlMBS1();
+    if (!editor)
+        return;
+    for (const MenuEntry &e : MainMenuBar::entries()) {
+        const QKeySequence key(QString::fromLatin1(e.shortcut), QKeySequence::PortableText);
+        if (!key.isEmpty())
+            editor->releaseKey(key[0].toCombined());
+    }
+}
+
+} // namespace
+
+void setupMenus(winMain &w)
+{
+    MainMenuBar *bar = w.mainMenuBar();
+    if (!bar)
+        return;
+    winInputDialog::registerDialog();
+    bindMenuActions(w);
+    connectItems(w, bar);
+    releaseMenuKeysFromEditor(w);
+    for (WebView *view : {w.HTMLViewerWYSIWYG(), w.HTMLViewer1()})
+        if (view)
+            RegisterWebViewMenuHandlers(view);
+
+    // Items whose command is not registered stay disabled; others register theirs after this.
+    RefreshMenuCommandAvailability(w);
+    QObject::connect(&w, &winMain::menuActionsChanged, &w, [&w] { RefreshMenuCommandAvailability(w); });
+
+    // The About and licence windows belong to the main window's session: they go when it goes, so no
+    // hidden or stray window keeps the program running.
+    QObject::connect(&w, &QObject::destroyed, [] {
+        if (winLicense *license = winLicense::existingInstance())
+            license->close();
+        if (winAbout *about = winAbout::existingInstance()) {
+            about->close();
+            delete about;
+        }
+    });
 }

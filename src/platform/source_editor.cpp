@@ -30,7 +30,9 @@ QString SourceEditor::documentText() const
 void SourceEditor::loadDocumentText(const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
-    SendScintilla(SCI_SETTEXT, static_cast<unsigned long>(0), utf8.constData());
+    // By length, not as a C string: a NUL character in the text must not cut the document short.
+    SendScintilla(SCI_CLEARALL);
+    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.constData());
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
     SendScintilla(SCI_GOTOPOS, 0);
@@ -146,9 +148,15 @@ long SourceEditor::positionFromIndex(int index) const
     const long lineStartIndex = sci(SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
                                     SC_LINECHARACTERINDEX_UTF16);
     const long lineStart = sci(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-    long pos = sci(SCI_POSITIONRELATIVECODEUNITS, static_cast<unsigned long>(lineStart), index - lineStartIndex);
-    if (pos == 0 && index - lineStartIndex != 0)
-        pos = sci(SCI_GETLENGTH); // past the end: clamp
+    const long offset = index - lineStartIndex;
+    long pos = sci(SCI_POSITIONRELATIVECODEUNITS, static_cast<unsigned long>(lineStart), offset);
+    if (pos == 0 && offset != 0) {
+        // Scintilla answers 0 for an offset inside a character (the middle of a surrogate pair) and past
+        // the end: take the character's start, or the end of the text.
+        const long before = offset == 1 ? lineStart
+                                        : sci(SCI_POSITIONRELATIVECODEUNITS, static_cast<unsigned long>(lineStart), offset - 1);
+        pos = (offset == 1 || before != 0) ? before : sci(SCI_GETLENGTH);
+    }
     return pos;
 }
 
@@ -176,4 +184,10 @@ void SourceEditor::releaseKey(int qtKey)
         if (cmd->alternateKey() == qtKey)
             cmd->setAlternateKey(0);
     }
+}
+
+void SourceEditor::setStatusText(const QString &text)
+{
+    m_statusText = text;
+    Q_EMIT statusTextChanged(text);
 }

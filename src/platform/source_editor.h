@@ -37,6 +37,16 @@ public:
     // carrying that shortcut receives it.
     void releaseKey(int qtKey);
 
+    // The editor's status text: a line of information about the editor's state, shown by the window's
+    // information bar.
+    QString statusText() const { return m_statusText; }
+    void setStatusText(const QString &text);
+
+Q_SIGNALS:
+    void statusTextChanged(const QString &text);
+
 private:
     long sci(unsigned int msg, unsigned long wParam = 0, long lParam = 0) const;
+
+    QString m_statusText;
 };

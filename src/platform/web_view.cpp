@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QLoggingCategory>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QSaveFile>
@@ -52,6 +53,14 @@ QStringList WebPage::chooseFiles(FileSelectionMode mode, const QStringList &oldF
     return Prompts::instance().pageChooseFiles(mode == FileSelectOpenMultiple, oldFiles);
 }
 
+Q_LOGGING_CATEGORY(lcPageConsole, "zovezur.page.console", QtWarningMsg)
+
+void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int lineNumber,
+                                       const QString &sourceID)
+{
+    qCDebug(lcPageConsole).noquote() << sourceID << lineNumber << message;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // WebView
 
@@ -87,9 +96,28 @@ WebView::WebView(QWidget *parent) : QWebEngineView(parent)
     s->setAttribute(QWebEngineSettings::JavascriptCanPaste, true);
 
     connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        m_loading = false;
         m_lastLoadOk = ok;
-        Q_EMIT pageLoaded(ok);
+        m_bodySnapshot.reset();
+        if (!ok) {
+            m_loading = false;
+            Q_EMIT pageLoaded(false);
+            return;
+        }
+        // The body as it stood when the page finished loading: what tells an edited page from an
+        // unedited one. The page counts as loaded once the snapshot is taken.
+        const quint64 generation = m_loadGeneration;
+        QPointer<WebView> self(this);
+        m_page->runJavaScript(QStringLiteral("document.body ? document.body.innerHTML : null"),
+                              [self, generation](const QVariant &v) {
+                                  if (!self || self->m_loadGeneration != generation)
+                                      return;
+                                  if (v.isNull() || !v.isValid())
+                                      self->m_bodySnapshot.reset();
+                                  else
+                                      self->m_bodySnapshot = v.toString();
+                                  self->m_loading = false;
+                                  Q_EMIT self->pageLoaded(true);
+                              });
     });
 }
 
@@ -103,6 +131,8 @@ WebView::~WebView()
 void WebView::beginLoad()
 {
     m_loading = true;
+    ++m_loadGeneration;
+    m_bodySnapshot.reset();
 }
 
 void WebView::removeLargeTextFile()
@@ -145,7 +175,10 @@ void WebView::loadText(const QString &html, const QString &baseFolder)
     const QString path = QDir(folder).filePath(
         m_largeTextPrefix + QString::number(microsecondClock()) + QStringLiteral(".html"));
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(utf8) != utf8.size()) {
+    // A byte order mark makes the engine read the file as UTF-8 whatever charset the page declares, as
+    // the direct load (sent as UTF-8) does.
+    const QByteArray bytes = html.startsWith(QChar(0xFEFF)) ? utf8 : QByteArray("\xEF\xBB\xBF") + utf8;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
         qWarning() << "Could not write page file" << path << file.errorString();
         file.close();
         QFile::remove(path);

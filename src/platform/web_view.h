@@ -19,6 +19,9 @@ protected:
                           QString *result) override;
     QStringList chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
                             const QStringList &acceptedMimeTypes) override;
+    // A document's own console output is its business; it goes to a debug category, not the terminal.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber,
+                                  const QString &sourceID) override;
 };
 
 // What a script evaluated in the page answered.
@@ -51,8 +54,13 @@ public:
     void loadText(const QString &html, const QString &baseFolder = QString());
     void setLargeTextFilePrefix(const QString &prefix) { m_largeTextPrefix = prefix; }
 
-    // True once the current load has finished (successfully or not), or when nothing was ever loaded.
+    // True once the current load has finished (successfully or not) and its body snapshot is taken, or
+    // when nothing was ever loaded.
     bool isLoaded() const { return !m_loading; }
+    // The page body's inner HTML as the engine serialised it right after the current page loaded (or as
+    // last recorded with setBodySnapshot). None when the page has no body or the load failed.
+    const std::optional<QString> &bodySnapshot() const { return m_bodySnapshot; }
+    void setBodySnapshot(const QString &body) { m_bodySnapshot = body; }
     // Whether the last finished load succeeded.
     bool lastLoadSucceeded() const { return m_lastLoadOk; }
     // Waits (bounded) for the current load to finish; true when the page is loaded and the load succeeded.
@@ -83,6 +91,8 @@ private:
 
     WebPage *m_page = nullptr;
     bool m_loading = false;
+    quint64 m_loadGeneration = 0;
+    std::optional<QString> m_bodySnapshot;
     bool m_lastLoadOk = true;
     QString m_largeTextFile;
     QString m_largeTextPrefix = QStringLiteral("temp_preview_");

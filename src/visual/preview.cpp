@@ -1,6 +1,7 @@
 #include "visual/preview.h"
 
 #include "app/win_main.h"
+#include "platform/errors.h"
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
 #include "visual/temp_pages.h"
@@ -17,9 +18,11 @@ void UpdatePreview(winMain &w)
         return;
     }
     const QString folder = QFileInfo(w.currentFile).absolutePath();
-    if (!w.lastPreviewTempFile.isEmpty() && QFileInfo::exists(w.lastPreviewTempFile))
-        QFile::remove(w.lastPreviewTempFile);
     try {
+        // The previous page goes first; one that cannot be removed stays recorded for the next try.
+        if (!w.lastPreviewTempFile.isEmpty() && QFileInfo::exists(w.lastPreviewTempFile)
+            && !QFile::remove(w.lastPreviewTempFile))
+            throw AppError(QStringLiteral("cannot remove ") + w.lastPreviewTempFile);
         const QString page = writeTempPage(folder, QStringLiteral("temp_preview_"), text);
         view->loadFile(page);
         w.lastPreviewTempFile = page;

@@ -1,13 +1,171 @@
 #include "visual/sync.h"
 
 #include "app/win_main.h"
+#include "platform/errors.h"
+#include "platform/prompts.h"
+#include "platform/source_editor.h"
+#include "platform/web_view.h"
+#include "visual/body_span.h"
 
-SyncResult SyncFromWYSIWYGToHTML(winMain &)
+namespace {
+
+const QString kResetScript = QStringLiteral("if (typeof resetDirtyFlag === 'function') resetDirtyFlag();");
+
+struct PageBody {
+    bool answered = false;
+    std::optional<QString> body; // none: the page has no body
+    QString error;
+};
+
+PageBody readPageBody(WebView *view)
 {
-    return {};
+    PageBody result;
+    const ScriptReply reply = view->evaluate(QStringLiteral("return document.body ? document.body.innerHTML : null;"));
+    switch (reply.kind) {
+    case ScriptReply::Kind::Value:
+        result.answered = true;
+        result.body = reply.text;
+        break;
+    case ScriptReply::Kind::Null:
+    case ScriptReply::Kind::Undefined:
+        result.answered = true;
+        break;
+    case ScriptReply::Kind::Error:
+    case ScriptReply::Kind::NoAnswer:
+        result.error = reply.text.isEmpty() ? QStringLiteral("the visual view did not answer") : reply.text;
+        break;
+    }
+    return result;
 }
 
-bool HasWYSIWYGChanges(winMain &)
+} // namespace
+
+QString NormalizeHTMLContent(const QString &html)
 {
-    return false;
+    const QString trimmed = html.trimmed();
+    QString out;
+    out.reserve(trimmed.size());
+    bool lastWasSpace = false;
+    for (const QChar c : trimmed) {
+        const bool space = c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')
+            || c == QLatin1Char('\r');
+        if (space) {
+            if (!lastWasSpace)
+                out += QLatin1Char(' ');
+            lastWasSpace = true;
+        } else {
+            out += c;
+            lastWasSpace = false;
+        }
+    }
+    for (const char *attr : {" contenteditable='true'", " contenteditable=\"true\"", " id='editor'", " id=\"editor\""})
+        out.remove(QLatin1String(attr), Qt::CaseInsensitive);
+    return out.trimmed();
+}
+
+namespace {
+
+// Whether the text's line ends are CR LF, judged by its first line end from position from on (or, when
+// that part has none, the text's first).
+bool usesCrLf(const QString &text, int from)
+{
+    int lf = text.indexOf(QLatin1Char('\n'), from);
+    if (lf < 0)
+        lf = text.indexOf(QLatin1Char('\n'));
+    return lf > 0 && text.at(lf - 1) == QLatin1Char('\r');
+}
+
+// The page gives its line ends as LF whatever the document used; a CR LF document keeps CR LF.
+QString withDocumentLineEnds(const QString &body, bool crlf)
+{
+    if (!crlf || !body.contains(QLatin1Char('\n')))
+        return body;
+    QString out;
+    out.reserve(body.size() + body.count(QLatin1Char('\n')));
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const QChar c = body.at(i);
+        if (c == QLatin1Char('\n') && (i == 0 || body.at(i - 1) != QLatin1Char('\r')))
+            out += QLatin1Char('\r');
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+QString spliceBodyContent(const QString &source, const QString &pageBodyAsServed)
+{
+    const BodySpan span = findBodySpan(source);
+    const QString pageBody = withDocumentLineEnds(pageBodyAsServed, usesCrLf(source, span.contentStart));
+    if (span.kind == BodySpan::Kind::Fragment) {
+        const QString crlf = QStringLiteral("\r\n");
+        return QStringLiteral("<!DOCTYPE html>") + crlf + QStringLiteral("<html>") + crlf + QStringLiteral("<head>") + crlf
+            + QStringLiteral("    <title>Document</title>") + crlf + QStringLiteral("</head>") + crlf
+            + QStringLiteral("<body>") + crlf + pageBody + crlf + QStringLiteral("</body>") + crlf + QStringLiteral("</html>");
+    }
+    QString out;
+    out.reserve(source.size() - (span.contentEnd - span.contentStart) + pageBody.size());
+    out += QStringView(source).left(span.contentStart);
+    out += pageBody;
+    out += QStringView(source).mid(span.contentEnd);
+    return out;
+}
+
+SyncResult SyncFromWYSIWYGToHTML(winMain &w)
+{
+    SyncResult result;
+    try {
+        WebView *view = w.HTMLViewerWYSIWYG();
+        const PageBody page = readPageBody(view);
+        if (!page.answered) {
+            result.ok = false;
+            result.error = page.error;
+            return result;
+        }
+        if (!page.body)
+            return result; // nothing to copy
+        const std::optional<QString> &loaded = view->bodySnapshot();
+        if (loaded && *loaded == *page.body)
+            return result; // not edited since it was loaded: the source stays exactly as it is
+
+        SourceEditor *editor = w.ScintillaControlMBS1();
+        editor->replaceDocumentText(spliceBodyContent(editor->documentText(), *page.body));
+        view->setBodySnapshot(*page.body);
+        view->runScript(kResetScript);
+        result.changed = true;
+    } catch (...) {
+        result.ok = false;
+        result.error = currentExceptionMessage();
+    }
+    return result;
+}
+
+void reportSyncFailure(const SyncResult &result)
+{
+    if (!result.ok)
+        Prompts::instance().message(QStringLiteral("Error syncing WYSIWYG changes: ") + result.error);
+}
+
+bool HasWYSIWYGChanges(winMain &w)
+{
+    try {
+        WebView *view = w.HTMLViewerWYSIWYG();
+        const PageBody page = readPageBody(view);
+        if (!page.answered)
+            return true;
+        if (!page.body)
+            return false;
+        const std::optional<QString> &loaded = view->bodySnapshot();
+        return !loaded || *loaded != *page.body;
+    } catch (...) {
+        return true;
+    }
+}
+
+void ResetWYSIWYGDirtyFlag(winMain &w)
+{
+    try {
+        w.HTMLViewerWYSIWYG()->runScript(kResetScript);
+    } catch (...) {
+    }
 }

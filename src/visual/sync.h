@@ -11,7 +11,21 @@ struct SyncResult {
     QString error;
 };
 
-// Copies the visual page's edits back into the source editor.
+// Copies the visual page's edits back into the source editor. The page counts as edited when its body
+// differs from the body as it stood right after the page loaded; an unedited page leaves the source as
+// it is, byte for byte. An edited page replaces only the body content of the source.
 SyncResult SyncFromWYSIWYGToHTML(winMain &w);
-// Whether the visual page was edited since it was loaded. A failure answers true.
+// Shows "Error syncing WYSIWYG changes: " with the reason.
+void reportSyncFailure(const SyncResult &result);
+// Whether the visual page was edited since it was loaded (or last copied). A failure answers true.
 bool HasWYSIWYGChanges(winMain &w);
+// Clears the page's own change flag.
+void ResetWYSIWYGDirtyFlag(winMain &w);
+
+// The comparison form of a piece of HTML: trimmed, every run of tabs, line feeds, carriage returns and
+// spaces made one space, the editable-root attributes removed, trimmed again.
+QString NormalizeHTMLContent(const QString &html);
+
+// The source with its body content replaced by pageBody: between the body start tag and "</body>", after
+// the head when the document has no body tag, or the whole text made a minimal page for a fragment.
+QString spliceBodyContent(const QString &source, const QString &pageBody);

@@ -1,7 +1,291 @@
 #include "visual/visual_commands.h"
 
 #include "app/win_main.h"
+#include "platform/errors.h"
+#include "platform/prompts.h"
+#include "platform/web_view.h"
+#include "visual/visual_scripts.h"
 
-void setupVisualCommands(winMain &)
+#include <QComboBox>
+#include <QTimer>
+
+namespace {
+
+WebView *visualView(winMain &w)
 {
+    WebView *view = w.HTMLViewerWYSIWYG();
+    if (!view)
+        throw AppError(QStringLiteral("The visual view is missing."));
+    return view;
+}
+
+QComboBox *popup(QComboBox *box, const char *name)
+{
+    if (!box)
+        throw AppError(QStringLiteral("The popup %1 is missing.").arg(QLatin1String(name)));
+    return box;
+}
+
+void focusView(winMain &w)
+{
+    visualView(w)->setFocus();
+}
+
+// A popup's selection changes while its list is still open, and closing the list hands the focus back to
+// the popup: the view takes it again once that is done.
+void focusViewAfterPopup(winMain &w)
+{
+    WebView *view = visualView(w);
+    view->setFocus();
+    QTimer::singleShot(0, view, [view] { view->setFocus(); });
+}
+
+// Evaluates a query script (a function expression called at once) and answers its text.
+QString queryPage(winMain &w, const QString &script)
+{
+    const ScriptReply reply = visualView(w)->evaluate(QStringLiteral("return ") + script + QStringLiteral(";"));
+    if (!reply.answered())
+        throw AppError(QStringLiteral("The visual view did not answer: ") + reply.text);
+    return reply.text;
+}
+
+// The popups rest on their title row: after a choice the handler puts its popup back there, guarded so
+// that the selection change this raises does nothing.
+void resetPopup(winMain &w, QComboBox *box)
+{
+    w.setUpdatingPopupSelection(true);
+    box->setCurrentIndex(0);
+    w.setUpdatingPopupSelection(false);
+}
+
+void finishPopupCommand(winMain &w, QComboBox *box)
+{
+    visualView(w)->runScript(CollapseSelectionScript());
+    resetPopup(w, box);
+    focusViewAfterPopup(w);
+}
+
+void popWYSIWYGHeading_SelectionChanged(winMain &w)
+{
+    if (w.updatingPopupSelection())
+        return;
+    QComboBox *box = popup(w.popWYSIWYGHeading(), "popWYSIWYGHeading");
+    const int row = box->currentIndex();
+    if (row == 0) {
+        focusViewAfterPopup(w);
+        return;
+    }
+    const QString script = HeadingScript(row);
+    if (!script.isEmpty())
+        RunWYSIWYGCommand(w, script);
+    finishPopupCommand(w, box);
+}
+
+void popWYSIWYGFontSize_SelectionChanged(winMain &w)
+{
+    if (w.updatingPopupSelection())
+        return;
+    QComboBox *box = popup(w.popWYSIWYGFontSize(), "popWYSIWYGFontSize");
+    if (box->currentIndex() < 0) {
+        focusViewAfterPopup(w);
+        return;
+    }
+    const QString text = box->currentText();
+    if (text.compare(QLatin1String("Size"), Qt::CaseInsensitive) == 0) {
+        focusViewAfterPopup(w);
+        return;
+    }
+    if (text.compare(QLatin1String("None"), Qt::CaseInsensitive) == 0)
+        RunWYSIWYGCommand(w, FontSizeClearScript());
+    else
+        RunWYSIWYGCommand(w, FontSizeWrapScript(text));
+    finishPopupCommand(w, box);
+}
+
+void popWYSIWYGFontFamily_SelectionChanged(winMain &w)
+{
+    if (w.updatingPopupSelection())
+        return;
+    QComboBox *box = popup(w.popWYSIWYGFontFamily(), "popWYSIWYGFontFamily");
+    if (box->currentIndex() < 0) {
+        focusViewAfterPopup(w);
+        return;
+    }
+    const QString text = box->currentText();
+    if (text.compare(QLatin1String("Font Family"), Qt::CaseInsensitive) == 0) {
+        focusViewAfterPopup(w);
+        return;
+    }
+    if (text.compare(QLatin1String("None"), Qt::CaseInsensitive) == 0) {
+        RunWYSIWYGCommand(w, FontFamilyClearScript());
+    } else {
+        const QString stack = FontStackFor(FontFamilyName(text));
+        RunWYSIWYGCommand(w, FontFamilyScript(EscapeForJavaScript(stack)));
+    }
+    finishPopupCommand(w, box);
+}
+
+void btnWYSIWYGColor_Pressed(winMain &w)
+{
+    if (WYSIWYGSelectionHasColorStyle(w)) {
+        RemoveNearestWYSIWYGColor(w);
+        return;
+    }
+    const std::optional<QColor> chosen =
+        Prompts::instance().chooseColor(QColor(255, 255, 255), QStringLiteral("Select Text Color"));
+    if (!chosen || !chosen->isValid()) {
+        focusView(w);
+        return;
+    }
+    ExecuteWYSIWYGAndCollapse(w, TextColorScript(ColorText(*chosen)));
+}
+
+void btnWYSIWYGBGColor_Pressed(winMain &w)
+{
+    const std::optional<QColor> chosen =
+        Prompts::instance().chooseColor(QColor(255, 255, 255), QStringLiteral("Select Background Color"));
+    if (chosen && chosen->isValid())
+        RunWYSIWYGCommand(w, BackgroundColorScript(ColorText(*chosen)));
+    focusView(w);
+}
+
+void btnWYSIWYGBGClear_Pressed(winMain &w)
+{
+    RunWYSIWYGCommand(w, BackgroundClearScript());
+    focusView(w);
+}
+
+} // namespace
+
+void RunWYSIWYGCommand(winMain &w, const QString &script)
+{
+    visualView(w)->runScript(MarkChangedScript(script));
+}
+
+void ExecuteWYSIWYGAndCollapse(winMain &w, const QString &script)
+{
+    RunWYSIWYGCommand(w, script);
+    visualView(w)->runScript(CollapseSelectionScript());
+    focusView(w);
+}
+
+void ToggleWYSIWYGElement(winMain &w, const QString &tag, const QString &placeholder, const QString &styleScript)
+{
+    ExecuteWYSIWYGAndCollapse(w, ToggleElementScript(tag, placeholder, styleScript));
+}
+
+void ToggleWYSIWYGSingleNode(winMain &w, const QString &tag, const QString &command)
+{
+    ExecuteWYSIWYGAndCollapse(w, ToggleSingleNodeScript(tag, command));
+}
+
+void ToggleWYSIWYGAlignment(winMain &w, const QString &value)
+{
+    ExecuteWYSIWYGAndCollapse(w, ToggleAlignmentScript(value));
+}
+
+bool WYSIWYGSelectionHasColorStyle(winMain &w)
+{
+    return queryPage(w, ColorQueryScript()).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+void RemoveNearestWYSIWYGColor(winMain &w)
+{
+    ExecuteWYSIWYGAndCollapse(w, ColorRemovalScript());
+}
+
+QString WYSIWYGSelectionListTag(winMain &w)
+{
+    return queryPage(w, ListQueryScript());
+}
+
+void setupVisualCommands(winMain &w)
+{
+    // The direct formatting buttons: one editing command each; the selection stays as the command leaves it.
+    const struct {
+        const char *handler;
+        const char *command;
+    } direct[] = {
+        {"btnWYSIWYGBold_Pressed", "bold"},
+        {"btnWYSIWYGItalic_Pressed", "italic"},
+        {"btnWYSIWYGUnderline_Pressed", "underline"},
+        {"btnWYSIWYGStrikethrough_Pressed", "strikeThrough"},
+        {"btnWYSIWYGIndent_Pressed", "indent"},
+        {"btnWYSIWYGOutdent_Pressed", "outdent"},
+        {"btnWYSIWYGSuperscript_Pressed", "superscript"},
+        {"btnWYSIWYGSubscript_Pressed", "subscript"},
+    };
+    for (const auto &d : direct) {
+        const QString script = QStringLiteral("document.execCommand('%1', false, null);").arg(QLatin1String(d.command));
+        w.setHandler(QString::fromLatin1(d.handler), [&w, script] {
+            RunWYSIWYGCommand(w, script);
+            focusView(w);
+        });
+    }
+
+    const struct {
+        const char *handler;
+        const char *tag;
+        const char *placeholder;
+        const char *style;
+    } elements[] = {
+        {"btnWYSIWYGSpan_Pressed", "span", "Highlighted text",
+         "newElement.style.backgroundColor = '#ffff99'; newElement.style.padding = '2px 4px';"},
+        {"btnWYSIWYGDiv_Pressed", "div", "DIV Container - Click to edit",
+         "newElement.style.border = '1px dashed #ccc'; newElement.style.padding = '10px'; "
+         "newElement.style.margin = '5px 0'; newElement.style.backgroundColor = '#f9f9f9';"},
+        {"btnWYSIWYGSection_Pressed", "section", "<h3>Section Title</h3><p>Section content goes here...</p>",
+         "newElement.style.border = '2px solid #4a90e2'; newElement.style.borderRadius = '5px'; "
+         "newElement.style.padding = '15px'; newElement.style.margin = '10px 0'; "
+         "newElement.style.backgroundColor = '#f0f8ff';"},
+        {"btnWYSIWYGBlockquote_Pressed", "blockquote", "This is a quote or citation...",
+         "newElement.style.borderLeft = '4px solid #ddd'; newElement.style.paddingLeft = '20px'; "
+         "newElement.style.margin = '10px 0'; newElement.style.fontStyle = 'italic'; "
+         "newElement.style.color = '#666';"},
+        {"btnWYSIWYGParagraph_Pressed", "p", "New paragraph...", ""},
+    };
+    for (const auto &e : elements) {
+        const QString tag = QString::fromLatin1(e.tag);
+        const QString placeholder = QString::fromLatin1(e.placeholder);
+        const QString style = QString::fromLatin1(e.style);
+        w.setHandler(QString::fromLatin1(e.handler),
+                     [&w, tag, placeholder, style] { ToggleWYSIWYGElement(w, tag, placeholder, style); });
+    }
+
+    w.setHandler(QStringLiteral("btnWYSIWYGHR_Pressed"), [&w] {
+        ToggleWYSIWYGSingleNode(w, QStringLiteral("hr"), QStringLiteral("insertHorizontalRule"));
+    });
+    w.setHandler(QStringLiteral("btnWYSIWYGBR_Pressed"), [&w] {
+        ToggleWYSIWYGSingleNode(w, QStringLiteral("br"), QStringLiteral("insertLineBreak"));
+    });
+
+    const struct {
+        const char *handler;
+        const char *value;
+    } alignments[] = {
+        {"btnWYSIWYGAlignLeft_Pressed", "left"},
+        {"btnWYSIWYGAlignCenter_Pressed", "center"},
+        {"btnWYSIWYGAlignRight_Pressed", "right"},
+        {"btnWYSIWYGAlignJustify_Pressed", "justify"},
+    };
+    for (const auto &a : alignments) {
+        const QString value = QString::fromLatin1(a.value);
+        w.setHandler(QString::fromLatin1(a.handler), [&w, value] { ToggleWYSIWYGAlignment(w, value); });
+    }
+
+    w.setHandler(QStringLiteral("popWYSIWYGHeading_SelectionChanged"),
+                 [&w] { popWYSIWYGHeading_SelectionChanged(w); });
+    w.setHandler(QStringLiteral("popWYSIWYGFontSize_SelectionChanged"),
+                 [&w] { popWYSIWYGFontSize_SelectionChanged(w); });
+    w.setHandler(QStringLiteral("popWYSIWYGFontFamily_SelectionChanged"),
+                 [&w] { popWYSIWYGFontFamily_SelectionChanged(w); });
+
+    w.setHandler(QStringLiteral("btnWYSIWYGColor_Pressed"), [&w] { btnWYSIWYGColor_Pressed(w); });
+    w.setHandler(QStringLiteral("btnWYSIWYGBGColor_Pressed"), [&w] { btnWYSIWYGBGColor_Pressed(w); });
+    w.setHandler(QStringLiteral("btnWYSIWYGBGClear_Pressed"), [&w] { btnWYSIWYGBGClear_Pressed(w); });
+
+    w.setMenuAction(QStringLiteral("HelpWYSIWYGNote"), [] {
+        Prompts::instance().message(WYSIWYGNoteText());
+        return true;
+    });
 }

@@ -1,6 +1,26 @@
 #pragma once
 
+#include <QString>
+
 class winMain;
 
-// Binds the visual toolbar's buttons and popups to the commands that run in the page.
+// Binds the visual toolbar's buttons and popups, and the Help menu's WYSIWYG note, to their commands.
 void setupVisualCommands(winMain &w);
+
+// Runs a page-changing script in the visual view, in its own function scope, without waiting for it;
+// when it changes the document tree the page's change flag (window.editorDirty) is set.
+void RunWYSIWYGCommand(winMain &w, const QString &script);
+// Runs the script as a command, then collapses the selection onto its end and focuses the visual view.
+void ExecuteWYSIWYGAndCollapse(winMain &w, const QString &script);
+
+void ToggleWYSIWYGElement(winMain &w, const QString &tag, const QString &placeholder, const QString &styleScript);
+void ToggleWYSIWYGSingleNode(winMain &w, const QString &tag, const QString &command);
+void ToggleWYSIWYGAlignment(winMain &w, const QString &value);
+
+// Whether the selection lies in an element with an inline colour or a color attribute. Throws AppError
+// when the page gives no answer.
+bool WYSIWYGSelectionHasColorStyle(winMain &w);
+// Removes the colour of the nearest coloured element at the selection; collapses and focuses.
+void RemoveNearestWYSIWYGColor(winMain &w);
+// "ul", "ol" or "" for the list around the selection. Throws AppError when the page gives no answer.
+QString WYSIWYGSelectionListTag(winMain &w);

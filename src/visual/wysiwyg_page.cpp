@@ -1,13 +1,71 @@
 #include "visual/wysiwyg_page.h"
 
 #include "app/win_main.h"
+#include "platform/errors.h"
 #include "platform/web_view.h"
+
+#include <QStringList>
+
+QString InitialWYSIWYGPageText()
+{
+    static const QStringList lines = {
+        QStringLiteral("<!DOCTYPE html>"),
+        QStringLiteral("<html lang='en'>"),
+        QStringLiteral("<head>"),
+        QStringLiteral("    <meta charset='UTF-8'>"),
+        QStringLiteral("    <meta name='viewport' content='width=device-width, initial-scale=1.0'>"),
+        QStringLiteral("    <title>WYSIWYG Editor</title>"),
+        QStringLiteral("    <style>"),
+        QStringLiteral("        body { margin: 0; padding: 10px; font-family: Arial, sans-serif; }"),
+        QStringLiteral("        .editable { min-height: 400px; border: 1px solid #ccc; padding: 10px; }"),
+        QStringLiteral("        .editable:focus { outline: 2px solid #007acc; }"),
+        QStringLiteral("        a {"),
+        QStringLiteral("            color: #007acc;"),
+        QStringLiteral("            text-decoration: underline;"),
+        QStringLiteral("        }"),
+        QStringLiteral("    </style>"),
+        QStringLiteral("</head>"),
+        QStringLiteral("<body>"),
+        QStringLiteral("    <div class='editable' contenteditable='true' id='editor'>"),
+        QStringLiteral("        <h1>Welcome to WYSIWYG Editor</h1>"),
+        QStringLiteral("        <p>Start typing here... This is a visual HTML editor!</p>"),
+        QStringLiteral("        <p>You can use the toolbar buttons to format your text.</p>"),
+        QStringLiteral("        <ul>"),
+        QStringLiteral("            <li>Bold, italic, and underline text</li>"),
+        QStringLiteral("            <li>Create headings and lists</li>"),
+        QStringLiteral("            <li>Insert links and images</li>"),
+        QStringLiteral("            <li>Change text colors</li>"),
+        QStringLiteral("        </ul>"),
+        QStringLiteral("        <p>Use the <strong>Sync\u2192HTML</strong> button to transfer your changes to the HTML editor.</p>"),
+        QStringLiteral("    </div>"),
+        QStringLiteral("    <script>"),
+        QStringLiteral("        window.editorDirty = false;"),
+        QStringLiteral("        document.getElementById('editor').addEventListener('keydown', function(e) {"),
+        QStringLiteral("            if (e.key === 'Tab') {"),
+        QStringLiteral("                e.preventDefault();"),
+        QStringLiteral("                document.execCommand('insertHTML', false, '&nbsp;&nbsp;&nbsp;&nbsp;');"),
+        QStringLiteral("            }"),
+        QStringLiteral("        });"),
+        QStringLiteral("        document.getElementById('editor').addEventListener('input', function() {"),
+        QStringLiteral("            window.editorDirty = true;"),
+        QStringLiteral("        });"),
+        QStringLiteral("        document.getElementById('editor').addEventListener('paste', function() {"),
+        QStringLiteral("            window.editorDirty = true;"),
+        QStringLiteral("        });"),
+        QStringLiteral("        function resetDirtyFlag() {"),
+        QStringLiteral("            window.editorDirty = false;"),
+        QStringLiteral("        }"),
+        QStringLiteral("    </script>"),
+        QStringLiteral("</body>"),
+        QStringLiteral("</html>"),
+    };
+    return lines.join(QStringLiteral("\r\n"));
+}
 
 void InitializeWYSIWYG(winMain &w)
 {
-    w.HTMLViewerWYSIWYG()->loadText(QStringLiteral(
-        "<!DOCTYPE html><html><head><meta charset=\"UTF-8\"></head><body>"
-        "<div id=\"editor\" contenteditable=\"true\"></div>"
-        "<script>window.editorDirty=false;function resetDirtyFlag(){window.editorDirty=false;}</script>"
-        "</body></html>"));
+    WebView *view = w.HTMLViewerWYSIWYG();
+    if (!view)
+        throw AppError(QStringLiteral("The visual view is missing."));
+    view->loadText(InitialWYSIWYGPageText());
 }

@@ -25,6 +25,10 @@ TEST(SourceEditor, IndicesAfterNonAsciiTextMapBothWays)
     editor.setSelectionByIndex(end, text.size());
     EXPECT_EQ(editor.selectionStartIndex(), end);
     EXPECT_EQ(editor.selectedText(), QStringLiteral("end"));
+    // An index inside a surrogate pair stands for the start of its character; past the end, the end.
+    const int emoji = text.indexOf(QStringLiteral("😀"));
+    EXPECT_EQ(editor.positionFromIndex(emoji + 1), editor.positionFromIndex(emoji));
+    EXPECT_EQ(editor.positionFromIndex(text.size() + 10), editor.positionFromIndex(text.size()));
     for (int i = 0; i <= text.size(); ++i) {
         if (i > 0 && text.at(i - 1).isHighSurrogate())
             continue; // no position inside a surrogate pair

@@ -29,6 +29,12 @@ protected:
         return *w;
     }
 
+    // Opens the window on a saved document holding text, so every tab can be entered.
+    winMain &openSavedWindow(const QString &text, const QString &name = QStringLiteral("page.html"))
+    {
+        return openWindow({QStringLiteral("zovezur-html-editor"), writeDoc(name, text.toUtf8())});
+    }
+
     void closeWindow()
     {
         if (winMain *w = winMain::existingInstance())

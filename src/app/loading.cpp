@@ -1,0 +1,127 @@
+#include "app/loading.h"
+
+#include "app/document_file.h"
+#include "app/document_state.h"
+#include "app/file_types.h"
+#include "app/markdown.h"
+#include "app/temp_cleanup.h"
+#include "app/win_main.h"
+#include "app/window_title.h"
+#include "html/html5_conversion.h"
+#include "platform/errors.h"
+#include "platform/prompts.h"
+#include "platform/source_editor.h"
+#include "platform/tab_bar.h"
+#include "platform/web_view.h"
+#include "source/editor_setup.h"
+#include "visual/preview.h"
+#include "visual/wysiwyg_load.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+const QString kTitlePrefix = QStringLiteral("Zovezur HTML Editor - ");
+
+void openHtml(winMain &w, const QString &path)
+{
+    // Read whole before anything changes: a file that cannot be read leaves the open document as it was.
+    const DocumentFile::Content content = DocumentFile::read(path);
+    w.ScintillaControlMBS1()->loadDocumentText(content.text);
+    setDocumentFile(w, path, content.encoding);
+    w.setWindowTitle(kTitlePrefix + w.currentFileName);
+    switch (w.tabPane()->SelectedIndex()) {
+    case 2: UpdatePreview(w); break;
+    case 1: LoadHTMLIntoWYSIWYG(w); break; // the previous page's edits are not copied back
+    default: break;
+    }
+}
+
+void openMarkdown(winMain &w, const QString &path)
+{
+    const DocumentFile::Content content = DocumentFile::read(path);
+    // A conversion that fails leaves the document, and the file it is bound to, as they were.
+    if (!LoadMarkdown(w, content.text))
+        return;
+    setMarkdownSourceFile(w, path);
+    w.setWindowTitle(kTitlePrefix + w.currentFileName);
+    UpdatePreview(w);
+}
+} // namespace
+
+QString MarkdownPage(const QString &css, const QString &body)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    QString page;
+    page.reserve(css.size() + body.size() + 48);
+    page += QStringLiteral("<html>") + crlf + QStringLiteral("<head>") + crlf;
+    page += css;
+    page += crlf + QStringLiteral("</head>") + crlf + QStringLiteral("<body>") + crlf;
+    page += body;
+    page += crlf + QStringLiteral("</body>");
+    return page;
+}
+
+void RunRestoringDocumentOnFailure(winMain &w, const std::function<void()> &steps)
+{
+    SourceEditor *editor = w.ScintillaControlMBS1();
+    const QString oldText = editor->documentText();
+    const int oldTab = w.tabPane()->SelectedIndex();
+    const qint64 oldLastTab = w.lastTabIndex;
+    try {
+        steps();
+    } catch (...) {
+        if (editor->documentText() != oldText)
+            editor->loadDocumentText(oldText);
+        // A tab switch that ran keeps its own record; otherwise the old record stands.
+        if (w.tabPane()->SelectedIndex() == oldTab)
+            w.lastTabIndex = oldLastTab;
+        throw;
+    }
+}
+
+bool LoadMarkdown(winMain &w, const QString &markdown)
+{
+    QString text = markdown;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+
+    w.m = std::make_shared<MarkdownDocument>(text, MarkdownDocument::kDefaultFlags);
+    if (!w.m->Compile(MarkdownDocument::kDefaultFlags)) {
+        Prompts::instance().message(QStringLiteral("Failed to process data"));
+        return false;
+    }
+    const QString page = MarkdownPage(w.m->CSS(), w.m->Document());
+
+    RunRestoringDocumentOnFailure(w, [&] {
+        w.ScintillaControlMBS1()->loadDocumentText(page);
+        // The source view counts as the tab shown before, so the tab change made by the conversion does
+        // not copy the previous document's visual page over the new page.
+        w.lastTabIndex = 0;
+        ConverttoHTML5TidyAll(w);
+        SetupHTML5(w);
+        w.HTMLViewerWYSIWYG()->loadText(page);
+        w.HTMLViewer1()->loadText(page);
+    });
+    return true;
+}
+
+bool FileLoad_Action(winMain &w)
+{
+    CleanupTempFiles(w);
+    const QString filter = FileTypeGroup1::filter({FileTypeGroup1::HTML(), FileTypeGroup1::MD(), FileTypeGroup1::Any()});
+    const QString chosen = Prompts::instance().openFileName(QStringLiteral("Open HTML File"), filter, QString());
+    if (!chosen.isEmpty() && QFileInfo::exists(chosen)) {
+        const QString path = QFileInfo(chosen).absoluteFilePath();
+        try {
+            if (QFileInfo(path).suffix().compare(QLatin1String("md"), Qt::CaseInsensitive) == 0)
+                openMarkdown(w, path);
+            else
+                openHtml(w, path);
+        } catch (...) {
+            Prompts::instance().message(QStringLiteral("Error loading file: ") + currentExceptionMessage());
+        }
+    }
+    UpdateWindowTitle(w);
+    return true;
+}

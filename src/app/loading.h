@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+class winMain;
+
+// File > Load: removes the temporary pages of the open document's folder, asks for a file and opens it.
+// A ".md" file (any letter case) is converted to an HTML page; any other file goes into the editor as its
+// text. Answers true: the command is handled, whatever its outcome.
+bool FileLoad_Action(winMain &w);
+
+// Converts a Markdown text and puts the page into the source editor (converted to HTML5 and formatted
+// there) and into both web views. Answers false, after "Failed to process data", when the conversion
+// fails; nothing has changed then. A failure of a later step leaves the editor as it was and is thrown on.
+bool LoadMarkdown(winMain &w, const QString &markdown);
+
+// The page made from converted Markdown: "<html>", "<head>", the style blocks, "</head>", "<body>", the
+// body HTML and "</body>", joined by CR LF.
+QString MarkdownPage(const QString &css, const QString &body);
+
+// Runs steps that replace the editor's text. If one of them throws, the editor's text (and the record of
+// the previous tab, when the tab did not change) is put back before the failure goes on to the caller.
+void RunRestoringDocumentOnFailure(winMain &w, const std::function<void()> &steps);

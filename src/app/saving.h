@@ -1,0 +1,17 @@
+#pragma once
+
+class winMain;
+
+// Writes the source editor's whole text to the document's file, asking for a file when the document was
+// never saved, when saveAs is true, or when the document was converted from a Markdown file (its first
+// save never overwrites the Markdown). The write is atomic: a failure leaves the old file whole and shows
+// "Error saving file: " with the reason. Afterwards the shown view is brought up to date. Answers true when
+// the file was written; false when the dialog was cancelled or the write failed.
+bool SaveDocument(winMain &w, bool saveAs);
+// The same, after copying the visual view back into the source when the visual tab is shown. When that
+// copy fails nothing is written (the file would miss the page's edits): "Error saving file: " and false.
+bool SaveDocumentWithSync(winMain &w, bool saveAs);
+
+// File > Save and File > Save As: save, then refresh the title. Answer true.
+bool FileSave_Action(winMain &w);
+bool FileSaveAs_Action(winMain &w);

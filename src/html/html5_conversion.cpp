@@ -1,0 +1,25 @@
+#include "html/html5_conversion.h"
+
+#include "app/win_main.h"
+#include "platform/prompts.h"
+#include "platform/source_editor.h"
+#include "platform/tab_bar.h"
+#include "source/format/format_commands.h"
+
+void ConverttoHTML5TidyAll(winMain &w)
+{
+    // The tab switch runs at once, inside this call, before the text is read.
+    if (w.tabPane()->SelectedIndex() != 0)
+        w.tabPane()->setSelectedIndex(0);
+
+    const QString text = w.ScintillaControlMBS1()->documentText();
+    if (text.trimmed().isEmpty()) {
+        Prompts::instance().message(QStringLiteral("No content to convert."));
+        return;
+    }
+
+    // The legacy-markup conversion to HTML5 comes first once it exists ("Error converting to HTML5: " on
+    // failure, the formatting still runs). Then two formatting passes of the embedded style sheets, the
+    // embedded scripts and the markup, each written back only when it changed the text.
+    FormatDocumentTwice(w);
+}

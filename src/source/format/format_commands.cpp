@@ -1,0 +1,253 @@
+#include "source/format/format_commands.h"
+
+#include "app/win_main.h"
+#include "platform/errors.h"
+#include "platform/prompts.h"
+#include "platform/source_editor.h"
+#include "platform/tab_bar.h"
+#include "source/format/block_indent.h"
+#include "source/format/css_beautifier.h"
+#include "source/format/html_formatter.h"
+#include "source/format/js_beautifier.h"
+#include "source/format/line_indent.h"
+#include "source/format/tidy_wrapper.h"
+#include "visual/sync.h"
+#include "visual/wysiwyg_load.h"
+
+#include <algorithm>
+
+namespace {
+
+void message(const QString &text)
+{
+    Prompts::instance().message(text);
+}
+
+SourceEditor *editorOf(winMain &w)
+{
+    SourceEditor *editor = w.ScintillaControlMBS1();
+    if (!editor)
+        throw AppError(QStringLiteral("the source editor is missing"));
+    return editor;
+}
+
+int shownTab(winMain &w)
+{
+    TabBar *tabs = w.tabPane();
+    if (!tabs)
+        throw AppError(QStringLiteral("the tab bar is missing"));
+    return tabs->SelectedIndex();
+}
+
+// Sets the selection as the editor's start-then-end setters would: an end before the start leaves the
+// caret at the end with nothing selected. Both stay inside the text.
+void setSelection(SourceEditor *editor, qint64 start, qint64 end)
+{
+    const qint64 length = editor->textLength();
+    start = std::clamp<qint64>(start, 0, length);
+    end = std::clamp<qint64>(end, 0, length);
+    if (end < start)
+        start = end;
+    editor->setSelectionByIndex(int(start), int(end));
+}
+
+void applyEdit(SourceEditor *editor, const SelectionEdit &edit)
+{
+    editor->replaceDocumentText(edit.text);
+    setSelection(editor, edit.selectionStart, edit.selectionEnd);
+}
+
+struct EngineCommand {
+    const char *refusal;
+    const char *nothingFound; // nullptr: say nothing when the text stays the same
+    QString (*engine)(const QString &);
+    bool caretToStart;
+    const char *failurePrefix;
+};
+
+bool runEngineCommand(winMain &w, const EngineCommand &cmd)
+{
+    if (shownTab(w) != 0) {
+        message(QString::fromUtf8(cmd.refusal));
+        return true;
+    }
+    try {
+        SourceEditor *editor = editorOf(w);
+        const QString text = editor->documentText();
+        const QString result = cmd.engine(text);
+        if (result.compare(text, Qt::CaseInsensitive) == 0) {
+            if (cmd.nothingFound)
+                message(QString::fromUtf8(cmd.nothingFound));
+            return true;
+        }
+        editor->replaceDocumentText(result);
+        if (cmd.caretToStart)
+            setSelection(editor, 0, 0);
+        editor->setFocus();
+    } catch (...) {
+        message(QString::fromUtf8(cmd.failurePrefix) + currentExceptionMessage());
+    }
+    return true;
+}
+
+// The range of the block-aware commands: the selection, or without one the caret's line up to its line
+// break.
+std::pair<qint64, qint64> blockRange(const QString &text, SourceEditor *editor)
+{
+    qint64 start = editor->selectionStartIndex();
+    qint64 end = editor->selectionEndIndex();
+    if (start == end) {
+        const TextLines lines(text);
+        const qsizetype line = lines.lineFromPosition(start);
+        start = lines.positionFromLine(line);
+        end = lines.lineEnd(line);
+    }
+    return {start, end};
+}
+
+} // namespace
+
+QString FormatAll(const QString &text)
+{
+    return TidyHTML(BeautifyEmbeddedJavaScript(BeautifyEmbeddedCSS(text)));
+}
+
+bool FormatBeautifyCSS_Action(winMain &w)
+{
+    return runEngineCommand(w, {"CSS beautification is only available in the HTML Edit tab.",
+                                "No CSS found to beautify in the document.", &BeautifyEmbeddedCSS, false,
+                                "Error beautifying CSS: "});
+}
+
+bool FormatBeautifyJS_Action(winMain &w)
+{
+    return runEngineCommand(w, {"JavaScript beautification is only available in the HTML Edit tab.",
+                                "No JavaScript found to beautify in the document.", &BeautifyEmbeddedJavaScript,
+                                false, "Error beautifying JavaScript: "});
+}
+
+bool FormatTidyHTML_Action(winMain &w)
+{
+    return runEngineCommand(w, {"HTML Tidy is only available in the HTML Edit tab.", nullptr, &TidyHTML, true,
+                                "Error tidying HTML: "});
+}
+
+bool FormatTidyAll_Action(winMain &w)
+{
+    return runEngineCommand(w, {"Format All is only available in the HTML Edit tab.", nullptr, &FormatAll, true,
+                                "Error formatting document: "});
+}
+
+bool FormatTidy_Action(winMain &w)
+{
+    TidyScintillaContent(w, editorOf(w));
+    return true;
+}
+
+void TidyScintillaContent(winMain &w, SourceEditor *editor)
+{
+    // On the visual tab the page may hold edits the source has not seen yet: they go into the source
+    // first, and the page is reloaded from the tidied source afterwards. Otherwise the next copy from
+    // the page would quietly put the untidied document back.
+    if (shownTab(w) == 1) {
+        const SyncResult sync = SyncFromWYSIWYGToHTML(w);
+        if (!sync.ok) {
+            reportSyncFailure(sync);
+            return;
+        }
+    }
+    ApplyTidyResult(w, editor, RunHtmlTidy(editor->documentText()));
+}
+
+void ApplyTidyResult(winMain &w, SourceEditor *editor, const HtmlTidyResult &result)
+{
+    // An empty output is Tidy failing to make a document of the text: the text then stays.
+    if (!result.output.isEmpty()) {
+        editor->replaceDocumentText(result.output);
+        if (shownTab(w) == 1)
+            LoadHTMLIntoWYSIWYG(w);
+    }
+    message(result.report);
+}
+
+bool FormatIndentHTML_Action(winMain &w)
+{
+    if (shownTab(w) != 0)
+        return true;
+    SourceEditor *editor = editorOf(w);
+    const QString text = editor->documentText();
+    const qint64 s = editor->selectionStartIndex();
+    const qint64 e = editor->selectionEndIndex();
+    const TextLines lines(text);
+    applyEdit(editor, StandardIndent(text, lines.lineFromPosition(s), lines.lineFromPosition(e), s, e));
+    return true;
+}
+
+bool FormatOutdentHTML_Action(winMain &w)
+{
+    if (shownTab(w) != 0)
+        return true;
+    SourceEditor *editor = editorOf(w);
+    const QString text = editor->documentText();
+    const qint64 s = editor->selectionStartIndex();
+    const qint64 e = editor->selectionEndIndex();
+    const TextLines lines(text);
+    applyEdit(editor, StandardOutdent(text, lines.lineFromPosition(s), lines.lineFromPosition(e), s, e));
+    return true;
+}
+
+void ReplaceSelection(winMain &w, qint64 start, qint64 end, const QString &newText)
+{
+    SourceEditor *editor = editorOf(w);
+    editor->replaceRange(int(start), int(end), newText);
+    const qint64 caret = start + newText.size();
+    setSelection(editor, caret, caret);
+}
+
+void IndentLines(winMain &w)
+{
+    SourceEditor *editor = editorOf(w);
+    const QString text = editor->documentText();
+    const auto [start, end] = blockRange(text, editor);
+    const QString range = text.mid(start, end - start);
+    if (IsListContent(range))
+        ReplaceSelection(w, start, end, IndentListContent(range));
+    else if (IsBlockContent(range))
+        ReplaceSelection(w, start, end, IndentBlockContent(range));
+    else
+        applyEdit(editor, IndentCodeLines(text, start, end));
+    editor->setFocus();
+}
+
+void OutdentLines(winMain &w)
+{
+    SourceEditor *editor = editorOf(w);
+    const QString text = editor->documentText();
+    const auto [start, end] = blockRange(text, editor);
+    const QString range = text.mid(start, end - start);
+    if (IsNestedListContent(range))
+        ReplaceSelection(w, start, end, OutdentListContent(range));
+    else if (IsBlockquoteContent(range))
+        ReplaceSelection(w, start, end, OutdentBlockContent(range));
+    else
+        applyEdit(editor, OutdentCodeLines(text, start, end));
+    editor->setFocus();
+}
+
+void FormatDocumentTwice(winMain &w)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        try {
+            SourceEditor *editor = editorOf(w);
+            const QString text = editor->documentText();
+            const QString result = FormatAll(text);
+            if (result.compare(text, Qt::CaseInsensitive) != 0) {
+                editor->replaceDocumentText(result);
+                setSelection(editor, 0, 0);
+                editor->setFocus();
+            }
+        } catch (...) {
+            message(QStringLiteral("Error formatting document: ") + currentExceptionMessage());
+        }
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "source/format/tidy_wrapper.h"
+
+#include <QString>
+
+class SourceEditor;
+class winMain;
+
+// The Format menu's commands and the window's block-aware indent and outdent, on the source editor.
+
+// The three engines in turn: BeautifyEmbeddedCSS, BeautifyEmbeddedJavaScript, TidyHTML.
+QString FormatAll(const QString &text);
+
+// The four engine commands work only on the source tab (another tab shows why and changes nothing).
+// They write the result back as one undo step when it differs from the text, letter case ignored; Tidy
+// HTML and Format All then put the caret at the start. A failure shows the command's error prefix and
+// the message. All answer true.
+bool FormatBeautifyCSS_Action(winMain &w);
+bool FormatBeautifyJS_Action(winMain &w);
+bool FormatTidyHTML_Action(winMain &w);
+bool FormatTidyAll_Action(winMain &w);
+
+// "Tidy (with Tidy)", on any tab: HTML Tidy over the source text, then Tidy's report. On the visual tab
+// the page's edits are first copied into the source, and afterwards the visual view shows the tidied
+// document.
+bool FormatTidy_Action(winMain &w);
+// Runs HTML Tidy over the editor's text, writes the output back (never an empty one) as one undo step and
+// shows Tidy's report, also when it is empty.
+void TidyScintillaContent(winMain &w, SourceEditor *editor);
+// The second half of that: puts a Tidy run's output into the editor unless it is empty, reloads the
+// visual view from it when that view is shown, and shows the report.
+void ApplyTidyResult(winMain &w, SourceEditor *editor, const HtmlTidyResult &result);
+
+// Indent and outdent of the lines the selection touches, on the source tab only (elsewhere nothing
+// happens). Each rewrites the text once, as one undo step, and then sets the selection.
+bool FormatIndentHTML_Action(winMain &w);
+bool FormatOutdentHTML_Action(winMain &w);
+
+// The block-aware indent and outdent of the selection, or of the caret's line.
+void IndentLines(winMain &w);
+void OutdentLines(winMain &w);
+// Replaces the editor's text from start up to end with newText (one undo step); the caret goes after it.
+void ReplaceSelection(winMain &w, qint64 start, qint64 end, const QString &newText);
+
+// The formatting after an HTML5 conversion (also after a Markdown file is opened): two passes, each
+// running FormatAll over the editor's text and, when the result differs (letter case ignored), writing it
+// back, putting the caret at the start and focusing the editor. A failing pass shows
+// "Error formatting document: " and the message.
+void FormatDocumentTwice(winMain &w);

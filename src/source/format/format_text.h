@@ -1,0 +1,152 @@
+#pragma once
+
+// Small text helpers shared by the formatters. Header-only so that the hot loops inline them.
+
+#include <QString>
+#include <QStringView>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace formattext {
+
+// White space for every trim of the formatters: space, tab, CR and LF. Other characters (a no-break
+// space among them) are content: trimming them would change what a page shows.
+inline bool isSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u' ' || u == u'\t' || u == u'\n' || u == u'\r';
+}
+
+inline bool isBlank(QChar c) // space or tab: white space inside one line
+{
+    return c.unicode() == u' ' || c.unicode() == u'\t';
+}
+
+inline char16_t asciiLower(char16_t u)
+{
+    return (u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u;
+}
+
+inline bool isAsciiAlnum(char16_t u)
+{
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
+}
+
+// Whether text at pos begins with the lower-case ASCII word, letter case ignored.
+inline bool matchesAt(QStringView text, qsizetype pos, QLatin1StringView lowerWord)
+{
+    const qsizetype n = lowerWord.size();
+    if (pos < 0 || pos + n > text.size())
+        return false;
+    const QChar *p = text.data() + pos;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (asciiLower(p[i].unicode()) != char16_t(uchar(lowerWord[i].toLatin1())))
+            return false;
+    }
+    return true;
+}
+
+inline QStringView trimmed(QStringView s)
+{
+    qsizetype a = 0, b = s.size();
+    while (a < b && isSpace(s[a]))
+        ++a;
+    while (b > a && isSpace(s[b - 1]))
+        --b;
+    return s.sliced(a, b - a);
+}
+
+// The first position from `from` up to `to` that holds a line feed or a "<"; `to` when there is none.
+qsizetype findLineBreakOrTag(const QChar *text, qsizetype from, qsizetype to);
+
+// CR LF and lone CR become LF. Answers the text itself when it holds no CR.
+QString normalizeLineEnds(const QString &text);
+
+// Appends n spaces.
+inline void appendSpaces(QString &out, qsizetype n)
+{
+    static const QString run(256, u' ');
+    while (n > 0) {
+        const qsizetype k = n < run.size() ? n : run.size();
+        out.append(QStringView(run).first(k));
+        n -= k;
+    }
+}
+
+// Asks the system to back a large buffer with large memory pages: a formatter writes tens of megabytes
+// into fresh memory, and taking it a few kilobytes at a time costs more than the formatting itself.
+void preferLargePages(QChar *data, qsizetype size);
+
+// An output text written through a raw pointer: the formatters' hot loops append many short pieces,
+// and this keeps each append to a bounds check and a copy.
+class TextBuffer {
+public:
+    explicit TextBuffer(qsizetype capacity) : m_text(capacity < 16 ? 16 : capacity, Qt::Uninitialized)
+    {
+        m_data = m_text.data();
+        preferLargePages(m_data, m_text.size());
+    }
+
+    void append(QStringView s)
+    {
+        reserveMore(s.size());
+        std::char_traits<char16_t>::copy(reinterpret_cast<char16_t *>(m_data + m_size),
+                                         reinterpret_cast<const char16_t *>(s.data()), size_t(s.size()));
+        m_size += s.size();
+    }
+    void append(QChar c)
+    {
+        reserveMore(1);
+        m_data[m_size++] = c;
+    }
+    void appendSpaces(qsizetype n)
+    {
+        // Copied from a run of spaces: a plain memory copy, much faster than a store per character.
+        static constexpr qsizetype runLength = 512;
+        static const QString run(runLength, u' ');
+        reserveMore(n);
+        while (n > 0) {
+            const qsizetype k = n < runLength ? n : runLength;
+            std::memcpy(m_data + m_size, run.constData(), size_t(k) * sizeof(QChar));
+            m_size += k;
+            n -= k;
+        }
+    }
+    qsizetype size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+    QChar at(qsizetype i) const { return m_data[i]; }
+    QChar last() const { return m_data[m_size - 1]; }
+    void truncate(qsizetype n) { m_size = n; }
+    void clear() { m_size = 0; } // keeps the memory for the next use
+    QStringView view() const { return QStringView(m_data, m_size); }
+
+    QString take()
+    {
+        m_text.truncate(m_size);
+        m_data = nullptr;
+        m_size = 0;
+        return std::move(m_text);
+    }
+
+private:
+    void reserveMore(qsizetype n)
+    {
+        if (m_size + n <= m_text.size())
+            return;
+        m_text.resize(std::max(m_text.size() * 2, m_size + n));
+        m_data = m_text.data();
+        preferLargePages(m_data, m_text.size());
+    }
+
+    QString m_text;
+    QChar *m_data;
+    qsizetype m_size = 0;
+};
+
+// Indentation never grows past this many levels: a document nested 100 000 deep would otherwise come
+// out hundreds of times larger than it went in.
+constexpr int maxIndentLevels = 100;
+
+} // namespace formattext

@@ -1,0 +1,376 @@
+#include "visual/visual_scripts.h"
+
+#include <QStringList>
+
+QString EscapeForJavaScript(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8 + 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\'': out += QLatin1String("\\'"); break;
+        case '"': out += QLatin1String("\\\""); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case '\t': out += QLatin1Char(' '); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+const QString &CollapseSelectionScript()
+{
+    static const QString script = QStringLiteral(
+        "var sel = window.getSelection(); if (sel.rangeCount > 0) { var range = sel.getRangeAt(0); "
+        "range.collapse(false); sel.removeAllRanges(); sel.addRange(range); }");
+    return script;
+}
+
+QString MarkChangedScript(const QString &script)
+{
+    // The observer only collects records; takeRecords() reads them synchronously once the script is done.
+    return QStringLiteral("var changeObserver = new MutationObserver(function() {});"
+                          "changeObserver.observe(document, {subtree: true, childList: true, attributes: true, "
+                          "characterData: true});"
+                          "try {(function() {\n")
+        + script
+        + QStringLiteral("\n})();} finally {"
+                         "if (changeObserver.takeRecords().length > 0) window.editorDirty = true;"
+                         "changeObserver.disconnect();}");
+}
+
+QString ToggleElementScript(const QString &tag, const QString &placeholder, const QString &styleScript)
+{
+    // The walk stops at the editing host: the editable root itself is never taken for an element to
+    // unwrap, or the page would lose its editable element.
+    static const QString head = QStringLiteral(
+        "var selection = window.getSelection();"
+        "function findElement(node, tagName) {"
+        "  while (node) {"
+        "    if (node.nodeType === 1 && node.isContentEditable && !(node.parentElement && node.parentElement.isContentEditable)) return null;"
+        "    if (node.nodeType === 1 && node.tagName === tagName) return node;"
+        "    node = node.parentNode;"
+        "  }"
+        "  return null;"
+        "}"
+        "function unwrap(node) {"
+        "  var parent = node.parentNode;"
+        "  while (node.firstChild) parent.insertBefore(node.firstChild, node);"
+        "  parent.removeChild(node);"
+        "}"
+        "if (selection && selection.rangeCount > 0) {"
+        "  var range = selection.getRangeAt(0);"
+        "  var element = findElement(selection.anchorNode, '");
+    const QString upper = tag.toUpper();
+    QString s = head;
+    s += upper;
+    s += QStringLiteral("');  if (!element) element = findElement(selection.focusNode, '");
+    s += upper;
+    s += QStringLiteral("');  if (element) {    unwrap(element);  } else {    var newElement = document.createElement('");
+    s += tag.toLower();
+    s += QStringLiteral("');");
+    s += styleScript;
+    s += QStringLiteral("    if (selection.isCollapsed) {      newElement.innerHTML = '");
+    s += EscapeForJavaScript(placeholder);
+    s += QStringLiteral("';      range.insertNode(newElement);    } else {      try {"
+                        "        newElement.appendChild(range.extractContents());"
+                        "        range.insertNode(newElement);"
+                        "      } catch(e) {"
+                        "        console.log('Toggle element error:', e);"
+                        "      }    }  }}");
+    return s;
+}
+
+QString ToggleSingleNodeScript(const QString &tag, const QString &command)
+{
+    static const QString head = QStringLiteral(
+        "var selection = window.getSelection();"
+        "function findTarget(node, tagName) {"
+        "  if (!node) return null;"
+        "  if (node.nodeType !== 1) node = node.parentNode;"
+        "  if (!node) return null;"
+        "  if (node.tagName === tagName) return node;"
+        "  if (node.previousSibling && node.previousSibling.nodeType === 1 && node.previousSibling.tagName === tagName) return node.previousSibling;"
+        "  if (node.nextSibling && node.nextSibling.nodeType === 1 && node.nextSibling.tagName === tagName) return node.nextSibling;"
+        "  return null;"
+        "}"
+        "if (selection && selection.rangeCount > 0) {"
+        "  var target = findTarget(selection.anchorNode, '");
+    const QString upper = tag.toUpper();
+    QString s = head;
+    s += upper;
+    s += QStringLiteral("');  if (!target) target = findTarget(selection.focusNode, '");
+    s += upper;
+    // The command's value is the empty text, not null: the engine would take null for the text "null"
+    // and give a new rule the id "null".
+    s += QStringLiteral("');  if (target && target.parentNode) {    target.parentNode.removeChild(target);  } else {"
+                        "    document.execCommand('");
+    s += command;
+    s += QStringLiteral("', false, '');  }}");
+    return s;
+}
+
+QString ToggleAlignmentScript(const QString &value)
+{
+    static const QString head = QStringLiteral(
+        "var selection = window.getSelection();"
+        "function findBlock(node) {"
+        "  while (node && node.nodeType !== 1) node = node.parentNode;"
+        "  while (node && node !== document.body) {"
+        "    if (['DIV','P','SECTION','BLOCKQUOTE','LI','TD','TH','ARTICLE','ASIDE','MAIN'].indexOf(node.tagName) >= 0) return node;"
+        "    node = node.parentNode;"
+        "  }"
+        "  return document.body;"
+        "}"
+        "if (selection && selection.rangeCount > 0) {"
+        "  var block = findBlock(selection.anchorNode);"
+        "  if (!block) block = findBlock(selection.focusNode);"
+        "  if (block) {"
+        "    var current = (block.style.textAlign || '').toLowerCase();"
+        "    if (current === '");
+    const QString lower = value.toLower();
+    QString s = head;
+    s += lower;
+    s += QStringLiteral("') {      block.style.removeProperty('text-align');"
+                        "      if (block.getAttribute('style') === '') block.removeAttribute('style');"
+                        "    } else {      block.style.textAlign = '");
+    s += lower;
+    s += QStringLiteral("';    }  }}");
+    return s;
+}
+
+const QString &ColorQueryScript()
+{
+    static const QString script = QStringLiteral(
+        "(function() {"
+        "  function hasColor(node) {"
+        "    while (node) {"
+        "      if (node.nodeType === 1) {"
+        "        var styleValue = (node.style && node.style.color) ? node.style.color : '';"
+        "        var attrValue = node.getAttribute ? (node.getAttribute('color') || '') : '';"
+        "        if (styleValue !== '' || attrValue !== '') return true;"
+        "      }"
+        "      node = node.parentNode;"
+        "    }"
+        "    return false;"
+        "  }"
+        "  var selection = window.getSelection();"
+        "  if (!selection || selection.rangeCount === 0) return 'false';"
+        "  return (hasColor(selection.anchorNode) || hasColor(selection.focusNode)) ? 'true' : 'false';"
+        "})()");
+    return script;
+}
+
+const QString &ColorRemovalScript()
+{
+    static const QString script = QStringLiteral(
+        "var selection = window.getSelection();"
+        "function unwrap(node) {"
+        "  var parent = node.parentNode;"
+        "  while (node.firstChild) parent.insertBefore(node.firstChild, node);"
+        "  parent.removeChild(node);"
+        "}"
+        "function emptyStyle(node) {"
+        "  if (!node || !node.getAttribute) return true;"
+        "  var styleValue = node.getAttribute('style');"
+        "  return !styleValue || styleValue.trim() === '';"
+        "}"
+        "function clearColor(node) {"
+        "  while (node) {"
+        "    if (node.nodeType === 1) {"
+        "      var hasStyleColor = node.style && node.style.color;"
+        "      var hasAttrColor = node.getAttribute && node.getAttribute('color');"
+        "      if (hasStyleColor || hasAttrColor) {"
+        "        if (node.style) node.style.removeProperty('color');"
+        "        if (node.removeAttribute) {"
+        "          if (emptyStyle(node)) node.removeAttribute('style');"
+        "          node.removeAttribute('color');"
+        "        }"
+        "        if (node.tagName === 'SPAN' && (!node.attributes || node.attributes.length === 0)) unwrap(node);"
+        "        if (node.tagName === 'FONT' && (!node.attributes || node.attributes.length === 0)) unwrap(node);"
+        "        return true;"
+        "      }"
+        "    }"
+        "    node = node.parentNode;"
+        "  }"
+        "  return false;"
+        "}"
+        "if (selection) {"
+        "  var changed = clearColor(selection.anchorNode);"
+        "  if (!changed) clearColor(selection.focusNode);"
+        "}");
+    return script;
+}
+
+const QString &ListQueryScript()
+{
+    static const QString script = QStringLiteral(
+        "(function() {"
+        "  function findList(node) {"
+        "    while (node) {"
+        "      if (node.nodeType === 1 && (node.tagName === 'UL' || node.tagName === 'OL')) return node.tagName.toLowerCase();"
+        "      node = node.parentNode;"
+        "    }"
+        "    return '';"
+        "  }"
+        "  var selection = window.getSelection();"
+        "  if (selection && selection.rangeCount > 0) {"
+        "    var result = findList(selection.anchorNode);"
+        "    if (result === '') result = findList(selection.focusNode);"
+        "    if (result !== '') return result;"
+        "  }"
+        "  if (document.queryCommandState && document.queryCommandState('insertUnorderedList')) return 'ul';"
+        "  if (document.queryCommandState && document.queryCommandState('insertOrderedList')) return 'ol';"
+        "  return '';"
+        "})()");
+    return script;
+}
+
+QString HeadingScript(int row)
+{
+    static const char *const blocks[] = {"div", "h1", "h2", "h3", "h4", "h5", "h6"};
+    if (row < 1 || row > 7)
+        return QString();
+    return QStringLiteral("document.execCommand('formatBlock', false, '%1');").arg(QLatin1String(blocks[row - 1]));
+}
+
+QString FontSizeWrapScript(const QString &size)
+{
+    return QStringLiteral("var selection = window.getSelection();"
+                          " if (selection.rangeCount > 0 && !selection.isCollapsed) {"
+                          " var range = selection.getRangeAt(0);"
+                          " var span = document.createElement('span');"
+                          " span.style.fontSize = '")
+        + size
+        + QStringLiteral("';"
+                         " try { span.appendChild(range.extractContents()); range.insertNode(span); }"
+                         " catch (e) { console.log('Font size error:', e); } }");
+}
+
+const QString &FontSizeClearScript()
+{
+    static const QString script = QStringLiteral(
+        "var selection = window.getSelection();"
+        " if (selection.rangeCount > 0 && !selection.isCollapsed) {"
+        " var range = selection.getRangeAt(0);"
+        " var node = range.commonAncestorContainer;"
+        " if (node.nodeType === 3) node = node.parentNode;"
+        " while (node && node.nodeName !== 'SPAN') node = node.parentNode;"
+        " if (node && node.style.fontSize !== '') {"
+        " node.style.fontSize = '';"
+        " if (!node.getAttribute('style')) {"
+        " var parent = node.parentNode;"
+        " while (node.firstChild) parent.insertBefore(node.firstChild, node);"
+        " parent.removeChild(node); } } }");
+    return script;
+}
+
+QString FontFamilyName(const QString &rowText)
+{
+    const qsizetype open = rowText.indexOf(QLatin1Char('('));
+    return open >= 1 ? rowText.left(open).trimmed() : rowText.trimmed();
+}
+
+QString FontStackFor(const QString &familyName)
+{
+    struct Entry {
+        const char *name;
+        const char *stack;
+    };
+    static const Entry table[] = {
+        {"Arial", "Arial, Helvetica, sans-serif"},
+        {"Helvetica", "Helvetica, Arial, sans-serif"},
+        {"Times New Roman", "'Times New Roman', Times, serif"},
+        {"Georgia", "Georgia, 'Times New Roman', serif"},
+        {"Courier New", "'Courier New', Courier, monospace"},
+        {"Verdana", "Verdana, Geneva, sans-serif"},
+        {"Tahoma", "Tahoma, Geneva, sans-serif"},
+        {"Trebuchet MS", "'Trebuchet MS', Arial, sans-serif"},
+        {"Impact", "Impact, Arial Black, sans-serif"},
+        {"Comic Sans MS", "'Comic Sans MS', cursive"},
+        {"Lucida Console", "'Lucida Console', Monaco, monospace"},
+        {"Palatino", "Palatino, 'Palatino Linotype', serif"},
+    };
+    for (const Entry &e : table) {
+        if (familyName.compare(QLatin1String(e.name), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(e.stack);
+    }
+    return familyName + QStringLiteral(", sans-serif");
+}
+
+QString FontFamilyScript(const QString &escapedStack)
+{
+    QString s = QStringLiteral("var selection = window.getSelection();"
+                               " if (selection.rangeCount > 0 && !selection.isCollapsed) {"
+                               " var range = selection.getRangeAt(0);"
+                               " var span = document.createElement('span');"
+                               " span.style.fontFamily = '");
+    s += escapedStack;
+    s += QStringLiteral("';"
+                        " try { span.appendChild(range.extractContents()); range.insertNode(span); }"
+                        " catch (e) { console.log('Font family error:', e); }"
+                        " } else if (selection.rangeCount > 0) {"
+                        " document.execCommand('fontName', false, '");
+    s += escapedStack;
+    s += QStringLiteral("'); } else { document.execCommand('fontName', false, '");
+    s += escapedStack;
+    s += QStringLiteral("'); }");
+    return s;
+}
+
+const QString &FontFamilyClearScript()
+{
+    static const QString script = QStringLiteral(
+        "var selection = window.getSelection();"
+        " function clearNearestFontFamily(node) {"
+        " if (node && node.nodeType === 3) node = node.parentNode;"
+        " while (node && node.nodeName !== 'SPAN') node = node.parentNode;"
+        " if (node && node.style && node.style.fontFamily !== '') {"
+        " node.style.fontFamily = '';"
+        " if (!node.getAttribute('style')) {"
+        " var parent = node.parentNode;"
+        " while (node.firstChild) parent.insertBefore(node.firstChild, node);"
+        " parent.removeChild(node); }"
+        " return true; }"
+        " return false; }"
+        " if (selection.rangeCount > 0) {"
+        " if (!clearNearestFontFamily(selection.anchorNode)) clearNearestFontFamily(selection.focusNode); }");
+    return script;
+}
+
+QString ColorText(const QColor &color)
+{
+    const QColor rgb = color.toRgb();
+    return QStringLiteral("#%1%2%3")
+        .arg(rgb.red(), 2, 16, QLatin1Char('0'))
+        .arg(rgb.green(), 2, 16, QLatin1Char('0'))
+        .arg(rgb.blue(), 2, 16, QLatin1Char('0'));
+}
+
+QString TextColorScript(const QString &colorText)
+{
+    return QStringLiteral("document.execCommand('foreColor', false, '") + colorText + QStringLiteral("');");
+}
+
+QString BackgroundColorScript(const QString &colorText)
+{
+    // The editable page's style rules give the body a white background marked !important; only an
+    // inline declaration marked !important shows the chosen colour over it.
+    return QStringLiteral("document.body.style.setProperty('background-color', '") + colorText
+        + QStringLiteral("', 'important');");
+}
+
+const QString &BackgroundClearScript()
+{
+    static const QString script = QStringLiteral(
+        "document.body.style.background = 'none';document.body.style.backgroundColor = 'transparent';");
+    return script;
+}
+
+QString WYSIWYGNoteText()
+{
+    return QStringLiteral("When in the WYSIWYG editing tab you need to use the keyboard shortcuts for Cut, Copy, "
+                          "and Paste.\n\nThis is due to security restrictions in the HTML viewer.");
+}

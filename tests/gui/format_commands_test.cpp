@@ -1,0 +1,248 @@
+// The Format menu's commands on the main window's source editor: tab refusals and messages, writing back
+// as one undo step, caret and selection afterwards, the Tidy command, indent and outdent, the block-aware
+// indent and outdent, and the formatting passes after an HTML5 conversion.
+#include "platform/source_editor.h"
+#include "platform/tab_bar.h"
+#include "source/format/block_indent.h"
+#include "source/format/css_beautifier.h"
+#include "source/format/format_commands.h"
+#include "source/format/html_formatter.h"
+#include "source/format/js_beautifier.h"
+#include "source/format/line_indent.h"
+#include "source/format/tidy_wrapper.h"
+#include "support/window_fixture.h"
+
+#include <QSignalBlocker>
+
+namespace {
+
+using testsupport::WindowTest;
+
+const QString page = QStringLiteral(
+    "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<style>p{color:red;margin:0}</style>\r\n"
+    "<script>function f(){return 1;}</script>\r\n</head>\r\n<body>\r\n<div><p>é€😀</p></div>\r\n</body>\r\n</html>\r\n");
+
+class FormatCommandsTest : public WindowTest {
+protected:
+    SourceEditor *load(winMain &w, const QString &text)
+    {
+        SourceEditor *editor = w.ScintillaControlMBS1();
+        editor->loadDocumentText(text);
+        return editor;
+    }
+    // Shows another tab without running the tab switch (no view is loaded).
+    static void showTab(winMain &w, int index)
+    {
+        const QSignalBlocker block(w.tabPane());
+        w.tabPane()->setSelectedIndex(index);
+    }
+};
+
+TEST_F(FormatCommandsTest, EveryFormatItemHasItsAction)
+{
+    winMain &w = openWindow();
+    for (const char *name : {"FormatTidy", "FormatTidyHTML", "FormatBeautifyCSS", "FormatBeautifyJS", "FormatTidyAll",
+                             "FormatIndentHTML", "FormatOutdentHTML"})
+        EXPECT_TRUE(w.hasMenuAction(QLatin1String(name))) << name;
+}
+
+TEST_F(FormatCommandsTest, EngineCommandsWorkOnlyOnTheSourceTab)
+{
+    winMain &w = openWindow();
+    SourceEditor *editor = load(w, page);
+    editor->setSelectionByIndex(5, 9);
+    const struct {
+        const char *item;
+        const char *refusal;
+    } commands[] = {
+        {"FormatBeautifyCSS", "CSS beautification is only available in the HTML Edit tab."},
+        {"FormatBeautifyJS", "JavaScript beautification is only available in the HTML Edit tab."},
+        {"FormatTidyHTML", "HTML Tidy is only available in the HTML Edit tab."},
+        {"FormatTidyAll", "Format All is only available in the HTML Edit tab."},
+    };
+    for (int tab : {1, 2}) {
+        showTab(w, tab);
+        for (const auto &c : commands) {
+            prompts->expect(QStringLiteral("message"));
+            EXPECT_TRUE(w.runMenuAction(QLatin1String(c.item)));
+            EXPECT_EQ(prompts->messages().last(), QLatin1String(c.refusal));
+        }
+        // Indent and outdent do nothing at all there.
+        EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatIndentHTML")));
+        EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatOutdentHTML")));
+    }
+    EXPECT_EQ(editor->documentText(), page);
+    EXPECT_EQ(editor->selectionStartIndex(), 5);
+    EXPECT_EQ(editor->selectionEndIndex(), 9);
+}
+
+TEST_F(FormatCommandsTest, BeautifyCommandsSayWhenThereIsNothingToDo)
+{
+    winMain &w = openWindow();
+    SourceEditor *editor = load(w, QStringLiteral("<p>a; b { c }</p>\n<script src=\"x.js\"></script>\n"
+                                                  "<script type=\"application/json\">{\"a\":1}</script>"));
+    prompts->expect(QStringLiteral("message")).expect(QStringLiteral("message"));
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatBeautifyCSS")));
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatBeautifyJS")));
+    EXPECT_EQ(prompts->messages(), (QStringList{QStringLiteral("No CSS found to beautify in the document."),
+                                                QStringLiteral("No JavaScript found to beautify in the document.")}));
+    EXPECT_FALSE(editor->isUndoAvailable());
+}
+
+TEST_F(FormatCommandsTest, EngineCommandsWriteOneUndoStep)
+{
+    winMain &w = openWindow();
+    const struct {
+        const char *item;
+        QString (*engine)(const QString &);
+        bool caretToStart;
+    } commands[] = {
+        {"FormatBeautifyCSS", &BeautifyEmbeddedCSS, false},
+        {"FormatBeautifyJS", &BeautifyEmbeddedJavaScript, false},
+        {"FormatTidyHTML", &TidyHTML, true},
+        {"FormatTidyAll", &FormatAll, true},
+    };
+    for (const auto &c : commands) {
+        SourceEditor *editor = load(w, page);
+        const int end = page.indexOf(QStringLiteral("</body>"));
+        editor->setSelectionByIndex(end - 3, end);
+        EXPECT_TRUE(w.runMenuAction(QLatin1String(c.item)));
+        const QString expected = c.engine(page);
+        ASSERT_NE(expected, page) << c.item;
+        EXPECT_EQ(editor->documentText(), expected) << c.item;
+        if (c.caretToStart) {
+            EXPECT_EQ(editor->selectionStartIndex(), 0) << c.item;
+            EXPECT_EQ(editor->selectionEndIndex(), 0) << c.item;
+        }
+        // Running it again finds nothing to change and, for these two, says nothing.
+        editor->setSelectionByIndex(7, 7);
+        if (!c.caretToStart)
+            prompts->expect(QStringLiteral("message"));
+        EXPECT_TRUE(w.runMenuAction(QLatin1String(c.item)));
+        EXPECT_EQ(editor->documentText(), expected) << c.item;
+        EXPECT_EQ(editor->caretIndex(), 7) << c.item;
+
+        editor->undo();
+        EXPECT_EQ(editor->documentText(), page) << c.item << ": one undo restores the document";
+    }
+}
+
+TEST_F(FormatCommandsTest, TidyRewritesTheSourceOnEveryTabAndShowsItsReport)
+{
+    winMain &w = openWindow();
+    const QString broken = QStringLiteral("<title>t</title><p>one<p>two é€😀");
+    const HtmlTidyResult tidy = RunHtmlTidy(broken);
+    ASSERT_TRUE(tidy.output.contains(QStringLiteral("    <body>\n        <p>\n            one\n        </p>\n"
+                                                    "        <p>\n            two é€😀\n        </p>\n    </body>")))
+        << "repaired, UTF-8 kept, content indented by four spaces";
+    ASSERT_TRUE(tidy.report.contains(QStringLiteral("Warning: missing <!DOCTYPE> declaration")));
+    for (int tab : {0, 2}) {
+        SourceEditor *editor = load(w, broken);
+        showTab(w, tab);
+        prompts->expect(QStringLiteral("message"));
+        EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatTidy")));
+        EXPECT_EQ(prompts->messages().last(), tidy.report);
+        EXPECT_EQ(editor->documentText(), tidy.output);
+        editor->undo();
+        EXPECT_EQ(editor->documentText(), broken);
+    }
+}
+
+TEST_F(FormatCommandsTest, AnEmptyTidyOutputNeverEmptiesTheDocument)
+{
+    winMain &w = openWindow();
+    SourceEditor *editor = load(w, page);
+    prompts->expect(QStringLiteral("message"));
+    ApplyTidyResult(w, editor, HtmlTidyResult{QString(), QStringLiteral("Tidy gave up.")});
+    EXPECT_EQ(editor->documentText(), page);
+    EXPECT_EQ(prompts->messages().last(), QStringLiteral("Tidy gave up."));
+    EXPECT_FALSE(editor->isUndoAvailable());
+}
+
+TEST_F(FormatCommandsTest, IndentAndOutdentRewriteOnceAndMoveTheSelection)
+{
+    winMain &w = openWindow();
+    const QString text = QStringLiteral("é€😀 a\r\n  b\r\n\tc\r\nd");
+    SourceEditor *editor = load(w, text);
+    const int s = text.indexOf(u'a');
+    const int e = text.indexOf(u'c') + 1;
+    editor->setSelectionByIndex(s, e);
+
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatIndentHTML")));
+    EXPECT_EQ(editor->documentText(), QStringLiteral("    é€😀 a\r\n      b\r\n    \tc\r\nd"));
+    EXPECT_EQ(editor->selectionStartIndex(), s + 4);
+    EXPECT_EQ(editor->selectionEndIndex(), e + 12);
+
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatOutdentHTML")));
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatOutdentHTML")));
+    EXPECT_EQ(editor->documentText(), QStringLiteral("é€😀 a\r\nb\r\nc\r\nd"));
+    EXPECT_EQ(editor->caretIndex(), editor->selectionEndIndex());
+
+    // Each command was one undo step.
+    editor->undo();
+    EXPECT_EQ(editor->documentText(), QStringLiteral("é€😀 a\r\n  b\r\n\tc\r\nd"));
+    editor->undo();
+    EXPECT_EQ(editor->documentText(), QStringLiteral("    é€😀 a\r\n      b\r\n    \tc\r\nd"));
+    editor->undo();
+    EXPECT_EQ(editor->documentText(), text);
+
+    // Outdent at the start of an indented line leaves the caret four characters before it.
+    editor = load(w, QStringLiteral("xyz\n    a"));
+    editor->setSelectionByIndex(4, 4);
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatOutdentHTML")));
+    EXPECT_EQ(editor->documentText(), QStringLiteral("xyz\na"));
+    EXPECT_EQ(editor->selectionStartIndex(), 0);
+    EXPECT_EQ(editor->selectionEndIndex(), 0);
+}
+
+TEST_F(FormatCommandsTest, BlockAwareIndentAndOutdent)
+{
+    winMain &w = openWindow();
+    // A one-line item with the caret on its line: a nested list, the caret after it.
+    SourceEditor *editor = load(w, QStringLiteral("<ul>\r\n    <li>é€😀</li>\r\n</ul>"));
+    editor->setSelectionByIndex(12, 12);
+    IndentLines(w);
+    const QString nested = QStringLiteral("<ul>\r\n        <ul>\r\n            <li>é€😀</li>\r\n        </ul>\r\n</ul>");
+    EXPECT_EQ(editor->documentText(), nested);
+    const int afterList = nested.indexOf(QStringLiteral("</ul>")) + 5;
+    EXPECT_EQ(editor->caretIndex(), afterList);
+    EXPECT_EQ(editor->selectionStartIndex(), afterList);
+
+    // The nested list selected: it folds back.
+    editor->setSelectionByIndex(0, nested.size());
+    OutdentLines(w);
+    EXPECT_EQ(editor->documentText(), QStringLiteral("<ul>\r\n    <li>é€😀</li>\r\n</ul>"));
+
+    // A paragraph is wrapped in a blockquote and unwrapped.
+    editor = load(w, QStringLiteral("x\r\n  <p>a</p>\r\ny"));
+    editor->setSelectionByIndex(3, 13);
+    IndentLines(w);
+    EXPECT_EQ(editor->documentText(), QStringLiteral("x\r\n  <blockquote>\r\n      <p>a</p>\r\n  </blockquote>\r\ny"));
+    editor->setSelectionByIndex(3, 50);
+    OutdentLines(w);
+    EXPECT_EQ(editor->documentText(), QStringLiteral("x\r\n  <p>a</p>\r\ny"));
+
+    // Plain lines move by four spaces, as one undo step.
+    editor = load(w, QStringLiteral("a\nb\nc"));
+    editor->setSelectionByIndex(0, 4);
+    IndentLines(w);
+    EXPECT_EQ(editor->documentText(), QStringLiteral("    a\n    b\nc"));
+    EXPECT_EQ(editor->selectionStartIndex(), 4);
+    EXPECT_EQ(editor->selectionEndIndex(), 12);
+    editor->undo();
+    EXPECT_EQ(editor->documentText(), QStringLiteral("a\nb\nc"));
+}
+
+TEST_F(FormatCommandsTest, FormattingAfterAConversionRunsTwoPasses)
+{
+    winMain &w = openWindow();
+    SourceEditor *editor = load(w, page);
+    editor->setSelectionByIndex(10, 20);
+    FormatDocumentTwice(w);
+    EXPECT_EQ(editor->documentText(), FormatAll(page));
+    EXPECT_EQ(FormatAll(FormatAll(page)), FormatAll(page)) << "the second pass finds nothing to change";
+    EXPECT_EQ(editor->selectionStartIndex(), 0);
+    EXPECT_EQ(editor->selectionEndIndex(), 0);
+}
+
+} // namespace

@@ -1,0 +1,564 @@
+#include "app/change_tests.h"
+#include "app/document_file.h"
+#include "app/loading.h"
+#include "app/new_document.h"
+#include "app/saving.h"
+#include "app/temp_cleanup.h"
+#include "app/window_title.h"
+#include "platform/errors.h"
+#include "platform/source_editor.h"
+#include "platform/tab_bar.h"
+#include "support/file_size_limit.h"
+#include "source/format/format_commands.h"
+#include "support/window_fixture.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QFile>
+#include <QFileInfo>
+#include <QStackedWidget>
+
+namespace {
+
+using testsupport::FileSizeLimit;
+
+const QString kProgram = QStringLiteral("zovezur-html-editor");
+const QString kSaveFilter = QStringLiteral("Web/HTML (*.html *.htm);;special/any (*)");
+const QString kOpenFilter = QStringLiteral("Web/HTML (*.html *.htm);;application/md (*.md);;special/any (*)");
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<unreadable>");
+    return f.readAll();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+QStringList tempPages(const QString &folder)
+{
+    QStringList names;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot))
+        if (IsTempPageName(name))
+            names << name;
+    return names;
+}
+
+class Lifecycle : public testsupport::WindowTest {
+protected:
+    SourceEditor *editor() { return winMain::instance()->ScintillaControlMBS1(); }
+    QString text() { return editor()->documentText(); }
+
+    // A window whose document is the file at path, opened as from the command line.
+    winMain &openFile(const QString &path) { return openWindow({kProgram, path}); }
+
+    // File > Load of path, answered in the open dialog.
+    void load(winMain &w, const QString &path)
+    {
+        prompts->expect(QStringLiteral("openFile"), path);
+        EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileLoad")));
+    }
+
+    QString makeFolder(const QString &name)
+    {
+        QDir(dir.path()).mkpath(name);
+        return dir.filePath(name);
+    }
+};
+
+// ---- New ----
+
+TEST_F(Lifecycle, NewFromEveryTabGivesTheNeverSavedStarterPageInTheSourceView)
+{
+    for (int tab : {0, 1, 2}) {
+        SCOPED_TRACE(tab);
+        const QString folder = makeFolder(QStringLiteral("new%1").arg(tab));
+        const QString path = folder + QStringLiteral("/page.html");
+        writeBytes(path, "<p>old</p>");
+        writeBytes(folder + QStringLiteral("/temp_wysiwyg_5.html"), "x");
+        winMain &w = openFile(path);
+        editor()->append(QStringLiteral("<p>unsaved</p>"));
+        const QString edited = text();
+        w.tabPane()->setSelectedIndex(tab);
+
+        for (int run = 0; run < 2; ++run) {
+            EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileNew")));
+            EXPECT_EQ(text(), NewDocumentTemplate());
+            EXPECT_TRUE(w.currentFile.isEmpty());
+            EXPECT_TRUE(w.currentFileName.isEmpty());
+            EXPECT_EQ(w.lastTabIndex, 0);
+            EXPECT_EQ(w.tabPane()->SelectedIndex(), 0);
+            EXPECT_EQ(w.PagePanel1()->currentIndex(), 0);
+            EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor   [Edit]  *"));
+            EXPECT_FALSE(HasUnsavedChanges(w));
+        }
+        // Nothing was written or asked; the pages left in the folder it left are gone.
+        EXPECT_EQ(readBytes(path), QByteArray("<p>old</p>"));
+        EXPECT_EQ(tempPages(folder), QStringList());
+        // The text New discarded without asking can be brought back.
+        editor()->undo();
+        EXPECT_EQ(text(), edited);
+    }
+}
+
+// ---- Load ----
+
+TEST_F(Lifecycle, LoadChoosesTheMarkdownPathByTheWholeExtensionOnly)
+{
+    const QByteArray markdown = "# Title\n\nSome *text*.\n";
+    struct Case {
+        const char *name;
+        bool converted;
+    };
+    const Case cases[] = {
+        {"NOTES.MD", true}, {"notes.Md", true}, {"notes.md", true},
+        {"notes.markdown", false}, {"notes.mdown", false}, {"notes.txt", false}, {"notes", false},
+    };
+    winMain &w = openWindow();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeDoc(QString::fromUtf8(c.name), markdown);
+        load(w, path);
+        EXPECT_EQ(w.currentFile, QDir::toNativeSeparators(path));
+        EXPECT_EQ(w.currentFileName, QString::fromUtf8(c.name));
+        if (c.converted) {
+            EXPECT_TRUE(text().contains(QStringLiteral("<h1"), Qt::CaseInsensitive));
+            EXPECT_TRUE(text().contains(QStringLiteral("<em>text</em>"), Qt::CaseInsensitive));
+            EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - ") + c.name + QStringLiteral("   [Edit]  *"));
+            EXPECT_TRUE(w.currentFileIsMarkdownSource);
+        } else {
+            EXPECT_EQ(text(), QString::fromUtf8(markdown));
+            EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - ") + c.name + QStringLiteral("   [Edit]"));
+            EXPECT_FALSE(w.currentFileIsMarkdownSource);
+        }
+    }
+    const auto &shown = prompts->shown();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.first().text, QStringLiteral("Open HTML File"));
+    EXPECT_EQ(shown.first().request.toStringList(), (QStringList{kOpenFilter, QString()}));
+}
+
+TEST_F(Lifecycle, LoadRemovesTheOldPagesFirstEvenWhenCancelled)
+{
+    const QString folder = makeFolder(QStringLiteral("doc"));
+    const QString path = folder + QStringLiteral("/page.html");
+    writeBytes(path, "<p>x</p>");
+    winMain &w = openFile(path);
+    writeBytes(folder + QStringLiteral("/temp_wysiwyg_1.html"), "x");
+    ASSERT_FALSE(tempPages(folder).isEmpty()); // and the preview's page from opening
+    editor()->append(QStringLiteral("more"));
+    w.setWindowTitle(QStringLiteral("stale"));
+
+    load(w, QString());
+    EXPECT_EQ(tempPages(folder), QStringList());
+    EXPECT_EQ(text(), QStringLiteral("<p>x</p>more"));
+    EXPECT_EQ(w.currentFile, QDir::toNativeSeparators(path));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - page.html   [Edit]  *"));
+}
+
+TEST_F(Lifecycle, BadFilesGiveTheMessageOrOpenAndNeverLoseTheOpenDocument)
+{
+    const QString path = writeDoc(QStringLiteral("open.html"), "<p>open</p>");
+    winMain &w = openFile(path);
+    editor()->append(QStringLiteral(" edited"));
+    const QString before = text();
+
+    struct Case {
+        QString chosen;
+        bool message;
+    };
+    const Case cases[] = {
+        {docPath(QStringLiteral("missing.html")), false}, // silently ignored
+        {dir.path(), true},                                // a folder
+        {QStringLiteral("/proc/self/mem"), true},          // exists, cannot be read
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        prompts->expect(QStringLiteral("openFile"), c.chosen);
+        if (c.message)
+            prompts->expect(QStringLiteral("message"));
+        EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileLoad")));
+        EXPECT_EQ(text(), before);
+        EXPECT_EQ(w.currentFile, QDir::toNativeSeparators(path));
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - open.html   [Edit]  *"));
+    }
+    const QStringList messages = prompts->messages();
+    ASSERT_EQ(messages.size(), 2);
+    for (const QString &m : messages) {
+        EXPECT_TRUE(m.startsWith(QStringLiteral("Error loading file: "))) << m.toStdString();
+        EXPECT_GT(m.size(), QStringLiteral("Error loading file: ").size()) << "the reason is given";
+    }
+
+    // An empty file opens as an empty, unchanged document.
+    const QString empty = writeDoc(QStringLiteral("empty.html"), QByteArray());
+    load(w, empty);
+    EXPECT_EQ(text(), QString());
+    EXPECT_EQ(w.currentFileName, QStringLiteral("empty.html"));
+    EXPECT_FALSE(HasUnsavedChanges(w));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - empty.html   [Edit]"));
+}
+
+TEST_F(Lifecycle, LegacyAndBinaryPagesSurviveLoadAndSaveByteForByte)
+{
+    QByteArray all;
+    for (int i = 0; i < 256; ++i)
+        all.append(static_cast<char>(i));
+    struct Case {
+        QByteArray bytes;
+        bool oneCharacterPerByte;
+    };
+    const Case cases[] = {
+        {QByteArray("<p>Caf\xE9 \x80 \x93quoted\x94</p>\r\n"), true}, // Windows-1252
+        {QByteArray("<p>x</p>") + all + QByteArray("<p>Caf\xE9</p>"), true}, // every byte, NUL included
+        {QByteArray("\xEF\xBB\xBF<p>Caf\xC3\xA9</p>\n"), false},          // UTF-8 with its mark
+        {QByteArray("<p>\xC3\xA9\xFF</p>"), true},                          // invalid UTF-8
+    };
+    winMain &w = openWindow();
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(n);
+        const QString path = docPath(QStringLiteral("legacy%1.html").arg(n++));
+        writeBytes(path, c.bytes);
+        load(w, path);
+        EXPECT_TRUE(text().startsWith(QStringLiteral("<p>"))) << "opened";
+        if (c.oneCharacterPerByte)
+            EXPECT_EQ(text().size(), c.bytes.size()) << "nothing cut short";
+        EXPECT_FALSE(HasUnsavedChanges(w));
+        EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
+        EXPECT_EQ(readBytes(path), c.bytes);
+    }
+}
+
+TEST_F(Lifecycle, ALegacyPageThatGainsOtherCharactersIsSavedAsUtf8AndTheUserIsToldOnce)
+{
+    const QString path = writeDoc(QStringLiteral("legacy.html"), "<p>Caf\xE9</p>");
+    winMain &w = openFile(path);
+    EXPECT_EQ(text(), QStringLiteral("<p>Café</p>"));
+    editor()->append(QStringLiteral("<p>€ 😀</p>"));
+    prompts->expect(QStringLiteral("message"));
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
+    EXPECT_EQ(readBytes(path), QByteArray("<p>Caf\xC3\xA9</p><p>\xE2\x82\xAC \xF0\x9F\x98\x80</p>"));
+    ASSERT_EQ(prompts->messages().size(), 1);
+    EXPECT_TRUE(prompts->messages().first().contains(QStringLiteral("UTF-8")));
+    editor()->append(QStringLiteral("!"));
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
+    EXPECT_EQ(prompts->messages().size(), 1) << "told once";
+    EXPECT_FALSE(HasUnsavedChanges(w));
+}
+
+TEST_F(Lifecycle, LargeFilesOpen)
+{
+    QByteArray html = "<!DOCTYPE html><html><body>\n";
+    const QByteArray para = "<p>Zovezur caf\xC3\xA9 paragraph with some text in it.</p>\n";
+    html.reserve(20 * 1024 * 1024 + 100);
+    while (html.size() < 20 * 1024 * 1024)
+        html += para;
+    html += "</body></html>";
+    const QString htmlPath = writeDoc(QStringLiteral("big.html"), html);
+
+    QByteArray markdown;
+    const QByteArray md = readBytes(testsupport::corpusPath(QStringLiteral("node-fs-api.md")));
+    ASSERT_GT(md.size(), 1000);
+    while (markdown.size() < 5 * 1024 * 1024)
+        markdown += md + "\n\n";
+    const QString mdPath = writeDoc(QStringLiteral("big.md"), markdown);
+
+    winMain &w = openWindow();
+    load(w, htmlPath);
+    EXPECT_EQ(text().toUtf8().size(), html.size());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - big.html   [Edit]"));
+
+    load(w, mdPath);
+    EXPECT_EQ(w.currentFileName, QStringLiteral("big.md"));
+    EXPECT_TRUE(text().contains(QStringLiteral("<body"), Qt::CaseInsensitive));
+    EXPECT_GT(text().size(), 5 * 1024 * 1024);
+    EXPECT_TRUE(text().contains(QStringLiteral("<h2"), Qt::CaseInsensitive)) << "converted, not raw Markdown";
+}
+
+TEST_F(Lifecycle, MarkdownLineEndsDoNotMatterAndTheEditTabIsShown)
+{
+    const QString folder = makeFolder(QStringLiteral("md"));
+    const QString lf = folder + QStringLiteral("/lf.md");
+    const QString crlf = folder + QStringLiteral("/crlf.md");
+    const QString cr = folder + QStringLiteral("/cr.md");
+    writeBytes(lf, "# Head\n\n* one\n* two\n\n```\ncode\n```\n");
+    writeBytes(crlf, "# Head\r\n\r\n* one\r\n* two\r\n\r\n```\r\ncode\r\n```\r\n");
+    writeBytes(cr, "# Head\r\r* one\r* two\r\r```\rcode\r```\r");
+    const QString html = writeDoc(QStringLiteral("start.html"), "<p>start</p>");
+
+    winMain &w = openFile(html);
+    w.tabPane()->setSelectedIndex(2);
+    load(w, lf);
+    const QString page = text();
+    EXPECT_TRUE(page.contains(QStringLiteral("<li>two</li>")));
+    // The page arrives formatted: the list items stand indented in their list, and formatting again
+    // changes nothing.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\n +<li>two</li>")).match(page).hasMatch()) << page.toStdString();
+    EXPECT_EQ(FormatAll(page), page);
+    EXPECT_EQ(w.tabPane()->SelectedIndex(), 0);
+    EXPECT_EQ(w.lastTabIndex, 0);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - lf.md   [Edit]  *"));
+    EXPECT_TRUE(HasUnsavedChanges(w));
+    EXPECT_TRUE(HasUnsavedChangesQuick(w));
+    // The preview page goes beside the Markdown file.
+    EXPECT_EQ(QFileInfo(w.lastPreviewTempFile).absolutePath(), QFileInfo(lf).absolutePath());
+    EXPECT_EQ(readBytes(lf), QByteArray("# Head\n\n* one\n* two\n\n```\ncode\n```\n"));
+
+    load(w, crlf);
+    EXPECT_EQ(text(), page);
+    load(w, cr);
+    EXPECT_EQ(text(), page);
+}
+
+TEST_F(Lifecycle, AFailedConversionLeavesTheDocumentAsItWas)
+{
+    const QString path = writeDoc(QStringLiteral("page.html"), "<p>mine</p>");
+    winMain &w = openFile(path);
+    w.tabPane()->setSelectedIndex(2);
+    EXPECT_EQ(w.lastTabIndex, 2);
+
+    // A step after the page went into the editor throws.
+    EXPECT_THROW(RunRestoringDocumentOnFailure(w,
+                                               [&] {
+                                                   editor()->loadDocumentText(QStringLiteral("<html>other</html>"));
+                                                   w.lastTabIndex = 0;
+                                                   throw AppError(QStringLiteral("refused"));
+                                               }),
+                 AppError);
+    EXPECT_EQ(text(), QStringLiteral("<p>mine</p>"));
+    EXPECT_EQ(w.lastTabIndex, 2);
+    EXPECT_EQ(w.currentFile, QDir::toNativeSeparators(path));
+
+    // Steps that complete keep their result.
+    RunRestoringDocumentOnFailure(w, [&] { editor()->loadDocumentText(QStringLiteral("new")); });
+    EXPECT_EQ(text(), QStringLiteral("new"));
+}
+
+// ---- Save ----
+
+TEST_F(Lifecycle, FirstSaveAsksForAFileAndBindsTheDocumentToIt)
+{
+    winMain &w = openWindow();
+    const QString content = QStringLiteral("<p>Café</p>\r\nline two\nno end");
+    editor()->loadDocumentText(content);
+    const QString path = docPath(QStringLiteral("saved.html"));
+
+    prompts->expect(QStringLiteral("saveFile"), path);
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
+    ASSERT_EQ(prompts->shown().size(), 1);
+    EXPECT_EQ(prompts->shown().first().text, QStringLiteral("Save HTML File"));
+    EXPECT_EQ(prompts->shown().first().request.toStringList(), (QStringList{kSaveFilter, QStringLiteral("document.html")}));
+    EXPECT_EQ(readBytes(path), content.toUtf8());
+    EXPECT_EQ(w.currentFile, QDir::toNativeSeparators(path));
+    EXPECT_EQ(w.currentFileName, QStringLiteral("saved.html"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - saved.html   [Edit]"));
+
+    // Later saves write there without asking; an empty document writes an empty file.
+    editor()->loadDocumentText(QString());
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
+    EXPECT_EQ(readBytes(path), QByteArray());
+
+    // Save As still suggests "document.html"; cancelling changes nothing.
+    editor()->loadDocumentText(QStringLiteral("<p>changed</p>"));
+    prompts->expect(QStringLiteral("saveFile"), QString());
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSaveAs")));
+    EXPECT_EQ(prompts->shown().last().request.toStringList().at(1), QStringLiteral("document.html"));
+    EXPECT_EQ(readBytes(path), QByteArray());
+    EXPECT_EQ(w.currentFile, QDir::toNativeSeparators(path));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - saved.html   [Edit]  *"));
+}
+
+TEST_F(Lifecycle, AFailedWriteKeepsTheOldFileWholeAndTheDocumentUnsaved)
+{
+    QByteArray old = "<p>old</p>\n";
+    const QString path = writeDoc(QStringLiteral("page.html"), old);
+    winMain &w = openFile(path);
+    editor()->loadDocumentText(QString(64 * 1024, QLatin1Char('x')));
+    {
+        FileSizeLimit diskFull(16 * 1024);
+        prompts->expect(QStringLiteral("message"));
+        EXPECT_FALSE(SaveDocumentWithSync(w, false));
+    }
+    ASSERT_EQ(prompts->messages().size(), 1);
+    EXPECT_TRUE(prompts->messages().first().startsWith(QStringLiteral("Error saving file: ")));
+    EXPECT_GT(prompts->messages().first().size(), QStringLiteral("Error saving file: ").size());
+    EXPECT_EQ(readBytes(path), old);
+    EXPECT_TRUE(HasUnsavedChanges(w));
+    for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
+        EXPECT_TRUE(name == QLatin1String("page.html") || IsTempPageName(name)) << "left behind: " << name.toStdString();
+
+    // The folder goes away: the same message, the binding stays, and a later Save tries it again.
+    const QString folder = makeFolder(QStringLiteral("gone"));
+    const QString inGone = folder + QStringLiteral("/new.html");
+    prompts->expect(QStringLiteral("saveFile"), inGone);
+    EXPECT_TRUE(SaveDocument(w, true));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    prompts->expect(QStringLiteral("message"));
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
+    EXPECT_TRUE(prompts->messages().last().startsWith(QStringLiteral("Error saving file: ")));
+    EXPECT_EQ(w.currentFile, QDir::toNativeSeparators(inGone));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - new.html   [Edit]  *"));
+    QDir().mkpath(folder);
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
+    EXPECT_EQ(readBytes(inGone).size(), 64 * 1024);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - new.html   [Edit]"));
+}
+
+TEST_F(Lifecycle, AConvertedMarkdownDocumentNeverOverwritesItsMarkdown)
+{
+    const QString folder = makeFolder(QStringLiteral("notes"));
+    const QString md = folder + QStringLiteral("/notes.md");
+    const QByteArray markdown = "# Notes\n\nText.\n";
+    writeBytes(md, markdown);
+    winMain &w = openWindow();
+    load(w, md);
+
+    // Cancelled: still bound to the Markdown file, which is untouched.
+    prompts->expect(QStringLiteral("saveFile"), QString());
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
+    EXPECT_EQ(prompts->shown().last().request.toStringList(), (QStringList{kSaveFilter, folder + QStringLiteral("/notes.html")}));
+    EXPECT_EQ(w.currentFileName, QStringLiteral("notes.md"));
+    EXPECT_EQ(readBytes(md), markdown);
+
+    const QString html = folder + QStringLiteral("/notes.html");
+    prompts->expect(QStringLiteral("saveFile"), html);
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
+    EXPECT_EQ(readBytes(md), markdown);
+    EXPECT_EQ(readBytes(html), text().toUtf8());
+    EXPECT_EQ(w.currentFileName, QStringLiteral("notes.html"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - notes.html   [Edit]"));
+    // From now on it is an ordinary document.
+    editor()->append(QStringLiteral("<!-- more -->"));
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
+    EXPECT_TRUE(readBytes(html).endsWith("<!-- more -->"));
+}
+
+TEST_F(Lifecycle, SaveAsIntoAnotherFolderRemovesThePagesOfTheFolderLeft)
+{
+    const QString a = makeFolder(QStringLiteral("a"));
+    const QString b = makeFolder(QStringLiteral("b"));
+    writeBytes(a + QStringLiteral("/page.html"), "<p>a</p>");
+    winMain &w = openFile(a + QStringLiteral("/page.html"));
+    w.tabPane()->setSelectedIndex(2); // writes a preview page in a
+    writeBytes(a + QStringLiteral("/temp_wysiwyg_7.html"), "x");
+    ASSERT_GE(tempPages(a).size(), 2);
+
+    // Save As in the same folder keeps them; into another folder removes them.
+    prompts->expect(QStringLiteral("saveFile"), a + QStringLiteral("/copy.html"));
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSaveAs")));
+    EXPECT_GE(tempPages(a).size(), 2);
+    prompts->expect(QStringLiteral("saveFile"), b + QStringLiteral("/moved.html"));
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSaveAs")));
+    EXPECT_EQ(tempPages(a), QStringList());
+    EXPECT_EQ(readBytes(b + QStringLiteral("/moved.html")), QByteArray("<p>a</p>"));
+    // On the preview tab the saved text is shown again, from a page in the new folder.
+    EXPECT_EQ(QFileInfo(w.lastPreviewTempFile).absolutePath(), b);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - moved.html   [Preview]"));
+}
+
+// ---- Change tests and title ----
+
+TEST_F(Lifecycle, ChangeTestsCompareTheTextWithTheFileExactly)
+{
+    const QString original = QStringLiteral("<html>\r\n<body>\r\n    <p>Text</p>\r\n</body>\r\n</html>");
+    const QString path = writeDoc(QStringLiteral("page.html"), original.toUtf8());
+    winMain &w = openFile(path);
+    struct Case {
+        QString text;
+        bool changed;
+        const char *why;
+    };
+    QString upper = original;
+    upper.replace(QStringLiteral("<p>"), QStringLiteral("<P>"));
+    QString reindented = original;
+    reindented.replace(QStringLiteral("    <p>"), QStringLiteral("\t<p>"));
+    const Case cases[] = {
+        {original, false, "unchanged"},
+        {upper, true, "letter case only"},
+        {reindented, true, "indentation only"},
+        {original + QString(20, QLatin1Char(' ')), true, "20 more blanks"},
+        {original + QString(21, QLatin1Char(' ')), true, "21 more blanks"},
+        {original.left(original.size() - 1) + QLatin1Char('L'), true, "same length"},
+    };
+    for (const Case &c : cases) {
+        editor()->loadDocumentText(c.text);
+        EXPECT_EQ(HasUnsavedChanges(w), c.changed) << c.why;
+        EXPECT_EQ(HasUnsavedChangesQuick(w), c.changed) << c.why;
+    }
+
+    editor()->loadDocumentText(original);
+    QFile::remove(path);
+    EXPECT_TRUE(HasUnsavedChanges(w)) << "file deleted";
+    EXPECT_TRUE(HasUnsavedChangesQuick(w));
+    QDir().mkpath(path);
+    EXPECT_TRUE(HasUnsavedChanges(w)) << "file unreadable";
+    EXPECT_TRUE(HasUnsavedChangesQuick(w));
+}
+
+TEST_F(Lifecycle, TitleFollowsTheStateAtEachRefresh)
+{
+    winMain &w = openWindow();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor   [Edit]  *"));
+    const QString path = docPath(QStringLiteral("t.html"));
+    prompts->expect(QStringLiteral("saveFile"), path);
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - t.html   [Edit]"));
+
+    editor()->append(QStringLiteral(" "));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - t.html   [Edit]")) << "only a refresh changes it";
+    UpdateWindowTitle(w);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - t.html   [Edit]  *"));
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
+    w.tabPane()->setSelectedIndex(2);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - t.html   [Preview]"));
+    QFile::remove(path);
+    UpdateWindowTitle(w);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - t.html   [Preview]  *"));
+}
+
+// ---- Temporary pages ----
+
+TEST_F(Lifecycle, CleanupRemovesOnlyMatchingRegularFilesOfTheDocumentsFolder)
+{
+    const QString folder = makeFolder(QStringLiteral("site"));
+    const QString outside = makeFolder(QStringLiteral("outside"));
+    const QString doc = folder + QStringLiteral("/index.html");
+    writeBytes(doc, "<p>x</p>");
+    for (const char *name : {"temp_preview_1.html", "temp_wysiwyg_2.html", "Temp_Preview_3.HTML", "temp_preview_.html",
+                             "temp_preview_1.htm", "temp_preview_1.html.bak", "xtemp_preview_1.html"})
+        writeBytes(folder + QLatin1Char('/') + QLatin1String(name), "x");
+    QDir(folder).mkpath(QStringLiteral("temp_preview_x.html"));
+    QDir(folder).mkpath(QStringLiteral("sub"));
+    writeBytes(folder + QStringLiteral("/sub/temp_preview_9.html"), "x");
+    writeBytes(outside + QStringLiteral("/temp_preview_8.html"), "target");
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/temp_preview_8.html"), folder + QStringLiteral("/temp_preview_link.html")));
+    ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/temp_wysiwyg_dir.html")));
+
+    winMain &w = openFile(doc);
+    CleanupTempFiles(w);
+    QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    EXPECT_EQ(left, (QStringList{QStringLiteral("index.html"), QStringLiteral("sub"),
+                                 QStringLiteral("temp_preview_1.htm"), QStringLiteral("temp_preview_1.html.bak"),
+                                 QStringLiteral("temp_preview_link.html"), QStringLiteral("temp_preview_x.html"),
+                                 QStringLiteral("temp_wysiwyg_dir.html"), QStringLiteral("xtemp_preview_1.html")}));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/sub/temp_preview_9.html")));
+    EXPECT_EQ(readBytes(outside + QStringLiteral("/temp_preview_8.html")), QByteArray("target"));
+    // The paths of the newest pages stay recorded.
+    EXPECT_FALSE(w.lastPreviewTempFile.isEmpty());
+
+    // A document that is gone, or was never saved, has no folder to sweep.
+    writeBytes(folder + QStringLiteral("/temp_preview_5.html"), "x");
+    QFile::remove(doc);
+    CleanupTempFiles(w);
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/temp_preview_5.html")));
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileNew")));
+    CleanupTempFiles(w);
+}
+
+} // namespace

@@ -1,0 +1,203 @@
+// The built-in HTML formatter: tables of documents in and out, the line tests, the new-document
+// template, raw elements (pre, textarea, script, style) left exactly as written, and idempotence on the
+// shared corpus.
+#include "app/new_document.h"
+#include "source/format/html_formatter.h"
+#include "source/format/html_scan.h"
+#include "support/test_support.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+    const char *name;
+    const char *in;
+    const char *out;
+};
+
+class TidyHTMLCases : public ::testing::TestWithParam<Case> {};
+
+TEST_P(TidyHTMLCases, FormatsAndFormattingAgainChangesNothing)
+{
+    const Case &c = GetParam();
+    const QString out = TidyHTML(QString::fromUtf8(c.in));
+    EXPECT_EQ(out, QString::fromUtf8(c.out));
+    EXPECT_EQ(TidyHTML(out), out) << "a second run changes the output";
+}
+
+const Case htmlCases[] = {
+    {"Empty", "", "\n"},
+    {"WhiteSpaceOnly", " \r\n\t \n", "\n"},
+    {"LineEndsBecomeLf", "<p>a</p>\r\n<p>b</p>\rtext", "<p>a</p>\n<p>b</p>\ntext\n"},
+    {"BlankLinesLimited", "\n\n<div>\n\n\n\ntext\n \t\n\n</div>\n\n\n", "<div>\n\n    text\n\n</div>\n"},
+    {"TrailingWhiteSpaceGoes", "<div>   \n  text \t\n</div>  ", "<div>\n    text\n</div>\n"},
+    {"LeadingWhiteSpaceReplaced", "\t\t<div>\n\t  text\n   </div>", "<div>\n    text\n</div>\n"},
+    {"EndTagAtLevelZero", "</div>\n<p>x</p>", "</div>\n<p>x</p>\n"},
+    {"ClosedOnItsLineAndVoid", "<head>\n<title>T</title>\n<meta charset=x>\n</head>",
+     "<head>\n    <title>T</title>\n    <meta charset=x>\n</head>\n"},
+    {"SelfClosingSlash", "<div>\n<widget/>\ntext\n</div>", "<div>\n    <widget/>\n    text\n</div>\n"},
+    // An inline start tag alone on its line opens no level, its end tag still closes one.
+    {"InlineStartTagAlone", "<div>\n<span>\ntext\n</span>\n<p>after</p>\n</div>",
+     "<div>\n    <span>\n    text\n</span>\n<p>after</p>\n</div>\n"},
+    // colgroup matches the void name col.
+    {"Colgroup", "<table>\n<colgroup>\n<col>\n</colgroup>\n</table>",
+     "<table>\n    <colgroup>\n    <col>\n</colgroup>\n</table>\n"},
+    {"CommentLine", "<div>\n<!-- <div> -->\n</div>", "<div>\n    <!-- <div> -->\n</div>\n"},
+    // The end tag after a start tag gets a line of its own, at the level it closes.
+    {"EmptyParagraph", "<div>\n<p></p>\n</div>", "<div>\n    <p>\n    </p>\n</div>\n"},
+    {"NestedEndTags", "<ul><li><b>x</b></li></ul>", "<ul><li><b>x</b>\n</li>\n</ul>\n"},
+    {"UpperCase", "<DIV>\n<TITLE>x</title>\n<BR>\n</DIV>", "<DIV>\n    <TITLE>x</title>\n    <BR>\n</DIV>\n"},
+    {"StartTagOverLines", "<div\nclass=\"a\">\ntext\n</div>\n<p>", "<div\nclass=\"a\">\ntext\n</div>\n<p>\n"},
+    {"ItemEndAndStartOnOneLine", "<ul>\n<li>a\n</li><li>b\n</li>\n</ul>",
+     "<ul>\n    <li>a\n    </li><li>b\n</li>\n</ul>\n"},
+    {"DoctypeOpensALevel", "<!DOCTYPE html>\n<html>\n</html>", "<!DOCTYPE html>\n    <html>\n    </html>\n"},
+    {"NonAsciiText", "<p>\ncafé € 😀\n</p>", "<p>\n    café € 😀\n</p>\n"},
+    // Raw elements: their content is written exactly as it stood (only line ends become LF).
+    {"ScriptStringWithEndTag", "<body>\n<script>\n  var s = '<b></b>';   \n\n\n\n  x();\n</script>\n</body>",
+     "<body>\n<script>\n  var s = '<b></b>';   \n\n\n\n  x();\n</script>\n</body>\n"},
+    {"PreKeepsEverything", "<div>\n<pre>  a  \n\n\n\n\n\t b\t\n</pre>\n</div>",
+     "<div>\n<pre>  a  \n\n\n\n\n\t b\t\n</pre>\n</div>\n"},
+    {"TextareaThenEndTag", "<form>\n<textarea>\n  keep   \n</textarea></form>",
+     "<form>\n<textarea>\n  keep   \n</textarea>\n</form>\n"},
+    {"EmptyRawElementsStayWhole", "<head>\n  <script src=\"a.js\"></script>\n<textarea></textarea>\n</head>",
+     "<head>\n  <script src=\"a.js\"></script>\n<textarea></textarea>\n</head>\n"},
+    {"StyleLinesKeepTheirSpaces", "<style>\n  p {  color: red;  }  \n</style>  \n<p>x</p>",
+     "<style>\n  p {  color: red;  }  \n</style>\n<p>x</p>\n"},
+    {"RawStartInsideACommentIsText", "<!-- <pre> -->\n<div>\n   <p>x</p>\n</div>",
+     "<!-- <pre> -->\n<div>\n    <p>x</p>\n</div>\n"},
+    {"RawLikeNamesAreNotRaw", "<prefix>\n<scripts>\nx\n</scripts>\n</prefix>",
+     "<prefix>\n    <scripts>\n        x\n    </scripts>\n</prefix>\n"},
+    {"UnclosedPreRunsToTheEnd", "<div>\n<pre>\n  a  \n  b", "<div>\n<pre>\n  a  \n  b\n"},
+    {"ScriptEndTagMidLine", "<div>\n<script>a = 1</script>   <p></p>\n</div>",
+     "<div>\n<script>a = 1</script>   <p>\n</p>\n</div>\n"},
+    {"CrLfInsidePre", "<pre>a\r\n\r\nb</pre>", "<pre>a\n\nb</pre>\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Formatter, TidyHTMLCases, ::testing::ValuesIn(htmlCases),
+                         [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
+
+TEST(TidyHTML, NewDocumentTemplateIndentsAsWorkedOut)
+{
+    const QStringList expected = {
+        QStringLiteral("<!DOCTYPE html>"),
+        QStringLiteral("    <html lang=\"en\">"),
+        QStringLiteral("        <head>"),
+        QStringLiteral("            <meta charset=\"UTF-8\">"),
+        QStringLiteral("            <meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">"),
+        QStringLiteral("            <title>New Document</title>"),
+        QStringLiteral("    <style>"),
+        // The style's content keeps even its trailing space.
+        QStringLiteral("        body { "),
+        QStringLiteral("            font-family: Arial, Helvetica, sans-serif;"),
+        QStringLiteral("            margin: 20px;"),
+        QStringLiteral("            line-height: 1.6;"),
+        QStringLiteral("            max-width: 1200px;"),
+        QStringLiteral("            margin: 0 auto;"),
+        QStringLiteral("            padding: 20px;"),
+        QStringLiteral("        }"),
+        QStringLiteral("    </style>"),
+        QStringLiteral("        </head>"),
+        QStringLiteral("        <body>"),
+        QStringLiteral("            <main>"),
+        QStringLiteral("                Start typing your HTML here..."),
+        QStringLiteral("            </main>"),
+        QStringLiteral("        </body>"),
+        QStringLiteral("    </html>"),
+    };
+    const QString out = TidyHTML(NewDocumentTemplate());
+    EXPECT_EQ(out, expected.join(u'\n') + u'\n');
+    EXPECT_EQ(TidyHTML(out), out);
+}
+
+TEST(TidyHTML, LineTests)
+{
+    EXPECT_TRUE(IsOpeningTag(u"  <div class=\"a\">  "));
+    EXPECT_TRUE(IsOpeningTag(u"<!DOCTYPE html>"));
+    EXPECT_TRUE(IsOpeningTag(u"<?xml version=\"1.0\"?>"));
+    EXPECT_FALSE(IsOpeningTag(u"</div>"));
+    EXPECT_FALSE(IsOpeningTag(u"<!-- <div> -->"));
+    EXPECT_FALSE(IsOpeningTag(u"<div"));
+    EXPECT_FALSE(IsOpeningTag(u"text <b>"));
+
+    const QStringList &v = voidTags();
+    EXPECT_TRUE(IsSelfClosingTag(u"<x-widget />", v));
+    EXPECT_TRUE(IsSelfClosingTag(u"<COLGROUP>", v)) << "col is a prefix";
+    EXPECT_TRUE(IsSelfClosingTag(u"<basefont size=3>", v)) << "base is a prefix";
+    EXPECT_TRUE(IsSelfClosingTag(u"<td><img src=x>", v)) << "anywhere on the line";
+    EXPECT_FALSE(IsSelfClosingTag(u"<div>", v));
+    EXPECT_FALSE(IsSelfClosingTag(u"<b>", v));
+    EXPECT_TRUE(IsSelfClosingTag(u"<customer>", {QStringLiteral("custom")})) << "any list";
+
+    const QStringList &in = inlineTags();
+    EXPECT_TRUE(IsInlineTag(u"<b>", in));
+    EXPECT_TRUE(IsInlineTag(u"<A href=\"x\">", in));
+    EXPECT_TRUE(IsInlineTag(u"<p>a <em>b", in));
+    EXPECT_FALSE(IsInlineTag(u"<body>", in)) << "b is not body";
+    EXPECT_FALSE(IsInlineTag(u"<ul>", in)) << "u is not ul";
+    EXPECT_FALSE(IsInlineTag(u"<br/>", in));
+    EXPECT_FALSE(IsInlineTag(u"<a\thref=x>", in));
+    EXPECT_TRUE(IsInlineTag(u"<my-tag >", {QStringLiteral("my-tag")})) << "any list";
+
+    EXPECT_TRUE(IsTagClosedOnSameLine(u"<title>x</title>"));
+    EXPECT_TRUE(IsTagClosedOnSameLine(u"<div class=a>x</DIV>"));
+    EXPECT_FALSE(IsTagClosedOnSameLine(u"<div\tclass=a>x</div>")) << "a tab keeps the rest in the name";
+    EXPECT_FALSE(IsTagClosedOnSameLine(u"<p>x"));
+    EXPECT_FALSE(IsTagClosedOnSameLine(u"</p>"));
+    EXPECT_FALSE(IsTagClosedOnSameLine(u"text"));
+}
+
+// The raw contents of a document, line ends made LF.
+QStringList rawContents(const QString &text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    QStringList out;
+    for (const RawElement &e : FindRawElements(t))
+        out.append(t.mid(e.contentStart, e.contentEnd - e.contentStart));
+    return out;
+}
+
+TEST(TidyHTML, CorpusPagesKeepTheirRawContentAndAreStable)
+{
+    for (const char *name : {"rust-book-print.html", "legacy-html4.html", "legacy-xhtml-latin1.html"}) {
+        QFile f(testsupport::corpusPath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        const QString text = QString::fromUtf8(f.readAll());
+        const QString out = TidyHTML(text);
+        EXPECT_NE(out, text) << name;
+        const QStringList before = rawContents(text);
+        EXPECT_FALSE(before.isEmpty()) << name;
+        EXPECT_EQ(rawContents(out), before) << name;
+        EXPECT_EQ(TidyHTML(out), out) << name;
+        // Only white space changes: the document's other characters stay in order.
+        QString a = text, b = out;
+        a.remove(QRegularExpression(QStringLiteral("\\s")));
+        b.remove(QRegularExpression(QStringLiteral("\\s")));
+        EXPECT_EQ(a, b) << name;
+    }
+}
+
+TEST(FindRawElements, FindsElementsAsTheBrowserReadsThem)
+{
+    const QString text = QStringLiteral("<!-- <script> --><PRE id=x>a<b>c</b></pre >"
+                                        "<script>s = '</style>'; t = '<pre>'</script>"
+                                        "<style media=\"x\">p{}</STYLE><textarea>x</textarea");
+    const std::vector<RawElement> raws = FindRawElements(text);
+    ASSERT_EQ(raws.size(), 4u);
+    auto content = [&](const RawElement &e) { return text.mid(e.contentStart, e.contentEnd - e.contentStart); };
+    EXPECT_EQ(raws[0].kind, RawKind::Pre);
+    EXPECT_EQ(content(raws[0]), QStringLiteral("a<b>c</b>"));
+    EXPECT_EQ(raws[1].kind, RawKind::Script);
+    EXPECT_EQ(content(raws[1]), QStringLiteral("s = '</style>'; t = '<pre>'"));
+    EXPECT_EQ(raws[2].kind, RawKind::Style);
+    EXPECT_EQ(content(raws[2]), QStringLiteral("p{}"));
+    EXPECT_TRUE(raws[2].closed);
+    EXPECT_EQ(raws[3].kind, RawKind::Textarea);
+    EXPECT_TRUE(raws[3].closed) << "the end of the text ends the end tag's name";
+    EXPECT_EQ(content(raws[3]), QStringLiteral("x"));
+}
+
+} // namespace

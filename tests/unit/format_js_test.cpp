@@ -1,0 +1,149 @@
+// The JavaScript beautifier: one body in and out, the inline scripts of a document (non-JavaScript and
+// external scripts left alone), strings, comments, regular expressions and template literals left
+// exactly as written, and idempotence.
+#include "source/format/js_beautifier.h"
+#include "support/test_support.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString body(const QStringList &lines)
+{
+    return u'\n' + lines.join(u'\n') + QStringLiteral("\n    ");
+}
+
+struct Case {
+    const char *name;
+    const char *in;
+    QStringList out;
+};
+
+class BeautifyJavaScriptCases : public ::testing::TestWithParam<Case> {};
+
+TEST_P(BeautifyJavaScriptCases, LaysOutAndIsStable)
+{
+    const Case &c = GetParam();
+    const QString out = BeautifyJavaScript(QString::fromUtf8(c.in));
+    EXPECT_EQ(out, body(c.out));
+    EXPECT_EQ(BeautifyJavaScript(out), out) << "a second run changes the output";
+}
+
+const Case jsCases[] = {
+    {"Function", "function f(){var a=1;return a;}",
+     {"        function f() {", "            var a=1;", "            return a;", "", "        }", ""}},
+    {"IfElse", "if(x){a();}else{b();}",
+     {"        if (x) {", "            a();", "", "        }", "        else {", "            b();", "", "        }", ""}},
+    {"Switch", "switch(x){case 1:a();break;default:b();}",
+     {"        switch (x) {", "        case 1:a();", "            break;", "            default:b();", "", "        }", ""}},
+    {"LabelsAloneOnTheirLines", "switch (x) {\ncase 1:\nf();\ndefault:\ng();\n}",
+     {"        switch (x) {", "        case 1:", "            f();", "        default:", "            g();", "        }", ""}},
+    // One space before a brace (also when the text had one already).
+    {"ObjectLiteral", "var o = {a: 1, b: 2};", {"        var o = {", "            a: 1, b: 2", "        }", "        ;", ""}},
+    {"PlainLineUnchanged", "doSomething()", {"        doSomething()"}},
+    {"ExistingLineBreaksKept", "a();\r\nb();\r\n\r\n\r\n\r\nc();",
+     {"        a();", "        b();", "", "        c();", ""}},
+    {"KeywordsGetASpace", "IF(a) myFunction(b); if (c) undo(d)",
+     {"        IF (a) myFunction (b);", "        if (c) undo (d)"}},
+    // A for header stays on its line, however long.
+    {"ForHeaders", "for(;;){x();}for (var index = 0, n = items.length; index < n; index++) {y();}",
+     {"        for (;;) {", "            x();", "", "        }", "        for (var index = 0, n = items.length; index < n; index++) {",
+      "            y();", "", "        }", ""}},
+    {"SemicolonWordsAreNotFor", "var format;var information;",
+     {"        var format;", "        var information;", ""}},
+    {"MoreClosingThanOpening", "a()}}b()", {"        a()", "        }", "", "        }", "        b()"}},
+    {"CommentAfterStatementStays", "a(); // why; {\nb();  /* c; { */\n",
+     {"        a(); // why; {", "        b();", "        /* c; { */"}},
+    {"BraceWithTrailingComment", "if (a) { // open\nb();\n} // close\nc();",
+     {"        if (a) { // open", "            b();", "        } // close", "        c();", ""}},
+    // Literals are copied exactly: their semicolons, braces, keywords and line breaks stay.
+    {"Strings", "s = \"a;b{c}if(d)\\\"; e\"; t = 'x;\\'y{'; u = 1;",
+     {"        s = \"a;b{c}if(d)\\\"; e\";", "        t = 'x;\\'y{';", "        u = 1;", ""}},
+    {"RegularExpressions", "r = /;{}\\/[/;]/g; q = a / b; s = x.replace(/if(;/, '');",
+     {"        r = /;{}\\/[/;]/g;", "        q = a / b;", "        s = x.replace(/if(;/, '');", ""}},
+    {"RegexAfterACondition", "if (a) /x;{/.test(s); b = (c) / 2; while(d)/;/g.exec(e);",
+     {"        if (a) /x;{/.test(s);", "        b = (c) / 2;", "        while (d)/;/g.exec(e);", ""}},
+    {"RegexAfterReturn", "function t(s){return /[{;]/.test(s);}",
+     {"        function t(s) {", "            return /[{;]/.test(s);", "", "        }", ""}},
+    {"TemplateLiterals", "h = `<b>${x ? `{;}` : '}'}</b>;\n    kept  {\n`; y = 1;",
+     {"        h = `<b>${x ? `{;}` : '}'}</b>;\n    kept  {\n`;", "        y = 1;", ""}},
+    {"BlockCommentOverLines", "/* a;\n      { b\n*/x();",
+     {"        /* a;\n      { b\n*/x();", ""}},
+    {"HtmlCommentsInScripts", "<!-- hide; {\nf();\n//-->", {"        <!-- hide; {", "        f();", "        //-->"}},
+    {"NonAscii", "s='é;€';t=\"😀{\";", {"        s='é;€';", "        t=\"😀{\";", ""}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Beautifier, BeautifyJavaScriptCases, ::testing::ValuesIn(jsCases),
+                         [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
+
+TEST(BeautifyJavaScript, BlankBodiesComeBackUnchanged)
+{
+    for (const QString &b : {QString(), QStringLiteral(" \r\n\t ")})
+        EXPECT_EQ(BeautifyJavaScript(b), b);
+    const QString laidOut = QStringLiteral("\n        doSomething()\n    ");
+    EXPECT_EQ(BeautifyJavaScript(laidOut), laidOut);
+}
+
+TEST(BeautifyEmbeddedJavaScript, BeautifiesInlineJavaScriptOnly)
+{
+    const QString formatted = QStringLiteral(">\n        a();\n        b();\n\n    </");
+    struct Doc {
+        const char *startTag;
+        bool beautified;
+    } docs[] = {
+        {"<script>", true},
+        {"<SCRIPT type=\"text/javascript\">", true},
+        {"<script type=module>", true},
+        {"<script type=''>", true},
+        {"<script language=\"JavaScript\">", true},
+        {"<script type=\" APPLICATION/ECMASCRIPT \">", true},
+        {"<script src=\"x.js\">", false},
+        {"<script data-src=\"x.js\">", false},
+        {"<script type=\"text/template\">", false},
+        {"<script type=\"application/json\">", false},
+        {"<script type=\"importmap\">", false},
+        {"<script type=\"application/ld+json\">", false},
+        {"<script type=\"text/x-handlebars-template\">", false},
+        {"<script language=\"vbscript\">", false},
+    };
+    for (const Doc &d : docs) {
+        const QString start = QString::fromUtf8(d.startTag);
+        const QString doc = QStringLiteral("<p>x;{y}</p>\r\n") + start + QStringLiteral("a();b();</script>\r\n");
+        const QString out = BeautifyEmbeddedJavaScript(doc);
+        if (d.beautified)
+            EXPECT_EQ(out, QStringLiteral("<p>x;{y}</p>\r\n") + start.chopped(1) + formatted +
+                               QStringLiteral("script>\r\n"))
+                << d.startTag;
+        else
+            EXPECT_EQ(out, doc) << d.startTag;
+    }
+}
+
+TEST(BeautifyEmbeddedJavaScript, SkipsCommentsAndStopsAtAMissingEndTag)
+{
+    const QString doc = QStringLiteral("<!-- <script>a;b</script> --><script>c();</script><script src=x></script>"
+                                       "<SCRIPT>d();</SCRIPT><script>e();f();");
+    EXPECT_EQ(BeautifyEmbeddedJavaScript(doc),
+              QStringLiteral("<!-- <script>a;b</script> --><script>\n        c();\n\n    </script>"
+                             "<script src=x></script><SCRIPT>\n        d();\n\n    </SCRIPT><script>e();f();"));
+    const QString none = QStringLiteral("<p>a; b { c }</p><script src=\"y.js\"></script>");
+    EXPECT_EQ(BeautifyEmbeddedJavaScript(none), none);
+}
+
+TEST(BeautifyJavaScript, CorpusScriptKeepsItsTextAndIsStable)
+{
+    QFile f(testsupport::corpusPath(QStringLiteral("rustdoc-scripts.js")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString js = QString::fromUtf8(f.readAll());
+    const QString out = BeautifyJavaScript(js);
+    EXPECT_EQ(BeautifyJavaScript(out), out);
+    // Only white space changes.
+    QString a = js, b = out;
+    a.remove(QRegularExpression(QStringLiteral("\\s")));
+    b.remove(QRegularExpression(QStringLiteral("\\s")));
+    EXPECT_EQ(a, b);
+}
+
+} // namespace

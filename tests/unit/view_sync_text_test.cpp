@@ -1,0 +1,86 @@
+#include "visual/body_span.h"
+#include "visual/sync.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The body content the splice would replace, as text.
+QString content(const QString &html)
+{
+    const BodySpan span = findBodySpan(html);
+    return html.mid(span.contentStart, span.contentEnd - span.contentStart);
+}
+
+TEST(BodySpan, FindsTheRealBodyStartTag)
+{
+    struct Case {
+        const char *html;
+        BodySpan::Kind kind;
+        const char *content;
+    };
+    const Case cases[] = {
+        {"<html><body><p>x</p></body></html>", BodySpan::Kind::Body, "<p>x</p>"},
+        {"<HTML><BODY BGCOLOR=white>X</BODY></HTML>", BodySpan::Kind::Body, "X"},
+        {"<!-- <body> --><body>real</body>", BodySpan::Kind::Body, "real"},
+        {"<head><script>var s='<body>';</script></head><body>b</body>", BodySpan::Kind::Body, "b"},
+        {"<head><title><body></title></head><body>t</body>", BodySpan::Kind::Body, "t"},
+        {"<body class=\"a>b\" id='q>r'>c</body>", BodySpan::Kind::Body, "c"},
+        {"<div data-x=\"<body>\">d</div>", BodySpan::Kind::Fragment, "<div data-x=\"<body>\">d</div>"},
+        {"<bodyx>no</bodyx>", BodySpan::Kind::Fragment, "<bodyx>no</bodyx>"},
+        {"<body><p>unclosed</p></html>", BodySpan::Kind::Body, "<p>unclosed</p>"},
+        {"<body><p>to the end</p>", BodySpan::Kind::Body, "<p>to the end</p>"},
+        {"<body><script>document.write('</body>')</script>after</body>", BodySpan::Kind::Body,
+         "<script>document.write('</body>')</script>after"},
+        {"<html><head><title>t</title></head>\n<p>implicit</p>\n</html>", BodySpan::Kind::ImplicitBody, "\n<p>implicit</p>\n"},
+        {"<html>\n<p>no head</p></html>", BodySpan::Kind::ImplicitBody, "\n<p>no head</p>"},
+        {"<p>just a fragment</p>", BodySpan::Kind::Fragment, "<p>just a fragment</p>"},
+        {"", BodySpan::Kind::Fragment, ""},
+        {"<body", BodySpan::Kind::Body, ""},
+    };
+    for (const Case &c : cases) {
+        const QString html = QString::fromUtf8(c.html);
+        EXPECT_EQ(findBodySpan(html).kind, c.kind) << c.html;
+        EXPECT_EQ(content(html), QString::fromUtf8(c.content)) << c.html;
+    }
+}
+
+TEST(BodySplice, ReplacesOnlyTheBodyContent)
+{
+    const QString page = QStringLiteral("<!DOCTYPE html>\r\n<html><head><title>é</title></head>\r\n"
+                                        "<body class=\"x\">\r\n<p>old</p>\r\n</body>\r\n</html>\r\n<!-- tail -->");
+    // The page gives LF line ends; a CR LF document keeps CR LF.
+    EXPECT_EQ(spliceBodyContent(page, QStringLiteral("\n<p>new 😀</p>\n")),
+              QStringLiteral("<!DOCTYPE html>\r\n<html><head><title>é</title></head>\r\n"
+                             "<body class=\"x\">\r\n<p>new 😀</p>\r\n</body>\r\n</html>\r\n<!-- tail -->"));
+    EXPECT_EQ(spliceBodyContent(QStringLiteral("<body>\n<p>a</p>\n</body>"), QStringLiteral("\n<p>b</p>\n")),
+              QStringLiteral("<body>\n<p>b</p>\n</body>"));
+    EXPECT_EQ(spliceBodyContent(page, QString()),
+              QStringLiteral("<!DOCTYPE html>\r\n<html><head><title>é</title></head>\r\n"
+                             "<body class=\"x\"></body>\r\n</html>\r\n<!-- tail -->"));
+
+    // A page without a body tag keeps its head.
+    EXPECT_EQ(spliceBodyContent(QStringLiteral("<html><head><title>t</title></head><p>a</p></html>"),
+                                QStringLiteral("<p>b</p>")),
+              QStringLiteral("<html><head><title>t</title></head><p>b</p></html>"));
+
+    // A fragment becomes a minimal page.
+    EXPECT_EQ(spliceBodyContent(QStringLiteral("<p>a</p>"), QStringLiteral("<p>b</p>\n<p>c</p>")),
+              QStringLiteral("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n    <title>Document</title>\r\n</head>\r\n"
+                             "<body>\r\n<p>b</p>\n<p>c</p>\r\n</body>\r\n</html>"));
+}
+
+TEST(NormalizeHTMLContent, CollapsesWhiteSpaceAndDropsTheEditableAttributes)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"  <p>a</p>\r\n\t <p>b</p>  ", "<p>a</p> <p>b</p>"},
+        {"<div id='editor' contenteditable='true'>x</div>", "<div>x</div>"},
+        {"<div\n ID=\"editor\"\n  CONTENTEDITABLE=\"true\">x</div>", "<div>x</div>"},
+        {"<div id = 'editor'>x</div>", "<div id = 'editor'>x</div>"},
+        {" \r\n ", ""},
+    };
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(NormalizeHTMLContent(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+#include "support/test_support.h"
+#include "visual/visual_scripts.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(VisualScripts, EscapeForJavaScriptKeepsEveryCharacterReadable)
+{
+    struct Case {
+        QString in;
+        QString out;
+    };
+    const Case cases[] = {
+        {QString(), QString()},
+        {QStringLiteral("plain <b>&amp;</b>"), QStringLiteral("plain <b>&amp;</b>")},
+        // Line breaks stay, as escapes: the lines around them are not joined.
+        {QStringLiteral("one\r\ntwo\nthree\rfour"), QStringLiteral("one\\r\\ntwo\\nthree\\rfour")},
+        {QStringLiteral("a\tb"), QStringLiteral("a b")},
+        {QStringLiteral("\\'"), QStringLiteral("\\\\\\'")},
+        {QStringLiteral("\\\""), QStringLiteral("\\\\\\\"")},
+        {QStringLiteral("\\n"), QStringLiteral("\\\\n")},
+        {QStringLiteral("'Comic Sans MS', cursive"), QStringLiteral("\\'Comic Sans MS\\', cursive")},
+        {QStringLiteral("\f\v\u2028é😀"), QStringLiteral("\f\v\u2028é😀")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(EscapeForJavaScript(c.in), c.out) << c.in.toStdString();
+}
+
+TEST(VisualScripts, FixedScriptsKeepTheirExactText)
+{
+    EXPECT_EQ(CollapseSelectionScript().size(), 158);
+    EXPECT_EQ(ColorQueryScript().size(), 581);
+    EXPECT_EQ(ColorRemovalScript().size(), 1209);
+    EXPECT_EQ(ListQueryScript().size(), 674);
+    EXPECT_EQ(BackgroundClearScript().size(), 92);
+    EXPECT_EQ(ToggleAlignmentScript(QStringLiteral("left")).size(), 774);
+    EXPECT_EQ(ToggleAlignmentScript(QStringLiteral("right")).size(), 776);
+    EXPECT_EQ(ToggleAlignmentScript(QStringLiteral("Center")).size(), 778);
+    EXPECT_TRUE(ToggleAlignmentScript(QStringLiteral("Center")).contains(QLatin1String("textAlign = 'center';")));
+    EXPECT_EQ(ToggleAlignmentScript(QStringLiteral("justify")).size(), 780);
+    for (const QString &s : {CollapseSelectionScript(), ColorQueryScript(), ColorRemovalScript(), ListQueryScript(),
+                             ToggleElementScript(QStringLiteral("span"), QStringLiteral("a\nb"), QString()),
+                             ToggleSingleNodeScript(QStringLiteral("hr"), QStringLiteral("insertHorizontalRule"))})
+        EXPECT_FALSE(s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'))) << s.toStdString();
+}
+
+TEST(VisualScripts, HeadingRows)
+{
+    EXPECT_EQ(HeadingScript(1), QStringLiteral("document.execCommand('formatBlock', false, 'div');"));
+    EXPECT_EQ(HeadingScript(2), QStringLiteral("document.execCommand('formatBlock', false, 'h1');"));
+    EXPECT_EQ(HeadingScript(7), QStringLiteral("document.execCommand('formatBlock', false, 'h6');"));
+    EXPECT_TRUE(HeadingScript(0).isEmpty());
+    EXPECT_TRUE(HeadingScript(8).isEmpty());
+    EXPECT_TRUE(HeadingScript(-1).isEmpty());
+}
+
+TEST(VisualScripts, FontFamilyRowsGiveTheirStacks)
+{
+    struct Case {
+        const char *row;
+        const char *name;
+        const char *stack;
+    };
+    const Case cases[] = {
+        {"Arial (Sans-serif)", "Arial", "Arial, Helvetica, sans-serif"},
+        {"Times New Roman (Serif)", "Times New Roman", "'Times New Roman', Times, serif"},
+        {"Comic Sans MS (Casual)", "Comic Sans MS", "'Comic Sans MS', cursive"},
+        {"Impact (Display)", "Impact", "Impact, Arial Black, sans-serif"},
+        {"Palatino (Serif)", "Palatino", "Palatino, 'Palatino Linotype', serif"},
+        {"  lucida console  ", "lucida console", "'Lucida Console', Monaco, monospace"},
+        {"Garamond", "Garamond", "Garamond, sans-serif"},
+        {"(Serif) Georgia", "(Serif) Georgia", "(Serif) Georgia, sans-serif"},
+    };
+    for (const Case &c : cases) {
+        const QString name = FontFamilyName(QString::fromUtf8(c.row));
+        EXPECT_EQ(name, QString::fromUtf8(c.name)) << c.row;
+        EXPECT_EQ(FontStackFor(name), QString::fromUtf8(c.stack)) << c.row;
+    }
+}
+
+TEST(VisualScripts, ColorTextIsSevenCharacters)
+{
+    EXPECT_EQ(ColorText(QColor(1, 2, 3)), QStringLiteral("#010203"));
+    EXPECT_EQ(ColorText(QColor(0, 0, 0)), QStringLiteral("#000000"));
+    EXPECT_EQ(ColorText(QColor(16, 255, 171, 40)), QStringLiteral("#10ffab"));
+    EXPECT_EQ(ColorText(QColor::fromHsv(0, 255, 255)), QStringLiteral("#ff0000"));
+}
+
+} // namespace

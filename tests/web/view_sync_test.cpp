@@ -1,0 +1,166 @@
+#include "app/document_state.h"
+#include "platform/source_editor.h"
+#include "platform/tab_bar.h"
+#include "platform/web_view.h"
+#include "support/window_fixture.h"
+#include "visual/sync.h"
+#include "visual/view_switching.h"
+
+#include <QFile>
+#include <QStackedWidget>
+
+namespace {
+
+using testsupport::WindowTest;
+
+class ViewSyncTest : public WindowTest {
+protected:
+    // Opens the window on a saved copy of text.
+    winMain &openOn(const QString &text, const QString &name = QStringLiteral("page.html"))
+    {
+        const QString path = writeDoc(name, text.toUtf8());
+        return openWindow({QStringLiteral("zovezur-html-editor"), path});
+    }
+    void enterVisual(winMain &w)
+    {
+        w.tabPane()->setSelectedIndex(1);
+        ASSERT_EQ(w.tabPane()->SelectedIndex(), 1);
+        ASSERT_TRUE(w.HTMLViewerWYSIWYG()->waitForLoad());
+    }
+    QString run(winMain &w, const QString &js)
+    {
+        return w.HTMLViewerWYSIWYG()->evaluateScript(js).value_or(QStringLiteral("<no answer>"));
+    }
+    static QString source(winMain &w) { return w.ScintillaControlMBS1()->documentText(); }
+};
+
+TEST_F(ViewSyncTest, ARoundTripWithoutEditsLeavesEverySourceByteForByte)
+{
+    for (const char *name : {"crlf-page.html", "lf-page.html", "fragment.html", "no-body-tag.html", "uppercase.html"}) {
+        QFile f(testsupport::fixturePath(QStringLiteral("sync/") + QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        const QString text = QString::fromUtf8(f.readAll());
+        winMain &w = openOn(text);
+        enterVisual(w);
+        EXPECT_FALSE(HasWYSIWYGChanges(w)) << name;
+        w.tabPane()->setSelectedIndex(0);
+        EXPECT_EQ(w.tabPane()->SelectedIndex(), 0);
+        EXPECT_EQ(source(w), text) << name;
+        // And once more through the preview.
+        enterVisual(w);
+        w.tabPane()->setSelectedIndex(2);
+        EXPECT_EQ(source(w), text) << name;
+    }
+}
+
+TEST_F(ViewSyncTest, AnEditReplacesOnlyTheBodyContent)
+{
+    const QString text = testsupport::readFixture(QStringLiteral("sync/crlf-page.html"));
+    winMain &w = openOn(text);
+    enterVisual(w);
+    run(w, QStringLiteral("document.querySelector('h1').textContent = 'CAFÉ'; return 1;"));
+    EXPECT_TRUE(HasWYSIWYGChanges(w));
+    w.tabPane()->setSelectedIndex(0);
+
+    // Exactly the edit: line ends, indentation and everything outside the body stay as they were.
+    const QString expected = QString(text).replace(QStringLiteral("Café &amp; crème"), QStringLiteral("CAFÉ"));
+    EXPECT_EQ(source(w), expected);
+
+    // Back in the visual view with no further edit, nothing changes again; a second edit does not gain
+    // the line ends that follow the body.
+    enterVisual(w);
+    w.tabPane()->setSelectedIndex(0);
+    EXPECT_EQ(source(w), expected);
+    enterVisual(w);
+    run(w, QStringLiteral("document.querySelector('h1').textContent = 'Again'; return 1;"));
+    w.tabPane()->setSelectedIndex(0);
+    EXPECT_EQ(source(w), QString(text).replace(QStringLiteral("Café &amp; crème"), QStringLiteral("Again")));
+}
+
+TEST_F(ViewSyncTest, CaseOnlyEditsAndDeletingEverythingAreCopied)
+{
+    winMain &w = openOn(QStringLiteral("<html><body><p>hello</p></body></html>"));
+    enterVisual(w);
+    run(w, QStringLiteral("document.querySelector('p').textContent = 'HELLO'; return 1;"));
+    w.tabPane()->setSelectedIndex(0);
+    EXPECT_EQ(source(w), QStringLiteral("<html><body><p>HELLO</p></body></html>"));
+
+    enterVisual(w);
+    run(w, QStringLiteral("document.body.innerHTML = ''; return 1;"));
+    w.tabPane()->setSelectedIndex(2);
+    EXPECT_EQ(source(w), QStringLiteral("<html><body></body></html>"));
+}
+
+TEST_F(ViewSyncTest, AnEditedFragmentBecomesAMinimalPage)
+{
+    winMain &w = openOn(QStringLiteral("<p>frag</p>"));
+    enterVisual(w);
+    run(w, QStringLiteral("document.body.insertAdjacentHTML('beforeend', '<p>more</p>'); return 1;"));
+    w.tabPane()->setSelectedIndex(0);
+    EXPECT_TRUE(source(w).startsWith(QStringLiteral("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n    <title>Document</title>")));
+    EXPECT_TRUE(source(w).contains(QStringLiteral("<p>more</p>")));
+}
+
+TEST_F(ViewSyncTest, AFailedCopyIsReportedAndTheVisualTabStays)
+{
+    winMain &w = openOn(QStringLiteral("<html><body><p>x</p></body></html>"));
+    enterVisual(w);
+    w.HTMLViewerWYSIWYG()->loadFile(docPath(QStringLiteral("no/such/page.html")));
+    prompts->expect(QStringLiteral("message"));
+    w.tabPane()->setSelectedIndex(0);
+    EXPECT_EQ(w.tabPane()->SelectedIndex(), 1);
+    EXPECT_EQ(w.PagePanel1()->currentIndex(), 1);
+    EXPECT_EQ(w.lastTabIndex, 1);
+    ASSERT_EQ(prompts->messages().size(), 1);
+    EXPECT_TRUE(prompts->messages().first().startsWith(QStringLiteral("Error syncing WYSIWYG changes: ")));
+    EXPECT_EQ(source(w), QStringLiteral("<html><body><p>x</p></body></html>"));
+}
+
+TEST_F(ViewSyncTest, ANeverSavedDocumentStaysOnTheEditTab)
+{
+    winMain &w = openWindow();
+    for (int tab : {1, 2}) {
+        prompts->expect(QStringLiteral("message"));
+        w.tabPane()->setSelectedIndex(tab);
+        EXPECT_EQ(w.tabPane()->SelectedIndex(), 0);
+        EXPECT_EQ(w.PagePanel1()->currentIndex(), 0);
+        EXPECT_EQ(w.lastTabIndex, 0);
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor   [Edit]  *"));
+    }
+    EXPECT_EQ(prompts->messages(),
+              QStringList(2, QStringLiteral("Please save your document first to enable WYSIWYG and Preview editing.")));
+}
+
+TEST_F(ViewSyncTest, SyncAllCopiesFromTheShownViewAndConfirms)
+{
+    winMain &w = openOn(QStringLiteral("<html><body><p>a</p></body></html>"));
+    enterVisual(w);
+    run(w, QStringLiteral("document.querySelector('p').textContent = 'b'; return 1;"));
+    prompts->expect(QStringLiteral("message"));
+    w.invokeHandler(QStringLiteral("btnWYSIWYGSyncAllTabs_Pressed"));
+    EXPECT_EQ(source(w), QStringLiteral("<html><body><p>b</p></body></html>"));
+    EXPECT_EQ(prompts->messages(), QStringList{QStringLiteral("Synchronized all tabs from WYSIWYG tab!")});
+    EXPECT_FALSE(HasWYSIWYGChanges(w));
+
+    // A failed copy shows the error instead of the confirmation.
+    w.HTMLViewerWYSIWYG()->loadFile(docPath(QStringLiteral("no/such/page.html")));
+    prompts->expect(QStringLiteral("message"));
+    w.invokeHandler(QStringLiteral("btnWYSIWYGSyncAllTabs_Pressed"));
+    EXPECT_TRUE(prompts->messages().last().startsWith(QStringLiteral("Error syncing WYSIWYG changes: ")));
+}
+
+TEST_F(ViewSyncTest, MenuItemsFollowTheShownView)
+{
+    for (const auto &[item, edit, wysiwyg, preview] :
+         {std::tuple{"FileSave", true, true, false}, std::tuple{"EditCopy", true, false, false},
+          std::tuple{"EditUndo", true, true, false}, std::tuple{"FileExportasPDF", false, false, true},
+          std::tuple{"FormatTidyAll", true, false, false}}) {
+        const QString name = QLatin1String(item);
+        EXPECT_EQ(tabMenuState(name, 0), edit) << item;
+        EXPECT_EQ(tabMenuState(name, 1), wysiwyg) << item;
+        EXPECT_EQ(tabMenuState(name, 2), preview) << item;
+    }
+    EXPECT_TRUE(tabMenuState(QStringLiteral("FileNew"), 2));
+}
+
+} // namespace

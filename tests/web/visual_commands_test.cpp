@@ -1,0 +1,195 @@
+// The visual toolbar's commands in a real web view: a selection in a small page, the handler, the markup out.
+
+#include "visual/visual_commands.h"
+#include "visual_test_page.h"
+
+namespace {
+
+using visualtest::VisualPageTest;
+
+struct Case {
+    const char *name;
+    const char *body;      // the document's body markup
+    const char *selection; // a selection helper call
+    const char *handler;   // the handler pressed
+    const char *expected;  // the body's markup afterwards
+};
+
+class VisualCommandsTest : public VisualPageTest {
+protected:
+    void runCases(const Case *cases, size_t count, bool collapses)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            const Case &c = cases[i];
+            SCOPED_TRACE(c.name);
+            loadBody(QString::fromUtf8(c.body));
+            place(QString::fromUtf8(c.selection));
+            w->clearFocus();
+            ASSERT_TRUE(w->invokeHandler(QString::fromUtf8(c.handler)));
+            EXPECT_EQ(bodyMarkup(), QString::fromUtf8(c.expected));
+            if (collapses)
+                EXPECT_TRUE(collapsed());
+            EXPECT_TRUE(viewHasFocus());
+        }
+    }
+};
+
+TEST_F(VisualCommandsTest, DirectFormattingButtons)
+{
+    const Case cases[] = {
+        {"bold", "<p id=\"p\">Hello world again</p>", "select('#p', 'world')", "btnWYSIWYGBold_Pressed",
+         "<p id=\"p\">Hello <b>world</b> again</p>"},
+        {"italic", "<p id=\"p\">Hello world again</p>", "select('#p', 'world')", "btnWYSIWYGItalic_Pressed",
+         "<p id=\"p\">Hello <i>world</i> again</p>"},
+        {"underline", "<p id=\"p\">Hello world again</p>", "select('#p', 'world')", "btnWYSIWYGUnderline_Pressed",
+         "<p id=\"p\">Hello <u>world</u> again</p>"},
+        {"strikethrough", "<p id=\"p\">Hello world again</p>", "select('#p', 'world')",
+         "btnWYSIWYGStrikethrough_Pressed", "<p id=\"p\">Hello <strike>world</strike> again</p>"},
+        {"superscript", "<p id=\"p\">Hello world again</p>", "select('#p', 'world')",
+         "btnWYSIWYGSuperscript_Pressed", "<p id=\"p\">Hello <sup>world</sup> again</p>"},
+        {"subscript", "<p id=\"p\">Hello world again</p>", "select('#p', 'world')", "btnWYSIWYGSubscript_Pressed",
+         "<p id=\"p\">Hello <sub>world</sub> again</p>"},
+        {"bold again undoes", "<p id=\"p\">Hello <b>world</b> again</p>", "select('#p', 'world')",
+         "btnWYSIWYGBold_Pressed", "<p id=\"p\">Hello world again</p>"},
+        {"indent", "<p id=\"p\">Hello world again</p>", "caret('#p', 'world', 1)", "btnWYSIWYGIndent_Pressed",
+         "<blockquote style=\"margin: 0 0 0 40px; border: none; padding: 0px;\"><p id=\"p\">Hello world again</p></blockquote>"},
+        {"outdent",
+         "<blockquote style=\"margin: 0 0 0 40px; border: none; padding: 0px;\"><p id=\"p\">Hello world again</p></blockquote>",
+         "caret('#p', 'world', 1)", "btnWYSIWYGOutdent_Pressed", "<p id=\"p\">Hello world again</p>"},
+        {"outside the editable body nothing changes", "<p id=\"p\" contenteditable=\"false\">Hello world again</p>",
+         "select('#p', 'world')", "btnWYSIWYGBold_Pressed",
+         "<p id=\"p\" contenteditable=\"false\">Hello world again</p>"},
+    };
+    runCases(cases, std::size(cases), false);
+
+    // The selection stays as the command leaves it, and the edit marks the page changed.
+    loadBody(QStringLiteral("<p id=\"p\">Hello world again</p>"));
+    place(QStringLiteral("select('#p', 'world')"));
+    w->invokeHandler(QStringLiteral("btnWYSIWYGBold_Pressed"));
+    EXPECT_EQ(selectedText(), QStringLiteral("world"));
+    EXPECT_TRUE(dirty());
+}
+
+const char *const kSpanStyle = "background-color: rgb(255, 255, 153); padding: 2px 4px;";
+
+TEST_F(VisualCommandsTest, ElementToggleButtons)
+{
+    const std::string span = std::string("<span style=\"") + kSpanStyle + "\">";
+    const std::string insertedSpan = "<p id=\"p\">Hel" + span + "Highlighted text</span>lo world</p>";
+    const std::string wrappedSpan = "<p id=\"p\">Hello " + span + "world</span></p>";
+    const Case cases[] = {
+        {"span at a caret", "<p id=\"p\">Hello world</p>", "caret('#p', 'Hello', 3)", "btnWYSIWYGSpan_Pressed",
+         insertedSpan.c_str()},
+        {"span around a selection", "<p id=\"p\">Hello world</p>", "select('#p', 'world')", "btnWYSIWYGSpan_Pressed",
+         wrappedSpan.c_str()},
+        {"span again unwraps", "<p id=\"p\">Hello <span style=\"font-size: 18px;\">big world</span></p>",
+         "caret('#p', 'big', 1)", "btnWYSIWYGSpan_Pressed", "<p id=\"p\">Hello big world</p>"},
+        {"words inside a span unwrap it whole", "<p id=\"p\"><span class=\"k\">one two three</span></p>",
+         "select('#p', 'two')", "btnWYSIWYGSpan_Pressed", "<p id=\"p\">one two three</p>"},
+        {"nested: the innermost goes", "<p id=\"p\"><span class=\"a\">x<span class=\"b\">inner</span></span></p>",
+         "caret('#p', 'inner', 2)", "btnWYSIWYGSpan_Pressed", "<p id=\"p\"><span class=\"a\">xinner</span></p>"},
+        {"the focus decides when the anchor has none", "<p id=\"p\">out <span id=\"s\">in</span></p>",
+         "extent('#p', 'out', 1, '#s', 'in', 1)", "btnWYSIWYGSpan_Pressed", "<p id=\"p\">out in</p>"},
+        {"paragraph removed", "<div id=\"d\"><p>Some text</p></div>", "caret('#d', 'Some', 2)",
+         "btnWYSIWYGParagraph_Pressed", "<div id=\"d\">Some text</div>"},
+        {"paragraph inserted without style", "<div id=\"d\">Some text</div>", "caret('#d', 'Some', 4)",
+         "btnWYSIWYGParagraph_Pressed", "<div id=\"d\">Some<p>New paragraph...</p> text</div>"},
+        {"section with heading and paragraph", "<div id=\"d\">ab</div>", "caret('#d', 'ab', 1)",
+         "btnWYSIWYGSection_Pressed",
+         "<div id=\"d\">a<section style=\"border: 2px solid rgb(74, 144, 226); border-radius: 5px; padding: 15px; "
+         "margin: 10px 0px; background-color: rgb(240, 248, 255);\"><h3>Section Title</h3><p>Section content goes "
+         "here...</p></section>b</div>"},
+        {"blockquote around a selection", "<p id=\"p\">say this</p>", "select('#p', 'this')",
+         "btnWYSIWYGBlockquote_Pressed",
+         "<p id=\"p\">say <blockquote style=\"border-left: 4px solid rgb(221, 221, 221); padding-left: 20px; "
+         "margin: 10px 0px; font-style: italic; color: rgb(102, 102, 102);\">this</blockquote></p>"},
+        {"div unwrapped", "<div id=\"d\"><div class=\"inner\">text</div></div>", "caret('.inner', 'text', 1)",
+         "btnWYSIWYGDiv_Pressed", "<div id=\"d\">text</div>"},
+        {"no selection, no change", "<p id=\"p\">Hello world</p>", "none()", "btnWYSIWYGSpan_Pressed",
+         "<p id=\"p\">Hello world</p>"},
+    };
+    runCases(cases, std::size(cases), true);
+}
+
+TEST_F(VisualCommandsTest, PlaceholderArrivesAsWritten)
+{
+    loadBody(QStringLiteral("<p id=\"p\">ab</p>"));
+    place(QStringLiteral("caret('#p', 'ab', 1)"));
+    ToggleWYSIWYGElement(*w, QStringLiteral("SPAN"), QStringLiteral("it's \"q\" \\n<i>one\r\ntwo</i>\tend"), QString());
+    // The parser reads the line break as a line feed; the lines are not joined.
+    EXPECT_EQ(bodyMarkup(), QStringLiteral("<p id=\"p\">a<span>it's \"q\" \\n<i>one\ntwo</i> end</span>b</p>"));
+    EXPECT_TRUE(viewHasFocus());
+}
+
+TEST_F(VisualCommandsTest, DivToggleNeverUnwrapsTheInitialPagesEditableRoot)
+{
+    // The welcome page: its editable element is a division.
+    w->invokeHandler(QStringLiteral("btnWYSIWYGDiv_Pressed")); // no selection yet: nothing happens
+    ASSERT_TRUE(view->waitForLoad());
+    place(QStringLiteral("caret('#editor h1', 'Welcome', 3)"));
+    w->invokeHandler(QStringLiteral("btnWYSIWYGDiv_Pressed"));
+    EXPECT_EQ(eval(QStringLiteral("var e = document.getElementById('editor');"
+                                  "return e.parentNode.tagName + ' ' + e.isContentEditable + ' ' + "
+                                  "e.querySelectorAll('div').length + ' ' + e.querySelector('h1 div').textContent;")),
+              QStringLiteral("BODY true 1 DIV Container - Click to edit"));
+    // The new division inside it toggles as usual.
+    place(QStringLiteral("caret('#editor h1 div', 'Container', 2)"));
+    w->invokeHandler(QStringLiteral("btnWYSIWYGDiv_Pressed"));
+    EXPECT_EQ(eval(QStringLiteral("var e = document.getElementById('editor');"
+                                  "return e.parentNode.tagName + ' ' + e.querySelectorAll('div').length;")),
+              QStringLiteral("BODY 0"));
+}
+
+TEST_F(VisualCommandsTest, RuleAndLineBreakButtons)
+{
+    const Case cases[] = {
+        {"rule right after the paragraph is removed", "<p id=\"p\">text</p><hr><p>after</p>", "caret('#p', 'text', 2)",
+         "btnWYSIWYGHR_Pressed", "<p id=\"p\">text</p><p>after</p>"},
+        {"the rule before wins", "<hr class=\"a\"><p id=\"p\">text</p><hr class=\"b\">", "caret('#p', 'text', 2)",
+         "btnWYSIWYGHR_Pressed", "<p id=\"p\">text</p><hr class=\"b\">"},
+        // A new rule carries no id: the command's value is never the text "null".
+        {"white space hides the rule: a new one without id", "<p id=\"p\">text</p>\n<hr>", "caret('#p', 'text', 4)",
+         "btnWYSIWYGHR_Pressed", "<p id=\"p\">text</p><hr>\n<hr>"},
+        {"line break after bold is removed", "<p id=\"p\"><b>bold</b><br>next</p>", "caret('#p', 'bold', 2)",
+         "btnWYSIWYGBR_Pressed", "<p id=\"p\"><b>bold</b>next</p>"},
+        {"text after a line break gets another", "<p id=\"p\">one<br>two</p>", "caret('#p', 'two', 3)",
+         "btnWYSIWYGBR_Pressed", "<p id=\"p\">one<br>two<br><br></p>"},
+    };
+    runCases(cases, std::size(cases), true);
+    EXPECT_FALSE(bodyMarkup().contains(QLatin1String("null")));
+}
+
+TEST_F(VisualCommandsTest, AlignmentButtons)
+{
+    const Case cases[] = {
+        {"center", "<p id=\"p\">text</p>", "caret('#p', 'text', 1)", "btnWYSIWYGAlignCenter_Pressed",
+         "<p id=\"p\" style=\"text-align: center;\">text</p>"},
+        {"center again removes the attribute", "<p id=\"p\" style=\"text-align: center;\">text</p>",
+         "caret('#p', 'text', 1)", "btnWYSIWYGAlignCenter_Pressed", "<p id=\"p\">text</p>"},
+        {"capitals count as the same", "<p id=\"p\" style=\"text-align: CENTER;\">text</p>", "caret('#p', 'text', 1)",
+         "btnWYSIWYGAlignCenter_Pressed", "<p id=\"p\">text</p>"},
+        {"other styles stay", "<p id=\"p\" style=\"color: red; text-align: center;\">text</p>", "caret('#p', 'text', 1)",
+         "btnWYSIWYGAlignCenter_Pressed", "<p id=\"p\" style=\"color: red;\">text</p>"},
+        {"left becomes right", "<p id=\"p\" style=\"text-align: left;\">text</p>", "caret('#p', 'text', 1)",
+         "btnWYSIWYGAlignRight_Pressed", "<p id=\"p\" style=\"text-align: right;\">text</p>"},
+        {"align attribute is not inline alignment", "<p id=\"p\" align=\"center\">text</p>", "caret('#p', 'text', 1)",
+         "btnWYSIWYGAlignCenter_Pressed", "<p id=\"p\" align=\"center\" style=\"text-align: center;\">text</p>"},
+        {"only the cell", "<table><tbody><tr><td id=\"c\">cell</td></tr></tbody></table>", "caret('#c', 'cell', 1)",
+         "btnWYSIWYGAlignJustify_Pressed",
+         "<table><tbody><tr><td id=\"c\" style=\"text-align: justify;\">cell</td></tr></tbody></table>"},
+        {"nearest block in a list item", "<div><ul><li><p id=\"p\">x</p></li></ul></div>", "caret('#p', 'x', 0)",
+         "btnWYSIWYGAlignLeft_Pressed", "<div><ul><li><p id=\"p\" style=\"text-align: left;\">x</p></li></ul></div>"},
+        {"a heading in the body aligns the body", "<h1 id=\"h\">Title</h1>", "caret('#h', 'Title', 1)",
+         "btnWYSIWYGAlignCenter_Pressed", "<h1 id=\"h\">Title</h1>"},
+        {"the anchor's paragraph only", "<p id=\"a\">one</p><p id=\"b\">two</p>", "extent('#a', 'one', 1, '#b', 'two', 1)",
+         "btnWYSIWYGAlignRight_Pressed", "<p id=\"a\" style=\"text-align: right;\">one</p><p id=\"b\">two</p>"},
+    };
+    runCases(cases, std::size(cases), true);
+    // The last heading case aligned the body itself.
+    loadBody(QStringLiteral("<h1 id=\"h\">Title</h1>"));
+    place(QStringLiteral("caret('#h', 'Title', 1)"));
+    w->invokeHandler(QStringLiteral("btnWYSIWYGAlignCenter_Pressed"));
+    EXPECT_EQ(eval(QStringLiteral("return document.body.style.textAlign;")), QStringLiteral("center"));
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+#pragma once
+
+// Shared by the visual view's web tests: a main window whose visual view holds a small page, with script
+// helpers that place the selection and read the markup back.
+
+#include "platform/web_view.h"
+#include "support/window_fixture.h"
+#include "visual/editable_page.h"
+
+#include <QComboBox>
+#include <gtest/gtest.h>
+
+namespace visualtest {
+
+// Selection helpers, defined in every evaluated script:
+//   select(css, text)                  selects the first occurrence of text under the element css
+//   caret(css, text, offset)           a caret offset characters into that occurrence
+//   extent(css1, text1, o1, css2, text2, o2)   a selection from one point to another (may run backwards)
+//   at(css, childIndex)                a caret between the children of the element css
+//   none()                             no selection range at all
+inline const QString &selectionHelpers()
+{
+    static const QString js = QStringLiteral(R"JS(
+function textPoint(css, needle, offset) {
+  var root = document.querySelector(css);
+  if (!root) throw new Error('no element ' + css);
+  var walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+  var node;
+  while ((node = walker.nextNode())) {
+    var i = node.data.indexOf(needle);
+    if (i >= 0) return [node, i + offset];
+  }
+  throw new Error('no text ' + needle + ' in ' + css);
+}
+function select(css, needle) {
+  var p = textPoint(css, needle, 0);
+  window.getSelection().setBaseAndExtent(p[0], p[1], p[0], p[1] + needle.length);
+}
+function caret(css, needle, offset) {
+  var p = textPoint(css, needle, offset);
+  window.getSelection().setBaseAndExtent(p[0], p[1], p[0], p[1]);
+}
+function extent(css1, needle1, o1, css2, needle2, o2) {
+  var a = textPoint(css1, needle1, o1), f = textPoint(css2, needle2, o2);
+  window.getSelection().setBaseAndExtent(a[0], a[1], f[0], f[1]);
+}
+function at(css, index) {
+  var e = document.querySelector(css);
+  window.getSelection().setBaseAndExtent(e, index, e, index);
+}
+function none() { window.getSelection().removeAllRanges(); }
+)JS");
+    return js;
+}
+
+class VisualPageTest : public testsupport::WindowTest {
+protected:
+    void SetUp() override
+    {
+        w = &openWindow();
+        view = w->HTMLViewerWYSIWYG();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->waitForLoad());
+    }
+
+    // Loads a document text into the visual view as its editable page (without writing a file).
+    void loadDocument(const QString &documentText)
+    {
+        view->loadText(MakeEditablePageText(documentText));
+        ASSERT_TRUE(view->waitForLoad());
+        ASSERT_EQ(eval(QStringLiteral("return String(window.editorDirty);")), QStringLiteral("false"));
+    }
+    // A document whose body holds bodyMarkup.
+    void loadBody(const QString &bodyMarkup)
+    {
+        loadDocument(QStringLiteral("<!DOCTYPE html><html><head><title>t</title></head><body>") + bodyMarkup
+                     + QStringLiteral("</body></html>"));
+    }
+
+    // Evaluates a script body (with the selection helpers) and answers its text; fails the test on no answer.
+    QString eval(const QString &body)
+    {
+        const ScriptReply r = view->evaluate(selectionHelpers() + body);
+        EXPECT_TRUE(r.answered()) << r.text.toStdString() << " for " << body.toStdString();
+        return r.text;
+    }
+    // Places the selection with a helper call such as "select('#p', 'world')".
+    void place(const QString &selectionCall)
+    {
+        if (!selectionCall.isEmpty())
+            eval(selectionCall + QStringLiteral(";"));
+    }
+    QString bodyMarkup() { return eval(QStringLiteral("return document.body.innerHTML;")); }
+    QString selectedText() { return eval(QStringLiteral("return window.getSelection().toString();")); }
+    bool collapsed() { return eval(QStringLiteral("return String(window.getSelection().isCollapsed);")) == QLatin1String("true"); }
+    bool dirty() { return eval(QStringLiteral("return String(window.editorDirty);")) == QLatin1String("true"); }
+    void clearDirty() { eval(QStringLiteral("window.editorDirty = false; return '';")); }
+    bool viewHasFocus() const
+    {
+        QWidget *f = w->focusWidget();
+        return f && (f == view || view->isAncestorOf(f) || f == view->focusProxy());
+    }
+
+    // The visual toolbar's popups, as the window's layout creates them: a popup's selection change runs
+    // its handler with the selected row.
+    QComboBox *ensurePopup(const QString &name, const QStringList &rows)
+    {
+        if (auto *existing = w->controlAs<QComboBox>(name))
+            return existing;
+        auto *box = new QComboBox(w);
+        box->setObjectName(name);
+        box->addItems(rows);
+        box->setCurrentIndex(0);
+        w->addControl(box);
+        winMain *window = w;
+        QObject::connect(box, &QComboBox::currentIndexChanged, box, [window, name](int row) {
+            window->invokeHandler(name + QStringLiteral("_SelectionChanged"), row);
+        });
+        return box;
+    }
+
+    winMain *w = nullptr;
+    WebView *view = nullptr;
+};
+
+} // namespace visualtest
