@@ -236,7 +236,7 @@ TEST_F(SourceToolbar, BlockquoteAndSectionAskForAnAttributeOrRemoveTheElement)
     EXPECT_EQ(request.value(QStringLiteral("prompt")).toString(),
               QStringLiteral("Add citation source? (Optional - leave blank for plain blockquote):"));
     EXPECT_EQ(request.value(QStringLiteral("title")).toString(), QStringLiteral("Blockquote Citation"));
-    EXPECT_EQ(request.value(QStringLiteral("defaultText")).toString(), QString());
+    EXPECT_EQ(request.value(QStringLiteral("default")).toString(), QString());
 
     // Inside a blockquote, whatever its attributes: removed without a question.
     win->invokeHandler(QStringLiteral("btnBlockquote_Pressed"));

@@ -1,6 +1,7 @@
 #include "source/commands/source_commands_setup.h"
 
 #include "app/win_main.h"
+#include "dialogs/input/input_dialog.h"
 #include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
@@ -9,7 +10,6 @@
 #include "visual/wysiwyg_load.h"
 
 #include <QComboBox>
-#include <QVariantMap>
 
 namespace {
 
@@ -76,15 +76,6 @@ void finishPopup(winMain &w, QComboBox &popup)
     popup.setCurrentIndex(0);
     w.setUpdatingPopupSelection(false);
     editor.setFocus();
-}
-
-// A value asked from the user through the one-line input dialog; empty when cancelled.
-QString askInput(const QString &prompt, const QString &title, const QString &defaultText)
-{
-    const QVariantMap request{{QStringLiteral("prompt"), prompt},
-                              {QStringLiteral("title"), title},
-                              {QStringLiteral("defaultText"), defaultText}};
-    return Prompts::instance().runDialog(QStringLiteral("input"), request).toString();
 }
 
 // The last step of the page background commands: the visual view shows the new background.
@@ -161,7 +152,7 @@ void btnBlockquote_Pressed(winMain &w)
         RemoveNearestTagText(w, QStringLiteral("blockquote"), QStringLiteral("</blockquote>"));
         return;
     }
-    const QString cite = askInput(QStringLiteral("Add citation source? (Optional - leave blank for plain blockquote):"),
+    const QString cite = winInputDialog::GetInput(QStringLiteral("Add citation source? (Optional - leave blank for plain blockquote):"),
                                   QStringLiteral("Blockquote Citation"), QString());
     if (!cite.isEmpty())
         WrapText(w, QStringLiteral("<blockquote cite=\"") + cite + QStringLiteral("\">"), QStringLiteral("</blockquote>"));
@@ -175,7 +166,7 @@ void btnSection_Pressed(winMain &w)
         RemoveNearestTagText(w, QStringLiteral("section"), QStringLiteral("</section>"));
         return;
     }
-    const QString answer = askInput(QStringLiteral("Add id or class? (Optional - leave blank for plain section):"),
+    const QString answer = winInputDialog::GetInput(QStringLiteral("Add id or class? (Optional - leave blank for plain section):"),
                                     QStringLiteral("Section Options"), QString());
     QString opening;
     if (answer.isEmpty())
