@@ -4,6 +4,7 @@
 #include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/web_view.h"
+#include "source/commands/source_commands.h"
 #include "visual/visual_scripts.h"
 
 #include <QComboBox>
@@ -152,6 +153,9 @@ void btnWYSIWYGBGColor_Pressed(winMain &w)
 void btnWYSIWYGBGClear_Pressed(winMain &w)
 {
     RunWYSIWYGCommand(w, BackgroundClearScript());
+    // The document's own background goes too, as one undo step.
+    UpdateBodyStyle(w, {{QStringLiteral("background"), QStringLiteral("none")},
+                        {QStringLiteral("background-color"), QStringLiteral("transparent")}});
     focusView(w);
 }
 

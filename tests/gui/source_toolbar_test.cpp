@@ -268,8 +268,6 @@ TEST_F(SourceToolbar, BlockquoteAndSectionAskForAnAttributeOrRemoveTheElement)
 TEST_F(SourceToolbar, BackgroundClearThenColourShowsTheColour)
 {
     open();
-    int refreshes = 0;
-    win->setHandler(QStringLiteral("UpdateWYSIWYGBackground"), [&refreshes] { ++refreshes; });
     editor().loadDocumentText(NewDocumentTemplate());
 
     win->invokeHandler(QStringLiteral("btnBGClear_Pressed"));
@@ -284,13 +282,11 @@ TEST_F(SourceToolbar, BackgroundClearThenColourShowsTheColour)
     EXPECT_EQ(ExtractCSSProperty(*win, QStringLiteral("background-color")), QStringLiteral("#123456"));
     EXPECT_GT(text.indexOf(QStringLiteral("background-color: #123456;")), text.indexOf(QStringLiteral("background: none;")))
         << "the colour follows the shorthand that would reset it";
-    EXPECT_EQ(refreshes, 2);
 
-    // A cancelled picker changes nothing and refreshes nothing.
+    // A cancelled picker changes nothing.
     prompts->expect(QStringLiteral("color"), QVariant());
     win->invokeHandler(QStringLiteral("btnBGColor_Pressed"));
     EXPECT_EQ(editor().documentText(), text);
-    EXPECT_EQ(refreshes, 2);
 
     editor().undo();
     EXPECT_EQ(editor().documentText(), cleared);

@@ -1,3 +1,4 @@
+#include "visual/background_refresh.h"
 #include "visual/body_span.h"
 #include "visual/sync.h"
 
@@ -81,6 +82,21 @@ TEST(NormalizeHTMLContent, CollapsesWhiteSpaceAndDropsTheEditableAttributes)
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(NormalizeHTMLContent(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
+}
+
+TEST(BackgroundRefresh, TheShorthandComesFirstAndTheColourLast)
+{
+    const QString bg = QStringLiteral("document.body.style.setProperty('background', '%1', 'important');");
+    const QString colour = QStringLiteral("document.body.style.setProperty('background-color', '%1', 'important');");
+    const std::tuple<const char *, const char *, QString> cases[] = {
+        {"", "", bg.arg(QLatin1String("none")) + colour.arg(QLatin1String("transparent"))},
+        {"#FF8000", "", bg.arg(QLatin1String("none")) + colour.arg(QLatin1String("#FF8000"))},
+        {"TRANSPARENT", "None", bg.arg(QLatin1String("none")) + colour.arg(QLatin1String("transparent"))},
+        {"red", "url('bg.png') no-repeat center",
+         bg.arg(QLatin1String("url(\\'bg.png\\') no-repeat center")) + colour.arg(QLatin1String("red"))},
+    };
+    for (const auto &[c, b, script] : cases)
+        EXPECT_EQ(WYSIWYGBackgroundScript(QString::fromUtf8(c), QString::fromUtf8(b)), script) << c << " / " << b;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
 #include "support/window_fixture.h"
+#include "visual/background_refresh.h"
 #include "visual/sync.h"
 #include "visual/view_switching.h"
 
@@ -161,6 +162,25 @@ TEST_F(ViewSyncTest, MenuItemsFollowTheShownView)
         EXPECT_EQ(tabMenuState(name, 2), preview) << item;
     }
     EXPECT_TRUE(tabMenuState(QStringLiteral("FileNew"), 2));
+}
+
+TEST_F(ViewSyncTest, BackgroundCommandsShowTheirColourInTheVisualView)
+{
+    const QString page = QStringLiteral("<html><head><style>\nbody {\n    background: none;\n    background-color: #ff8000;\n}\n"
+                                        "</style></head><body><p>x</p></body></html>");
+    winMain &w = openOn(page);
+    enterVisual(w);
+    w.tabPane()->setSelectedIndex(0);
+    UpdateWYSIWYGBackground(w);
+    EXPECT_EQ(run(w, QStringLiteral("return getComputedStyle(document.body).backgroundColor;")),
+              QStringLiteral("rgb(255, 128, 0)"));
+
+    // The visual toolbar's BG Clear clears the page and the document's body rule.
+    enterVisual(w);
+    w.invokeHandler(QStringLiteral("btnWYSIWYGBGClear_Pressed"));
+    EXPECT_TRUE(source(w).contains(QStringLiteral("background-color: transparent;")));
+    EXPECT_FALSE(source(w).contains(QStringLiteral("#ff8000")));
+    EXPECT_EQ(run(w, QStringLiteral("return document.body.style.backgroundColor;")), QStringLiteral("transparent"));
 }
 
 } // namespace

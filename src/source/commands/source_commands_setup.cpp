@@ -7,6 +7,7 @@
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "source/commands/source_commands.h"
+#include "visual/background_refresh.h"
 #include "visual/wysiwyg_load.h"
 
 #include <QComboBox>
@@ -85,7 +86,7 @@ void refreshVisualBackground(winMain &w)
     if (tabs && tabs->SelectedIndex() == 1)
         LoadHTMLIntoWYSIWYG(w);
     else
-        w.invokeHandler(QStringLiteral("UpdateWYSIWYGBackground")); // registered by the view switching
+        UpdateWYSIWYGBackground(w);
 }
 
 void popHeading_SelectionChanged(winMain &w, int row)

@@ -1,0 +1,27 @@
+#include "visual/background_refresh.h"
+
+#include "app/win_main.h"
+#include "platform/web_view.h"
+#include "source/commands/source_commands.h"
+#include "visual/visual_scripts.h"
+
+// The editable page's own style rules give the body a white background marked !important; only inline
+// declarations marked !important show the document's background over them.
+QString WYSIWYGBackgroundScript(const QString &colour, const QString &background)
+{
+    const auto statement = [](const char *property, const QString &value) {
+        return QStringLiteral("document.body.style.setProperty('") + QLatin1String(property) + QStringLiteral("', '")
+            + EscapeForJavaScript(value) + QStringLiteral("', 'important');");
+    };
+    const bool hasBackground = !background.isEmpty() && background.compare(QLatin1String("none"), Qt::CaseInsensitive) != 0;
+    const bool hasColour = !colour.isEmpty() && colour.compare(QLatin1String("transparent"), Qt::CaseInsensitive) != 0;
+    return statement("background", hasBackground ? background : QStringLiteral("none"))
+        + statement("background-color", hasColour ? colour : QStringLiteral("transparent"));
+}
+
+void UpdateWYSIWYGBackground(winMain &w)
+{
+    const QString colour = ExtractCSSProperty(w, QStringLiteral("background-color"));
+    const QString background = ExtractCSSProperty(w, QStringLiteral("background"));
+    w.HTMLViewerWYSIWYG()->runScript(WYSIWYGBackgroundScript(colour, background));
+}
