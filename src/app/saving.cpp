@@ -77,9 +77,9 @@ bool SaveDocumentWithSync(winMain &w, bool saveAs)
     if (w.tabPane()->SelectedIndex() == 1) {
         const SyncResult sync = SyncFromWYSIWYGToHTML(w);
         if (!sync.ok) {
-            Prompts::instance().message(
-                kSaveError
-                + (sync.error.isEmpty() ? QStringLiteral("the visual view's content could not be read.") : sync.error));
+            // Saving now would write text without the page's edits: report the failed copy and keep the
+            // document unsaved.
+            reportSyncFailure(sync);
             return false;
         }
     }

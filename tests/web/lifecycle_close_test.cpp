@@ -134,7 +134,15 @@ TEST_F(Closing, DecisionTable)
             prompts->expect(QStringLiteral("message"));
 
         bool closed = false;
-        if (row.save == Save::WriteFails) {
+        if (row.save == Save::WriteFails && row.tab == 1) {
+            // The simulated full disk would also stop the web engine from answering, so on the visual
+            // tab the write fails by the document's folder being gone for the moment.
+            const QString away = folder + QStringLiteral("-away");
+            ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad());
+            ASSERT_TRUE(QDir().rename(folder, away));
+            closed = w->close();
+            ASSERT_TRUE(QDir().rename(away, folder));
+        } else if (row.save == Save::WriteFails) {
             testsupport::FileSizeLimit diskFull(16 * 1024);
             closed = w->close();
         } else {
@@ -154,7 +162,7 @@ TEST_F(Closing, DecisionTable)
         }
         if (row.save == Save::WriteFails) {
             ASSERT_FALSE(prompts->messages().isEmpty());
-            EXPECT_TRUE(prompts->messages().last().startsWith(QStringLiteral("Error saving file: ")));
+            EXPECT_TRUE(prompts->messages().last().startsWith(QStringLiteral("Error saving file: "))) << prompts->messages().last().toStdString();
         }
 
         // What is on disk.

@@ -183,4 +183,28 @@ TEST_F(ViewSyncTest, BackgroundCommandsShowTheirColourInTheVisualView)
     EXPECT_EQ(run(w, QStringLiteral("return document.body.style.backgroundColor;")), QStringLiteral("transparent"));
 }
 
+TEST_F(ViewSyncTest, SaveAndCloseOnTheVisualTabNeverSaveStaleText)
+{
+    const QByteArray original = "<html><body><p>x</p></body></html>";
+    winMain &w = openOn(QString::fromUtf8(original));
+    enterVisual(w);
+    run(w, QStringLiteral("document.querySelector('p').textContent = 'edited'; return 1;"));
+    // The page can no longer be read: its edits cannot be copied.
+    w.HTMLViewerWYSIWYG()->loadFile(docPath(QStringLiteral("no/such/page.html")));
+
+    prompts->expect(QStringLiteral("message"));
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
+    ASSERT_EQ(prompts->messages().size(), 1);
+    EXPECT_TRUE(prompts->messages().first().startsWith(QStringLiteral("Error syncing WYSIWYG changes: ")));
+
+    // Closing and choosing Save keeps the window open rather than writing the old text.
+    prompts->expect(QStringLiteral("savePrompt"), QStringLiteral("Save")).expect(QStringLiteral("message"));
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+
+    QFile file(w.currentFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), original);
+}
+
 } // namespace
