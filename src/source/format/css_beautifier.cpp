@@ -207,31 +207,8 @@ QString BeautifyCSS(const QString &body)
 
 QString BeautifyEmbeddedCSS(const QString &text)
 {
-    const std::vector<RawElement> raws = FindRawElements(text);
-    QString out;
-    qsizetype copied = 0;
-    bool changed = false;
-    for (const RawElement &e : raws) {
-        if (e.kind != RawKind::Style || !e.closed)
-            continue;
-        const QString body = text.mid(e.contentStart, e.contentEnd - e.contentStart);
-        const QString result = BeautifyCSS(body);
-        // A result that holds the end tag would end the element early (text such as "</style}" whose brace
-        // moves to the next line): that body stays as it was.
-        if (result == body || ContainsRawEndTag(result, RawKind::Style))
-            continue;
-        if (!changed) {
-            out.reserve(text.size() + text.size() / 2);
-            changed = true;
-        }
-        out.append(QStringView(text).sliced(copied, e.contentStart - copied));
-        out.append(result);
-        copied = e.contentEnd;
-    }
-    if (!changed)
-        return text;
-    out.append(QStringView(text).sliced(copied));
-    return out;
+    return RewriteRawElements(text, RawKind::Style,
+                              [](QStringView, const QString &content) { return BeautifyCSS(content); });
 }
 
 QString RegexReplace(const QString &text, const QString &pattern, const QString &replacement)

@@ -103,3 +103,31 @@ bool ContainsRawEndTag(QStringView content, RawKind kind)
     }
     return false;
 }
+
+QString RewriteRawElements(const QString &text, RawKind kind, const RawContentRewrite &rewrite)
+{
+    QString out;
+    qsizetype copied = 0;
+    bool changed = false;
+    for (const RawElement &e : FindRawElements(text)) {
+        if (e.kind != kind || !e.closed)
+            continue;
+        const QString content = text.mid(e.contentStart, e.contentEnd - e.contentStart);
+        const QString result =
+            rewrite(QStringView(text).sliced(e.tagStart, e.contentStart - e.tagStart), content);
+        // Text such as "</style}" whose brace moves to the next line would become a real end tag.
+        if (result == content || ContainsRawEndTag(result, kind))
+            continue;
+        if (!changed) {
+            out.reserve(text.size() + text.size() / 2);
+            changed = true;
+        }
+        out.append(QStringView(text).sliced(copied, e.contentStart - copied));
+        out.append(result);
+        copied = e.contentEnd;
+    }
+    if (!changed)
+        return text;
+    out.append(QStringView(text).sliced(copied));
+    return out;
+}

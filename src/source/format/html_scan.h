@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <functional>
 #include <vector>
 
 // The elements whose content the formatters must leave exactly as written: pre and textarea (their white
@@ -27,3 +28,10 @@ std::vector<RawElement> FindRawElements(QStringView text);
 // ">" or "/"). A beautifier checks its result with this: a body that would end its element early is not
 // written. The end of the text is no delimiter here: the element's real end tag follows it.
 bool ContainsRawEndTag(QStringView content, RawKind kind);
+
+// Rewrites the content of every closed raw element of that kind: rewrite gets the element's start tag and
+// content and answers the new content, or the content unchanged to leave it. A new content that holds the
+// element's end tag would end the element early and is not written. One pass; the text comes back
+// unchanged (shared) when nothing changed.
+using RawContentRewrite = std::function<QString(QStringView startTag, const QString &content)>;
+QString RewriteRawElements(const QString &text, RawKind kind, const RawContentRewrite &rewrite);

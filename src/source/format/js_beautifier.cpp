@@ -528,34 +528,10 @@ QString BeautifyJavaScript(const QString &body)
 
 QString BeautifyEmbeddedJavaScript(const QString &text)
 {
-    const std::vector<RawElement> raws = FindRawElements(text);
-    QString out;
-    qsizetype copied = 0;
-    bool changed = false;
-    for (const RawElement &e : raws) {
-        if (e.kind != RawKind::Script)
-            continue;
-        if (!e.closed)
-            break;
-        const QStringView startTag = QStringView(text).sliced(e.tagStart, e.contentStart - e.tagStart);
+    return RewriteRawElements(text, RawKind::Script, [](QStringView startTag, const QString &content) {
+        // External scripts and scripts that are not JavaScript stay as they are.
         if (startTag.contains(u"src=", Qt::CaseInsensitive) || !IsJavaScriptScriptTag(startTag))
-            continue;
-        const QString body = text.mid(e.contentStart, e.contentEnd - e.contentStart);
-        const QString result = BeautifyJavaScript(body);
-        // A result that holds the end tag would end the element early (text such as "</script}" whose brace
-        // moves to the next line): that body stays as it was.
-        if (result == body || ContainsRawEndTag(result, RawKind::Script))
-            continue;
-        if (!changed) {
-            out.reserve(text.size() + text.size() / 2);
-            changed = true;
-        }
-        out.append(QStringView(text).sliced(copied, e.contentStart - copied));
-        out.append(result);
-        copied = e.contentEnd;
-    }
-    if (!changed)
-        return text;
-    out.append(QStringView(text).sliced(copied));
-    return out;
+            return content;
+        return BeautifyJavaScript(content);
+    });
 }
