@@ -20,26 +20,14 @@
 
 namespace {
 
+using testsupport::readBytes;
+using testsupport::writeBytes;
+
 using testsupport::FileSizeLimit;
 
 const QString kProgram = QStringLiteral("zovezur-html-editor");
 const QString kSaveFilter = QStringLiteral("Web/HTML (*.html *.htm);;special/any (*)");
 const QString kOpenFilter = QStringLiteral("Web/HTML (*.html *.htm);;application/md (*.md);;special/any (*)");
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return f.readAll();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(bytes);
-}
 
 QStringList tempPages(const QString &folder)
 {

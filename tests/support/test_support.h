@@ -100,6 +100,11 @@ QString fixturePath(const QString &name);
 QString corpusPath(const QString &name);
 QString readFixture(const QString &name);
 
+// A file's bytes ("<unreadable>" when it cannot be opened), and writing bytes to a new file (a failure
+// to open it fails the test).
+QByteArray readBytes(const QString &path);
+void writeBytes(const QString &path, const QByteArray &bytes);
+
 // Processes events until pred holds or timeoutMs passes; answers pred().
 bool waitUntil(const std::function<bool()> &pred, int timeoutMs = 10000);
 

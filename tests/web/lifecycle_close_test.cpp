@@ -12,22 +12,10 @@
 
 namespace {
 
+using testsupport::readBytes;
+using testsupport::writeBytes;
+
 const QString kProgram = QStringLiteral("zovezur-html-editor");
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(bytes);
-}
 
 QStringList tempPages(const QString &folder)
 {
