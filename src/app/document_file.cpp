@@ -24,7 +24,8 @@ bool hasUtf8Bom(const QByteArray &bytes)
 
 bool decodeUtf8(QByteArrayView bytes, QString *out)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    // Stateless: a sequence cut off by the end of the text is an error, not something to finish later.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
     *out = decoder(bytes);
     return !decoder.hasError();
 }

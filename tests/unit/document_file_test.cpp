@@ -13,7 +13,7 @@ namespace {
 using testsupport::readBytes;
 using testsupport::writeBytes;
 
-TEST(DocumentFile, DecodesByEncoding)
+TEST(DocumentFile, DecodesByEncodingAndEncodesBackToTheSameBytes)
 {
     struct Case {
         QByteArray bytes;
@@ -25,11 +25,17 @@ TEST(DocumentFile, DecodesByEncoding)
         {"\xEF\xBB\xBF<p>x</p>", Encoding::Utf8Bom, QStringLiteral("<p>x</p>")},
         {"<p>Caf\xE9 \x80 \x96</p>", Encoding::Windows1252, QStringLiteral("<p>Café € \u2013</p>")},
         {"", Encoding::Utf8, QString()},
+        // A multi-byte sequence cut off by the end of the file is not UTF-8: the last byte is a legacy character.
+        {"<p>caf\xE9", Encoding::Windows1252, QStringLiteral("<p>caf\u00E9")},
+        {"<p>caf\xC3", Encoding::Windows1252, QStringLiteral("<p>caf\u00C3")},
+        {"\xEF\xBB\xBF<p>\xE2\x82", Encoding::Windows1252, QStringLiteral("\u00EF\u00BB\u00BF<p>\u00E2\u201A")},
     };
     for (const Case &c : cases) {
         Encoding e;
-        EXPECT_EQ(DocumentFile::decode(c.bytes, &e), c.text);
+        const QString text = DocumentFile::decode(c.bytes, &e);
+        EXPECT_EQ(text, c.text);
         EXPECT_EQ(e, c.encoding);
+        EXPECT_EQ(DocumentFile::encode(text, e), c.bytes) << c.bytes.toHex().toStdString();
     }
 }
 
