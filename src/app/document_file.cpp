@@ -7,6 +7,12 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace DocumentFile {
 namespace {
 
@@ -111,9 +117,24 @@ Content read(const QString &path)
     const QFileInfo info(path);
     if (info.isDir())
         throw AppError(QStringLiteral("\"%1\" is a folder, not a file.").arg(info.fileName()));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const QString notAFile = QStringLiteral("\"%1\" is not a regular file.").arg(info.fileName());
+    if (info.exists() && !info.isFile())
+        throw AppError(notAFile);
+    // Opened without waiting, and checked again on what was opened: a named pipe or a device put at the
+    // path would otherwise block the program in the open or the read, or never end.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw AppError(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        throw AppError(notAFile);
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         throw AppError(file.errorString());
+    }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw AppError(file.errorString());

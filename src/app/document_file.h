@@ -21,7 +21,8 @@ QString decode(const QByteArray &bytes, Encoding *encoding = nullptr);
 // no byte for), answers UTF-8 and sets *fits to false.
 QByteArray encode(const QString &text, Encoding encoding, bool *fits = nullptr);
 
-// Reads a whole file. Throws AppError with the reason when it cannot (missing, a folder, unreadable).
+// Reads a whole regular file, never waiting on a pipe or device. Throws AppError with the reason when it
+// cannot (missing, a folder, not a regular file, unreadable).
 Content read(const QString &path);
 
 struct WriteResult {

@@ -1,5 +1,6 @@
 #include "app/document_file.h"
 #include "platform/errors.h"
+#include "support/named_pipe.h"
 #include "support/test_support.h"
 
 #include <QFile>
@@ -79,6 +80,18 @@ TEST(DocumentFile, FailuresThrowWithAReasonAndLeaveTheOldFile)
     QTemporaryDir dir;
     EXPECT_THROW(DocumentFile::read(dir.filePath(QStringLiteral("missing.html"))), AppError);
     EXPECT_THROW(DocumentFile::read(dir.path()), AppError);
+    // Only regular files are read: a named pipe would block the read until some writer came.
+    const QString pipe = dir.filePath(QStringLiteral("pipe.html"));
+    testsupport::NamedPipe fifo(pipe);
+    ASSERT_TRUE(fifo.made());
+    for (const QString &path : {pipe, QStringLiteral("/dev/null")}) {
+        try {
+            DocumentFile::read(path);
+            ADD_FAILURE() << "read " << path.toStdString();
+        } catch (const AppError &e) {
+            EXPECT_TRUE(e.message().endsWith(QStringLiteral("is not a regular file."))) << e.message().toStdString();
+        }
+    }
 
     // A path below a regular file cannot be written, whoever runs the test.
     const QString file = dir.filePath(QStringLiteral("page.html"));
