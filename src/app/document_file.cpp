@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -151,14 +152,29 @@ WriteResult write(const QString &path, const QString &text, Encoding encoding)
     result.written = fits ? encoding : Encoding::Utf8;
     result.encodingChanged = !fits;
 
+    // The new text goes into a temporary file beside the document, which then takes the document's place.
+    // There is no direct write: a folder that allows no new file leaves the old file as it is rather than
+    // half overwritten. Unbuffered, so that a short write is seen at once and retried for its reason.
     QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const QFileInfo target(path);
+        const QFileInfo folder(target.absolutePath());
+        if (folder.isDir() && (!target.exists() || target.isWritable()))
+            throw AppError(QStringLiteral("No temporary file can be made in the folder \"%1\" (%2), so the file "
+                                          "cannot be replaced safely and was left as it was. Use Save As to save "
+                                          "the document in another folder.")
+                               .arg(QDir::toNativeSeparators(folder.absoluteFilePath()), file.errorString()));
         throw AppError(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw AppError(reason);
+    }
+    for (qsizetype done = 0; done < bytes.size();) {
+        // A short write (a full disk) gives no reason; the next one fails with it.
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            throw AppError(reason);
+        }
+        done += written;
     }
     if (!file.commit())
         throw AppError(file.errorString());

@@ -30,7 +30,7 @@ struct WriteResult {
     bool encodingChanged = false; // the text no longer fitted its encoding and was written as UTF-8
 };
 // Writes text atomically: the old file stays whole until the new one is complete. Where the folder does
-// not allow a temporary file, writes directly. Throws AppError with the reason on failure.
+// not allow a temporary file beside it, nothing is written. Throws AppError with the reason on failure.
 WriteResult write(const QString &path, const QString &text, Encoding encoding = Encoding::Utf8);
 
 } // namespace DocumentFile

@@ -19,6 +19,9 @@
 #include <QFileInfo>
 #include <QStackedWidget>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 using testsupport::readBytes;
@@ -404,8 +407,8 @@ TEST_F(Lifecycle, AFailedWriteKeepsTheOldFileWholeAndTheDocumentUnsaved)
         EXPECT_FALSE(SaveDocumentWithSync(w, false));
     }
     ASSERT_EQ(prompts->messages().size(), 1);
-    EXPECT_TRUE(prompts->messages().first().startsWith(QStringLiteral("Error saving file: ")));
-    EXPECT_GT(prompts->messages().first().size(), QStringLiteral("Error saving file: ").size());
+    // The reason the system gave, not an "Unknown error" for the short write before it.
+    EXPECT_EQ(prompts->messages().first(), QStringLiteral("Error saving file: ") + QString::fromLocal8Bit(std::strerror(EFBIG)));
     EXPECT_EQ(readBytes(path), old);
     EXPECT_TRUE(HasUnsavedChanges(w));
     for (const QString &name : QDir(dir.path()).entryList(QDir::Files))

@@ -1,11 +1,17 @@
 #include "app/document_file.h"
 #include "platform/errors.h"
+#include "support/file_size_limit.h"
 #include "support/named_pipe.h"
+#include "support/permission_bits.h"
 #include "support/test_support.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 using DocumentFile::Encoding;
 
@@ -103,6 +109,52 @@ TEST(DocumentFile, FailuresThrowWithAReasonAndLeaveTheOldFile)
         EXPECT_FALSE(e.message().isEmpty());
     }
     EXPECT_EQ(readBytes(file), QByteArray("old"));
+}
+
+TEST(DocumentFile, AWriteThatFailsPartWayKeepsTheOldFileAndGivesTheRealReason)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.html"));
+    writeBytes(path, "<p>old</p>");
+    const QString text(64 * 1024, QLatin1Char('x'));
+    {
+        testsupport::FileSizeLimit diskFull(16 * 1024); // the file can take only part of the text
+        try {
+            DocumentFile::write(path, text);
+            ADD_FAILURE() << "the write succeeded";
+        } catch (const AppError &e) {
+            EXPECT_EQ(e.message(), QString::fromLocal8Bit(std::strerror(EFBIG)));
+        }
+    }
+    EXPECT_EQ(readBytes(path), QByteArray("<p>old</p>"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("page.html")});
+}
+
+TEST(DocumentFile, AFolderThatAllowsNoNewFileLeavesTheOldFileAsItWas)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("read-only"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/page.html");
+    writeBytes(path, "<p>old</p>");
+    // The file itself may be written, the folder may not take a new one.
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup));
+    testsupport::PermissionBitsHold asUser;
+    if (!asUser.held())
+        GTEST_SKIP() << "this thread cannot be held to permission bits, so a read-only folder cannot be made";
+    {
+        // Were the file written in place, a failure part way would leave it cut short.
+        testsupport::FileSizeLimit diskFull(16 * 1024);
+        try {
+            DocumentFile::write(path, QString(64 * 1024, QLatin1Char('x')));
+            ADD_FAILURE() << "the write succeeded";
+        } catch (const AppError &e) {
+            EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(folder))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Save As"))) << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(readBytes(path), QByteArray("<p>old</p>"));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace
