@@ -4,7 +4,7 @@
 // several runs of each and what the helper process adds.
 //
 //   build/bench/worker_compare [runs]
-#include "app/markdown.h"
+#include "document/markdown.h"
 #include "platform/worker_process.h"
 #include "source/format/tidy_wrapper.h"
 #include "worker/markdown_job.h"

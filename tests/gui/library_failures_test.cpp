@@ -69,14 +69,14 @@ TEST_F(LibraryFailures, MarkdownThatCrashesTheLibraryLeavesTheOpenDocument)
     const QString start = QStringLiteral("<p>start</p>");
     winMain &w = openSavedWindow(start);
     const QString title = w.windowTitle();
-    const QString file = w.currentFile;
+    const QString file = w.document().currentFile;
     const QString md = writeDoc(QStringLiteral("deep.md"), QByteArray("> ").repeated(100000) + "x\n");
 
     load(w, md, true);
     EXPECT_EQ(prompts->messages().last(),
               QStringLiteral("Error converting Markdown: the helper process crashed (Segmentation fault)"));
     EXPECT_EQ(editor()->documentText(), start);
-    EXPECT_EQ(w.currentFile, file);
+    EXPECT_EQ(w.document().currentFile, file);
     EXPECT_EQ(w.windowTitle(), title);
 }
 
@@ -85,7 +85,7 @@ TEST_F(LibraryFailures, ASlowMarkdownChangesNothingUntilItIsConvertedAndCancelCh
     const QString start = QStringLiteral("<p>start</p>");
     winMain &w = openSavedWindow(start);
     const QString title = w.windowTitle();
-    const QString file = w.currentFile;
+    const QString file = w.document().currentFile;
     WorkerProcess::setProgressDelay(0);
 
     // One long word: Discount takes seconds over it. While it works, the window shows the old document.
@@ -94,7 +94,7 @@ TEST_F(LibraryFailures, ASlowMarkdownChangesNothingUntilItIsConvertedAndCancelCh
     int changedWhileRunning = 0;
     prompts->onProgress = [&](const QString &) {
         ++polls;
-        if (editor()->documentText() != start || w.currentFile != file || w.windowTitle() != title)
+        if (editor()->documentText() != start || w.document().currentFile != file || w.windowTitle() != title)
             ++changedWhileRunning;
         return false;
     };
@@ -103,7 +103,7 @@ TEST_F(LibraryFailures, ASlowMarkdownChangesNothingUntilItIsConvertedAndCancelCh
     EXPECT_EQ(changedWhileRunning, 0);
     EXPECT_EQ(prompts->progressShown, QStringList{QStringLiteral("Converting Markdown…")});
     EXPECT_TRUE(editor()->documentText().contains(QString(32000, QLatin1Char('a'))));
-    EXPECT_EQ(w.currentFile, slow);
+    EXPECT_EQ(w.document().currentFile, slow);
 
     // Cancelled: no message, the document and its file as they were.
     const QString converted = editor()->documentText();
@@ -113,7 +113,7 @@ TEST_F(LibraryFailures, ASlowMarkdownChangesNothingUntilItIsConvertedAndCancelCh
     load(w, slower);
     EXPECT_EQ(prompts->messages(), QStringList());
     EXPECT_EQ(editor()->documentText(), converted);
-    EXPECT_EQ(w.currentFile, slow);
+    EXPECT_EQ(w.document().currentFile, slow);
     EXPECT_EQ(w.windowTitle(), convertedTitle);
     EXPECT_EQ(testsupport::runningWorkers(), QList<qint64>());
 }

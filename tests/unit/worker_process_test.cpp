@@ -1,7 +1,7 @@
 // The helper process that runs HTML Tidy and Discount: its framing, every way a run can end (a reply, a
 // library crash, a failing or garbled helper, a helper killed or stopped from outside, the user's Cancel),
 // and the inputs on which the libraries crash.
-#include "app/markdown.h"
+#include "document/markdown.h"
 #include "platform/errors.h"
 #include "platform/worker_process.h"
 #include "source/format/tidy_wrapper.h"

@@ -1,4 +1,4 @@
-#include "app/markdown.h"
+#include "document/markdown.h"
 
 #include "platform/errors.h"
 #include "platform/worker_process.h"
