@@ -1,7 +1,7 @@
 #include "app/application.h"
 
-#include "app/file_types.h"
 #include "app/win_main.h"
+#include "document/file_types.h"
 #include "menus/main_menu_bar.h"
 #include "platform/errors.h"
 #include "platform/prompts.h"

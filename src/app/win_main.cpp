@@ -3,10 +3,10 @@
 #include "app/closing.h"
 #include "app/command_line.h"
 #include "app/lifecycle.h"
-#include "app/new_document.h"
 #include "app/shell_registration.h"
 #include "app/window_title.h"
 #include "dialogs/find/find_setup.h"
+#include "document/new_document.h"
 #include "mainwindow/controls.h"
 #include "menus/main_menu_bar.h"
 #include "menus/menus_setup.h"
@@ -78,6 +78,31 @@ winMain::~winMain() = default;
 QWidget *winMain::control(const QString &name) const
 {
     return m_controls.value(name).data();
+}
+
+void winMain::throwMissingControl(const QString &name)
+{
+    throw AppError(QStringLiteral("The control %1 is missing.").arg(name));
+}
+
+SourceEditor &winMain::sourceEditor() const
+{
+    return requiredControl<SourceEditor>(QStringLiteral("ScintillaControlMBS1"));
+}
+
+WebView &winMain::visualView() const
+{
+    return requiredControl<WebView>(QStringLiteral("HTMLViewerWYSIWYG"));
+}
+
+WebView &winMain::previewView() const
+{
+    return requiredControl<WebView>(QStringLiteral("HTMLViewer1"));
+}
+
+TabBar &winMain::tabs() const
+{
+    return requiredControl<TabBar>(QStringLiteral("tabPane"));
 }
 
 TabBar *winMain::tabPane() const
@@ -186,8 +211,8 @@ void winMain::Event_Opening()
     applyOpeningViewHeights(*this);
     SetupHTML5(*this);
 
-    ScintillaControlMBS1()->loadDocumentText(NewDocumentTemplate());
-    HTMLViewer1()->loadText(ScintillaControlMBS1()->documentText());
+    sourceEditor().loadDocumentText(NewDocumentTemplate());
+    previewView().loadText(sourceEditor().documentText());
 
     ReadCommandLine::CommandLineLoad();
     if (ReadCommandLine::args().size() >= 2)
@@ -195,7 +220,7 @@ void winMain::Event_Opening()
 
     if (QAction *exportPdf = FileExportasPDF())
         exportPdf->setEnabled(false);
-    ScintillaControlMBS1()->update();
+    sourceEditor().update();
     InitializeWYSIWYG(*this);
     UpdateWindowTitle(*this);
     setWindowState(windowState() | Qt::WindowMaximized);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/document_file.h"
+#include "document/document_state.h"
+#include "visual/temp_pages.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -35,17 +36,14 @@ public:
     ~winMain() override;
 
     // ---- document state ----
+    DocumentState &document() { return m_document; }
+    const DocumentState &document() const { return m_document; }
+    // The temporary pages the visual view and the preview show.
+    TempPage &visualTempPage() { return m_visualTempPage; }
+    TempPage &previewTempPage() { return m_previewTempPage; }
     QStringList AutoCompleteWords;
     QStringList conversionLog;
-    QString currentFile;     // native path of the open document; empty while it was never saved
-    QString currentFileName; // its file name with extension
-    DocumentFile::Encoding currentFileEncoding = DocumentFile::Encoding::Utf8; // how the file was read
-    // currentFile is the Markdown file the document was converted from: it does not hold the document's
-    // HTML, so the first save asks for a file name instead of overwriting the Markdown.
-    bool currentFileIsMarkdownSource = false;
-    QString lastPreviewTempFile;
     qint64 lastTabIndex = 0;
-    QString lastWYSIWYGTempFile;
     std::shared_ptr<MarkdownDocument> m; // the latest Markdown import
     QPointer<FindWindow> myFindWindow; // the find window while it is open
 
@@ -53,8 +51,23 @@ public:
     void setUpdatingPopupSelection(bool on) { mUpdatingPopupSelection = on; }
 
     // ---- controls, found by name ----
+    // The control of that name, or nullptr.
     QWidget *control(const QString &name) const;
     template <typename T> T *controlAs(const QString &name) const { return qobject_cast<T *>(control(name)); }
+    // The control of that name and type; throws AppError ("The control ... is missing.") when there is none.
+    template <typename T> T &requiredControl(const QString &name) const
+    {
+        T *c = controlAs<T>(name);
+        if (!c)
+            throwMissingControl(name);
+        return *c;
+    }
+    // The controls that commands work on, each required as above.
+    SourceEditor &sourceEditor() const;
+    WebView &visualView() const;
+    WebView &previewView() const;
+    TabBar &tabs() const;
+    // The same controls under their own names; nullptr when missing.
     TabBar *tabPane() const;
     QStackedWidget *PagePanel1() const;
     SourceEditor *ScintillaControlMBS1() const;
@@ -101,6 +114,8 @@ public:
 
 Q_SIGNALS:
     void menuActionsChanged();
+    // The editor holds a different document now (a file was loaded): the shown view catches up.
+    void documentReplaced();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -108,7 +123,11 @@ protected:
 
 private:
     winMain();
+    [[noreturn]] static void throwMissingControl(const QString &name);
 
+    DocumentState m_document;
+    TempPage m_visualTempPage{TempPage::Kind::Visual};
+    TempPage m_previewTempPage{TempPage::Kind::Preview};
     bool mUpdatingPopupSelection = false;
     bool m_opened = false;
     QHash<QString, QPointer<QWidget>> m_controls;

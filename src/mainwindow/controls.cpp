@@ -8,6 +8,7 @@
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
+#include "visual/temp_pages.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -200,8 +201,11 @@ private:
         }
         case ControlKind::WebView: {
             auto *view = new WebView(c.widget);
-            if (name == QLatin1String("HTMLViewerWYSIWYG"))
-                view->setLargeTextFilePrefix(QStringLiteral("temp_wysiwyg_"));
+            // A page too large to load directly is written under the view's temporary page names, so
+            // the clean-up of the document's folder removes it too.
+            view->setLargeTextFilePrefix(TempPage::prefix(name == QLatin1String("HTMLViewerWYSIWYG")
+                                                              ? TempPage::Kind::Visual
+                                                              : TempPage::Kind::Preview));
             place(view, e, c);
             break;
         }

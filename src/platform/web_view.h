@@ -95,6 +95,6 @@ private:
     std::optional<QString> m_bodySnapshot;
     bool m_lastLoadOk = true;
     QString m_largeTextFile;
-    QString m_largeTextPrefix = QStringLiteral("temp_preview_");
+    QString m_largeTextPrefix = QStringLiteral("page_");
     QString m_privateFolder;
 };

@@ -1,8 +1,8 @@
 #include "dialogs/find/editor_search.h"
 #include "dialogs/find/find_window.h"
 #include "platform/source_editor.h"
-#include "platform/tab_bar.h"
 #include "support/window_fixture.h"
+#include "visual/view_switching.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,7 +23,7 @@ protected:
     FindWindow &open(const QString &text, const QString &needle = QString())
     {
         w = &openWindow();
-        editor = w->ScintillaControlMBS1();
+        editor = &w->sourceEditor();
         editor->loadDocumentText(text);
         EXPECT_TRUE(w->runMenuAction(QStringLiteral("EditFind")));
         f = w->myFindWindow;
@@ -453,7 +453,7 @@ TEST_F(FindTest, TheSearchPositionFollowsTheTextUnderIt)
 TEST_F(FindTest, OnTheOtherTabsNothingChanges)
 {
     w = &openSavedWindow(QStringLiteral("<p>abc abc</p>"));
-    editor = w->ScintillaControlMBS1();
+    editor = &w->sourceEditor();
     ASSERT_TRUE(w->runMenuAction(QStringLiteral("EditFind")));
     f = w->myFindWindow;
     f->FindField()->setText(QStringLiteral("abc"));
@@ -461,8 +461,8 @@ TEST_F(FindTest, OnTheOtherTabsNothingChanges)
     press(f->FindButton());
     const Selection found = selection();
     const QString text = editor->documentText();
-    for (int tab : {1, 2}) {
-        w->tabPane()->setSelectedIndex(tab);
+    for (View view : {View::Visual, View::Preview}) {
+        showView(*w, view);
         for (QPushButton *b : {f->FindButton(), f->NextButton(), f->ReplaceButton(), f->ReplaceAllButton()}) {
             prompts->expect(QStringLiteral("message"));
             press(b);
@@ -472,7 +472,7 @@ TEST_F(FindTest, OnTheOtherTabsNothingChanges)
         EXPECT_EQ(selection(), found);
         EXPECT_EQ(f->NextPos, 6);
     }
-    w->tabPane()->setSelectedIndex(0);
+    showView(*w, View::Source);
     press(f->ReplaceButton());
     EXPECT_EQ(editor->documentText(), QStringLiteral("<p>X abc</p>"));
 }

@@ -1,4 +1,4 @@
-#include "app/new_document.h"
+#include "document/new_document.h"
 #include "platform/source_editor.h"
 #include "source/commands/source_commands.h"
 #include "support/window_fixture.h"

@@ -1,4 +1,4 @@
-#include "app/document_file.h"
+#include "document/document_file.h"
 #include "platform/errors.h"
 #include "support/test_support.h"
 

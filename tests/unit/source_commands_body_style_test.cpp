@@ -1,6 +1,6 @@
 #include "source/commands/body_style.h"
 
-#include "app/new_document.h"
+#include "document/new_document.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -17,7 +17,7 @@ void ShowFind(winMain &w)
     }
     auto *window = new FindWindow(&w);
     window->Parent = &w;
-    window->control = w.ScintillaControlMBS1();
+    window->control = &w.sourceEditor();
     window->show();
     w.myFindWindow = window;
 }

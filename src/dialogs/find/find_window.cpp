@@ -5,7 +5,7 @@
 #include "platform/custom_button.h"
 #include "platform/errors.h"
 #include "platform/prompts.h"
-#include "platform/tab_bar.h"
+#include "visual/view_switching.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -376,7 +376,7 @@ SourceEditor *FindWindow::editorForCommand()
     if (!control)
         throw AppError(QStringLiteral("The find window has no editor to search."));
     // A change in the hidden source would be overwritten by the next copy of the edited page.
-    if (Parent && Parent->tabPane() && Parent->tabPane()->SelectedIndex() != 0) {
+    if (Parent && shownView(*Parent) != View::Source) {
         Prompts::instance().message(QStringLiteral("Find and Replace are only available in the HTML Edit tab."));
         return nullptr;
     }

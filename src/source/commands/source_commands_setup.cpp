@@ -2,12 +2,11 @@
 
 #include "app/win_main.h"
 #include "dialogs/input/input_dialog.h"
-#include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
-#include "platform/tab_bar.h"
 #include "source/commands/source_commands.h"
 #include "visual/background_refresh.h"
+#include "visual/view_switching.h"
 #include "visual/wysiwyg_load.h"
 
 #include <QComboBox>
@@ -43,21 +42,6 @@ QString fontStackFor(const QString &rowText)
     return name + QStringLiteral(", sans-serif");
 }
 
-SourceEditor &editorOf(winMain &w)
-{
-    SourceEditor *editor = w.ScintillaControlMBS1();
-    if (!editor)
-        throw AppError(QStringLiteral("The source editor is missing."));
-    return *editor;
-}
-
-QComboBox &popupOf(QComboBox *popup, const char *name)
-{
-    if (!popup)
-        throw AppError(QStringLiteral("The popup %1 is missing.").arg(QLatin1String(name)));
-    return *popup;
-}
-
 int rowOf(const QVariant &arg)
 {
     bool ok = false;
@@ -69,7 +53,7 @@ int rowOf(const QVariant &arg)
 // (its own selection event meanwhile does nothing) and the editor has the focus.
 void finishPopup(winMain &w, QComboBox &popup)
 {
-    SourceEditor &editor = editorOf(w);
+    SourceEditor &editor = w.sourceEditor();
     const int start = editor.selectionStartIndex();
     editor.setSelectionByIndex(start, start);
     editor.ensureCursorVisible();
@@ -82,8 +66,7 @@ void finishPopup(winMain &w, QComboBox &popup)
 // The last step of the page background commands: the visual view shows the new background.
 void refreshVisualBackground(winMain &w)
 {
-    TabBar *tabs = w.tabPane();
-    if (tabs && tabs->SelectedIndex() == 1)
+    if (shownView(w) == View::Visual)
         LoadHTMLIntoWYSIWYG(w);
     else
         UpdateWYSIWYGBackground(w);
@@ -93,7 +76,7 @@ void popHeading_SelectionChanged(winMain &w, int row)
 {
     if (w.updatingPopupSelection() || row < 1)
         return;
-    QComboBox &popup = popupOf(w.popHeading(), "popHeading");
+    QComboBox &popup = w.requiredControl<QComboBox>(QStringLiteral("popHeading"));
     if (row == 1)
         RemoveHeadingFromSelection(w);
     else
@@ -105,7 +88,7 @@ void popFontSize_SelectionChanged(winMain &w, int row)
 {
     if (w.updatingPopupSelection() || row < 0)
         return;
-    QComboBox &popup = popupOf(w.popFontSize(), "popFontSize");
+    QComboBox &popup = w.requiredControl<QComboBox>(QStringLiteral("popFontSize"));
     if (row >= popup.count())
         return;
     const QString text = popup.itemText(row);
@@ -122,7 +105,7 @@ void popFontFamily_SelectionChanged(winMain &w, int row)
 {
     if (w.updatingPopupSelection() || row < 0)
         return;
-    QComboBox &popup = popupOf(w.popFontFamily(), "popFontFamily");
+    QComboBox &popup = w.requiredControl<QComboBox>(QStringLiteral("popFontFamily"));
     if (row >= popup.count())
         return;
     const QString text = popup.itemText(row);
