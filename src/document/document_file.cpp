@@ -1,6 +1,7 @@
 #include "document/document_file.h"
 
 #include "platform/errors.h"
+#include "platform/file_writes.h"
 
 #include <QDir>
 #include <QFile>
@@ -166,15 +167,10 @@ WriteResult write(const QString &path, const QString &text, Encoding encoding)
                                .arg(QDir::toNativeSeparators(folder.absoluteFilePath()), file.errorString()));
         throw AppError(file.errorString());
     }
-    for (qsizetype done = 0; done < bytes.size();) {
-        // A short write (a full disk) gives no reason; the next one fails with it.
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            throw AppError(reason);
-        }
-        done += written;
+    if (!writeFully(file, bytes)) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw AppError(reason);
     }
     if (!file.commit())
         throw AppError(file.errorString());

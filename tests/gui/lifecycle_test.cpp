@@ -209,7 +209,7 @@ TEST_F(Lifecycle, ANamedPipeOnTheCommandLineOrInPlaceOfTheFileIsNeverWaitedOn)
     prompts->expect(QStringLiteral("message"));
     winMain &w = openFile(pipe);
     EXPECT_EQ(prompts->messages(), QStringList{QStringLiteral("Error loading file: \"pipe.html\" is not a regular file.")});
-    EXPECT_TRUE(w.currentFile.isEmpty());
+    EXPECT_TRUE(w.document().currentFile.isEmpty());
     EXPECT_EQ(text(), NewDocumentTemplate());
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor   [Edit]  *"));
 
