@@ -42,7 +42,8 @@ QString TempPage::replace(const QString &folder, const QString &text)
         throw AppError(file.errorString());
     // A byte-order mark makes the engine read the page as UTF-8 whatever charset the document declares:
     // the text in the editor is Unicode, and that is what gets written.
-    const QByteArray bytes = text.startsWith(QChar(0xFEFF)) ? text.toUtf8() : QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    const QByteArray bytes =
+        text.startsWith(QChar(0xFEFF)) ? text.toUtf8() : QByteArray("\xEF\xBB\xBF") + text.toUtf8();
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.close();
