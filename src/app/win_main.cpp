@@ -5,6 +5,7 @@
 #include "app/lifecycle.h"
 #include "app/shell_registration.h"
 #include "app/window_title.h"
+#include "dialogs/find/find_setup.h"
 #include "document/new_document.h"
 #include "mainwindow/controls.h"
 #include "menus/main_menu_bar.h"
@@ -48,6 +49,7 @@ winMain::winMain() : QMainWindow(nullptr)
     setupVisualCommands(*this);
     setupSourceCommands(*this);
     setupFormatCommands(*this);
+    setupFindWindow(*this);
 }
 
 winMain::~winMain() = default;

@@ -19,6 +19,7 @@
 #include <vector>
 
 class CustomButton;
+class FindWindow;
 class MainMenuBar;
 class MarkdownDocument;
 class SourceEditor;
@@ -46,7 +47,7 @@ public:
     QStringList conversionLog;
     qint64 lastTabIndex = 0;
     std::shared_ptr<MarkdownDocument> m; // the latest Markdown import
-    QPointer<QWidget> myFindWindow;
+    QPointer<FindWindow> myFindWindow; // the find window while it is open
 
     bool updatingPopupSelection() const { return mUpdatingPopupSelection; }
     void setUpdatingPopupSelection(bool on) { mUpdatingPopupSelection = on; }
