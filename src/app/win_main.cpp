@@ -24,30 +24,9 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 
-namespace {
-QPointer<winMain> &theWindow()
-{
-    static QPointer<winMain> w;
-    return w;
-}
-} // namespace
-
-winMain *winMain::instance()
-{
-    if (!theWindow())
-        theWindow() = new winMain();
-    return theWindow();
-}
-
-winMain *winMain::existingInstance()
-{
-    return theWindow();
-}
-
 winMain::winMain() : QMainWindow(nullptr)
 {
     setObjectName(QStringLiteral("winMain"));
-    theWindow() = this;
 
     // Window properties: one background colour for light and dark appearance alike.
     QPalette pal = palette();
@@ -147,14 +126,44 @@ void winMain::addControl(QWidget *w)
     m_controls.insert(w->objectName(), w);
 }
 
+winMain::HandlerBinding::HandlerBinding(QAnyStringView name, std::function<void(winMain &)> command)
+    : name(name.toString()), command([command](winMain &w, const QVariant &) { command(w); })
+{
+}
+
+winMain::HandlerBinding::HandlerBinding(QAnyStringView name, std::function<void(winMain &, const QVariant &)> command)
+    : name(name.toString()), command(std::move(command))
+{
+}
+
+winMain::MenuActionBinding::MenuActionBinding(QAnyStringView name, std::function<bool(winMain &)> action)
+    : name(name.toString()), action(std::move(action))
+{
+}
+
+void winMain::bindHandlers(const std::vector<HandlerBinding> &bindings)
+{
+    for (const HandlerBinding &b : bindings)
+        m_handlers.insert(b.name, [this, command = b.command](const QVariant &arg) { command(*this, arg); });
+    Q_EMIT handlersChanged();
+}
+
+void winMain::bindMenuActions(const std::vector<MenuActionBinding> &bindings)
+{
+    for (const MenuActionBinding &b : bindings)
+        m_menuActions.insert(b.name, [this, action = b.action] { return action(*this); });
+    Q_EMIT menuActionsChanged();
+}
+
 void winMain::setHandler(const QString &name, Handler handler)
 {
     m_handlers.insert(name, std::move(handler));
+    Q_EMIT handlersChanged();
 }
 
 void winMain::setHandler(const QString &name, const std::function<void()> &handler)
 {
-    m_handlers.insert(name, [handler](const QVariant &) { handler(); });
+    setHandler(name, Handler([handler](const QVariant &) { handler(); }));
 }
 
 bool winMain::invokeHandler(const QString &name, const QVariant &arg)

@@ -1,6 +1,7 @@
 #include "visual/preview.h"
 
 #include "app/win_main.h"
+#include "platform/file_writes.h"
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
 #include "visual/temp_pages.h"
@@ -18,8 +19,8 @@ void UpdatePreview(winMain &w)
     }
     const QString folder = QFileInfo(file).absolutePath();
     try {
-        view.loadFile(w.previewTempPage().replace(folder, text));
+        view.loadFile(w.previewTempPage().replaceBeside(file, text));
     } catch (...) {
-        view.loadText(text, folder);
+        view.loadText(text, folder, copyPermissions(file));
     }
 }

@@ -3,6 +3,7 @@
 #include "app/win_main.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
+#include "platform/file_writes.h"
 
 #include <QDebug>
 #include <QDir>
@@ -24,8 +25,9 @@ QString TempPage::newName(Kind kind)
     return prefix(kind) + QString::number(microsecondClock()) + QStringLiteral(".html");
 }
 
-QString TempPage::replace(const QString &folder, const QString &text)
+QString TempPage::replaceBeside(const QString &document, const QString &text)
 {
+    const QString documentPath = QDir::fromNativeSeparators(document);
     if (!m_path.isEmpty()) {
         const QFileInfo old(m_path);
         if (old.exists() || old.isSymLink()) {
@@ -36,20 +38,11 @@ QString TempPage::replace(const QString &folder, const QString &text)
         m_path.clear();
     }
 
-    const QString path = QDir(folder).filePath(newName(m_kind));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw AppError(file.errorString());
+    const QString path = QDir(QFileInfo(documentPath).absolutePath()).filePath(newName(m_kind));
     // A byte-order mark makes the engine read the page as UTF-8 whatever charset the document declares:
     // the text in the editor is Unicode, and that is what gets written.
     const QByteArray bytes = text.startsWith(QChar(0xFEFF)) ? text.toUtf8() : QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.close();
-        QFile::remove(path);
-        throw AppError(reason);
-    }
-    file.close();
+    writeNewFile(path, bytes, copyPermissions(documentPath));
     m_path = QDir::toNativeSeparators(path);
     return m_path;
 }

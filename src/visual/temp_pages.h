@@ -21,11 +21,13 @@ public:
     // The native path of the page last written; empty when there is none.
     const QString &path() const { return m_path; }
 
-    // Replaces the page: removes the one written before (a link is removed, not followed), then writes
-    // text (UTF-8, with a byte order mark) as a new page in folder and answers its native path. Throws
-    // AppError when the old page cannot be removed (it stays recorded for the next try) or the new one
-    // cannot be written (the old one is gone then and nothing is recorded).
-    QString replace(const QString &folder, const QString &text);
+    // Replaces the page beside the document (a file path): removes the one written before (a link is
+    // removed, not followed), then writes text (UTF-8, with a byte order mark) as a new page in the
+    // document's folder and answers its native path. The page is a new file (nothing already at its name is
+    // followed or overwritten) with the document's own read and write bits, so that the copy of a private
+    // document is as private. Throws AppError when the old page cannot be removed (it stays recorded for
+    // the next try) or the new one cannot be written (the old one is gone then and nothing is recorded).
+    QString replaceBeside(const QString &document, const QString &text);
 
 private:
     Kind m_kind;

@@ -158,6 +158,13 @@ void ExecuteWYSIWYGAndCollapse(winMain &w, const QString &script)
     focusView(w);
 }
 
+void InsertWYSIWYGHTML(winMain &w, const QString &markup)
+{
+    RunWYSIWYGCommand(w, QStringLiteral("document.execCommand('insertHTML', false, '") + EscapeForJavaScript(markup)
+                             + QStringLiteral("');"));
+    focusView(w);
+}
+
 void ToggleWYSIWYGElement(winMain &w, const QString &tag, const QString &placeholder, const QString &styleScript)
 {
     ExecuteWYSIWYGAndCollapse(w, ToggleElementScript(tag, placeholder, styleScript));
@@ -204,11 +211,12 @@ void setupVisualCommands(winMain &w)
         {"btnWYSIWYGSuperscript_Pressed", "superscript"},
         {"btnWYSIWYGSubscript_Pressed", "subscript"},
     };
+    std::vector<winMain::HandlerBinding> bindings;
     for (const auto &d : direct) {
         const QString script = QStringLiteral("document.execCommand('%1', false, null);").arg(QLatin1String(d.command));
-        w.setHandler(QString::fromLatin1(d.handler), [&w, script] {
-            RunWYSIWYGCommand(w, script);
-            focusView(w);
+        bindings.emplace_back(d.handler, [script](winMain &m) {
+            RunWYSIWYGCommand(m, script);
+            focusView(m);
         });
     }
 
@@ -237,16 +245,10 @@ void setupVisualCommands(winMain &w)
         const QString tag = QString::fromLatin1(e.tag);
         const QString placeholder = QString::fromLatin1(e.placeholder);
         const QString style = QString::fromLatin1(e.style);
-        w.setHandler(QString::fromLatin1(e.handler),
-                     [&w, tag, placeholder, style] { ToggleWYSIWYGElement(w, tag, placeholder, style); });
+        bindings.emplace_back(e.handler, [tag, placeholder, style](winMain &m) {
+            ToggleWYSIWYGElement(m, tag, placeholder, style);
+        });
     }
-
-    w.setHandler(QStringLiteral("btnWYSIWYGHR_Pressed"), [&w] {
-        ToggleWYSIWYGSingleNode(w, QStringLiteral("hr"), QStringLiteral("insertHorizontalRule"));
-    });
-    w.setHandler(QStringLiteral("btnWYSIWYGBR_Pressed"), [&w] {
-        ToggleWYSIWYGSingleNode(w, QStringLiteral("br"), QStringLiteral("insertLineBreak"));
-    });
 
     const struct {
         const char *handler;
@@ -259,22 +261,28 @@ void setupVisualCommands(winMain &w)
     };
     for (const auto &a : alignments) {
         const QString value = QString::fromLatin1(a.value);
-        w.setHandler(QString::fromLatin1(a.handler), [&w, value] { ToggleWYSIWYGAlignment(w, value); });
+        bindings.emplace_back(a.handler, [value](winMain &m) { ToggleWYSIWYGAlignment(m, value); });
     }
 
-    w.setHandler(QStringLiteral("popWYSIWYGHeading_SelectionChanged"),
-                 [&w] { popWYSIWYGHeading_SelectionChanged(w); });
-    w.setHandler(QStringLiteral("popWYSIWYGFontSize_SelectionChanged"),
-                 [&w] { popWYSIWYGFontSize_SelectionChanged(w); });
-    w.setHandler(QStringLiteral("popWYSIWYGFontFamily_SelectionChanged"),
-                 [&w] { popWYSIWYGFontFamily_SelectionChanged(w); });
+    bindings.insert(bindings.end(), {
+        {"btnWYSIWYGHR_Pressed",
+         [](winMain &m) { ToggleWYSIWYGSingleNode(m, QStringLiteral("hr"), QStringLiteral("insertHorizontalRule")); }},
+        {"btnWYSIWYGBR_Pressed",
+         [](winMain &m) { ToggleWYSIWYGSingleNode(m, QStringLiteral("br"), QStringLiteral("insertLineBreak")); }},
+        {"popWYSIWYGHeading_SelectionChanged", popWYSIWYGHeading_SelectionChanged},
+        {"popWYSIWYGFontSize_SelectionChanged", popWYSIWYGFontSize_SelectionChanged},
+        {"popWYSIWYGFontFamily_SelectionChanged", popWYSIWYGFontFamily_SelectionChanged},
+        {"btnWYSIWYGColor_Pressed", btnWYSIWYGColor_Pressed},
+        {"btnWYSIWYGBGColor_Pressed", btnWYSIWYGBGColor_Pressed},
+        {"btnWYSIWYGBGClear_Pressed", btnWYSIWYGBGClear_Pressed},
+    });
+    w.bindHandlers(bindings);
 
-    w.setHandler(QStringLiteral("btnWYSIWYGColor_Pressed"), [&w] { btnWYSIWYGColor_Pressed(w); });
-    w.setHandler(QStringLiteral("btnWYSIWYGBGColor_Pressed"), [&w] { btnWYSIWYGBGColor_Pressed(w); });
-    w.setHandler(QStringLiteral("btnWYSIWYGBGClear_Pressed"), [&w] { btnWYSIWYGBGClear_Pressed(w); });
-
-    w.setMenuAction(QStringLiteral("HelpWYSIWYGNote"), [] {
-        Prompts::instance().message(WYSIWYGNoteText());
-        return true;
+    w.bindMenuActions({
+        {"HelpWYSIWYGNote",
+         [](winMain &) {
+             Prompts::instance().message(WYSIWYGNoteText());
+             return true;
+         }},
     });
 }

@@ -61,13 +61,12 @@ void LoadHTMLIntoWYSIWYG(winMain &w)
         loadUnchanged(w);
         return;
     }
-    const QString folder = document.absolutePath();
 
     try {
         // Temporary pages start with a byte order mark, which the engine honours over any charset the
         // document declares: a page that declares windows-1252 keeps its "é".
         const QString page = MakeEditablePageText(w.sourceEditor().documentText());
-        const QString path = w.visualTempPage().replace(folder, page);
+        const QString path = w.visualTempPage().replaceBeside(document.absoluteFilePath(), page);
         w.visualView().loadFile(path);
         resetDirtyFlagLater(w);
     } catch (...) {

@@ -9,6 +9,7 @@
 #include "platform/tab_bar.h"
 #include "source/format/format_commands.h"
 #include "support/file_size_limit.h"
+#include "support/named_pipe.h"
 #include "support/window_fixture.h"
 #include "visual/temp_pages.h"
 
@@ -17,6 +18,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStackedWidget>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -157,6 +161,9 @@ TEST_F(Lifecycle, BadFilesGiveTheMessageOrOpenAndNeverLoseTheOpenDocument)
     editor()->append(QStringLiteral(" edited"));
     const QString before = text();
 
+    const QString pipe = docPath(QStringLiteral("pipe.html"));
+    testsupport::NamedPipe fifo(pipe);
+    ASSERT_TRUE(fifo.made());
     struct Case {
         QString chosen;
         bool message;
@@ -165,6 +172,7 @@ TEST_F(Lifecycle, BadFilesGiveTheMessageOrOpenAndNeverLoseTheOpenDocument)
         {docPath(QStringLiteral("missing.html")), false}, // silently ignored
         {dir.path(), true},                                // a folder
         {QStringLiteral("/proc/self/mem"), true},          // exists, cannot be read
+        {pipe, true},                                      // a named pipe, never waited on
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.chosen.toStdString());
@@ -177,7 +185,8 @@ TEST_F(Lifecycle, BadFilesGiveTheMessageOrOpenAndNeverLoseTheOpenDocument)
         EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - open.html   [Edit]  *"));
     }
     const QStringList messages = prompts->messages();
-    ASSERT_EQ(messages.size(), 2);
+    ASSERT_EQ(messages.size(), 3);
+    EXPECT_EQ(messages.last(), QStringLiteral("Error loading file: \"pipe.html\" is not a regular file."));
     for (const QString &m : messages) {
         EXPECT_TRUE(m.startsWith(QStringLiteral("Error loading file: "))) << m.toStdString();
         EXPECT_GT(m.size(), QStringLiteral("Error loading file: ").size()) << "the reason is given";
@@ -190,6 +199,30 @@ TEST_F(Lifecycle, BadFilesGiveTheMessageOrOpenAndNeverLoseTheOpenDocument)
     EXPECT_EQ(w.document().currentFileName, QStringLiteral("empty.html"));
     EXPECT_FALSE(HasUnsavedChanges(w));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - empty.html   [Edit]"));
+}
+
+TEST_F(Lifecycle, ANamedPipeOnTheCommandLineOrInPlaceOfTheFileIsNeverWaitedOn)
+{
+    const QString pipe = docPath(QStringLiteral("pipe.html"));
+    testsupport::NamedPipe fifo(pipe);
+    ASSERT_TRUE(fifo.made());
+    prompts->expect(QStringLiteral("message"));
+    winMain &w = openFile(pipe);
+    EXPECT_EQ(prompts->messages(), QStringList{QStringLiteral("Error loading file: \"pipe.html\" is not a regular file.")});
+    EXPECT_TRUE(w.document().currentFile.isEmpty());
+    EXPECT_EQ(text(), NewDocumentTemplate());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor   [Edit]  *"));
+
+    // The open document's file replaced by a pipe: the change tests answer "changed" without reading it.
+    const QString path = writeDoc(QStringLiteral("page.html"), "<p>x</p>");
+    load(w, path);
+    ASSERT_TRUE(QFile::remove(path));
+    testsupport::NamedPipe inPlace(path);
+    ASSERT_TRUE(inPlace.made());
+    EXPECT_TRUE(HasUnsavedChangesQuick(w));
+    EXPECT_TRUE(HasUnsavedChanges(w));
+    UpdateWindowTitle(w);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - page.html   [Edit]  *"));
 }
 
 TEST_F(Lifecycle, LegacyAndBinaryPagesSurviveLoadAndSaveByteForByte)
@@ -374,8 +407,8 @@ TEST_F(Lifecycle, AFailedWriteKeepsTheOldFileWholeAndTheDocumentUnsaved)
         EXPECT_FALSE(SaveDocumentWithSync(w, false));
     }
     ASSERT_EQ(prompts->messages().size(), 1);
-    EXPECT_TRUE(prompts->messages().first().startsWith(QStringLiteral("Error saving file: ")));
-    EXPECT_GT(prompts->messages().first().size(), QStringLiteral("Error saving file: ").size());
+    // The reason the system gave, not an "Unknown error" for the short write before it.
+    EXPECT_EQ(prompts->messages().first(), QStringLiteral("Error saving file: ") + QString::fromLocal8Bit(std::strerror(EFBIG)));
     EXPECT_EQ(readBytes(path), old);
     EXPECT_TRUE(HasUnsavedChanges(w));
     for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
