@@ -9,7 +9,7 @@
 #include "platform/web_view.h"
 #include "visual/temp_pages.h"
 #include "visual/view_switching.h"
-#include "visual/wysiwyg_page.h"
+#include "visual/visual_page.h"
 
 #include <QAction>
 
@@ -36,8 +36,10 @@ bool FileNew_Action(winMain &w)
 
 void setupLifecycle(winMain &w)
 {
-    w.setMenuAction(QStringLiteral("FileNew"), [&w] { return FileNew_Action(w); });
-    w.setMenuAction(QStringLiteral("FileLoad"), [&w] { return FileLoad_Action(w); });
-    w.setMenuAction(QStringLiteral("FileSave"), [&w] { return FileSave_Action(w); });
-    w.setMenuAction(QStringLiteral("FileSaveAs"), [&w] { return FileSaveAs_Action(w); });
+    w.bindMenuActions({
+        {"FileNew", FileNew_Action},
+        {"FileLoad", FileLoad_Action},
+        {"FileSave", FileSave_Action},
+        {"FileSaveAs", FileSaveAs_Action},
+    });
 }

@@ -5,6 +5,7 @@
 #include "app/lifecycle.h"
 #include "app/shell_registration.h"
 #include "app/window_title.h"
+#include "dialogs/find/find_setup.h"
 #include "document/new_document.h"
 #include "mainwindow/controls.h"
 #include "menus/main_menu_bar.h"
@@ -18,35 +19,14 @@
 #include "source/format/format_setup.h"
 #include "visual/view_switching.h"
 #include "visual/visual_commands.h"
-#include "visual/wysiwyg_page.h"
+#include "visual/visual_page.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>
 
-namespace {
-QPointer<winMain> &theWindow()
-{
-    static QPointer<winMain> w;
-    return w;
-}
-} // namespace
-
-winMain *winMain::instance()
-{
-    if (!theWindow())
-        theWindow() = new winMain();
-    return theWindow();
-}
-
-winMain *winMain::existingInstance()
-{
-    return theWindow();
-}
-
 winMain::winMain() : QMainWindow(nullptr)
 {
     setObjectName(QStringLiteral("winMain"));
-    theWindow() = this;
 
     // Window properties: one background colour for light and dark appearance alike.
     QPalette pal = palette();
@@ -69,6 +49,7 @@ winMain::winMain() : QMainWindow(nullptr)
     setupVisualCommands(*this);
     setupSourceCommands(*this);
     setupFormatCommands(*this);
+    setupFindWindow(*this);
 }
 
 winMain::~winMain() = default;
@@ -145,14 +126,44 @@ void winMain::addControl(QWidget *w)
     m_controls.insert(w->objectName(), w);
 }
 
+winMain::HandlerBinding::HandlerBinding(QAnyStringView name, std::function<void(winMain &)> command)
+    : name(name.toString()), command([command](winMain &w, const QVariant &) { command(w); })
+{
+}
+
+winMain::HandlerBinding::HandlerBinding(QAnyStringView name, std::function<void(winMain &, const QVariant &)> command)
+    : name(name.toString()), command(std::move(command))
+{
+}
+
+winMain::MenuActionBinding::MenuActionBinding(QAnyStringView name, std::function<bool(winMain &)> action)
+    : name(name.toString()), action(std::move(action))
+{
+}
+
+void winMain::bindHandlers(const std::vector<HandlerBinding> &bindings)
+{
+    for (const HandlerBinding &b : bindings)
+        m_handlers.insert(b.name, [this, command = b.command](const QVariant &arg) { command(*this, arg); });
+    Q_EMIT handlersChanged();
+}
+
+void winMain::bindMenuActions(const std::vector<MenuActionBinding> &bindings)
+{
+    for (const MenuActionBinding &b : bindings)
+        m_menuActions.insert(b.name, [this, action = b.action] { return action(*this); });
+    Q_EMIT menuActionsChanged();
+}
+
 void winMain::setHandler(const QString &name, Handler handler)
 {
     m_handlers.insert(name, std::move(handler));
+    Q_EMIT handlersChanged();
 }
 
 void winMain::setHandler(const QString &name, const std::function<void()> &handler)
 {
-    m_handlers.insert(name, [handler](const QVariant &) { handler(); });
+    setHandler(name, Handler([handler](const QVariant &) { handler(); }));
 }
 
 bool winMain::invokeHandler(const QString &name, const QVariant &arg)

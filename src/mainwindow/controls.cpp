@@ -74,6 +74,17 @@ QFont controlFont(const ControlFont &f)
     return font;
 }
 
+void enableBoundButtons(winMain &w)
+{
+    for (const ControlEntry &e : mainWindowControls()) {
+        if (e.kind != ControlKind::Button)
+            continue;
+        const QString name = QString::fromLatin1(e.name);
+        if (QWidget *button = w.control(name))
+            button->setEnabled(w.hasHandler(name + QStringLiteral("_Pressed")));
+    }
+}
+
 class ControlBuilder {
 public:
     explicit ControlBuilder(winMain &w) : m_w(w) {}
@@ -89,6 +100,11 @@ public:
 
         for (const ControlEntry &entry : mainWindowControls())
             create(entry);
+
+        // A toolbar button does nothing until its handler is bound, and shows it, as a menu item does.
+        enableBoundButtons(m_w);
+        winMain *w = &m_w;
+        QObject::connect(w, &winMain::handlersChanged, w, [w] { enableBoundButtons(*w); });
 
         // The window is laid out for its content area: the menu bar lies above it, so the window's
         // smallest size is the content's plus the menu bar's, kept by the window's layout.

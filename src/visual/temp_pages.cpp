@@ -54,7 +54,8 @@ QString TempPage::replaceBeside(const QString &document, const QString &text)
     const QString path = QDir(QFileInfo(documentPath).absolutePath()).filePath(newName(m_kind));
     // A byte-order mark makes the engine read the page as UTF-8 whatever charset the document declares:
     // the text in the editor is Unicode, and that is what gets written.
-    const QByteArray bytes = text.startsWith(QChar(0xFEFF)) ? text.toUtf8() : QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    const QByteArray bytes =
+        text.startsWith(QChar(0xFEFF)) ? text.toUtf8() : QByteArray("\xEF\xBB\xBF") + text.toUtf8();
     writeNewFile(path, bytes, copyPermissions(documentPath));
     m_path = QDir::toNativeSeparators(path);
     return m_path;

@@ -9,7 +9,7 @@
 #include "platform/web_view.h"
 #include "visual/preview.h"
 #include "visual/sync.h"
-#include "visual/wysiwyg_load.h"
+#include "visual/visual_load.h"
 
 #include <QApplication>
 #include <QStackedWidget>
@@ -168,13 +168,13 @@ bool SyncAllTabs(winMain &w)
 
 void setupViewSwitching(winMain &w)
 {
-    w.setHandler(QStringLiteral("tabPane_SelectionChanged"), [&w] { tabPane_SelectionChanged(w); });
-    w.setHandler(QStringLiteral("tabPane_Opening"), [&w] {
+    w.bindHandlers({
+        {"tabPane_SelectionChanged", tabPane_SelectionChanged},
         // Follow the system's light or dark appearance.
-        w.tabs().setPalette(QApplication::palette());
+        {"tabPane_Opening", [](winMain &m) { m.tabs().setPalette(QApplication::palette()); }},
+        {"btnSyncAllTabs_Pressed", [](winMain &m) { syncAllPressed(m, false); }},
+        {"btnWYSIWYGSyncAllTabs_Pressed", [](winMain &m) { syncAllPressed(m, true); }},
     });
-    w.setHandler(QStringLiteral("btnSyncAllTabs_Pressed"), [&w] { syncAllPressed(w, false); });
-    w.setHandler(QStringLiteral("btnWYSIWYGSyncAllTabs_Pressed"), [&w] { syncAllPressed(w, true); });
     // The file is already loaded when this runs: a view that cannot show it is reported on its own.
     QObject::connect(&w, &winMain::documentReplaced, &w,
                      [&w] { guarded("Showing the loaded document", [&w] { refreshShownView(w); }); });

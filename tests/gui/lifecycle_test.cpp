@@ -248,8 +248,9 @@ TEST_F(Lifecycle, LegacyAndBinaryPagesSurviveLoadAndSaveByteForByte)
         writeBytes(path, c.bytes);
         load(w, path);
         EXPECT_TRUE(text().startsWith(QStringLiteral("<p>"))) << "opened";
-        if (c.oneCharacterPerByte)
+        if (c.oneCharacterPerByte) {
             EXPECT_EQ(text().size(), c.bytes.size()) << "nothing cut short";
+        }
         EXPECT_FALSE(HasUnsavedChanges(w));
         EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
         EXPECT_EQ(readBytes(path), c.bytes);
