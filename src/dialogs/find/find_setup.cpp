@@ -31,5 +31,5 @@ bool EditFind_Action(winMain &w)
 
 void setupFindWindow(winMain &w)
 {
-    w.setMenuAction(QStringLiteral("EditFind"), [&w] { return EditFind_Action(w); });
+    w.bindMenuActions({{"EditFind", EditFind_Action}});
 }
