@@ -121,14 +121,17 @@ TEST_F(FindTest, FindOpensOneWindowAndAFreshOneAfterItCloses)
     EXPECT_EQ(first.SearchFlags, EditorSearch::RegularExpression);
     EXPECT_EQ(first.NextPos, 2);
 
-    // Escape closes it as its close box does; the next Find opens a new one.
+    // Escape closes it as its close box does; the next Find opens a new one, even before the closed one
+    // is gone.
     QPointer<FindWindow> closed = &first;
     QTest::keyClick(first.FindField(), Qt::Key_Escape);
     EXPECT_TRUE(w->myFindWindow.isNull());
-    ASSERT_TRUE(waitUntil([&] { return closed.isNull(); }));
     EXPECT_TRUE(w->runMenuAction(QStringLiteral("EditFind")));
     FindWindow *second = w->myFindWindow;
     ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(closed.isNull());
+    EXPECT_EQ(findWindowCount(), 1);
+    EXPECT_TRUE(second->isVisible());
     EXPECT_TRUE(second->FindField()->text().isEmpty());
     EXPECT_EQ(second->NextPos, 0);
     EXPECT_EQ(second->SearchFlags, 0);
