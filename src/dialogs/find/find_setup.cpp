@@ -19,6 +19,7 @@ void ShowFind(winMain &w)
     window->Parent = &w;
     window->control = &w.sourceEditor();
     window->show();
+    window->activateWindow(); // the keyboard goes to the search field
     w.myFindWindow = window;
 }
 
