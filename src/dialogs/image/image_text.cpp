@@ -185,19 +185,19 @@ template <size_t N> QString valueOf(const char16_t *const (&values)[N], int row)
     return row >= 0 && size_t(row) < N ? QString::fromUtf16(values[row]) : QString();
 }
 
-// The body's image at index, or its link; the page's selection made to hold exactly it.
-QString selectPageImageScript(int index, bool withLink)
+// The body's image at index, or its link when withLink and the image's parent is a link, as node.
+QString pageImageNodeScript(int index, bool withLink)
 {
     return QStringLiteral("var imgs = document.body ? document.body.getElementsByTagName('img') : [];"
-                          "var img = imgs[%1]; var node = null;"
-                          "if (img) { node = img;"
-                          "  if (%2 && img.parentElement && img.parentElement.tagName === 'A'"
-                          "      && img.parentElement !== document.body) node = img.parentElement;"
-                          "  var range = document.createRange(); range.selectNode(node);"
-                          "  var sel = window.getSelection(); sel.removeAllRanges(); sel.addRange(range); }")
+                          "var img = imgs[%1]; var node = img || null;"
+                          "if (img && %2 && img.parentElement && img.parentElement.tagName === 'A'"
+                          "    && img.parentElement !== document.body) node = img.parentElement;")
         .arg(index)
         .arg(withLink ? QStringLiteral("true") : QStringLiteral("false"));
 }
+
+// Leaves a caret at the range's start.
+const char *const kCaretAtRange = "var sel = window.getSelection(); sel.removeAllRanges(); sel.addRange(range);";
 
 } // namespace
 
@@ -344,15 +344,25 @@ ImageInfo imageInfoFromPageAnswer(const QString &json)
     return info;
 }
 
+// The node is replaced in the tree rather than through the page's editing commands, which would turn the
+// blanks beside it into no-break spaces.
 QString replacePageImageScript(int index, bool withLink, const QString &markup)
 {
-    return selectPageImageScript(index, withLink)
-        + QStringLiteral("if (node) document.execCommand('insertHTML', false, '%1');").arg(EscapeForJavaScript(markup));
+    return pageImageNodeScript(index, withLink)
+        + QStringLiteral("if (node) {"
+                         "  var t = document.createElement('template'); t.innerHTML = '%1';"
+                         "  var last = t.content.lastChild;"
+                         "  node.parentNode.replaceChild(t.content, node);"
+                         "  if (last) { var range = document.createRange(); range.setStartAfter(last); %2 } }")
+              .arg(EscapeForJavaScript(markup), QLatin1String(kCaretAtRange));
 }
 
 QString removePageImageScript(int index, bool withLink)
 {
-    return selectPageImageScript(index, withLink) + QStringLiteral("if (node) document.execCommand('delete', false, null);");
+    return pageImageNodeScript(index, withLink)
+        + QStringLiteral("if (node) { var range = document.createRange(); range.setStartBefore(node);"
+                         "  node.parentNode.removeChild(node); %1 }")
+              .arg(QLatin1String(kCaretAtRange));
 }
 
 QString BuildImageHTML(const ImageResult &answer, const QList<KeptAttribute> &kept, const QList<KeptAttribute> &keptLink)

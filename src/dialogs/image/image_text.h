@@ -88,7 +88,7 @@ const QString &selectedImageQueryScript();
 // The record for the page's answer; the defaults for null, an empty or an unreadable answer.
 ImageInfo imageInfoFromPageAnswer(const QString &json);
 // Page scripts (function bodies) that put markup in place of the body's image at index (or of its link
-// when withLink), or delete it, as one editing step of the page; the selection is left after the change.
+// when withLink), or delete it; the caret is left after the change.
 QString replacePageImageScript(int index, bool withLink, const QString &markup);
 QString removePageImageScript(int index, bool withLink);
 
