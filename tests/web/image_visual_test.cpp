@@ -100,6 +100,13 @@ TEST_F(ImageVisualTest, RemoveDeletesExactlyTheSelectedImageAndNothingWithoutOne
     EXPECT_TRUE(lastRequest().isExisting);
     EXPECT_TRUE(bodyBecomes(QStringLiteral("<p id=\"p\">abcd</p>"))) << bodyMarkup().toStdString();
 
+    // The blanks beside the image stay as they were written.
+    loadBody(QStringLiteral("<p id=\"p\">ab <img src=\"x.png\" alt=\"X\"> cd</p>"));
+    selectImage(0);
+    prompts->expectDialog<ImageRequest>(removed);
+    press("btnWYSIWYGImage_Pressed");
+    EXPECT_TRUE(bodyBecomes(QStringLiteral("<p id=\"p\">ab  cd</p>"))) << bodyMarkup().toStdString();
+
     // A caret without a selected image: no Remove offered, and nothing deleted whatever the answer.
     loadBody(QStringLiteral("<p id=\"p\">abcd</p>"));
     place(QStringLiteral("caret('#p', 'cd', 0)"));
