@@ -279,19 +279,9 @@ TEST(ImageDialog, LayoutAtItsSmallestAndLargestSizes)
     EXPECT_EQ(at(d.txtWidth()), QRect(85, 150, 60, 22));
 }
 
-// Qt's own service for the length of a test, so that Prompts shows the registered dialog itself.
-class QtPromptsInstalled {
-public:
-    QtPromptsInstalled() : m_scripted(Prompts::install(std::make_unique<QtPrompts>())) {}
-    ~QtPromptsInstalled() { Prompts::install(std::move(m_scripted)); }
-
-private:
-    std::unique_ptr<Prompts> m_scripted;
-};
-
 TEST(ImageDialog, GetImageInfoShowsTheRegisteredDialogAndAnswersHowItEnded)
 {
-    QtPromptsInstalled qt;
+    testsupport::QtPromptsInstalled qt;
     QString shownAlt;
     bool removeShown = false;
     QTimer::singleShot(0, [&] {

@@ -39,20 +39,10 @@ TEST(InputDialog, AnswersTheTextAsTypedOnlyWhenConfirmedAndNotBlank)
     EXPECT_TRUE(cancelled.WasCancelled);
 }
 
-// Qt's own service for the length of a test, so that Prompts shows the registered dialog itself.
-class QtPromptsInstalled {
-public:
-    QtPromptsInstalled() : m_scripted(Prompts::install(std::make_unique<QtPrompts>())) {}
-    ~QtPromptsInstalled() { Prompts::install(std::move(m_scripted)); }
-
-private:
-    std::unique_ptr<Prompts> m_scripted;
-};
-
 TEST(InputDialog, ShownThroughPromptsWithItsTitlePromptAndDefault)
 {
     // The test main registered the dialogs at start-up, as the program does.
-    QtPromptsInstalled qt;
+    testsupport::QtPromptsInstalled qt;
     QString title, prompt, shownDefault;
     // The modal dialog runs its own loop: read it and confirm from there.
     QTimer::singleShot(0, [&] {

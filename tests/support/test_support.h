@@ -112,6 +112,16 @@ private:
 // that script prompts (each test starts from a fresh one through ScopedPrompts).
 ScriptedPrompts &installStrictPrompts();
 
+// Qt's own service for the length of a test, so that Prompts shows the registered dialog itself.
+class QtPromptsInstalled {
+public:
+    QtPromptsInstalled() : m_scripted(Prompts::install(std::make_unique<QtPrompts>())) {}
+    ~QtPromptsInstalled() { Prompts::install(std::move(m_scripted)); }
+
+private:
+    std::unique_ptr<Prompts> m_scripted;
+};
+
 // Installs a fresh ScriptedPrompts for one test and checks at the end that every expectation was met.
 class ScopedPrompts {
 public:
