@@ -49,6 +49,7 @@ TEST_F(VisualLinkCommand, AnswersAppliedToThePage)
         const char16_t *after;
         const char16_t *askedText, *askedUrl;
         bool askedExisting;
+        bool replacesSelection = false; // the page's insertHTML replaces the selection
     } cases[] = {
         {"new link at a caret", u"<p id=\"p\">Hello world</p>", "caret('#p', 'world', 2)", ok(u"Go", u"u.html"),
          u"<p id=\"p\">Hello wo<a href=\"u.html\">Go</a>rld</p>", u"", u"http://", false},
@@ -59,7 +60,11 @@ TEST_F(VisualLinkCommand, AnswersAppliedToThePage)
         {"new link: text stays text, values escaped", u"<p id=\"p\">Hello world again</p>", "select('#p', 'world')",
          ok(u"<img src=x onerror=alert(1)> & co", u"a\"b'c\\d", u"", u"it's"),
          u"<p id=\"p\">Hello <a href=\"a&quot;b'c\\d\" title=\"it's\">&lt;img src=x onerror=alert(1)&gt; &amp; co</a> again</p>",
-         u"world", u"http://", false},
+         u"world", u"http://", false, true},
+        {"new link over a selection holding markup", u"<p id=\"p\">Hello <b>big</b> world again</p>",
+         "extent('#p', 'big', 0, '#p', ' world', 6)", ok(u"big world", u"u", u"_top"),
+         u"<p id=\"p\">Hello <a href=\"u\" target=\"_top\"><b>big</b> world</a> again</p>", u"big world", u"http://",
+         false},
         {"found link updated in place: markup and other attributes kept",
          u"<p id=\"p\">See <a href=\"u.html\" class=\"c\" target=\"_top\"><b>bold</b> go</a>!</p>", "caret('#p', 'go', 1)",
          ok(u"bold go", u"v.html", u"", u"T"),
@@ -93,7 +98,8 @@ TEST_F(VisualLinkCommand, AnswersAppliedToThePage)
         else
             prompts->expectDialogCancelled<LinkRequest>();
         ASSERT_TRUE(w->invokeHandler(QStringLiteral("btnWYSIWYGLink_Pressed")));
-        EXPECT_EQ(withPlainSpaces(bodyMarkup()), QString::fromUtf16(c.after));
+        const QString markup = bodyMarkup();
+        EXPECT_EQ(c.replacesSelection ? withPlainSpaces(markup) : markup, QString::fromUtf16(c.after));
         EXPECT_EQ(dirty(), QString::fromUtf16(c.after) != QString::fromUtf16(c.body));
         EXPECT_TRUE(viewHasFocus());
         const LinkRequest asked = prompts->dialogRequests<LinkRequest>().last();
@@ -137,7 +143,7 @@ TEST_F(VisualLinkCommand, ALinkMadeInTheVisualViewReachesTheSource)
     prompts->expectDialog<LinkRequest>(ok(u"older", u"old.html", u"_blank"));
     window.invokeHandler(QStringLiteral("btnWYSIWYGLink_Pressed"));
     window.tabPane()->setSelectedIndex(0);
-    EXPECT_EQ(withPlainSpaces(window.ScintillaControlMBS1()->documentText()),
+    EXPECT_EQ(window.ScintillaControlMBS1()->documentText(),
               QStringLiteral("<!DOCTYPE html>\n<html>\n<head><title>t</title></head>\n<body>\n"
                              "<p id=\"p\">Hello <a href=\"new page.html\">world</a> again</p>\n"
                              "<p>See <a href=\"old.html\" rel=\"next\" target=\"_blank\">older</a></p>\n</body>\n</html>\n"));

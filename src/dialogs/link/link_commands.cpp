@@ -85,6 +85,24 @@ QString visualLinkUpdateScript(int index, const QString &url, const QString &tar
     return script;
 }
 
+QString visualCreateLinkScript(const QString &url, const QString &target, const QString &title)
+{
+    // The page's createLink command links the selection in place; the new links (several when the selection
+    // spans blocks) then take the target and title.
+    return QStringLiteral("var url = ") + quoted(url) + QStringLiteral(";"
+                          "if (!document.execCommand('createLink', false, url)) return;"
+                          "var selection = window.getSelection();"
+                          "if (selection.rangeCount === 0) return;"
+                          "var range = selection.getRangeAt(0);"
+                          "var links = document.getElementsByTagName('a');"
+                          "for (var i = 0; i < links.length; ++i) {"
+                          "  var a = links[i];"
+                          "  if (a.getAttribute('href') !== url || !range.intersectsNode(a)) continue;")
+        + (target.isEmpty() ? QString() : QStringLiteral("a.setAttribute('target', ") + quoted(target) + QStringLiteral(");"))
+        + (title.isEmpty() ? QString() : QStringLiteral("a.setAttribute('title', ") + quoted(title) + QStringLiteral(");"))
+        + QStringLiteral("}");
+}
+
 QString visualLinkRemoveScript(int index)
 {
     // The page's own unlink command on a selection of the whole element, so that it is one undoable edit.
@@ -160,10 +178,11 @@ void btnLink_Pressed(winMain &w)
 void btnWYSIWYGLink_Pressed(winMain &w)
 {
     const LinkInfo info = GetExistingLinkInfo(w);
+    const QString selectedText = info.isExisting ? QString() : visualSelectedText(w);
     const LinkDialogAnswer answer =
         info.isExisting
             ? winLinkDialog::GetLinkInfo(info.linkText, info.url, info.target, info.title, GetCurrentPagePath(w), true)
-            : winLinkDialog::GetLinkInfo(visualSelectedText(w), QStringLiteral("http://"), QString(), QString(),
+            : winLinkDialog::GetLinkInfo(selectedText, QStringLiteral("http://"), QString(), QString(),
                                          GetCurrentPagePath(w), false);
     if (answer.cancelled) {
         w.visualView().setFocus();
@@ -178,6 +197,12 @@ void btnWYSIWYGLink_Pressed(winMain &w)
     if (info.isExisting && info.visualIndex >= 0) {
         RunWYSIWYGCommand(w, visualLinkUpdateScript(info.visualIndex, answer.url, answer.target, answer.title,
                                                     answer.linkText != info.linkText, answer.linkText));
+        w.visualView().setFocus();
+        return;
+    }
+    if (!selectedText.isEmpty() && answer.linkText == selectedText && !answer.url.isEmpty()) {
+        // The selection becomes the link as it stands, its markup and the spaces around it untouched.
+        RunWYSIWYGCommand(w, visualCreateLinkScript(answer.url, answer.target, answer.title));
         w.visualView().setFocus();
         return;
     }

@@ -19,8 +19,8 @@ QString GetCurrentPagePath(const winMain &w);
 // Source toolbar: a found link is rewritten in place (its other attributes kept) or unwrapped; otherwise
 // the new link replaces the selection or goes in at the caret. One undo step.
 void btnLink_Pressed(winMain &w);
-// Visual toolbar: a found link is updated in place or unlinked; otherwise the new link replaces the page's
-// selection. The visual view gets the focus after every outcome.
+// Visual toolbar: a found link is updated in place or unlinked; otherwise a selection whose text the dialog
+// kept becomes the link as it stands, and any other new link replaces the page's selection. The visual view gets the focus after every outcome.
 void btnWYSIWYGLink_Pressed(winMain &w);
 
 void setupLinkCommands(winMain &w);
@@ -33,5 +33,8 @@ const QString &visualLinkQueryScript();
 // when textChanged.
 QString visualLinkUpdateScript(int index, const QString &url, const QString &target, const QString &title,
                                bool textChanged, const QString &linkText);
+// Links the page's selection to url with the page's createLink command and gives the new links the target
+// and title when not empty.
+QString visualCreateLinkScript(const QString &url, const QString &target, const QString &title);
 // Unlinks the index-th link of the page, keeping its content.
 QString visualLinkRemoveScript(int index);
