@@ -11,6 +11,8 @@
 
 namespace {
 
+using testsupport::QtPromptsInstalled;
+
 QPushButton *button(const winInputDialog &d, const char *name)
 {
     return d.findChild<QPushButton *>(QLatin1String(name));
@@ -38,16 +40,6 @@ TEST(InputDialog, AnswersTheTextAsTypedOnlyWhenConfirmedAndNotBlank)
     EXPECT_FALSE(cancelled.isVisible());
     EXPECT_TRUE(cancelled.WasCancelled);
 }
-
-// Qt's own service for the length of a test, so that Prompts shows the registered dialog itself.
-class QtPromptsInstalled {
-public:
-    QtPromptsInstalled() : m_scripted(Prompts::install(std::make_unique<QtPrompts>())) {}
-    ~QtPromptsInstalled() { Prompts::install(std::move(m_scripted)); }
-
-private:
-    std::unique_ptr<Prompts> m_scripted;
-};
 
 TEST(InputDialog, ShownThroughPromptsWithItsTitlePromptAndDefault)
 {

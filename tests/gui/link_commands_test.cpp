@@ -5,7 +5,7 @@
 #include "dialogs/link/link_dialog.h"
 #include "platform/source_editor.h"
 #include "support/window_fixture.h"
-#include "unit/source_commands_marks.h"
+#include "support/marked_editor.h"
 
 #include <QFile>
 
@@ -15,17 +15,8 @@ using testsupport::WindowTest;
 
 class SourceLinkCommand : public WindowTest {
 protected:
-    void load(const QString &marked)
-    {
-        const marks::Marked m = marks::parse(marked);
-        editor().loadDocumentText(m.text);
-        editor().setSelectionByIndex(static_cast<int>(m.sel.start), static_cast<int>(m.sel.end));
-    }
-    QString state()
-    {
-        return marks::render(editor().documentText(),
-                             SourceText::Selection{editor().selectionStartIndex(), editor().selectionEndIndex()});
-    }
+    void load(const QString &marked) { marks::load(editor(), marked); }
+    QString state() { return marks::state(editor()); }
     SourceEditor &editor() { return *win->ScintillaControlMBS1(); }
     winMain *win = nullptr;
 };

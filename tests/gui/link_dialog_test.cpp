@@ -17,6 +17,8 @@
 
 namespace {
 
+using testsupport::QtPromptsInstalled;
+
 using testsupport::ScopedPrompts;
 
 TEST(LinkDialog, StartsEmptyWithItsNamedControls)
@@ -183,16 +185,6 @@ TEST(LinkDialog, BrowseWritesAPathRelativeToThePage)
     EXPECT_EQ(bare.txtLinkText()->text(), QStringLiteral("report"));
     EXPECT_EQ(prompts->shown().last().request.toStringList().value(1), QDir::homePath());
 }
-
-// Qt's own service for the length of a test, so that Prompts shows the registered dialog itself.
-class QtPromptsInstalled {
-public:
-    QtPromptsInstalled() : m_scripted(Prompts::install(std::make_unique<QtPrompts>())) {}
-    ~QtPromptsInstalled() { Prompts::install(std::move(m_scripted)); }
-
-private:
-    std::unique_ptr<Prompts> m_scripted;
-};
 
 TEST(LinkDialog, EachWayOfClosingAnswers)
 {

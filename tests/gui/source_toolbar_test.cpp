@@ -3,7 +3,7 @@
 #include "platform/source_editor.h"
 #include "source/commands/source_commands.h"
 #include "support/window_fixture.h"
-#include "unit/source_commands_marks.h"
+#include "support/marked_editor.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -22,19 +22,9 @@ protected:
     }
 
     // Puts a marked text into the editor ("|" caret, "[" "]" selection) as a freshly loaded document.
-    void load(const QString &marked)
-    {
-        const marks::Marked m = marks::parse(marked);
-        editor().loadDocumentText(m.text);
-        editor().setSelectionByIndex(static_cast<int>(m.sel.start), static_cast<int>(m.sel.end));
-    }
-
+    void load(const QString &marked) { marks::load(editor(), marked); }
     // The editor's text with its caret or selection marked.
-    QString state()
-    {
-        return marks::render(editor().documentText(),
-                             SourceText::Selection{editor().selectionStartIndex(), editor().selectionEndIndex()});
-    }
+    QString state() { return marks::state(editor()); }
 
     SourceEditor &editor() { return *win->ScintillaControlMBS1(); }
 

@@ -110,6 +110,11 @@ TEST(FindSourceLink, CaretsAndSelections)
         }
     }
 
+    // 10 MB without a link: nothing found, from the end as from the middle.
+    const QString big(qsizetype(10) << 20, QLatin1Char('x'));
+    EXPECT_FALSE(FindSourceLink(big, big.size(), big.size()).isExisting);
+    EXPECT_FALSE(FindSourceLink(big, big.size() / 2, big.size()).isExisting);
+
     // A start tag 300 characters back is still found, with its own span.
     const QString far = QStringLiteral("<a href=\"far\">") + QString(300, QLatin1Char('x')) + QStringLiteral("</a>");
     const LinkInfo info = FindSourceLink(far, 305, 305);
