@@ -6,6 +6,7 @@
 #include "app/shell_registration.h"
 #include "app/window_title.h"
 #include "dialogs/find/find_setup.h"
+#include "dialogs/table_list/table_list_commands.h"
 #include "document/new_document.h"
 #include "mainwindow/controls.h"
 #include "menus/main_menu_bar.h"
@@ -50,6 +51,7 @@ winMain::winMain() : QMainWindow(nullptr)
     setupSourceCommands(*this);
     setupFormatCommands(*this);
     setupFindWindow(*this);
+    setupTableListCommands(*this);
 }
 
 winMain::~winMain() = default;
