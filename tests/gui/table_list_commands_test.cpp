@@ -4,10 +4,10 @@
 #include "dialogs/input/input_dialog.h"
 #include "dialogs/list/list_dialog.h"
 #include "dialogs/table_list/table_markup.h"
+#include "gui/marked_editor.h"
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
 #include "support/window_fixture.h"
-#include "unit/source_commands_marks.h"
 
 #include <QPushButton>
 
@@ -19,17 +19,8 @@ class TableListCommands : public WindowTest {
 protected:
     void SetUp() override { win = &openWindow(); }
 
-    void load(const QString &marked)
-    {
-        const marks::Marked m = marks::parse(marked);
-        editor().loadDocumentText(m.text);
-        editor().setSelectionByIndex(static_cast<int>(m.sel.start), static_cast<int>(m.sel.end));
-    }
-    QString state()
-    {
-        return marks::render(editor().documentText(),
-                             SourceText::Selection{editor().selectionStartIndex(), editor().selectionEndIndex()});
-    }
+    void load(const QString &marked) { marks::load(editor(), marked); }
+    QString state() { return marks::state(editor()); }
     SourceEditor &editor() { return *win->ScintillaControlMBS1(); }
     // The window's focus widget is the control or lies in it.
     bool focusIn(QWidget *control) const

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QPalette>
 
 QWidget *dialogParent()
 {
@@ -55,18 +57,27 @@ void placeDialogControl(QWidget *dialog, QWidget *control, const QString &name, 
     Anchoring::of(dialog, QSize())->place(control, rect, locks);
 }
 
+QLabel *addDialogLabel(QWidget *dialog, const QString &name, const QString &text, const QRect &rect, EdgeLocks locks,
+                       int pixelSize, bool bold)
+{
+    auto *label = new QLabel(text, dialog);
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, Qt::black);
+    label->setPalette(colours);
+    label->setFont(systemFont(pixelSize, bold));
+    label->setWordWrap(false);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    placeDialogControl(dialog, label, name, rect, locks);
+    return label;
+}
+
 CustomButton *addDialogButton(QWidget *dialog, const QString &name, const QString &caption, const QRect &rect,
                               EdgeLocks locks, const CustomButton::Colors &colors, bool bold)
 {
     auto *button = new CustomButton(dialog);
     button->setText(caption);
     button->setFont(systemFont(14, bold));
-    button->setColors(colors);
-    button->setDarkModeColors(toolbarButtonDarkModeColors());
-    button->setSeparateDarkModeStyle(false);
-    button->setHasBorder(true);
-    button->setHasHoverColor(false);
-    button->setArcSize(8.0);
+    applyProgramButtonStyle(*button, colors);
     placeDialogControl(dialog, button, name, rect, locks);
     return button;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 class QDialog;
+class QLabel;
 class QWidget;
 
 // The pieces every dialog window of the program is built from: its parent, its fonts, its role buttons and
@@ -30,6 +31,16 @@ enum class ButtonRole { Confirm, Cancel, Other };
 // focus colours are the face colour), and those of a role.
 CustomButton::Colors dialogButtonColors(const QColor &face, const QColor &border);
 CustomButton::Colors roleButtonColors(ButtonRole role);
+
+// The edge locks most dialog controls have: a label or field that widens with the dialog, and a button that
+// keeps to the dialog's bottom right corner.
+inline constexpr EdgeLocks kLockLeftTopRight{.left = true, .top = true, .right = true, .bottom = false};
+inline constexpr EdgeLocks kLockRightBottom{.left = false, .top = false, .right = true, .bottom = true};
+
+// Makes dialog's label (after applyDialogWindowSettings): black text in "System" at pixelSize (bold when
+// bold), on one line, not selectable, placed at rect with locks.
+QLabel *addDialogLabel(QWidget *dialog, const QString &name, const QString &text, const QRect &rect, EdgeLocks locks,
+                       int pixelSize, bool bold = false);
 
 // Makes dialog's button (after applyDialogWindowSettings): named name, with caption, "System" 14 (bold when bold), the role's colours and the
 // program's dark-mode set, rounded, bordered, never focused and never a default button. Placed at rect

@@ -22,26 +22,23 @@ void winAnswerDialog::acceptAnswer(const QString &answer)
     accept();
 }
 
-namespace {
-
-constexpr EdgeLocks kLeftTopRight{.left = true, .top = true, .right = true, .bottom = false};
-constexpr EdgeLocks kRightBottom{.left = false, .top = false, .right = true, .bottom = true};
-
-} // namespace
+void winAnswerDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Done when shown, not when filled: the dialog's own settings are all in place by then.
+    if (!m_opened) {
+        m_opened = true;
+        Event_Opening();
+    }
+}
 
 winInputDialog::winInputDialog(QWidget *parent) : winAnswerDialog(parent)
 {
     setObjectName(QStringLiteral("winInputDialog"));
     applyDialogWindowSettings(this, QStringLiteral("Input Dialog"), QSize(350, 128), QSize(300, 160), QSize(400, 160));
 
-    m_prompt = new QLabel(QStringLiteral("Enter value:"), this);
-    QPalette labelColours = m_prompt->palette();
-    labelColours.setColor(QPalette::WindowText, Qt::black);
-    m_prompt->setPalette(labelColours);
-    m_prompt->setFont(systemFont(14));
-    m_prompt->setWordWrap(false);
-    m_prompt->setTextInteractionFlags(Qt::NoTextInteraction);
-    placeDialogControl(this, m_prompt, QStringLiteral("lblPrompt"), QRect(20, 20, 310, 20), kLeftTopRight);
+    m_prompt = addDialogLabel(this, QStringLiteral("lblPrompt"), QStringLiteral("Enter value:"), QRect(20, 20, 310, 20),
+                              kLockLeftTopRight, 14);
 
     m_input = new QLineEdit(this);
     QPalette fieldColours = m_input->palette();
@@ -50,15 +47,15 @@ winInputDialog::winInputDialog(QWidget *parent) : winAnswerDialog(parent)
     m_input->setPalette(fieldColours);
     m_input->setFont(systemFont(0));
     m_input->setFocusPolicy(Qt::StrongFocus);
-    placeDialogControl(this, m_input, QStringLiteral("txtInput"), QRect(20, 50, 310, 22), kLeftTopRight);
+    placeDialogControl(this, m_input, QStringLiteral("txtInput"), QRect(20, 50, 310, 22), kLockLeftTopRight);
     m_input->installEventFilter(this);
     connect(m_input, &QLineEdit::textChanged, this, &winInputDialog::txtInput_TextChanged);
 
-    m_ok = addDialogButton(this, QStringLiteral("btnOK"), QStringLiteral("OK"), QRect(175, 90, 70, 30), kRightBottom,
+    m_ok = addDialogButton(this, QStringLiteral("btnOK"), QStringLiteral("OK"), QRect(175, 90, 70, 30), kLockRightBottom,
                            roleButtonColors(ButtonRole::Confirm));
     connect(m_ok, &QPushButton::clicked, this, &winInputDialog::btnOK_Pressed);
     m_cancel = addDialogButton(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"), QRect(260, 90, 70, 30),
-                               kRightBottom, roleButtonColors(ButtonRole::Cancel));
+                               kLockRightBottom, roleButtonColors(ButtonRole::Cancel));
     connect(m_cancel, &QPushButton::clicked, this, &winAnswerDialog::btnCancel_Pressed);
     txtInput_TextChanged();
 }
@@ -98,19 +95,10 @@ void winInputDialog::btnOK_Pressed()
 
 void winInputDialog::Event_Opening()
 {
+    // Selected when shown, not when filled (a later setText would drop the selection): typing replaces the
+    // default.
     m_input->setFocus();
     m_input->selectAll();
-}
-
-void winInputDialog::showEvent(QShowEvent *event)
-{
-    winAnswerDialog::showEvent(event);
-    // Done when shown, not when filled: setting the text afterwards would drop the selection, and typing
-    // must replace the default.
-    if (!m_opened) {
-        m_opened = true;
-        Event_Opening();
-    }
 }
 
 bool winInputDialog::eventFilter(QObject *watched, QEvent *event)

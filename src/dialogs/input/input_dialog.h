@@ -45,6 +45,12 @@ public:
 protected:
     // Takes answer as the dialog's answer and closes it.
     void acceptAnswer(const QString &answer);
+    // The first showing runs the dialog's opening step.
+    void showEvent(QShowEvent *event) override;
+    virtual void Event_Opening() = 0;
+
+private:
+    bool m_opened = false;
 };
 
 // The one-line input dialog: a prompt, a text field, OK and Cancel.
@@ -66,20 +72,18 @@ public:
     CustomButton *btnCancel() const { return m_cancel; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void Event_Opening() override;
 
 private:
     void txtInput_TextChanged();
     // Return (either key) confirms a text that is not blank; Escape cancels. True when the key was used.
     bool txtInput_KeyDown(const QKeyEvent &key);
     void btnOK_Pressed();
-    void Event_Opening();
     bool isBlank() const;
 
     QLabel *m_prompt;
     QLineEdit *m_input;
     CustomButton *m_ok;
     CustomButton *m_cancel;
-    bool m_opened = false;
 };

@@ -4,13 +4,8 @@
 #include "platform/prompts.h"
 
 #include <QComboBox>
-#include <QLabel>
-#include <QPalette>
 
 namespace {
-
-constexpr EdgeLocks kLeftTopRight{.left = true, .top = true, .right = true, .bottom = false};
-constexpr EdgeLocks kRightBottom{.left = false, .top = false, .right = true, .bottom = true};
 
 // The rows of the popup and the code each answers, in row order.
 const struct {
@@ -29,20 +24,14 @@ winListDialog::winListDialog(QWidget *parent) : winAnswerDialog(parent)
     setObjectName(QStringLiteral("winListDialog"));
     applyDialogWindowSettings(this, QStringLiteral("Input Dialog"), QSize(350, 128), QSize(300, 160), QSize(400, 160));
 
-    m_prompt = new QLabel(QStringLiteral("Choose Type:"), this);
-    QPalette labelColours = m_prompt->palette();
-    labelColours.setColor(QPalette::WindowText, Qt::black);
-    m_prompt->setPalette(labelColours);
-    m_prompt->setFont(systemFont(14, true));
-    m_prompt->setWordWrap(false);
-    m_prompt->setTextInteractionFlags(Qt::NoTextInteraction);
-    placeDialogControl(this, m_prompt, QStringLiteral("lblPrompt"), QRect(20, 20, 310, 20), kLeftTopRight);
+    m_prompt = addDialogLabel(this, QStringLiteral("lblPrompt"), QStringLiteral("Choose Type:"), QRect(20, 20, 310, 20),
+                              kLockLeftTopRight, 14, true);
 
-    m_ok = addDialogButton(this, QStringLiteral("btnOK"), QStringLiteral("OK"), QRect(175, 90, 70, 30), kRightBottom,
+    m_ok = addDialogButton(this, QStringLiteral("btnOK"), QStringLiteral("OK"), QRect(175, 90, 70, 30), kLockRightBottom,
                            roleButtonColors(ButtonRole::Confirm));
     connect(m_ok, &QPushButton::clicked, this, &winListDialog::btnOK_Pressed);
     m_cancel = addDialogButton(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"), QRect(260, 90, 70, 30),
-                               kRightBottom, roleButtonColors(ButtonRole::Cancel));
+                               kLockRightBottom, roleButtonColors(ButtonRole::Cancel));
     connect(m_cancel, &QPushButton::clicked, this, &winAnswerDialog::btnCancel_Pressed);
 
     m_listType = new QComboBox(this);
@@ -52,7 +41,7 @@ winListDialog::winListDialog(QWidget *parent) : winAnswerDialog(parent)
     m_listType->setCurrentIndex(0);
     // Not a Tab stop; the dialog gives it the focus when it opens.
     m_listType->setFocusPolicy(Qt::ClickFocus);
-    placeDialogControl(this, m_listType, QStringLiteral("popListType"), QRect(20, 50, 310, 22), kLeftTopRight);
+    placeDialogControl(this, m_listType, QStringLiteral("popListType"), QRect(20, 50, 310, 22), kLockLeftTopRight);
 }
 
 void winListDialog::btnOK_Pressed()
@@ -66,15 +55,6 @@ void winListDialog::btnOK_Pressed()
 void winListDialog::Event_Opening()
 {
     m_listType->setFocus();
-}
-
-void winListDialog::showEvent(QShowEvent *event)
-{
-    winAnswerDialog::showEvent(event);
-    if (!m_opened) {
-        m_opened = true;
-        Event_Opening();
-    }
 }
 
 QString winListDialog::GetInput()

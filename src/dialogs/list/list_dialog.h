@@ -40,15 +40,13 @@ public:
     QComboBox *popListType() const { return m_listType; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void Event_Opening() override;
 
 private:
     void btnOK_Pressed();
-    void Event_Opening();
 
     QLabel *m_prompt;
     CustomButton *m_ok;
     CustomButton *m_cancel;
     QComboBox *m_listType;
-    bool m_opened = false;
 };
