@@ -112,16 +112,6 @@ private:
 // that script prompts (each test starts from a fresh one through ScopedPrompts).
 ScriptedPrompts &installStrictPrompts();
 
-// Qt's own service for the length of a test, so that Prompts shows the registered dialog itself.
-class QtPromptsInstalled {
-public:
-    QtPromptsInstalled() : m_scripted(Prompts::install(std::make_unique<QtPrompts>())) {}
-    ~QtPromptsInstalled() { Prompts::install(std::move(m_scripted)); }
-
-private:
-    std::unique_ptr<Prompts> m_scripted;
-};
-
 // Installs a fresh ScriptedPrompts for one test and checks at the end that every expectation was met.
 class ScopedPrompts {
 public:
@@ -132,6 +122,17 @@ public:
 
 private:
     ScriptedPrompts *m_prompts;
+};
+
+// Qt's own service for the length of a scope, so that Prompts shows a registered dialog itself (a dialog test
+// drives it from a timer, through QApplication::activeModalWidget()).
+class QtPromptsInstalled {
+public:
+    QtPromptsInstalled() : m_scripted(Prompts::install(std::make_unique<QtPrompts>())) {}
+    ~QtPromptsInstalled() { Prompts::install(std::move(m_scripted)); }
+
+private:
+    std::unique_ptr<Prompts> m_scripted;
 };
 
 // Paths of test data.

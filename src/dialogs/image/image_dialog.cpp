@@ -1,6 +1,8 @@
 #include "dialogs/image/image_dialog.h"
 
 #include "app/win_main.h"
+#include "dialogs/common/dialog_controls.h"
+#include "mainwindow/control_table.h"
 #include "mainwindow/anchoring.h"
 #include "platform/custom_button.h"
 #include "platform/prompts.h"
@@ -20,12 +22,10 @@ namespace {
 const QSize kDesignSize(600, 502);
 const QSize kLargestSize(700, 600);
 
-QFont systemFont(int pixelSize, bool bold = false, bool italic = false)
+QFont italicFont(int pixelSize)
 {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    font.setItalic(italic);
+    QFont font = systemFont(pixelSize);
+    font.setItalic(true);
     return font;
 }
 
@@ -39,37 +39,6 @@ void setTextColor(QWidget *w, const QColor &text, bool whiteField)
     w->setPalette(p);
 }
 
-// The colours of the dialog's buttons: one role colour for the face (idle, pressed, hovered, focus) and
-// one for the border.
-void colourButton(CustomButton *b, const QColor &face, const QColor &border)
-{
-    CustomButton::Colors c;
-    c.button = c.buttonDown = c.buttonHover = c.focus = face;
-    c.border = c.splitLine = border;
-    c.text = Qt::black;
-    c.useSystemFocusColor = true;
-    c.disabledBorder = Qt::black;
-    c.disabledButton = QColor(0xB0, 0xB0, 0xB0);
-    c.disabledText = QColor(0xE0, 0xE0, 0xE0);
-    b->setColors(c);
-    CustomButton::Colors dark;
-    dark.border = Qt::black;
-    dark.button = QColor(0xF2, 0x6B, 0x3A);
-    dark.buttonDown = QColor(0xF6, 0x89, 0x62);
-    dark.buttonHover = QColor(0xF8, 0x5C, 0x24);
-    dark.disabledBorder = Qt::black;
-    dark.disabledButton = QColor(0xB0, 0xB0, 0xB0);
-    dark.disabledText = QColor(0xE0, 0xE0, 0xE0);
-    dark.focus = QColor(0xFF, 0x28, 0x20);
-    dark.splitLine = QColor(0xDC, 0x65, 0x20);
-    dark.text = Qt::white;
-    b->setDarkModeColors(dark);
-    b->setSeparateDarkModeStyle(false);
-    b->setHasBorder(true);
-    b->setHasHoverColor(false);
-    b->setArcSize(8.0);
-}
-
 } // namespace
 
 winImageDialog::winImageDialog(QWidget *parent) : QDialog(parent)
@@ -77,6 +46,7 @@ winImageDialog::winImageDialog(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("winImageDialog"));
     setWindowTitle(QStringLiteral("Insert/Edit Image"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowModality(Qt::ApplicationModal);
     setMinimumSize(kDesignSize);
     setMaximumSize(kLargestSize);
     resize(kDesignSize);
@@ -133,7 +103,7 @@ void winImageDialog::setupControls()
         b->setAutoDefault(false);
         b->setText(caption);
         b->setFont(systemFont(14, bold));
-        colourButton(b, face, border);
+        applyProgramButtonStyle(*b, dialogButtonColors(face, border));
         place(b, name, nullptr, bounds, locks);
         return b;
     };
@@ -220,7 +190,7 @@ void winImageDialog::setupControls()
     connect(linkTitle, &QLineEdit::textChanged, this, &winImageDialog::txtTitle_TextChanged);
     QLabel *note = label("lblLinkNote", link, {30, 404, 540, 20},
                          QStringLiteral("Leave Link URL empty if you don't want the image to be clickable"),
-                         systemFont(12, false, true), QColor(0x66, 0x66, 0x66));
+                         italicFont(12), QColor(0x66, 0x66, 0x66));
     Anchoring::forChild(note)->place(note, note->geometry(), ltr);
 
     const EdgeLocks lb{true, false, false, true};
@@ -311,7 +281,7 @@ ImageDialogAnswer winImageDialog::GetImageInfo(const QString &src, const QString
 
 std::optional<ImageResult> winImageDialog::run(const ImageRequest &request)
 {
-    winImageDialog dialog(QApplication::activeWindow());
+    winImageDialog dialog(dialogParent());
     dialog.prefill(request);
     dialog.exec();
     return dialog.result();
