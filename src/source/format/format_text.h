@@ -145,8 +145,8 @@ private:
     qsizetype m_size = 0;
 };
 
-// Indentation never grows past this many levels: a document nested 100 000 deep would otherwise come
-// out hundreds of times larger than it went in.
-constexpr int maxIndentLevels = 100;
+// Indentation never grows past this many levels (40 columns): unclosed elements, braces or blocks would
+// otherwise make the output many times the size of the input (64 KB of "{" came out as 27 MB).
+constexpr int maxIndentLevels = 10;
 
 } // namespace formattext
