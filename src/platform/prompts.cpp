@@ -1,5 +1,7 @@
 #include "platform/prompts.h"
 
+#include "platform/errors.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
@@ -57,6 +59,11 @@ QVariant Prompts::runRegisteredDialog(const QString &kind, const QVariant &reque
     if (it == dialogRunners().constEnd())
         return {};
     return (*it)(request);
+}
+
+void Prompts::throwWrongDialogAnswer(const QString &kind)
+{
+    throw AppError(QStringLiteral("The dialog \"%1\" answered with a value of the wrong type.").arg(kind));
 }
 
 QWidget *QtPrompts::parentWidget()

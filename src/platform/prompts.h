@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <QMetaType>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -49,14 +50,50 @@ public:
     virtual QStringList pageChooseFiles(bool multiple, const QStringList &oldFiles) = 0;
 
     // The program's own modal dialogs (input, list, link, image, video, form, card) are shown through one
-    // entry point: kind names the dialog, request carries its fields and the answer its result. Each
-    // dialog module registers how it is shown; the scripted service answers without showing anything.
+    // entry point: kind names the dialog, request carries its fields and the answer its result (an invalid
+    // value for a cancel). Each dialog registers how it is shown (src/dialogs/dialogs_setup.cpp); the
+    // scripted service answers without showing anything.
     using DialogRunner = std::function<QVariant(const QVariant &request)>;
     static void registerDialog(const QString &kind, DialogRunner runner);
     virtual QVariant runDialog(const QString &kind, const QVariant &request) = 0;
 
+    // The typed form that every dialog uses. A dialog declares its request and result, the request naming
+    // its result type and its kind, and both declared as meta-types:
+    //     struct InputResult { QString text; };
+    //     struct InputRequest {
+    //         using Result = InputResult;
+    //         static constexpr const char *kind = "input";
+    //         QString prompt, title, defaultAnswer;
+    //     };
+    //     Q_DECLARE_METATYPE(InputRequest)
+    //     Q_DECLARE_METATYPE(InputResult)
+    // Shows the dialog for request through runDialog; nothing when it was cancelled.
+    template <typename Request> static std::optional<typename Request::Result> showDialog(const Request &request)
+    {
+        using Result = typename Request::Result;
+        const QString kind = QString::fromLatin1(Request::kind);
+        const QVariant answer = instance().runDialog(kind, QVariant::fromValue(request));
+        if (!answer.isValid())
+            return std::nullopt;
+        if (answer.metaType() != QMetaType::fromType<Result>())
+            throwWrongDialogAnswer(kind);
+        return answer.value<Result>();
+    }
+    // Registers how the dialog of Request is shown: show answers its result, or nothing for a cancel.
+    template <typename Request>
+    static void registerDialog(std::function<std::optional<typename Request::Result>(const Request &)> show)
+    {
+        registerDialog(QString::fromLatin1(Request::kind), [show](const QVariant &request) -> QVariant {
+            const std::optional<typename Request::Result> result = show(request.value<Request>());
+            return result ? QVariant::fromValue(*result) : QVariant();
+        });
+    }
+
 protected:
     static QVariant runRegisteredDialog(const QString &kind, const QVariant &request);
+
+private:
+    [[noreturn]] static void throwWrongDialogAnswer(const QString &kind);
 };
 
 // The real service: Qt's standard dialogs, parented to the active window.

@@ -1,6 +1,8 @@
 #include "platform/web_view.h"
 
 #include "platform/clock.h"
+#include "platform/errors.h"
+#include "platform/file_writes.h"
 #include "platform/prompts.h"
 
 #include <QDateTime>
@@ -149,7 +151,7 @@ void WebView::loadFile(const QString &path)
     m_page->load(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
-void WebView::loadText(const QString &html, const QString &baseFolder)
+void WebView::loadText(const QString &html, const QString &baseFolder, QFileDevice::Permissions permissions)
 {
     const QByteArray utf8 = html.toUtf8();
     QUrl base;
@@ -174,20 +176,19 @@ void WebView::loadText(const QString &html, const QString &baseFolder)
     }
     const QString path = QDir(folder).filePath(
         m_largeTextPrefix + QString::number(microsecondClock()) + QStringLiteral(".html"));
-    QFile file(path);
     // A byte order mark makes the engine read the file as UTF-8 whatever charset the page declares, as
     // the direct load (sent as UTF-8) does.
     const QByteArray bytes = html.startsWith(QChar(0xFEFF)) ? utf8 : QByteArray("\xEF\xBB\xBF") + utf8;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        qWarning() << "Could not write page file" << path << file.errorString();
-        file.close();
-        QFile::remove(path);
+    try {
+        // A new file: a link planted at its name is neither followed nor overwritten.
+        writeNewFile(path, bytes, permissions);
+    } catch (const AppError &e) {
+        qWarning() << "Could not write page file" << path << e.message();
         // The engine shows what it can of the text rather than nothing.
         beginLoad();
         m_page->setHtml(html.left(kDirectLoadLimit / 3), base);
         return;
     }
-    file.close();
     removeLargeTextFile();
     m_largeTextFile = path;
     loadFile(path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDevice>
 #include <QString>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -50,8 +51,9 @@ public:
     void loadFile(const QString &path);
     // Loads text as a page. baseFolder (may be empty) resolves relative links. Text too large for the
     // engine's direct load goes through a file: in baseFolder when given (named with filePrefix, removed
-    // on the next load), else in a private temporary folder.
-    void loadText(const QString &html, const QString &baseFolder = QString());
+    // on the next load), else in a private temporary folder; a new file with the given permission bits.
+    void loadText(const QString &html, const QString &baseFolder = QString(),
+                  QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     void setLargeTextFilePrefix(const QString &prefix) { m_largeTextPrefix = prefix; }
 
     // True once the current load has finished (successfully or not) and its body snapshot is taken, or
@@ -95,6 +97,6 @@ private:
     std::optional<QString> m_bodySnapshot;
     bool m_lastLoadOk = true;
     QString m_largeTextFile;
-    QString m_largeTextPrefix = QStringLiteral("temp_preview_");
+    QString m_largeTextPrefix = QStringLiteral("page_");
     QString m_privateFolder;
 };

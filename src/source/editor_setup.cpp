@@ -2,7 +2,6 @@
 
 #include "app/win_main.h"
 #include "menus/font_size.h"
-#include "platform/errors.h"
 #include "platform/source_editor.h"
 
 #include <QColor>
@@ -79,13 +78,7 @@ class EditorSteps {
 public:
     explicit EditorSteps(winMain &w) : m_w(w) {}
 
-    SourceEditor &editor() const
-    {
-        SourceEditor *e = m_w.ScintillaControlMBS1();
-        if (!e)
-            throw AppError(QStringLiteral("The source editor ScintillaControlMBS1 does not exist."));
-        return *e;
-    }
+    SourceEditor &editor() const { return m_w.sourceEditor(); }
 
     long send(unsigned msg, unsigned long wParam = 0, long lParam = 0) const
     {

@@ -23,5 +23,5 @@ void UpdateWYSIWYGBackground(winMain &w)
 {
     const QString colour = ExtractCSSProperty(w, QStringLiteral("background-color"));
     const QString background = ExtractCSSProperty(w, QStringLiteral("background"));
-    w.HTMLViewerWYSIWYG()->runScript(WYSIWYGBackgroundScript(colour, background));
+    w.visualView().runScript(WYSIWYGBackgroundScript(colour, background));
 }

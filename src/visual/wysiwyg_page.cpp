@@ -64,8 +64,5 @@ QString InitialWYSIWYGPageText()
 
 void InitializeWYSIWYG(winMain &w)
 {
-    WebView *view = w.HTMLViewerWYSIWYG();
-    if (!view)
-        throw AppError(QStringLiteral("The visual view is missing."));
-    view->loadText(InitialWYSIWYGPageText());
+    w.visualView().loadText(InitialWYSIWYGPageText());
 }

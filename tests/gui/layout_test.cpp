@@ -1,6 +1,7 @@
 // The main window's controls: each control's kind, container, bounds, anchoring, captions, tooltips,
 // pictures, fonts, colours and focus behaviour, checked against the layout as written down here, and the
 // behaviour of the tab bar, the toolbar buttons and popups, and the toolbar pictures.
+#include "mainwindow/control_table.h"
 #include "mainwindow/pictures.h"
 #include "platform/custom_button.h"
 #include "platform/source_editor.h"
@@ -315,7 +316,7 @@ TEST_F(WindowTest, EveryControlStandsAsLaidOut)
             EXPECT_FALSE(button->separateDarkModeStyle());
             EXPECT_TRUE(button->hasBorder());
             EXPECT_EQ(button->arcSize(), 8.0);
-            EXPECT_TRUE(button->isEnabled());
+            // Enabled or not by its handler: see AToolbarButtonIsDisabledUntilItsHandlerIsBound.
         }
         if (auto *popup = qobject_cast<QComboBox *>(c)) {
             EXPECT_EQ(popup->currentIndex(), 0);
@@ -528,6 +529,37 @@ TEST_F(WindowTest, ToolbarControlsRunTheirHandlersAndLeaveTheFocusWhereItWas)
     EXPECT_EQ(QApplication::focusWidget(), editor);
     EXPECT_EQ(editor->selectionStartIndex(), 2);
     EXPECT_EQ(editor->selectionEndIndex(), 9);
+}
+
+TEST_F(WindowTest, AToolbarButtonIsDisabledUntilItsHandlerIsBound)
+{
+    winMain &w = openWindow();
+    QStringList unbound;
+    int buttons = 0;
+    for (const ControlEntry &e : mainWindowControls()) {
+        if (e.kind != ControlKind::Button)
+            continue;
+        ++buttons;
+        const QString name = QString::fromLatin1(e.name);
+        QWidget *button = w.control(name);
+        ASSERT_NE(button, nullptr) << e.name;
+        const bool bound = w.hasHandler(name + QStringLiteral("_Pressed"));
+        EXPECT_EQ(button->isEnabled(), bound) << e.name;
+        if (!bound)
+            unbound << name;
+    }
+    EXPECT_EQ(buttons, 61);
+    ASSERT_FALSE(unbound.isEmpty()) << "every button has a handler: pick another one for the rest of the test";
+
+    // A disabled button does nothing when clicked; binding its handler lights it up.
+    const QString name = unbound.first();
+    QWidget *button = w.control(name);
+    int ran = 0;
+    click(button);
+    w.bindHandlers({{name + QStringLiteral("_Pressed"), [&](winMain &) { ++ran; }}});
+    EXPECT_TRUE(button->isEnabled());
+    click(button);
+    EXPECT_EQ(ran, 1);
 }
 
 TEST(ToolbarPictures, EachLoadsOnceAndIsSharedWhileAMissingFileIsTriedAgain)

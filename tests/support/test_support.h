@@ -43,6 +43,28 @@ public:
     // Answers every prompt of kind with answer, however often it comes (zero times included).
     ScriptedPrompts &allow(const QString &kind, const QVariant &answer = QVariant());
 
+    // The typed form for the program's dialogs: expects the dialog of Request next and answers it with
+    // result, its fields set by name:
+    //     prompts->expectDialog<InputRequest>({.text = QStringLiteral("12")});
+    template <typename Request> ScriptedPrompts &expectDialog(const typename Request::Result &result)
+    {
+        return expect(QString::fromLatin1(Request::kind), QVariant::fromValue(result));
+    }
+    // Expects the dialog of Request next and cancels it.
+    template <typename Request> ScriptedPrompts &expectDialogCancelled()
+    {
+        return expect(QString::fromLatin1(Request::kind));
+    }
+    // The requests the dialog of Request was shown with, in order.
+    template <typename Request> QList<Request> dialogRequests() const
+    {
+        QList<Request> requests;
+        for (const Shown &s : m_shown)
+            if (s.kind == QLatin1String(Request::kind))
+                requests << s.request.value<Request>();
+        return requests;
+    }
+
     const QList<Shown> &shown() const { return m_shown; }
     QStringList shownKinds() const;
     QStringList messages() const; // the texts of "message" prompts

@@ -2,7 +2,7 @@
 // node-fs-api.md): what the page shows and holds stays the same, the raw contents stay exactly, a second
 // run changes nothing, and sibling blocks stand at the same column.
 #include "app/loading.h"
-#include "app/markdown.h"
+#include "document/markdown.h"
 #include "source/format/css_beautifier.h"
 #include "source/format/format_commands.h"
 #include "source/format/html_formatter.h"

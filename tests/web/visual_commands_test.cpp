@@ -193,3 +193,23 @@ TEST_F(VisualCommandsTest, AlignmentButtons)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(VisualCommandsTest, InsertedMarkupReplacesTheSelectionAsOneEdit)
+{
+    const QString before = QStringLiteral("<p id=\"p\">one-two-three</p>");
+    loadBody(before);
+    place(QStringLiteral("select('#p', 'two')"));
+    w->clearFocus();
+    // Quotes, a backslash, a line break and non-ASCII text reach the page as written.
+    InsertWYSIWYGHTML(*w, QStringLiteral("<a href=\"it's\\\\a.html\" title='say \"hi\"'>é 'q' 😀</a>\n<b>x</b>"));
+    EXPECT_EQ(bodyMarkup(),
+              QStringLiteral("<p id=\"p\">one-<a href=\"it's\\\\a.html\" title=\"say &quot;hi&quot;\">é 'q' 😀</a>\n<b>x</b>-three</p>"));
+    EXPECT_TRUE(dirty());
+    EXPECT_TRUE(viewHasFocus());
+    eval(QStringLiteral("document.execCommand('undo'); return '';"));
+    EXPECT_EQ(bodyMarkup(), before);
+}
+
+} // namespace

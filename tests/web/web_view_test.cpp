@@ -2,9 +2,12 @@
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -82,7 +85,12 @@ TEST_F(WebViewTest, LargeTextLoadsThroughAFileInTheBaseFolder)
     EXPECT_EQ(view.evaluateScript(QStringLiteral("return document.getElementById('first').textContent + '|' + "
                                                  "document.getElementById('last').textContent;")),
               std::optional<QString>(QStringLiteral("é start|end 😀")));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    // A new file, readable by its owner only unless the caller gives the document's own bits.
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(files.first())).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
 
     // The next load removes the page file again.
     load(QStringLiteral("<p>small</p>"));

@@ -2,12 +2,11 @@
 
 #include "app/win_main.h"
 #include "dialogs/input/input_dialog.h"
-#include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
-#include "platform/tab_bar.h"
 #include "source/commands/source_commands.h"
 #include "visual/background_refresh.h"
+#include "visual/view_switching.h"
 #include "visual/wysiwyg_load.h"
 
 #include <QComboBox>
@@ -43,21 +42,6 @@ QString fontStackFor(const QString &rowText)
     return name + QStringLiteral(", sans-serif");
 }
 
-SourceEditor &editorOf(winMain &w)
-{
-    SourceEditor *editor = w.ScintillaControlMBS1();
-    if (!editor)
-        throw AppError(QStringLiteral("The source editor is missing."));
-    return *editor;
-}
-
-QComboBox &popupOf(QComboBox *popup, const char *name)
-{
-    if (!popup)
-        throw AppError(QStringLiteral("The popup %1 is missing.").arg(QLatin1String(name)));
-    return *popup;
-}
-
 int rowOf(const QVariant &arg)
 {
     bool ok = false;
@@ -69,7 +53,7 @@ int rowOf(const QVariant &arg)
 // (its own selection event meanwhile does nothing) and the editor has the focus.
 void finishPopup(winMain &w, QComboBox &popup)
 {
-    SourceEditor &editor = editorOf(w);
+    SourceEditor &editor = w.sourceEditor();
     const int start = editor.selectionStartIndex();
     editor.setSelectionByIndex(start, start);
     editor.ensureCursorVisible();
@@ -82,8 +66,7 @@ void finishPopup(winMain &w, QComboBox &popup)
 // The last step of the page background commands: the visual view shows the new background.
 void refreshVisualBackground(winMain &w)
 {
-    TabBar *tabs = w.tabPane();
-    if (tabs && tabs->SelectedIndex() == 1)
+    if (shownView(w) == View::Visual)
         LoadHTMLIntoWYSIWYG(w);
     else
         UpdateWYSIWYGBackground(w);
@@ -93,7 +76,7 @@ void popHeading_SelectionChanged(winMain &w, int row)
 {
     if (w.updatingPopupSelection() || row < 1)
         return;
-    QComboBox &popup = popupOf(w.popHeading(), "popHeading");
+    QComboBox &popup = w.requiredControl<QComboBox>(QStringLiteral("popHeading"));
     if (row == 1)
         RemoveHeadingFromSelection(w);
     else
@@ -105,7 +88,7 @@ void popFontSize_SelectionChanged(winMain &w, int row)
 {
     if (w.updatingPopupSelection() || row < 0)
         return;
-    QComboBox &popup = popupOf(w.popFontSize(), "popFontSize");
+    QComboBox &popup = w.requiredControl<QComboBox>(QStringLiteral("popFontSize"));
     if (row >= popup.count())
         return;
     const QString text = popup.itemText(row);
@@ -122,7 +105,7 @@ void popFontFamily_SelectionChanged(winMain &w, int row)
 {
     if (w.updatingPopupSelection() || row < 0)
         return;
-    QComboBox &popup = popupOf(w.popFontFamily(), "popFontFamily");
+    QComboBox &popup = w.requiredControl<QComboBox>(QStringLiteral("popFontFamily"));
     if (row >= popup.count())
         return;
     const QString text = popup.itemText(row);
@@ -202,10 +185,7 @@ void btnBGClear_Pressed(winMain &w)
 
 void setupSourceCommands(winMain &w)
 {
-    winMain *win = &w;
-    const auto bind = [win](const QString &name, std::function<void(winMain &)> command) {
-        win->setHandler(name, [win, command] { command(*win); });
-    };
+    std::vector<winMain::HandlerBinding> bindings;
 
     // Inline tags that toggle on the selection itself.
     const struct {
@@ -219,8 +199,8 @@ void setupSourceCommands(winMain &w)
     };
     for (const auto &b : wraps) {
         const QString opening = QString::fromLatin1(b.opening), closing = QString::fromLatin1(b.closing);
-        bind(QString::fromLatin1(b.button) + QStringLiteral("_Pressed"),
-             [opening, closing](winMain &m) { ToggleWrapText(m, opening, closing); });
+        bindings.emplace_back(QString::fromLatin1(b.button) + QStringLiteral("_Pressed"),
+                              [opening, closing](winMain &m) { ToggleWrapText(m, opening, closing); });
     }
 
     // Elements that toggle around the selection.
@@ -230,18 +210,11 @@ void setupSourceCommands(winMain &w)
     } elements[] = {{"btnParagraph", "p"}, {"btnDiv", "div"}, {"btnSpan", "span"}};
     for (const auto &b : elements) {
         const QString name = QString::fromLatin1(b.name);
-        bind(QString::fromLatin1(b.button) + QStringLiteral("_Pressed"), [name](winMain &m) {
+        bindings.emplace_back(QString::fromLatin1(b.button) + QStringLiteral("_Pressed"), [name](winMain &m) {
             ToggleElementText(m, name, u'<' + name + u'>', QStringLiteral("</") + name + u'>');
         });
     }
 
-    bind(QStringLiteral("btnBR_Pressed"), [](winMain &m) { ToggleInsertedTagText(m, QStringLiteral("<br>")); });
-    bind(QStringLiteral("btnHR_Pressed"), [](winMain &m) { ToggleInsertedTagText(m, QStringLiteral("<hr>")); });
-    bind(QStringLiteral("btnIndent_Pressed"),
-         [](winMain &m) { WrapText(m, QStringLiteral("<blockquote>"), QStringLiteral("</blockquote>")); });
-    bind(QStringLiteral("btnOutdent_Pressed"), [](winMain &m) {
-        RemoveNearestWrapperText(m, QStringLiteral("<blockquote>"), QStringLiteral("</blockquote>"));
-    });
 
     const struct {
         const char *button;
@@ -252,23 +225,31 @@ void setupSourceCommands(winMain &w)
                       {"btnAlignJustify", "justify"}};
     for (const auto &b : alignments) {
         const QString value = QString::fromLatin1(b.value);
-        bind(QString::fromLatin1(b.button) + QStringLiteral("_Pressed"), [value](winMain &m) {
+        bindings.emplace_back(QString::fromLatin1(b.button) + QStringLiteral("_Pressed"), [value](winMain &m) {
             ToggleStyledElementText(m, QStringLiteral("div"), QStringLiteral("text-align"), value,
                                     QStringLiteral("<div style=\"text-align: ") + value + QStringLiteral("\">"),
                                     QStringLiteral("</div>"));
         });
     }
 
-    bind(QStringLiteral("btnColor_Pressed"), btnColor_Pressed);
-    bind(QStringLiteral("btnBlockquote_Pressed"), btnBlockquote_Pressed);
-    bind(QStringLiteral("btnSection_Pressed"), btnSection_Pressed);
-    bind(QStringLiteral("btnBGColor_Pressed"), btnBGColor_Pressed);
-    bind(QStringLiteral("btnBGClear_Pressed"), btnBGClear_Pressed);
-
-    w.setHandler(QStringLiteral("popHeading_SelectionChanged"),
-                 [win](const QVariant &row) { popHeading_SelectionChanged(*win, rowOf(row)); });
-    w.setHandler(QStringLiteral("popFontSize_SelectionChanged"),
-                 [win](const QVariant &row) { popFontSize_SelectionChanged(*win, rowOf(row)); });
-    w.setHandler(QStringLiteral("popFontFamily_SelectionChanged"),
-                 [win](const QVariant &row) { popFontFamily_SelectionChanged(*win, rowOf(row)); });
+    bindings.insert(bindings.end(), {
+        {"btnBR_Pressed", [](winMain &m) { ToggleInsertedTagText(m, QStringLiteral("<br>")); }},
+        {"btnHR_Pressed", [](winMain &m) { ToggleInsertedTagText(m, QStringLiteral("<hr>")); }},
+        {"btnIndent_Pressed",
+         [](winMain &m) { WrapText(m, QStringLiteral("<blockquote>"), QStringLiteral("</blockquote>")); }},
+        {"btnOutdent_Pressed",
+         [](winMain &m) { RemoveNearestWrapperText(m, QStringLiteral("<blockquote>"), QStringLiteral("</blockquote>")); }},
+        {"btnColor_Pressed", btnColor_Pressed},
+        {"btnBlockquote_Pressed", btnBlockquote_Pressed},
+        {"btnSection_Pressed", btnSection_Pressed},
+        {"btnBGColor_Pressed", btnBGColor_Pressed},
+        {"btnBGClear_Pressed", btnBGClear_Pressed},
+        {"popHeading_SelectionChanged",
+         [](winMain &m, const QVariant &row) { popHeading_SelectionChanged(m, rowOf(row)); }},
+        {"popFontSize_SelectionChanged",
+         [](winMain &m, const QVariant &row) { popFontSize_SelectionChanged(m, rowOf(row)); }},
+        {"popFontFamily_SelectionChanged",
+         [](winMain &m, const QVariant &row) { popFontFamily_SelectionChanged(m, rowOf(row)); }},
+    });
+    w.bindHandlers(bindings);
 }

@@ -1,4 +1,4 @@
-#include "app/markdown.h"
+#include "document/markdown.h"
 
 extern "C" {
 #include <mkdio.h>
