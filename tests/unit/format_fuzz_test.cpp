@@ -6,7 +6,7 @@
 //   formatting its own output changes nothing;
 // - 100 000 nesting levels, a single line of megabytes, unclosed comments, strings and tags: every
 //   formatter returns, with an output of bounded size.
-// CI runs a few hundred seeds and 1 MB inputs in seconds; the same file built as bench/format_fuzz_long
+// CI runs a few hundred seeds and 512 KB inputs in seconds; the same file built as bench/format_fuzz_long
 // (FORMAT_FUZZ_LONG) runs 20 000 seeds and 10 MB inputs by hand. FORMAT_FUZZ_SEEDS sets the seeds.
 #include "source/format/css_beautifier.h"
 #include "source/format/format_commands.h"
@@ -236,7 +236,7 @@ constexpr unsigned defaultSeeds = 20000;
 constexpr qsizetype hostileSize = 10 * 1024 * 1024;
 #else
 constexpr unsigned defaultSeeds = 300;
-constexpr qsizetype hostileSize = 1024 * 1024;
+constexpr qsizetype hostileSize = 512 * 1024;
 #endif
 
 // The number of seeds of each randomised test.

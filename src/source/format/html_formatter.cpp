@@ -362,7 +362,6 @@ void findSplits(const QString &text, Scan &scan)
     bool spaceBefore = true; // since the last text or box shown: white space, or nothing shown yet
     size_t aheadEnd = 0;     // tokens before this index are known to lie before ...
     bool spaceAhead = true;  // ... the first thing shown, which begins with white space (or is the end)
-    bool inRawText = false;
     for (size_t i = 0; i < tokens.size(); ++i) {
         const Token &t = tokens[i];
         if (t.type == HtmlTokenType::Text) {
@@ -373,9 +372,10 @@ void findSplits(const QString &text, Scan &scan)
         } else if (t.type == HtmlTokenType::StartTag && isInlineBox(t.id)) {
             spaceBefore = false;
         }
-        inRawText = t.type == HtmlTokenType::RawText;
-        if (i + 1 >= tokens.size() || tokens[i + 1].type != HtmlTokenType::EndTag || inRawText ||
-            t.type == HtmlTokenType::Text || !t.complete || d[t.end - 1] != u'>' || tokens[i + 1].start != t.end)
+        // Only after a whole tag, comment or declaration: its ">" directly followed by "</".
+        const bool markup = t.type != HtmlTokenType::Text && t.type != HtmlTokenType::RawText && t.complete;
+        if (!markup || i + 1 >= tokens.size() || tokens[i + 1].type != HtmlTokenType::EndTag ||
+            tokens[i + 1].start != t.end)
             continue;
         const qsizetype pos = t.end;
         if (raw.touches(pos))
