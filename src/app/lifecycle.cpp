@@ -9,7 +9,7 @@
 #include "platform/web_view.h"
 #include "visual/temp_pages.h"
 #include "visual/view_switching.h"
-#include "visual/wysiwyg_page.h"
+#include "visual/visual_page.h"
 
 #include <QAction>
 

@@ -10,6 +10,7 @@
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
+#include "platform/worker_process.h"
 #include "source/editor_setup.h"
 #include "visual/preview.h"
 #include "visual/temp_pages.h"
@@ -82,7 +83,17 @@ bool LoadMarkdown(winMain &w, const QString &markdown)
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 
     w.m = std::make_shared<MarkdownDocument>(text, MarkdownDocument::kDefaultFlags);
-    if (!w.m->Compile(MarkdownDocument::kDefaultFlags)) {
+    bool compiled = false;
+    try {
+        compiled = w.m->Compile(MarkdownDocument::kDefaultFlags);
+    } catch (const RunCancelled &) {
+        return false; // the user's own choice: nothing changed, nothing to say
+    } catch (...) {
+        // The library crashed or its run failed: nothing has changed yet.
+        Prompts::instance().message(QStringLiteral("Error converting Markdown: ") + currentExceptionMessage());
+        return false;
+    }
+    if (!compiled) {
         Prompts::instance().message(QStringLiteral("Failed to process data"));
         return false;
     }

@@ -19,7 +19,7 @@
 #include "source/format/format_setup.h"
 #include "visual/view_switching.h"
 #include "visual/visual_commands.h"
-#include "visual/wysiwyg_page.h"
+#include "visual/visual_page.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>

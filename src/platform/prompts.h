@@ -12,6 +12,15 @@
 class QPrinter;
 class QWidget;
 
+// A long run shown to the user: a busy dialog with a Cancel button, modal to the whole program, that
+// goes away with the object.
+class ProgressPrompt {
+public:
+    virtual ~ProgressPrompt();
+    // True once the user asked to cancel the run.
+    virtual bool cancelRequested() = 0;
+};
+
 // Everything modal or external goes through one process-wide service: message boxes, the save prompt,
 // file dialogs, the colour picker, the print dialog, the program's own modal dialogs, opening a URL,
 // the clipboard and the beep. The program installs the Qt implementation at start-up; tests install a
@@ -42,6 +51,9 @@ public:
     virtual void setClipboardText(const QString &text) = 0;
     virtual QString clipboardText() = 0;
     virtual void beep() = 0;
+    // Shows that a long run (text says what it does) is going on, until the answer is destroyed. The run
+    // polls it for the user's Cancel.
+    virtual std::unique_ptr<ProgressPrompt> progress(const QString &text) = 0;
 
     // The page's own dialogs (alert, confirm, prompt, beforeunload, <input type=file>).
     virtual void pageAlert(const QString &text) = 0;
@@ -110,6 +122,7 @@ public:
     void setClipboardText(const QString &text) override;
     QString clipboardText() override;
     void beep() override;
+    std::unique_ptr<ProgressPrompt> progress(const QString &text) override;
     void pageAlert(const QString &text) override;
     bool pageConfirm(const QString &text) override;
     std::optional<QString> pagePrompt(const QString &text, const QString &defaultValue) override;

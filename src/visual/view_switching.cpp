@@ -9,7 +9,7 @@
 #include "platform/web_view.h"
 #include "visual/preview.h"
 #include "visual/sync.h"
-#include "visual/wysiwyg_load.h"
+#include "visual/visual_load.h"
 
 #include <QApplication>
 #include <QStackedWidget>

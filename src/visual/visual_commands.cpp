@@ -46,7 +46,7 @@ void resetPopup(winMain &w, QComboBox &box)
 
 void finishPopupCommand(winMain &w, QComboBox &box)
 {
-    w.visualView().runScript(CollapseSelectionScript());
+    w.visualView().runScript(collapseSelectionScript());
     resetPopup(w, box);
     focusViewAfterPopup(w);
 }
@@ -61,7 +61,7 @@ void popWYSIWYGHeading_SelectionChanged(winMain &w)
         focusViewAfterPopup(w);
         return;
     }
-    const QString script = HeadingScript(row);
+    const QString script = headingScript(row);
     if (!script.isEmpty())
         RunWYSIWYGCommand(w, script);
     finishPopupCommand(w, box);
@@ -82,9 +82,9 @@ void popWYSIWYGFontSize_SelectionChanged(winMain &w)
         return;
     }
     if (text.compare(QLatin1String("None"), Qt::CaseInsensitive) == 0)
-        RunWYSIWYGCommand(w, FontSizeClearScript());
+        RunWYSIWYGCommand(w, fontSizeClearScript());
     else
-        RunWYSIWYGCommand(w, FontSizeWrapScript(text));
+        RunWYSIWYGCommand(w, fontSizeWrapScript(text));
     finishPopupCommand(w, box);
 }
 
@@ -103,10 +103,10 @@ void popWYSIWYGFontFamily_SelectionChanged(winMain &w)
         return;
     }
     if (text.compare(QLatin1String("None"), Qt::CaseInsensitive) == 0) {
-        RunWYSIWYGCommand(w, FontFamilyClearScript());
+        RunWYSIWYGCommand(w, fontFamilyClearScript());
     } else {
-        const QString stack = FontStackFor(FontFamilyName(text));
-        RunWYSIWYGCommand(w, FontFamilyScript(EscapeForJavaScript(stack)));
+        const QString stack = fontStackFor(fontFamilyName(text));
+        RunWYSIWYGCommand(w, fontFamilyScript(EscapeForJavaScript(stack)));
     }
     finishPopupCommand(w, box);
 }
@@ -123,7 +123,7 @@ void btnWYSIWYGColor_Pressed(winMain &w)
         focusView(w);
         return;
     }
-    ExecuteWYSIWYGAndCollapse(w, TextColorScript(ColorText(*chosen)));
+    ExecuteWYSIWYGAndCollapse(w, textColorScript(colorText(*chosen)));
 }
 
 void btnWYSIWYGBGColor_Pressed(winMain &w)
@@ -131,13 +131,13 @@ void btnWYSIWYGBGColor_Pressed(winMain &w)
     const std::optional<QColor> chosen =
         Prompts::instance().chooseColor(QColor(255, 255, 255), QStringLiteral("Select Background Color"));
     if (chosen && chosen->isValid())
-        RunWYSIWYGCommand(w, BackgroundColorScript(ColorText(*chosen)));
+        RunWYSIWYGCommand(w, backgroundColorScript(colorText(*chosen)));
     focusView(w);
 }
 
 void btnWYSIWYGBGClear_Pressed(winMain &w)
 {
-    RunWYSIWYGCommand(w, BackgroundClearScript());
+    RunWYSIWYGCommand(w, backgroundClearScript());
     // The document's own background goes too, as one undo step.
     UpdateBodyStyle(w, {{QStringLiteral("background"), QStringLiteral("none")},
                         {QStringLiteral("background-color"), QStringLiteral("transparent")}});
@@ -148,13 +148,13 @@ void btnWYSIWYGBGClear_Pressed(winMain &w)
 
 void RunWYSIWYGCommand(winMain &w, const QString &script)
 {
-    w.visualView().runScript(MarkChangedScript(script));
+    w.visualView().runScript(markChangedScript(script));
 }
 
 void ExecuteWYSIWYGAndCollapse(winMain &w, const QString &script)
 {
     RunWYSIWYGCommand(w, script);
-    w.visualView().runScript(CollapseSelectionScript());
+    w.visualView().runScript(collapseSelectionScript());
     focusView(w);
 }
 
@@ -167,32 +167,32 @@ void InsertWYSIWYGHTML(winMain &w, const QString &markup)
 
 void ToggleWYSIWYGElement(winMain &w, const QString &tag, const QString &placeholder, const QString &styleScript)
 {
-    ExecuteWYSIWYGAndCollapse(w, ToggleElementScript(tag, placeholder, styleScript));
+    ExecuteWYSIWYGAndCollapse(w, toggleElementScript(tag, placeholder, styleScript));
 }
 
 void ToggleWYSIWYGSingleNode(winMain &w, const QString &tag, const QString &command)
 {
-    ExecuteWYSIWYGAndCollapse(w, ToggleSingleNodeScript(tag, command));
+    ExecuteWYSIWYGAndCollapse(w, toggleSingleNodeScript(tag, command));
 }
 
 void ToggleWYSIWYGAlignment(winMain &w, const QString &value)
 {
-    ExecuteWYSIWYGAndCollapse(w, ToggleAlignmentScript(value));
+    ExecuteWYSIWYGAndCollapse(w, toggleAlignmentScript(value));
 }
 
 bool WYSIWYGSelectionHasColorStyle(winMain &w)
 {
-    return queryPage(w, ColorQueryScript()).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    return queryPage(w, colorQueryScript()).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
 void RemoveNearestWYSIWYGColor(winMain &w)
 {
-    ExecuteWYSIWYGAndCollapse(w, ColorRemovalScript());
+    ExecuteWYSIWYGAndCollapse(w, colorRemovalScript());
 }
 
 QString WYSIWYGSelectionListTag(winMain &w)
 {
-    return queryPage(w, ListQueryScript());
+    return queryPage(w, listQueryScript());
 }
 
 void setupVisualCommands(winMain &w)
@@ -281,7 +281,7 @@ void setupVisualCommands(winMain &w)
     w.bindMenuActions({
         {"HelpWYSIWYGNote",
          [](winMain &) {
-             Prompts::instance().message(WYSIWYGNoteText());
+             Prompts::instance().message(visualNoteText());
              return true;
          }},
     });

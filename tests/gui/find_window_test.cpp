@@ -82,7 +82,8 @@ TEST_F(FindTest, FindOpensOneWindowAndAFreshOneAfterItCloses)
     EXPECT_TRUE(first.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_TRUE(first.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(first.windowFlags() & Qt::WindowMaximizeButtonHint);
-    EXPECT_EQ(first.focusWidget(), first.FindField());
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == first.FindField(); }))
+        << "the keyboard goes to the search field";
 
     // The starting state.
     EXPECT_EQ(first.SearchLabel()->text(), QStringLiteral("Search for:"));

@@ -251,20 +251,21 @@ TEST_F(WindowTest, EveryControlStandsAsLaidOut)
             expectedParent = w.control(QString::fromLatin1(e.parent));
         EXPECT_EQ(c->parentWidget(), expectedParent);
         childrenByContainer[expectedParent ? expectedParent->objectName() : QString()] << name;
-        if (kind == "tabs")
+        if (kind == "tabs") {
             EXPECT_NE(qobject_cast<TabBar *>(c), nullptr);
-        else if (kind == "pages")
+        } else if (kind == "pages") {
             EXPECT_NE(qobject_cast<QStackedWidget *>(c), nullptr);
-        else if (kind == "group")
+        } else if (kind == "group") {
             EXPECT_NE(qobject_cast<QGroupBox *>(c), nullptr);
-        else if (kind == "popup")
+        } else if (kind == "popup") {
             EXPECT_NE(qobject_cast<QComboBox *>(c), nullptr);
-        else if (kind == "button")
+        } else if (kind == "button") {
             EXPECT_NE(qobject_cast<CustomButton *>(c), nullptr);
-        else if (kind == "editor")
+        } else if (kind == "editor") {
             EXPECT_NE(qobject_cast<SourceEditor *>(c), nullptr);
-        else if (kind == "web")
+        } else if (kind == "web") {
             EXPECT_NE(qobject_cast<WebView *>(c), nullptr);
+        }
 
         // Bounds at the layout size, the control's page shown.
         if (e.page)
@@ -274,12 +275,13 @@ TEST_F(WindowTest, EveryControlStandsAsLaidOut)
 
         // Focus: only the two web views are reached by the keyboard; nothing else takes a click's focus
         // but the editor.
-        if (kind == "web")
+        if (kind == "web") {
             EXPECT_TRUE((c->focusProxy() ? c->focusProxy() : c)->focusPolicy() & Qt::TabFocus);
-        else if (kind == "editor")
+        } else if (kind == "editor") {
             EXPECT_EQ(c->focusPolicy(), Qt::ClickFocus);
-        else if (kind != "pages" && kind != "group")
+        } else if (kind != "pages" && kind != "group") {
             EXPECT_EQ(c->focusPolicy(), Qt::NoFocus);
+        }
 
         if (auto *button = qobject_cast<CustomButton *>(c)) {
             EXPECT_EQ(button->text(), QString::fromUtf8(e.caption));

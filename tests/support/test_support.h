@@ -71,6 +71,12 @@ public:
     int pendingExpectations() const { return m_expected.size(); }
     QString clipboard;
 
+    // Progress of long runs is not a prompt the test expects: whether it shows depends on the machine's
+    // speed. Each one shown is recorded; onProgress, when set, is asked at every poll whether the user
+    // cancels (it may also act, for example on the process that runs).
+    QStringList progressShown;
+    std::function<bool(const QString &text)> onProgress;
+
     void message(const QString &text) override;
     bool question(const QString &text) override;
     SaveAnswer savePrompt(const QString &text, const QString &explanation) override;
@@ -82,6 +88,7 @@ public:
     void setClipboardText(const QString &text) override;
     QString clipboardText() override;
     void beep() override;
+    std::unique_ptr<ProgressPrompt> progress(const QString &text) override;
     void pageAlert(const QString &text) override;
     bool pageConfirm(const QString &text) override;
     std::optional<QString> pagePrompt(const QString &text, const QString &defaultValue) override;
@@ -126,6 +133,9 @@ QString readFixture(const QString &name);
 // to open it fails the test).
 QByteArray readBytes(const QString &path);
 void writeBytes(const QString &path, const QByteArray &bytes);
+
+// The helper processes (zovezur-worker) that this test process has running now.
+QList<qint64> runningWorkers();
 
 // Processes events until pred holds or timeoutMs passes; answers pred().
 bool waitUntil(const std::function<bool()> &pred, int timeoutMs = 10000);

@@ -162,16 +162,17 @@ TEST(DocumentRelativePath, RelativeInsideTheDocumentsFolderTreeElseTheFullPath)
         {"/site/page.html", "/site/img/deep/pic.png", u"img/deep/pic.png"},
         {"/site/page.html", "/site/a b/100% #1?.png", u"a b/100%25 %231%3F.png"},
         {"/site/page.html", "/site/\"<x>\".png", u"%22%3Cx%3E%22.png"},
-        {"/site/page.html", "/site2/pic.png", u"/site2/pic.png"},   // a folder that only begins alike
-        {"/site/page.html", "/Site/pic.png", u"/Site/pic.png"},     // letter case counts
+        {"/site/page.html", "/site2/pic.png", u"/site2/pic.png"}, // a folder that only begins alike
+        {"/site/page.html", "/Site/pic.png", u"/Site/pic.png"},   // letter case counts
         {"/site/page.html", "/other/pic.png", u"/other/pic.png"},
         {"/site/page.html", "/pic.png", u"/pic.png"},
         {"/page.html", "/pic.png", u"pic.png"},
-        {"", "/site/pic.png", u"/site/pic.png"},                     // never saved
+        {"", "/site/pic.png", u"/site/pic.png"}, // never saved
         {"/site/page.html", "/site/é€.png", u"é€.png"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(documentRelativePath(QString::fromUtf8(c.document), QString::fromUtf8(c.file)), QString::fromUtf16(c.path))
+        EXPECT_EQ(documentRelativePath(QString::fromUtf8(c.document), QString::fromUtf8(c.file)),
+                  QString::fromUtf16(c.path))
             << c.document << " " << c.file;
 }
 

@@ -27,8 +27,9 @@ protected:
             w->clearFocus();
             ASSERT_TRUE(w->invokeHandler(QString::fromUtf8(c.handler)));
             EXPECT_EQ(bodyMarkup(), QString::fromUtf8(c.expected));
-            if (collapses)
+            if (collapses) {
                 EXPECT_TRUE(collapsed());
+            }
             EXPECT_TRUE(viewHasFocus());
         }
     }

@@ -3,8 +3,8 @@
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
 #include "support/window_fixture.h"
-#include "visual/wysiwyg_load.h"
-#include "visual/wysiwyg_page.h"
+#include "visual/visual_load.h"
+#include "visual/visual_page.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,5 +1,6 @@
 #include "platform/web_view.h"
 #include "support/test_support.h"
+#include "visual/visual_scripts.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,8 +46,9 @@ TEST_F(WebViewTest, AnswerExceptionNullAndUndefinedAreToldApart)
     for (const Case &c : cases) {
         const ScriptReply r = view.evaluate(QString::fromUtf8(c.script));
         EXPECT_EQ(r.kind, c.kind) << c.script;
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(r.text, QString::fromUtf8(c.text)) << c.script;
+        }
     }
     EXPECT_EQ(view.evaluateScript(QStringLiteral("return '';")), std::optional<QString>(QString()));
     EXPECT_EQ(view.evaluateScript(QStringLiteral("throw 1;")), std::nullopt);
@@ -64,12 +66,15 @@ TEST_F(WebViewTest, ScriptsLeaveNoGlobalsAndSurviveTheDocumentsOwn)
               std::optional<QString>(QStringLiteral("docdoc")));
 }
 
-TEST_F(WebViewTest, JsStringQuotesAnyText)
+TEST_F(WebViewTest, TheScriptEscaperCarriesAnyTextIntoAScript)
 {
     load(QStringLiteral("<html><body></body></html>"));
-    const QString nasty = QStringLiteral("a\"b'c\\d\r\ne\t</script><!-- \u2028 é😀 ${x}");
-    EXPECT_EQ(view.evaluateScript(QStringLiteral("return ") + WebView::jsString(nasty) + QStringLiteral(";")),
+    const QString nasty = QStringLiteral("a\"b'c\\d\r\ne</script><!-- \u2028\u2029 é😀 ${x} \x01");
+    EXPECT_EQ(view.evaluateScript(QStringLiteral("return '") + EscapeForJavaScript(nasty) + QStringLiteral("';")),
               std::optional<QString>(nasty));
+    // A tab becomes one blank.
+    EXPECT_EQ(view.evaluateScript(QStringLiteral("return '") + EscapeForJavaScript(QStringLiteral("a\tb")) + QStringLiteral("';")),
+              std::optional<QString>(QStringLiteral("a b")));
 }
 
 TEST_F(WebViewTest, LargeTextLoadsThroughAFileInTheBaseFolder)

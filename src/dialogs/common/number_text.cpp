@@ -12,12 +12,12 @@ bool isDigit(QChar c)
 
 // The parts of the number at the start of text.
 struct NumberSpan {
-    qsizetype start = 0;     // the sign, or the first digit or "." when there is no sign
-    qsizetype digits = 0;    // the first digit of the whole part
-    qsizetype point = -1;    // the ".", or -1
-    qsizetype end = 0;       // just past the number
+    qsizetype start = 0;  // the sign, or the first digit or "." when there is no sign
+    qsizetype digits = 0; // the first digit of the whole part
+    qsizetype point = -1; // the ".", or -1
+    qsizetype end = 0;    // just past the number
     bool negative = false;
-    bool valid = false;      // at least one digit
+    bool valid = false; // at least one digit
 };
 
 NumberSpan scan(QStringView text)

@@ -10,9 +10,9 @@
 
 // One attribute found in a start tag; every index is into the text searched.
 struct TagAttribute {
-    QString value;        // as written, without its quotes; entities are not decoded; empty without "="
-    qsizetype start = 0;  // the attribute's name
-    qsizetype end = 0;    // just past the attribute (past the closing quote)
+    QString value;            // as written, without its quotes; entities are not decoded; empty without "="
+    qsizetype start = 0;      // the attribute's name
+    qsizetype end = 0;        // just past the attribute (past the closing quote)
     qsizetype valueStart = 0; // the value's first character (inside the quotes)
     qsizetype valueEnd = 0;   // just past the value's last character (at the closing quote)
     bool hasValue = false;    // written with "="

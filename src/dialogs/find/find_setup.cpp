@@ -19,6 +19,7 @@ void ShowFind(winMain &w)
     window->Parent = &w;
     window->control = &w.sourceEditor();
     window->show();
+    window->activateWindow(); // the keyboard goes to the search field
     w.myFindWindow = window;
 }
 
@@ -30,5 +31,5 @@ bool EditFind_Action(winMain &w)
 
 void setupFindWindow(winMain &w)
 {
-    w.setMenuAction(QStringLiteral("EditFind"), [&w] { return EditFind_Action(w); });
+    w.bindMenuActions({{"EditFind", EditFind_Action}});
 }

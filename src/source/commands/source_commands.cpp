@@ -4,6 +4,7 @@
 #include "platform/source_editor.h"
 #include "source/commands/body_style.h"
 #include "source/commands/source_text_commands.h"
+#include "visual/visual_scripts.h"
 
 #include <optional>
 
@@ -163,11 +164,7 @@ QString ExtractCSSProperty(winMain &w, const QString &property)
     return SourceText::ExtractCSSProperty(w.sourceEditor().documentText(), property);
 }
 
-QString colorText(const QColor &color)
+QString upperCaseColorText(const QColor &color)
 {
-    return QStringLiteral("#%1%2%3")
-        .arg(color.red(), 2, 16, QLatin1Char('0'))
-        .arg(color.green(), 2, 16, QLatin1Char('0'))
-        .arg(color.blue(), 2, 16, QLatin1Char('0'))
-        .toUpper();
+    return colorText(color).toUpper();
 }

@@ -7,40 +7,12 @@
 #include "source/commands/source_commands.h"
 #include "visual/background_refresh.h"
 #include "visual/view_switching.h"
-#include "visual/wysiwyg_load.h"
+#include "visual/visual_load.h"
+#include "visual/visual_scripts.h"
 
 #include <QComboBox>
 
 namespace {
-
-// The font-stack written for each font of the font popup.
-const struct {
-    const char16_t *name;
-    const char16_t *stack;
-} kFontStacks[] = {
-    {u"Arial", u"Arial, Helvetica, sans-serif"},
-    {u"Helvetica", u"Helvetica, Arial, sans-serif"},
-    {u"Times New Roman", u"'Times New Roman', Times, serif"},
-    {u"Georgia", u"Georgia, 'Times New Roman', serif"},
-    {u"Courier New", u"'Courier New', Courier, monospace"},
-    {u"Verdana", u"Verdana, Geneva, sans-serif"},
-    {u"Tahoma", u"Tahoma, Geneva, sans-serif"},
-    {u"Trebuchet MS", u"'Trebuchet MS', Arial, sans-serif"},
-    {u"Impact", u"Impact, Arial Black, sans-serif"},
-    {u"Comic Sans MS", u"'Comic Sans MS', cursive"},
-    {u"Lucida Console", u"'Lucida Console', Monaco, monospace"},
-    {u"Palatino", u"Palatino, 'Palatino Linotype', serif"},
-};
-
-QString fontStackFor(const QString &rowText)
-{
-    const qsizetype paren = rowText.indexOf(u'(');
-    const QString name = (paren > 0 ? rowText.left(paren) : rowText).trimmed();
-    for (const auto &font : kFontStacks)
-        if (name.compare(QStringView(font.name), Qt::CaseInsensitive) == 0)
-            return QString::fromUtf16(font.stack);
-    return name + QStringLiteral(", sans-serif");
-}
 
 int rowOf(const QVariant &arg)
 {
@@ -114,7 +86,7 @@ void popFontFamily_SelectionChanged(winMain &w, int row)
     if (text.compare(u"None", Qt::CaseInsensitive) == 0)
         ToggleStyleSpanText(w, QStringLiteral("font-family"), QString());
     else
-        ToggleStyleSpanText(w, QStringLiteral("font-family"), fontStackFor(text));
+        ToggleStyleSpanText(w, QStringLiteral("font-family"), fontStackFor(fontFamilyName(text)));
     finishPopup(w, popup);
 }
 
@@ -127,7 +99,7 @@ void btnColor_Pressed(winMain &w)
     const auto color = Prompts::instance().chooseColor(QColor(255, 255, 255), QStringLiteral("Select Text Color"));
     if (!color)
         return;
-    ToggleStyleSpanText(w, QStringLiteral("color"), colorText(*color));
+    ToggleStyleSpanText(w, QStringLiteral("color"), upperCaseColorText(*color));
 }
 
 void btnBlockquote_Pressed(winMain &w)
@@ -170,7 +142,7 @@ void btnBGColor_Pressed(winMain &w)
         Prompts::instance().chooseColor(QColor(255, 255, 255), QStringLiteral("Select Background Color"));
     if (!color)
         return;
-    UpdateBodyStyle(w, QStringLiteral("background-color"), colorText(*color));
+    UpdateBodyStyle(w, QStringLiteral("background-color"), upperCaseColorText(*color));
     refreshVisualBackground(w);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
+#include "platform/worker_process.h"
 #include "source/format/block_indent.h"
 #include "source/format/css_beautifier.h"
 #include "source/format/html_formatter.h"
@@ -133,7 +134,18 @@ void TidyScintillaContent(winMain &w, SourceEditor *editor)
     // the page would quietly put the untidied document back.
     if (!commitVisualEdits(w))
         return;
-    ApplyTidyResult(w, editor, RunHtmlTidy(editor->documentText()));
+    HtmlTidyResult result;
+    try {
+        result = RunHtmlTidy(editor->documentText());
+    } catch (const RunCancelled &) {
+        return; // the user's own choice: nothing changed, nothing to say
+    } catch (...) {
+        // The library crashed or its run failed: the document, its selection and its undo history stay
+        // as they were.
+        message(QStringLiteral("Error running Tidy: ") + currentExceptionMessage());
+        return;
+    }
+    ApplyTidyResult(w, editor, result);
 }
 
 void ApplyTidyResult(winMain &w, SourceEditor *editor, const HtmlTidyResult &result)

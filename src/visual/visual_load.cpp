@@ -1,4 +1,4 @@
-#include "visual/wysiwyg_load.h"
+#include "visual/visual_load.h"
 
 #include "app/win_main.h"
 #include "platform/errors.h"
