@@ -348,6 +348,28 @@ TEST(FormatFuzz, MutatedDocumentsAreFormattedAndStable)
     }
 }
 
+// Unclosed braces on one line (64 KB of them once froze the window for seconds and came out as 27 MB):
+// the output stays within a few times the input, and a second run changes nothing.
+TEST(FormatFuzz, UnclosedBracesDoNotMultiplyTheOutput)
+{
+    const qsizetype size = 64 * 1024;
+    const std::pair<const char *, QString> inputs[] = {
+        {"style {", QStringLiteral("<style>") + QStringLiteral("{").repeated(size) + QStringLiteral("</style>")},
+        {"style p{", QStringLiteral("<style>") + QStringLiteral("p{").repeated(size / 2) + QStringLiteral("</style>")},
+        {"script {", QStringLiteral("<script>") + QStringLiteral("{").repeated(size) + QStringLiteral("</script>")},
+        {"script if(a){", QStringLiteral("<script>") + QStringLiteral("if(a){").repeated(size / 6) +
+                              QStringLiteral("</script>")},
+    };
+    for (const auto &[name, text] : inputs) {
+        for (QString (*fn)(const QString &) : {&BeautifyEmbeddedCSS, &BeautifyEmbeddedJavaScript, &FormatAll}) {
+            const QString out = fn(text);
+            EXPECT_LE(out.size(), 3 * text.size()) << name;
+            EXPECT_LE(widestIndent(out), 48) << name;
+            EXPECT_EQ(fn(out), out) << name;
+        }
+    }
+}
+
 TEST(FormatFuzz, HostileInputsReturn)
 {
     const qsizetype size = hostileSize;

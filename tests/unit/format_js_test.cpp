@@ -90,6 +90,24 @@ const Case jsCases[] = {
 INSTANTIATE_TEST_SUITE_P(Beautifier, BeautifyJavaScriptCases, ::testing::ValuesIn(jsCases),
                          [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
 
+// Ten brace levels are indented; deeper than that the beautifier breaks no line of its own, so unclosed
+// blocks cannot make the output many times the size of the input.
+TEST(BeautifyJavaScript, BlocksPastTheTenthLevelStayOnTheirLine)
+{
+    QStringList lines;
+    for (int level = 0; level < 10; ++level)
+        lines.append(QString(8 + 4 * level, u' ') + QStringLiteral("if (a) {"));
+    lines.append(QString(48, u' ') + QStringLiteral("if (a) {if (a) {b();c();}}"));
+    for (int level = 9; level >= 0; --level)
+        lines.append(QString(8 + 4 * level, u' ') + u'}' + (level ? QStringLiteral("\n") : QString()));
+    lines.append(QStringLiteral("        d();"));
+    lines.append(QString());
+    const QString out = BeautifyJavaScript(QStringLiteral("if(a){").repeated(12) + QStringLiteral("b();c();") +
+                                           QStringLiteral("}").repeated(12) + QStringLiteral("d();"));
+    EXPECT_EQ(out, body(lines));
+    EXPECT_EQ(BeautifyJavaScript(out), out);
+}
+
 TEST(BeautifyJavaScript, BlankBodiesComeBackUnchanged)
 {
     for (const QString &b : {QString(), QStringLiteral(" \r\n\t ")})

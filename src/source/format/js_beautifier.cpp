@@ -286,6 +286,9 @@ QString beautifyJsBody(const QString &src)
     char16_t pendingBody = 0;
     size_t pendingDepth = 0;
     bool afterFunctionWord = false; // the last code token is the function keyword (or its "*")
+    // The braces open in brackets. Past the deepest indented level the beautifier breaks no line of its
+    // own (the script's own line breaks stay), so unclosed blocks cannot multiply the output's size.
+    int braces = 0;
 
     auto inBlock = [&] { return brackets.empty() || brackets.back() == Block || brackets.back() == ExpressionBrace; };
     // Whether only blanks, then a line break or a line comment, follow position j.
@@ -401,7 +404,7 @@ QString beautifyJsBody(const QString &src)
             layout.code(u";", c);
             if (brackets.size() <= pendingDepth)
                 pendingBody = 0; // a keyword with no body
-            if (inBlock()) {
+            if (inBlock() && braces <= maxIndentLevels) {
                 breakAfter(i + 1);
                 statementStart = true;
             }
@@ -420,23 +423,27 @@ QString beautifyJsBody(const QString &src)
                 layout.blank(QChar(u' '));
             layout.code(u"{", c);
             brackets.push_back(kind);
-            breakAfter(i + 1);
+            if (++braces <= maxIndentLevels)
+                breakAfter(i + 1);
             prev = Prev::Operator;
             statementStart = kind == Block;
             break;
         }
         case u'}': {
             char16_t kind = Block;
+            const bool beyond = braces > maxIndentLevels;
             if (!brackets.empty() && (brackets.back() == Block || brackets.back() == ExpressionBrace)) {
                 kind = brackets.back();
                 brackets.pop_back();
+                --braces;
             }
             // A "}" stands on a line of its own: a line break goes before it unless one stands already.
-            if (!(lineFromInput && layout.lineIsBlank()))
+            if (!beyond && !(lineFromInput && layout.lineIsBlank()))
                 layout.endLine();
             lineFromInput = false;
             layout.code(u"}", c);
-            breakAfter(i + 1);
+            if (!beyond)
+                breakAfter(i + 1);
             prev = kind == ExpressionBrace ? Prev::Operand : Prev::Operator;
             statementStart = kind == Block;
             break;
