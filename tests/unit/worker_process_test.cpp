@@ -120,14 +120,18 @@ TEST_F(WorkerRun, TextWithNulAndEveryPlanePassesWhole)
     EXPECT_TRUE(md.Document().startsWith(QStringLiteral("<p><em>é€😀</em>"))) << md.Document().toStdString();
 }
 
-// Both libraries recurse once per nesting level; these inputs exhaust their stack. Emphasis with single
-// stars, nested links and nested HTML blocks of the same depth hold (see the Markdown conversion's note).
+// Both libraries recurse once per nesting level; these inputs exhaust their stack (block quotes, bulleted
+// and numbered lists, double-star emphasis). Emphasis with single stars or underscores, nested links and
+// nested HTML blocks of the same depth hold.
 TEST_F(WorkerRun, InputsThatCrashTheLibrariesAreReasonsAndTheNextRunWorks)
 {
     const QString crashed = QStringLiteral("the helper process crashed (Segmentation fault)");
     EXPECT_EQ(failureOf([] { RunHtmlTidy(deepPage(150000)); }), crashed);
+    EXPECT_EQ(failureOf([] { RunHtmlTidy(deepPage(1000000)); }), crashed);
     for (const QString &markdown : {QStringLiteral("**").repeated(100000) + QStringLiteral("x") + QStringLiteral("**").repeated(100000),
-                                    QStringLiteral("> ").repeated(100000) + QStringLiteral("x\n")}) {
+                                    QStringLiteral("> ").repeated(100000) + QStringLiteral("x\n"),
+                                    QStringLiteral("- ").repeated(100000) + QStringLiteral("x\n"),
+                                    QStringLiteral("1. ").repeated(100000) + QStringLiteral("x\n")}) {
         MarkdownDocument doc(markdown);
         EXPECT_EQ(failureOf([&] { doc.Compile(); }), crashed) << markdown.left(10).toStdString();
         EXPECT_EQ(doc.Document(), QString());
