@@ -200,8 +200,10 @@ private:
         }
         case ControlKind::WebView: {
             auto *view = new WebView(c.widget);
-            if (name == QLatin1String("HTMLViewerWYSIWYG"))
+            if (name == QLatin1String("HTMLViewerWYSIWYG")) {
+                view->setRole(WebView::Role::Editor);
                 view->setLargeTextFilePrefix(QStringLiteral("temp_wysiwyg_"));
+            }
             place(view, e, c);
             break;
         }

@@ -7,6 +7,7 @@
 #include "platform/web_view.h"
 #include "visual/editable_page.h"
 #include "visual/temp_pages.h"
+#include "visual/wysiwyg_page.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -92,6 +93,7 @@ void LoadHTMLIntoWYSIWYG(winMain &w)
         // document declares: a page that declares windows-1252 keeps its "é".
         const QString page = MakeEditablePageText(sourceEditor(w)->documentText());
         const QString path = writeTempPage(folder, QStringLiteral("temp_wysiwyg_"), page);
+        installVisualPageContract(*visualView(w));
         visualView(w)->loadFile(path);
         w.lastWYSIWYGTempFile = path;
         resetDirtyFlagLater(w);

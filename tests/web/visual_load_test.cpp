@@ -131,10 +131,9 @@ TEST_F(VisualLoadTest, SavedDocumentBecomesAnEditablePageBesideIt)
     EXPECT_EQ(tempPages().size(), 1);
 }
 
-TEST_F(VisualLoadTest, ChangeFlagIsClearedAfterTheLoad)
+TEST_F(VisualLoadTest, TheDocumentsOwnScriptCannotMarkThePageChanged)
 {
-    // The document's own script marks the page changed as it finishes loading; the program's reset after
-    // the load clears that again.
+    // The document's own script would mark the page changed as it finishes loading: it does not run.
     openDocument(QStringLiteral("flag.html"),
                  "<html><head></head><body><p>x</p><script>window.addEventListener('load', function() {"
                  " window.editorDirty = true; });</script></body></html>");

@@ -49,16 +49,17 @@ TEST_F(WebViewTest, AnswerExceptionNullAndUndefinedAreToldApart)
     EXPECT_EQ(view.evaluateScript(QStringLiteral("throw 1;")), std::nullopt);
 }
 
-TEST_F(WebViewTest, ScriptsLeaveNoGlobalsAndSurviveTheDocumentsOwn)
+TEST_F(WebViewTest, ProgramScriptsAndTheDocumentsNeverSeeEachOthersNames)
 {
-    // The document declares names a program script might use.
-    load(QStringLiteral("<html><body><script>let range = 'doc'; function helper(){ return 'doc'; }</script>"
-                        "<p>x</p></body></html>"));
-    view.runScript(QStringLiteral("var range = 1; function helper(){ return 'program'; }"));
-    EXPECT_EQ(view.evaluateScript(QStringLiteral("let range = 5; return String(range);")),
-              std::optional<QString>(QStringLiteral("5")));
-    EXPECT_EQ(view.evaluateScript(QStringLiteral("return range + helper();")),
-              std::optional<QString>(QStringLiteral("docdoc")));
+    // The document declares names a program script uses too, and reports them when asked through the page.
+    load(QStringLiteral("<html><body><script>let range = 'doc'; function helper(){ return 'doc'; }"
+                        "document.addEventListener('probe', function() { document.title = range + helper() + typeof marker; });"
+                        "</script><p>x</p></body></html>"));
+    view.runScript(QStringLiteral("var range = 1; function helper(){ return 'program'; } window.marker = 1;"));
+    EXPECT_EQ(view.evaluateScript(QStringLiteral("return typeof range + ' ' + typeof helper + ' ' + typeof marker;")),
+              std::optional<QString>(QStringLiteral("undefined undefined number")));
+    EXPECT_EQ(view.evaluateScript(QStringLiteral("document.dispatchEvent(new Event('probe')); return document.title;")),
+              std::optional<QString>(QStringLiteral("docdocundefined")));
 }
 
 TEST_F(WebViewTest, JsStringQuotesAnyText)
