@@ -6,6 +6,7 @@
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
 #include "visual/body_span.h"
+#include "visual/body_write_back.h"
 #include "visual/html_tokens.h"
 
 #include <algorithm>
@@ -118,8 +119,9 @@ SyncResult SyncFromWYSIWYGToHTML(winMain &w)
         if (!page.hasBody || !page.changed)
             return result; // not edited since it was loaded: the source stays exactly as it is
 
+        // Only what changed is written back: the source keeps its own markup everywhere else.
         SourceEditor *editor = w.ScintillaControlMBS1();
-        editor->replaceDocumentText(spliceBodyContent(editor->documentText(), page.current));
+        editor->replaceDocumentText(writeBackBodyEdits(editor->documentText(), page.recorded, page.current).text);
         view->acceptBodyChanges();
         view->runScript(kResetScript);
         result.changed = true;
