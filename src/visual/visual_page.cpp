@@ -1,13 +1,14 @@
-#include "visual/wysiwyg_page.h"
+#include "visual/visual_page.h"
 
 #include "app/win_main.h"
 #include "platform/errors.h"
 #include "platform/web_view.h"
 #include "visual/editable_page.h"
+#include "visual/visual_scripts.h"
 
 #include <QStringList>
 
-QString InitialWYSIWYGPageText()
+QString initialVisualPageText()
 {
     static const QStringList lines = {
         QStringLiteral("<!DOCTYPE html>"),
@@ -65,11 +66,8 @@ QString InitialWYSIWYGPageText()
 
 void InitializeWYSIWYG(winMain &w)
 {
-    WebView *view = w.HTMLViewerWYSIWYG();
-    if (!view)
-        throw AppError(QStringLiteral("The visual view is missing."));
-    installVisualPageContract(*view);
-    view->loadText(InitialWYSIWYGPageText());
+    installVisualPageContract(w.visualView());
+    w.visualView().loadText(initialVisualPageText());
 }
 
 namespace {
@@ -89,9 +87,9 @@ QString firstScriptText(const QString &page)
 QString VisualPageContractScript()
 {
     const QString documentScript = firstScriptText(EditablePageHeadBlock());
-    const QString initialScript = firstScriptText(InitialWYSIWYGPageText());
+    const QString initialScript = firstScriptText(initialVisualPageText());
     return QStringLiteral(R"JS((function () {
-  var documentScript = %1, initialScript = %2;
+  var documentScript = '%1', initialScript = '%2';
   document.addEventListener('DOMContentLoaded', function () {
     var scripts = document.getElementsByTagName('script'), kind = null;
     for (var i = 0; i < scripts.length && !kind; ++i) {
@@ -114,7 +112,7 @@ QString VisualPageContractScript()
     });
   });
 })();)JS")
-        .arg(WebView::jsString(documentScript), WebView::jsString(initialScript));
+        .arg(EscapeForJavaScript(documentScript), EscapeForJavaScript(initialScript));
 }
 
 void installVisualPageContract(WebView &view)
