@@ -214,12 +214,51 @@ WebView::WebView(QWidget *parent) : QWebEngineView(parent)
             return;
         const bool ours = m_loadingUrl.scheme() == QLatin1String("data") ? info.url().scheme() == QLatin1String("data")
                                                                         : info.url() == m_loadingUrl;
-        if (!ours)
+        if (ours) {
+            finishLoad(succeeded);
             return;
-        m_lastLoadOk = succeeded;
-        m_loading = false;
-        Q_EMIT pageLoaded(succeeded);
+        }
+        // A load started while the previous one was still under way can end under the previous one's
+        // address, with no word of its own: the page itself tells which document it now holds.
+        confirmLoadFromPage(m_loadGeneration);
     });
+}
+
+void WebView::finishLoad(bool succeeded)
+{
+    m_lastLoadOk = succeeded;
+    m_loading = false;
+    Q_EMIT pageLoaded(succeeded);
+}
+
+void WebView::confirmLoadFromPage(quint64 generation)
+{
+    QPointer<WebView> self(this);
+    m_page->runJavaScript(QStringLiteral("[location.href, document.readyState]"), programWorld(),
+                          [self, generation](const QVariant &v) {
+                              if (!self || !self->m_loading || self->m_loadGeneration != generation)
+                                  return;
+                              const QVariantList answer = v.toList();
+                              const QUrl href(answer.value(0).toString());
+                              const bool complete = answer.value(1).toString() == QLatin1String("complete");
+                              const bool data = self->m_loadingUrl.scheme() == QLatin1String("data");
+                              const bool ours = data ? href.scheme() == QLatin1String("data")
+                                      || (!self->m_loadingBase.isEmpty() && href == self->m_loadingBase)
+                                                     : href == self->m_loadingUrl;
+                              if (complete && ours) {
+                                  self->finishLoad(true);
+                                  return;
+                              }
+                              if (href.scheme() == QLatin1String("chrome-error")) {
+                                  self->finishLoad(false);
+                                  return;
+                              }
+                              // Not there yet: ask again shortly, for as long as this load is the one awaited.
+                              QTimer::singleShot(100, self, [self, generation] {
+                                  if (self)
+                                      self->confirmLoadFromPage(generation);
+                              });
+                          });
 }
 
 void WebView::setRole(Role role)
@@ -259,10 +298,12 @@ WebView::~WebView()
         QDir(m_privateFolder).removeRecursively();
 }
 
-void WebView::beginLoad(const QUrl &url)
+void WebView::beginLoad(const QUrl &url, const QUrl &base)
 {
     m_loading = true;
+    ++m_loadGeneration;
     m_loadingUrl = url;
+    m_loadingBase = base;
 }
 
 void WebView::removeLargeTextFile()
@@ -289,7 +330,7 @@ void WebView::loadText(const QString &html, const QString &baseFolder, QFileDevi
 
     if (utf8.toPercentEncoding().size() < kDirectLoadLimit) {
         removeLargeTextFile();
-        beginLoad(QUrl(QStringLiteral("data:")));
+        beginLoad(QUrl(QStringLiteral("data:")), base);
         m_page->setHtml(html, base);
         return;
     }
@@ -314,7 +355,7 @@ void WebView::loadText(const QString &html, const QString &baseFolder, QFileDevi
     } catch (const AppError &e) {
         qWarning() << "Could not write page file" << path << e.message();
         // The engine shows what it can of the text rather than nothing.
-        beginLoad(QUrl(QStringLiteral("data:")));
+        beginLoad(QUrl(QStringLiteral("data:")), base);
         m_page->setHtml(html.left(kDirectLoadLimit / 3), base);
         return;
     }

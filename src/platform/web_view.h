@@ -132,7 +132,10 @@ Q_SIGNALS:
     void pageLoaded(bool ok);
 
 private:
-    void beginLoad(const QUrl &url);
+    void beginLoad(const QUrl &url, const QUrl &base = QUrl());
+    void finishLoad(bool succeeded);
+    // Asks the page whether it holds the awaited load's document, complete; asks again until it does.
+    void confirmLoadFromPage(quint64 generation);
     void removeLargeTextFile();
     // Runs a script in the program's world and waits (bounded) for its value.
     std::optional<QVariant> runAndWait(const QString &js, int timeoutMs, QString *whyNot);
@@ -140,7 +143,9 @@ private:
     WebPage *m_page = nullptr;
     Role m_role = Role::Browser;
     bool m_loading = false;
-    QUrl m_loadingUrl; // the address of the program's load under way (a data address for text)
+    quint64 m_loadGeneration = 0;
+    QUrl m_loadingUrl;  // the address of the program's load under way (a data address for text)
+    QUrl m_loadingBase; // for text: the address its links resolve against
     bool m_lastLoadOk = true;
     QString m_largeTextFile;
     QString m_largeTextPrefix = QStringLiteral("page_");

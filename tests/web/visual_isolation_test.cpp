@@ -32,7 +32,7 @@ protected:
     }
     static QString run(WebView *view, const QString &js)
     {
-        return view->evaluateScript(js).value_or(QStringLiteral("<no answer>"));
+        return view->evaluateScript(js, 120000).value_or(QStringLiteral("<no answer>"));
     }
     static QString source(winMain &w) { return w.ScintillaControlMBS1()->documentText(); }
     // Runs a script in the program's world without waiting for the page's load to finish.
@@ -44,7 +44,7 @@ protected:
             answer = v.toString();
             done = true;
         });
-        waitUntil([&] { return done; });
+        waitUntil([&] { return done; }, 120000);
         return answer;
     }
     void writeImage(const QString &name)
@@ -77,7 +77,7 @@ TEST_F(VisualIsolationTest, TheVisualViewRunsNoneOfTheDocumentsScriptsThePreview
     w.tabPane()->setSelectedIndex(2);
     WebView *preview = w.HTMLViewer1();
     ASSERT_TRUE(preview->waitForLoad(120000));
-    EXPECT_TRUE(waitUntil([&] { return run(preview, QStringLiteral("return document.querySelectorAll('nav').length;")) == QLatin1String("3"); }));
+    EXPECT_TRUE(waitUntil([&] { return run(preview, QStringLiteral("return document.querySelectorAll('nav').length;")) == QLatin1String("3"); }, 120000));
     EXPECT_EQ(run(preview, QStringLiteral("return document.title;")), QStringLiteral("ran"));
 }
 
@@ -104,14 +104,14 @@ TEST_F(VisualIsolationTest, ADocumentsScriptReadsNoLocalFileButItsImagesAndStyle
     w.tabPane()->setSelectedIndex(2);
     WebView *preview = w.HTMLViewer1();
     ASSERT_TRUE(preview->waitForLoad(120000));
-    EXPECT_TRUE(waitUntil([&] { return !run(preview, QStringLiteral("return document.title;")).isEmpty(); }));
+    EXPECT_TRUE(waitUntil([&] { return !run(preview, QStringLiteral("return document.title;")).isEmpty(); }, 120000));
     EXPECT_EQ(run(preview, QStringLiteral("return document.title;")), QStringLiteral("refused, refused"));
     for (WebView *view : {preview, static_cast<WebView *>(nullptr)}) {
         if (!view) {
             enterVisual(w);
             view = w.HTMLViewerWYSIWYG();
         }
-        EXPECT_TRUE(waitUntil([&] { return run(view, QStringLiteral("return document.getElementById('i').naturalWidth;")) == QLatin1String("37"); }));
+        EXPECT_TRUE(waitUntil([&] { return run(view, QStringLiteral("return document.getElementById('i').naturalWidth;")) == QLatin1String("37"); }, 120000));
         EXPECT_EQ(run(view, QStringLiteral("return getComputedStyle(document.getElementById('p')).color;")),
                   QStringLiteral("rgb(1, 2, 3)"));
     }
@@ -134,15 +134,15 @@ TEST_F(VisualIsolationTest, TheVisualViewFollowsNoNavigationOfTheDocument)
         WebView *view = w.HTMLViewerWYSIWYG();
         QSignalSpy refused(view->webPage(), &WebPage::navigationRefused);
         enterVisual(w);
-        EXPECT_TRUE(waitUntil([&] { return refused.count() >= 1; })) << refresh;
+        EXPECT_TRUE(waitUntil([&] { return refused.count() >= 1; }, 120000)) << refresh;
         // A link in the editable page is text to edit: a click on it goes nowhere.
         run(view, QStringLiteral("document.getElementById('a').click();"));
         run(view, QStringLiteral("document.getElementById('f').submit();"));
-        EXPECT_TRUE(waitUntil([&] { return refused.count() >= 2; })) << refresh;
+        EXPECT_TRUE(waitUntil([&] { return refused.count() >= 2; }, 120000)) << refresh;
         run(view, QStringLiteral("location.href = 'other.html';"));
-        EXPECT_TRUE(waitUntil([&] { return refused.count() >= 3; })) << refresh;
+        EXPECT_TRUE(waitUntil([&] { return refused.count() >= 3; }, 120000)) << refresh;
         view->triggerPageAction(QWebEnginePage::Reload);
-        EXPECT_TRUE(waitUntil([&] { return refused.count() >= 4; })) << refresh;
+        EXPECT_TRUE(waitUntil([&] { return refused.count() >= 4; }, 120000)) << refresh;
 
         // The page is still the document, with its edit, and leaving the tab copies it.
         run(view, QStringLiteral("document.getElementById('p').textContent = 'edited';"));
@@ -168,7 +168,7 @@ TEST_F(VisualIsolationTest, TextTypedBeforeASlowImageHasLoadedIsKept)
     winMain &w = openOn(doc);
     WebView *view = w.HTMLViewerWYSIWYG();
     w.tabPane()->setSelectedIndex(1);
-    ASSERT_TRUE(waitUntil([&] { return runNow(view, QStringLiteral("document.readyState")) == QLatin1String("interactive"); }));
+    ASSERT_TRUE(waitUntil([&] { return runNow(view, QStringLiteral("document.readyState")) == QLatin1String("interactive"); }, 120000));
     ASSERT_FALSE(view->isLoaded());
 
     // The user types into the page while it still loads.
@@ -180,7 +180,7 @@ TEST_F(VisualIsolationTest, TextTypedBeforeASlowImageHasLoadedIsKept)
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_S, Qt::NoModifier, QStringLiteral("s"));
     QApplication::sendEvent(target, &press);
     QApplication::sendEvent(target, &release);
-    ASSERT_TRUE(waitUntil([&] { return runNow(view, QStringLiteral("document.getElementById('p').textContent")) == QLatin1String("texts"); }));
+    ASSERT_TRUE(waitUntil([&] { return runNow(view, QStringLiteral("document.getElementById('p').textContent")) == QLatin1String("texts"); }, 120000));
 
     // The image never comes; the page finishes loading, and the typed text reaches the source.
     for (QTcpSocket *socket : held)

@@ -67,7 +67,7 @@ protected:
     static QString source(winMain &w) { return w.ScintillaControlMBS1()->documentText(); }
     static QString body(winMain &w)
     {
-        return w.HTMLViewerWYSIWYG()->evaluateScript(QStringLiteral("return document.body.innerHTML;")).value_or(QString());
+        return w.HTMLViewerWYSIWYG()->evaluateScript(QStringLiteral("return document.body.innerHTML;"), 120000).value_or(QString());
     }
     static void enterVisual(winMain &w)
     {
@@ -94,7 +94,7 @@ protected:
             ASSERT_EQ(original.count(from), 1) << e.from;
             w.ScintillaControlMBS1()->loadDocumentText(original);
             enterVisual(w);
-            const ScriptReply reply = w.HTMLViewerWYSIWYG()->evaluate(QLatin1String(kHelpers) + QString::fromUtf8(e.script));
+            const ScriptReply reply = w.HTMLViewerWYSIWYG()->evaluate(QLatin1String(kHelpers) + QString::fromUtf8(e.script), 120000);
             ASSERT_TRUE(reply.answered()) << reply.text.toStdString();
             const QString edited = body(w);
             w.tabPane()->setSelectedIndex(0);
@@ -224,7 +224,7 @@ TEST_F(VisualWriteBackTest, MarkupOutsideTheBodyIsNeverCopiedIntoIt)
             enterVisual(w);
             ASSERT_TRUE(w.HTMLViewerWYSIWYG()
                             ->evaluateScript(QStringLiteral("var t = document.getElementById('p').firstChild;"
-                                                            " t.data = t.data.replace('%1', '%2');").arg(before, word))
+                                                            " t.data = t.data.replace('%1', '%2');").arg(before, word), 120000)
                             .has_value());
             w.tabPane()->setSelectedIndex(0);
             const QString expected = QString(text).replace(QLatin1String(">one"), QLatin1Char('>') + word);

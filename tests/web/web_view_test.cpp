@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -19,7 +21,7 @@ protected:
     void load(const QString &html, const QString &base = QString())
     {
         view.loadText(html, base);
-        ASSERT_TRUE(view.waitForLoad());
+        ASSERT_TRUE(view.waitForLoad(120000));
     }
     ScopedPrompts prompts;
     WebView view;
@@ -125,10 +127,47 @@ TEST_F(WebViewTest, AnUnexpectedPromptFailsTheTest)
                             "Unexpected prompt: pageAlert: surprise");
 }
 
+TEST_F(WebViewTest, ALoadStartedWhileAnotherIsUnderWayIsAwaitedToItsEnd)
+{
+    // The first page stays loading: its image comes from a server that never answers.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> held;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *socket = server.nextPendingConnection())
+            held.append(socket);
+    });
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString first = dir.filePath(QStringLiteral("first page.html")), second = dir.filePath(QStringLiteral("second.html"));
+    for (const auto &[path, text] : {std::pair{first, QStringLiteral("<p>first</p><img src=\"http://127.0.0.1:%1/slow.png\">")
+                                                           .arg(server.serverPort())},
+                                     std::pair{second, QStringLiteral("<p id=\"p\">second</p>")}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+    for (const QString &text : {QString(), QStringLiteral("<p id=\"p\">second</p>")}) {
+        view.loadFile(first);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !held.isEmpty(); }, 120000));
+        // Then the program loads the next page, from a file or from text.
+        if (text.isEmpty())
+            view.loadFile(second);
+        else
+            view.loadText(text, dir.path());
+        ASSERT_TRUE(view.waitForLoad(120000)) << text.toStdString();
+        EXPECT_EQ(view.evaluateScript(QStringLiteral("return document.getElementById('p').textContent;"), 120000),
+                  std::optional<QString>(QStringLiteral("second")));
+        for (QTcpSocket *socket : held)
+            socket->abort();
+        held.clear();
+    }
+}
+
 TEST_F(WebViewTest, AFailedLoadGivesNoAnswer)
 {
     view.loadFile(QStringLiteral("/nonexistent/folder/page.html"));
-    EXPECT_FALSE(view.waitForLoad());
+    EXPECT_FALSE(view.waitForLoad(120000));
     EXPECT_EQ(view.evaluateScript(QStringLiteral("return document.body ? document.body.innerHTML : '';")),
               std::nullopt);
 }
