@@ -4,14 +4,13 @@
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
+#include "support/stalled_server.h"
 #include "support/window_fixture.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QWebEngineScript>
 
 namespace {
@@ -156,15 +155,10 @@ TEST_F(VisualIsolationTest, TheVisualViewFollowsNoNavigationOfTheDocument)
 TEST_F(VisualIsolationTest, TextTypedBeforeASlowImageHasLoadedIsKept)
 {
     // An image from a server that keeps the page loading until the test lets it go.
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    QList<QTcpSocket *> held;
-    QObject::connect(&server, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket *socket = server.nextPendingConnection())
-            held.append(socket);
-    });
-    const QString doc = QStringLiteral("<html><body><p id=\"p\">text</p><img src=\"http://127.0.0.1:%1/slow.png\"></body></html>")
-                            .arg(server.serverPort());
+    testsupport::StalledServer server;
+    ASSERT_TRUE(server.listening());
+    const QString doc = QStringLiteral("<html><body><p id=\"p\">text</p><img src=\"%1\"></body></html>")
+                            .arg(server.url(QStringLiteral("slow.png")));
     winMain &w = openOn(doc);
     WebView *view = w.HTMLViewerWYSIWYG();
     w.tabPane()->setSelectedIndex(1);
@@ -183,9 +177,7 @@ TEST_F(VisualIsolationTest, TextTypedBeforeASlowImageHasLoadedIsKept)
     ASSERT_TRUE(waitUntil([&] { return runNow(view, QStringLiteral("document.getElementById('p').textContent")) == QLatin1String("texts"); }, 120000));
 
     // The image never comes; the page finishes loading, and the typed text reaches the source.
-    for (QTcpSocket *socket : held)
-        socket->abort();
-    server.close();
+    server.release();
     ASSERT_TRUE(view->waitForLoad(120000));
     w.tabPane()->setSelectedIndex(0);
     EXPECT_EQ(source(w), QString(doc).replace(QLatin1String(">text<"), QLatin1String(">texts<")));

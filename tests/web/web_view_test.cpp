@@ -1,11 +1,10 @@
 #include "platform/web_view.h"
+#include "support/stalled_server.h"
 #include "support/test_support.h"
 #include "visual/visual_scripts.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -130,18 +129,13 @@ TEST_F(WebViewTest, AnUnexpectedPromptFailsTheTest)
 TEST_F(WebViewTest, ALoadStartedWhileAnotherIsUnderWayIsAwaitedToItsEnd)
 {
     // The first page stays loading: its image comes from a server that never answers.
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    QList<QTcpSocket *> held;
-    QObject::connect(&server, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket *socket = server.nextPendingConnection())
-            held.append(socket);
-    });
+    testsupport::StalledServer server;
+    ASSERT_TRUE(server.listening());
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString first = dir.filePath(QStringLiteral("first page.html")), second = dir.filePath(QStringLiteral("second.html"));
-    for (const auto &[path, text] : {std::pair{first, QStringLiteral("<p>first</p><img src=\"http://127.0.0.1:%1/slow.png\">")
-                                                           .arg(server.serverPort())},
+    for (const auto &[path, text] : {std::pair{first, QStringLiteral("<p>first</p><img src=\"%1\">")
+                                                           .arg(server.url(QStringLiteral("slow.png")))},
                                      std::pair{second, QStringLiteral("<p id=\"p\">second</p>")}}) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -149,7 +143,7 @@ TEST_F(WebViewTest, ALoadStartedWhileAnotherIsUnderWayIsAwaitedToItsEnd)
     }
     for (const QString &text : {QString(), QStringLiteral("<p id=\"p\">second</p>")}) {
         view.loadFile(first);
-        ASSERT_TRUE(testsupport::waitUntil([&] { return !held.isEmpty(); }, 120000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return server.hasConnections(); }, 120000));
         // Then the program loads the next page, from a file or from text.
         if (text.isEmpty())
             view.loadFile(second);
@@ -158,9 +152,7 @@ TEST_F(WebViewTest, ALoadStartedWhileAnotherIsUnderWayIsAwaitedToItsEnd)
         ASSERT_TRUE(view.waitForLoad(120000)) << text.toStdString();
         EXPECT_EQ(view.evaluateScript(QStringLiteral("return document.getElementById('p').textContent;"), 120000),
                   std::optional<QString>(QStringLiteral("second")));
-        for (QTcpSocket *socket : held)
-            socket->abort();
-        held.clear();
+        server.release();
     }
 }
 
