@@ -115,3 +115,9 @@ QList<NamedTagAttribute> startTagAttributes(QStringView text, qsizetype tagStart
     });
     return attributes;
 }
+
+QString ExtractAttribute(QStringView text, QStringView name, qsizetype tagStart)
+{
+    const std::optional<TagAttribute> a = findAttribute(text, name, tagStart);
+    return a ? a->value : QString();
+}

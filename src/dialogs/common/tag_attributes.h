@@ -27,6 +27,11 @@ std::optional<TagAttribute> findAttribute(QStringView text, QStringView name, qs
 // -1 when the text ends first.
 qsizetype startTagEnd(QStringView text, qsizetype tagStart = 0);
 
+// The value of the attribute name (a whole name, letter case ignored) of the start tag that begins at
+// tagStart, as written (double-quoted, single-quoted or unquoted, entities not decoded); empty when the
+// tag has no such attribute. The attribute reader of the link and image commands.
+QString ExtractAttribute(QStringView text, QStringView name, qsizetype tagStart = 0);
+
 // One attribute of a start tag with its name as written.
 struct NamedTagAttribute {
     QString name;

@@ -201,12 +201,6 @@ const char *const kCaretAtRange = "var sel = window.getSelection(); sel.removeAl
 
 } // namespace
 
-QString ExtractAttribute(QStringView tag, QStringView name)
-{
-    const std::optional<TagAttribute> a = findAttribute(tag, name, 0);
-    return a ? a->value : QString();
-}
-
 ImageInfo findImageAtCaret(QStringView text, qsizetype caret)
 {
     ImageInfo info;

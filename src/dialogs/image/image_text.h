@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/common/tag_attributes.h"
+
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -66,10 +68,6 @@ struct ImageResult {
 };
 
 // ---- the source search ----
-
-// The value of the attribute name (a whole name, any letter case) in the start tag tag, as written
-// between its quotes (double, single or none); empty when the tag has no such attribute.
-QString ExtractAttribute(QStringView tag, QStringView name);
 
 // The image tag around caret in text: the first "<img" (any letter case) at most 1000 characters before
 // the caret whose tag covers it. The tag ends at its first ">" outside quoted values; the caret covers a
