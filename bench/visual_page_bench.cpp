@@ -1,6 +1,9 @@
 // The visual view's whole-document text work on 10 MB documents made from the corpus.
 
+#include "visual/body_span.h"
+#include "visual/body_write_back.h"
 #include "visual/editable_page.h"
+#include "visual/sync.h"
 #include "visual/visual_scripts.h"
 
 #include <QFile>
@@ -45,6 +48,56 @@ void BM_EscapeForJavaScript(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * text.size() * 2);
 }
 BENCHMARK(BM_EscapeForJavaScript)->Unit(benchmark::kMillisecond);
+
+// One word changed in the middle of a 10 MB body. The recorded body stands in for the engine's: the
+// source's own body content (this corpus page is written much as the engine writes it), so the numbers
+// are those of the text work alone; bench/view_switch_bench measures it on the engine's own text.
+struct OneEdit {
+    QString source, recorded, current;
+};
+
+const OneEdit &oneEdit()
+{
+    static const OneEdit edit = [] {
+        OneEdit e;
+        e.source = tenMegabytes("rust-book-print.html");
+        const BodySpan span = findBodySpan(e.source);
+        e.recorded = e.source.mid(span.contentStart, span.contentEnd - span.contentStart);
+        e.current = e.recorded;
+        const qsizetype at = e.current.indexOf(QLatin1String("memory safety"), e.current.size() / 2);
+        if (at >= 0)
+            e.current.replace(at, 6, QStringLiteral("MEMORY"));
+        return e;
+    }();
+    return edit;
+}
+
+void BM_WriteBackOneEdit(benchmark::State &state)
+{
+    const OneEdit &e = oneEdit();
+    if (e.source.isEmpty() || e.recorded == e.current) {
+        state.SkipWithError("corpus file missing");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(writeBackBodyEdits(e.source, e.recorded, e.current));
+    state.SetBytesProcessed(state.iterations() * e.source.size() * 2);
+}
+BENCHMARK(BM_WriteBackOneEdit)->Unit(benchmark::kMillisecond);
+
+// The whole-body copy the write-back replaces (its text part).
+void BM_WholeBodyCopy(benchmark::State &state)
+{
+    const OneEdit &e = oneEdit();
+    if (e.source.isEmpty()) {
+        state.SkipWithError("corpus file missing");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(spliceBodyContent(e.source, e.current));
+    state.SetBytesProcessed(state.iterations() * e.source.size() * 2);
+}
+BENCHMARK(BM_WholeBodyCopy)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

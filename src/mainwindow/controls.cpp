@@ -212,6 +212,9 @@ private:
         }
         case ControlKind::WebView: {
             auto *view = new WebView(c.widget);
+            // The visual view is an editor: it runs none of the document's scripts.
+            if (name == QLatin1String("HTMLViewerWYSIWYG"))
+                view->setRole(WebView::Role::Editor);
             // A page too large to load directly is written under the view's temporary page names, so
             // the clean-up of the document's folder removes it too.
             view->setLargeTextFilePrefix(TempPage::prefix(name == QLatin1String("HTMLViewerWYSIWYG")

@@ -21,7 +21,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineProfile>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 
 #include <memory>
 
@@ -55,6 +59,20 @@ QStringList WebPage::chooseFiles(FileSelectionMode mode, const QStringList &oldF
     return Prompts::instance().pageChooseFiles(mode == FileSelectOpenMultiple, oldFiles);
 }
 
+bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
+{
+    if (!m_onlyProgramLoads)
+        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    // The program's own loads are typed navigations; a page cannot start one. Frames inside the page load
+    // their documents, but neither a link nor a form moves them on.
+    const bool accepted = isMainFrame ? type == NavigationTypeTyped
+                                      : type != NavigationTypeLinkClicked && type != NavigationTypeFormSubmitted
+            && type != NavigationTypeBackForward && type != NavigationTypeReload;
+    if (!accepted)
+        Q_EMIT navigationRefused(url);
+    return accepted;
+}
+
 Q_LOGGING_CATEGORY(lcPageConsole, "zovezur.page.console", QtWarningMsg)
 
 void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int lineNumber,
@@ -70,6 +88,91 @@ namespace {
 // The direct load sends the page as a percent-encoded data URL, which the engine refuses past 2 MB.
 constexpr qsizetype kDirectLoadLimit = 2 * 1024 * 1024 - 4096;
 
+// Refuses requests that hand a local file's content to a script: fetch, XMLHttpRequest, workers, pings,
+// prefetches. The document's own images, style sheets, fonts, scripts, media and frames still load.
+class LocalFileReadGuard : public QWebEngineUrlRequestInterceptor {
+public:
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        if (!info.requestUrl().isLocalFile())
+            return;
+        switch (info.resourceType()) {
+        case QWebEngineUrlRequestInfo::ResourceTypeXhr:
+        case QWebEngineUrlRequestInfo::ResourceTypeWorker:
+        case QWebEngineUrlRequestInfo::ResourceTypeSharedWorker:
+        case QWebEngineUrlRequestInfo::ResourceTypeServiceWorker:
+        case QWebEngineUrlRequestInfo::ResourceTypePing:
+        case QWebEngineUrlRequestInfo::ResourceTypeCspReport:
+        case QWebEngineUrlRequestInfo::ResourceTypePrefetch:
+        case QWebEngineUrlRequestInfo::ResourceTypePluginResource:
+            info.block(true);
+            break;
+        default:
+            break;
+        }
+    }
+};
+
+void guardLocalFiles(QWebEngineProfile *profile)
+{
+    static LocalFileReadGuard guard;
+    static QWebEngineProfile *guarded = nullptr;
+    if (guarded != profile) {
+        profile->setUrlRequestInterceptor(&guard);
+        guarded = profile;
+    }
+}
+
+// The editor role's record of the page body. Runs in the program's world as the document is created: it
+// refuses input until the document is parsed, then records the body and watches it for changes.
+const char kBodyRecordScript[] = R"JS((function () {
+  if (window.__zovezurBody) return;
+  var t = { ready: false, recorded: null, changed: false, changedSinceRead: false, pending: null, observer: null };
+  Object.defineProperty(window, '__zovezurBody', { value: t });
+  function refuseEarly(e) { if (!t.ready) { e.preventDefault(); e.stopImmediatePropagation(); } }
+  ['beforeinput', 'paste', 'drop', 'cut'].forEach(function (type) { window.addEventListener(type, refuseEarly, true); });
+  function noted() { t.changed = true; t.changedSinceRead = true; }
+  t.flush = function () { if (t.observer && t.observer.takeRecords().length > 0) noted(); };
+  document.addEventListener('DOMContentLoaded', function () {
+    t.recorded = document.body ? document.body.innerHTML : null;
+    t.observer = new MutationObserver(noted);
+    t.observer.observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
+    t.ready = true;
+  });
+})();)JS";
+
+// The page's answer to a body query: "untracked", "none" (no body), "same", or "changed" followed by the
+// recorded body, the length of the common start, the length of the common end and the current body
+// between them.
+const char kBodyChangesScript[] = R"JS((function () {
+  var t = window.__zovezurBody;
+  if (!t || !t.ready) return ['untracked'];
+  t.flush();
+  if (!t.changed) return [document.body ? 'same' : 'none'];
+  if (!document.body) return ['none'];
+  var now = document.body.innerHTML, was = t.recorded === null ? '' : t.recorded;
+  if (now === was) { t.changed = t.changedSinceRead = false; return ['same']; }
+  if (CHANGES_ONLY) return ['changed'];
+  var n = Math.min(now.length, was.length), step = 65536, p = 0, s = 0;
+  while (p + step <= n && now.substring(p, p + step) === was.substring(p, p + step)) p += step;
+  while (p < n && now.charCodeAt(p) === was.charCodeAt(p)) ++p;
+  var m = n - p;
+  while (s + step <= m && now.substring(now.length - s - step, now.length - s) === was.substring(was.length - s - step, was.length - s)) s += step;
+  while (s < m && now.charCodeAt(now.length - 1 - s) === was.charCodeAt(was.length - 1 - s)) ++s;
+  t.changedSinceRead = false;
+  t.pending = now;
+  return ['changed', was, p, s, now.substring(p, now.length - s)];
+})())JS";
+
+const char kAcceptBodyScript[] = R"JS((function () {
+  var t = window.__zovezurBody;
+  if (!t || t.pending === null) return;
+  t.flush();
+  t.recorded = t.pending;
+  t.pending = null;
+  t.changed = t.changedSinceRead;
+})())JS";
+
 int &evaluationDepth()
 {
     static int depth = 0;
@@ -82,8 +185,11 @@ WebView::WebView(QWidget *parent) : QWebEngineView(parent)
     m_page = new WebPage(this);
     setPage(m_page);
 
+    guardLocalFiles(m_page->profile());
     QWebEngineSettings *s = m_page->settings();
-    // Documents are local files that refer to their images, style sheets and scripts beside them.
+    // Documents are local files that refer to their images, style sheets, fonts and scripts beside them
+    // (without this the engine loads none of them); a document's script still cannot read a local file,
+    // since the profile's guard refuses those requests.
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     // Pages often load style sheets or fonts from the web; they must render as in a browser.
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
@@ -93,34 +199,96 @@ WebView::WebView(QWidget *parent) : QWebEngineView(parent)
     s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     // Nothing the editor shows needs plug-ins.
     s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    // The visual view's Cut, Copy and Paste run as page commands, which need the clipboard.
-    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
-    s->setAttribute(QWebEngineSettings::JavascriptCanPaste, true);
+    // No document reads or fills the clipboard by script; Cut, Copy and Paste go through the view's own
+    // edit actions.
+    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
 
-    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        m_lastLoadOk = ok;
-        m_bodySnapshot.reset();
-        if (!ok) {
-            m_loading = false;
-            Q_EMIT pageLoaded(false);
+    // Only the outcome of the program's own load counts: a navigation the page was refused reports itself
+    // as stopped, and the start of another load is not the end of this one.
+    connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        if (!m_loading)
+            return;
+        const bool succeeded = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+        if (!succeeded && info.status() != QWebEngineLoadingInfo::LoadFailedStatus)
+            return;
+        const bool ours = m_loadingUrl.scheme() == QLatin1String("data") ? info.url().scheme() == QLatin1String("data")
+                                                                        : info.url() == m_loadingUrl;
+        if (ours) {
+            finishLoad(succeeded);
             return;
         }
-        // The body as it stood when the page finished loading: what tells an edited page from an
-        // unedited one. The page counts as loaded once the snapshot is taken.
-        const quint64 generation = m_loadGeneration;
-        QPointer<WebView> self(this);
-        m_page->runJavaScript(QStringLiteral("document.body ? document.body.innerHTML : null"),
-                              [self, generation](const QVariant &v) {
-                                  if (!self || self->m_loadGeneration != generation)
-                                      return;
-                                  if (v.isNull() || !v.isValid())
-                                      self->m_bodySnapshot.reset();
-                                  else
-                                      self->m_bodySnapshot = v.toString();
-                                  self->m_loading = false;
-                                  Q_EMIT self->pageLoaded(true);
-                              });
+        // A load started while the previous one was still under way can end under the previous one's
+        // address, with no word of its own: the page itself tells which document it now holds.
+        confirmLoadFromPage(m_loadGeneration);
     });
+}
+
+void WebView::finishLoad(bool succeeded)
+{
+    m_lastLoadOk = succeeded;
+    m_loading = false;
+    Q_EMIT pageLoaded(succeeded);
+}
+
+void WebView::confirmLoadFromPage(quint64 generation)
+{
+    QPointer<WebView> self(this);
+    m_page->runJavaScript(QStringLiteral("[location.href, document.readyState]"), programWorld(),
+                          [self, generation](const QVariant &v) {
+                              if (!self || !self->m_loading || self->m_loadGeneration != generation)
+                                  return;
+                              const QVariantList answer = v.toList();
+                              const QUrl href(answer.value(0).toString());
+                              const bool complete = answer.value(1).toString() == QLatin1String("complete");
+                              const bool data = self->m_loadingUrl.scheme() == QLatin1String("data");
+                              const bool ours = data ? href.scheme() == QLatin1String("data")
+                                      || (!self->m_loadingBase.isEmpty() && href == self->m_loadingBase)
+                                                     : href == self->m_loadingUrl;
+                              if (complete && ours) {
+                                  self->finishLoad(true);
+                                  return;
+                              }
+                              if (href.scheme() == QLatin1String("chrome-error")) {
+                                  self->finishLoad(false);
+                                  return;
+                              }
+                              // Not there yet: ask again shortly, for as long as this load is the one awaited.
+                              QTimer::singleShot(100, self, [self, generation] {
+                                  if (self)
+                                      self->confirmLoadFromPage(generation);
+                              });
+                          });
+}
+
+void WebView::setRole(Role role)
+{
+    m_role = role;
+    const bool editor = role == Role::Editor;
+    // The editor shows the document without running any of its scripts (elements, inline handlers,
+    // javascript: addresses); the program's own scripts run in their own world all the same.
+    m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, !editor);
+    m_page->setFollowsOnlyProgramLoads(editor);
+    if (editor)
+        setPageScript(QStringLiteral("zovezur-body-record"), QString::fromUtf8(kBodyRecordScript));
+    else
+        setPageScript(QStringLiteral("zovezur-body-record"), QString());
+}
+
+void WebView::setPageScript(const QString &name, const QString &js)
+{
+    QWebEngineScriptCollection &scripts = m_page->scripts();
+    for (const QWebEngineScript &old : scripts.find(name))
+        scripts.remove(old);
+    if (js.isEmpty())
+        return;
+    QWebEngineScript script;
+    script.setName(name);
+    script.setSourceCode(js);
+    script.setWorldId(programWorld());
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setRunsOnSubFrames(false);
+    scripts.insert(script);
 }
 
 WebView::~WebView()
@@ -130,11 +298,12 @@ WebView::~WebView()
         QDir(m_privateFolder).removeRecursively();
 }
 
-void WebView::beginLoad()
+void WebView::beginLoad(const QUrl &url, const QUrl &base)
 {
     m_loading = true;
     ++m_loadGeneration;
-    m_bodySnapshot.reset();
+    m_loadingUrl = url;
+    m_loadingBase = base;
 }
 
 void WebView::removeLargeTextFile()
@@ -147,8 +316,9 @@ void WebView::removeLargeTextFile()
 
 void WebView::loadFile(const QString &path)
 {
-    beginLoad();
-    m_page->load(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    beginLoad(url);
+    m_page->load(url);
 }
 
 void WebView::loadText(const QString &html, const QString &baseFolder, QFileDevice::Permissions permissions)
@@ -160,7 +330,7 @@ void WebView::loadText(const QString &html, const QString &baseFolder, QFileDevi
 
     if (utf8.toPercentEncoding().size() < kDirectLoadLimit) {
         removeLargeTextFile();
-        beginLoad();
+        beginLoad(QUrl(QStringLiteral("data:")), base);
         m_page->setHtml(html, base);
         return;
     }
@@ -185,7 +355,7 @@ void WebView::loadText(const QString &html, const QString &baseFolder, QFileDevi
     } catch (const AppError &e) {
         qWarning() << "Could not write page file" << path << e.message();
         // The engine shows what it can of the text rather than nothing.
-        beginLoad();
+        beginLoad(QUrl(QStringLiteral("data:")), base);
         m_page->setHtml(html.left(kDirectLoadLimit / 3), base);
         return;
     }
@@ -218,7 +388,7 @@ QString WebView::wrapScript(const QString &js)
 
 void WebView::runScript(const QString &js)
 {
-    m_page->runJavaScript(wrapScript(js));
+    m_page->runJavaScript(wrapScript(js), programWorld());
 }
 
 namespace {
@@ -247,13 +417,12 @@ ScriptReply decodeReply(const QVariant &answer)
 
 } // namespace
 
-ScriptReply WebView::evaluate(const QString &js, int timeoutMs)
+std::optional<QVariant> WebView::runAndWait(const QString &js, int timeoutMs, QString *whyNot)
 {
-    ScriptReply reply;
     if (evaluationDepth() > 0) {
         qWarning() << "Script evaluation re-entered; refused";
-        reply.text = QStringLiteral("re-entered evaluation");
-        return reply;
+        *whyNot = QStringLiteral("re-entered evaluation");
+        return std::nullopt;
     }
     struct DepthGuard {
         DepthGuard() { ++evaluationDepth(); }
@@ -263,16 +432,9 @@ ScriptReply WebView::evaluate(const QString &js, int timeoutMs)
     QElapsedTimer clock;
     clock.start();
     if (!waitForLoad(timeoutMs)) {
-        reply.text = m_loading ? QStringLiteral("the page is still loading") : QStringLiteral("the page failed to load");
-        return reply;
+        *whyNot = m_loading ? QStringLiteral("the page is still loading") : QStringLiteral("the page failed to load");
+        return std::nullopt;
     }
-
-    const QString wrapped = QStringLiteral(
-        "(function(){try{var __zv=(function(){\n%1\n})();"
-        "if(__zv===undefined)return JSON.stringify([\"u\"]);"
-        "if(__zv===null)return JSON.stringify([\"n\"]);"
-        "return JSON.stringify([\"v\",String(__zv)]);"
-        "}catch(e){return JSON.stringify([\"e\",String(e)]);}})()").arg(js);
 
     // The callback may come after a time-out, or never; the shared state lets a late answer fall away.
     struct State {
@@ -283,7 +445,7 @@ ScriptReply WebView::evaluate(const QString &js, int timeoutMs)
     auto state = std::make_shared<State>();
     QEventLoop loop;
     state->loop = &loop;
-    m_page->runJavaScript(wrapped, [state](const QVariant &v) {
+    m_page->runJavaScript(js, programWorld(), [state](const QVariant &v) {
         if (!state->loop)
             return; // answered after the caller gave up
         state->done = true;
@@ -298,12 +460,79 @@ ScriptReply WebView::evaluate(const QString &js, int timeoutMs)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     state->loop = nullptr;
-
     if (!state->done) {
-        reply.text = QStringLiteral("no answer from the page");
-        return reply;
+        *whyNot = QStringLiteral("no answer from the page");
+        return std::nullopt;
     }
-    return decodeReply(state->value);
+    return state->value;
+}
+
+ScriptReply WebView::evaluate(const QString &js, int timeoutMs)
+{
+    ScriptReply reply;
+    const QString wrapped = QStringLiteral(
+        "(function(){try{var __zv=(function(){\n%1\n})();"
+        "if(__zv===undefined)return JSON.stringify([\"u\"]);"
+        "if(__zv===null)return JSON.stringify([\"n\"]);"
+        "return JSON.stringify([\"v\",String(__zv)]);"
+        "}catch(e){return JSON.stringify([\"e\",String(e)]);}})()").arg(js);
+    const std::optional<QVariant> value = runAndWait(wrapped, timeoutMs, &reply.text);
+    if (!value)
+        return reply;
+    return decodeReply(*value);
+}
+
+std::optional<bool> WebView::hasBodyChanges()
+{
+    QString whyNot;
+    const std::optional<QVariant> value
+        = runAndWait(QString::fromUtf8(kBodyChangesScript).replace(QLatin1String("CHANGES_ONLY"), QLatin1String("true")),
+                     60000, &whyNot);
+    const QVariantList answer = value ? value->toList() : QVariantList();
+    const QString tag = answer.isEmpty() ? QString() : answer.first().toString();
+    if (tag == QLatin1String("same") || tag == QLatin1String("none"))
+        return false;
+    if (tag == QLatin1String("changed"))
+        return true;
+    return std::nullopt;
+}
+
+BodyChanges WebView::bodyChanges(int timeoutMs)
+{
+    BodyChanges changes;
+    const std::optional<QVariant> value = runAndWait(
+        QString::fromUtf8(kBodyChangesScript).replace(QLatin1String("CHANGES_ONLY"), QLatin1String("false")), timeoutMs,
+        &changes.error);
+    if (!value)
+        return changes;
+    const QVariantList answer = value->toList();
+    const QString tag = answer.isEmpty() ? QString() : answer.first().toString();
+    if (tag == QLatin1String("none")) {
+        changes.answered = true;
+    } else if (tag == QLatin1String("same")) {
+        changes.answered = true;
+        changes.hasBody = true;
+    } else if (tag == QLatin1String("changed") && answer.size() == 5) {
+        changes.answered = true;
+        changes.hasBody = true;
+        changes.changed = true;
+        changes.recorded = answer.at(1).toString();
+        const qsizetype common = answer.at(2).toLongLong(), tail = answer.at(3).toLongLong();
+        const QString middle = answer.at(4).toString();
+        changes.current.reserve(common + middle.size() + tail);
+        changes.current += QStringView(changes.recorded).left(common);
+        changes.current += middle;
+        changes.current += QStringView(changes.recorded).right(tail);
+    } else {
+        changes.error = tag == QLatin1String("untracked") ? QStringLiteral("the page keeps no record of its body")
+                                                          : QStringLiteral("unreadable answer from the page");
+    }
+    return changes;
+}
+
+void WebView::acceptBodyChanges()
+{
+    m_page->runJavaScript(QString::fromUtf8(kAcceptBodyScript), programWorld());
 }
 
 std::optional<QString> WebView::evaluateScript(const QString &js, int timeoutMs)

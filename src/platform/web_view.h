@@ -3,6 +3,7 @@
 #include <QFileDevice>
 #include <QString>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 #include <optional>
 
@@ -13,7 +14,16 @@ class WebPage : public QWebEnginePage {
 public:
     explicit WebPage(QObject *parent = nullptr);
 
+    // An editor's page follows no navigation of its own: only the loads the program starts replace it, and
+    // links, forms, refreshes and history steps inside it go nowhere.
+    void setFollowsOnlyProgramLoads(bool on) { m_onlyProgramLoads = on; }
+
+Q_SIGNALS:
+    // A navigation the page started was refused.
+    void navigationRefused(const QUrl &url);
+
 protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
     void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;
     bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override;
     bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,
@@ -23,6 +33,9 @@ protected:
     // A document's own console output is its business; it goes to a debug category, not the terminal.
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber,
                                   const QString &sourceID) override;
+
+private:
+    bool m_onlyProgramLoads = false;
 };
 
 // What a script evaluated in the page answered.
@@ -39,13 +52,39 @@ struct ScriptReply {
     bool answered() const { return kind == Kind::Value || kind == Kind::Null || kind == Kind::Undefined; }
 };
 
+// What changed in an editor's page body since it was recorded.
+struct BodyChanges {
+    bool answered = false; // false: the page could not be asked (error says why)
+    QString error;
+    bool hasBody = false;
+    bool changed = false;  // the body differs from the recorded one
+    QString recorded;      // when changed: the body as recorded
+    QString current;       // when changed: the body now
+};
+
+// The program's web view. Every script of the program runs in a script world of its own, apart from the
+// document's scripts: they never see each other's names. Neither role lets a document's script read the
+// clipboard or, by fetch or XMLHttpRequest, local files.
 class WebView : public QWebEngineView {
     Q_OBJECT
 public:
+    enum class Role {
+        Browser, // shows the page as a browser would: the document's scripts run
+        Editor,  // runs none of the document's scripts, follows only the program's loads, and records the
+                 // body of each page before it can be edited
+    };
+
     explicit WebView(QWidget *parent = nullptr);
     ~WebView() override;
 
     WebPage *webPage() const { return m_page; }
+
+    // Applies to the pages loaded afterwards.
+    void setRole(Role role);
+    Role role() const { return m_role; }
+    // Adds a script of the program's own (or replaces the one of that name), run in the program's world of
+    // every page loaded afterwards, as its document is created.
+    void setPageScript(const QString &name, const QString &js);
 
     // Loads a page from a file.
     void loadFile(const QString &path);
@@ -56,13 +95,8 @@ public:
                   QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     void setLargeTextFilePrefix(const QString &prefix) { m_largeTextPrefix = prefix; }
 
-    // True once the current load has finished (successfully or not) and its body snapshot is taken, or
-    // when nothing was ever loaded.
+    // True once the current load has finished (successfully or not), or when nothing was ever loaded.
     bool isLoaded() const { return !m_loading; }
-    // The page body's inner HTML as the engine serialised it right after the current page loaded (or as
-    // last recorded with setBodySnapshot). None when the page has no body or the load failed.
-    const std::optional<QString> &bodySnapshot() const { return m_bodySnapshot; }
-    void setBodySnapshot(const QString &body) { m_bodySnapshot = body; }
     // Whether the last finished load succeeded.
     bool lastLoadSucceeded() const { return m_lastLoadOk; }
     // Waits for the current load to finish; true when the page is loaded and the load succeeded. It gives
@@ -80,6 +114,17 @@ public:
     // answer: the script threw, timed out, or the page failed to load. Callers must tell failed from empty.
     std::optional<QString> evaluateScript(const QString &js, int timeoutMs = 10000);
 
+    // Editor role. The page records its body's inner HTML once the document is parsed, before the body
+    // accepts any input, and notes every change after that. hasBodyChanges() answers from the page's own
+    // note, reading no body text across unless something changed; none when the page cannot be asked.
+    std::optional<bool> hasBodyChanges();
+    // The recorded and the current body, read only when the page noted a change.
+    BodyChanges bodyChanges(int timeoutMs = 60000);
+    // After a successful copy: the body returned by the last bodyChanges() becomes the recorded one.
+    void acceptBodyChanges();
+
+    // The world every program script runs in.
+    static constexpr quint32 programWorld() { return QWebEngineScript::ApplicationWorld; }
     // The wrapping applied to every script: its own function scope, so it leaves no globals. Text goes
     // into a script through EscapeForJavaScript (visual/visual_scripts.h), the one escaper.
     static QString wrapScript(const QString &js);
@@ -88,13 +133,20 @@ Q_SIGNALS:
     void pageLoaded(bool ok);
 
 private:
-    void beginLoad();
+    void beginLoad(const QUrl &url, const QUrl &base = QUrl());
+    void finishLoad(bool succeeded);
+    // Asks the page whether it holds the awaited load's document, complete; asks again until it does.
+    void confirmLoadFromPage(quint64 generation);
     void removeLargeTextFile();
+    // Runs a script in the program's world and waits (bounded) for its value.
+    std::optional<QVariant> runAndWait(const QString &js, int timeoutMs, QString *whyNot);
 
     WebPage *m_page = nullptr;
+    Role m_role = Role::Browser;
     bool m_loading = false;
     quint64 m_loadGeneration = 0;
-    std::optional<QString> m_bodySnapshot;
+    QUrl m_loadingUrl;  // the address of the program's load under way (a data address for text)
+    QUrl m_loadingBase; // for text: the address its links resolve against
     bool m_lastLoadOk = true;
     QString m_largeTextFile;
     QString m_largeTextPrefix = QStringLiteral("page_");

@@ -6,6 +6,7 @@
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
 #include "visual/body_span.h"
+#include "visual/body_write_back.h"
 #include "visual/html_tokens.h"
 
 #include <algorithm>
@@ -13,33 +14,6 @@
 namespace {
 
 const QString kResetScript = QStringLiteral("if (typeof resetDirtyFlag === 'function') resetDirtyFlag();");
-
-struct PageBody {
-    bool answered = false;
-    std::optional<QString> body; // none: the page has no body
-    QString error;
-};
-
-PageBody readPageBody(WebView *view)
-{
-    PageBody result;
-    const ScriptReply reply = view->evaluate(QStringLiteral("return document.body ? document.body.innerHTML : null;"));
-    switch (reply.kind) {
-    case ScriptReply::Kind::Value:
-        result.answered = true;
-        result.body = reply.text;
-        break;
-    case ScriptReply::Kind::Null:
-    case ScriptReply::Kind::Undefined:
-        result.answered = true;
-        break;
-    case ScriptReply::Kind::Error:
-    case ScriptReply::Kind::NoAnswer:
-        result.error = reply.text.isEmpty() ? QStringLiteral("the visual view did not answer") : reply.text;
-        break;
-    }
-    return result;
-}
 
 } // namespace
 
@@ -135,21 +109,20 @@ SyncResult SyncFromWYSIWYGToHTML(winMain &w)
     SyncResult result;
     try {
         WebView *view = w.HTMLViewerWYSIWYG();
-        const PageBody page = readPageBody(view);
+        // The page notes its own changes: an unedited page answers at once and nothing is read.
+        const BodyChanges page = view->bodyChanges();
         if (!page.answered) {
             result.ok = false;
-            result.error = page.error;
+            result.error = page.error.isEmpty() ? QStringLiteral("the visual view did not answer") : page.error;
             return result;
         }
-        if (!page.body)
-            return result; // nothing to copy
-        const std::optional<QString> &loaded = view->bodySnapshot();
-        if (loaded && *loaded == *page.body)
+        if (!page.hasBody || !page.changed)
             return result; // not edited since it was loaded: the source stays exactly as it is
 
+        // Only what changed is written back: the source keeps its own markup everywhere else.
         SourceEditor *editor = w.ScintillaControlMBS1();
-        editor->replaceDocumentText(spliceBodyContent(editor->documentText(), *page.body));
-        view->setBodySnapshot(*page.body);
+        editor->replaceDocumentText(writeBackBodyEdits(editor->documentText(), page.recorded, page.current).text);
+        view->acceptBodyChanges();
         view->runScript(kResetScript);
         result.changed = true;
     } catch (...) {
@@ -168,14 +141,7 @@ void reportSyncFailure(const SyncResult &result)
 bool HasWYSIWYGChanges(winMain &w)
 {
     try {
-        WebView *view = w.HTMLViewerWYSIWYG();
-        const PageBody page = readPageBody(view);
-        if (!page.answered)
-            return true;
-        if (!page.body)
-            return false;
-        const std::optional<QString> &loaded = view->bodySnapshot();
-        return !loaded || *loaded != *page.body;
+        return w.HTMLViewerWYSIWYG()->hasBodyChanges().value_or(true);
     } catch (...) {
         return true;
     }

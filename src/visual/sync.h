@@ -12,12 +12,14 @@ struct SyncResult {
 };
 
 // Copies the visual page's edits back into the source editor. The page counts as edited when its body
-// differs from the body as it stood right after the page loaded; an unedited page leaves the source as
-// it is, byte for byte. An edited page replaces only the body content of the source.
+// differs from the body it recorded before it could be edited; an unedited page leaves the source as it
+// is, byte for byte, and reads no body text. An edited page changes the source only where the page
+// changed (writeBackBodyEdits), in one undo step.
 SyncResult SyncFromWYSIWYGToHTML(winMain &w);
 // Shows "Error syncing WYSIWYG changes: " with the reason.
 void reportSyncFailure(const SyncResult &result);
-// Whether the visual page was edited since it was loaded (or last copied). A failure answers true.
+// Whether the visual page was edited since it was loaded (or last copied), as the page itself noted. A
+// failure answers true.
 bool HasWYSIWYGChanges(winMain &w);
 // Clears the page's own change flag.
 void ResetWYSIWYGDirtyFlag(winMain &w);

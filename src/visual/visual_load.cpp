@@ -7,6 +7,7 @@
 #include "platform/web_view.h"
 #include "visual/editable_page.h"
 #include "visual/temp_pages.h"
+#include "visual/visual_page.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -67,6 +68,7 @@ void LoadHTMLIntoWYSIWYG(winMain &w)
         // document declares: a page that declares windows-1252 keeps its "é".
         const QString page = MakeEditablePageText(w.sourceEditor().documentText());
         const QString path = w.visualTempPage().replaceBeside(document.absoluteFilePath(), page);
+        installVisualPageContract(w.visualView());
         w.visualView().loadFile(path);
         resetDirtyFlagLater(w);
     } catch (...) {

@@ -3,6 +3,8 @@
 #include "app/win_main.h"
 #include "platform/errors.h"
 #include "platform/web_view.h"
+#include "visual/editable_page.h"
+#include "visual/visual_scripts.h"
 
 #include <QStringList>
 
@@ -64,5 +66,56 @@ QString initialVisualPageText()
 
 void InitializeWYSIWYG(winMain &w)
 {
+    installVisualPageContract(w.visualView());
     w.visualView().loadText(initialVisualPageText());
+}
+
+namespace {
+
+// The content of the first script element of a page text, as the page's parser gives it (line ends LF).
+QString firstScriptText(const QString &page)
+{
+    const qsizetype open = page.indexOf(QLatin1String("<script>"));
+    const qsizetype close = page.indexOf(QLatin1String("</script>"), open);
+    if (open < 0 || close < 0)
+        return QString();
+    return page.mid(open + 8, close - open - 8).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
+} // namespace
+
+QString VisualPageContractScript()
+{
+    const QString documentScript = firstScriptText(EditablePageHeadBlock());
+    const QString initialScript = firstScriptText(initialVisualPageText());
+    return QStringLiteral(R"JS((function () {
+  var documentScript = '%1', initialScript = '%2';
+  document.addEventListener('DOMContentLoaded', function () {
+    var scripts = document.getElementsByTagName('script'), kind = null;
+    for (var i = 0; i < scripts.length && !kind; ++i) {
+      if (scripts[i].text === documentScript) kind = 'document';
+      else if (scripts[i].text === initialScript) kind = 'initial';
+    }
+    if (!kind) return;
+    window.editorDirty = false;
+    window.resetDirtyFlag = function () { window.editorDirty = false; };
+    if (kind === 'document') window.isDirty = function () { return window.editorDirty || false; };
+    var editor = document.getElementById('editor') || (kind === 'document' ? document.body : null);
+    if (!editor) return;
+    editor.addEventListener('input', function () { window.editorDirty = true; });
+    editor.addEventListener('paste', function () { window.editorDirty = true; });
+    editor.addEventListener('keydown', function (e) {
+      if (e.key === 'Tab') {
+        e.preventDefault();
+        document.execCommand('insertHTML', false, '&nbsp;&nbsp;&nbsp;&nbsp;');
+      }
+    });
+  });
+})();)JS")
+        .arg(EscapeForJavaScript(documentScript), EscapeForJavaScript(initialScript));
+}
+
+void installVisualPageContract(WebView &view)
+{
+    view.setPageScript(QStringLiteral("zovezur-page-contract"), VisualPageContractScript());
 }

@@ -11,3 +11,13 @@ QString initialVisualPageText();
 
 // Loads the initial editable page into the visual view, from text with no base folder.
 void InitializeWYSIWYG(winMain &w);
+
+// The visual view runs none of a page's own scripts, its scripts of the program's included. This script,
+// run in the program's script world of every page, gives a page that carries one of the program's page
+// scripts (the head block's, or the initial page's) what that script would do: the change flag
+// window.editorDirty, resetDirtyFlag() (and isDirty() on a document page), the input and paste listeners
+// that set the flag, and Tab as four non-breaking spaces. A page without one gets none of it.
+QString VisualPageContractScript();
+// Puts that script into the visual view for the pages it loads from now on.
+class WebView;
+void installVisualPageContract(WebView &view);

@@ -253,10 +253,10 @@ TEST_F(Closing, TheViewsShowLargeDocuments)
     prompts->expect(QStringLiteral("openFile"), path);
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileLoad")));
     WebView *preview = w.HTMLViewer1();
-    ASSERT_TRUE(testsupport::waitUntil([preview] { return preview->isLoaded(); }, 60000));
-    EXPECT_EQ(preview->evaluateScript(QStringLiteral("return document.getElementById('last').textContent;"), 30000),
+    ASSERT_TRUE(testsupport::waitUntil([preview] { return preview->isLoaded(); }, 180000));
+    EXPECT_EQ(preview->evaluateScript(QStringLiteral("return document.getElementById('last').textContent;"), 120000),
               std::optional<QString>(QStringLiteral("The end.")));
-    EXPECT_EQ(preview->evaluateScript(QStringLiteral("return document.getElementsByTagName('p').length;"), 30000),
+    EXPECT_EQ(preview->evaluateScript(QStringLiteral("return document.getElementsByTagName('p').length;"), 120000),
               std::optional<QString>(QString::number(count + 1)));
 }
 

@@ -145,10 +145,11 @@ TEST_F(VisualColourTest, ListQuery)
 TEST_F(VisualColourTest, QueriesWaitForTheLoadAndReportAFailedOne)
 {
     // Asked right after a load starts, the query sees the new page, not the old one.
-    view->loadText(MakeEditablePageText(QStringLiteral("<p><span id=\"s\" style=\"color: red\">red</span></p>"
-                                                        "<script>var s = document.getElementById('s').firstChild;"
-                                                        "window.getSelection().setBaseAndExtent(s, 1, s, 1);</script>")));
-    EXPECT_TRUE(WYSIWYGSelectionHasColorStyle(*w));
+    loadBody(QStringLiteral("<p><span id=\"s\" style=\"color: red\">red</span></p>"));
+    place(QStringLiteral("caret('#s', 'red', 1)"));
+    ASSERT_TRUE(WYSIWYGSelectionHasColorStyle(*w));
+    view->loadText(MakeEditablePageText(QStringLiteral("<p>plain</p>")));
+    EXPECT_FALSE(WYSIWYGSelectionHasColorStyle(*w));
 
     view->loadFile(dir.filePath(QStringLiteral("missing.html")));
     EXPECT_THROW(WYSIWYGSelectionHasColorStyle(*w), AppError);
@@ -294,9 +295,10 @@ TEST_F(VisualPopupTest, EveryChangingCommandMarksThePageChanged)
     EXPECT_FALSE(dirty());
 }
 
-TEST_F(VisualPopupTest, CommandsLeaveTheDocumentsOwnNamesAlone)
+TEST_F(VisualPopupTest, CommandsWorkWhileTheDocumentsOwnScriptNeverRuns)
 {
-    // The document's own script declares names that the toolbar's scripts use too.
+    // The document's own script declares names that the toolbar's scripts use too: it does not run in the
+    // visual view, and the program's scripts neither see its names nor leave names of their own.
     loadBody(QStringLiteral("<p id=\"p\">Hello world</p><script>let range = 'doc'; const selection = 'doc';"
                             "var block = 'doc'; function unwrap() { return 'doc'; } "
                             "function findElement() { return 'doc'; } let sel = 'doc'; let span = 'doc';</script>"));
@@ -308,8 +310,9 @@ TEST_F(VisualPopupTest, CommandsLeaveTheDocumentsOwnNamesAlone)
     w->invokeHandler(QStringLiteral("btnWYSIWYGAlignRight_Pressed"));
     place(QStringLiteral("select('#p', 'world')"));
     choose(size, QStringLiteral("24px"));
-    EXPECT_EQ(eval(QStringLiteral("return [range, selection, block, unwrap(), findElement(), sel, span].join(',');")),
-              QStringLiteral("doc,doc,doc,doc,doc,doc,doc"));
+    EXPECT_EQ(eval(QStringLiteral("return [typeof range, typeof selection, typeof block, typeof unwrap, typeof findElement,"
+                                  " typeof sel, typeof span].join(',');")),
+              QStringLiteral("undefined,undefined,undefined,undefined,undefined,undefined,undefined"));
     EXPECT_EQ(eval(QStringLiteral("return document.getElementById('p').outerHTML;")),
               QStringLiteral("<p id=\"p\" style=\"text-align: right;\">Hello <span style=\"font-size: 24px;\">world</span></p>"));
 }

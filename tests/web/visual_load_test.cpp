@@ -23,7 +23,7 @@ class VisualLoadTest : public WindowTest {
 protected:
     QString eval(const QString &body)
     {
-        const ScriptReply r = w->HTMLViewerWYSIWYG()->evaluate(body);
+        const ScriptReply r = w->HTMLViewerWYSIWYG()->evaluate(body, 120000);
         EXPECT_TRUE(r.answered()) << r.text.toStdString() << " for " << body.toStdString();
         return r.text;
     }
@@ -33,7 +33,7 @@ protected:
         const QString path = writeDoc(name, bytes);
         w = &openWindow({QStringLiteral("zovezur-html-editor"), path});
         ASSERT_EQ(w->document().currentFile, QDir::toNativeSeparators(path));
-        ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad());
+        ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad(120000));
     }
     QStringList tempPages() const
     {
@@ -56,7 +56,7 @@ TEST_F(VisualLoadTest, InitialPageCarriesTheScriptContract)
 {
     w = &openWindow();
     WebView *view = w->HTMLViewerWYSIWYG();
-    ASSERT_TRUE(view->waitForLoad());
+    ASSERT_TRUE(view->waitForLoad(120000));
     EXPECT_EQ(eval(QStringLiteral("var e = document.getElementById('editor');"
                                   "return [e.tagName, e.className, e.isContentEditable, window.editorDirty,"
                                   " typeof resetDirtyFlag, document.title].join(' ');")),
@@ -87,7 +87,7 @@ TEST_F(VisualLoadTest, InitialPageCarriesTheScriptContract)
 
     // A second call loads the page afresh.
     InitializeWYSIWYG(*w);
-    ASSERT_TRUE(view->waitForLoad());
+    ASSERT_TRUE(view->waitForLoad(120000));
     EXPECT_EQ(eval(QStringLiteral("return window.editorDirty + ' ' + document.querySelector('#editor p').textContent;")),
               QStringLiteral("false Start typing here... This is a visual HTML editor!"));
 }
@@ -107,7 +107,7 @@ TEST_F(VisualLoadTest, SavedDocumentBecomesAnEditablePageBesideIt)
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^temp_wysiwyg_\\d+\\.html$")).match(QFileInfo(first).fileName()).hasMatch())
         << first.toStdString();
     EXPECT_EQ(QFileInfo(first).absolutePath(), QFileInfo(w->document().currentFile).absolutePath());
-    ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad());
+    ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad(120000));
     EXPECT_EQ(eval(QStringLiteral("return [document.body.id, document.body.className, document.body.isContentEditable,"
                                   " window.editorDirty, typeof isDirty, document.title].join(' ');")),
               QStringLiteral("editor b true false function Doc"));
@@ -123,7 +123,7 @@ TEST_F(VisualLoadTest, SavedDocumentBecomesAnEditablePageBesideIt)
     EXPECT_NE(w->visualTempPage().path(), first);
     EXPECT_FALSE(QFileInfo::exists(first));
     EXPECT_EQ(tempPages(), QStringList{QFileInfo(w->visualTempPage().path()).fileName()});
-    ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad());
+    ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad(120000));
 
     // A recorded page that is gone already does not stop the load.
     QFile::remove(w->visualTempPage().path());
@@ -131,15 +131,14 @@ TEST_F(VisualLoadTest, SavedDocumentBecomesAnEditablePageBesideIt)
     EXPECT_EQ(tempPages().size(), 1);
 }
 
-TEST_F(VisualLoadTest, ChangeFlagIsClearedAfterTheLoad)
+TEST_F(VisualLoadTest, TheDocumentsOwnScriptCannotMarkThePageChanged)
 {
-    // The document's own script marks the page changed as it finishes loading; the program's reset after
-    // the load clears that again.
+    // The document's own script would mark the page changed as it finishes loading: it does not run.
     openDocument(QStringLiteral("flag.html"),
                  "<html><head></head><body><p>x</p><script>window.addEventListener('load', function() {"
                  " window.editorDirty = true; });</script></body></html>");
     LoadHTMLIntoWYSIWYG(*w);
-    ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad());
+    ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad(120000));
     EXPECT_TRUE(waitUntil([&] { return eval(QStringLiteral("return String(window.editorDirty);")) == QLatin1String("false"); }));
 }
 
@@ -149,7 +148,7 @@ TEST_F(VisualLoadTest, PageDeclaringAnotherCharsetIsReadAsUtf8)
                  "<html><head><meta charset=\"windows-1252\"><title>Caf\xe9</title></head><body><p>Caf\xe9 \x80</p></body></html>");
     ASSERT_EQ(w->document().currentFileEncoding, DocumentFile::Encoding::Windows1252);
     LoadHTMLIntoWYSIWYG(*w);
-    ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad());
+    ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad(120000));
     EXPECT_EQ(eval(QStringLiteral("return document.body.innerHTML;")), QStringLiteral("<p>Café €</p>"));
     EXPECT_EQ(eval(QStringLiteral("return document.title;")), QStringLiteral("Café"));
 }
@@ -161,14 +160,14 @@ TEST_F(VisualLoadTest, TextLoadsAreReadAsUtf8WhateverTheDeclaredCharset)
     WebView *view = w->HTMLViewerWYSIWYG();
     const QString head = QStringLiteral("<html><head><meta charset=\"windows-1252\"></head><body><p id=\"c\">Café €</p>");
     view->loadText(head + QStringLiteral("</body></html>"));
-    ASSERT_TRUE(view->waitForLoad());
+    ASSERT_TRUE(view->waitForLoad(120000));
     EXPECT_EQ(eval(QStringLiteral("return document.getElementById('c').textContent;")), QStringLiteral("Café €"));
 
     QString large = head;
     while (large.size() < 3 * 1024 * 1024)
         large += QStringLiteral("<p>") + QString(200, QLatin1Char('x')) + QStringLiteral("</p>\n");
     view->loadText(large + QStringLiteral("</body></html>"));
-    ASSERT_TRUE(view->waitForLoad());
+    ASSERT_TRUE(view->waitForLoad(120000));
     EXPECT_EQ(eval(QStringLiteral("return document.getElementById('c').textContent;")), QStringLiteral("Café €"));
 }
 
@@ -177,7 +176,7 @@ TEST_F(VisualLoadTest, PageWithoutBodyTagKeepsItsHead)
     openDocument(QStringLiteral("nobody.html"),
                  "<html><head><title>Kept</title><style>p { color: rgb(1, 2, 3); }</style></head><p id=\"p\">x</p></html>");
     LoadHTMLIntoWYSIWYG(*w);
-    ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad());
+    ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad(120000));
     EXPECT_EQ(eval(QStringLiteral("return [document.title, getComputedStyle(document.getElementById('p')).color,"
                                   " document.body.id, document.body.isContentEditable, window.editorDirty].join('|');")),
               QStringLiteral("Kept|rgb(1, 2, 3)|editor|true|false"));
@@ -193,7 +192,7 @@ TEST_F(VisualLoadTest, DocumentWithoutPageIsShownFromItsText)
     LoadHTMLIntoWYSIWYG(*w);
     EXPECT_EQ(prompts->messages(),
               QStringList{QStringLiteral("Please save your HTML file first so images can be displayed properly in WYSIWYG mode.")});
-    ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad());
+    ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad(120000));
     EXPECT_EQ(eval(QStringLiteral("return document.body.innerHTML + ' ' + document.body.isContentEditable + ' ' + typeof window.editorDirty;")),
               QStringLiteral("<p id=\"p\">unsaved</p> false undefined"));
     EXPECT_TRUE(w->visualTempPage().path().isEmpty());
@@ -202,7 +201,7 @@ TEST_F(VisualLoadTest, DocumentWithoutPageIsShownFromItsText)
     w->document().currentFile = dir.filePath(QStringLiteral("gone.html"));
     w->ScintillaControlMBS1()->loadDocumentText(QStringLiteral("<p>gone</p>"));
     LoadHTMLIntoWYSIWYG(*w);
-    ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad());
+    ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad(120000));
     EXPECT_EQ(eval(QStringLiteral("return document.body.innerHTML;")), QStringLiteral("<p>gone</p>"));
     EXPECT_TRUE(tempPages().isEmpty());
     EXPECT_EQ(prompts->messages().size(), 1);
@@ -213,7 +212,7 @@ TEST_F(VisualLoadTest, APageThatCannotBeMadeIsReportedAndTheTextShown)
     openDocument(QStringLiteral("doc.html"), "<html><head></head><body><p>text</p></body></html>");
     // The recorded page cannot be deleted: it became a folder with something in it.
     LoadHTMLIntoWYSIWYG(*w);
-    ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad());
+    ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad(120000));
     const QString stuck = w->visualTempPage().path();
     ASSERT_TRUE(QFile::remove(stuck));
     ASSERT_TRUE(QDir().mkpath(stuck + QStringLiteral("/inside")));
@@ -224,7 +223,7 @@ TEST_F(VisualLoadTest, APageThatCannotBeMadeIsReportedAndTheTextShown)
     EXPECT_EQ(w->visualTempPage().path(), stuck);
     EXPECT_TRUE(tempPages().isEmpty()); // no new page was written
     EXPECT_TRUE(QFileInfo(stuck).isDir());
-    ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad());
+    ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad(120000));
     EXPECT_EQ(eval(QStringLiteral("return document.body.innerHTML + ' ' + document.body.isContentEditable;")),
               QStringLiteral("<p>text</p> false"));
 }

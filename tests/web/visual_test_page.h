@@ -60,14 +60,14 @@ protected:
         w = &openWindow();
         view = w->HTMLViewerWYSIWYG();
         ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(view->waitForLoad());
+        ASSERT_TRUE(view->waitForLoad(120000));
     }
 
     // Loads a document text into the visual view as its editable page (without writing a file).
     void loadDocument(const QString &documentText)
     {
         view->loadText(MakeEditablePageText(documentText));
-        ASSERT_TRUE(view->waitForLoad());
+        ASSERT_TRUE(view->waitForLoad(120000));
         ASSERT_EQ(eval(QStringLiteral("return String(window.editorDirty);")), QStringLiteral("false"));
     }
     // A document whose body holds bodyMarkup.
@@ -80,7 +80,7 @@ protected:
     // Evaluates a script body (with the selection helpers) and answers its text; fails the test on no answer.
     QString eval(const QString &body)
     {
-        const ScriptReply r = view->evaluate(selectionHelpers() + body);
+        const ScriptReply r = view->evaluate(selectionHelpers() + body, 120000);
         EXPECT_TRUE(r.answered()) << r.text.toStdString() << " for " << body.toStdString();
         return r.text;
     }

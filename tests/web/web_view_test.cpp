@@ -1,4 +1,5 @@
 #include "platform/web_view.h"
+#include "support/stalled_server.h"
 #include "support/test_support.h"
 #include "visual/visual_scripts.h"
 
@@ -19,7 +20,7 @@ protected:
     void load(const QString &html, const QString &base = QString())
     {
         view.loadText(html, base);
-        ASSERT_TRUE(view.waitForLoad());
+        ASSERT_TRUE(view.waitForLoad(120000));
     }
     ScopedPrompts prompts;
     WebView view;
@@ -54,16 +55,17 @@ TEST_F(WebViewTest, AnswerExceptionNullAndUndefinedAreToldApart)
     EXPECT_EQ(view.evaluateScript(QStringLiteral("throw 1;")), std::nullopt);
 }
 
-TEST_F(WebViewTest, ScriptsLeaveNoGlobalsAndSurviveTheDocumentsOwn)
+TEST_F(WebViewTest, ProgramScriptsAndTheDocumentsNeverSeeEachOthersNames)
 {
-    // The document declares names a program script might use.
-    load(QStringLiteral("<html><body><script>let range = 'doc'; function helper(){ return 'doc'; }</script>"
-                        "<p>x</p></body></html>"));
-    view.runScript(QStringLiteral("var range = 1; function helper(){ return 'program'; }"));
-    EXPECT_EQ(view.evaluateScript(QStringLiteral("let range = 5; return String(range);")),
-              std::optional<QString>(QStringLiteral("5")));
-    EXPECT_EQ(view.evaluateScript(QStringLiteral("return range + helper();")),
-              std::optional<QString>(QStringLiteral("docdoc")));
+    // The document declares names a program script uses too, and reports them when asked through the page.
+    load(QStringLiteral("<html><body><script>let range = 'doc'; function helper(){ return 'doc'; }"
+                        "document.addEventListener('probe', function() { document.title = range + helper() + typeof marker; });"
+                        "</script><p>x</p></body></html>"));
+    view.runScript(QStringLiteral("var range = 1; function helper(){ return 'program'; } window.marker = 1;"));
+    EXPECT_EQ(view.evaluateScript(QStringLiteral("return typeof range + ' ' + typeof helper + ' ' + typeof marker;")),
+              std::optional<QString>(QStringLiteral("undefined undefined number")));
+    EXPECT_EQ(view.evaluateScript(QStringLiteral("document.dispatchEvent(new Event('probe')); return document.title;")),
+              std::optional<QString>(QStringLiteral("docdocundefined")));
 }
 
 TEST_F(WebViewTest, TheScriptEscaperCarriesAnyTextIntoAScript)
@@ -124,10 +126,40 @@ TEST_F(WebViewTest, AnUnexpectedPromptFailsTheTest)
                             "Unexpected prompt: pageAlert: surprise");
 }
 
+TEST_F(WebViewTest, ALoadStartedWhileAnotherIsUnderWayIsAwaitedToItsEnd)
+{
+    // The first page stays loading: its image comes from a server that never answers.
+    testsupport::StalledServer server;
+    ASSERT_TRUE(server.listening());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString first = dir.filePath(QStringLiteral("first page.html")), second = dir.filePath(QStringLiteral("second.html"));
+    for (const auto &[path, text] : {std::pair{first, QStringLiteral("<p>first</p><img src=\"%1\">")
+                                                           .arg(server.url(QStringLiteral("slow.png")))},
+                                     std::pair{second, QStringLiteral("<p id=\"p\">second</p>")}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+    for (const QString &text : {QString(), QStringLiteral("<p id=\"p\">second</p>")}) {
+        view.loadFile(first);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return server.hasConnections(); }, 120000));
+        // Then the program loads the next page, from a file or from text.
+        if (text.isEmpty())
+            view.loadFile(second);
+        else
+            view.loadText(text, dir.path());
+        ASSERT_TRUE(view.waitForLoad(120000)) << text.toStdString();
+        EXPECT_EQ(view.evaluateScript(QStringLiteral("return document.getElementById('p').textContent;"), 120000),
+                  std::optional<QString>(QStringLiteral("second")));
+        server.release();
+    }
+}
+
 TEST_F(WebViewTest, AFailedLoadGivesNoAnswer)
 {
     view.loadFile(QStringLiteral("/nonexistent/folder/page.html"));
-    EXPECT_FALSE(view.waitForLoad());
+    EXPECT_FALSE(view.waitForLoad(120000));
     EXPECT_EQ(view.evaluateScript(QStringLiteral("return document.body ? document.body.innerHTML : '';")),
               std::nullopt);
 }

@@ -1,0 +1,43 @@
+#pragma once
+
+// A local web server that takes every connection and never answers: a page that asks it for anything
+// stays loading until the test lets the connections go.
+
+#include <QList>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace testsupport {
+
+class StalledServer {
+public:
+    StalledServer()
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                m_held.append(socket);
+        });
+        m_listening = m_server.listen(QHostAddress::LocalHost);
+    }
+    bool listening() const { return m_listening; }
+    // An address on this server.
+    QString url(const QString &name) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort()) + name;
+    }
+    bool hasConnections() const { return !m_held.isEmpty(); }
+    // Drops every connection held so far: the requests fail.
+    void release()
+    {
+        for (QTcpSocket *socket : m_held)
+            socket->abort();
+        m_held.clear();
+    }
+
+private:
+    QTcpServer m_server;
+    QList<QTcpSocket *> m_held;
+    bool m_listening = false;
+};
+
+} // namespace testsupport

@@ -1,0 +1,145 @@
+// Writing visual edits back into the source: the recorded and current bodies below are written as the
+// engine serialises a body (double-quoted attributes, implied tags made explicit, & < > and no-break
+// spaces as references); the sources are written as people write pages.
+
+#include "support/test_support.h"
+#include "visual/body_write_back.h"
+#include "visual/html_tokens.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+    const char *name;
+    const char *source;
+    const char *recorded;
+    const char *current;
+    const char *expected;
+};
+
+void check(const Case &c, bool placed = true)
+{
+    const BodyWriteBack r = writeBackBodyEdits(QString::fromUtf8(c.source), QString::fromUtf8(c.recorded),
+                                               QString::fromUtf8(c.current));
+    EXPECT_EQ(r.text, QString::fromUtf8(c.expected)) << c.name;
+    EXPECT_EQ(r.placed, placed) << c.name;
+}
+
+TEST(BodyWriteBack, AnEditChangesOnlyItsOwnMarkup)
+{
+    const Case cases[] = {
+        {"text inside a word keeps the source's references and spaces",
+         "<html><body>\n<p class=x>Caf&eacute; &amp;  cr&egrave;me&nbsp;!</p>\n<p>two</p>\n</body></html>",
+         "\n<p class=\"x\">Café &amp;  crème&nbsp;!</p>\n<p>two</p>\n",
+         "\n<p class=\"x\">Café &amp;  crèmes&nbsp;!</p>\n<p>two</p>\n",
+         "<html><body>\n<p class=x>Caf&eacute; &amp;  cr&egrave;mes&nbsp;!</p>\n<p>two</p>\n</body></html>"},
+        {"bold a word", "<body><p>Hello world</p></body>", "<p>Hello world</p>", "<p>Hello <b>world</b></p>",
+         "<body><p>Hello <b>world</b></p></body>"},
+        {"delete a word next to a tab", "<body><p>one\tbig word</p><br/></body>", "<p>one\tbig word</p><br>",
+         "<p>one\tword</p><br>", "<body><p>one\tword</p><br/></body>"},
+        {"heading level, the tags rewritten", "<body><H2 CLASS=t>Title<br /></H2></body>",
+         "<h2 class=\"t\">Title<br></h2>", "<h3 class=\"t\">Title<br></h3>", "<body><h3 class=\"t\">Title<br /></h3></body>"},
+        {"two edits apart leave what lies between", "<body><p>a</p>\n<img src=x.png alt='A &amp; B' />\n<p>b</p></body>",
+         "<p>a</p>\n<img src=\"x.png\" alt=\"A &amp; B\">\n<p>b</p>", "<p>A</p>\n<img src=\"x.png\" alt=\"A &amp; B\">\n<p>B</p>",
+         "<body><p>A</p>\n<img src=x.png alt='A &amp; B' />\n<p>B</p></body>"},
+        {"a list item after an item without end tag", "<ul>\n<li>one\n<li>two\n</ul>",
+         "<ul>\n<li>one\n</li><li>two\n</li></ul>", "<ul>\n<li>one\n</li><li>new</li><li>two\n</li></ul>",
+         "<ul>\n<li>one\n<li>new</li><li>two\n</ul>"},
+        {"a paragraph after one without end tag", "<!DOCTYPE html><title>T</title><p>one<p>two",
+         "<p>one</p><p>two</p>", "<p>one</p><p>new</p><p>two</p>", "<!DOCTYPE html><title>T</title><p>one<p>new</p><p>two"},
+        {"a row of a table without tbody", "<body><table>\n<tr><td>a</td></tr>\n<tr><td>b</td></tr>\n</table></body>",
+         "<table>\n<tbody><tr><td>a</td></tr>\n<tr><td>b</td></tr>\n</tbody></table>",
+         "<table>\n<tbody>\n<tr><td>b</td></tr>\n</tbody></table>",
+         "<body><table>\n\n<tr><td>b</td></tr>\n</table></body>"},
+        {"cells without end tags", "<body><table><tr><td>a<td>b</table></body>",
+         "<table><tbody><tr><td>a</td><td>b</td></tr></tbody></table>",
+         "<table><tbody><tr><td>a</td><td>B</td></tr></tbody></table>", "<body><table><tr><td>a<td>B</table></body>"},
+        {"an emoji at the edge of the change", "<body><p>a&#x1F600;b</p></body>", "<p>a😀b</p>", "<p>a😁b</p>",
+         "<body><p>a😁b</p></body>"},
+        {"CR LF line ends", "<html>\r\n<body>\r\n<p>a</p>\r\n</body>\r\n</html>\r\n", "\n<p>a</p>\n",
+         "\n<p>a</p>\n<p>b</p>\n<p>c</p>\n", "<html>\r\n<body>\r\n<p>a</p>\r\n<p>b</p>\r\n<p>c</p>\r\n</body>\r\n</html>\r\n"},
+        {"the body emptied", "<html><body>\n<p>a</p>\n</body>\n</html>\n", "\n<p>a</p>\n", "",
+         "<html><body></body>\n</html>\n"},
+        {"the first line end of a pre", "<body><pre>\nline one\nline two</pre></body>", "<pre>line one\nline two</pre>",
+         "<pre>line one\nline 2</pre>", "<body><pre>\nline one\nline 2</pre></body>"},
+        {"a stray end tag stays", "<body><p>a</span>b</p><p>c</p></body>", "<p>ab</p><p>c</p>", "<p>ab</p><p>C</p>",
+         "<body><p>a</span>b</p><p>C</p></body>"},
+    };
+    for (const Case &c : cases)
+        check(c);
+}
+
+TEST(BodyWriteBack, MarkupOutsideTheBodySpanStaysWhereItIs)
+{
+    const Case cases[] = {
+        {"a script after the body", "<body><p>a</p></body>\n<script>var a = 1;</script>\n</html>\n",
+         "<p>a</p><script>var a = 1;</script>", "<p>b</p><script>var a = 1;</script>",
+         "<body><p>b</p></body>\n<script>var a = 1;</script>\n</html>\n"},
+        {"a paragraph added at the end", "<html><body><p>a</body></html>", "<p>a</p>", "<p>a</p><p>new</p>",
+         "<html><body><p>a<p>new</p></body></html>"},
+        {"a head ended early by an element",
+         "<html><head><title>t</title><div>d</div><style>p{}</style></head><body class=b>\n<p>y</p>\n</body></html>",
+         "<div>d</div><style>p{}</style>\n<p>y</p>\n", "<div>d</div><style>p{}</style>\n<p>z</p>\n",
+         "<html><head><title>t</title><div>d</div><style>p{}</style></head><body class=b>\n<p>z</p>\n</body></html>"},
+        {"a comment ended by --!> before the body",
+         "<!DOCTYPE html><!-- note --!><html><head><title>t</title></head><body><p>a</p></body></html>", "<p>a</p>",
+         "<p>b</p>", "<!DOCTYPE html><!-- note --!><html><head><title>t</title></head><body><p>b</p></body></html>"},
+        {"white space on both sides of a later body tag",
+         "<html><head><title>t</title><div>early</div><style>p { color: red; }</style></head>\n<body class=\"b\">\n"
+         "<p id=\"p\">one</p>\n</body></html>\n",
+         "<div>early</div><style>p { color: red; }</style>\n\n<p id=\"p\">one</p>\n",
+         "<div>early</div><style>p { color: red; }</style>\n\n<p id=\"p\">first</p>\n",
+         "<html><head><title>t</title><div>early</div><style>p { color: red; }</style></head>\n<body class=\"b\">\n"
+         "<p id=\"p\">first</p>\n</body></html>\n"},
+        {"text before the body tag", "<head></head>\nintro <body><p>a</p></body>", "intro <p>a</p>",
+         "intro <p>a!</p>", "<head></head>\nintro <body><p>a!</p></body>"},
+    };
+    for (const Case &c : cases)
+        check(c);
+}
+
+TEST(BodyWriteBack, WhatTheAlignmentCannotPlaceIsCopiedWhole)
+{
+    // The parser moves text out of a table: the edit cannot be placed, and the body is copied whole.
+    check({"text moved out of a table", "<body><table>x<tr><td>c</td></tr></table></body>",
+           "x<table><tbody><tr><td>c</td></tr></tbody></table>", "y<table><tbody><tr><td>c</td></tr></tbody></table>",
+           "<body>y<table><tbody><tr><td>c</td></tr></tbody></table></body>"},
+          false);
+    // An edit far from it is still placed.
+    check({"an edit elsewhere", "<body><table>x<tr><td>c</td></tr></table><p>p</p></body>",
+           "x<table><tbody><tr><td>c</td></tr></tbody></table><p>p</p>",
+           "x<table><tbody><tr><td>c</td></tr></tbody></table><p>q</p>",
+           "<body><table>x<tr><td>c</td></tr></table><p>q</p></body>"});
+}
+
+TEST(BodyWriteBack, AnUnchangedBodyLeavesTheSourceAsItIs)
+{
+    const QString source = QStringLiteral("<body><P>x</body>");
+    const BodyWriteBack r = writeBackBodyEdits(source, QStringLiteral("<p>x</p>"), QStringLiteral("<p>x</p>"));
+    EXPECT_EQ(r.text, source);
+    EXPECT_EQ(r.regions, 0);
+}
+
+TEST(HtmlText, CharacterReferencesAreReadAsTheParserReadsThem)
+{
+    const std::tuple<const char *, bool, const char *> cases[] = {
+        {"a &amp; b &lt;&gt; &quot;", false, "a & b <> \""},
+        {"&copy &copy; &notit; &noti", false, "© © ¬it; ¬i"},
+        {"&#65;&#x42;&#X43 &#128; &#0; &#xD800; &#x110000;", false, "ABC € \uFFFD \uFFFD \uFFFD"},
+        {"&unknown; & &#; &#x;", false, "&unknown; & &#; &#x;"},
+        {"&NotEqualTilde; &fjlig;", false, "\u2242\u0338 fj"},
+        {"a\r\nb\rc", false, "a\nb\nc"},
+        // In an attribute value a reference without ";" stays as written before "=" or a letter.
+        {"?a=1&copy=2&copy;&copy", true, "?a=1&copy=2©©"},
+    };
+    for (const auto &[raw, attribute, decoded] : cases)
+        EXPECT_EQ(decodeHtmlText(QString::fromUtf8(raw), attribute), QString::fromUtf8(decoded)) << raw;
+
+    // Each character knows where it begins in the raw text.
+    std::vector<qsizetype> starts;
+    EXPECT_EQ(decodeHtmlText(QStringLiteral("a&amp;\r\nb"), false, &starts), QStringLiteral("a&\nb"));
+    EXPECT_EQ(starts, (std::vector<qsizetype>{0, 1, 6, 8, 9}));
+}
+
+} // namespace
