@@ -14,8 +14,12 @@ public:
     StalledServer()
     {
         QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection())
-                m_held.append(socket);
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                if (m_released)
+                    socket->abort();
+                else
+                    m_held.append(socket);
+            }
         });
         m_listening = m_server.listen(QHostAddress::LocalHost);
     }
@@ -26,18 +30,27 @@ public:
         return QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort()) + name;
     }
     bool hasConnections() const { return !m_held.isEmpty(); }
-    // Drops every connection held so far: the requests fail.
+    // Drops every connection held so far: the requests fail. The server keeps listening and holds the next ones.
     void release()
     {
         for (QTcpSocket *socket : m_held)
             socket->abort();
         m_held.clear();
     }
+    // Drops every connection and stops listening: a browser that tries a failed request again finds no
+    // server rather than another held connection.
+    void shutDown()
+    {
+        m_released = true;
+        m_server.close();
+        release();
+    }
 
 private:
     QTcpServer m_server;
     QList<QTcpSocket *> m_held;
     bool m_listening = false;
+    bool m_released = false;
 };
 
 } // namespace testsupport

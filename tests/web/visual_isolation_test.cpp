@@ -177,7 +177,7 @@ TEST_F(VisualIsolationTest, TextTypedBeforeASlowImageHasLoadedIsKept)
     ASSERT_TRUE(waitUntil([&] { return runNow(view, QStringLiteral("document.getElementById('p').textContent")) == QLatin1String("texts"); }, 120000));
 
     // The image never comes; the page finishes loading, and the typed text reaches the source.
-    server.release();
+    server.shutDown();
     ASSERT_TRUE(view->waitForLoad(120000));
     w.tabPane()->setSelectedIndex(0);
     EXPECT_EQ(source(w), QString(doc).replace(QLatin1String(">text<"), QLatin1String(">texts<")));
