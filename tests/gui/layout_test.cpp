@@ -479,7 +479,7 @@ TEST_F(WindowTest, ToolbarControlsRunTheirHandlersAndLeaveTheFocusWhereItWas)
     w.setHandler(QStringLiteral("btnBold_Pressed"), [&] { ran << QStringLiteral("btnBold_Pressed"); });
     w.setHandler(QStringLiteral("btnSyncAllTabs_Pressed"), [&] { ran << QStringLiteral("btnSyncAllTabs_Pressed"); });
     // A popup handler as the toolbars have it: apply the row, then put the popup back on its title row;
-    // the selection event of that reset arrives while the guard is up.
+    // that reset is no choice of the user's and runs no handler.
     w.setHandler(QStringLiteral("popHeading_SelectionChanged"), [&](const QVariant &row) {
         ran << QStringLiteral("popHeading %1%2").arg(row.toInt()).arg(w.updatingPopupSelection() ? " (reset)" : "");
         if (w.updatingPopupSelection())
@@ -523,7 +523,7 @@ TEST_F(WindowTest, ToolbarControlsRunTheirHandlersAndLeaveTheFocusWhereItWas)
         QApplication::sendEvent(list, &press);
     }
     ASSERT_TRUE(testsupport::waitUntil([&] { return !list->isVisible(); }, 3000));
-    EXPECT_EQ(ran, (QStringList{"popHeading 3", "popHeading 0 (reset)"}));
+    EXPECT_EQ(ran, (QStringList{"popHeading 3"}));
     EXPECT_EQ(heading->currentIndex(), 0);
     EXPECT_EQ(QApplication::focusWidget(), editor);
     EXPECT_EQ(editor->selectionStartIndex(), 2);

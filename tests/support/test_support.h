@@ -10,6 +10,9 @@
 
 #include <ostream>
 
+class QComboBox;
+class QWidget;
+
 // Readable QString values in test failure messages.
 inline void PrintTo(const QString &s, std::ostream *os)
 {
@@ -104,6 +107,12 @@ QString readFixture(const QString &name);
 // to open it fails the test).
 QByteArray readBytes(const QString &path);
 void writeBytes(const QString &path, const QByteArray &bytes);
+
+// Chooses a popup's row as the user does: opens its list, moves to the row and presses Return. Answers
+// false when the list did not open or did not close again.
+bool chooseFromList(QComboBox *popup, int row);
+// Sends one mouse-wheel event over the widget's centre (angleDelta -120 is one notch towards the user).
+void wheelOver(QWidget *widget, int angleDelta);
 
 // Processes events until pred holds or timeoutMs passes; answers pred().
 bool waitUntil(const std::function<bool()> &pred, int timeoutMs = 10000);
