@@ -1,5 +1,6 @@
 #include "app/lifecycle.h"
 
+#include "app/closing.h"
 #include "app/document_state.h"
 #include "app/loading.h"
 #include "app/new_document.h"
@@ -16,8 +17,10 @@
 
 bool FileNew_Action(winMain &w)
 {
+    if (!MayReplaceDocument(w))
+        return true;
     SourceEditor *editor = w.ScintillaControlMBS1();
-    // One undo step: the text New discards without asking can still be brought back.
+    // One undo step: the text New replaced can still be brought back.
     editor->replaceDocumentText(NewDocumentTemplate());
     w.HTMLViewer1()->loadText(editor->documentText());
     // The document leaves its folder: the temporary pages written there would be left behind.

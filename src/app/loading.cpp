@@ -1,5 +1,6 @@
 #include "app/loading.h"
 
+#include "app/closing.h"
 #include "app/document_file.h"
 #include "app/document_state.h"
 #include "app/file_types.h"
@@ -108,6 +109,8 @@ bool LoadMarkdown(winMain &w, const QString &markdown)
 
 bool FileLoad_Action(winMain &w)
 {
+    if (!MayReplaceDocument(w))
+        return true;
     CleanupTempFiles(w);
     const QString filter = FileTypeGroup1::filter({FileTypeGroup1::HTML(), FileTypeGroup1::MD(), FileTypeGroup1::Any()});
     const QString chosen = Prompts::instance().openFileName(QStringLiteral("Open HTML File"), filter, QString());

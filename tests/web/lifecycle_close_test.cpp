@@ -229,7 +229,9 @@ TEST_F(Closing, LoadAndSaveBringTheShownViewUpToDate)
     EXPECT_EQ(shownText(w.HTMLViewer1()), QStringLiteral("Notes\n\nSome text."));
     EXPECT_EQ(QFileInfo(w.lastPreviewTempFile).absolutePath(), b);
 
-    // New: the preview shows the starter page, the visual view the initial page.
+    // New (after the question a converted page always brings): the preview shows the starter page, the
+    // visual view the initial page.
+    prompts->expect(QStringLiteral("savePrompt"), QStringLiteral("DontSave"));
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileNew")));
     EXPECT_EQ(shownText(w.HTMLViewer1()), QStringLiteral("Start typing your HTML here..."));
     EXPECT_EQ(tempPages(b), QStringList()) << "the folder left behind is swept";
