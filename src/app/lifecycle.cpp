@@ -22,6 +22,7 @@ bool FileNew_Action(winMain &w)
     SourceEditor *editor = w.ScintillaControlMBS1();
     // One undo step: the text New replaced can still be brought back.
     editor->replaceDocumentText(NewDocumentTemplate());
+    editor->followDocumentLineEnds(); // CR LF, as the starter page is written
     w.HTMLViewer1()->loadText(editor->documentText());
     // The document leaves its folder: the temporary pages written there would be left behind.
     LeaveDocumentFolder(w, QString());

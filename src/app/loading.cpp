@@ -101,6 +101,8 @@ bool LoadMarkdown(winMain &w, const QString &markdown)
         w.lastTabIndex = 0;
         ConverttoHTML5TidyAll(w);
         SetupHTML5(w);
+        // The conversion and formatting write their own line ends: Return follows the page they made.
+        w.ScintillaControlMBS1()->followDocumentLineEnds();
         w.HTMLViewerWYSIWYG()->loadText(page);
         w.HTMLViewer1()->loadText(page);
     });

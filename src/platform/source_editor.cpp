@@ -36,6 +36,24 @@ void SourceEditor::loadDocumentText(const QString &text)
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
     SendScintilla(SCI_GOTOPOS, 0);
+    followDocumentLineEnds();
+}
+
+void SourceEditor::followDocumentLineEnds()
+{
+    const long length = sci(SCI_GETLENGTH);
+    const auto *buffer = reinterpret_cast<const char *>(sci(SCI_GETCHARACTERPOINTER));
+    // Line ends are ASCII: the UTF-8 bytes count them as well as the decoded text would.
+    const QByteArrayView bytes(buffer, length);
+    const qsizetype crlf = bytes.count("\r\n");
+    const qsizetype lf = bytes.count('\n') - crlf;
+    const qsizetype cr = bytes.count('\r') - crlf;
+    int mode = SC_EOL_CRLF;
+    if (crlf < lf || crlf < cr)
+        mode = lf >= cr ? SC_EOL_LF : SC_EOL_CR;
+    // Scintilla converts the line ends of pasted text to this mode as well.
+    SendScintilla(SCI_SETEOLMODE, static_cast<unsigned long>(mode));
+    SendScintilla(SCI_SETPASTECONVERTENDINGS, 1UL);
 }
 
 static bool isHighSurrogate(QChar c) { return c.isHighSurrogate(); }

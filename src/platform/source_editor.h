@@ -12,8 +12,13 @@ public:
 
     // The whole text.
     QString documentText() const;
-    // Puts text into the editor as a freshly loaded document: the undo history starts empty.
+    // Puts text into the editor as a freshly loaded document: the undo history starts empty, and the
+    // line end that Return and paste write follows the text's own (followDocumentLineEnds).
     void loadDocumentText(const QString &text);
+    // Makes Return, and text pasted, write the line end the document mostly uses: the most frequent of
+    // CR LF, LF and a lone CR (a tie goes in that order); CR LF for a text without line ends, as the
+    // program writes its own markup.
+    void followDocumentLineEnds();
     // Replaces the document's text with newText, changing only the range that differs, as one undo step.
     // The view does not jump and the cost follows the size of the change, not of the document.
     void replaceDocumentText(const QString &newText);

@@ -12,7 +12,9 @@
 #include "source/format/format_commands.h"
 #include "support/window_fixture.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
@@ -95,6 +97,17 @@ TEST_F(Lifecycle, NewFromEveryTabGivesTheNeverSavedStarterPageInTheSourceView)
         editor()->undo();
         EXPECT_EQ(text(), edited);
     }
+}
+
+TEST_F(Lifecycle, NewTakesTheStarterPagesLineEndForReturn)
+{
+    winMain &w = openFile(writeDoc(QStringLiteral("unix.html"), "<p>a</p>\n<p>b</p>\n"));
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileNew")));
+    ASSERT_EQ(text(), NewDocumentTemplate());
+    editor()->setSelectionByIndex(0, 0);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(editor(), &press);
+    EXPECT_EQ(text(), QStringLiteral("\r\n") + NewDocumentTemplate());
 }
 
 TEST_F(Lifecycle, NewAndLoadAskFirstAboutUnsavedChanges)

@@ -1,5 +1,8 @@
 #include "platform/source_editor.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -60,6 +63,37 @@ TEST(SourceEditor, ReplaceChangesOnlyTheDifferenceAndKeepsUndo)
     EXPECT_EQ(editor.documentText(), QStringLiteral("😁"));
     editor.replaceDocumentText(QString());
     EXPECT_EQ(editor.documentText(), QString());
+}
+
+TEST(SourceEditor, ReturnAndPasteWriteTheLineEndTheDocumentMostlyUses)
+{
+    SourceEditor editor;
+    const struct {
+        const char *text;
+        const char *lineEnd;
+    } cases[] = {
+        {"<p>a</p>\r\n<p>b</p>\r\n", "\r\n"},
+        {"<p>a</p>\n<p>b</p>\r\n<p>c</p>\n", "\n"},
+        {"<p>a</p>\r<p>b</p>\r", "\r"},
+        {"<p>a</p>\r\n<p>b</p>\n", "\r\n"}, // a tie
+        {"<p>no line end</p>", "\r\n"},
+        {"é€😀\ntwo\nthree", "\n"},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const QString eol = QString::fromLatin1(c.lineEnd);
+        SCOPED_TRACE(text.toStdString());
+        editor.loadDocumentText(QStringLiteral("<p>other</p>\r\n"));
+        editor.loadDocumentText(text);
+        editor.setSelectionByIndex(text.size(), text.size());
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(&editor, &press);
+        EXPECT_EQ(editor.documentText(), text + eol);
+
+        QApplication::clipboard()->setText(QStringLiteral("x\ny\rz\r\nw"));
+        editor.SendScintilla(QsciScintillaBase::SCI_PASTE);
+        EXPECT_EQ(editor.documentText(), text + eol + QStringLiteral("x%1y%1z%1w").arg(eol));
+    }
 }
 
 } // namespace
