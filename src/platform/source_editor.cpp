@@ -12,6 +12,7 @@ SourceEditor::SourceEditor(QWidget *parent) : QsciScintilla(parent)
     setUtf8(true);
     // Keeps a UTF-16 index per line so index <-> position conversion costs one line, not the document.
     SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
+    connect(this, &QsciScintilla::linesChanged, this, &SourceEditor::fitLineNumberMarginToLines);
 }
 
 long SourceEditor::sci(unsigned int msg, unsigned long wParam, long lParam) const
@@ -190,6 +191,33 @@ int SourceEditor::indexFromPosition(long position) const
     const long lineStartIndex = sci(SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
                                     SC_LINECHARACTERINDEX_UTF16);
     return static_cast<int>(lineStartIndex + sci(SCI_COUNTCODEUNITS, static_cast<unsigned long>(lineStart), position));
+}
+
+void SourceEditor::setLineNumberMarginMinimum(int minimumWidth)
+{
+    m_lineNumberMinimum = minimumWidth;
+    fitLineNumberMargin();
+}
+
+void SourceEditor::fitLineNumberMargin()
+{
+    if (m_lineNumberMinimum < 0)
+        return;
+    m_fittedDigits = static_cast<int>(QString::number(sci(SCI_GETLINECOUNT)).size());
+    // The widest number of that many digits, with room on both sides as Scintilla leaves it.
+    const QByteArray widest(std::max(m_fittedDigits, 2), '9');
+    const long textWidth = SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(STYLE_LINENUMBER), widest.constData());
+    const long padding = SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(STYLE_LINENUMBER), "9");
+    const long width = std::max<long>(m_lineNumberMinimum, textWidth + padding);
+    if (sci(SCI_GETMARGINWIDTHN, 0) != width)
+        SendScintilla(SCI_SETMARGINWIDTHN, 0UL, width);
+}
+
+void SourceEditor::fitLineNumberMarginToLines()
+{
+    // Measured again only when the widest number gains or loses a digit.
+    if (m_lineNumberMinimum >= 0 && QString::number(sci(SCI_GETLINECOUNT)).size() != m_fittedDigits)
+        fitLineNumberMargin();
 }
 
 void SourceEditor::releaseKey(int qtKey)

@@ -38,6 +38,12 @@ public:
     long positionFromIndex(int index) const;
     int indexFromPosition(long position) const;
 
+    // Margin 0 shows the line numbers: keeps it as wide as the document's widest line number needs in the
+    // line-number style, and never narrower than minimumWidth. It follows the line count as it changes;
+    // after a change of the line-number style, fitLineNumberMargin() measures again.
+    void setLineNumberMarginMinimum(int minimumWidth);
+    void fitLineNumberMargin();
+
     // Removes the editor's own key binding of key (a Qt key code with modifiers), so that a menu item
     // carrying that shortcut receives it.
     void releaseKey(int qtKey);
@@ -53,5 +59,9 @@ Q_SIGNALS:
 private:
     long sci(unsigned int msg, unsigned long wParam = 0, long lParam = 0) const;
 
+    void fitLineNumberMarginToLines();
+
     QString m_statusText;
+    int m_lineNumberMinimum = -1; // no fitting until the margin is set up
+    int m_fittedDigits = 0;
 };
