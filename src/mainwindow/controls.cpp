@@ -205,6 +205,7 @@ private:
         case ControlKind::SourceEditor: {
             auto *editor = new SourceEditor(c.widget);
             editor->setFrameShape(QFrame::NoFrame);
+            editor->setShowInfoBar(true);
             // Not a tab stop: focus navigation passes the editor by; a click or the program still focus it.
             editor->setFocusPolicy(Qt::ClickFocus);
             place(editor, e, c);

@@ -235,5 +235,43 @@ void SourceEditor::releaseKey(int qtKey)
 void SourceEditor::setStatusText(const QString &text)
 {
     m_statusText = text;
+    if (m_infoBar)
+        m_infoBar->setText(text);
     Q_EMIT statusTextChanged(text);
+}
+
+void SourceEditor::setShowInfoBar(bool show)
+{
+    if (!m_infoBar) {
+        if (!show)
+            return;
+        m_infoBar = new QLabel(this);
+        m_infoBar->setObjectName(QStringLiteral("infoBar"));
+        m_infoBar->setTextFormat(Qt::PlainText);
+        m_infoBar->setText(m_statusText);
+        m_infoBar->setContentsMargins(6, 0, 6, 0);
+        m_infoBar->setAutoFillBackground(true);
+        QPalette pal = m_infoBar->palette();
+        pal.setColor(QPalette::Window, QColor(0xEF, 0xEF, 0xEF));
+        pal.setColor(QPalette::WindowText, QColor(0x33, 0x33, 0x33));
+        m_infoBar->setPalette(pal);
+    }
+    m_infoBar->setVisible(show);
+    // The strip takes its room from the text area, below the text and above the horizontal scroll bar.
+    setViewportMargins(0, 0, 0, show ? m_infoBar->fontMetrics().height() + 6 : 0);
+    placeInfoBar();
+}
+
+void SourceEditor::placeInfoBar()
+{
+    if (!m_infoBar || m_infoBar->isHidden())
+        return;
+    const QRect text = viewport()->geometry();
+    m_infoBar->setGeometry(text.left(), text.bottom() + 1, text.width(), viewportMargins().bottom());
+}
+
+void SourceEditor::resizeEvent(QResizeEvent *event)
+{
+    QsciScintilla::resizeEvent(event);
+    placeInfoBar();
 }

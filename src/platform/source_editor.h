@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Qsci/qsciscintilla.h>
+#include <QLabel>
 #include <QString>
 
 // The source editor. Scintilla counts positions in UTF-8 bytes; the rest of the program works on QString
@@ -48,20 +49,27 @@ public:
     // carrying that shortcut receives it.
     void releaseKey(int qtKey);
 
-    // The editor's status text: a line of information about the editor's state, shown by the window's
-    // information bar.
+    // The editor's status text: a line of information about the editor's state, shown in its information
+    // bar, a strip along the bottom of the text area, above the horizontal scroll bar.
     QString statusText() const { return m_statusText; }
     void setStatusText(const QString &text);
+    void setShowInfoBar(bool show);
 
 Q_SIGNALS:
     void statusTextChanged(const QString &text);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     long sci(unsigned int msg, unsigned long wParam = 0, long lParam = 0) const;
 
     void fitLineNumberMarginToLines();
 
+    void placeInfoBar();
+
     QString m_statusText;
+    QLabel *m_infoBar = nullptr;
     int m_lineNumberMinimum = -1; // no fitting until the margin is set up
     int m_fittedDigits = 0;
 };

@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QScrollBar>
 #include <QGroupBox>
 #include <QStackedWidget>
 #include <QTest>
@@ -423,6 +425,29 @@ TEST_F(WindowTest, OpeningGivesTheThreeViewsTheirFullHeight)
     EXPECT_EQ(windowBounds(*w, w->HTMLViewerWYSIWYG()), QRect(0, 157, 1320, 543));
     showPage(*w, 3);
     EXPECT_EQ(windowBounds(*w, w->HTMLViewer1()), QRect(0, 30, 1320, 670));
+}
+
+TEST_F(WindowTest, TheEditorShowsItsStatusInAnInformationBarAlongItsBottom)
+{
+    winMain &w = openWindow();
+    SourceEditor *editor = w.ScintillaControlMBS1();
+    auto *bar = editor->findChild<QLabel *>(QStringLiteral("infoBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->text(), QStringLiteral("HTML5 lexer initialized successfully"));
+    // As wide as the text, right below it and clear of the horizontal scroll bar.
+    const QRect text = editor->viewport()->geometry();
+    EXPECT_EQ(bar->geometry().top(), text.bottom() + 1);
+    EXPECT_EQ(bar->x(), text.x());
+    EXPECT_EQ(bar->width(), text.width());
+    EXPECT_GE(bar->height(), bar->fontMetrics().height());
+    const QWidget *scroll = editor->horizontalScrollBar()->parentWidget();
+    EXPECT_LE(bar->geometry().bottom(), scroll->isVisible() ? scroll->geometry().top() : editor->rect().bottom());
+
+    // A new status shows at once, as plain text.
+    editor->setStatusText(QStringLiteral("<b>3 lines</b>"));
+    EXPECT_EQ(bar->text(), QStringLiteral("<b>3 lines</b>"));
+    EXPECT_EQ(bar->textFormat(), Qt::PlainText);
 }
 
 TEST_F(WindowTest, TheTabBarOpensWithItsTabsAndSelectsTheFirst)
