@@ -1,6 +1,7 @@
 #include "platform/web_view.h"
 
 #include "platform/clock.h"
+#include "platform/errors.h"
 #include "platform/prompts.h"
 
 #include <QDateTime>
@@ -164,9 +165,11 @@ void WebView::loadText(const QString &html, const QString &baseFolder)
     }
 
     QString folder = baseFolder;
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+    if (folder.isEmpty()) {
         if (m_privateFolder.isEmpty()) {
             QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/zovezur-view-XXXXXX"));
+            if (!dir.isValid())
+                throw AppError(QStringLiteral("No private folder for the page: ") + dir.errorString());
             dir.setAutoRemove(false);
             m_privateFolder = dir.path();
         }
@@ -179,13 +182,11 @@ void WebView::loadText(const QString &html, const QString &baseFolder)
     // the direct load (sent as UTF-8) does.
     const QByteArray bytes = html.startsWith(QChar(0xFEFF)) ? utf8 : QByteArray("\xEF\xBB\xBF") + utf8;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        qWarning() << "Could not write page file" << path << file.errorString();
+        // Never a part of the page: the caller decides where else it can go.
+        const QString reason = file.errorString();
         file.close();
         QFile::remove(path);
-        // The engine shows what it can of the text rather than nothing.
-        beginLoad();
-        m_page->setHtml(html.left(kDirectLoadLimit / 3), base);
-        return;
+        throw AppError(QStringLiteral("Could not write the page ") + path + QStringLiteral(": ") + reason);
     }
     file.close();
     removeLargeTextFile();

@@ -49,8 +49,9 @@ public:
     // Loads a page from a file.
     void loadFile(const QString &path);
     // Loads text as a page. baseFolder (may be empty) resolves relative links. Text too large for the
-    // engine's direct load goes through a file: in baseFolder when given (named with filePrefix, removed
-    // on the next load), else in a private temporary folder.
+    // engine's direct load goes through a file (named with the large-text prefix, removed on the next
+    // load): in baseFolder when given, else in a private temporary folder. Throws AppError, with nothing
+    // loaded, when that file cannot be written.
     void loadText(const QString &html, const QString &baseFolder = QString());
     void setLargeTextFilePrefix(const QString &prefix) { m_largeTextPrefix = prefix; }
 

@@ -27,6 +27,12 @@ void UpdatePreview(winMain &w)
         view->loadFile(page);
         w.lastPreviewTempFile = page;
     } catch (...) {
-        view->loadText(text, folder);
+        // The text itself, resolved against the document's folder; failing that (a page too large to hand
+        // over directly cannot be written there), with no base folder at all.
+        try {
+            view->loadText(text, folder);
+        } catch (...) {
+            view->loadText(text);
+        }
     }
 }

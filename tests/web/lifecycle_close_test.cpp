@@ -5,6 +5,7 @@
 #include "platform/web_view.h"
 #include "support/file_size_limit.h"
 #include "support/window_fixture.h"
+#include "visual/preview.h"
 
 #include <QDir>
 #include <QFile>
@@ -260,6 +261,15 @@ TEST_F(Closing, TheViewsShowLargeDocuments)
               std::optional<QString>(QStringLiteral("The end.")));
     EXPECT_EQ(preview->evaluateScript(QStringLiteral("return document.getElementsByTagName('p').length;"), 30000),
               std::optional<QString>(QString::number(count + 1)));
+
+    // In a folder that takes no new file (/proc refuses even root), the whole page is shown all the same.
+    const QString before = w.lastPreviewTempFile;
+    w.currentFile = QStringLiteral("/proc/version");
+    UpdatePreview(w);
+    ASSERT_TRUE(preview->waitForLoad());
+    EXPECT_EQ(preview->evaluateScript(QStringLiteral("return document.getElementById('last').textContent;")),
+              std::optional<QString>(QStringLiteral("The end.")));
+    EXPECT_EQ(w.lastPreviewTempFile, before) << "no page was recorded";
 }
 
 } // namespace

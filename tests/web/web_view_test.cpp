@@ -1,6 +1,8 @@
 #include "platform/web_view.h"
 #include "support/test_support.h"
 
+#include "platform/errors.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest-spi.h>
@@ -92,6 +94,19 @@ TEST_F(WebViewTest, LargeTextLoadsThroughAFileInTheBaseFolder)
     load(html);
     EXPECT_EQ(view.evaluateScript(QStringLiteral("return document.getElementById('last').textContent;")),
               std::optional<QString>(QStringLiteral("end 😀")));
+}
+
+TEST_F(WebViewTest, LargeTextThatCannotBeWrittenIsRefusedWhole)
+{
+    QString html = QStringLiteral("<html><body>");
+    while (html.size() < 3 * 1024 * 1024)
+        html += QStringLiteral("<p>") + QString(100, QLatin1Char('x')) + QStringLiteral("</p>\n");
+    load(QStringLiteral("<p id='before'>shown before</p>"));
+    // /proc takes no new file, not even from root.
+    EXPECT_THROW(view.loadText(html, QStringLiteral("/proc")), AppError);
+    EXPECT_TRUE(view.waitForLoad()) << "nothing new was loaded: no part of the page";
+    EXPECT_EQ(view.evaluateScript(QStringLiteral("return document.getElementById('before').textContent;")),
+              std::optional<QString>(QStringLiteral("shown before")));
 }
 
 TEST_F(WebViewTest, PageDialogsGoThroughPrompts)
