@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -95,6 +94,17 @@ WebView::WebView(QWidget *parent) : QWebEngineView(parent)
     // The visual view's Cut, Copy and Paste run as page commands, which need the clipboard.
     s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
     s->setAttribute(QWebEngineSettings::JavascriptCanPaste, true);
+
+    // A page whose process ended (crashed or was killed) will not finish its load nor answer a script.
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        ++m_loadGeneration;
+        if (m_loading) {
+            m_loading = false;
+            m_lastLoadOk = false;
+            m_bodySnapshot.reset();
+            Q_EMIT pageLoaded(false);
+        }
+    });
 
     connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         m_lastLoadOk = ok;
@@ -194,15 +204,20 @@ void WebView::loadText(const QString &html, const QString &baseFolder)
     loadFile(path);
 }
 
-bool WebView::waitForLoad(int timeoutMs)
+bool WebView::waitForLoad(int stallMs)
 {
     if (m_loading) {
         QEventLoop loop;
-        QTimer timer;
-        timer.setSingleShot(true);
-        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QTimer stall;
+        stall.setSingleShot(true);
+        connect(&stall, &QTimer::timeout, &loop, &QEventLoop::quit);
         connect(this, &WebView::pageLoaded, &loop, &QEventLoop::quit);
-        timer.start(timeoutMs);
+        // Each sign of progress gives the load the whole bound again.
+        const auto progressed = [&stall, stallMs] { stall.start(stallMs); };
+        connect(m_page, &QWebEnginePage::loadStarted, &loop, progressed);
+        connect(m_page, &QWebEnginePage::loadProgress, &loop, progressed);
+        connect(m_page, &QWebEnginePage::loadFinished, &loop, progressed);
+        stall.start(stallMs);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     return !m_loading && m_lastLoadOk;
@@ -244,7 +259,7 @@ void WebView::runScript(const QString &js)
     m_page->runJavaScript(wrapScript(js));
 }
 
-ScriptReply WebView::evaluate(const QString &js, int timeoutMs)
+ScriptReply WebView::evaluate(const QString &js, int answerMs)
 {
     ScriptReply reply;
     if (evaluationDepth() > 0) {
@@ -257,9 +272,7 @@ ScriptReply WebView::evaluate(const QString &js, int timeoutMs)
         ~DepthGuard() { --evaluationDepth(); }
     } depthGuard;
 
-    QElapsedTimer clock;
-    clock.start();
-    if (!waitForLoad(timeoutMs)) {
+    if (!waitForLoad()) {
         reply.text = m_loading ? QStringLiteral("the page is still loading") : QStringLiteral("the page failed to load");
         return reply;
     }
@@ -291,7 +304,8 @@ ScriptReply WebView::evaluate(const QString &js, int timeoutMs)
         QTimer timer;
         timer.setSingleShot(true);
         connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        timer.start(std::max<qint64>(1, timeoutMs - clock.elapsed()));
+        connect(m_page, &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
+        timer.start(std::max(1, answerMs));
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     state->loop = nullptr;
@@ -318,9 +332,9 @@ ScriptReply WebView::evaluate(const QString &js, int timeoutMs)
     return reply;
 }
 
-std::optional<QString> WebView::evaluateScript(const QString &js, int timeoutMs)
+std::optional<QString> WebView::evaluateScript(const QString &js, int answerMs)
 {
-    const ScriptReply reply = evaluate(js, timeoutMs);
+    const ScriptReply reply = evaluate(js, answerMs);
     if (!reply.answered()) {
         if (reply.kind == ScriptReply::Kind::Error)
             qWarning().noquote() << "Page script failed:" << reply.text;

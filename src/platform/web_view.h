@@ -64,19 +64,24 @@ public:
     void setBodySnapshot(const QString &body) { m_bodySnapshot = body; }
     // Whether the last finished load succeeded.
     bool lastLoadSucceeded() const { return m_lastLoadOk; }
-    // Waits (bounded) for the current load to finish; true when the page is loaded and the load succeeded.
-    bool waitForLoad(int timeoutMs = 15000);
+    // Waits for the current load to finish or fail; true when the page is loaded and the load succeeded.
+    // However long a load takes, the wait goes on while the engine reports progress; it ends early only
+    // when the engine reports nothing for stallMs, or when the page's process ends.
+    static constexpr int kStallBoundMs = 120000;
+    bool waitForLoad(int stallMs = kStallBoundMs);
 
     // Runs a script in the page without waiting. The script is wrapped in its own function scope.
     void runScript(const QString &js);
 
     // Runs a script body in its own function scope and waits for its value. The body's completion value
     // is the answer (like the value of eval), so both an expression and statements ending in one work.
-    // Waits for the current load first. Used only with a bound: timeoutMs.
-    ScriptReply evaluate(const QString &js, int timeoutMs = 10000);
+    // Waits for the current load first (as waitForLoad does), then answerMs at most for the answer; the
+    // page's process ending ends the wait at once.
+    static constexpr int kAnswerBoundMs = 60000;
+    ScriptReply evaluate(const QString &js, int answerMs = kAnswerBoundMs);
     // The value as text; null and undefined answer an empty string. std::nullopt when there was no
     // answer: the script threw, timed out, or the page failed to load. Callers must tell failed from empty.
-    std::optional<QString> evaluateScript(const QString &js, int timeoutMs = 10000);
+    std::optional<QString> evaluateScript(const QString &js, int answerMs = kAnswerBoundMs);
 
     // The wrapping applied to every script: its own function scope, so it leaves no globals.
     static QString wrapScript(const QString &js);

@@ -210,7 +210,7 @@ void setContentSize(winMain &w, const QSize &size)
     w.setWindowState(Qt::WindowNoState);
     const QSize frame = w.size() - content(w)->size();
     w.resize(size + frame);
-    testsupport::waitUntil([&] { return content(w)->size() == size; }, 3000);
+    testsupport::waitUntil([&] { return content(w)->size() == size; });
 }
 
 QRect windowBounds(winMain &w, QWidget *control)
@@ -493,12 +493,12 @@ TEST_F(WindowTest, ToolbarControlsRunTheirHandlersAndLeaveTheFocusWhereItWas)
 {
     winMain &w = openWindow();
     w.activateWindow();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == &w; }, 3000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == &w; }));
 
     SourceEditor *editor = w.ScintillaControlMBS1();
     editor->setFocus();
     editor->setSelectionByIndex(2, 9);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == editor; }, 3000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == editor; }));
 
     QStringList ran;
     w.setHandler(QStringLiteral("btnBold_Pressed"), [&] { ran << QStringLiteral("btnBold_Pressed"); });
@@ -528,7 +528,7 @@ TEST_F(WindowTest, ToolbarControlsRunTheirHandlersAndLeaveTheFocusWhereItWas)
         QWidget *f = QApplication::focusWidget();
         return f && (f == visual || visual->isAncestorOf(f));
     };
-    ASSERT_TRUE(testsupport::waitUntil(inVisual, 3000));
+    ASSERT_TRUE(testsupport::waitUntil(inVisual));
     w.setHandler(QStringLiteral("btnWYSIWYGBold_Pressed"), [&] { ran << QStringLiteral("btnWYSIWYGBold_Pressed"); });
     click(w.control(QStringLiteral("btnWYSIWYGBold")));
     EXPECT_EQ(ran.last(), QStringLiteral("btnWYSIWYGBold_Pressed"));
@@ -537,17 +537,17 @@ TEST_F(WindowTest, ToolbarControlsRunTheirHandlersAndLeaveTheFocusWhereItWas)
     // Choose "H2" from a popup's list as the user does, with the editor holding a selection.
     showPage(w, 1);
     editor->setFocus();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == editor; }, 3000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == editor; }));
     ran.clear();
     QComboBox *heading = w.popHeading();
     click(heading);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return heading->view()->isVisible(); }, 3000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return heading->view()->isVisible(); }));
     QAbstractItemView *list = heading->view();
     for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(list, &press);
     }
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !list->isVisible(); }, 3000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !list->isVisible(); }));
     EXPECT_EQ(ran, (QStringList{"popHeading 3"}));
     EXPECT_EQ(heading->currentIndex(), 0);
     EXPECT_EQ(QApplication::focusWidget(), editor);

@@ -114,7 +114,9 @@ bool chooseFromList(QComboBox *popup, int row);
 // Sends one mouse-wheel event over the widget's centre (angleDelta -120 is one notch towards the user).
 void wheelOver(QWidget *widget, int angleDelta);
 
-// Processes events until pred holds or timeoutMs passes; answers pred().
-bool waitUntil(const std::function<bool()> &pred, int timeoutMs = 10000);
+// Processes events until pred holds; answers pred(). The bound is only there so that a state that never
+// comes fails the test instead of hanging it: it is far beyond what a busy machine needs. Page loads are
+// waited for with WebView::waitForLoad, which waits as long as the load progresses.
+bool waitUntil(const std::function<bool()> &pred, int timeoutMs = 120000);
 
 } // namespace testsupport

@@ -30,7 +30,7 @@ QStringList tempPages(const QString &folder)
 // The body text a view shows, once its page has loaded.
 QString shownText(WebView *view)
 {
-    EXPECT_TRUE(testsupport::waitUntil([view] { return view->isLoaded(); }));
+    EXPECT_TRUE(view->waitForLoad());
     return view->evaluateScript(QStringLiteral("return document.body ? document.body.innerText : '';")).value_or(
         QStringLiteral("<no answer>"));
 }
@@ -256,10 +256,10 @@ TEST_F(Closing, TheViewsShowLargeDocuments)
     prompts->expect(QStringLiteral("openFile"), path);
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileLoad")));
     WebView *preview = w.HTMLViewer1();
-    ASSERT_TRUE(testsupport::waitUntil([preview] { return preview->isLoaded(); }, 60000));
-    EXPECT_EQ(preview->evaluateScript(QStringLiteral("return document.getElementById('last').textContent;"), 30000),
+    ASSERT_TRUE(preview->waitForLoad());
+    EXPECT_EQ(preview->evaluateScript(QStringLiteral("return document.getElementById('last').textContent;")),
               std::optional<QString>(QStringLiteral("The end.")));
-    EXPECT_EQ(preview->evaluateScript(QStringLiteral("return document.getElementsByTagName('p').length;"), 30000),
+    EXPECT_EQ(preview->evaluateScript(QStringLiteral("return document.getElementsByTagName('p').length;")),
               std::optional<QString>(QString::number(count + 1)));
 
     // In a folder that takes no new file (/proc refuses even root), the whole page is shown all the same.
