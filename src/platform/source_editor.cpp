@@ -1,11 +1,14 @@
 #include "platform/source_editor.h"
 
+#include "platform/source_editor_accessible.h"
+
 #include <QAccessible>
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 SourceEditor::SourceEditor(QWidget *parent) : QsciScintilla(parent)
 {
@@ -13,6 +16,107 @@ SourceEditor::SourceEditor(QWidget *parent) : QsciScintilla(parent)
     // Keeps a UTF-16 index per line so index <-> position conversion costs one line, not the document.
     SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
     connect(this, &QsciScintilla::linesChanged, this, &SourceEditor::fitLineNumberMarginToLines);
+
+    // Assistive technology gets its answers from an interface of our own, whose offsets cost one line to
+    // find, instead of QScintilla's, which counts the characters from the start of the document at every
+    // caret move. The events it needs come from here.
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(&SourceEditorAccessible::factory);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
+        if ((updated & SC_UPDATE_SELECTION) && QAccessible::isActive())
+            reportSelectionToAccessibility();
+    });
+
+    // QScintilla answers each insertion and deletion Scintilla reports with an accessibility event whose
+    // offset it counts from the start of the document, whether anything listens or not: typing near the end
+    // of a large document would cost the whole text before the caret. Scintilla reports them to us just
+    // before they happen instead, and this editor tells its listeners, and assistive technology, itself.
+    // The mask lists kinds of change only: a change is reported when its kind is listed (the flags saying
+    // who made it would let every kind through). Folding and markers stay as QScintilla had them.
+    SendScintilla(SCI_SETMODEVENTMASK,
+                  static_cast<unsigned long>(SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE | SC_MOD_CHANGEFOLD
+                                             | SC_MOD_CHANGEMARKER));
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char *text, int length, int, int, int, int, int, int) {
+                noteModification(position, type, text, length);
+            });
+}
+
+void SourceEditor::reportSelectionToAccessibility()
+{
+    const int caret = caretIndex();
+    const int start = selectionStartIndex();
+    const int end = selectionEndIndex();
+    if (caret != m_reportedCaret) {
+        QAccessibleTextCursorEvent event(this, caret);
+        QAccessible::updateAccessibility(&event);
+    }
+    const bool hadSelection = m_reportedSelectionStart != m_reportedSelectionEnd;
+    if ((start != end || hadSelection) && (start != m_reportedSelectionStart || end != m_reportedSelectionEnd)) {
+        QAccessibleTextSelectionEvent event(this, start, end);
+        event.setCursorPosition(caret);
+        QAccessible::updateAccessibility(&event);
+    }
+    m_reportedCaret = caret;
+    m_reportedSelectionStart = start;
+    m_reportedSelectionEnd = end;
+}
+
+void SourceEditor::noteModification(int position, int modificationType, const char *text, int length)
+{
+    const bool inserting = modificationType & SC_MOD_BEFOREINSERT;
+    if (!inserting && !(modificationType & SC_MOD_BEFOREDELETE))
+        return;
+    if (QAccessible::isActive()) {
+        // The offset and the text as they stand before the change.
+        PendingChange change;
+        change.inserted = inserting;
+        change.index = indexFromPosition(position);
+        change.text = inserting ? QString::fromUtf8(text, length) : QString::fromUtf8(bytes(position, position + length));
+        m_pendingChanges.append(change);
+    }
+    if (!m_changeReportQueued) {
+        m_changeReportQueued = true;
+        QMetaObject::invokeMethod(this, &SourceEditor::reportChanges, Qt::QueuedConnection);
+    }
+}
+
+void SourceEditor::reportChanges()
+{
+    m_changeReportQueued = false;
+    const QList<PendingChange> changes = std::exchange(m_pendingChanges, {});
+    for (const PendingChange &change : changes) {
+        if (change.inserted) {
+            QAccessibleTextInsertEvent event(this, change.index, change.text);
+            QAccessible::updateAccessibility(&event);
+        } else {
+            QAccessibleTextRemoveEvent event(this, change.index, change.text);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    Q_EMIT textChanged();
+    noteLineCount();
+}
+
+void SourceEditor::noteLineCount()
+{
+    const long lines = sci(SCI_GETLINECOUNT);
+    if (lines == m_reportedLines)
+        return;
+    m_reportedLines = lines;
+    Q_EMIT linesChanged();
+}
+
+QString SourceEditor::textBetween(int start, int end) const
+{
+    const long a = positionFromIndex(start);
+    const long b = positionFromIndex(end);
+    if (b <= a)
+        return QString();
+    return text(static_cast<int>(a), static_cast<int>(b));
 }
 
 long SourceEditor::sci(unsigned int msg, unsigned long wParam, long lParam) const
@@ -103,10 +207,8 @@ void SourceEditor::replaceRange(int start, int end, const QString &text)
     const long startPos = positionFromIndex(start);
     const long endPos = positionFromIndex(end);
     const QByteArray utf8 = text.toUtf8();
-    // QScintilla reports every insertion and deletion to accessibility with a character offset it counts
-    // from the start of the document, which makes one edit cost the whole text before it. The editor's
-    // modification notices are held back during the replace; its listeners hear of it below, with the
-    // offset we already know.
+    // A replace is a deletion and an insertion to Scintilla. The editor's modification notices are held back
+    // during it; its listeners, and assistive technology, hear of it below as one change.
     const bool accessible = QAccessible::isActive();
     SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(startPos), endPos);
     QString oldText;
@@ -115,7 +217,6 @@ void SourceEditor::replaceRange(int start, int end, const QString &text)
         SendScintilla(SCI_GETTARGETTEXT, 0UL, bytes.data());
         oldText = QString::fromUtf8(bytes.constData(), endPos - startPos);
     }
-    const long lines = sci(SCI_GETLINECOUNT);
     const long mask = sci(SCI_GETMODEVENTMASK);
     SendScintilla(SCI_SETMODEVENTMASK, 0UL);
     SendScintilla(SCI_BEGINUNDOACTION);
@@ -127,8 +228,7 @@ void SourceEditor::replaceRange(int start, int end, const QString &text)
         QAccessible::updateAccessibility(&event);
     }
     Q_EMIT textChanged();
-    if (sci(SCI_GETLINECOUNT) != lines)
-        Q_EMIT linesChanged();
+    noteLineCount();
 }
 
 int SourceEditor::selectionStartIndex() const

@@ -2,6 +2,7 @@
 
 #include <Qsci/qsciscintilla.h>
 #include <QLabel>
+#include <QList>
 #include <QString>
 
 // The source editor. Scintilla counts positions in UTF-8 bytes; the rest of the program works on QString
@@ -27,6 +28,9 @@ public:
     void replaceDocumentText(const QString &currentText, const QString &newText);
     // Replaces [start, end) (QString indices) with text as one undo step.
     void replaceRange(int start, int end, const QString &text);
+
+    // The text of [start, end) (QString indices).
+    QString textBetween(int start, int end) const;
 
     int selectionStartIndex() const;
     int selectionEndIndex() const;
@@ -65,6 +69,13 @@ private:
     long sci(unsigned int msg, unsigned long wParam = 0, long lParam = 0) const;
 
     void fitLineNumberMarginToLines();
+    // Tells assistive technology, when it listens, of caret and selection moves.
+    void reportSelectionToAccessibility();
+    // A change Scintilla is about to make: reported, once the event that makes it is done, to the
+    // editor's listeners (textChanged, linesChanged) and to assistive technology.
+    void noteModification(int position, int modificationType, const char *text, int length);
+    void reportChanges();
+    void noteLineCount();
 
     void placeInfoBar();
 
@@ -72,4 +83,15 @@ private:
     QLabel *m_infoBar = nullptr;
     int m_lineNumberMinimum = -1; // no fitting until the margin is set up
     int m_fittedDigits = 0;
+    struct PendingChange {
+        bool inserted = false;
+        int index = 0;
+        QString text;
+    };
+    QList<PendingChange> m_pendingChanges;
+    bool m_changeReportQueued = false;
+    long m_reportedLines = 1;
+    int m_reportedCaret = -1; // the caret and selection assistive technology was last told of
+    int m_reportedSelectionStart = -1;
+    int m_reportedSelectionEnd = -1;
 };

@@ -2,6 +2,7 @@
 #include "platform/source_editor.h"
 #include "support/window_fixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -140,6 +141,7 @@ TEST_F(FontSizeTest, LinesShrinkWithTheSizeAndTheNumberMarginFitsTheWidestNumber
     for (int line = 0; line < 90000; ++line)
         more += QStringLiteral("\r\n");
     e->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, more.size(), more.toUtf8().constData());
+    QCoreApplication::processEvents(); // the editor reports the change once the call that made it is done
     EXPECT_GT(marginWidth(), fiveDigits);
     EXPECT_GT(marginWidth(), numberWidth("100000"));
 }
