@@ -2,11 +2,11 @@
 
 #include "app/change_tests.h"
 #include "app/saving.h"
-#include "app/temp_cleanup.h"
 #include "app/win_main.h"
 #include "platform/prompts.h"
-#include "platform/tab_bar.h"
 #include "visual/sync.h"
+#include "visual/temp_pages.h"
+#include "visual/view_switching.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ bool saveChangesFirst(winMain &w, const QString &question)
 
 bool DocumentHasChanges(winMain &w)
 {
-    if (w.tabPane()->SelectedIndex() == 1) {
+    if (shownView(w) == View::Visual) {
         // The page's edits, and also edits made in the source before the visual tab was entered.
         return HasWYSIWYGChanges(w) || HasUnsavedChanges(w);
     }

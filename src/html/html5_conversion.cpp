@@ -3,16 +3,16 @@
 #include "app/win_main.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
-#include "platform/tab_bar.h"
 #include "source/format/format_commands.h"
+#include "visual/view_switching.h"
 
 void ConverttoHTML5TidyAll(winMain &w)
 {
     // The tab switch runs at once, inside this call, before the text is read.
-    if (w.tabPane()->SelectedIndex() != 0)
-        w.tabPane()->setSelectedIndex(0);
+    if (shownView(w) != View::Source)
+        showView(w, View::Source);
 
-    const QString text = w.ScintillaControlMBS1()->documentText();
+    const QString text = w.sourceEditor().documentText();
     if (text.trimmed().isEmpty()) {
         Prompts::instance().message(QStringLiteral("No content to convert."));
         return;

@@ -1,11 +1,11 @@
-#include "app/new_document.h"
-#include "app/temp_cleanup.h"
+#include "document/new_document.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
 #include "support/file_size_limit.h"
 #include "support/window_fixture.h"
 #include "visual/preview.h"
+#include "visual/temp_pages.h"
 
 #include <QDir>
 #include <QFile>
@@ -206,7 +206,7 @@ TEST_F(Closing, LoadAndSaveBringTheShownViewUpToDate)
     prompts->expect(QStringLiteral("openFile"), b + QStringLiteral("/second.html"));
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileLoad")));
     EXPECT_EQ(shownText(w.HTMLViewer1()), QStringLiteral("second"));
-    EXPECT_EQ(QFileInfo(w.lastPreviewTempFile).absolutePath(), b);
+    EXPECT_EQ(QFileInfo(w.previewTempPage().path()).absolutePath(), b);
     EXPECT_EQ(tempPages(a), QStringList()) << "removed before the dialog";
 
     // Saving on the preview tab shows the saved text.
@@ -228,7 +228,7 @@ TEST_F(Closing, LoadAndSaveBringTheShownViewUpToDate)
     EXPECT_EQ(w.tabPane()->SelectedIndex(), 0);
     EXPECT_EQ(shownText(w.HTMLViewerWYSIWYG()), QStringLiteral("Notes\n\nSome text."));
     EXPECT_EQ(shownText(w.HTMLViewer1()), QStringLiteral("Notes\n\nSome text."));
-    EXPECT_EQ(QFileInfo(w.lastPreviewTempFile).absolutePath(), b);
+    EXPECT_EQ(QFileInfo(w.previewTempPage().path()).absolutePath(), b);
 
     // New (after the question a converted page always brings): the preview shows the starter page, the
     // visual view the initial page.
@@ -263,13 +263,12 @@ TEST_F(Closing, TheViewsShowLargeDocuments)
               std::optional<QString>(QString::number(count + 1)));
 
     // In a folder that takes no new file (/proc refuses even root), the whole page is shown all the same.
-    const QString before = w.lastPreviewTempFile;
-    w.currentFile = QStringLiteral("/proc/version");
+    w.document().currentFile = QStringLiteral("/proc/version");
     UpdatePreview(w);
     ASSERT_TRUE(preview->waitForLoad());
     EXPECT_EQ(preview->evaluateScript(QStringLiteral("return document.getElementById('last').textContent;")),
               std::optional<QString>(QStringLiteral("The end.")));
-    EXPECT_EQ(w.lastPreviewTempFile, before) << "no page was recorded";
+    EXPECT_EQ(w.previewTempPage().path(), QString()) << "the page before is gone and none was recorded";
 }
 
 } // namespace

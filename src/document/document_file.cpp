@@ -1,11 +1,19 @@
-#include "app/document_file.h"
+#include "document/document_file.h"
 
 #include "platform/errors.h"
+#include "platform/file_writes.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace DocumentFile {
 namespace {
@@ -24,7 +32,8 @@ bool hasUtf8Bom(const QByteArray &bytes)
 
 bool decodeUtf8(QByteArrayView bytes, QString *out)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    // Stateless: a sequence cut off by the end of the text is an error, not something to finish later.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
     *out = decoder(bytes);
     return !decoder.hasError();
 }
@@ -110,9 +119,24 @@ Content read(const QString &path)
     const QFileInfo info(path);
     if (info.isDir())
         throw AppError(QStringLiteral("\"%1\" is a folder, not a file.").arg(info.fileName()));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const QString notAFile = QStringLiteral("\"%1\" is not a regular file.").arg(info.fileName());
+    if (info.exists() && !info.isFile())
+        throw AppError(notAFile);
+    // Opened without waiting, and checked again on what was opened: a named pipe or a device put at the
+    // path would otherwise block the program in the open or the read, or never end.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw AppError(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        throw AppError(notAFile);
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         throw AppError(file.errorString());
+    }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw AppError(file.errorString());
@@ -129,11 +153,21 @@ WriteResult write(const QString &path, const QString &text, Encoding encoding)
     result.written = fits ? encoding : Encoding::Utf8;
     result.encodingChanged = !fits;
 
+    // The new text goes into a temporary file beside the document, which then takes the document's place.
+    // There is no direct write: a folder that allows no new file leaves the old file as it is rather than
+    // half overwritten. Unbuffered, so that a short write is seen at once and retried for its reason.
     QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const QFileInfo target(path);
+        const QFileInfo folder(target.absolutePath());
+        if (folder.isDir() && (!target.exists() || target.isWritable()))
+            throw AppError(QStringLiteral("No temporary file can be made in the folder \"%1\" (%2), so the file "
+                                          "cannot be replaced safely and was left as it was. Use Save As to save "
+                                          "the document in another folder.")
+                               .arg(QDir::toNativeSeparators(folder.absoluteFilePath()), file.errorString()));
         throw AppError(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
+    }
+    if (!writeFully(file, bytes)) {
         const QString reason = file.errorString();
         file.cancelWriting();
         throw AppError(reason);
