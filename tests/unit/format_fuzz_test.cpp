@@ -3,8 +3,10 @@
 //   literal and raw content exactly, and a second run changes nothing;
 // - the same documents mutated (bytes flipped, cut, spliced, truncated): every formatter returns, and
 //   formatting its own output changes nothing;
-// - 100 000 nesting levels, a 10 MB single line, unclosed comments, strings and tags: every formatter
-//   returns.
+// - deep nesting, a long single line, unclosed comments, strings and tags: every formatter returns.
+// The suite runs a fixed number of seeds at sizes that take seconds on a busy machine. The same file built
+// as bench/format_fuzz_long (ZOVEZUR_FORMAT_FUZZ_LONG) runs many more seeds, 100 000 nesting levels and
+// 10 MB lines, by hand.
 #include "source/format/css_beautifier.h"
 #include "source/format/format_commands.h"
 #include "source/format/html_formatter.h"
@@ -185,11 +187,21 @@ QString lf(QString s)
     return s.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
 }
 
-// The number of seeds of each randomised test; FORMAT_FUZZ_SEEDS runs more by hand.
+#ifdef ZOVEZUR_FORMAT_FUZZ_LONG
+constexpr unsigned kSeeds = 20000;
+constexpr qsizetype kLevels = 100000;
+constexpr qsizetype kLineBytes = 10 * 1024 * 1024;
+#else
+constexpr unsigned kSeeds = 300;
+constexpr qsizetype kLevels = 20000;
+constexpr qsizetype kLineBytes = 1024 * 1024;
+#endif
+
+// The number of seeds of each randomised test; FORMAT_FUZZ_SEEDS sets another.
 unsigned seedCount()
 {
     const int n = qEnvironmentVariableIntValue("FORMAT_FUZZ_SEEDS");
-    return n > 0 ? unsigned(n) : 300;
+    return n > 0 ? unsigned(n) : kSeeds;
 }
 
 TEST(FormatFuzz, GeneratedDocumentsKeepTheirLiteralsAndAreStable)
@@ -274,30 +286,31 @@ TEST(FormatFuzz, MutatedDocumentsAreFormattedAndStable)
 
 TEST(FormatFuzz, HostileInputsReturn)
 {
-    const qsizetype tenMB = 10 * 1024 * 1024;
+    const qsizetype n = kLevels;
+    const qsizetype bytes = kLineBytes;
     auto repeat = [](const QString &unit, qsizetype n) { return unit.repeated(n); };
     struct Input {
         const char *name;
         QString text;
     };
     const Input inputs[] = {
-        {"100000 nested elements on one line", repeat(QStringLiteral("<div>"), 100000)},
-        {"100000 nested elements, one a line",
-         repeat(QStringLiteral("<div>\n"), 100000) + repeat(QStringLiteral("</div>\n"), 100000)},
-        {"100000 nested rules", QStringLiteral("<style>") + repeat(QStringLiteral("a{"), 100000) + QStringLiteral("</style>")},
-        {"100000 nested blocks and brackets",
-         QStringLiteral("<script>") + repeat(QStringLiteral("{(["), 100000) + QStringLiteral("</script>")},
-        {"100000 nested templates", QStringLiteral("<script>x=") + repeat(QStringLiteral("`${"), 100000) + QStringLiteral("</script>")},
-        {"10 MB line of inline tags", repeat(QStringLiteral("<b>x</b>"), tenMB / 8)},
-        {"10 MB line of statements", QStringLiteral("<script>") + repeat(QStringLiteral("a;"), tenMB / 2) + QStringLiteral("</script>")},
-        {"10 MB line of declarations", QStringLiteral("<style>p{") + repeat(QStringLiteral("a:b;"), tenMB / 4) + QStringLiteral("}</style>")},
-        {"10 MB tag name and end tags", u'<' + QString(tenMB / 2, u'a') + u'>' + repeat(QStringLiteral("</aa"), tenMB / 8)},
-        {"10 MB of split points", repeat(QStringLiteral("<i></i>"), tenMB / 7)},
-        {"unclosed comment", QStringLiteral("<p>\n<!--") + repeat(QStringLiteral("<div>\n"), 200000)},
-        {"unclosed script string", QStringLiteral("<script>x = '") + repeat(QStringLiteral("a;{\n"), 200000)},
-        {"unclosed style comment", QStringLiteral("<style>/*") + repeat(QStringLiteral("a{b;}\n"), 200000)},
-        {"unclosed start tags", repeat(QStringLiteral("<script <style <pre <div "), 200000)},
-        {"only line breaks", repeat(QStringLiteral("\r\n\r"), 1000000)},
+        {"nested elements on one line", repeat(QStringLiteral("<div>"), n)},
+        {"nested elements, one a line",
+         repeat(QStringLiteral("<div>\n"), n) + repeat(QStringLiteral("</div>\n"), n)},
+        {"nested rules", QStringLiteral("<style>") + repeat(QStringLiteral("a{"), n) + QStringLiteral("</style>")},
+        {"nested blocks and brackets",
+         QStringLiteral("<script>") + repeat(QStringLiteral("{(["), n) + QStringLiteral("</script>")},
+        {"nested templates", QStringLiteral("<script>x=") + repeat(QStringLiteral("`${"), n) + QStringLiteral("</script>")},
+        {"a line of inline tags", repeat(QStringLiteral("<b>x</b>"), bytes / 8)},
+        {"a line of statements", QStringLiteral("<script>") + repeat(QStringLiteral("a;"), bytes / 2) + QStringLiteral("</script>")},
+        {"a line of declarations", QStringLiteral("<style>p{") + repeat(QStringLiteral("a:b;"), bytes / 4) + QStringLiteral("}</style>")},
+        {"a long tag name and end tags", u'<' + QString(bytes / 2, u'a') + u'>' + repeat(QStringLiteral("</aa"), bytes / 8)},
+        {"a line of split points", repeat(QStringLiteral("<i></i>"), bytes / 7)},
+        {"unclosed comment", QStringLiteral("<p>\n<!--") + repeat(QStringLiteral("<div>\n"), 2 * n)},
+        {"unclosed script string", QStringLiteral("<script>x = '") + repeat(QStringLiteral("a;{\n"), 2 * n)},
+        {"unclosed style comment", QStringLiteral("<style>/*") + repeat(QStringLiteral("a{b;}\n"), 2 * n)},
+        {"unclosed start tags", repeat(QStringLiteral("<script <style <pre <div "), 2 * n)},
+        {"only line breaks", repeat(QStringLiteral("\r\n\r"), bytes / 3)},
     };
     for (const Input &in : inputs) {
         for (QString (*fn)(const QString &) :
