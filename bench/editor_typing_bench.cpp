@@ -1,7 +1,7 @@
 // Typing in a 10 MB document, near its start and near its end, through the set-up source editor with the
 // screen painted after each step: a typed character, a caret move and a page down (or up). Near the end
 // each must cost what it costs near the start. The input repeats a long real page from the shared corpus.
-#include "app/application.h"
+#include "window_bench_main.h"
 #include "app/win_main.h"
 #include "platform/source_editor.h"
 #include "source/editor_setup.h"
@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QPixmap>
-#include <QStandardPaths>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -125,19 +124,7 @@ BENCHMARK(BM_PageDown10MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    QStandardPaths::setTestModeEnabled(true);
-    Startup::prepareEnvironment();
-    App app(argc, argv);
-    Startup::earlyStartup(app);
-    std::printf("accessibility active: %s\n", QAccessible::isActive() ? "yes" : "no");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWindowBenchmarks(argc, argv, [] {
+        std::printf("accessibility active: %s\n", QAccessible::isActive() ? "yes" : "no");
+    });
 }

@@ -106,9 +106,11 @@ TEST_F(FontSizeTest, AnAcceptedSizeIsSavedAndAppliedToEveryStyle)
 
     EXPECT_EQ(settingsBytes(), QByteArray("20"));
     // The SGML styles 21 to 31, the other script languages' styles and the rest follow as well.
-    for (int style = 0; style <= QsciScintillaBase::STYLE_MAX; ++style)
-        if (style != QsciScintillaBase::STYLE_LINENUMBER)
+    for (int style = 0; style <= QsciScintillaBase::STYLE_MAX; ++style) {
+        if (style != QsciScintillaBase::STYLE_LINENUMBER) {
             EXPECT_EQ(styleSize(e, style), 20) << style;
+        }
+    }
     EXPECT_EQ(styleSize(e, QsciScintillaBase::STYLE_LINENUMBER), 19);
 
     // The next command starts from the size shown.
