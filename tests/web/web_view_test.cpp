@@ -163,14 +163,13 @@ TEST_F(WebViewTest, AWaitLastsAsLongAsTheLoadProgressesAndEndsWhenItStalls)
     EXPECT_FALSE(view.waitForLoad(300));
     EXPECT_FALSE(view.isLoaded());
 
-    // Progressing: the load takes several times the bound and is still waited for.
+    // Progressing: the load takes several times the bound and is still waited for. The progress goes on
+    // until the load has finished, however long a busy machine takes over it after the release.
     QTimer progress;
     QObject::connect(&progress, &QTimer::timeout, [&] { Q_EMIT view.webPage()->loadProgress(50); });
+    QObject::connect(&view, &WebView::pageLoaded, &progress, &QTimer::stop);
     progress.start(50);
-    QTimer::singleShot(1500, [&] {
-        progress.stop();
-        server.release();
-    });
+    QTimer::singleShot(1500, [&] { server.release(); });
     EXPECT_TRUE(view.waitForLoad(1000));
     EXPECT_TRUE(server.released) << "the wait ended with the load, not before";
 }
