@@ -20,8 +20,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 
+#include <algorithm>
 #include <memory>
 
 // ---------------------------------------------------------------------------------------------------------
@@ -209,15 +211,52 @@ bool WebView::waitForLoad(int stallMs)
         QEventLoop loop;
         QTimer stall;
         stall.setSingleShot(true);
-        connect(&stall, &QTimer::timeout, &loop, &QEventLoop::quit);
+        const char *lastSign = "none";
+        connect(&stall, &QTimer::timeout, &loop, [&loop, &lastSign, stallMs] {
+            qWarning("Page load stalled: no progress for %d ms after the last sign (%s)", stallMs, lastSign);
+            loop.quit();
+        });
         connect(this, &WebView::pageLoaded, &loop, &QEventLoop::quit);
         // Each sign of progress gives the load the whole bound again.
-        const auto progressed = [&stall, stallMs] { stall.start(stallMs); };
-        connect(m_page, &QWebEnginePage::loadStarted, &loop, progressed);
-        connect(m_page, &QWebEnginePage::loadProgress, &loop, progressed);
-        connect(m_page, &QWebEnginePage::loadFinished, &loop, progressed);
+        const auto progressed = [&stall, &lastSign, stallMs](const char *sign) {
+            lastSign = sign;
+            stall.start(stallMs);
+        };
+        connect(m_page, &QWebEnginePage::loadStarted, &loop, [progressed] { progressed("started"); });
+        connect(m_page, &QWebEnginePage::loadProgress, &loop, [progressed] { progressed("progress"); });
+        connect(m_page, &QWebEnginePage::loadFinished, &loop, [progressed] { progressed("finished"); });
+
+        // The engine reports little progress while it parses one large document, and a busy machine can
+        // make that take minutes: the parser's growing element count is a sign of progress as well. The
+        // question runs between the parser's steps, so a page whose script never returns gives no answer.
+        struct Poll {
+            bool asking = false;
+            bool waiting = true;
+            qint64 elements = -1;
+        };
+        const auto poll = std::make_shared<Poll>();
+        QTimer ask;
+        connect(&ask, &QTimer::timeout, &loop, [this, poll, &progressed] {
+            if (poll->asking)
+                return;
+            poll->asking = true;
+            m_page->runJavaScript(QStringLiteral("document.getElementsByTagName('*').length"),
+                                  QWebEngineScript::ApplicationWorld, [poll, &progressed](const QVariant &v) {
+                                      poll->asking = false;
+                                      if (!poll->waiting)
+                                          return; // answered after the wait ended
+                                      const qint64 elements = v.toLongLong();
+                                      if (elements > poll->elements) {
+                                          if (poll->elements >= 0)
+                                              progressed("parsing");
+                                          poll->elements = elements;
+                                      }
+                                  });
+        });
+        ask.start(std::clamp(stallMs / 8, 50, 5000));
         stall.start(stallMs);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+        poll->waiting = false;
     }
     return !m_loading && m_lastLoadOk;
 }

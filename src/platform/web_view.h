@@ -67,8 +67,9 @@ public:
     // Whether the last finished load succeeded.
     bool lastLoadSucceeded() const { return m_lastLoadOk; }
     // Waits for the current load to finish or fail; true when the page is loaded and the load succeeded.
-    // However long a load takes, the wait goes on while the engine reports progress; it ends early only
-    // when the engine reports nothing for stallMs, or when the page's process ends.
+    // However long a load takes, the wait goes on while it progresses (the engine's progress reports, or the
+    // parser's growing element count); it ends early only when there is no sign of progress for stallMs
+    // (written to the debug log), or when the page's process ends.
     static constexpr int kStallBoundMs = 120000;
     bool waitForLoad(int stallMs = kStallBoundMs);
 
