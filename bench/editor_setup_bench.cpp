@@ -2,7 +2,7 @@
 // and running the set-up again on it, each with the screen painted. Inputs are made from the shared corpus
 // at run time: "html" repeats a long real page; "mixed" adds its style sheet and minified script (lines
 // of 20 to 90 thousand characters) inside <style> and <script>.
-#include "app/application.h"
+#include "window_bench_main.h"
 #include "app/win_main.h"
 #include "platform/source_editor.h"
 #include "source/editor_setup.h"
@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPixmap>
-#include <QStandardPaths>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -176,19 +175,5 @@ BENCHMARK(BM_SetupOnLoaded10MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The window's web views start Chromium, which runs here without its sandbox and GPU, as in the tests.
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    QStandardPaths::setTestModeEnabled(true);
-    Startup::prepareEnvironment();
-    App app(argc, argv);
-    Startup::earlyStartup(app);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWindowBenchmarks(argc, argv);
 }

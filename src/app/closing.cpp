@@ -8,16 +8,39 @@
 #include "visual/temp_pages.h"
 #include "visual/view_switching.h"
 
-bool CloseDocumentCheck(winMain &w)
+namespace {
+
+const QString kLostExplanation = QStringLiteral("Your changes will be lost if you don't save them.");
+
+// Asks whether to save the document's changes first. True when the caller may go on: "Don't Save", or
+// "Save" and the save completed; false for Cancel or a save that did not complete.
+bool saveChangesFirst(winMain &w, const QString &question)
 {
-    bool changed = false;
+    switch (Prompts::instance().savePrompt(question, kLostExplanation)) {
+    case Prompts::SaveAnswer::Save:
+        return SaveDocumentWithSync(w, false);
+    case Prompts::SaveAnswer::Cancel:
+        return false;
+    case Prompts::SaveAnswer::DontSave:
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool DocumentHasChanges(winMain &w)
+{
     if (shownView(w) == View::Visual) {
         // The page's edits, and also edits made in the source before the visual tab was entered.
-        changed = HasWYSIWYGChanges(w) || HasUnsavedChanges(w);
-    } else {
-        changed = HasUnsavedChanges(w);
+        return HasWYSIWYGChanges(w) || HasUnsavedChanges(w);
     }
-    if (changed)
+    return HasUnsavedChanges(w);
+}
+
+bool CloseDocumentCheck(winMain &w)
+{
+    if (DocumentHasChanges(w))
         return ShowSaveDialog(w);
     CleanupTempFiles(w);
     return true;
@@ -25,19 +48,15 @@ bool CloseDocumentCheck(winMain &w)
 
 bool ShowSaveDialog(winMain &w)
 {
-    const Prompts::SaveAnswer answer = Prompts::instance().savePrompt(
-        QStringLiteral("You have unsaved changes. Do you want to save before closing?"),
-        QStringLiteral("Your changes will be lost if you don't save them."));
-    switch (answer) {
-    case Prompts::SaveAnswer::Save:
-        if (!SaveDocumentWithSync(w, false))
-            return false;
-        break;
-    case Prompts::SaveAnswer::Cancel:
+    if (!saveChangesFirst(w, QStringLiteral("You have unsaved changes. Do you want to save before closing?")))
         return false;
-    case Prompts::SaveAnswer::DontSave:
-        break;
-    }
     CleanupTempFiles(w);
     return true;
+}
+
+bool MayReplaceDocument(winMain &w)
+{
+    if (!DocumentHasChanges(w))
+        return true;
+    return saveChangesFirst(w, QStringLiteral("You have unsaved changes. Do you want to save them first?"));
 }

@@ -1,5 +1,6 @@
 #include "app/lifecycle.h"
 
+#include "app/closing.h"
 #include "app/loading.h"
 #include "app/saving.h"
 #include "app/win_main.h"
@@ -15,9 +16,12 @@
 
 bool FileNew_Action(winMain &w)
 {
+    if (!MayReplaceDocument(w))
+        return true;
     SourceEditor &editor = w.sourceEditor();
-    // One undo step: the text New discards without asking can still be brought back.
+    // One undo step: the text New replaced can still be brought back.
     editor.replaceDocumentText(NewDocumentTemplate());
+    editor.followDocumentLineEnds(); // CR LF, as the starter page is written
     w.previewView().loadText(editor.documentText());
     // The document leaves its folder: the temporary pages written there would be left behind.
     LeaveDocumentFolder(w, QString());

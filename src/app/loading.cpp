@@ -1,5 +1,6 @@
 #include "app/loading.h"
 
+#include "app/closing.h"
 #include "app/win_main.h"
 #include "app/window_title.h"
 #include "document/document_file.h"
@@ -106,6 +107,8 @@ bool LoadMarkdown(winMain &w, const QString &markdown)
         w.lastTabIndex = 0;
         ConverttoHTML5TidyAll(w);
         SetupHTML5(w);
+        // The conversion and formatting write their own line ends: Return follows the page they made.
+        w.sourceEditor().followDocumentLineEnds();
         w.visualView().loadText(page);
         w.previewView().loadText(page);
     });
@@ -114,6 +117,8 @@ bool LoadMarkdown(winMain &w, const QString &markdown)
 
 bool FileLoad_Action(winMain &w)
 {
+    if (!MayReplaceDocument(w))
+        return true;
     CleanupTempFiles(w);
     const QString filter = FileTypeGroup1::filter({FileTypeGroup1::HTML(), FileTypeGroup1::MD(), FileTypeGroup1::Any()});
     const QString chosen = Prompts::instance().openFileName(QStringLiteral("Open HTML File"), filter, QString());

@@ -6,7 +6,8 @@
 
 class winMain;
 
-// File > Load: removes the temporary pages of the open document's folder, asks for a file and opens it.
+// File > Load: with unsaved changes asks first (save, don't save, cancel; Cancel changes nothing), then
+// removes the temporary pages of the open document's folder, asks for a file and opens it.
 // A ".md" file (any letter case) is converted to an HTML page; any other file goes into the editor as its
 // text. Answers true: the command is handled, whatever its outcome.
 bool FileLoad_Action(winMain &w);

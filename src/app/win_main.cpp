@@ -14,6 +14,7 @@
 #include "menus/main_menu_bar.h"
 #include "menus/menus_setup.h"
 #include "platform/errors.h"
+#include "platform/prompts.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
@@ -30,6 +31,7 @@
 winMain::winMain() : QMainWindow(nullptr)
 {
     setObjectName(QStringLiteral("winMain"));
+    Prompts::setMainWindow(this);
 
     // Window properties: one background colour for light and dark appearance alike.
     QPalette pal = palette();

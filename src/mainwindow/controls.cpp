@@ -18,6 +18,7 @@
 #include <QProxyStyle>
 #include <QStackedWidget>
 #include <QStyleOptionComboBox>
+#include <QWheelEvent>
 
 namespace {
 
@@ -51,6 +52,16 @@ public:
             return QProxyStyle::subControlRect(cc, opt, sc, widget);
         }
     }
+};
+
+// A toolbar popup is a command menu: it acts only on a row the user chose from its open list. The wheel
+// would step it through its rows and run each one's command, so the wheel passes it by.
+class ToolbarPopup : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void wheelEvent(QWheelEvent *event) override { event->ignore(); }
 };
 
 QStyle *toolbarPopupStyle()
@@ -173,7 +184,7 @@ private:
             break;
         }
         case ControlKind::Popup: {
-            auto *popup = new QComboBox(c.widget);
+            auto *popup = new ToolbarPopup(c.widget);
             popup->setFocusPolicy(Qt::NoFocus);
             popup->setStyle(toolbarPopupStyle());
             popup->setFont(controlFont(e.font));
@@ -181,8 +192,9 @@ private:
             popup->setMaxVisibleItems(popup->count());
             popup->setCurrentIndex(0);
             place(popup, e, c);
-            // Bound after the rows and the initial selection are set, so setting them runs no handler.
-            QObject::connect(popup, &QComboBox::currentIndexChanged, w, [w, name](int row) {
+            // A choice from the open list, not a change of the shown row: the handler's own reset to the
+            // title row runs nothing.
+            QObject::connect(popup, &QComboBox::activated, w, [w, name](int row) {
                 w->invokeHandler(name + QStringLiteral("_SelectionChanged"), row);
             });
             break;
@@ -205,6 +217,7 @@ private:
         case ControlKind::SourceEditor: {
             auto *editor = new SourceEditor(c.widget);
             editor->setFrameShape(QFrame::NoFrame);
+            editor->setShowInfoBar(true);
             // Not a tab stop: focus navigation passes the editor by; a click or the program still focus it.
             editor->setFocusPolicy(Qt::ClickFocus);
             place(editor, e, c);

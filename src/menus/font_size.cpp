@@ -12,11 +12,6 @@
 
 namespace {
 
-// The hypertext lexer's HTML styles (SCE_H_DEFAULT to SCE_H_XCCOMMENT) and client-side JavaScript styles
-// (SCE_HJ_START to SCE_HJ_REGEX).
-constexpr int FirstHtmlStyle = 0, LastHtmlStyle = 20;
-constexpr int FirstScriptStyle = 40, LastScriptStyle = 52;
-
 constexpr qint64 MinimumSize = 8;
 constexpr qint64 MaximumSize = 72;
 
@@ -105,15 +100,12 @@ QString ChooseEditorFontName(const QString &defaultStyleFont)
 void ApplyEditorFontSize(SourceEditor *editor, int size, const QString &fontName)
 {
     const QByteArray font = fontName.toUtf8();
-    setStyle(editor, QsciScintillaBase::STYLE_DEFAULT, size, font);
-    for (int style = FirstHtmlStyle; style <= LastHtmlStyle; ++style)
-        setStyle(editor, style, size, font);
-    for (int style = FirstScriptStyle; style <= LastScriptStyle; ++style)
-        setStyle(editor, style, size, font);
-    for (int style : {QsciScintillaBase::STYLE_BRACELIGHT, QsciScintillaBase::STYLE_BRACEBAD,
-                      QsciScintillaBase::STYLE_INDENTGUIDE})
-        setStyle(editor, style, size, font);
+    // Every style, not only those the set-up colours: the line height follows the largest style there is.
+    for (int style = 0; style <= QsciScintillaBase::STYLE_MAX; ++style)
+        if (style != QsciScintillaBase::STYLE_LINENUMBER)
+            setStyle(editor, style, size, font);
     setStyle(editor, QsciScintillaBase::STYLE_LINENUMBER, std::max(8, size - 1), font);
+    editor->fitLineNumberMargin();
     editor->viewport()->update();
 }
 

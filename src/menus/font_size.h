@@ -23,8 +23,8 @@ std::optional<qint64> ParseFontSize(const QString &text);
 // letter case, else the name as it is.
 QString ChooseEditorFontName(const QString &defaultStyleFont);
 
-// Gives the editor's default style, the HTML and JavaScript styles and the brace and indentation-guide
-// styles the size and font; the line numbers get one point less, 8 at least. Nothing else changes.
+// Gives every style of the editor the size and font; the line numbers get one point less, 8 at least, and
+// their margin is fitted to them again.
 void ApplyEditorFontSize(SourceEditor *editor, int size, const QString &fontName);
 
 // Editor > Font Size: asks for a size from 8 to 72, stores it and applies it to the source editor.

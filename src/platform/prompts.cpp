@@ -9,7 +9,9 @@
 #include <QFileDialog>
 #include <QHash>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -20,6 +22,30 @@ std::unique_ptr<Prompts> &current()
 {
     static std::unique_ptr<Prompts> p;
     return p;
+}
+
+QPointer<QWidget> &theMainWindow()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+
+// A message box over the main window that shows its texts as written.
+void preparePlainMessage(QMessageBox &box, QMessageBox::Icon icon, const QString &text)
+{
+    box.setTextFormat(Qt::PlainText);
+    box.setIcon(icon);
+    box.setText(text);
+}
+
+QMessageBox::StandardButton askPlain(const QString &text, QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(Prompts::mainWindow());
+    preparePlainMessage(box, QMessageBox::Question, text);
+    box.setStandardButtons(buttons);
+    box.setDefaultButton(defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 QHash<QString, Prompts::DialogRunner> &dialogRunners()
@@ -50,6 +76,16 @@ std::unique_ptr<Prompts> Prompts::install(std::unique_ptr<Prompts> p)
     return old;
 }
 
+void Prompts::setMainWindow(QWidget *window)
+{
+    theMainWindow() = window;
+}
+
+QWidget *Prompts::mainWindow()
+{
+    return theMainWindow() ? theMainWindow().data() : QApplication::activeWindow();
+}
+
 void Prompts::registerDialog(const QString &kind, DialogRunner runner)
 {
     dialogRunners().insert(kind, std::move(runner));
@@ -75,22 +111,21 @@ QWidget *QtPrompts::parentWidget()
 
 void QtPrompts::message(const QString &text)
 {
-    QMessageBox box(parentWidget());
-    box.setText(text);
+    QMessageBox box(mainWindow());
+    preparePlainMessage(box, QMessageBox::NoIcon, text);
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
 }
 
 bool QtPrompts::question(const QString &text)
 {
-    return QMessageBox::question(parentWidget(), QString(), text) == QMessageBox::Yes;
+    return askPlain(text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
 }
 
 Prompts::SaveAnswer QtPrompts::savePrompt(const QString &text, const QString &explanation)
 {
-    QMessageBox box(parentWidget());
-    box.setIcon(QMessageBox::Question);
-    box.setText(text);
+    QMessageBox box(mainWindow());
+    preparePlainMessage(box, QMessageBox::Question, text);
     box.setInformativeText(explanation);
     QPushButton *save = box.addButton(QStringLiteral("Save"), QMessageBox::AcceptRole);
     QPushButton *dontSave = box.addButton(QStringLiteral("Don't Save"), QMessageBox::DestructiveRole);
@@ -178,23 +213,29 @@ std::unique_ptr<ProgressPrompt> QtPrompts::progress(const QString &text)
 
 void QtPrompts::pageAlert(const QString &text)
 {
-    QMessageBox::information(parentWidget(), QString(), text);
+    QMessageBox box(mainWindow());
+    preparePlainMessage(box, QMessageBox::Information, text);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
 }
 
 bool QtPrompts::pageConfirm(const QString &text)
 {
-    return QMessageBox::question(parentWidget(), QString(), text, QMessageBox::Ok | QMessageBox::Cancel)
-        == QMessageBox::Ok;
+    return askPlain(text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) == QMessageBox::Ok;
 }
 
 std::optional<QString> QtPrompts::pagePrompt(const QString &text, const QString &defaultValue)
 {
-    bool ok = false;
-    const QString answer = QInputDialog::getText(parentWidget(), QString(), text, QLineEdit::Normal,
-                                                 defaultValue, &ok);
-    if (!ok)
+    QInputDialog dialog(mainWindow());
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setLabelText(text);
+    dialog.setTextValue(defaultValue);
+    // The page's text is shown as written.
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return answer;
+    return dialog.textValue();
 }
 
 QStringList QtPrompts::pageChooseFiles(bool multiple, const QStringList &oldFiles)

@@ -34,6 +34,9 @@ public:
     static Prompts &instance();
     // Installs p as the service and returns the one it replaces (never null: a Qt service is the default).
     static std::unique_ptr<Prompts> install(std::unique_ptr<Prompts> p);
+    // The program's main window: the owner of the message boxes, whichever window is active.
+    static void setMainWindow(QWidget *window);
+    static QWidget *mainWindow();
 
     // A one-button message box.
     virtual void message(const QString &text) = 0;
@@ -108,7 +111,8 @@ private:
     [[noreturn]] static void throwWrongDialogAnswer(const QString &kind);
 };
 
-// The real service: Qt's standard dialogs, parented to the active window.
+// The real service: Qt's standard dialogs. Message boxes show their text as plain text (a report holding
+// "<table>" is shown as written) and belong to the main window; the other dialogs to the active window.
 class QtPrompts : public Prompts {
 public:
     void message(const QString &text) override;

@@ -1,17 +1,122 @@
 #include "platform/source_editor.h"
 
+#include "platform/source_editor_accessible.h"
+
 #include <QAccessible>
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 SourceEditor::SourceEditor(QWidget *parent) : QsciScintilla(parent)
 {
     setUtf8(true);
     // Keeps a UTF-16 index per line so index <-> position conversion costs one line, not the document.
     SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
+    connect(this, &QsciScintilla::linesChanged, this, &SourceEditor::fitLineNumberMarginToLines);
+
+    // Assistive technology gets its answers from an interface of our own, whose offsets cost one line to
+    // find, instead of QScintilla's, which counts the characters from the start of the document at every
+    // caret move. The events it needs come from here.
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(&SourceEditorAccessible::factory);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
+        if ((updated & SC_UPDATE_SELECTION) && QAccessible::isActive())
+            reportSelectionToAccessibility();
+    });
+
+    // QScintilla answers each insertion and deletion Scintilla reports with an accessibility event whose
+    // offset it counts from the start of the document, whether anything listens or not: typing near the end
+    // of a large document would cost the whole text before the caret. Scintilla reports them to us just
+    // before they happen instead, and this editor tells its listeners, and assistive technology, itself.
+    // The mask lists kinds of change only: a change is reported when its kind is listed (the flags saying
+    // who made it would let every kind through). Folding and markers stay as QScintilla had them.
+    SendScintilla(SCI_SETMODEVENTMASK,
+                  static_cast<unsigned long>(SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE | SC_MOD_CHANGEFOLD
+                                             | SC_MOD_CHANGEMARKER));
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char *text, int length, int, int, int, int, int, int) {
+                noteModification(position, type, text, length);
+            });
+}
+
+void SourceEditor::reportSelectionToAccessibility()
+{
+    const int caret = caretIndex();
+    const int start = selectionStartIndex();
+    const int end = selectionEndIndex();
+    if (caret != m_reportedCaret) {
+        QAccessibleTextCursorEvent event(this, caret);
+        QAccessible::updateAccessibility(&event);
+    }
+    const bool hadSelection = m_reportedSelectionStart != m_reportedSelectionEnd;
+    if ((start != end || hadSelection) && (start != m_reportedSelectionStart || end != m_reportedSelectionEnd)) {
+        QAccessibleTextSelectionEvent event(this, start, end);
+        event.setCursorPosition(caret);
+        QAccessible::updateAccessibility(&event);
+    }
+    m_reportedCaret = caret;
+    m_reportedSelectionStart = start;
+    m_reportedSelectionEnd = end;
+}
+
+void SourceEditor::noteModification(int position, int modificationType, const char *text, int length)
+{
+    const bool inserting = modificationType & SC_MOD_BEFOREINSERT;
+    if (!inserting && !(modificationType & SC_MOD_BEFOREDELETE))
+        return;
+    if (QAccessible::isActive()) {
+        // The offset and the text as they stand before the change.
+        PendingChange change;
+        change.inserted = inserting;
+        change.index = indexFromPosition(position);
+        change.text = inserting ? QString::fromUtf8(text, length) : QString::fromUtf8(bytes(position, position + length));
+        m_pendingChanges.append(change);
+    }
+    if (!m_changeReportQueued) {
+        m_changeReportQueued = true;
+        QMetaObject::invokeMethod(this, &SourceEditor::reportChanges, Qt::QueuedConnection);
+    }
+}
+
+void SourceEditor::reportChanges()
+{
+    m_changeReportQueued = false;
+    const QList<PendingChange> changes = std::exchange(m_pendingChanges, {});
+    for (const PendingChange &change : changes) {
+        if (change.inserted) {
+            QAccessibleTextInsertEvent event(this, change.index, change.text);
+            QAccessible::updateAccessibility(&event);
+        } else {
+            QAccessibleTextRemoveEvent event(this, change.index, change.text);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    Q_EMIT textChanged();
+    noteLineCount();
+}
+
+void SourceEditor::noteLineCount()
+{
+    const long lines = sci(SCI_GETLINECOUNT);
+    if (lines == m_reportedLines)
+        return;
+    m_reportedLines = lines;
+    Q_EMIT linesChanged();
+}
+
+QString SourceEditor::textBetween(int start, int end) const
+{
+    const long a = positionFromIndex(start);
+    const long b = positionFromIndex(end);
+    if (b <= a)
+        return QString();
+    return text(static_cast<int>(a), static_cast<int>(b));
 }
 
 long SourceEditor::sci(unsigned int msg, unsigned long wParam, long lParam) const
@@ -36,6 +141,24 @@ void SourceEditor::loadDocumentText(const QString &text)
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
     SendScintilla(SCI_GOTOPOS, 0);
+    followDocumentLineEnds();
+}
+
+void SourceEditor::followDocumentLineEnds()
+{
+    const long length = sci(SCI_GETLENGTH);
+    const auto *buffer = reinterpret_cast<const char *>(sci(SCI_GETCHARACTERPOINTER));
+    // Line ends are ASCII: the UTF-8 bytes count them as well as the decoded text would.
+    const QByteArrayView bytes(buffer, length);
+    const qsizetype crlf = bytes.count("\r\n");
+    const qsizetype lf = bytes.count('\n') - crlf;
+    const qsizetype cr = bytes.count('\r') - crlf;
+    int mode = SC_EOL_CRLF;
+    if (crlf < lf || crlf < cr)
+        mode = lf >= cr ? SC_EOL_LF : SC_EOL_CR;
+    // Scintilla converts the line ends of pasted text to this mode as well.
+    SendScintilla(SCI_SETEOLMODE, static_cast<unsigned long>(mode));
+    SendScintilla(SCI_SETPASTECONVERTENDINGS, 1UL);
 }
 
 static bool isHighSurrogate(QChar c) { return c.isHighSurrogate(); }
@@ -86,9 +209,8 @@ void SourceEditor::replaceRange(int start, int end, const QString &text)
 
 void SourceEditor::replaceBytes(long startPos, long endPos, QByteArrayView utf8)
 {
-    // QScintilla reports every insertion and deletion to accessibility with a character offset it counts
-    // from the start of the document, which makes one edit cost the whole text before it. The editor's
-    // modification notices are held back during the replace; its listeners hear of it below.
+    // A replace is a deletion and an insertion to Scintilla. The editor's modification notices are held back
+    // during it; its listeners, and assistive technology, hear of it below as one change.
     const bool accessible = QAccessible::isActive();
     SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(startPos), endPos);
     QString oldText;
@@ -97,7 +219,6 @@ void SourceEditor::replaceBytes(long startPos, long endPos, QByteArrayView utf8)
         SendScintilla(SCI_GETTARGETTEXT, 0UL, bytes.data());
         oldText = QString::fromUtf8(bytes.constData(), endPos - startPos);
     }
-    const long lines = sci(SCI_GETLINECOUNT);
     const long mask = sci(SCI_GETMODEVENTMASK);
     SendScintilla(SCI_SETMODEVENTMASK, 0UL);
     SendScintilla(SCI_BEGINUNDOACTION);
@@ -111,8 +232,7 @@ void SourceEditor::replaceBytes(long startPos, long endPos, QByteArrayView utf8)
         QAccessible::updateAccessibility(&event);
     }
     Q_EMIT textChanged();
-    if (sci(SCI_GETLINECOUNT) != lines)
-        Q_EMIT linesChanged();
+    noteLineCount();
 }
 
 int SourceEditor::selectionStartIndex() const
@@ -175,6 +295,33 @@ int SourceEditor::indexFromPosition(long position) const
     const long lineStartIndex = sci(SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
                                     SC_LINECHARACTERINDEX_UTF16);
     return static_cast<int>(lineStartIndex + sci(SCI_COUNTCODEUNITS, static_cast<unsigned long>(lineStart), position));
+}
+
+void SourceEditor::setLineNumberMarginMinimum(int minimumWidth)
+{
+    m_lineNumberMinimum = minimumWidth;
+    fitLineNumberMargin();
+}
+
+void SourceEditor::fitLineNumberMargin()
+{
+    if (m_lineNumberMinimum < 0)
+        return;
+    m_fittedDigits = static_cast<int>(QString::number(sci(SCI_GETLINECOUNT)).size());
+    // The widest number of that many digits, with room on both sides as Scintilla leaves it.
+    const QByteArray widest(std::max(m_fittedDigits, 2), '9');
+    const long textWidth = SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(STYLE_LINENUMBER), widest.constData());
+    const long padding = SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(STYLE_LINENUMBER), "9");
+    const long width = std::max<long>(m_lineNumberMinimum, textWidth + padding);
+    if (sci(SCI_GETMARGINWIDTHN, 0) != width)
+        SendScintilla(SCI_SETMARGINWIDTHN, 0UL, width);
+}
+
+void SourceEditor::fitLineNumberMarginToLines()
+{
+    // Measured again only when the widest number gains or loses a digit.
+    if (m_lineNumberMinimum >= 0 && QString::number(sci(SCI_GETLINECOUNT)).size() != m_fittedDigits)
+        fitLineNumberMargin();
 }
 
 long SourceEditor::byteLength() const
@@ -278,5 +425,43 @@ void SourceEditor::releaseKey(int qtKey)
 void SourceEditor::setStatusText(const QString &text)
 {
     m_statusText = text;
+    if (m_infoBar)
+        m_infoBar->setText(text);
     Q_EMIT statusTextChanged(text);
+}
+
+void SourceEditor::setShowInfoBar(bool show)
+{
+    if (!m_infoBar) {
+        if (!show)
+            return;
+        m_infoBar = new QLabel(this);
+        m_infoBar->setObjectName(QStringLiteral("infoBar"));
+        m_infoBar->setTextFormat(Qt::PlainText);
+        m_infoBar->setText(m_statusText);
+        m_infoBar->setContentsMargins(6, 0, 6, 0);
+        m_infoBar->setAutoFillBackground(true);
+        QPalette pal = m_infoBar->palette();
+        pal.setColor(QPalette::Window, QColor(0xEF, 0xEF, 0xEF));
+        pal.setColor(QPalette::WindowText, QColor(0x33, 0x33, 0x33));
+        m_infoBar->setPalette(pal);
+    }
+    m_infoBar->setVisible(show);
+    // The strip takes its room from the text area, below the text and above the horizontal scroll bar.
+    setViewportMargins(0, 0, 0, show ? m_infoBar->fontMetrics().height() + 6 : 0);
+    placeInfoBar();
+}
+
+void SourceEditor::placeInfoBar()
+{
+    if (!m_infoBar || m_infoBar->isHidden())
+        return;
+    const QRect text = viewport()->geometry();
+    m_infoBar->setGeometry(text.left(), text.bottom() + 1, text.width(), viewportMargins().bottom());
+}
+
+void SourceEditor::resizeEvent(QResizeEvent *event)
+{
+    QsciScintilla::resizeEvent(event);
+    placeInfoBar();
 }

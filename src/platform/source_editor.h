@@ -3,6 +3,8 @@
 #include <Qsci/qsciscintilla.h>
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QLabel>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -16,8 +18,13 @@ public:
 
     // The whole text.
     QString documentText() const;
-    // Puts text into the editor as a freshly loaded document: the undo history starts empty.
+    // Puts text into the editor as a freshly loaded document: the undo history starts empty, and the
+    // line end that Return and paste write follows the text's own (followDocumentLineEnds).
     void loadDocumentText(const QString &text);
+    // Makes Return, and text pasted, write the line end the document mostly uses: the most frequent of
+    // CR LF, LF and a lone CR (a tie goes in that order); CR LF for a text without line ends, as the
+    // program writes its own markup.
+    void followDocumentLineEnds();
     // Replaces the document's text with newText, changing only the range that differs, as one undo step.
     // The view does not jump and the cost follows the size of the change, not of the document.
     void replaceDocumentText(const QString &newText);
@@ -25,6 +32,9 @@ public:
     void replaceDocumentText(const QString &currentText, const QString &newText);
     // Replaces [start, end) (QString indices) with text as one undo step.
     void replaceRange(int start, int end, const QString &text);
+
+    // The text of [start, end) (QString indices).
+    QString textBetween(int start, int end) const;
 
     int selectionStartIndex() const;
     int selectionEndIndex() const;
@@ -36,6 +46,12 @@ public:
     // Conversions between QString indices and Scintilla positions.
     long positionFromIndex(int index) const;
     int indexFromPosition(long position) const;
+
+    // Margin 0 shows the line numbers: keeps it as wide as the document's widest line number needs in the
+    // line-number style, and never narrower than minimumWidth. It follows the line count as it changes;
+    // after a change of the line-number style, fitLineNumberMargin() measures again.
+    void setLineNumberMarginMinimum(int minimumWidth);
+    void fitLineNumberMargin();
 
     // ---- Scintilla positions (UTF-8 byte offsets), for the find window ----
     struct Range {
@@ -71,16 +87,45 @@ public:
     // carrying that shortcut receives it.
     void releaseKey(int qtKey);
 
-    // The editor's status text: a line of information about the editor's state, shown by the window's
-    // information bar.
+    // The editor's status text: a line of information about the editor's state, shown in its information
+    // bar, a strip along the bottom of the text area, above the horizontal scroll bar.
     QString statusText() const { return m_statusText; }
     void setStatusText(const QString &text);
+    void setShowInfoBar(bool show);
 
 Q_SIGNALS:
     void statusTextChanged(const QString &text);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     long sci(unsigned int msg, unsigned long wParam = 0, long lParam = 0) const;
 
+    void fitLineNumberMarginToLines();
+    // Tells assistive technology, when it listens, of caret and selection moves.
+    void reportSelectionToAccessibility();
+    // A change Scintilla is about to make: reported, once the event that makes it is done, to the
+    // editor's listeners (textChanged, linesChanged) and to assistive technology.
+    void noteModification(int position, int modificationType, const char *text, int length);
+    void reportChanges();
+    void noteLineCount();
+
+    void placeInfoBar();
+
     QString m_statusText;
+    QLabel *m_infoBar = nullptr;
+    int m_lineNumberMinimum = -1; // no fitting until the margin is set up
+    int m_fittedDigits = 0;
+    struct PendingChange {
+        bool inserted = false;
+        int index = 0;
+        QString text;
+    };
+    QList<PendingChange> m_pendingChanges;
+    bool m_changeReportQueued = false;
+    long m_reportedLines = 1;
+    int m_reportedCaret = -1; // the caret and selection assistive technology was last told of
+    int m_reportedSelectionStart = -1;
+    int m_reportedSelectionEnd = -1;
 };

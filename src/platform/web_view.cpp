@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +26,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 
+#include <algorithm>
 #include <memory>
 
 // ---------------------------------------------------------------------------------------------------------
@@ -204,6 +204,13 @@ WebView::WebView(QWidget *parent) : QWebEngineView(parent)
     s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
     s->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
 
+    // A page whose process ended (crashed or was killed) will not finish its load nor answer a script.
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        ++m_loadGeneration;
+        if (m_loading)
+            finishLoad(false);
+    });
+
     // Only the outcome of the program's own load counts: a navigation the page was refused reports itself
     // as stopped, and the start of another load is not the end of this one.
     connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
@@ -336,9 +343,11 @@ void WebView::loadText(const QString &html, const QString &baseFolder, QFileDevi
     }
 
     QString folder = baseFolder;
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+    if (folder.isEmpty()) {
         if (m_privateFolder.isEmpty()) {
             QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/zovezur-view-XXXXXX"));
+            if (!dir.isValid())
+                throw AppError(QStringLiteral("No private folder for the page: ") + dir.errorString());
             dir.setAutoRemove(false);
             m_privateFolder = dir.path();
         }
@@ -353,30 +362,66 @@ void WebView::loadText(const QString &html, const QString &baseFolder, QFileDevi
         // A new file: a link planted at its name is neither followed nor overwritten.
         writeNewFile(path, bytes, permissions);
     } catch (const AppError &e) {
-        qWarning() << "Could not write page file" << path << e.message();
-        // The engine shows what it can of the text rather than nothing.
-        beginLoad(QUrl(QStringLiteral("data:")), base);
-        m_page->setHtml(html.left(kDirectLoadLimit / 3), base);
-        return;
+        // Never a part of the page: the caller decides where else it can go.
+        throw AppError(QStringLiteral("Could not write the page ") + path + QStringLiteral(": ") + e.message());
     }
     removeLargeTextFile();
     m_largeTextFile = path;
     loadFile(path);
 }
 
-bool WebView::waitForLoad(int timeoutMs)
+bool WebView::waitForLoad(int stallMs)
 {
     if (m_loading) {
         QEventLoop loop;
-        QTimer timer;
-        timer.setSingleShot(true);
-        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QTimer stall;
+        stall.setSingleShot(true);
+        const char *lastSign = "none";
+        connect(&stall, &QTimer::timeout, &loop, [&loop, &lastSign, stallMs] {
+            qWarning("Page load stalled: no progress for %d ms after the last sign (%s)", stallMs, lastSign);
+            loop.quit();
+        });
         connect(this, &WebView::pageLoaded, &loop, &QEventLoop::quit);
-        // The bound counts from the load's latest progress: a large page on a busy machine may take long,
-        // and only a view that has stopped making progress is given up on.
-        connect(m_page, &QWebEnginePage::loadProgress, &timer, [&timer, timeoutMs] { timer.start(timeoutMs); });
-        timer.start(timeoutMs);
+        // Each sign of progress gives the load the whole bound again.
+        const auto progressed = [&stall, &lastSign, stallMs](const char *sign) {
+            lastSign = sign;
+            stall.start(stallMs);
+        };
+        connect(m_page, &QWebEnginePage::loadStarted, &loop, [progressed] { progressed("started"); });
+        connect(m_page, &QWebEnginePage::loadProgress, &loop, [progressed] { progressed("progress"); });
+        connect(m_page, &QWebEnginePage::loadFinished, &loop, [progressed] { progressed("finished"); });
+
+        // The engine reports little progress while it parses one large document, and a busy machine can
+        // make that take minutes: the parser's growing element count is a sign of progress as well. The
+        // question runs between the parser's steps, so a page whose script never returns gives no answer.
+        struct Poll {
+            bool asking = false;
+            bool waiting = true;
+            qint64 elements = -1;
+        };
+        const auto poll = std::make_shared<Poll>();
+        QTimer ask;
+        connect(&ask, &QTimer::timeout, &loop, [this, poll, &progressed] {
+            if (poll->asking)
+                return;
+            poll->asking = true;
+            m_page->runJavaScript(QStringLiteral("document.getElementsByTagName('*').length"), programWorld(),
+                                  [poll, &progressed](const QVariant &v) {
+                                      poll->asking = false;
+                                      if (!poll->waiting)
+                                          return; // answered after the wait ended
+                                      const qint64 elements = v.toLongLong();
+                                      if (elements > poll->elements) {
+                                          if (poll->elements >= 0)
+                                              progressed("parsing");
+                                          poll->elements = elements;
+                                      }
+                                  });
+        });
+        ask.start(std::clamp(stallMs / 8, 50, 5000));
+        stall.start(stallMs);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+        poll->waiting = false;
     }
     return !m_loading && m_lastLoadOk;
 }
@@ -417,7 +462,7 @@ ScriptReply decodeReply(const QVariant &answer)
 
 } // namespace
 
-std::optional<QVariant> WebView::runAndWait(const QString &js, int timeoutMs, QString *whyNot)
+std::optional<QVariant> WebView::runAndWait(const QString &js, int answerMs, QString *whyNot)
 {
     if (evaluationDepth() > 0) {
         qWarning() << "Script evaluation re-entered; refused";
@@ -429,9 +474,7 @@ std::optional<QVariant> WebView::runAndWait(const QString &js, int timeoutMs, QS
         ~DepthGuard() { --evaluationDepth(); }
     } depthGuard;
 
-    QElapsedTimer clock;
-    clock.start();
-    if (!waitForLoad(timeoutMs)) {
+    if (!waitForLoad()) {
         *whyNot = m_loading ? QStringLiteral("the page is still loading") : QStringLiteral("the page failed to load");
         return std::nullopt;
     }
@@ -456,7 +499,8 @@ std::optional<QVariant> WebView::runAndWait(const QString &js, int timeoutMs, QS
         QTimer timer;
         timer.setSingleShot(true);
         connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        timer.start(std::max<qint64>(1, timeoutMs - clock.elapsed()));
+        connect(m_page, &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
+        timer.start(std::max(1, answerMs));
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     state->loop = nullptr;
@@ -467,7 +511,7 @@ std::optional<QVariant> WebView::runAndWait(const QString &js, int timeoutMs, QS
     return state->value;
 }
 
-ScriptReply WebView::evaluate(const QString &js, int timeoutMs)
+ScriptReply WebView::evaluate(const QString &js, int answerMs)
 {
     ScriptReply reply;
     const QString wrapped = QStringLiteral(
@@ -476,7 +520,7 @@ ScriptReply WebView::evaluate(const QString &js, int timeoutMs)
         "if(__zv===null)return JSON.stringify([\"n\"]);"
         "return JSON.stringify([\"v\",String(__zv)]);"
         "}catch(e){return JSON.stringify([\"e\",String(e)]);}})()").arg(js);
-    const std::optional<QVariant> value = runAndWait(wrapped, timeoutMs, &reply.text);
+    const std::optional<QVariant> value = runAndWait(wrapped, answerMs, &reply.text);
     if (!value)
         return reply;
     return decodeReply(*value);
@@ -487,7 +531,7 @@ std::optional<bool> WebView::hasBodyChanges()
     QString whyNot;
     const std::optional<QVariant> value
         = runAndWait(QString::fromUtf8(kBodyChangesScript).replace(QLatin1String("CHANGES_ONLY"), QLatin1String("true")),
-                     60000, &whyNot);
+                     kAnswerBoundMs, &whyNot);
     const QVariantList answer = value ? value->toList() : QVariantList();
     const QString tag = answer.isEmpty() ? QString() : answer.first().toString();
     if (tag == QLatin1String("same") || tag == QLatin1String("none"))
@@ -497,11 +541,11 @@ std::optional<bool> WebView::hasBodyChanges()
     return std::nullopt;
 }
 
-BodyChanges WebView::bodyChanges(int timeoutMs)
+BodyChanges WebView::bodyChanges(int answerMs)
 {
     BodyChanges changes;
     const std::optional<QVariant> value = runAndWait(
-        QString::fromUtf8(kBodyChangesScript).replace(QLatin1String("CHANGES_ONLY"), QLatin1String("false")), timeoutMs,
+        QString::fromUtf8(kBodyChangesScript).replace(QLatin1String("CHANGES_ONLY"), QLatin1String("false")), answerMs,
         &changes.error);
     if (!value)
         return changes;
@@ -535,9 +579,9 @@ void WebView::acceptBodyChanges()
     m_page->runJavaScript(QString::fromUtf8(kAcceptBodyScript), programWorld());
 }
 
-std::optional<QString> WebView::evaluateScript(const QString &js, int timeoutMs)
+std::optional<QString> WebView::evaluateScript(const QString &js, int answerMs)
 {
-    const ScriptReply reply = evaluate(js, timeoutMs);
+    const ScriptReply reply = evaluate(js, answerMs);
     if (!reply.answered()) {
         if (reply.kind == ScriptReply::Kind::Error)
             qWarning().noquote() << "Page script failed:" << reply.text;

@@ -89,8 +89,9 @@ public:
     // Loads a page from a file.
     void loadFile(const QString &path);
     // Loads text as a page. baseFolder (may be empty) resolves relative links. Text too large for the
-    // engine's direct load goes through a file: in baseFolder when given (named with filePrefix, removed
-    // on the next load), else in a private temporary folder; a new file with the given permission bits.
+    // engine's direct load goes through a file (named with the large-text prefix, removed on the next
+    // load): in baseFolder when given, else in a private temporary folder; a new file with the given
+    // permission bits. Throws AppError, with nothing loaded, when that file cannot be written.
     void loadText(const QString &html, const QString &baseFolder = QString(),
                   QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     void setLargeTextFilePrefix(const QString &prefix) { m_largeTextPrefix = prefix; }
@@ -99,27 +100,31 @@ public:
     bool isLoaded() const { return !m_loading; }
     // Whether the last finished load succeeded.
     bool lastLoadSucceeded() const { return m_lastLoadOk; }
-    // Waits for the current load to finish; true when the page is loaded and the load succeeded. It gives
-    // up only when the load has made no progress for timeoutMs.
-    bool waitForLoad(int timeoutMs = 60000);
+    // Waits for the current load to finish or fail; true when the page is loaded and the load succeeded.
+    // However long a load takes, the wait goes on while it progresses (the engine's progress reports, or the
+    // parser's growing element count); it ends early only when there is no sign of progress for stallMs
+    // (written to the debug log), or when the page's process ends.
+    static constexpr int kStallBoundMs = 120000;
+    bool waitForLoad(int stallMs = kStallBoundMs);
 
     // Runs a script in the page without waiting. The script is wrapped in its own function scope.
     void runScript(const QString &js);
 
     // Runs a script body in its own function scope and waits for its answer: the value the body gives with
-    // `return` (a body without one answers undefined). Waits for the current load first. Used only with a
-    // bound: timeoutMs.
-    ScriptReply evaluate(const QString &js, int timeoutMs = 10000);
+    // `return` (a body without one answers undefined). Waits for the current load first (as waitForLoad
+    // does), then answerMs at most for the answer; the page's process ending ends the wait at once.
+    static constexpr int kAnswerBoundMs = 60000;
+    ScriptReply evaluate(const QString &js, int answerMs = kAnswerBoundMs);
     // The value as text; null and undefined answer an empty string. std::nullopt when there was no
     // answer: the script threw, timed out, or the page failed to load. Callers must tell failed from empty.
-    std::optional<QString> evaluateScript(const QString &js, int timeoutMs = 10000);
+    std::optional<QString> evaluateScript(const QString &js, int answerMs = kAnswerBoundMs);
 
     // Editor role. The page records its body's inner HTML once the document is parsed, before the body
     // accepts any input, and notes every change after that. hasBodyChanges() answers from the page's own
     // note, reading no body text across unless something changed; none when the page cannot be asked.
     std::optional<bool> hasBodyChanges();
     // The recorded and the current body, read only when the page noted a change.
-    BodyChanges bodyChanges(int timeoutMs = 60000);
+    BodyChanges bodyChanges(int answerMs = kAnswerBoundMs);
     // After a successful copy: the body returned by the last bodyChanges() becomes the recorded one.
     void acceptBodyChanges();
 
@@ -138,8 +143,8 @@ private:
     // Asks the page whether it holds the awaited load's document, complete; asks again until it does.
     void confirmLoadFromPage(quint64 generation);
     void removeLargeTextFile();
-    // Runs a script in the program's world and waits (bounded) for its value.
-    std::optional<QVariant> runAndWait(const QString &js, int timeoutMs, QString *whyNot);
+    // Runs a script in the program's world, once the load is over, and waits answerMs at most for its value.
+    std::optional<QVariant> runAndWait(const QString &js, int answerMs, QString *whyNot);
 
     WebPage *m_page = nullptr;
     Role m_role = Role::Browser;

@@ -302,6 +302,8 @@ void setUpMargins(const EditorSteps &ed)
 
     ed.margin(0, Sci::SC_MARGIN_NUMBER, 62);
     ed.marginMask(0, 0);
+    // Wider when the document's line numbers need it.
+    ed.editor().setLineNumberMarginMinimum(62);
     ed.margin(1, Sci::SC_MARGIN_SYMBOL, 25);
     ed.marginSensitive(1);
     ed.marginMask(1, ~static_cast<quint32>(Sci::SC_MASK_FOLDERS));

@@ -21,6 +21,12 @@ void UpdatePreview(winMain &w)
     try {
         view.loadFile(w.previewTempPage().replaceBeside(file, text));
     } catch (...) {
-        view.loadText(text, folder, copyPermissions(file));
+        // The text itself, resolved against the document's folder; failing that (a page too large to hand
+        // over directly cannot be written there), with no base folder at all.
+        try {
+            view.loadText(text, folder, copyPermissions(file));
+        } catch (...) {
+            view.loadText(text, QString(), copyPermissions(file));
+        }
     }
 }

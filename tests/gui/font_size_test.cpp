@@ -3,6 +3,7 @@
 #include "platform/source_editor.h"
 #include "support/window_fixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -91,17 +92,12 @@ TEST_F(FontSizeTest, SettingsFileReadingNeverFailsAndFallsBackToTheDefault)
     EXPECT_EQ(settingsBytes(), QByteArray("14"));
 }
 
-TEST_F(FontSizeTest, AnAcceptedSizeIsSavedAndAppliedToTheListedStylesOnly)
+TEST_F(FontSizeTest, AnAcceptedSizeIsSavedAndAppliedToEveryStyle)
 {
     winMain &w = openWindow();
     SourceEditor *e = w.ScintillaControlMBS1();
     const long start = styleSize(e, QsciScintillaBase::STYLE_DEFAULT);
     EXPECT_EQ(start, 12) << "the editor set-up's size with no settings file";
-    // The styles the command leaves alone keep what they had.
-    const QList<int> untouched = {21, 25, 31, 36, 38, 39, 53, 60, 100, 127};
-    QHash<int, long> before;
-    for (int style : untouched)
-        before[style] = styleSize(e, style);
 
     const InputRequest request = chooseFontSize(w, QStringLiteral("20"));
     EXPECT_EQ(request.prompt, QStringLiteral("Font size for the Edit tab"));
@@ -109,19 +105,52 @@ TEST_F(FontSizeTest, AnAcceptedSizeIsSavedAndAppliedToTheListedStylesOnly)
     EXPECT_EQ(request.defaultAnswer, QStringLiteral("12"));
 
     EXPECT_EQ(settingsBytes(), QByteArray("20"));
-    QList<int> changed = {32, 34, 35, 37};
-    for (int style = 0; style <= 20; ++style)
-        changed << style;
-    for (int style = 40; style <= 52; ++style)
-        changed << style;
-    for (int style : changed)
-        EXPECT_EQ(styleSize(e, style), 20) << style;
+    // The SGML styles 21 to 31, the other script languages' styles and the rest follow as well.
+    for (int style = 0; style <= QsciScintillaBase::STYLE_MAX; ++style) {
+        if (style != QsciScintillaBase::STYLE_LINENUMBER) {
+            EXPECT_EQ(styleSize(e, style), 20) << style;
+        }
+    }
     EXPECT_EQ(styleSize(e, QsciScintillaBase::STYLE_LINENUMBER), 19);
-    for (int style : untouched)
-        EXPECT_EQ(styleSize(e, style), before[style]) << style;
 
     // The next command starts from the size shown.
     EXPECT_EQ(chooseFontSize(w, std::nullopt).defaultAnswer, QStringLiteral("20"));
+}
+
+TEST_F(FontSizeTest, LinesShrinkWithTheSizeAndTheNumberMarginFitsTheWidestNumber)
+{
+    winMain &w = openWindow();
+    SourceEditor *e = w.ScintillaControlMBS1();
+    QString text;
+    for (int line = 1; line < 12000; ++line)
+        text += QStringLiteral("<p>line %1</p>\r\n").arg(line);
+    e->loadDocumentText(text);
+    const auto lineHeight = [e] { return e->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0); };
+    const auto marginWidth = [e] { return e->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0); };
+    const auto numberWidth = [e](const char *digits) {
+        return e->SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH, QsciScintillaBase::STYLE_LINENUMBER, digits);
+    };
+    const long height12 = lineHeight();
+    EXPECT_EQ(marginWidth(), 62) << "the set-up's width, where the numbers fit";
+
+    chooseFontSize(w, QStringLiteral("18"));
+    EXPECT_GT(lineHeight(), height12);
+    EXPECT_GT(marginWidth(), numberWidth("12000")) << "five-digit numbers are not cut";
+
+    chooseFontSize(w, QStringLiteral("12"));
+    EXPECT_EQ(lineHeight(), height12) << "the lines come back to their height without a restart";
+    EXPECT_EQ(marginWidth(), 62);
+
+    // The margin follows the document: six digits widen it at once.
+    chooseFontSize(w, QStringLiteral("18"));
+    const long fiveDigits = marginWidth();
+    QString more;
+    for (int line = 0; line < 90000; ++line)
+        more += QStringLiteral("\r\n");
+    e->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, more.size(), more.toUtf8().constData());
+    QCoreApplication::processEvents(); // the editor reports the change once the call that made it is done
+    EXPECT_GT(marginWidth(), fiveDigits);
+    EXPECT_GT(marginWidth(), numberWidth("100000"));
 }
 
 TEST_F(FontSizeTest, RefusedOrCancelledAnswersChangeNothing)

@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QScrollBar>
 #include <QGroupBox>
 #include <QStackedWidget>
 #include <QTest>
@@ -209,7 +211,7 @@ void setContentSize(winMain &w, const QSize &size)
     w.setWindowState(Qt::WindowNoState);
     const QSize frame = w.size() - content(w)->size();
     w.resize(size + frame);
-    testsupport::waitUntil([&] { return content(w)->size() == size; }, 3000);
+    testsupport::waitUntil([&] { return content(w)->size() == size; });
 }
 
 QRect windowBounds(winMain &w, QWidget *control)
@@ -428,6 +430,29 @@ TEST_F(WindowTest, OpeningGivesTheThreeViewsTheirFullHeight)
     EXPECT_EQ(windowBounds(*w, w->HTMLViewer1()), QRect(0, 30, 1320, 670));
 }
 
+TEST_F(WindowTest, TheEditorShowsItsStatusInAnInformationBarAlongItsBottom)
+{
+    winMain &w = openWindow();
+    SourceEditor *editor = w.ScintillaControlMBS1();
+    auto *bar = editor->findChild<QLabel *>(QStringLiteral("infoBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->text(), QStringLiteral("HTML5 lexer initialized successfully"));
+    // As wide as the text, right below it and clear of the horizontal scroll bar.
+    const QRect text = editor->viewport()->geometry();
+    EXPECT_EQ(bar->geometry().top(), text.bottom() + 1);
+    EXPECT_EQ(bar->x(), text.x());
+    EXPECT_EQ(bar->width(), text.width());
+    EXPECT_GE(bar->height(), bar->fontMetrics().height());
+    const QWidget *scroll = editor->horizontalScrollBar()->parentWidget();
+    EXPECT_LE(bar->geometry().bottom(), scroll->isVisible() ? scroll->geometry().top() : editor->rect().bottom());
+
+    // A new status shows at once, as plain text.
+    editor->setStatusText(QStringLiteral("<b>3 lines</b>"));
+    EXPECT_EQ(bar->text(), QStringLiteral("<b>3 lines</b>"));
+    EXPECT_EQ(bar->textFormat(), Qt::PlainText);
+}
+
 TEST_F(WindowTest, TheTabBarOpensWithItsTabsAndSelectsTheFirst)
 {
     ReadCommandLine::setProcessArguments({QStringLiteral("zovezur-html-editor")});
@@ -471,18 +496,18 @@ TEST_F(WindowTest, ToolbarControlsRunTheirHandlersAndLeaveTheFocusWhereItWas)
 {
     winMain &w = openWindow();
     w.activateWindow();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == &w; }, 3000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == &w; }));
 
     SourceEditor *editor = w.ScintillaControlMBS1();
     editor->setFocus();
     editor->setSelectionByIndex(2, 9);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == editor; }, 3000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == editor; }));
 
     QStringList ran;
     w.setHandler(QStringLiteral("btnBold_Pressed"), [&] { ran << QStringLiteral("btnBold_Pressed"); });
     w.setHandler(QStringLiteral("btnSyncAllTabs_Pressed"), [&] { ran << QStringLiteral("btnSyncAllTabs_Pressed"); });
     // A popup handler as the toolbars have it: apply the row, then put the popup back on its title row;
-    // the selection event of that reset arrives while the guard is up.
+    // that reset is no choice of the user's and runs no handler.
     w.setHandler(QStringLiteral("popHeading_SelectionChanged"), [&](const QVariant &row) {
         ran << QStringLiteral("popHeading %1%2").arg(row.toInt()).arg(w.updatingPopupSelection() ? " (reset)" : "");
         if (w.updatingPopupSelection())
@@ -506,7 +531,7 @@ TEST_F(WindowTest, ToolbarControlsRunTheirHandlersAndLeaveTheFocusWhereItWas)
         QWidget *f = QApplication::focusWidget();
         return f && (f == visual || visual->isAncestorOf(f));
     };
-    ASSERT_TRUE(testsupport::waitUntil(inVisual, 3000));
+    ASSERT_TRUE(testsupport::waitUntil(inVisual));
     w.setHandler(QStringLiteral("btnWYSIWYGBold_Pressed"), [&] { ran << QStringLiteral("btnWYSIWYGBold_Pressed"); });
     click(w.control(QStringLiteral("btnWYSIWYGBold")));
     EXPECT_EQ(ran.last(), QStringLiteral("btnWYSIWYGBold_Pressed"));
@@ -515,18 +540,18 @@ TEST_F(WindowTest, ToolbarControlsRunTheirHandlersAndLeaveTheFocusWhereItWas)
     // Choose "H2" from a popup's list as the user does, with the editor holding a selection.
     showPage(w, 1);
     editor->setFocus();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == editor; }, 3000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == editor; }));
     ran.clear();
     QComboBox *heading = w.popHeading();
     click(heading);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return heading->view()->isVisible(); }, 3000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return heading->view()->isVisible(); }));
     QAbstractItemView *list = heading->view();
     for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(list, &press);
     }
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !list->isVisible(); }, 3000));
-    EXPECT_EQ(ran, (QStringList{"popHeading 3", "popHeading 0 (reset)"}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !list->isVisible(); }));
+    EXPECT_EQ(ran, (QStringList{"popHeading 3"}));
     EXPECT_EQ(heading->currentIndex(), 0);
     EXPECT_EQ(QApplication::focusWidget(), editor);
     EXPECT_EQ(editor->selectionStartIndex(), 2);

@@ -13,7 +13,9 @@
 #include "support/window_fixture.h"
 #include "visual/temp_pages.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
@@ -80,6 +82,8 @@ TEST_F(Lifecycle, NewFromEveryTabGivesTheNeverSavedStarterPageInTheSourceView)
         w.tabPane()->setSelectedIndex(tab);
 
         for (int run = 0; run < 2; ++run) {
+            if (run == 0) // the edits are unsaved; the starter page is not
+                prompts->expect(QStringLiteral("savePrompt"), QStringLiteral("DontSave"));
             EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileNew")));
             EXPECT_EQ(text(), NewDocumentTemplate());
             EXPECT_TRUE(w.document().currentFile.isEmpty());
@@ -90,13 +94,90 @@ TEST_F(Lifecycle, NewFromEveryTabGivesTheNeverSavedStarterPageInTheSourceView)
             EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor   [Edit]  *"));
             EXPECT_FALSE(HasUnsavedChanges(w));
         }
-        // Nothing was written or asked; the pages left in the folder it left are gone.
+        // "Don't Save" wrote nothing; the pages left in the folder it left are gone.
         EXPECT_EQ(readBytes(path), QByteArray("<p>old</p>"));
         EXPECT_EQ(tempPages(folder), QStringList());
-        // The text New discarded without asking can be brought back.
+        // The text New replaced can be brought back.
         editor()->undo();
         EXPECT_EQ(text(), edited);
     }
+}
+
+TEST_F(Lifecycle, NewTakesTheStarterPagesLineEndForReturn)
+{
+    winMain &w = openFile(writeDoc(QStringLiteral("unix.html"), "<p>a</p>\n<p>b</p>\n"));
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileNew")));
+    ASSERT_EQ(text(), NewDocumentTemplate());
+    editor()->setSelectionByIndex(0, 0);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(editor(), &press);
+    EXPECT_EQ(text(), QStringLiteral("\r\n") + NewDocumentTemplate());
+}
+
+TEST_F(Lifecycle, NewAndLoadAskFirstAboutUnsavedChanges)
+{
+    const QString path = writeDoc(QStringLiteral("page.html"), "<p>old</p>");
+    const QString other = writeDoc(QStringLiteral("other.html"), "<p>other</p>");
+    const QString edited = QStringLiteral("<p>old</p><p>unsaved</p>");
+    struct Case {
+        const char *command;
+        const char *answer;
+        bool replaced;
+        QByteArray onDisk;
+    };
+    const Case cases[] = {
+        {"FileNew", "Cancel", false, "<p>old</p>"},
+        {"FileNew", "DontSave", true, "<p>old</p>"},
+        {"FileNew", "Save", true, edited.toUtf8()},
+        {"FileLoad", "Cancel", false, "<p>old</p>"},
+        {"FileLoad", "DontSave", true, "<p>old</p>"},
+        {"FileLoad", "Save", true, edited.toUtf8()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.answer);
+        writeBytes(path, "<p>old</p>");
+        winMain &w = openFile(path);
+        editor()->append(QStringLiteral("<p>unsaved</p>"));
+        const QString title = w.windowTitle();
+
+        prompts->expect(QStringLiteral("savePrompt"), QString::fromLatin1(c.answer));
+        const bool load = QByteArray(c.command) == "FileLoad";
+        if (load && c.replaced)
+            prompts->expect(QStringLiteral("openFile"), other);
+        EXPECT_TRUE(w.runMenuAction(QString::fromLatin1(c.command)));
+        const auto question = std::find_if(prompts->shown().rbegin(), prompts->shown().rend(),
+                                           [](const auto &p) { return p.kind == QLatin1String("savePrompt"); });
+        ASSERT_NE(question, prompts->shown().rend());
+        EXPECT_EQ(question->text, QStringLiteral("You have unsaved changes. Do you want to save them first?"));
+        EXPECT_EQ(prompts->pendingExpectations(), 0);
+        EXPECT_EQ(readBytes(path), c.onDisk);
+        if (!c.replaced) {
+            EXPECT_EQ(text(), edited);
+            EXPECT_EQ(w.document().currentFile, QDir::toNativeSeparators(path));
+            EXPECT_EQ(w.windowTitle(), title);
+        } else if (load) {
+            EXPECT_EQ(text(), QStringLiteral("<p>other</p>"));
+            EXPECT_EQ(w.document().currentFile, QDir::toNativeSeparators(other));
+        } else {
+            EXPECT_EQ(text(), NewDocumentTemplate());
+            EXPECT_TRUE(w.document().currentFile.isEmpty());
+        }
+        closeWindow();
+    }
+
+    // Without changes nothing is asked (a prompt not expected fails the test).
+    winMain &w = openFile(path);
+    prompts->expect(QStringLiteral("openFile"), other);
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileLoad")));
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileNew")));
+    EXPECT_EQ(text(), NewDocumentTemplate());
+
+    // A never-saved document: "Save" whose file dialog is cancelled replaces nothing.
+    editor()->append(QStringLiteral("<p>typed</p>"));
+    const QString typed = text();
+    prompts->expect(QStringLiteral("savePrompt"), QStringLiteral("Save")).expect(QStringLiteral("saveFile"), QString());
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileNew")));
+    EXPECT_EQ(text(), typed);
 }
 
 // ---- Load ----
@@ -113,6 +194,8 @@ TEST_F(Lifecycle, LoadChoosesTheMarkdownPathByTheWholeExtensionOnly)
         {"notes.markdown", false}, {"notes.mdown", false}, {"notes.txt", false}, {"notes", false},
     };
     winMain &w = openWindow();
+    // A converted page is never saved as such: the next Load asks about it first.
+    prompts->allow(QStringLiteral("savePrompt"), QStringLiteral("DontSave"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = writeDoc(QString::fromUtf8(c.name), markdown);
@@ -147,6 +230,7 @@ TEST_F(Lifecycle, LoadRemovesTheOldPagesFirstEvenWhenCancelled)
     editor()->append(QStringLiteral("more"));
     w.setWindowTitle(QStringLiteral("stale"));
 
+    prompts->expect(QStringLiteral("savePrompt"), QStringLiteral("DontSave"));
     load(w, QString());
     EXPECT_EQ(tempPages(folder), QStringList());
     EXPECT_EQ(text(), QStringLiteral("<p>x</p>more"));
@@ -160,6 +244,7 @@ TEST_F(Lifecycle, BadFilesGiveTheMessageOrOpenAndNeverLoseTheOpenDocument)
     winMain &w = openFile(path);
     editor()->append(QStringLiteral(" edited"));
     const QString before = text();
+    prompts->allow(QStringLiteral("savePrompt"), QStringLiteral("DontSave"));
 
     const QString pipe = docPath(QStringLiteral("pipe.html"));
     testsupport::NamedPipe fifo(pipe);
@@ -316,6 +401,7 @@ TEST_F(Lifecycle, MarkdownLineEndsDoNotMatterAndTheEditTabIsShown)
 
     winMain &w = openFile(html);
     w.tabPane()->setSelectedIndex(2);
+    prompts->allow(QStringLiteral("savePrompt"), QStringLiteral("DontSave")); // before each converted page goes
     load(w, lf);
     const QString page = text();
     EXPECT_TRUE(page.contains(QStringLiteral("<li>two</li>")));
@@ -583,6 +669,7 @@ TEST_F(Lifecycle, CleanupRemovesOnlyMatchingRegularFilesOfTheDocumentsFolder)
     QFile::remove(doc);
     CleanupTempFiles(w);
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/temp_preview_5.html")));
+    prompts->expect(QStringLiteral("savePrompt"), QStringLiteral("DontSave")); // its file is gone
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileNew")));
     CleanupTempFiles(w);
 }

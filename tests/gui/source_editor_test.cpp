@@ -1,5 +1,9 @@
 #include "platform/source_editor.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -60,6 +64,113 @@ TEST(SourceEditor, ReplaceChangesOnlyTheDifferenceAndKeepsUndo)
     EXPECT_EQ(editor.documentText(), QStringLiteral("😁"));
     editor.replaceDocumentText(QString());
     EXPECT_EQ(editor.documentText(), QString());
+}
+
+TEST(SourceEditor, ReturnAndPasteWriteTheLineEndTheDocumentMostlyUses)
+{
+    SourceEditor editor;
+    const struct {
+        const char *text;
+        const char *lineEnd;
+    } cases[] = {
+        {"<p>a</p>\r\n<p>b</p>\r\n", "\r\n"},
+        {"<p>a</p>\n<p>b</p>\r\n<p>c</p>\n", "\n"},
+        {"<p>a</p>\r<p>b</p>\r", "\r"},
+        {"<p>a</p>\r\n<p>b</p>\n", "\r\n"}, // a tie
+        {"<p>no line end</p>", "\r\n"},
+        {"é€😀\ntwo\nthree", "\n"},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const QString eol = QString::fromLatin1(c.lineEnd);
+        SCOPED_TRACE(text.toStdString());
+        editor.loadDocumentText(QStringLiteral("<p>other</p>\r\n"));
+        editor.loadDocumentText(text);
+        editor.setSelectionByIndex(text.size(), text.size());
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(&editor, &press);
+        EXPECT_EQ(editor.documentText(), text + eol);
+
+        QApplication::clipboard()->setText(QStringLiteral("x\ny\rz\r\nw"));
+        editor.SendScintilla(QsciScintillaBase::SCI_PASTE);
+        EXPECT_EQ(editor.documentText(), text + eol + QStringLiteral("x%1y%1z%1w").arg(eol));
+    }
+}
+
+TEST(SourceEditor, AssistiveTechnologyReadsTheTextInTextIndices)
+{
+    SourceEditor editor;
+    const QString text = QStringLiteral("é😀<p>x</p>\r\nsecond 😀 line\r\nthird");
+    editor.loadDocumentText(text);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&editor);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::EditableText);
+    EXPECT_TRUE(iface->state().multiLine);
+    EXPECT_TRUE(iface->state().editable);
+    QAccessibleTextInterface *t = iface->textInterface();
+    ASSERT_NE(t, nullptr);
+
+    // Offsets count UTF-16 units, as the editor's own indices do: the emoji before the tag counts two.
+    EXPECT_EQ(t->characterCount(), text.size());
+    const int p = static_cast<int>(text.indexOf(QStringLiteral("<p>")));
+    editor.setSelectionByIndex(p, p + 3);
+    EXPECT_EQ(t->cursorPosition(), p + 3);
+    int start = -1, end = -1;
+    ASSERT_EQ(t->selectionCount(), 1);
+    t->selection(0, &start, &end);
+    EXPECT_EQ(std::pair(start, end), std::pair(p, p + 3));
+    EXPECT_EQ(t->text(p, p + 3), QStringLiteral("<p>"));
+
+    // Lines and words around an offset, and the special offsets -1 (the end) and -2 (the caret).
+    const int second = static_cast<int>(text.indexOf(QStringLiteral("second")));
+    EXPECT_EQ(t->textAtOffset(second + 3, QAccessible::LineBoundary, &start, &end), QStringLiteral("second 😀 line\r\n"));
+    EXPECT_EQ(std::pair(start, end), std::pair(second, static_cast<int>(text.indexOf(QStringLiteral("third")))));
+    EXPECT_EQ(t->textBeforeOffset(second + 3, QAccessible::LineBoundary, &start, &end), QStringLiteral("é😀<p>x</p>\r\n"));
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(t->textAfterOffset(second + 3, QAccessible::LineBoundary, &start, &end), QStringLiteral("third"));
+    EXPECT_EQ(t->textAtOffset(-1, QAccessible::LineBoundary, &start, &end), QStringLiteral("third"));
+    EXPECT_EQ(t->textAtOffset(-2, QAccessible::LineBoundary, &start, &end), QStringLiteral("é😀<p>x</p>\r\n"));
+    const int line = static_cast<int>(text.indexOf(QStringLiteral("line")));
+    EXPECT_EQ(t->textAtOffset(line + 1, QAccessible::WordBoundary, &start, &end), QStringLiteral("line"));
+    EXPECT_EQ(start, line);
+
+    // The caret, the selection and the text can be set through it.
+    t->setCursorPosition(second);
+    EXPECT_EQ(editor.caretIndex(), second);
+    t->setSelection(0, 0, 3);
+    EXPECT_EQ(editor.selectedText(), QStringLiteral("é😀"));
+    t->removeSelection(0);
+    EXPECT_EQ(t->selectionCount(), 0);
+    iface->editableTextInterface()->replaceText(p, p + 3, QStringLiteral("<b>"));
+    EXPECT_EQ(editor.textBetween(p, p + 3), QStringLiteral("<b>"));
+}
+
+TEST(SourceEditor, TypingIsReportedToTheEditorsListenersOnceTheKeyIsDone)
+{
+    SourceEditor editor;
+    editor.loadDocumentText(QStringLiteral("ab"));
+    QCoreApplication::processEvents();
+    int texts = 0, lines = 0;
+    QObject::connect(&editor, &QsciScintilla::textChanged, [&texts] { ++texts; });
+    QObject::connect(&editor, &QsciScintilla::linesChanged, [&lines] { ++lines; });
+    const auto type = [&editor](int key, const QString &text) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(&editor, &press);
+        QCoreApplication::processEvents();
+    };
+    editor.setSelectionByIndex(2, 2);
+    type(Qt::Key_X, QStringLiteral("x"));
+    EXPECT_EQ(editor.documentText(), QStringLiteral("abx"));
+    EXPECT_EQ(texts, 1);
+    EXPECT_EQ(lines, 0);
+    type(Qt::Key_Return, QString());
+    EXPECT_EQ(texts, 2);
+    EXPECT_EQ(lines, 1);
+    editor.undo(); // the typing, one step
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor.documentText(), QStringLiteral("ab"));
+    EXPECT_EQ(texts, 3);
+    EXPECT_EQ(lines, 2);
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include "support/window_fixture.h"
 
 #include <QComboBox>
-#include <QSignalBlocker>
 
 namespace {
 
@@ -39,15 +38,8 @@ protected:
         return p;
     }
 
-    // Chooses a row as the user does: the popup shows it and its selection handler runs.
-    void choose(QComboBox *p, int row)
-    {
-        {
-            const QSignalBlocker block(p);
-            p->setCurrentIndex(row);
-        }
-        win->invokeHandler(p->objectName() + QStringLiteral("_SelectionChanged"), row);
-    }
+    // Chooses a row as the user does, from the popup's open list.
+    void choose(QComboBox *p, int row) { ASSERT_TRUE(testsupport::chooseFromList(p, row)); }
 
     winMain *win = nullptr;
 };
@@ -184,6 +176,38 @@ TEST_F(SourceToolbar, FontPopupsSetAndRemoveStyleSpans)
             << c.row;
         EXPECT_EQ(fonts->currentIndex(), 0);
     }
+}
+
+TEST_F(SourceToolbar, TheWheelOverAPopupRunsNoCommand)
+{
+    open();
+    // The wheel would step the size popup from its title row to "None", which removes the span at the caret.
+    load(QStringLiteral("é <span style=\"font-size: 24px\">b|ig</span> é"));
+    const QString before = state();
+    for (int delta : {-120, -120, 120})
+        testsupport::wheelOver(win->popFontSize(), delta);
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(win->popFontSize()->currentIndex(), 0);
+
+    // No popup of either toolbar runs its handler for the wheel.
+    QStringList ran;
+    const QStringList popups = {QStringLiteral("popHeading"),         QStringLiteral("popFontSize"),
+                                QStringLiteral("popFontFamily"),      QStringLiteral("popWYSIWYGHeading"),
+                                QStringLiteral("popWYSIWYGFontSize"), QStringLiteral("popWYSIWYGFontFamily")};
+    for (const QString &name : popups)
+        win->setHandler(name + QStringLiteral("_SelectionChanged"), [&ran, name] { ran << name; });
+    for (const QString &name : popups) {
+        QComboBox *p = win->controlAs<QComboBox>(name);
+        ASSERT_NE(p, nullptr) << name.toStdString();
+        for (int delta : {-120, -120, 120, 120, 120})
+            testsupport::wheelOver(p, delta);
+        EXPECT_EQ(p->currentIndex(), 0) << name.toStdString();
+    }
+    EXPECT_EQ(ran, QStringList());
+
+    // A row chosen from the open list still runs the handler, once.
+    ASSERT_TRUE(testsupport::chooseFromList(win->popWYSIWYGFontSize(), 3));
+    EXPECT_EQ(ran, QStringList{QStringLiteral("popWYSIWYGFontSize")});
 }
 
 TEST_F(SourceToolbar, ColourButtonAsksForAColourOrRemovesOne)

@@ -1,6 +1,11 @@
 #include "support/test_support.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QColor>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QWheelEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -271,6 +276,26 @@ bool waitUntil(const std::function<bool()> &pred, int timeoutMs)
         QThread::msleep(2);
     }
     return true;
+}
+
+bool chooseFromList(QComboBox *popup, int row)
+{
+    popup->showPopup();
+    QAbstractItemView *list = popup->view();
+    if (!waitUntil([list] { return list->isVisible(); }))
+        return false;
+    list->setCurrentIndex(popup->model()->index(row, popup->modelColumn(), popup->rootModelIndex()));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(list, &press);
+    return waitUntil([list] { return !list->isVisible(); });
+}
+
+void wheelOver(QWidget *widget, int angleDelta)
+{
+    const QPointF pos(widget->rect().center());
+    QWheelEvent wheel(pos, widget->mapToGlobal(pos), QPoint(), QPoint(0, angleDelta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
 }
 
 } // namespace testsupport

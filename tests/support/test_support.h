@@ -10,6 +10,9 @@
 
 #include <ostream>
 
+class QComboBox;
+class QWidget;
+
 // Readable QString values in test failure messages.
 inline void PrintTo(const QString &s, std::ostream *os)
 {
@@ -148,7 +151,15 @@ void writeBytes(const QString &path, const QByteArray &bytes);
 // The helper processes (zovezur-worker) that this test process has running now.
 QList<qint64> runningWorkers();
 
-// Processes events until pred holds or timeoutMs passes; answers pred().
-bool waitUntil(const std::function<bool()> &pred, int timeoutMs = 10000);
+// Chooses a popup's row as the user does: opens its list, moves to the row and presses Return. Answers
+// false when the list did not open or did not close again.
+bool chooseFromList(QComboBox *popup, int row);
+// Sends one mouse-wheel event over the widget's centre (angleDelta -120 is one notch towards the user).
+void wheelOver(QWidget *widget, int angleDelta);
+
+// Processes events until pred holds; answers pred(). The bound is only there so that a state that never
+// comes fails the test instead of hanging it: it is far beyond what a busy machine needs. Page loads are
+// waited for with WebView::waitForLoad, which waits as long as the load progresses.
+bool waitUntil(const std::function<bool()> &pred, int timeoutMs = 120000);
 
 } // namespace testsupport

@@ -62,6 +62,35 @@ TEST(SourceElementToggle, ParagraphToggleRemovesTheEnclosingPairOrWraps)
         toggleP);
 }
 
+TEST(SourceElementToggle, TagsInCommentsScriptsTextAreasAndQuotedValuesAreText)
+{
+    const auto toggleDiv = [](const QString &t, Selection s) {
+        return ToggleElementText(t, s, QStringLiteral("div"), QStringLiteral("<div>"), QStringLiteral("</div>"));
+    };
+    runCases(
+        {
+            {"a start tag in a script's string", "<div>a<script>var s = \"<div>\";</script>b|c</div>",
+             "|a<script>var s = \"<div>\";</script>bc"},
+            {"an end tag in a script", "<div>a|<script>if (x) s = '</div>';</script></div>",
+             "|a<script>if (x) s = '</div>';</script>"},
+            {"in a comment", "<div>a|<!-- <div> </div> -->b</div>", "|a<!-- <div> </div> -->b"},
+            {"in a style", "<div>a|<style>div::after { content: \"</div>\" }</style></div>",
+             "|a<style>div::after { content: \"</div>\" }</style>"},
+            {"in a text area", "<div><textarea><div></textarea>a|b</div>", "|<textarea><div></textarea>ab"},
+            {"in a quoted value", "<div>a|<p title='</div>'>b</p></div>", "|a<p title='</div>'>b</p>"},
+            {"a caret inside a script is no place in a div written there",
+             "<script>document.write(\"<div>a|b</div>\");</script>",
+             "<script>document.write(\"<div>a<div>|</div>b</div>\");</script>"},
+        },
+        toggleDiv);
+    runCases(
+        {
+            {"a > in a quoted value belongs to the start tag", "<p title=\"a>b\">x|y</p>", "|xy"},
+            {"and a < as well", "<p data-x='<p>' class=\"c\">x|y</p>", "|xy"},
+        },
+        toggleP);
+}
+
 TEST(SourceElementToggle, QueryAnswersExactlyWhenRemovalFindsAPair)
 {
     const char *texts[] = {
@@ -86,8 +115,7 @@ TEST(SourceElementToggle, RemovalKeepsContentAndLeavesTheCaretAtItsStart)
         {
             {"section with an id", "x<section id=\"s\">a|b</section>y", "x|aby"},
             {"blockquote with a cite attribute", "<blockquote cite=\"u\">[q]</blockquote>", "|q"},
-            {"> inside an attribute ends the tag there", "<section title=\"a>b\">c|</section>",
-             "|b\">c"},
+            {"a > inside a quoted value is part of the start tag", "<section title=\"a>b\">c|</section>", "|c"},
             {"no enclosing element", "a|b", "unchanged"},
             {"no end tag", "<section>a|b", "unchanged"},
         },

@@ -9,15 +9,23 @@
 namespace {
 
 // Balanced random markup: paragraphs nested in divisions and spans, with look-alike names (pre, param,
-// picture), attributes, capitals, non-ASCII text and line breaks.
+// picture), attributes, capitals, non-ASCII text and line breaks; and places where "<p>", "</p>" and ">"
+// are no markup: comments, scripts, styles, text areas and quoted attribute values.
 void randomMarkup(QRandomGenerator &rng, QString &out, int depth)
 {
-    static const QStringList words = {QStringLiteral("ab"), QStringLiteral("é€"), QStringLiteral("😀"),
-                                      QStringLiteral("\r\n"), QStringLiteral(" x "), QStringLiteral("<br>"),
-                                      QStringLiteral("<pre>y</pre>"), QStringLiteral("<param name=a>"),
-                                      QStringLiteral("<picture></picture>"), QStringLiteral("</>")};
-    static const QStringList opens = {QStringLiteral("<p>"), QStringLiteral("<P class=\"c\">"),
-                                      QStringLiteral("<p\n>"), QStringLiteral("<div>"), QStringLiteral("<span>")};
+    static const QStringList words = {
+        QStringLiteral("ab"), QStringLiteral("é€"), QStringLiteral("😀"), QStringLiteral("\r\n"), QStringLiteral(" x "),
+        QStringLiteral("<br>"), QStringLiteral("<pre>y</pre>"), QStringLiteral("<param name=a>"),
+        QStringLiteral("<picture></picture>"), QStringLiteral("</>"), QStringLiteral("a < b"),
+        QStringLiteral("<!-- <p> -- </p> -->"), QStringLiteral("<!--</p>-->"), QStringLiteral("<!DOCTYPE html>"),
+        QStringLiteral("<script>var s = \"<p>\"; if (a</p) x = '</p>';</script>"),
+        QStringLiteral("<SCRIPT type=\"x\">document.write('<p>')</Script >"),
+        QStringLiteral("<style>p::after { content: \"</p>\" }</style>"), QStringLiteral("<textarea><p></p></p></textarea>"),
+        QStringLiteral("<span title=\"a>b <p>\">t</span>"), QStringLiteral("<img alt='</p>' src=x>"),
+        QStringLiteral("<i data-x = \"</p>\">i</i>")};
+    static const QStringList opens = {QStringLiteral("<p>"), QStringLiteral("<P class=\"c\">"), QStringLiteral("<p\n>"),
+                                      QStringLiteral("<p title=\"a>b\">"), QStringLiteral("<p data-x='</p><p>'>"),
+                                      QStringLiteral("<div>"), QStringLiteral("<span>")};
     const int parts = int(rng.bounded(1, 5));
     for (int n = 0; n < parts; ++n) {
         if (depth < 4 && rng.bounded(3) == 0) {
@@ -34,19 +42,85 @@ void randomMarkup(QRandomGenerator &rng, QString &out, int depth)
 
 struct Pair {
     qsizetype open;
+    qsizetype gt;
     qsizetype close;
 };
 
-// Every p element of a balanced text, paired with a stack in one forward pass.
+bool startsWithAt(QStringView text, qsizetype i, QStringView s)
+{
+    return text.mid(i, s.size()).compare(s, Qt::CaseInsensitive) == 0;
+}
+
+// Every p element of a balanced text, paired with a stack in one pass over its characters that reads the
+// markup as a browser does, for the forms randomMarkup writes.
 QList<Pair> paragraphPairs(QStringView text)
 {
     QList<Pair> pairs;
     QList<qsizetype> stack;
+    QList<qsizetype> stackGt;
+    enum { Text, Tag, Value, Comment, Raw } state = Text;
+    QChar quote;
+    QString rawEnd;  // "</script" while in a script's content
+    QString tagName; // of the tag being read
+    qsizetype tagOpen = -1;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (startTagAt(text, i, u"p"))
-            stack.append(i);
-        else if (endTagAt(text, i, u"</p>") && !stack.isEmpty())
-            pairs.append({stack.takeLast(), i});
+        const QChar c = text[i];
+        switch (state) {
+        case Text:
+            if (startsWithAt(text, i, u"<!--")) {
+                state = Comment;
+                i += 3;
+            } else if (c == u'<' && i + 1 < text.size() && (text[i + 1].isLetter() || text[i + 1] == u'/')) {
+                state = Tag;
+                tagOpen = i;
+                qsizetype n = i + 1;
+                while (n < text.size() && text[n] != u'>' && !text[n].isSpace())
+                    ++n;
+                tagName = text.mid(i + 1, n - i - 1).toString().toLower();
+            } else if (startsWithAt(text, i, u"<!")) {
+                i = text.indexOf(u'>', i);
+            }
+            break;
+        case Tag:
+            if (c == u'=') {
+                qsizetype v = i + 1;
+                while (v < text.size() && text[v] == u' ')
+                    ++v;
+                if (text[v] == u'"' || text[v] == u'\'') {
+                    quote = text[v];
+                    state = Value;
+                    i = v;
+                }
+            } else if (c == u'>') {
+                state = Text;
+                if (tagName == u"p") {
+                    stack.append(tagOpen);
+                    stackGt.append(i);
+                } else if (tagName == u"/p" && !stack.isEmpty() && startsWithAt(text, tagOpen, u"</p>")) {
+                    pairs.append({stack.takeLast(), stackGt.takeLast(), tagOpen});
+                } else if (tagName == u"script" || tagName == u"style" || tagName == u"textarea") {
+                    state = Raw;
+                    rawEnd = QStringLiteral("</") + tagName;
+                }
+            }
+            break;
+        case Value:
+            if (c == quote)
+                state = Tag;
+            break;
+        case Comment:
+            if (startsWithAt(text, i, u"-->")) {
+                state = Text;
+                i += 2;
+            }
+            break;
+        case Raw:
+            if (startsWithAt(text, i, rawEnd)) {
+                state = Text;
+                --i;
+            }
+            break;
+        }
     }
     return pairs;
 }
@@ -60,8 +134,10 @@ TEST(SourceTagScan, EnclosingElementAgreesWithStackPairingOnRandomMarkup)
         while (text.size() < 40)
             randomMarkup(rng, text, 0);
         const QList<Pair> pairs = paragraphPairs(text);
-        for (const Pair &p : pairs)
+        for (const Pair &p : pairs) {
             ASSERT_EQ(matchingEndTag(text, p.open, u"p", u"</p>"), p.close) << text.toStdString();
+            ASSERT_EQ(tagEnd(text, p.open), p.gt) << text.toStdString();
+        }
         for (int k = 0; k < 20; ++k) {
             qsizetype s = rng.bounded(text.size() + 1), e = rng.bounded(text.size() + 1);
             if (s > e)
@@ -79,8 +155,17 @@ TEST(SourceTagScan, EnclosingElementAgreesWithStackPairingOnRandomMarkup)
                 ++enclosed;
                 EXPECT_EQ(found->open, expected->open) << text.toStdString() << " @ " << s << ".." << e;
                 EXPECT_EQ(found->close, expected->close) << text.toStdString() << " @ " << s << ".." << e;
-                EXPECT_EQ(found->gt, text.indexOf(u'>', found->open));
+                EXPECT_EQ(found->gt, expected->gt) << text.toStdString() << " @ " << s << ".." << e;
             }
+            // The first whole paragraph inside the selection.
+            std::optional<Pair> first;
+            for (const Pair &p : pairs)
+                if (p.open >= s && p.close + 4 <= e && (!first || p.open < first->open))
+                    first = p;
+            const auto within = firstElementWithin(text, s, e, u"p", u"</p>");
+            ASSERT_EQ(within.has_value(), first.has_value()) << text.toStdString() << " @ " << s << ".." << e;
+            if (within)
+                EXPECT_EQ(within->open, first->open) << text.toStdString() << " @ " << s << ".." << e;
         }
     }
     EXPECT_GT(enclosed, 500) << "the random texts exercise enclosed selections";

@@ -4,6 +4,7 @@
 #include "platform/web_view.h"
 #include "support/file_size_limit.h"
 #include "support/window_fixture.h"
+#include "visual/preview.h"
 #include "visual/temp_pages.h"
 
 #include <QDir>
@@ -29,7 +30,7 @@ QStringList tempPages(const QString &folder)
 // The body text a view shows, once its page has loaded.
 QString shownText(WebView *view)
 {
-    EXPECT_TRUE(testsupport::waitUntil([view] { return view->isLoaded(); }));
+    EXPECT_TRUE(view->waitForLoad());
     return view->evaluateScript(QStringLiteral("return document.body ? document.body.innerText : '';")).value_or(
         QStringLiteral("<no answer>"));
 }
@@ -229,7 +230,9 @@ TEST_F(Closing, LoadAndSaveBringTheShownViewUpToDate)
     EXPECT_EQ(shownText(w.HTMLViewer1()), QStringLiteral("Notes\n\nSome text."));
     EXPECT_EQ(QFileInfo(w.previewTempPage().path()).absolutePath(), b);
 
-    // New: the preview shows the starter page, the visual view the initial page.
+    // New (after the question a converted page always brings): the preview shows the starter page, the
+    // visual view the initial page.
+    prompts->expect(QStringLiteral("savePrompt"), QStringLiteral("DontSave"));
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileNew")));
     EXPECT_EQ(shownText(w.HTMLViewer1()), QStringLiteral("Start typing your HTML here..."));
     EXPECT_EQ(tempPages(b), QStringList()) << "the folder left behind is swept";
@@ -253,11 +256,19 @@ TEST_F(Closing, TheViewsShowLargeDocuments)
     prompts->expect(QStringLiteral("openFile"), path);
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileLoad")));
     WebView *preview = w.HTMLViewer1();
-    ASSERT_TRUE(testsupport::waitUntil([preview] { return preview->isLoaded(); }, 180000));
-    EXPECT_EQ(preview->evaluateScript(QStringLiteral("return document.getElementById('last').textContent;"), 120000),
+    ASSERT_TRUE(preview->waitForLoad());
+    EXPECT_EQ(preview->evaluateScript(QStringLiteral("return document.getElementById('last').textContent;")),
               std::optional<QString>(QStringLiteral("The end.")));
-    EXPECT_EQ(preview->evaluateScript(QStringLiteral("return document.getElementsByTagName('p').length;"), 120000),
+    EXPECT_EQ(preview->evaluateScript(QStringLiteral("return document.getElementsByTagName('p').length;")),
               std::optional<QString>(QString::number(count + 1)));
+
+    // In a folder that takes no new file (/proc refuses even root), the whole page is shown all the same.
+    w.document().currentFile = QStringLiteral("/proc/version");
+    UpdatePreview(w);
+    ASSERT_TRUE(preview->waitForLoad());
+    EXPECT_EQ(preview->evaluateScript(QStringLiteral("return document.getElementById('last').textContent;")),
+              std::optional<QString>(QStringLiteral("The end.")));
+    EXPECT_EQ(w.previewTempPage().path(), QString()) << "the page before is gone and none was recorded";
 }
 
 } // namespace

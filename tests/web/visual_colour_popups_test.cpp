@@ -178,15 +178,12 @@ protected:
                               QStringLiteral("Palatino (Serif)")});
     }
 
-    // Chooses a row as the user does: the popup's selection change runs the handler.
+    // Chooses a row as the user does, from the popup's open list.
     void choose(QComboBox *box, const QString &row)
     {
         const int index = box->findText(row);
         ASSERT_GE(index, 0) << row.toStdString();
-        box->setCurrentIndex(index);
-        // Whichever signal the window's layout binds, the handler runs with the chosen row.
-        if (box->currentIndex() == index)
-            w->invokeHandler(box->objectName() + QStringLiteral("_SelectionChanged"), index);
+        ASSERT_TRUE(testsupport::chooseFromList(box, index));
         EXPECT_EQ(box->currentIndex(), 0) << "back on the title row";
         EXPECT_FALSE(w->updatingPopupSelection());
     }

@@ -101,21 +101,17 @@ protected:
         return f && (f == view || view->isAncestorOf(f) || f == view->focusProxy());
     }
 
-    // The visual toolbar's popups, as the window's layout creates them: a popup's selection change runs
-    // its handler with the selected row.
+    // A popup of the visual toolbar; it must hold the rows the test expects.
     QComboBox *ensurePopup(const QString &name, const QStringList &rows)
     {
-        if (auto *existing = w->controlAs<QComboBox>(name))
-            return existing;
-        auto *box = new QComboBox(w);
-        box->setObjectName(name);
-        box->addItems(rows);
-        box->setCurrentIndex(0);
-        w->addControl(box);
-        winMain *window = w;
-        QObject::connect(box, &QComboBox::currentIndexChanged, box, [window, name](int row) {
-            window->invokeHandler(name + QStringLiteral("_SelectionChanged"), row);
-        });
+        auto *box = w->controlAs<QComboBox>(name);
+        EXPECT_NE(box, nullptr) << name.toStdString();
+        if (!box)
+            return nullptr;
+        QStringList shown;
+        for (int i = 0; i < box->count(); ++i)
+            shown << box->itemText(i);
+        EXPECT_EQ(shown, rows) << name.toStdString();
         return box;
     }
 

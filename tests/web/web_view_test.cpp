@@ -1,3 +1,4 @@
+#include "platform/errors.h"
 #include "platform/web_view.h"
 #include "support/stalled_server.h"
 #include "support/test_support.h"
@@ -5,7 +6,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -107,6 +111,69 @@ TEST_F(WebViewTest, LargeTextLoadsThroughAFileInTheBaseFolder)
     load(html);
     EXPECT_EQ(view.evaluateScript(QStringLiteral("return document.getElementById('last').textContent;")),
               std::optional<QString>(QStringLiteral("end 😀")));
+}
+
+TEST_F(WebViewTest, LargeTextThatCannotBeWrittenIsRefusedWhole)
+{
+    QString html = QStringLiteral("<html><body>");
+    while (html.size() < 3 * 1024 * 1024)
+        html += QStringLiteral("<p>") + QString(100, QLatin1Char('x')) + QStringLiteral("</p>\n");
+    load(QStringLiteral("<p id='before'>shown before</p>"));
+    // /proc takes no new file, not even from root.
+    EXPECT_THROW(view.loadText(html, QStringLiteral("/proc")), AppError);
+    EXPECT_TRUE(view.waitForLoad()) << "nothing new was loaded: no part of the page";
+    EXPECT_EQ(view.evaluateScript(QStringLiteral("return document.getElementById('before').textContent;")),
+              std::optional<QString>(QStringLiteral("shown before")));
+}
+
+// Holds the one HTTP request it gets until released: a page whose image comes from it stays loading.
+class HeldServer {
+public:
+    HeldServer()
+    {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *s = server.nextPendingConnection())
+                sockets.append(s);
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/picture.png").arg(server.serverPort()); }
+    void release()
+    {
+        for (QTcpSocket *s : sockets) {
+            s->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            s->disconnectFromHost();
+        }
+        released = true;
+    }
+    bool asked() const { return !sockets.isEmpty(); }
+
+    QTcpServer server;
+    QList<QTcpSocket *> sockets;
+    bool released = false;
+};
+
+TEST_F(WebViewTest, AWaitLastsAsLongAsTheLoadProgressesAndEndsWhenItStalls)
+{
+    QTemporaryDir dir;
+    HeldServer server;
+    ASSERT_TRUE(server.server.isListening());
+    view.loadText(QStringLiteral("<p>page</p><img src='%1'>").arg(server.url()), dir.path());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.asked(); }));
+
+    // Stalled: no progress for the bound ends the wait, the load still going.
+    EXPECT_FALSE(view.waitForLoad(300));
+    EXPECT_FALSE(view.isLoaded());
+
+    // Progressing: the load takes several times the bound and is still waited for. The progress goes on
+    // until the load has finished, however long a busy machine takes over it after the release.
+    QTimer progress;
+    QObject::connect(&progress, &QTimer::timeout, [&] { Q_EMIT view.webPage()->loadProgress(50); });
+    QObject::connect(&view, &WebView::pageLoaded, &progress, &QTimer::stop);
+    progress.start(50);
+    QTimer::singleShot(1500, [&] { server.release(); });
+    EXPECT_TRUE(view.waitForLoad(1000));
+    EXPECT_TRUE(server.released) << "the wait ended with the load, not before";
 }
 
 TEST_F(WebViewTest, PageDialogsGoThroughPrompts)

@@ -54,38 +54,14 @@ struct ListHit {
     ElementMatch element;
 };
 
-// The first complete list of that kind inside the selection: the pair whose start tag comes first.
-std::optional<ElementMatch> listInsideSelection(QStringView text, Selection sel, QStringView kind,
-                                                QStringView closeTag)
-{
-    std::optional<ElementMatch> best;
-    QList<qsizetype> openTags;
-    for (qsizetype from = sel.start; from < sel.end;) {
-        const qsizetype i = text.indexOf(u'<', from);
-        if (i < 0 || i >= sel.end)
-            break;
-        from = i + 1;
-        if (startTagAt(text, i, kind)) {
-            openTags.append(i);
-        } else if (i + closeTag.size() <= sel.end && endTagAt(text, i, closeTag) && !openTags.isEmpty()) {
-            const qsizetype open = openTags.takeLast();
-            if (!best || open < best->open) {
-                const qsizetype gt = text.indexOf(u'>', open);
-                if (gt > open && gt < i)
-                    best = ElementMatch{open, gt, i, closeTag.size()};
-            }
-        }
-    }
-    return best;
-}
-
 std::optional<ListHit> findList(QStringView text, Selection sel)
 {
     static const QString kinds[2] = {QStringLiteral("ul"), QStringLiteral("ol")};
     if (!sel.isEmpty()) {
         for (const QString &kind : kinds) {
             const QString closeTag = QStringLiteral("</%1>").arg(kind);
-            if (auto m = listInsideSelection(text, sel, kind, closeTag))
+            // The first complete list of that kind inside the selection.
+            if (auto m = firstElementWithin(text, sel.start, sel.end, kind, closeTag))
                 return ListHit{kind, *m};
         }
     }
@@ -105,7 +81,7 @@ std::optional<ElementMatch> styleSpan(QStringView text, Selection sel)
     if (!sel.isEmpty() && sel.end - sel.start >= 5 && startTagAt(text, sel.start, span)) {
         ElementMatch m;
         m.open = sel.start;
-        m.gt = text.indexOf(u'>', sel.start);
+        m.gt = tagEnd(text, sel.start);
         m.close = matchingEndTag(text, sel.start, span, closeTag);
         m.closeLength = closeTag.size();
         if (m.gt > m.open && m.close > m.gt && m.close >= sel.end)

@@ -1,6 +1,7 @@
 #include "source/commands/tag_scan.h"
 
 #include <algorithm>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -24,101 +25,6 @@ inline char16_t foldAscii(char16_t c)
 {
     return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
 }
-
-// Finds the "<" that may begin a start tag of a name or its end tag, skipping at speed the many "<" of other
-// tags: a candidate is "<" followed by the name's first letter, or by the end tag's second and third
-// characters, letter case aside. Every candidate is then tested exactly by the caller.
-class TagCandidates {
-public:
-    TagCandidates(QStringView text, QStringView name, QStringView closeTag)
-        : m_data(reinterpret_cast<const char16_t *>(text.data())), m_size(text.size())
-    {
-        const auto asciiLetter = [](QChar c) { return c.unicode() < 128 && c.isLetter(); };
-        const auto ascii = [](QChar c) { return c.unicode() < 128; };
-        m_filtered = !name.isEmpty() && asciiLetter(name[0]) && closeTag.size() >= 3 && closeTag[0] == u'<'
-                     && ascii(closeTag[1]) && ascii(closeTag[2]);
-        if (m_filtered) {
-            m_nameFirst = char16_t(name[0].unicode() | 0x20);
-            m_close1 = char16_t(closeTag[1].unicode() | 0x20);
-            m_close2 = char16_t(closeTag[2].unicode() | 0x20);
-        }
-    }
-
-    // The first candidate at or after from; -1 when there is none.
-    qsizetype next(qsizetype from) const
-    {
-        qsizetype i = std::max<qsizetype>(from, 0);
-#if defined(__SSE2__)
-        if (m_filtered) {
-            for (; i + 10 <= m_size; i += 8) {
-                if (const int mask = blockMask(i))
-                    return i + __builtin_ctz(unsigned(mask)) / 2;
-            }
-        }
-#endif
-        for (; i < m_size; ++i)
-            if (isCandidate(i))
-                return i;
-        return -1;
-    }
-
-    // The last candidate before end; -1 when there is none.
-    qsizetype previous(qsizetype end) const
-    {
-        qsizetype i = std::min(end, m_size); // candidates lie in [0, i)
-#if defined(__SSE2__)
-        if (m_filtered) {
-            // Tail first, so that every block read below lies wholly in the text.
-            const qsizetype safeEnd = std::max<qsizetype>(0, m_size - 2);
-            for (; i > safeEnd; --i)
-                if (isCandidate(i - 1))
-                    return i - 1;
-            for (; i >= 8; i -= 8) {
-                if (const int mask = blockMask(i - 8))
-                    return i - 8 + (31 - __builtin_clz(unsigned(mask))) / 2;
-            }
-        }
-#endif
-        while (--i >= 0)
-            if (isCandidate(i))
-                return i;
-        return -1;
-    }
-
-private:
-    bool isCandidate(qsizetype i) const
-    {
-        if (m_data[i] != u'<')
-            return false;
-        if (!m_filtered)
-            return true;
-        const char16_t c1 = i + 1 < m_size ? char16_t(m_data[i + 1] | 0x20) : 0;
-        const char16_t c2 = i + 2 < m_size ? char16_t(m_data[i + 2] | 0x20) : 0;
-        return c1 == m_nameFirst || (c1 == m_close1 && c2 == m_close2);
-    }
-
-#if defined(__SSE2__)
-    // Two bits per character of the eight from i on (i + 10 <= size), set where a candidate begins.
-    int blockMask(qsizetype i) const
-    {
-        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_data + i));
-        const __m128i v1 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(m_data + i + 1)),
-                                        _mm_set1_epi16(0x20));
-        const __m128i v2 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(m_data + i + 2)),
-                                        _mm_set1_epi16(0x20));
-        const __m128i open = _mm_cmpeq_epi16(v1, _mm_set1_epi16(short(m_nameFirst)));
-        const __m128i close = _mm_and_si128(_mm_cmpeq_epi16(v1, _mm_set1_epi16(short(m_close1))),
-                                            _mm_cmpeq_epi16(v2, _mm_set1_epi16(short(m_close2))));
-        const __m128i lt = _mm_cmpeq_epi16(v0, _mm_set1_epi16(u'<'));
-        return _mm_movemask_epi8(_mm_and_si128(lt, _mm_or_si128(open, close)));
-    }
-#endif
-
-    const char16_t *m_data;
-    qsizetype m_size;
-    bool m_filtered = false;
-    char16_t m_nameFirst = 0, m_close1 = 0, m_close2 = 0;
-};
 
 // A cheap test that the characters at i can not match s[0]: both ASCII and different ignoring case.
 inline bool surelyDiffers(QChar textChar, QChar needleChar)
@@ -257,57 +163,211 @@ QStringView tagNameOf(QStringView openingTag)
     return openingTag.mid(1, n);
 }
 
+// ---- reading tags ----
+
+namespace {
+
+bool isAsciiLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+}
+
+bool isHtmlSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u' ' || u == u'\t' || u == u'\n' || u == u'\r' || u == u'\f';
+}
+
+// Elements whose content is text to a browser, up to their own end tag.
+bool isRawTextElement(QStringView name)
+{
+    for (QStringView raw : {QStringView(u"script"), QStringView(u"style"), QStringView(u"textarea"), QStringView(u"title")})
+        if (asciiEqualsIgnoringCase(name, raw))
+            return true;
+    return false;
+}
+
+// Just after the ">" found from from on, or the end of the text.
+qsizetype afterNext(QStringView text, QChar c, qsizetype from)
+{
+    const qsizetype i = text.indexOf(c, from);
+    return i < 0 ? text.size() : i + 1;
+}
+
+// The end of a tag whose name ends at from: just after its ">", passing over quoted attribute values.
+qsizetype endOfTag(QStringView text, qsizetype from)
+{
+    const qsizetype size = text.size();
+    qsizetype i = from;
+    while (i < size) {
+        const QChar c = text[i];
+        if (c == u'>')
+            return i + 1;
+        ++i;
+        if (c != u'=')
+            continue;
+        while (i < size && isHtmlSpace(text[i]))
+            ++i;
+        if (i < size && (text[i] == u'"' || text[i] == u'\'')) {
+            const qsizetype close = text.indexOf(text[i], i + 1);
+            if (close < 0)
+                return size;
+            i = close + 1;
+        }
+    }
+    return size;
+}
+
+// The end of a comment whose "<!--" is at open: just after "-->" or "--!>", or the end of the text.
+qsizetype endOfComment(QStringView text, qsizetype open)
+{
+    qsizetype i = open + 4;
+    // "<!-->" and "<!--->" end at once.
+    if (i < text.size() && text[i] == u'>')
+        return i + 1;
+    if (i + 1 < text.size() && text[i] == u'-' && text[i + 1] == u'>')
+        return i + 2;
+    for (;;) {
+        const qsizetype dashes = text.indexOf(u"--", i);
+        if (dashes < 0)
+            return text.size();
+        const qsizetype after = dashes + 2;
+        if (after < text.size() && text[after] == u'>')
+            return after + 1;
+        if (after + 1 < text.size() && text[after] == u'!' && text[after + 1] == u'>')
+            return after + 2;
+        i = dashes + 1;
+    }
+}
+
+// Where the content of a raw-text element ends: the "<" of its end tag, or the end of the text.
+qsizetype endOfRawText(QStringView text, qsizetype from, QStringView name)
+{
+    for (qsizetype i = from;;) {
+        const qsizetype lt = text.indexOf(u"</", i);
+        if (lt < 0)
+            return text.size();
+        if (asciiEqualsIgnoringCase(text.mid(lt + 2, name.size()), name) && isNameEnd(text, lt + 2 + name.size()))
+            return lt;
+        i = lt + 2;
+    }
+}
+
+} // namespace
+
+TagReader::TagReader(QStringView text, qsizetype from) : m_text(text), m_pos(std::clamp<qsizetype>(from, 0, text.size()))
+{
+}
+
+std::optional<MarkupTag> TagReader::next()
+{
+    const QStringView text = m_text;
+    const qsizetype size = text.size();
+    while (m_pos < size) {
+        const qsizetype lt = text.indexOf(u'<', m_pos);
+        if (lt < 0 || lt + 1 >= size) {
+            m_pos = size;
+            return std::nullopt;
+        }
+        const QChar c = text[lt + 1];
+        if (c == u'!') {
+            m_pos = textAt(text, lt, u"<!--") ? endOfComment(text, lt) : afterNext(text, u'>', lt + 2);
+            continue;
+        }
+        if (c == u'?') {
+            m_pos = afterNext(text, u'>', lt + 2);
+            continue;
+        }
+        const bool closing = c == u'/';
+        const qsizetype nameStart = lt + (closing ? 2 : 1);
+        if (nameStart >= size || !isAsciiLetter(text[nameStart])) {
+            // "</>" is dropped, "</" and anything else but a letter is a comment of sorts; "<" alone is text.
+            m_pos = closing ? afterNext(text, u'>', lt + 2) : lt + 1;
+            continue;
+        }
+        qsizetype nameEnd = nameStart + 1;
+        while (!isNameEnd(text, nameEnd))
+            ++nameEnd;
+        MarkupTag tag;
+        tag.open = lt;
+        tag.closing = closing;
+        tag.name = text.mid(nameStart, nameEnd - nameStart);
+        tag.end = endOfTag(text, nameEnd);
+        m_pos = tag.end;
+        if (!closing && isRawTextElement(tag.name))
+            m_pos = endOfRawText(text, m_pos, tag.name);
+        return tag;
+    }
+    return std::nullopt;
+}
+
+// ---- elements ----
+
+namespace {
+
+bool isStartTagOf(const MarkupTag &tag, QStringView name)
+{
+    return !tag.closing && asciiEqualsIgnoringCase(tag.name, name);
+}
+
+bool isEndTagOf(QStringView text, const MarkupTag &tag, QStringView closeTag)
+{
+    return tag.closing && textAt(text, tag.open, closeTag);
+}
+
+} // namespace
+
 EnclosingElements::EnclosingElements(QStringView text, QStringView name, QStringView closeTag, qsizetype start,
                                      qsizetype end)
     : m_text(text), m_name(name), m_closeTag(closeTag), m_start(std::clamp<qsizetype>(start, 0, text.size())),
-      m_end(std::clamp<qsizetype>(end, 0, text.size()))
+      m_end(std::clamp<qsizetype>(end, 0, text.size())), m_reader(text)
 {
     if (m_end < m_start)
         m_end = m_start;
-    m_back = m_start;
-    // A start tag whose name runs past the selection start lies after it, so the forward scan begins early
-    // enough to see it.
-    m_forward = std::max<qsizetype>(0, m_start - m_name.size());
 }
 
-qsizetype EnclosingElements::previousUnclosedStart()
+bool EnclosingElements::isStart(const MarkupTag &tag) const
 {
-    const qsizetype nameEnd = 1 + m_name.size();
-    for (;;) {
-        const qsizetype i = TagCandidates(m_text, m_name, m_closeTag).previous(m_back);
-        if (i < 0) {
-            m_back = 0;
-            return -1;
+    return isStartTagOf(tag, m_name);
+}
+
+bool EnclosingElements::isEnd(const MarkupTag &tag) const
+{
+    return isEndTagOf(m_text, tag, m_closeTag);
+}
+
+void EnclosingElements::readUpToSelection()
+{
+    while (auto tag = m_reader.next()) {
+        // A start tag whose name runs past the selection start, and every tag after it, lie after it.
+        const bool before = tag->closing ? tag->open < m_start : tag->open + 1 + tag->name.size() <= m_start;
+        if (!before) {
+            m_pending = tag;
+            return;
         }
-        m_back = i;
-        if (endTagAt(m_text, i, m_closeTag)) {
-            ++m_backDepth;
-        } else if (i + nameEnd <= m_start && startTagAt(m_text, i, m_name)) {
-            if (m_backDepth == 0)
-                return i;
-            --m_backDepth;
+        if (isStart(*tag) && tag->terminated(m_text)) {
+            m_unclosed.append(ElementMatch{tag->open, tag->end - 1, -1, 0});
+        } else if (isEnd(*tag) && !m_unclosed.isEmpty()) {
+            m_unclosed.removeLast();
         }
     }
 }
 
 qsizetype EnclosingElements::nextUnmatchedEnd()
 {
-    const qsizetype nameEnd = 1 + m_name.size();
     for (;;) {
-        const qsizetype i = TagCandidates(m_text, m_name, m_closeTag).next(m_forward);
-        if (i < 0) {
-            m_forward = m_text.size();
+        std::optional<MarkupTag> tag = std::exchange(m_pending, std::nullopt);
+        if (!tag)
+            tag = m_reader.next();
+        if (!tag)
             return -1;
-        }
-        m_forward = i + 1;
-        if (i + nameEnd > m_start && startTagAt(m_text, i, m_name)) {
-            ++m_forwardDepth;
-        } else if (i >= m_start && endTagAt(m_text, i, m_closeTag)) {
-            if (m_forwardDepth == 0) {
-                m_forward = i + m_closeTag.size();
-                return i;
-            }
-            --m_forwardDepth;
+        if (isStart(*tag)) {
+            ++m_depth;
+        } else if (isEnd(*tag)) {
+            if (m_depth == 0)
+                return tag->open;
+            --m_depth;
         }
     }
 }
@@ -316,24 +376,24 @@ std::optional<ElementMatch> EnclosingElements::next()
 {
     if (m_name.isEmpty() || m_closeTag.isEmpty())
         return std::nullopt;
-    for (;;) {
-        const qsizetype open = previousUnclosedStart();
-        if (open < 0)
-            return std::nullopt;
+    if (!m_begun) {
+        m_begun = true;
+        readUpToSelection();
+    }
+    while (!m_unclosed.isEmpty()) {
+        ElementMatch m = m_unclosed.takeLast();
         const qsizetype close = nextUnmatchedEnd();
-        if (close < 0)
+        if (close < 0) {
+            m_unclosed.clear();
             return std::nullopt;
+        }
         if (close < m_end)
             continue; // this element ends inside the selection: it does not enclose it
-        ElementMatch m;
-        m.open = open;
-        m.gt = m_text.indexOf(u'>', open);
         m.close = close;
         m.closeLength = m_closeTag.size();
-        if (m.gt < 0 || m.gt >= close)
-            return std::nullopt;
         return m;
     }
+    return std::nullopt;
 }
 
 std::optional<ElementMatch> enclosingElement(QStringView text, QStringView name, QStringView closeTag,
@@ -346,23 +406,54 @@ qsizetype matchingEndTag(QStringView text, qsizetype open, QStringView name, QSt
 {
     if (name.isEmpty() || closeTag.isEmpty())
         return -1;
-    const TagCandidates candidates(text, name, closeTag);
+    TagReader reader(text, open);
+    const auto opening = reader.next();
+    if (!opening || opening->open != open)
+        return -1;
     qsizetype depth = 0;
-    qsizetype from = open + 1;
-    while (from < text.size()) {
-        const qsizetype i = candidates.next(from);
-        if (i < 0)
-            return -1;
-        from = i + 1;
-        if (startTagAt(text, i, name)) {
+    while (const auto tag = reader.next()) {
+        if (isStartTagOf(*tag, name)) {
             ++depth;
-        } else if (endTagAt(text, i, closeTag)) {
+        } else if (isEndTagOf(text, *tag, closeTag)) {
             if (depth == 0)
-                return i;
+                return tag->open;
             --depth;
         }
     }
     return -1;
+}
+
+qsizetype tagEnd(QStringView text, qsizetype open)
+{
+    const auto tag = TagReader(text, open).next();
+    if (!tag || tag->open != open || !tag->terminated(text))
+        return -1;
+    return tag->end - 1;
+}
+
+std::optional<ElementMatch> firstElementWithin(QStringView text, qsizetype start, qsizetype end, QStringView name,
+                                               QStringView closeTag)
+{
+    std::optional<ElementMatch> best;
+    QList<ElementMatch> open;
+    TagReader reader(text);
+    while (const auto tag = reader.next()) {
+        if (tag->open >= end)
+            break;
+        if (tag->open < start)
+            continue;
+        if (isStartTagOf(*tag, name)) {
+            if (tag->terminated(text))
+                open.append(ElementMatch{tag->open, tag->end - 1, -1, 0});
+        } else if (isEndTagOf(text, *tag, closeTag) && tag->open + closeTag.size() <= end && !open.isEmpty()) {
+            ElementMatch m = open.takeLast();
+            m.close = tag->open;
+            m.closeLength = closeTag.size();
+            if (!best || m.open < best->open)
+                best = m;
+        }
+    }
+    return best;
 }
 
 bool isWrappedPair(QStringView selected, QStringView opening, QStringView closing)
@@ -376,15 +467,17 @@ bool isWrappedPair(QStringView selected, QStringView opening, QStringView closin
         return true;
     // The leading opening tag must stay open until the trailing closing text.
     const qsizetype innerEnd = selected.size() - closing.size();
+    TagReader reader(selected);
+    const auto first = reader.next();
+    if (!first || first->open != 0 || first->end > innerEnd)
+        return false;
     qsizetype depth = 1;
-    for (qsizetype from = opening.size(); from < innerEnd;) {
-        const qsizetype i = selected.indexOf(u'<', from);
-        if (i < 0 || i >= innerEnd)
+    while (const auto tag = reader.next()) {
+        if (tag->open >= innerEnd)
             break;
-        from = i + 1;
-        if (startTagAt(selected, i, name)) {
+        if (isStartTagOf(*tag, name)) {
             ++depth;
-        } else if (i + closing.size() <= innerEnd && endTagAt(selected, i, closing)) {
+        } else if (tag->open + closing.size() <= innerEnd && isEndTagOf(selected, *tag, closing)) {
             if (--depth == 0)
                 return false;
         }

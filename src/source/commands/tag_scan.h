@@ -1,13 +1,17 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 #include <optional>
 
-// Finding elements around a selection in source text. A start tag is "<" and the element's name as a
-// whole name (the next character ends the name: white space, ">", "/" or the end of the text), so "<p"
-// never matches "<pre>"; an end tag is the exact closing text given, such as "</p>". Markup compares as
-// HTML does: ASCII letters without regard to case. Start and end tags of one name pair by nesting depth.
+// Finding elements around a selection in source text. Markup is read as a browser reads it: comments,
+// declarations and processing instructions hold no tags, the content of script, style, textarea and title
+// is text, and a ">" or "<" inside a quoted attribute value belongs to the value. A start tag is "<" and
+// the element's name as a whole name (the next character ends the name: white space, ">", "/" or the end
+// of the text), so "<p" never matches "<pre>"; an end tag is the exact closing text given, such as "</p>".
+// Markup compares as HTML does: ASCII letters without regard to case. Start and end tags of one name pair
+// by nesting depth.
 
 // Letter-case-blind text search, quick for needles that begin with a character without case ("<", "/"):
 // the same answers as QStringView::indexOf and lastIndexOf with Qt::CaseInsensitive.
@@ -25,9 +29,32 @@ inline bool endTagAt(QStringView text, qsizetype i, QStringView closeTag) { retu
 // The element name of an opening tag such as "<blockquote>" or "<div class=x>"; empty when it has none.
 QStringView tagNameOf(QStringView openingTag);
 
+// One tag as a browser reads it.
+struct MarkupTag {
+    qsizetype open = -1; // its "<"
+    qsizetype end = -1;  // just after its ">"; the end of the text for a tag that is never closed
+    bool closing = false; // an end tag
+    QStringView name;     // as written
+
+    bool terminated(QStringView text) const { return end > open && end <= text.size() && text[end - 1] == u'>'; }
+};
+
+// Reads the tags of a text in order, from from on, which must be a place where markup begins (the text's
+// start or a tag's "<").
+class TagReader {
+public:
+    explicit TagReader(QStringView text, qsizetype from = 0);
+    // The next tag; nothing at the end of the text.
+    std::optional<MarkupTag> next();
+
+private:
+    QStringView m_text;
+    qsizetype m_pos;
+};
+
 struct ElementMatch {
     qsizetype open = -1;  // the "<" of the start tag
-    qsizetype gt = -1;    // the first ">" after it, the end of the start tag
+    qsizetype gt = -1;    // the ">" that ends the start tag
     qsizetype close = -1; // the start of the end tag
     qsizetype closeLength = 0;
 
@@ -37,18 +64,18 @@ struct ElementMatch {
 
 // Walks the elements of one name that enclose the selection [start, end), innermost first. An element
 // encloses the selection when its start tag's name ends at or before start and its end tag begins at or
-// after end. Each call of next() scans on from where the previous one stopped, so walking outwards costs
-// one pass over the text at most.
+// after end. The tags are read once from the start of the text, and only as far as the walk needs them.
 class EnclosingElements {
 public:
     EnclosingElements(QStringView text, QStringView name, QStringView closeTag, qsizetype start, qsizetype end);
 
-    // The next enclosing element outwards, with open < gt < close; nothing when there is none, or when the
-    // start tag found has no ">" before its end tag.
+    // The next enclosing element outwards, with open < gt < close; nothing when there is none.
     std::optional<ElementMatch> next();
 
 private:
-    qsizetype previousUnclosedStart();
+    bool isStart(const MarkupTag &tag) const;
+    bool isEnd(const MarkupTag &tag) const;
+    void readUpToSelection();
     qsizetype nextUnmatchedEnd();
 
     QStringView m_text;
@@ -56,10 +83,11 @@ private:
     QStringView m_closeTag;
     qsizetype m_start;
     qsizetype m_end;
-    qsizetype m_back;     // the backward scan looks at "<" before this index
-    qsizetype m_backDepth = 0;
-    qsizetype m_forward;  // the forward scan looks at "<" from this index on
-    qsizetype m_forwardDepth = 0;
+    TagReader m_reader;
+    bool m_begun = false;
+    std::optional<MarkupTag> m_pending; // the first tag after the selection start, read but not yet used
+    QList<ElementMatch> m_unclosed;     // start tags before the selection still open there, innermost last
+    qsizetype m_depth = 0;              // start tags after the selection start not yet closed
 };
 
 // The innermost element of that name enclosing the selection.
@@ -68,6 +96,13 @@ std::optional<ElementMatch> enclosingElement(QStringView text, QStringView name,
 
 // The end tag that pairs with the start tag at open (nesting counted); -1 when it is missing.
 qsizetype matchingEndTag(QStringView text, qsizetype open, QStringView name, QStringView closeTag);
+
+// The ">" that ends the tag whose "<" is at open; -1 when the tag is never closed.
+qsizetype tagEnd(QStringView text, qsizetype open);
+
+// Of the complete elements of that name lying inside [start, end), the one whose start tag comes first.
+std::optional<ElementMatch> firstElementWithin(QStringView text, qsizetype start, qsizetype end, QStringView name,
+                                               QStringView closeTag);
 
 // A selection that is exactly one element: it begins with opening and ends with closing (letter case
 // ignored) and that closing text is the end tag of that opening tag, nesting counted.

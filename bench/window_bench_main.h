@@ -1,0 +1,29 @@
+#pragma once
+// The main of a benchmark that works on the program's main window and its controls: the program's start-up
+// (application object, file types, menu bar) headless unless a platform is given, with Chromium as in the
+// tests, then every registered benchmark. afterStartup, when given, runs once the application exists.
+#include "app/application.h"
+
+#include <QStandardPaths>
+#include <benchmark/benchmark.h>
+
+inline int runWindowBenchmarks(int argc, char **argv, void (*afterStartup)() = nullptr)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window's web views start Chromium, which runs here without its sandbox and GPU, as in the tests.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    QStandardPaths::setTestModeEnabled(true);
+    Startup::prepareEnvironment();
+    App app(argc, argv);
+    Startup::earlyStartup(app);
+    if (afterStartup)
+        afterStartup();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
