@@ -67,6 +67,8 @@ QWidget *QtPrompts::parentWidget()
 void QtPrompts::message(const QString &text)
 {
     QMessageBox box(parentWidget());
+    // Messages quote markup ("<center>") that must show as written.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
