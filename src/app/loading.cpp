@@ -7,7 +7,7 @@
 #include "app/temp_cleanup.h"
 #include "app/win_main.h"
 #include "app/window_title.h"
-#include "html/html5_conversion.h"
+#include "html/html5_commands.h"
 #include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
