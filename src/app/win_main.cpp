@@ -6,6 +6,7 @@
 #include "app/new_document.h"
 #include "app/shell_registration.h"
 #include "app/window_title.h"
+#include "html/html_setup.h"
 #include "mainwindow/controls.h"
 #include "menus/main_menu_bar.h"
 #include "menus/menus_setup.h"
@@ -69,6 +70,7 @@ winMain::winMain() : QMainWindow(nullptr)
     setupVisualCommands(*this);
     setupSourceCommands(*this);
     setupFormatCommands(*this);
+    setupHtmlCommands(*this);
 }
 
 winMain::~winMain() = default;

@@ -1,6 +1,8 @@
 #include "platform/source_editor.h"
 
 #include <QAccessible>
+#include <QPainter>
+#include <QRect>
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 
@@ -190,4 +192,29 @@ void SourceEditor::setStatusText(const QString &text)
 {
     m_statusText = text;
     Q_EMIT statusTextChanged(text);
+}
+
+void SourceEditor::setPrintColourMode(int mode)
+{
+    SendScintilla(SCI_SETPRINTCOLOURMODE, static_cast<unsigned long>(mode));
+}
+
+int SourceEditor::printColourMode() const
+{
+    return int(sci(SCI_GETPRINTCOLOURMODE));
+}
+
+void SourceEditor::setPrintWrapMode(int mode)
+{
+    SendScintilla(SCI_SETPRINTWRAPMODE, static_cast<unsigned long>(mode));
+}
+
+int SourceEditor::printWrapMode() const
+{
+    return int(sci(SCI_GETPRINTWRAPMODE));
+}
+
+long SourceEditor::formatRange(bool draw, QPainter *painter, const QRect &rect, long from, long to)
+{
+    return SendScintilla(SCI_FORMATRANGE, draw ? 1ul : 0ul, painter, rect, from, to);
 }
