@@ -5,6 +5,9 @@
 #include "source/commands/tag_scan.h"
 #include "source/format/html_scan.h"
 
+#include <algorithm>
+#include <vector>
+
 using namespace markuptext;
 
 namespace {
@@ -131,8 +134,7 @@ QString rewriteElement(const QString &text, const ElementRule &rule)
     const QString end = QStringLiteral("</") + rule.name.toString() + QLatin1Char('>');
     const QString newOpen = QLatin1Char('<') + rule.newNameText.toString() + QLatin1Char('>');
 
-    QString out;
-    out.reserve(text.size() + text.size() / 16);
+    QString out = takeBuffer(text.size() + text.size() / 16);
     qsizetype copied = 0;
     for (qsizetype i = t.indexOf(u'<'); i >= 0; i = t.indexOf(u'<', i)) {
         if (textAt(t, i, end)) {
@@ -166,10 +168,7 @@ QString rewriteElement(const QString &text, const ElementRule &rule)
 // Positions count in that joined text.
 class Rewrite {
 public:
-    explicit Rewrite(const QString &text) : m_text(text)
-    {
-        m_out.reserve(text.size() + text.size() / 8);
-    }
+    explicit Rewrite(const QString &text) : m_text(text) {}
 
     qsizetype size() const { return m_out.size() + m_text.size() - m_in; }
     QChar at(qsizetype p) const { return p < m_out.size() ? m_out[p] : m_text[m_in + p - m_out.size()]; }
@@ -241,7 +240,11 @@ public:
     void replace(qsizetype from, qsizetype to, QStringView replacement)
     {
         ensureWritten(to);
-        m_out.replace(from, to - from, replacement.data(), replacement.size());
+        // Cut and append: QString::replace with a longer text copies the whole string.
+        const QString tail = m_out.sliced(to);
+        m_out.truncate(from);
+        m_out += replacement;
+        m_out += tail;
         m_changed = true;
     }
     bool changed() const { return m_changed; }
@@ -256,6 +259,8 @@ public:
 private:
     void ensureWritten(qsizetype to)
     {
+        if (!m_changed && m_out.capacity() == 0)
+            m_out = takeBuffer(m_text.size() + m_text.size() / 8);
         const qsizetype missing = to - m_out.size();
         if (missing > 0) {
             m_out += QStringView(m_text).sliced(m_in, missing);
@@ -363,9 +368,10 @@ void appendCleaned(QString &out, QStringView part)
 template <typename Fn>
 void forEachComment(QStringView t, qsizetype from, qsizetype to, Fn fn)
 {
-    for (qsizetype c = t.indexOf(u"<!--", from); c >= 0 && c < to; c = t.indexOf(u"<!--", c)) {
-        const qsizetype close = t.indexOf(u"-->", c + 4);
-        const qsizetype end = close < 0 || close + 3 > to ? to : close + 3;
+    const QStringView part = t.first(to); // no search runs past the stretch
+    for (qsizetype c = part.indexOf(u"<!--", from); c >= 0; c = part.indexOf(u"<!--", c)) {
+        const qsizetype close = part.indexOf(u"-->", c + 4);
+        const qsizetype end = close < 0 ? to : close + 3;
         fn(c, end);
         c = end;
     }
@@ -405,20 +411,21 @@ void probeConversionStep(const QString &step)
 
 Html5Conversion ConvertToHTML5(const QString &text, QStringList &log)
 {
+    const BufferRun run;
     try {
         log.clear();
         probeConversionStep(QStringLiteral("ConvertDoctype"));
         QString t = ConvertDoctype(text, log);
         probeConversionStep(QStringLiteral("EnsureHTML5Structure"));
-        t = EnsureHTML5Structure(t, log);
+        advance(t, EnsureHTML5Structure(t, log));
         probeConversionStep(QStringLiteral("ConvertDeprecatedElements"));
-        t = ConvertDeprecatedElements(t, log);
+        advance(t, ConvertDeprecatedElements(std::move(t), log));
         probeConversionStep(QStringLiteral("RemoveDeprecatedAttributes"));
-        t = RemoveDeprecatedAttributes(t, log);
+        advance(t, RemoveDeprecatedAttributes(std::move(t), log));
         probeConversionStep(QStringLiteral("AddSemanticSuggestions"));
         AddSemanticSuggestions(t, log);
         probeConversionStep(QStringLiteral("CleanupHTML5"));
-        t = CleanupHTML5(t, log);
+        advance(t, CleanupHTML5(t, log));
         return {std::move(t), std::nullopt};
     } catch (...) {
         return {text, currentExceptionMessage()};
@@ -440,8 +447,8 @@ QString ConvertDoctype(const QString &text, QStringList &log)
         const qsizetype gt = t.indexOf(u'>', i);
         if (gt < 0)
             break;
-        if (out.isEmpty())
-            out.reserve(text.size());
+        if (copied == 0)
+            out = takeBuffer(text.size());
         out += t.sliced(copied, i - copied);
         out += u"<!DOCTYPE html>";
         copied = gt + 1;
@@ -458,77 +465,116 @@ QString ConvertDoctype(const QString &text, QStringList &log)
     if (declared)
         return text;
     LogConversion(log, QStringLiteral("success"), QStringLiteral("Added HTML5 DOCTYPE declaration"));
-    return QStringLiteral("<!DOCTYPE html>") + kCrLf + text;
+    out = takeBuffer(text.size() + 17);
+    out += u"<!DOCTYPE html>\r\n";
+    out += text;
+    return out;
 }
 
 QString EnsureHTML5Structure(const QString &text, QStringList &log)
 {
-    QString t = text;
+    // Every change is an insertion, or a head start tag written in lower case, at places found in the
+    // text as given; the text is then built once.
+    const QStringView t(text);
+    struct Edit {
+        qsizetype from, to;
+        QString text;
+    };
+    std::vector<Edit> edits;
+    const auto success = [&](const char *message) { LogConversion(log, QStringLiteral("success"), QLatin1String(message)); };
 
     // The language of the first html start tag.
     const qsizetype html = findStartTag(t, u"html");
     if (html >= 0) {
         const qsizetype gt = t.indexOf(u'>', html);
-        if (gt >= 0 && indexOfIgnoringCase(QStringView(t).sliced(html, gt + 1 - html), u"lang") < 0) {
-            t.insert(html + 5, QStringLiteral(" lang=\"en\""));
-            LogConversion(log, QStringLiteral("success"), QStringLiteral("Added lang attribute to html element"));
+        if (gt >= 0 && indexOfIgnoringCase(t.sliced(html, gt + 1 - html), u"lang") < 0) {
+            edits.push_back({html + 5, html + 5, QStringLiteral(" lang=\"en\"")});
+            success("Added lang attribute to html element");
         }
     }
 
-    // A UTF-8 charset line after each head start tag, when the document declares no charset.
-    const auto findHead = [](QStringView s, qsizetype from) {
-        for (qsizetype p = indexOfIgnoringCase(s, u"<head", from); p >= 0; p = indexOfIgnoringCase(s, u"<head", p + 1))
-            if (p + 5 < s.size() && (s[p + 5] == u'>' || isHtmlSpace(s[p + 5])))
+    const auto findHead = [&](qsizetype from) {
+        for (qsizetype p = indexOfIgnoringCase(t, u"<head", from); p >= 0; p = indexOfIgnoringCase(t, u"<head", p + 1))
+            if (p + 5 < t.size() && (t[p + 5] == u'>' || isHtmlSpace(t[p + 5])))
                 return p;
         return qsizetype(-1);
     };
-    const QString charsetLine = kCrLf + QStringLiteral("    <meta charset=\"UTF-8\">");
-    if (indexOfIgnoringCase(t, u"charset") < 0 && findHead(t, 0) >= 0) {
-        const QStringView s(t);
-        QString out;
-        out.reserve(t.size() + 64);
-        qsizetype copied = 0;
-        for (qsizetype p = findHead(s, 0); p >= 0; p = findHead(s, copied)) {
-            const qsizetype gt = s.indexOf(u'>', p);
+    const QString viewportLine =
+        kCrLf + QStringLiteral("    <meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">");
+    const bool hasHead = findHead(0) >= 0;
+    const bool hasCharset = indexOfIgnoringCase(t, u"charset") >= 0;
+    const bool wantsViewport = hasHead && indexOfIgnoringCase(t, u"viewport") < 0;
+
+    // A UTF-8 charset line after each head start tag, when the document declares no charset; the viewport
+    // line then follows the first of them.
+    bool charsetAdded = false;
+    if (!hasCharset && hasHead) {
+        for (qsizetype p = findHead(0); p >= 0; p = findHead(p + 1)) {
+            const qsizetype gt = t.indexOf(u'>', p);
             if (gt < 0)
                 break;
-            out += s.sliced(copied, p - copied);
             if (gt == p + 5)
-                out += u"<head>";
-            else
-                out += s.sliced(p, gt + 1 - p);
-            out += charsetLine;
-            copied = gt + 1;
+                edits.push_back({p, gt + 1, QStringLiteral("<head>")});
+            QString line = kCrLf + QStringLiteral("    <meta charset=\"UTF-8\">");
+            if (!charsetAdded && wantsViewport)
+                line += viewportLine;
+            edits.push_back({gt + 1, gt + 1, line});
+            charsetAdded = true;
         }
-        if (copied > 0) {
-            out += s.sliced(copied);
-            t = std::move(out);
-            LogConversion(log, QStringLiteral("success"), QStringLiteral("Added UTF-8 charset declaration"));
+        if (charsetAdded)
+            success("Added UTF-8 charset declaration");
+    }
+
+    // Otherwise the viewport line after the tag that holds the first "charset".
+    if (wantsViewport && charsetAdded) {
+        success("Added responsive viewport meta tag");
+    } else if (wantsViewport && hasCharset) {
+        const qsizetype gt = t.indexOf(u'>', indexOfIgnoringCase(t, u"charset"));
+        if (gt >= 0) {
+            edits.push_back({gt + 1, gt + 1, viewportLine});
+            success("Added responsive viewport meta tag");
         }
     }
 
-    // The viewport line after the tag that holds the first "charset".
-    if (indexOfIgnoringCase(t, u"viewport") >= 0 || findHead(t, 0) < 0)
-        return t;
-    const qsizetype charset = indexOfIgnoringCase(t, u"charset");
-    if (charset < 0)
-        return t;
-    const qsizetype gt = t.indexOf(u'>', charset);
-    if (gt < 0)
-        return t;
-    t.insert(gt + 1,
-             kCrLf + QStringLiteral("    <meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">"));
-    LogConversion(log, QStringLiteral("success"), QStringLiteral("Added responsive viewport meta tag"));
-    return t;
+    if (edits.empty())
+        return text;
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.from < b.from; });
+    QString out = takeBuffer(text.size() + 160 * qsizetype(edits.size()));
+    qsizetype copied = 0;
+    for (const Edit &e : edits) {
+        out += t.sliced(copied, e.from - copied);
+        out += e.text;
+        copied = e.to;
+    }
+    out += t.sliced(copied);
+    return out;
 }
 
-QString ConvertDeprecatedElements(const QString &text, QStringList &log)
+QString ConvertDeprecatedElements(QString text, QStringList &log)
 {
-    QString t = text;
-    for (const ElementRule &rule : kElementRules) {
-        if (!ruleApplies(t, rule))
+    // Which rules the text calls for, found in one pass. No rule writes markup that another rule looks
+    // for, so a rule that does not apply to the text as given applies to none of the later texts either;
+    // one that does is checked again once an earlier rule has rewritten the text.
+    QString t = std::move(text);
+    bool applies[std::size(kElementRules)] = {};
+    const QStringView given(t);
+    for (qsizetype i = given.indexOf(u'<'); i >= 0; i = given.indexOf(u'<', i + 1)) {
+        for (size_t r = 0; r < std::size(kElementRules); ++r) {
+            const ElementRule &rule = kElementRules[r];
+            if (applies[r] || !textAt(given, i + 1, rule.name))
+                continue;
+            const qsizetype after = i + 1 + rule.name.size();
+            applies[r] = rule.prefixTest
+                         || (after < given.size() && (given[after] == u'>' || given[after] == u' '));
+        }
+    }
+    bool rewritten = false;
+    for (size_t r = 0; r < std::size(kElementRules); ++r) {
+        const ElementRule &rule = kElementRules[r];
+        if (!applies[r] || (rewritten && !ruleApplies(t, rule)))
             continue;
-        t = rewriteElement(t, rule);
+        advance(t, rewriteElement(t, rule));
+        rewritten = true;
         LogConversion(log, QStringLiteral("success"), rule.message.toString());
     }
     return t;
@@ -557,20 +603,19 @@ QString ReplaceTagWithAttributes(const QString &text, QStringView oldName, QStri
     return out;
 }
 
-QString RemoveDeprecatedAttributes(const QString &text, QStringList &log)
+QString RemoveDeprecatedAttributes(QString text, QStringList &log)
 {
-    QString t = text;
+    QString t = std::move(text);
     for (const AttributeRow &row : kAttributeRows) {
         if (!row.property.isEmpty()) {
-            t = ConvertAttributeToStyle(t, row.name, row.property, log);
+            advance(t, ConvertAttributeToStyle(t, row.name, row.property, log));
             continue;
         }
-        const QString removed = RemoveAttribute(t, row.name);
-        if (removed.size() != t.size()) {
+        QString removed = RemoveAttribute(t, row.name);
+        if (removed.size() != t.size())
             LogConversion(log, QStringLiteral("warning"),
                           QStringLiteral("Removed deprecated ") + row.name.toString() + QStringLiteral(" attribute"));
-            t = removed;
-        }
+        advance(t, std::move(removed));
     }
     return t;
 }
@@ -657,8 +702,7 @@ void AddSemanticSuggestions(const QString &text, QStringList &log)
 QString CleanupHTML5(const QString &text, QStringList &log)
 {
     const QStringView t(text);
-    QString out;
-    out.reserve(text.size());
+    QString out = takeBuffer(text.size());
     // Between raw elements: the markup with its comments, which stay as written.
     const auto cleanMarkup = [&](qsizetype from, qsizetype to) {
         forEachComment(t, from, to, [&](qsizetype c, qsizetype end) {
@@ -676,7 +720,10 @@ QString CleanupHTML5(const QString &text, QStringList &log)
     }
     cleanMarkup(done, t.size());
     LogConversion(log, QStringLiteral("success"), QStringLiteral("Cleaned up HTML structure"));
-    return out == text ? text : out;
+    if (out != text)
+        return out;
+    giveBuffer(std::move(out));
+    return text;
 }
 
 qsizetype CountOccurrences(QStringView text, QStringView search)

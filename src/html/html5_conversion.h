@@ -36,15 +36,18 @@ QString ConvertDoctype(const QString &text, QStringList &log);
 // that holds the first "charset".
 QString EnsureHTML5Structure(const QString &text, QStringList &log);
 
+// The element and attribute steps take the text by value: a caller that hands its text over lets the
+// steps write into its buffer again.
+
 // The nine presentational elements (center, font, b, i, u, strike, s, tt, big) as HTML5 or styled ones.
-QString ConvertDeprecatedElements(const QString &text, QStringList &log);
+QString ConvertDeprecatedElements(QString text, QStringList &log);
 // Every opening tag "<" + oldName + " " with attributes starts with newNameText instead; the tag's
 // attributes stay as written. A tag without a ">" after it ends the rewriting.
 QString ReplaceTagWithAttributes(const QString &text, QStringView oldName, QStringView newNameText);
 
 // bgcolor, text, align, valign, width and height moved into the style attribute; border, cellpadding and
 // cellspacing removed.
-QString RemoveDeprecatedAttributes(const QString &text, QStringList &log);
+QString RemoveDeprecatedAttributes(QString text, QStringList &log);
 // Moves each attribute of that name (written name=value, white space before the name, inside a tag) into
 // a declaration of property in the tag's style attribute. An attribute less than 50 characters after the
 // start of the tag just rewritten is passed over.

@@ -125,8 +125,8 @@ public:
     explicit Splicer(const QString &text) : m_text(text) {}
     void replace(qsizetype from, qsizetype to, const QString &replacement)
     {
-        if (m_out.isEmpty())
-            m_out.reserve(m_text.size() + m_text.size() / 2 + replacement.size());
+        if (m_copied == 0)
+            m_out = takeBuffer(m_text.size() + m_text.size() / 2 + replacement.size());
         m_out += QStringView(m_text).sliced(m_copied, from - m_copied);
         m_out += replacement;
         m_copied = to;
@@ -365,19 +365,22 @@ QString DeclareUtf8(const QString &text)
 
 SingleFileExport ConvertToSingleFileHTML5(const QString &text, const QString &documentFile, QStringList &log)
 {
+    const BufferRun run;
     try {
         Html5Conversion converted = ConvertToHTML5(text, log);
         if (converted.error)
             return {text, converted.error, {}};
         ResourceReader files(documentFile);
+        QString t = std::move(converted.text);
         probeConversionStep(QStringLiteral("InlineExternalCSS"));
-        QString t = InlineExternalCSS(converted.text, files);
+        advance(t, InlineExternalCSS(t, files));
         probeConversionStep(QStringLiteral("InlineExternalJavaScript"));
-        t = InlineExternalJavaScript(t, files);
+        advance(t, InlineExternalJavaScript(t, files));
         probeConversionStep(QStringLiteral("ConvertImagesToBase64"));
-        t = ConvertImagesToBase64(t, files);
+        advance(t, ConvertImagesToBase64(t, files));
         probeConversionStep(QStringLiteral("OptimizeSingleFileHTML"));
-        t = DeclareUtf8(OptimizeSingleFileHTML(t));
+        advance(t, OptimizeSingleFileHTML(t));
+        advance(t, DeclareUtf8(t));
         return {std::move(t), std::nullopt, files.leftExternal()};
     } catch (...) {
         return {text, currentExceptionMessage(), {}};

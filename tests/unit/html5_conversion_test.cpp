@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using testsupport::corpusPath;
@@ -27,7 +29,7 @@ QString ok(const char *message)
     return QStringLiteral("success: ") + QString::fromUtf8(message);
 }
 
-void runTable(const std::vector<Case> &cases, QString (*step)(const QString &, QStringList &))
+void runTable(const std::vector<Case> &cases, const std::function<QString(const QString &, QStringList &)> &step)
 {
     for (const Case &c : cases) {
         QStringList log;
@@ -138,6 +140,8 @@ TEST(Html5Conversion, DeprecatedElements)
              {rule("Converted <b> elements to <strong>")}},
             {"markup in a script string", "<script>s=\"<b>\"</script>", "<script>s=\"<strong>\"</script>",
              {rule("Converted <b> elements to <strong>")}},
+            {"a rule whose only element an earlier rule renamed", "<b title=\"<big\">x</b>",
+             "<strong title=\"<strongig\">x</strong>", {rule("Converted <b> elements to <strong>")}},
         },
         &ConvertDeprecatedElements);
     EXPECT_EQ(ReplaceTagWithAttributes(QStringLiteral("<b title=\"<b\">x</b>"), u"b", u"strong"),
