@@ -26,6 +26,7 @@ Q_LOGGING_CATEGORY(lcPrint, "zovezur.print")
 namespace {
 
 constexpr int kPrintDpi = 150;
+constexpr int kPreviewPrintDpi = 300;
 const QSizeF kSourcePdfPage(578, 758);
 const char kPrintingProperty[] = "zovezurPrinting";
 
@@ -138,8 +139,11 @@ bool FilePrint_Action(winMain &w)
     }
     if (!regeneratePreview(w))
         return true;
-    // The printer lives until the web view reports the job finished.
+    // The printer lives until the web view reports the job finished. The web view prints pictures of
+    // the pages at the printer's resolution: 300 dots per inch keeps text sharp, where a printer's full
+    // resolution (1200 for a PDF file) makes a picture of half a gigabyte per page.
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setResolution(kPreviewPrintDpi);
     if (!Prompts::instance().printDialog(printer.get()))
         return true;
     whenLoaded(view, [view, printer](bool ok) {
