@@ -1,7 +1,8 @@
 #include "app/application.h"
 
-#include "app/file_types.h"
 #include "app/win_main.h"
+#include "dialogs/dialogs_setup.h"
+#include "document/file_types.h"
 #include "menus/main_menu_bar.h"
 #include "platform/errors.h"
 #include "platform/prompts.h"
@@ -77,6 +78,7 @@ void earlyStartup(App &app)
     FileTypeGroup1::Initialize();
     app.setVersionData(2, 2, 0, 0, 3, QStringLiteral("Zovezur Software"), QStringLiteral("2.2.0.0"), QString());
     app.MenuBar();
+    setupDialogs();
 }
 
 void lateStartup()

@@ -44,7 +44,7 @@ public:
 namespace Startup {
 // Settings that must be made before the application object exists.
 void prepareEnvironment();
-// Builds the file types, sets the version data and installs the menu bar on app.
+// Builds the file types, sets the version data, installs the menu bar on app and registers the dialogs.
 void earlyStartup(App &app);
 // Creates the main window (its opening sequence runs when it is first shown) and shows it.
 void lateStartup();

@@ -1,8 +1,8 @@
 #include "app/change_tests.h"
 
-#include "app/document_file.h"
-#include "app/new_document.h"
 #include "app/win_main.h"
+#include "document/document_file.h"
+#include "document/new_document.h"
 #include "platform/source_editor.h"
 
 #include <QDir>
@@ -17,12 +17,13 @@ namespace {
 bool hasChanges(winMain &w, bool quick)
 {
     try {
-        const QString text = w.ScintillaControlMBS1()->documentText();
-        if (w.currentFile.isEmpty())
+        const QString text = w.sourceEditor().documentText();
+        const DocumentState &doc = w.document();
+        if (doc.currentFile.isEmpty())
             return NeverSavedTextChanged(text);
-        if (w.currentFileIsMarkdownSource)
+        if (doc.currentFileIsMarkdownSource)
             return true;
-        const QString path = QDir::fromNativeSeparators(w.currentFile);
+        const QString path = QDir::fromNativeSeparators(doc.currentFile);
         if (!QFileInfo::exists(path))
             return true;
         // The file is read as Load reads it, so a legacy page compares equal to the text it opened as.

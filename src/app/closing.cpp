@@ -2,16 +2,16 @@
 
 #include "app/change_tests.h"
 #include "app/saving.h"
-#include "app/temp_cleanup.h"
 #include "app/win_main.h"
 #include "platform/prompts.h"
-#include "platform/tab_bar.h"
 #include "visual/sync.h"
+#include "visual/temp_pages.h"
+#include "visual/view_switching.h"
 
 bool CloseDocumentCheck(winMain &w)
 {
     bool changed = false;
-    if (w.tabPane()->SelectedIndex() == 1) {
+    if (shownView(w) == View::Visual) {
         // The page's edits, and also edits made in the source before the visual tab was entered.
         changed = HasWYSIWYGChanges(w) || HasUnsavedChanges(w);
     } else {

@@ -1,8 +1,7 @@
 #include "app/command_line.h"
 
-#include "app/document_file.h"
-#include "app/document_state.h"
 #include "app/win_main.h"
+#include "document/document_file.h"
 #include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
@@ -80,9 +79,9 @@ void LoadFromCommandLine(winMain &w, const QString &path)
         return;
     try {
         const DocumentFile::Content content = DocumentFile::read(info.absoluteFilePath());
-        w.ScintillaControlMBS1()->loadDocumentText(content.text);
-        setDocumentFile(w, info.absoluteFilePath(), content.encoding);
-        w.setWindowTitle(QStringLiteral("Zovezur HTML Editor - ") + w.currentFileName);
+        w.sourceEditor().loadDocumentText(content.text);
+        w.document().setFile(info.absoluteFilePath(), content.encoding);
+        w.setWindowTitle(QStringLiteral("Zovezur HTML Editor - ") + w.document().currentFileName);
         UpdatePreview(w);
     } catch (...) {
         Prompts::instance().message(QStringLiteral("Error loading file: ") + currentExceptionMessage());

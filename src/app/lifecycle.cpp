@@ -1,35 +1,34 @@
 #include "app/lifecycle.h"
 
-#include "app/document_state.h"
 #include "app/loading.h"
-#include "app/new_document.h"
 #include "app/saving.h"
-#include "app/temp_cleanup.h"
 #include "app/win_main.h"
 #include "app/window_title.h"
+#include "document/new_document.h"
 #include "platform/source_editor.h"
-#include "platform/tab_bar.h"
 #include "platform/web_view.h"
-#include "visual/wysiwyg_page.h"
+#include "visual/temp_pages.h"
+#include "visual/view_switching.h"
+#include "visual/visual_page.h"
 
 #include <QAction>
 
 bool FileNew_Action(winMain &w)
 {
-    SourceEditor *editor = w.ScintillaControlMBS1();
+    SourceEditor &editor = w.sourceEditor();
     // One undo step: the text New discards without asking can still be brought back.
-    editor->replaceDocumentText(NewDocumentTemplate());
-    w.HTMLViewer1()->loadText(editor->documentText());
+    editor.replaceDocumentText(NewDocumentTemplate());
+    w.previewView().loadText(editor.documentText());
     // The document leaves its folder: the temporary pages written there would be left behind.
     LeaveDocumentFolder(w, QString());
-    clearDocumentFile(w);
+    w.document().clear();
     // Recorded before the tab changes, so the switch does not copy the visual page into the new document.
     w.lastTabIndex = 0;
-    w.tabPane()->setSelectedIndex(0);
+    showView(w, View::Source);
     if (QAction *save = w.FileSaveItem())
         save->setEnabled(true);
     w.setWindowTitle(QStringLiteral("Zovezur HTML Editor"));
-    editor->update();
+    editor.update();
     InitializeWYSIWYG(w);
     UpdateWindowTitle(w);
     return true;
@@ -37,8 +36,10 @@ bool FileNew_Action(winMain &w)
 
 void setupLifecycle(winMain &w)
 {
-    w.setMenuAction(QStringLiteral("FileNew"), [&w] { return FileNew_Action(w); });
-    w.setMenuAction(QStringLiteral("FileLoad"), [&w] { return FileLoad_Action(w); });
-    w.setMenuAction(QStringLiteral("FileSave"), [&w] { return FileSave_Action(w); });
-    w.setMenuAction(QStringLiteral("FileSaveAs"), [&w] { return FileSaveAs_Action(w); });
+    w.bindMenuActions({
+        {"FileNew", FileNew_Action},
+        {"FileLoad", FileLoad_Action},
+        {"FileSave", FileSave_Action},
+        {"FileSaveAs", FileSaveAs_Action},
+    });
 }

@@ -1,21 +1,20 @@
 #include "app/loading.h"
 
-#include "app/document_file.h"
-#include "app/document_state.h"
-#include "app/file_types.h"
-#include "app/markdown.h"
-#include "app/temp_cleanup.h"
 #include "app/win_main.h"
 #include "app/window_title.h"
+#include "document/document_file.h"
+#include "document/file_types.h"
+#include "document/markdown.h"
 #include "html/html5_commands.h"
 #include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
-#include "platform/tab_bar.h"
 #include "platform/web_view.h"
+#include "platform/worker_process.h"
 #include "source/editor_setup.h"
 #include "visual/preview.h"
-#include "visual/wysiwyg_load.h"
+#include "visual/temp_pages.h"
+#include "visual/view_switching.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,14 +26,11 @@ void openHtml(winMain &w, const QString &path)
 {
     // Read whole before anything changes: a file that cannot be read leaves the open document as it was.
     const DocumentFile::Content content = DocumentFile::read(path);
-    w.ScintillaControlMBS1()->loadDocumentText(content.text);
-    setDocumentFile(w, path, content.encoding);
-    w.setWindowTitle(kTitlePrefix + w.currentFileName);
-    switch (w.tabPane()->SelectedIndex()) {
-    case 2: UpdatePreview(w); break;
-    case 1: LoadHTMLIntoWYSIWYG(w); break; // the previous page's edits are not copied back
-    default: break;
-    }
+    w.sourceEditor().loadDocumentText(content.text);
+    w.document().setFile(path, content.encoding);
+    w.setWindowTitle(kTitlePrefix + w.document().currentFileName);
+    // The shown view follows; the previous page's edits are not copied back.
+    Q_EMIT w.documentReplaced();
 }
 
 void openMarkdown(winMain &w, const QString &path)
@@ -43,8 +39,8 @@ void openMarkdown(winMain &w, const QString &path)
     // A conversion that fails leaves the document, and the file it is bound to, as they were.
     if (!LoadMarkdown(w, content.text))
         return;
-    setMarkdownSourceFile(w, path);
-    w.setWindowTitle(kTitlePrefix + w.currentFileName);
+    w.document().setMarkdownSourceFile(path);
+    w.setWindowTitle(kTitlePrefix + w.document().currentFileName);
     UpdatePreview(w);
 }
 } // namespace
@@ -64,17 +60,17 @@ QString MarkdownPage(const QString &css, const QString &body)
 
 void RunRestoringDocumentOnFailure(winMain &w, const std::function<void()> &steps)
 {
-    SourceEditor *editor = w.ScintillaControlMBS1();
-    const QString oldText = editor->documentText();
-    const int oldTab = w.tabPane()->SelectedIndex();
+    SourceEditor &editor = w.sourceEditor();
+    const QString oldText = editor.documentText();
+    const View oldView = shownView(w);
     const qint64 oldLastTab = w.lastTabIndex;
     try {
         steps();
     } catch (...) {
-        if (editor->documentText() != oldText)
-            editor->loadDocumentText(oldText);
+        if (editor.documentText() != oldText)
+            editor.loadDocumentText(oldText);
         // A tab switch that ran keeps its own record; otherwise the old record stands.
-        if (w.tabPane()->SelectedIndex() == oldTab)
+        if (shownView(w) == oldView)
             w.lastTabIndex = oldLastTab;
         throw;
     }
@@ -87,21 +83,31 @@ bool LoadMarkdown(winMain &w, const QString &markdown)
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 
     w.m = std::make_shared<MarkdownDocument>(text, MarkdownDocument::kDefaultFlags);
-    if (!w.m->Compile(MarkdownDocument::kDefaultFlags)) {
+    bool compiled = false;
+    try {
+        compiled = w.m->Compile(MarkdownDocument::kDefaultFlags);
+    } catch (const RunCancelled &) {
+        return false; // the user's own choice: nothing changed, nothing to say
+    } catch (...) {
+        // The library crashed or its run failed: nothing has changed yet.
+        Prompts::instance().message(QStringLiteral("Error converting Markdown: ") + currentExceptionMessage());
+        return false;
+    }
+    if (!compiled) {
         Prompts::instance().message(QStringLiteral("Failed to process data"));
         return false;
     }
     const QString page = MarkdownPage(w.m->CSS(), w.m->Document());
 
     RunRestoringDocumentOnFailure(w, [&] {
-        w.ScintillaControlMBS1()->loadDocumentText(page);
+        w.sourceEditor().loadDocumentText(page);
         // The source view counts as the tab shown before, so the tab change made by the conversion does
         // not copy the previous document's visual page over the new page.
         w.lastTabIndex = 0;
         ConverttoHTML5TidyAll(w);
         SetupHTML5(w);
-        w.HTMLViewerWYSIWYG()->loadText(page);
-        w.HTMLViewer1()->loadText(page);
+        w.visualView().loadText(page);
+        w.previewView().loadText(page);
     });
     return true;
 }

@@ -13,7 +13,9 @@ bool FileLoad_Action(winMain &w);
 
 // Converts a Markdown text and puts the page into the source editor (converted to HTML5 and formatted
 // there) and into both web views. Answers false, after "Failed to process data", when the conversion
-// fails; nothing has changed then. A failure of a later step leaves the editor as it was and is thrown on.
+// fails, after "Error converting Markdown: " and the reason when its run fails (the library crashed), and
+// silently when the user cancelled the run; nothing has changed then. A failure of a later step leaves the
+// editor as it was and is thrown on.
 bool LoadMarkdown(winMain &w, const QString &markdown);
 
 // The page made from converted Markdown: "<html>", "<head>", the style blocks, "</head>", "<body>", the

@@ -1,18 +1,14 @@
 #include "app/saving.h"
 
-#include "app/document_file.h"
-#include "app/document_state.h"
-#include "app/file_types.h"
-#include "app/temp_cleanup.h"
 #include "app/win_main.h"
 #include "app/window_title.h"
+#include "document/document_file.h"
+#include "document/file_types.h"
 #include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
-#include "platform/tab_bar.h"
-#include "visual/preview.h"
-#include "visual/sync.h"
-#include "visual/wysiwyg_load.h"
+#include "visual/temp_pages.h"
+#include "visual/view_switching.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,10 +19,11 @@ const QString kSaveError = QStringLiteral("Error saving file: ");
 // Asks for the file to save to and binds the document to it. False when the user cancelled.
 bool chooseFile(winMain &w)
 {
+    DocumentState &doc = w.document();
     QString suggested = QStringLiteral("document.html");
-    if (w.currentFileIsMarkdownSource) {
+    if (doc.currentFileIsMarkdownSource) {
         // Beside the Markdown file, under its name with the HTML extension.
-        const QFileInfo md(QDir::fromNativeSeparators(w.currentFile));
+        const QFileInfo md(QDir::fromNativeSeparators(doc.currentFile));
         suggested = QDir(md.absolutePath()).filePath(md.completeBaseName() + QStringLiteral(".html"));
     }
     const QString filter = FileTypeGroup1::filter({FileTypeGroup1::HTML(), FileTypeGroup1::Any()});
@@ -34,55 +31,44 @@ bool chooseFile(winMain &w)
     if (chosen.isEmpty())
         return false;
     LeaveDocumentFolder(w, chosen);
-    setDocumentFile(w, chosen, w.currentFileEncoding);
-    w.setWindowTitle(QStringLiteral("Zovezur HTML Editor - ") + w.currentFileName);
+    doc.setFile(chosen, doc.currentFileEncoding);
+    w.setWindowTitle(QStringLiteral("Zovezur HTML Editor - ") + doc.currentFileName);
     return true;
 }
 } // namespace
 
 bool SaveDocument(winMain &w, bool saveAs)
 {
-    if (saveAs || w.currentFile.isEmpty() || w.currentFileIsMarkdownSource) {
+    DocumentState &doc = w.document();
+    if (saveAs || doc.currentFile.isEmpty() || doc.currentFileIsMarkdownSource) {
         if (!chooseFile(w))
             return false;
     }
 
-    const QString text = w.ScintillaControlMBS1()->documentText();
+    const QString text = w.sourceEditor().documentText();
     DocumentFile::WriteResult written;
     try {
-        written = DocumentFile::write(QDir::fromNativeSeparators(w.currentFile), text, w.currentFileEncoding);
+        written = DocumentFile::write(QDir::fromNativeSeparators(doc.currentFile), text, doc.currentFileEncoding);
     } catch (...) {
         Prompts::instance().message(kSaveError + currentExceptionMessage());
         return false;
     }
-    w.currentFileEncoding = written.written;
+    doc.currentFileEncoding = written.written;
     if (written.encodingChanged)
         Prompts::instance().message(QStringLiteral(
             "The document now holds characters that its Windows-1252 encoding cannot store, so it was saved "
             "as UTF-8."));
 
     // The file is written: a view that cannot be refreshed is reported as such, not as a failed save.
-    guarded("Refreshing the view after saving", [&] {
-        switch (w.tabPane()->SelectedIndex()) {
-        case 2: UpdatePreview(w); break;
-        case 1: LoadHTMLIntoWYSIWYG(w); break;
-        default: break;
-        }
-    });
+    guarded("Refreshing the view after saving", [&] { refreshShownView(w); });
     return true;
 }
 
 bool SaveDocumentWithSync(winMain &w, bool saveAs)
 {
-    if (w.tabPane()->SelectedIndex() == 1) {
-        const SyncResult sync = SyncFromWYSIWYGToHTML(w);
-        if (!sync.ok) {
-            // Saving now would write text without the page's edits: report the failed copy and keep the
-            // document unsaved.
-            reportSyncFailure(sync);
-            return false;
-        }
-    }
+    // Saving without the page's edits would write an older text: a failed copy keeps the document unsaved.
+    if (!commitVisualEdits(w))
+        return false;
     return SaveDocument(w, saveAs);
 }
 

@@ -30,8 +30,11 @@ void RegisterZovezurHTMLEditor()
 
 void setupShellRegistration(winMain &w)
 {
-    w.setMenuAction(QStringLiteral("FileAddtoWindowsContextMenu"), [] {
-        RegisterZovezurHTMLEditor();
-        return true;
+    w.bindMenuActions({
+        {"FileAddtoWindowsContextMenu",
+         [](winMain &) {
+             RegisterZovezurHTMLEditor();
+             return true;
+         }},
     });
 }

@@ -3,9 +3,10 @@
 #include "app/closing.h"
 #include "app/command_line.h"
 #include "app/lifecycle.h"
-#include "app/new_document.h"
 #include "app/shell_registration.h"
 #include "app/window_title.h"
+#include "dialogs/find/find_setup.h"
+#include "document/new_document.h"
 #include "html/html_setup.h"
 #include "mainwindow/controls.h"
 #include "menus/main_menu_bar.h"
@@ -19,35 +20,14 @@
 #include "source/format/format_setup.h"
 #include "visual/view_switching.h"
 #include "visual/visual_commands.h"
-#include "visual/wysiwyg_page.h"
+#include "visual/visual_page.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>
 
-namespace {
-QPointer<winMain> &theWindow()
-{
-    static QPointer<winMain> w;
-    return w;
-}
-} // namespace
-
-winMain *winMain::instance()
-{
-    if (!theWindow())
-        theWindow() = new winMain();
-    return theWindow();
-}
-
-winMain *winMain::existingInstance()
-{
-    return theWindow();
-}
-
 winMain::winMain() : QMainWindow(nullptr)
 {
     setObjectName(QStringLiteral("winMain"));
-    theWindow() = this;
 
     // Window properties: one background colour for light and dark appearance alike.
     QPalette pal = palette();
@@ -70,6 +50,7 @@ winMain::winMain() : QMainWindow(nullptr)
     setupVisualCommands(*this);
     setupSourceCommands(*this);
     setupFormatCommands(*this);
+    setupFindWindow(*this);
     setupHtmlCommands(*this);
 }
 
@@ -78,6 +59,31 @@ winMain::~winMain() = default;
 QWidget *winMain::control(const QString &name) const
 {
     return m_controls.value(name).data();
+}
+
+void winMain::throwMissingControl(const QString &name)
+{
+    throw AppError(QStringLiteral("The control %1 is missing.").arg(name));
+}
+
+SourceEditor &winMain::sourceEditor() const
+{
+    return requiredControl<SourceEditor>(QStringLiteral("ScintillaControlMBS1"));
+}
+
+WebView &winMain::visualView() const
+{
+    return requiredControl<WebView>(QStringLiteral("HTMLViewerWYSIWYG"));
+}
+
+WebView &winMain::previewView() const
+{
+    return requiredControl<WebView>(QStringLiteral("HTMLViewer1"));
+}
+
+TabBar &winMain::tabs() const
+{
+    return requiredControl<TabBar>(QStringLiteral("tabPane"));
 }
 
 TabBar *winMain::tabPane() const
@@ -122,14 +128,44 @@ void winMain::addControl(QWidget *w)
     m_controls.insert(w->objectName(), w);
 }
 
+winMain::HandlerBinding::HandlerBinding(QAnyStringView name, std::function<void(winMain &)> command)
+    : name(name.toString()), command([command](winMain &w, const QVariant &) { command(w); })
+{
+}
+
+winMain::HandlerBinding::HandlerBinding(QAnyStringView name, std::function<void(winMain &, const QVariant &)> command)
+    : name(name.toString()), command(std::move(command))
+{
+}
+
+winMain::MenuActionBinding::MenuActionBinding(QAnyStringView name, std::function<bool(winMain &)> action)
+    : name(name.toString()), action(std::move(action))
+{
+}
+
+void winMain::bindHandlers(const std::vector<HandlerBinding> &bindings)
+{
+    for (const HandlerBinding &b : bindings)
+        m_handlers.insert(b.name, [this, command = b.command](const QVariant &arg) { command(*this, arg); });
+    Q_EMIT handlersChanged();
+}
+
+void winMain::bindMenuActions(const std::vector<MenuActionBinding> &bindings)
+{
+    for (const MenuActionBinding &b : bindings)
+        m_menuActions.insert(b.name, [this, action = b.action] { return action(*this); });
+    Q_EMIT menuActionsChanged();
+}
+
 void winMain::setHandler(const QString &name, Handler handler)
 {
     m_handlers.insert(name, std::move(handler));
+    Q_EMIT handlersChanged();
 }
 
 void winMain::setHandler(const QString &name, const std::function<void()> &handler)
 {
-    m_handlers.insert(name, [handler](const QVariant &) { handler(); });
+    setHandler(name, Handler([handler](const QVariant &) { handler(); }));
 }
 
 bool winMain::invokeHandler(const QString &name, const QVariant &arg)
@@ -186,8 +222,8 @@ void winMain::Event_Opening()
     applyOpeningViewHeights(*this);
     SetupHTML5(*this);
 
-    ScintillaControlMBS1()->loadDocumentText(NewDocumentTemplate());
-    HTMLViewer1()->loadText(ScintillaControlMBS1()->documentText());
+    sourceEditor().loadDocumentText(NewDocumentTemplate());
+    previewView().loadText(sourceEditor().documentText());
 
     ReadCommandLine::CommandLineLoad();
     if (ReadCommandLine::args().size() >= 2)
@@ -195,7 +231,7 @@ void winMain::Event_Opening()
 
     if (QAction *exportPdf = FileExportasPDF())
         exportPdf->setEnabled(false);
-    ScintillaControlMBS1()->update();
+    sourceEditor().update();
     InitializeWYSIWYG(*this);
     UpdateWindowTitle(*this);
     setWindowState(windowState() | Qt::WindowMaximized);

@@ -1,8 +1,11 @@
 #pragma once
 
-#include "app/document_file.h"
+#include "document/document_state.h"
+#include "platform/single_window.h"
+#include "visual/temp_pages.h"
 
 #include <QAction>
+#include <QAnyStringView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHash>
@@ -13,8 +16,10 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CustomButton;
+class FindWindow;
 class MainMenuBar;
 class MarkdownDocument;
 class SourceEditor;
@@ -24,36 +29,47 @@ class WebView;
 // The main window: the frame of the program. It holds the document's state and the controls, and wires
 // their events and the menu items to the subsystems' code by name. The subsystems' behaviour lives in
 // their own folders as functions taking the window.
-class winMain : public QMainWindow {
+// The one main window: instance() creates it on first use, existingInstance() answers it if it exists.
+class winMain : public QMainWindow, public SingleWindow<winMain> {
     Q_OBJECT
+    friend class SingleWindow<winMain>;
+
 public:
-    // The one main window; created on first use.
-    static winMain *instance();
-    // The main window if it exists, without creating it.
-    static winMain *existingInstance();
     ~winMain() override;
 
     // ---- document state ----
+    DocumentState &document() { return m_document; }
+    const DocumentState &document() const { return m_document; }
+    // The temporary pages the visual view and the preview show.
+    TempPage &visualTempPage() { return m_visualTempPage; }
+    TempPage &previewTempPage() { return m_previewTempPage; }
     QStringList AutoCompleteWords;
     QStringList conversionLog;
-    QString currentFile;     // native path of the open document; empty while it was never saved
-    QString currentFileName; // its file name with extension
-    DocumentFile::Encoding currentFileEncoding = DocumentFile::Encoding::Utf8; // how the file was read
-    // currentFile is the Markdown file the document was converted from: it does not hold the document's
-    // HTML, so the first save asks for a file name instead of overwriting the Markdown.
-    bool currentFileIsMarkdownSource = false;
-    QString lastPreviewTempFile;
     qint64 lastTabIndex = 0;
-    QString lastWYSIWYGTempFile;
     std::shared_ptr<MarkdownDocument> m; // the latest Markdown import
-    QPointer<QWidget> myFindWindow;
+    QPointer<FindWindow> myFindWindow; // the find window while it is open
 
     bool updatingPopupSelection() const { return mUpdatingPopupSelection; }
     void setUpdatingPopupSelection(bool on) { mUpdatingPopupSelection = on; }
 
     // ---- controls, found by name ----
+    // The control of that name, or nullptr.
     QWidget *control(const QString &name) const;
     template <typename T> T *controlAs(const QString &name) const { return qobject_cast<T *>(control(name)); }
+    // The control of that name and type; throws AppError ("The control ... is missing.") when there is none.
+    template <typename T> T &requiredControl(const QString &name) const
+    {
+        T *c = controlAs<T>(name);
+        if (!c)
+            throwMissingControl(name);
+        return *c;
+    }
+    // The controls that commands work on, each required as above.
+    SourceEditor &sourceEditor() const;
+    WebView &visualView() const;
+    WebView &previewView() const;
+    TabBar &tabs() const;
+    // The same controls under their own names; nullptr when missing.
     TabBar *tabPane() const;
     QStackedWidget *PagePanel1() const;
     SourceEditor *ScintillaControlMBS1() const;
@@ -76,13 +92,39 @@ public:
     // Event handlers of controls ("btnBold_Pressed", "popHeading_SelectionChanged", "tabPane_SelectionChanged").
     // A popup's handler receives the selected row; a button's an invalid QVariant.
     using Handler = std::function<void(const QVariant &arg)>;
+
+    // One row of a setup function's table of handlers: the handler's name and the command it runs, which
+    // receives the window (and, for a popup, the selected row):
+    //     w.bindHandlers({
+    //         {"btnBold_Pressed", [](winMain &w) { ... }},
+    //         {"popHeading_SelectionChanged", [](winMain &w, const QVariant &row) { ... }},
+    //     });
+    struct HandlerBinding {
+        HandlerBinding(QAnyStringView name, std::function<void(winMain &)> command);
+        HandlerBinding(QAnyStringView name, std::function<void(winMain &, const QVariant &arg)> command);
+        QString name;
+        std::function<void(winMain &, const QVariant &arg)> command;
+    };
+    // One row of a setup function's table of menu commands: the item's name and its action.
+    //     w.bindMenuActions({{"FileNew", FileNew_Action}, {"FileLoad", FileLoad_Action}});
+    struct MenuActionBinding {
+        MenuActionBinding(QAnyStringView name, std::function<bool(winMain &)> action);
+        QString name;
+        std::function<bool(winMain &)> action;
+    };
+    // The one way the subsystems' setup functions bind their commands.
+    void bindHandlers(const std::vector<HandlerBinding> &bindings);
+    void bindMenuActions(const std::vector<MenuActionBinding> &bindings);
+
+    // Binds or replaces one handler (tests put their own in place this way).
     void setHandler(const QString &name, Handler handler);
     void setHandler(const QString &name, const std::function<void()> &handler);
     bool hasHandler(const QString &name) const { return m_handlers.contains(name); }
     // Runs the handler (guarded); a name without a handler does nothing. Answers whether one ran.
     bool invokeHandler(const QString &name, const QVariant &arg = QVariant());
 
-    // Menu actions by item name ("FileNew"); they answer true when the command was handled.
+    // Menu actions by item name ("FileNew"); they answer true when the command was handled. A menu item
+    // stays disabled until its action is bound.
     using MenuAction = std::function<bool()>;
     void setMenuAction(const QString &itemName, MenuAction action);
     bool hasMenuAction(const QString &itemName) const { return m_menuActions.contains(itemName); }
@@ -100,6 +142,10 @@ public:
 
 Q_SIGNALS:
     void menuActionsChanged();
+    // A handler was bound: a toolbar button stays disabled until its handler is bound.
+    void handlersChanged();
+    // The editor holds a different document now (a file was loaded): the shown view catches up.
+    void documentReplaced();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -107,7 +153,11 @@ protected:
 
 private:
     winMain();
+    [[noreturn]] static void throwMissingControl(const QString &name);
 
+    DocumentState m_document;
+    TempPage m_visualTempPage{TempPage::Kind::Visual};
+    TempPage m_previewTempPage{TempPage::Kind::Preview};
     bool mUpdatingPopupSelection = false;
     bool m_opened = false;
     QHash<QString, QPointer<QWidget>> m_controls;

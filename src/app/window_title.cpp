@@ -2,7 +2,7 @@
 
 #include "app/change_tests.h"
 #include "app/win_main.h"
-#include "platform/tab_bar.h"
+#include "visual/view_switching.h"
 
 QString composeWindowTitle(const QString &currentFile, const QString &currentFileName, int tabIndex, bool changed)
 {
@@ -22,7 +22,8 @@ QString composeWindowTitle(const QString &currentFile, const QString &currentFil
 
 void UpdateWindowTitle(winMain &w)
 {
-    const int tab = w.tabPane()->SelectedIndex();
+    const int tab = static_cast<int>(shownView(w));
     const bool changed = HasUnsavedChangesQuick(w);
-    w.setWindowTitle(composeWindowTitle(w.currentFile, w.currentFileName, tab, changed));
+    const DocumentState &doc = w.document();
+    w.setWindowTitle(composeWindowTitle(doc.currentFile, doc.currentFileName, tab, changed));
 }

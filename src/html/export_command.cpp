@@ -1,15 +1,15 @@
 #include "html/export_command.h"
 
-#include "app/document_file.h"
-#include "app/file_types.h"
 #include "app/win_main.h"
 #include "app/window_title.h"
+#include "document/document_file.h"
+#include "document/file_types.h"
 #include "html/save_target.h"
 #include "html/single_file_export.h"
 #include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
-#include "platform/tab_bar.h"
+#include "visual/view_switching.h"
 
 #include <QFileInfo>
 
@@ -37,15 +37,12 @@ QString leftExternalLine(const QStringList &values)
 
 bool FileExportSingleFile_Action(winMain &w)
 {
-    if (w.tabPane()->SelectedIndex() != 0) {
+    if (shownView(w) != View::Source) {
         message(QStringLiteral("Single file export is only available in the HTML Edit tab."));
         return true;
     }
     try {
-        SourceEditor *editor = w.ScintillaControlMBS1();
-        if (!editor)
-            throw AppError(QStringLiteral("the source editor is missing"));
-        const QString text = editor->documentText();
+        const QString text = w.sourceEditor().documentText();
         if (text.trimmed().isEmpty()) {
             message(QStringLiteral("No HTML content to export."));
             return true;
@@ -57,7 +54,7 @@ bool FileExportSingleFile_Action(winMain &w)
             return true;
         path = withDefaultExtension(path, QStringLiteral(".html"));
 
-        const SingleFileExport result = ConvertToSingleFileHTML5(text, w.currentFile, w.conversionLog);
+        const SingleFileExport result = ConvertToSingleFileHTML5(text, w.document().currentFile, w.conversionLog);
         if (result.error)
             throw AppError(*result.error);
         DocumentFile::write(path, result.text, DocumentFile::Encoding::Utf8);

@@ -5,22 +5,14 @@
 #include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
-#include "platform/tab_bar.h"
 #include "source/format/format_commands.h"
+#include "visual/view_switching.h"
 
 namespace {
 
 void message(const QString &text)
 {
     Prompts::instance().message(text);
-}
-
-SourceEditor *editorOf(winMain &w)
-{
-    SourceEditor *editor = w.ScintillaControlMBS1();
-    if (!editor)
-        throw AppError(QStringLiteral("the source editor is missing"));
-    return editor;
 }
 
 enum class Outcome { Blank, Done };
@@ -35,7 +27,7 @@ struct ConversionMessages {
 Outcome convertSource(winMain &w, const ConversionMessages &m)
 {
     try {
-        SourceEditor *editor = editorOf(w);
+        SourceEditor *editor = &w.sourceEditor();
         const QString text = editor->documentText();
         if (text.trimmed().isEmpty()) {
             message(QString::fromUtf8(m.blank));
@@ -67,7 +59,7 @@ const ConversionMessages kMenuMessages = {"No HTML content to convert.",
 
 bool onSourceTab(winMain &w)
 {
-    if (w.tabPane()->SelectedIndex() == 0)
+    if (shownView(w) == View::Source)
         return true;
     message(QStringLiteral("HTML5 conversion is only available in the HTML Edit tab."));
     return false;
@@ -92,8 +84,8 @@ bool FormatConverttoHTML5TidyAll_Action(winMain &w)
 void ConverttoHTML5TidyAll(winMain &w)
 {
     // The tab switch runs at once, inside this call, before the text is read.
-    if (w.tabPane()->SelectedIndex() != 0)
-        w.tabPane()->setSelectedIndex(0);
+    if (shownView(w) != View::Source)
+        showView(w, View::Source);
     if (convertSource(w, {"No content to convert.", nullptr, false}) == Outcome::Blank)
         return;
     FormatDocumentTwice(w);
@@ -106,7 +98,7 @@ void ShowConversionSummary(winMain &w)
 
 void ValidateHTML5Syntax(winMain &w)
 {
-    SourceEditor *editor = editorOf(w);
+    SourceEditor *editor = &w.sourceEditor();
     const long length = editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     for (int indicator = 0; indicator <= QsciScintillaBase::INDIC_MAX; ++indicator) {
         editor->SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT, indicator);

@@ -7,12 +7,13 @@
 
 void setupHtmlCommands(winMain &w)
 {
-    w.setMenuAction(QStringLiteral("FormatConvertHTML5"), [&w] { return FormatConvertHTML5_Action(w); });
-    w.setMenuAction(QStringLiteral("FormatConverttoHTML5TidyAll"),
-                    [&w] { return FormatConverttoHTML5TidyAll_Action(w); });
-    w.setMenuAction(QStringLiteral("FileExportSingleFile"), [&w] { return FileExportSingleFile_Action(w); });
-    w.setMenuAction(QStringLiteral("FileExportasPDF"), [&w] { return FileExportasPDF_Action(w); });
-    w.setMenuAction(QStringLiteral("FileExportSourceAsPDF"), [&w] { return FileExportSourceAsPDF_Action(w); });
-    w.setMenuAction(QStringLiteral("FilePrint"), [&w] { return FilePrint_Action(w); });
-    w.setMenuAction(QStringLiteral("FilePrintSource"), [&w] { return FilePrintSource_Action(w); });
+    w.bindMenuActions({
+        {"FormatConvertHTML5", FormatConvertHTML5_Action},
+        {"FormatConverttoHTML5TidyAll", FormatConverttoHTML5TidyAll_Action},
+        {"FileExportSingleFile", FileExportSingleFile_Action},
+        {"FileExportasPDF", FileExportasPDF_Action},
+        {"FileExportSourceAsPDF", FileExportSourceAsPDF_Action},
+        {"FilePrint", FilePrint_Action},
+        {"FilePrintSource", FilePrintSource_Action},
+    });
 }

@@ -1,17 +1,17 @@
 #include "html/printing.h"
 
-#include "app/file_types.h"
 #include "app/win_main.h"
 #include "app/window_title.h"
+#include "document/file_types.h"
 #include "html/save_target.h"
 #include "platform/errors.h"
+#include "platform/file_writes.h"
 #include "platform/pdf_document.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
-#include "platform/tab_bar.h"
 #include "platform/web_view.h"
 #include "visual/preview.h"
-#include "visual/sync.h"
+#include "visual/view_switching.h"
 
 #include <QLoggingCategory>
 #include <QPageLayout>
@@ -35,27 +35,13 @@ void message(const QString &text)
     Prompts::instance().message(text);
 }
 
-SourceEditor *editorOf(winMain &w)
-{
-    SourceEditor *editor = w.ScintillaControlMBS1();
-    if (!editor)
-        throw AppError(QStringLiteral("the source editor is missing"));
-    return editor;
-}
-
 // Makes the preview show the current document: on the visual tab its edits are copied into the source
 // first (false when that failed, which is reported), and off the preview tab the preview is regenerated.
 bool regeneratePreview(winMain &w)
 {
-    const int tab = w.tabPane()->SelectedIndex();
-    if (tab == 1) {
-        const SyncResult sync = SyncFromWYSIWYGToHTML(w);
-        if (!sync.ok) {
-            reportSyncFailure(sync);
-            return false;
-        }
-    }
-    if (tab != 2)
+    if (!commitVisualEdits(w))
+        return false;
+    if (shownView(w) != View::Preview)
         UpdatePreview(w);
     return true;
 }
@@ -103,7 +89,7 @@ bool FileExportasPDF_Action(winMain &w)
         return false;
     path = withDefaultExtension(path, QStringLiteral(".pdf"));
     if (regeneratePreview(w)) {
-        QPointer<WebView> view = w.HTMLViewer1();
+        QPointer<WebView> view = &w.previewView();
         whenLoaded(view, [view, path](bool ok) {
             if (!ok || !view) {
                 message(QStringLiteral("Error exporting PDF: the preview could not be loaded."));
@@ -117,7 +103,7 @@ bool FileExportasPDF_Action(winMain &w)
                             return;
                         }
                         try {
-                            writeFileAtomically(path, pdf);
+                            replaceFile(path, pdf);
                         } catch (...) {
                             message(QStringLiteral("Error exporting PDF: ") + currentExceptionMessage());
                         }
@@ -132,7 +118,7 @@ bool FileExportasPDF_Action(winMain &w)
 
 bool FilePrint_Action(winMain &w)
 {
-    QPointer<WebView> view = w.HTMLViewer1();
+    QPointer<WebView> view = &w.previewView();
     if (view->property(kPrintingProperty).toBool()) {
         message(QStringLiteral("Error printing: the previous print job has not finished yet."));
         return true;
@@ -229,7 +215,7 @@ QString pdfBaseName(const QString &fileName)
 
 bool FilePrintSource_Action(winMain &w)
 {
-    SourceEditor *editor = editorOf(w);
+    SourceEditor *editor = &w.sourceEditor();
     editor->setPrintColourMode(QsciScintillaBase::SC_PRINT_COLOURONWHITE);
     editor->setPrintWrapMode(QsciScintillaBase::SC_WRAP_WORD);
     PrintScintilla(w);
@@ -238,7 +224,7 @@ bool FilePrintSource_Action(winMain &w)
 
 void PrintScintilla(winMain &w)
 {
-    SourceEditor *editor = editorOf(w);
+    SourceEditor *editor = &w.sourceEditor();
     QPrinter printer(QPrinter::HighResolution);
     printer.setResolution(kPrintDpi);
     if (!Prompts::instance().printDialog(&printer))
@@ -276,15 +262,15 @@ bool FileExportSourceAsPDF_Action(winMain &w)
 
 void SourceToPDF(winMain &w)
 {
-    SourceEditor *editor = editorOf(w);
-    const QString base = pdfBaseName(w.currentFileName);
-    const QString suggested = w.currentFileName.isEmpty() ? QStringLiteral("Zovezur HTML Editor") : base;
+    SourceEditor *editor = &w.sourceEditor();
+    const QString base = pdfBaseName(w.document().currentFileName);
+    const QString suggested = w.document().currentFileName.isEmpty() ? QStringLiteral("Zovezur HTML Editor") : base;
     QString path = Prompts::instance().saveFileName(QString(), FileTypeGroup1::filter({FileTypeGroup1::Pdf()}),
                                                     suggestedSavePath(w, suggested));
     if (path.isEmpty())
         return;
     path = withDefaultExtension(path, QStringLiteral(".pdf"));
-    const QString title = w.currentFile.isEmpty() ? w.windowTitle() : base;
+    const QString title = w.document().currentFile.isEmpty() ? w.windowTitle() : base;
     try {
         const SourcePages pages = writeSourcePdf(editor, path, title);
         if (pages.stalledAt)

@@ -1,14 +1,14 @@
 #include "html/save_target.h"
 
-#include "app/document_state.h"
 #include "app/win_main.h"
+#include "document/document_state.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 QString suggestedSavePath(const winMain &w, const QString &name)
 {
-    const QString folder = documentFolder(w.currentFile);
+    const QString folder = w.document().folder();
     return folder.isEmpty() ? name : QDir(folder).filePath(name);
 }
 

@@ -1,18 +1,13 @@
 #include "html/single_file_export.h"
 
-#include "app/document_file.h"
+#include "document/document_file.h"
 #include "html/html5_conversion.h"
 #include "html/markup_text.h"
 #include "platform/errors.h"
 #include "source/commands/tag_scan.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace markuptext;
 
@@ -33,39 +28,6 @@ bool isRelativeReference(const QString &value)
     if (value.size() >= 3 && value[1] == u':')
         return false;
     return !startsWithIgnoringCase(value, u"file:");
-}
-
-// The bytes of a regular file of at most maxBytes. Opened without blocking and checked on the open file,
-// so a pipe or device put in its place is never read.
-std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return std::nullopt;
-    std::optional<QByteArray> result;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes) {
-        QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
-        qsizetype got = 0;
-        bool ok = true;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                ok = n == 0; // a file that shrank meanwhile gives what it holds
-                break;
-            }
-            got += n;
-        }
-        if (ok) {
-            bytes.truncate(got);
-            result = std::move(bytes);
-        }
-    }
-    ::close(fd);
-    return result;
 }
 
 // The style element that takes the place of a link to a style sheet.
@@ -175,12 +137,15 @@ QString ResolveFilePath(const QString &value, const QString &documentFile)
 
 std::optional<QByteArray> ResourceReader::readBytes(const QString &value)
 {
-    std::optional<QByteArray> bytes;
-    if (!m_documentFile.isEmpty() && isRelativeReference(value) && !value.contains(QChar(0)))
-        bytes = readRegularFile(ResolveFilePath(value, m_documentFile), kMaxResourceBytes);
-    if (!bytes)
-        leave(value);
-    return bytes;
+    if (!m_documentFile.isEmpty() && isRelativeReference(value) && !value.contains(QChar(0))) {
+        try {
+            return DocumentFile::readRegularFile(ResolveFilePath(value, m_documentFile), kMaxResourceBytes);
+        } catch (const AppError &) {
+            // Missing, unreadable, not a regular file or too large: it stays a reference.
+        }
+    }
+    leave(value);
+    return std::nullopt;
 }
 
 QString ResourceReader::ReadExternalFile(const QString &value)

@@ -8,6 +8,7 @@
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
+#include "visual/temp_pages.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -73,6 +74,17 @@ QFont controlFont(const ControlFont &f)
     return font;
 }
 
+void enableBoundButtons(winMain &w)
+{
+    for (const ControlEntry &e : mainWindowControls()) {
+        if (e.kind != ControlKind::Button)
+            continue;
+        const QString name = QString::fromLatin1(e.name);
+        if (QWidget *button = w.control(name))
+            button->setEnabled(w.hasHandler(name + QStringLiteral("_Pressed")));
+    }
+}
+
 class ControlBuilder {
 public:
     explicit ControlBuilder(winMain &w) : m_w(w) {}
@@ -88,6 +100,11 @@ public:
 
         for (const ControlEntry &entry : mainWindowControls())
             create(entry);
+
+        // A toolbar button does nothing until its handler is bound, and shows it, as a menu item does.
+        enableBoundButtons(m_w);
+        winMain *w = &m_w;
+        QObject::connect(w, &winMain::handlersChanged, w, [w] { enableBoundButtons(*w); });
 
         // The window is laid out for its content area: the menu bar lies above it, so the window's
         // smallest size is the content's plus the menu bar's, kept by the window's layout.
@@ -200,8 +217,11 @@ private:
         }
         case ControlKind::WebView: {
             auto *view = new WebView(c.widget);
-            if (name == QLatin1String("HTMLViewerWYSIWYG"))
-                view->setLargeTextFilePrefix(QStringLiteral("temp_wysiwyg_"));
+            // A page too large to load directly is written under the view's temporary page names, so
+            // the clean-up of the document's folder removes it too.
+            view->setLargeTextFilePrefix(TempPage::prefix(name == QLatin1String("HTMLViewerWYSIWYG")
+                                                              ? TempPage::Kind::Visual
+                                                              : TempPage::Kind::Preview));
             place(view, e, c);
             break;
         }

@@ -1,56 +1,31 @@
 #include "menus/edit_commands.h"
 
 #include "app/win_main.h"
-#include "platform/errors.h"
 #include "platform/source_editor.h"
-#include "platform/tab_bar.h"
 #include "platform/web_view.h"
+#include "visual/view_switching.h"
 
 namespace {
 
-enum Tab { SourceTab = 0, VisualTab = 1 };
-
-template <typename T> T *required(T *control, const char *name)
-{
-    if (!control)
-        throw AppError(QStringLiteral("The control %1 is missing.").arg(QLatin1String(name)));
-    return control;
-}
-
-int shownTab(const winMain &w)
-{
-    return required(w.tabPane(), "tabPane")->SelectedIndex();
-}
-
-SourceEditor *editor(const winMain &w)
-{
-    return required(w.ScintillaControlMBS1(), "ScintillaControlMBS1");
-}
-
-WebView *visualView(const winMain &w)
-{
-    return required(w.HTMLViewerWYSIWYG(), "HTMLViewerWYSIWYG");
-}
-
 bool hasSelection(const winMain &w)
 {
-    SourceEditor *e = editor(w);
-    return e->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND) -
-               e->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART) >
+    SourceEditor &e = w.sourceEditor();
+    return e.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND) -
+               e.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART) >
            0;
 }
 
 // Runs one of the page's editing commands on its selection; the focus stays where it is.
 bool runInVisualView(winMain &w, const char *command)
 {
-    visualView(w)->runScript(QStringLiteral("document.execCommand('%1', false, null);").arg(QLatin1String(command)));
+    w.visualView().runScript(QStringLiteral("document.execCommand('%1', false, null);").arg(QLatin1String(command)));
     return true;
 }
 
 // Gives the visual view the focus and declines, so the view's own handling receives the command.
 bool handOnToVisualView(winMain &w)
 {
-    visualView(w)->setFocus();
+    w.visualView().setFocus();
     return false;
 }
 
@@ -58,11 +33,13 @@ bool handOnToVisualView(winMain &w)
 
 bool EditUndo_Action(winMain &w)
 {
-    switch (shownTab(w)) {
-    case VisualTab:
+    switch (shownView(w)) {
+    case View::Visual:
         return runInVisualView(w, "undo");
-    case SourceTab:
-        editor(w)->SendScintilla(QsciScintillaBase::SCI_UNDO);
+    case View::Source:
+        w.sourceEditor().SendScintilla(QsciScintillaBase::SCI_UNDO);
+        break;
+    case View::Preview:
         break;
     }
     return true;
@@ -70,13 +47,15 @@ bool EditUndo_Action(winMain &w)
 
 bool EditCut_Action(winMain &w)
 {
-    switch (shownTab(w)) {
-    case VisualTab:
+    switch (shownView(w)) {
+    case View::Visual:
         return handOnToVisualView(w);
-    case SourceTab:
-        editor(w)->setFocus();
+    case View::Source:
+        w.sourceEditor().setFocus();
         if (hasSelection(w))
-            editor(w)->SendScintilla(QsciScintillaBase::SCI_CUT);
+            w.sourceEditor().SendScintilla(QsciScintillaBase::SCI_CUT);
+        break;
+    case View::Preview:
         break;
     }
     return true;
@@ -84,13 +63,15 @@ bool EditCut_Action(winMain &w)
 
 bool EditCopy_Action(winMain &w)
 {
-    switch (shownTab(w)) {
-    case VisualTab:
+    switch (shownView(w)) {
+    case View::Visual:
         return handOnToVisualView(w);
-    case SourceTab:
-        editor(w)->setFocus();
+    case View::Source:
+        w.sourceEditor().setFocus();
         if (hasSelection(w))
-            editor(w)->SendScintilla(QsciScintillaBase::SCI_COPY);
+            w.sourceEditor().SendScintilla(QsciScintillaBase::SCI_COPY);
+        break;
+    case View::Preview:
         break;
     }
     return true;
@@ -98,12 +79,14 @@ bool EditCopy_Action(winMain &w)
 
 bool EditPaste_Action(winMain &w)
 {
-    switch (shownTab(w)) {
-    case VisualTab:
+    switch (shownView(w)) {
+    case View::Visual:
         return handOnToVisualView(w);
-    case SourceTab:
-        editor(w)->setFocus();
-        editor(w)->SendScintilla(QsciScintillaBase::SCI_PASTE);
+    case View::Source:
+        w.sourceEditor().setFocus();
+        w.sourceEditor().SendScintilla(QsciScintillaBase::SCI_PASTE);
+        break;
+    case View::Preview:
         break;
     }
     return true;
@@ -111,11 +94,13 @@ bool EditPaste_Action(winMain &w)
 
 bool EditClear_Action(winMain &w)
 {
-    switch (shownTab(w)) {
-    case VisualTab:
+    switch (shownView(w)) {
+    case View::Visual:
         return runInVisualView(w, "delete");
-    case SourceTab:
-        editor(w)->SendScintilla(QsciScintillaBase::SCI_CLEAR);
+    case View::Source:
+        w.sourceEditor().SendScintilla(QsciScintillaBase::SCI_CLEAR);
+        break;
+    case View::Preview:
         break;
     }
     return true;
@@ -123,12 +108,14 @@ bool EditClear_Action(winMain &w)
 
 bool EditSelectAll_Action(winMain &w)
 {
-    switch (shownTab(w)) {
-    case VisualTab:
+    switch (shownView(w)) {
+    case View::Visual:
         return runInVisualView(w, "selectAll");
-    case SourceTab:
-        editor(w)->setFocus();
-        editor(w)->SendScintilla(QsciScintillaBase::SCI_SELECTALL);
+    case View::Source:
+        w.sourceEditor().setFocus();
+        w.sourceEditor().SendScintilla(QsciScintillaBase::SCI_SELECTALL);
+        break;
+    case View::Preview:
         break;
     }
     return true;

@@ -2,7 +2,6 @@
 
 #include "app/win_main.h"
 #include "dialogs/input/input_dialog.h"
-#include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
 
@@ -120,9 +119,7 @@ void ApplyEditorFontSize(SourceEditor *editor, int size, const QString &fontName
 
 bool EditorFontSize_Action(winMain &w)
 {
-    SourceEditor *editor = w.ScintillaControlMBS1();
-    if (!editor)
-        throw AppError(QStringLiteral("The control ScintillaControlMBS1 is missing."));
+    SourceEditor *editor = &w.sourceEditor();
     const long current = editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZE, QsciScintillaBase::STYLE_DEFAULT);
     const QString fontName = ChooseEditorFontName(styleFont(editor, QsciScintillaBase::STYLE_DEFAULT));
 

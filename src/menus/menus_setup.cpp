@@ -2,7 +2,6 @@
 
 #include "app/win_main.h"
 #include "dialogs/about/about_window.h"
-#include "dialogs/input/input_dialog.h"
 #include "dialogs/license/license_window.h"
 #include "menus/edit_commands.h"
 #include "menus/font_size.h"
@@ -16,23 +15,6 @@
 #include <QKeySequence>
 
 namespace {
-
-void bindMenuActions(winMain &w)
-{
-    const auto bind = [&w](const char *name, bool (*action)(winMain &)) {
-        w.setMenuAction(QLatin1String(name), [&w, action] { return action(w); });
-    };
-    bind("EditClear", EditClear_Action);
-    bind("EditCopy", EditCopy_Action);
-    bind("EditCut", EditCut_Action);
-    bind("EditorFontSize", EditorFontSize_Action);
-    bind("EditPaste", EditPaste_Action);
-    bind("EditSelectAll", EditSelectAll_Action);
-    bind("EditUndo", EditUndo_Action);
-    bind("HelpAbout", HelpAbout_Action);
-    bind("HelpLicenseAgreement", HelpLicenseAgreement_Action);
-    bind("HelpUserDocumentation", HelpUserDocumentation_Action);
-}
 
 // Each item reaches its command by name; Exit closes the window, so the unsaved-change check always runs.
 void connectItems(winMain &w, MainMenuBar *bar)
@@ -70,8 +52,18 @@ void setupMenus(winMain &w)
     MainMenuBar *bar = w.mainMenuBar();
     if (!bar)
         return;
-    winInputDialog::registerDialog();
-    bindMenuActions(w);
+    w.bindMenuActions({
+        {"EditClear", EditClear_Action},
+        {"EditCopy", EditCopy_Action},
+        {"EditCut", EditCut_Action},
+        {"EditorFontSize", EditorFontSize_Action},
+        {"EditPaste", EditPaste_Action},
+        {"EditSelectAll", EditSelectAll_Action},
+        {"EditUndo", EditUndo_Action},
+        {"HelpAbout", HelpAbout_Action},
+        {"HelpLicenseAgreement", HelpLicenseAgreement_Action},
+        {"HelpUserDocumentation", HelpUserDocumentation_Action},
+    });
     connectItems(w, bar);
     releaseMenuKeysFromEditor(w);
     for (WebView *view : {w.HTMLViewerWYSIWYG(), w.HTMLViewer1()})

@@ -1,10 +1,10 @@
 #include "platform/pdf_document.h"
 
 #include "platform/errors.h"
+#include "platform/file_writes.h"
 
 #include <QPageLayout>
 #include <QPageSize>
-#include <QSaveFile>
 
 namespace {
 
@@ -73,20 +73,5 @@ void PdfDocument::save(const QString &path)
     const QByteArray pdf = finish();
     if (pdf.isEmpty())
         throw AppError(QStringLiteral("the PDF could not be made"));
-    writeFileAtomically(path, pdf);
-}
-
-void writeFileAtomically(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        throw AppError(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw AppError(reason);
-    }
-    if (!file.commit())
-        throw AppError(file.errorString());
+    replaceFile(path, pdf);
 }

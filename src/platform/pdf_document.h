@@ -7,10 +7,6 @@
 #include <QString>
 #include <memory>
 
-// Writes bytes to path atomically (the old file stays whole until the new one is complete; where the
-// folder allows no temporary file, directly). Throws AppError with the reason on failure.
-void writeFileAtomically(const QString &path, const QByteArray &bytes);
-
 // A PDF document made of pages of one size in points (72 to the inch, no margins), with a title and an
 // author. Pages are drawn through painter() in points; save() writes the whole document at once.
 class PdfDocument {
@@ -28,8 +24,8 @@ public:
     // Page width and height in points.
     QSizeF pageSize() const { return m_pageSize; }
 
-    // Finishes the document (an empty one has one blank page) and writes it atomically. Throws AppError
-    // with the reason when it cannot be written.
+    // Finishes the document (an empty one has one blank page) and writes it atomically (replaceFile).
+    // Throws AppError with the reason when it cannot be written.
     void save(const QString &path);
     // The finished document's bytes.
     QByteArray finish();

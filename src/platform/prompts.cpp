@@ -1,5 +1,7 @@
 #include "platform/prompts.h"
 
+#include "platform/errors.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
@@ -9,6 +11,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QUrl>
 
@@ -27,6 +30,7 @@ QHash<QString, Prompts::DialogRunner> &dialogRunners()
 } // namespace
 
 Prompts::~Prompts() = default;
+ProgressPrompt::~ProgressPrompt() = default;
 
 Prompts &Prompts::instance()
 {
@@ -57,6 +61,11 @@ QVariant Prompts::runRegisteredDialog(const QString &kind, const QVariant &reque
     if (it == dialogRunners().constEnd())
         return {};
     return (*it)(request);
+}
+
+void Prompts::throwWrongDialogAnswer(const QString &kind)
+{
+    throw AppError(QStringLiteral("The dialog \"%1\" answered with a value of the wrong type.").arg(kind));
 }
 
 QWidget *QtPrompts::parentWidget()
@@ -140,6 +149,33 @@ QString QtPrompts::clipboardText()
 void QtPrompts::beep()
 {
     QApplication::beep();
+}
+
+namespace {
+class QtProgressPrompt : public ProgressPrompt {
+public:
+    QtProgressPrompt(const QString &text, QWidget *parent)
+        : m_dialog(text, QStringLiteral("Cancel"), 0, 0, parent)
+    {
+        m_dialog.setWindowTitle(QStringLiteral("Zovezur HTML Editor"));
+        // Nothing else in the program takes input while the run goes on: the document stays as it was.
+        m_dialog.setWindowModality(Qt::ApplicationModal);
+        m_dialog.setAutoClose(false);
+        m_dialog.setAutoReset(false);
+        m_dialog.setMinimumDuration(0);
+        m_dialog.setValue(0);
+        m_dialog.show();
+    }
+    bool cancelRequested() override { return m_dialog.wasCanceled(); }
+
+private:
+    QProgressDialog m_dialog;
+};
+} // namespace
+
+std::unique_ptr<ProgressPrompt> QtPrompts::progress(const QString &text)
+{
+    return std::make_unique<QtProgressPrompt>(text, parentWidget());
 }
 
 void QtPrompts::pageAlert(const QString &text)

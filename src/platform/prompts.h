@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <QMetaType>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -10,6 +11,15 @@
 
 class QPrinter;
 class QWidget;
+
+// A long run shown to the user: a busy dialog with a Cancel button, modal to the whole program, that
+// goes away with the object.
+class ProgressPrompt {
+public:
+    virtual ~ProgressPrompt();
+    // True once the user asked to cancel the run.
+    virtual bool cancelRequested() = 0;
+};
 
 // Everything modal or external goes through one process-wide service: message boxes, the save prompt,
 // file dialogs, the colour picker, the print dialog, the program's own modal dialogs, opening a URL,
@@ -41,6 +51,9 @@ public:
     virtual void setClipboardText(const QString &text) = 0;
     virtual QString clipboardText() = 0;
     virtual void beep() = 0;
+    // Shows that a long run (text says what it does) is going on, until the answer is destroyed. The run
+    // polls it for the user's Cancel.
+    virtual std::unique_ptr<ProgressPrompt> progress(const QString &text) = 0;
 
     // The page's own dialogs (alert, confirm, prompt, beforeunload, <input type=file>).
     virtual void pageAlert(const QString &text) = 0;
@@ -49,14 +62,50 @@ public:
     virtual QStringList pageChooseFiles(bool multiple, const QStringList &oldFiles) = 0;
 
     // The program's own modal dialogs (input, list, link, image, video, form, card) are shown through one
-    // entry point: kind names the dialog, request carries its fields and the answer its result. Each
-    // dialog module registers how it is shown; the scripted service answers without showing anything.
+    // entry point: kind names the dialog, request carries its fields and the answer its result (an invalid
+    // value for a cancel). Each dialog registers how it is shown (src/dialogs/dialogs_setup.cpp); the
+    // scripted service answers without showing anything.
     using DialogRunner = std::function<QVariant(const QVariant &request)>;
     static void registerDialog(const QString &kind, DialogRunner runner);
     virtual QVariant runDialog(const QString &kind, const QVariant &request) = 0;
 
+    // The typed form that every dialog uses. A dialog declares its request and result, the request naming
+    // its result type and its kind, and both declared as meta-types:
+    //     struct InputResult { QString text; };
+    //     struct InputRequest {
+    //         using Result = InputResult;
+    //         static constexpr const char *kind = "input";
+    //         QString prompt, title, defaultAnswer;
+    //     };
+    //     Q_DECLARE_METATYPE(InputRequest)
+    //     Q_DECLARE_METATYPE(InputResult)
+    // Shows the dialog for request through runDialog; nothing when it was cancelled.
+    template <typename Request> static std::optional<typename Request::Result> showDialog(const Request &request)
+    {
+        using Result = typename Request::Result;
+        const QString kind = QString::fromLatin1(Request::kind);
+        const QVariant answer = instance().runDialog(kind, QVariant::fromValue(request));
+        if (!answer.isValid())
+            return std::nullopt;
+        if (answer.metaType() != QMetaType::fromType<Result>())
+            throwWrongDialogAnswer(kind);
+        return answer.value<Result>();
+    }
+    // Registers how the dialog of Request is shown: show answers its result, or nothing for a cancel.
+    template <typename Request>
+    static void registerDialog(std::function<std::optional<typename Request::Result>(const Request &)> show)
+    {
+        registerDialog(QString::fromLatin1(Request::kind), [show](const QVariant &request) -> QVariant {
+            const std::optional<typename Request::Result> result = show(request.value<Request>());
+            return result ? QVariant::fromValue(*result) : QVariant();
+        });
+    }
+
 protected:
     static QVariant runRegisteredDialog(const QString &kind, const QVariant &request);
+
+private:
+    [[noreturn]] static void throwWrongDialogAnswer(const QString &kind);
 };
 
 // The real service: Qt's standard dialogs, parented to the active window.
@@ -73,6 +122,7 @@ public:
     void setClipboardText(const QString &text) override;
     QString clipboardText() override;
     void beep() override;
+    std::unique_ptr<ProgressPrompt> progress(const QString &text) override;
     void pageAlert(const QString &text) override;
     bool pageConfirm(const QString &text) override;
     std::optional<QString> pagePrompt(const QString &text, const QString &defaultValue) override;

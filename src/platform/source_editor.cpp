@@ -83,13 +83,14 @@ void SourceEditor::replaceDocumentText(const QString &currentText, const QString
 
 void SourceEditor::replaceRange(int start, int end, const QString &text)
 {
-    const long startPos = positionFromIndex(start);
-    const long endPos = positionFromIndex(end);
-    const QByteArray utf8 = text.toUtf8();
+    replaceBytes(positionFromIndex(start), positionFromIndex(end), text.toUtf8());
+}
+
+void SourceEditor::replaceBytes(long startPos, long endPos, QByteArrayView utf8)
+{
     // QScintilla reports every insertion and deletion to accessibility with a character offset it counts
     // from the start of the document, which makes one edit cost the whole text before it. The editor's
-    // modification notices are held back during the replace; its listeners hear of it below, with the
-    // offset we already know.
+    // modification notices are held back during the replace; its listeners hear of it below.
     const bool accessible = QAccessible::isActive();
     SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(startPos), endPos);
     QString oldText;
@@ -102,11 +103,13 @@ void SourceEditor::replaceRange(int start, int end, const QString &text)
     const long mask = sci(SCI_GETMODEVENTMASK);
     SendScintilla(SCI_SETMODEVENTMASK, 0UL);
     SendScintilla(SCI_BEGINUNDOACTION);
-    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()), utf8.constData());
+    // The editor wants a text pointer even for no text.
+    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()), utf8.data() ? utf8.data() : "");
     SendScintilla(SCI_ENDUNDOACTION);
     SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
     if (accessible) {
-        QAccessibleTextUpdateEvent event(this, start, oldText, text);
+        QAccessibleTextUpdateEvent event(this, indexFromPosition(startPos), oldText,
+                                         QString::fromUtf8(utf8.data(), utf8.size()));
         QAccessible::updateAccessibility(&event);
     }
     Q_EMIT textChanged();
@@ -174,6 +177,92 @@ int SourceEditor::indexFromPosition(long position) const
     const long lineStartIndex = sci(SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
                                     SC_LINECHARACTERINDEX_UTF16);
     return static_cast<int>(lineStartIndex + sci(SCI_COUNTCODEUNITS, static_cast<unsigned long>(lineStart), position));
+}
+
+long SourceEditor::byteLength() const
+{
+    return sci(SCI_GETLENGTH);
+}
+
+QByteArrayView SourceEditor::bytesFrom(long from) const
+{
+    const long length = byteLength();
+    from = std::clamp(from, 0L, length);
+    // The range pointer moves the editor's gap only when the gap lies inside the range.
+    const auto *bytes = reinterpret_cast<const char *>(
+        sci(SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), length - from));
+    return QByteArrayView(bytes, length - from);
+}
+
+static bool isContinuationByte(long byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+
+bool SourceEditor::isCharacterStart(long position) const
+{
+    if (position <= 0 || position >= byteLength())
+        return position == 0 || position == byteLength();
+    return !isContinuationByte(sci(SCI_GETCHARAT, static_cast<unsigned long>(position)));
+}
+
+long SourceEditor::characterStartAtOrBefore(long position) const
+{
+    position = std::clamp(position, 0L, byteLength());
+    // A UTF-8 character has at most three continuation bytes.
+    for (int i = 0; i < 3 && !isCharacterStart(position); ++i)
+        --position;
+    return position;
+}
+
+long SourceEditor::positionAfter(long position) const
+{
+    return sci(SCI_POSITIONAFTER, static_cast<unsigned long>(position));
+}
+
+bool SourceEditor::isWord(long start, long end) const
+{
+    return sci(SCI_ISRANGEWORD, static_cast<unsigned long>(start), end) != 0;
+}
+
+bool SourceEditor::isWordStart(long position) const
+{
+    // The editor tells a word as a word start and a word end; the end of the text is always a word end.
+    return position < byteLength() && isWord(position, byteLength());
+}
+
+SourceEditor::Range SourceEditor::selectionRange() const
+{
+    return Range{sci(SCI_GETSELECTIONSTART), sci(SCI_GETSELECTIONEND)};
+}
+
+std::optional<SourceEditor::Range> SourceEditor::searchRange(QByteArrayView pattern, int flags, long from, long to)
+{
+    SendScintilla(SCI_SETSEARCHFLAGS, static_cast<unsigned long>(flags));
+    SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(from), to);
+    const long found = SendScintilla(SCI_SEARCHINTARGET, static_cast<unsigned long>(pattern.size()), pattern.data());
+    if (found < 0)
+        return std::nullopt;
+    return Range{found, sci(SCI_GETTARGETEND)};
+}
+
+QByteArray SourceEditor::searchTag(int n) const
+{
+    const long length = sci(SCI_GETTAG, static_cast<unsigned long>(n), 0);
+    QByteArray tag(length + 1, '\0');
+    sci(SCI_GETTAG, static_cast<unsigned long>(n), reinterpret_cast<long>(tag.data()));
+    tag.truncate(length);
+    return tag;
+}
+
+void SourceEditor::selectAndReveal(long start, long end)
+{
+    const long firstLine = sci(SCI_LINEFROMPOSITION, static_cast<unsigned long>(start));
+    const long lastLine = sci(SCI_LINEFROMPOSITION, static_cast<unsigned long>(end));
+    for (long line = firstLine; line <= lastLine; ++line)
+        SendScintilla(SCI_ENSUREVISIBLEENFORCEPOLICY, static_cast<unsigned long>(line));
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(start), end);
+    SendScintilla(SCI_SCROLLRANGE, static_cast<unsigned long>(end), start);
 }
 
 void SourceEditor::releaseKey(int qtKey)

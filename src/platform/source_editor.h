@@ -1,7 +1,11 @@
 #pragma once
 
 #include <Qsci/qsciscintilla.h>
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+
+#include <optional>
 
 class QPainter;
 class QRect;
@@ -35,6 +39,36 @@ public:
     // Conversions between QString indices and Scintilla positions.
     long positionFromIndex(int index) const;
     int indexFromPosition(long position) const;
+
+    // ---- Scintilla positions (UTF-8 byte offsets), for the find window ----
+    struct Range {
+        long start = 0;
+        long end = 0;
+        bool isEmpty() const { return start == end; }
+        bool operator==(const Range &) const = default;
+    };
+    long byteLength() const;
+    // The editor's bytes [from, byteLength()); valid until the next change of the text.
+    QByteArrayView bytesFrom(long from) const;
+    // Whether a character starts at position (the end of the text counts); and the start of the
+    // character that holds position, clamped to the text.
+    bool isCharacterStart(long position) const;
+    long characterStartAtOrBefore(long position) const;
+    // The position one character on (a CR LF pair is one character); the end of the text stays there.
+    long positionAfter(long position) const;
+    // The editor's word classes: whether [start, end) is a word, and whether a word starts at position.
+    bool isWord(long start, long end) const;
+    bool isWordStart(long position) const;
+    Range selectionRange() const;
+    // The editor's own search of pattern (UTF-8) in [from, to) with Scintilla's search flags; the first
+    // match, if any. After a regular-expression search, searchTag(n) is the text of its group n (0 the
+    // whole match; empty for a group that took no part).
+    std::optional<Range> searchRange(QByteArrayView pattern, int flags, long from, long to);
+    QByteArray searchTag(int n) const;
+    // Replaces [start, end) with utf8 as one undo step, the editor's change notices held back.
+    void replaceBytes(long start, long end, QByteArrayView utf8);
+    // Selects [start, end) with the caret at end, unfolding and scrolling the lines so the range is seen.
+    void selectAndReveal(long start, long end);
 
     // Removes the editor's own key binding of key (a Qt key code with modifiers), so that a menu item
     // carrying that shortcut receives it.

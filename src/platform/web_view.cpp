@@ -1,6 +1,8 @@
 #include "platform/web_view.h"
 
 #include "platform/clock.h"
+#include "platform/errors.h"
+#include "platform/file_writes.h"
 #include "platform/prompts.h"
 
 #include <QDateTime>
@@ -149,7 +151,7 @@ void WebView::loadFile(const QString &path)
     m_page->load(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
-void WebView::loadText(const QString &html, const QString &baseFolder)
+void WebView::loadText(const QString &html, const QString &baseFolder, QFileDevice::Permissions permissions)
 {
     const QByteArray utf8 = html.toUtf8();
     QUrl base;
@@ -174,20 +176,19 @@ void WebView::loadText(const QString &html, const QString &baseFolder)
     }
     const QString path = QDir(folder).filePath(
         m_largeTextPrefix + QString::number(microsecondClock()) + QStringLiteral(".html"));
-    QFile file(path);
     // A byte order mark makes the engine read the file as UTF-8 whatever charset the page declares, as
     // the direct load (sent as UTF-8) does.
     const QByteArray bytes = html.startsWith(QChar(0xFEFF)) ? utf8 : QByteArray("\xEF\xBB\xBF") + utf8;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        qWarning() << "Could not write page file" << path << file.errorString();
-        file.close();
-        QFile::remove(path);
+    try {
+        // A new file: a link planted at its name is neither followed nor overwritten.
+        writeNewFile(path, bytes, permissions);
+    } catch (const AppError &e) {
+        qWarning() << "Could not write page file" << path << e.message();
         // The engine shows what it can of the text rather than nothing.
         beginLoad();
         m_page->setHtml(html.left(kDirectLoadLimit / 3), base);
         return;
     }
-    file.close();
     removeLargeTextFile();
     m_largeTextFile = path;
     loadFile(path);
@@ -212,36 +213,36 @@ QString WebView::wrapScript(const QString &js)
     return QStringLiteral("(function(){\n") + js + QStringLiteral("\n})();");
 }
 
-QString WebView::jsString(const QString &text)
-{
-    QString out;
-    out.reserve(text.size() + 2);
-    out += QLatin1Char('"');
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '"': out += QLatin1String("\\\""); break;
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        case '\t': out += QLatin1String("\\t"); break;
-        case '<': out += QLatin1String("\\x3C"); break; // never closes a surrounding <script>
-        case 0x2028: out += QLatin1String("\\u2028"); break;
-        case 0x2029: out += QLatin1String("\\u2029"); break;
-        default:
-            if (c.unicode() < 0x20)
-                out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-            else
-                out += c;
-        }
-    }
-    out += QLatin1Char('"');
-    return out;
-}
-
 void WebView::runScript(const QString &js)
 {
     m_page->runJavaScript(wrapScript(js));
 }
+
+namespace {
+
+// Reads the tagged answer of an evaluated script: ["v", text], ["n"], ["u"] or ["e", exception].
+ScriptReply decodeReply(const QVariant &answer)
+{
+    ScriptReply reply;
+    const QJsonArray arr = QJsonDocument::fromJson(answer.toString().toUtf8()).array();
+    const QString tag = arr.isEmpty() ? QString() : arr.at(0).toString();
+    if (tag == QLatin1String("v")) {
+        reply.kind = ScriptReply::Kind::Value;
+        reply.text = arr.at(1).toString();
+    } else if (tag == QLatin1String("n")) {
+        reply.kind = ScriptReply::Kind::Null;
+    } else if (tag == QLatin1String("u")) {
+        reply.kind = ScriptReply::Kind::Undefined;
+    } else if (tag == QLatin1String("e")) {
+        reply.kind = ScriptReply::Kind::Error;
+        reply.text = arr.at(1).toString();
+    } else {
+        reply.text = QStringLiteral("unreadable answer from the page");
+    }
+    return reply;
+}
+
+} // namespace
 
 ScriptReply WebView::evaluate(const QString &js, int timeoutMs)
 {
@@ -299,22 +300,7 @@ ScriptReply WebView::evaluate(const QString &js, int timeoutMs)
         reply.text = QStringLiteral("no answer from the page");
         return reply;
     }
-    const QJsonArray arr = QJsonDocument::fromJson(state->value.toString().toUtf8()).array();
-    const QString tag = arr.isEmpty() ? QString() : arr.at(0).toString();
-    if (tag == QLatin1String("v")) {
-        reply.kind = ScriptReply::Kind::Value;
-        reply.text = arr.at(1).toString();
-    } else if (tag == QLatin1String("n")) {
-        reply.kind = ScriptReply::Kind::Null;
-    } else if (tag == QLatin1String("u")) {
-        reply.kind = ScriptReply::Kind::Undefined;
-    } else if (tag == QLatin1String("e")) {
-        reply.kind = ScriptReply::Kind::Error;
-        reply.text = arr.at(1).toString();
-    } else {
-        reply.text = QStringLiteral("unreadable answer from the page");
-    }
-    return reply;
+    return decodeReply(state->value);
 }
 
 std::optional<QString> WebView::evaluateScript(const QString &js, int timeoutMs)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDevice>
 #include <QString>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -50,8 +51,9 @@ public:
     void loadFile(const QString &path);
     // Loads text as a page. baseFolder (may be empty) resolves relative links. Text too large for the
     // engine's direct load goes through a file: in baseFolder when given (named with filePrefix, removed
-    // on the next load), else in a private temporary folder.
-    void loadText(const QString &html, const QString &baseFolder = QString());
+    // on the next load), else in a private temporary folder; a new file with the given permission bits.
+    void loadText(const QString &html, const QString &baseFolder = QString(),
+                  QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     void setLargeTextFilePrefix(const QString &prefix) { m_largeTextPrefix = prefix; }
 
     // True once the current load has finished (successfully or not) and its body snapshot is taken, or
@@ -69,18 +71,17 @@ public:
     // Runs a script in the page without waiting. The script is wrapped in its own function scope.
     void runScript(const QString &js);
 
-    // Runs a script body in its own function scope and waits for its value. The body's completion value
-    // is the answer (like the value of eval), so both an expression and statements ending in one work.
-    // Waits for the current load first. Used only with a bound: timeoutMs.
+    // Runs a script body in its own function scope and waits for its answer: the value the body gives with
+    // `return` (a body without one answers undefined). Waits for the current load first. Used only with a
+    // bound: timeoutMs.
     ScriptReply evaluate(const QString &js, int timeoutMs = 10000);
     // The value as text; null and undefined answer an empty string. std::nullopt when there was no
     // answer: the script threw, timed out, or the page failed to load. Callers must tell failed from empty.
     std::optional<QString> evaluateScript(const QString &js, int timeoutMs = 10000);
 
-    // The wrapping applied to every script: its own function scope, so it leaves no globals.
+    // The wrapping applied to every script: its own function scope, so it leaves no globals. Text goes
+    // into a script through EscapeForJavaScript (visual/visual_scripts.h), the one escaper.
     static QString wrapScript(const QString &js);
-    // Quotes text as a JavaScript string literal (double quotes), safe to put into any script.
-    static QString jsString(const QString &text);
 
 Q_SIGNALS:
     void pageLoaded(bool ok);
@@ -95,6 +96,6 @@ private:
     std::optional<QString> m_bodySnapshot;
     bool m_lastLoadOk = true;
     QString m_largeTextFile;
-    QString m_largeTextPrefix = QStringLiteral("temp_preview_");
+    QString m_largeTextPrefix = QStringLiteral("page_");
     QString m_privateFolder;
 };

@@ -2,7 +2,6 @@
 
 #include "app/win_main.h"
 #include "menus/font_size.h"
-#include "platform/errors.h"
 #include "platform/source_editor.h"
 
 #include <QColor>
@@ -79,13 +78,7 @@ class EditorSteps {
 public:
     explicit EditorSteps(winMain &w) : m_w(w) {}
 
-    SourceEditor &editor() const
-    {
-        SourceEditor *e = m_w.ScintillaControlMBS1();
-        if (!e)
-            throw AppError(QStringLiteral("The source editor ScintillaControlMBS1 does not exist."));
-        return *e;
-    }
+    SourceEditor &editor() const { return m_w.sourceEditor(); }
 
     long send(unsigned msg, unsigned long wParam = 0, long lParam = 0) const
     {
@@ -195,40 +188,52 @@ void AddWordsForAutoComplete(winMain &w, const QString &words)
     w.AutoCompleteWords.append(words.split(QLatin1Char(' '), Qt::SkipEmptyParts));
 }
 
-void SetupHTML5(winMain &w)
-{
-    const EditorSteps ed(w);
+namespace {
 
-    // 1. The HTML lexer.
+// The hypertext lexer, its properties and keyword sets, and the words offered for autocompletion.
+void setUpLexer(winMain &w, const EditorSteps &ed)
+{
     ed.sendText(Sci::SCI_SETLEXERLANGUAGE, 0, "hypertext");
 
     // Styling a large document in one go stalls the screen when the view jumps far ahead (to the end, to a
     // found word): style what the view needs now and the rest of the document in idle time.
     ed.send(Sci::SCI_SETIDLESTYLING, Sci::SC_IDLESTYLING_ALL);
 
-    // 2. Autocompletion words.
     AddWordsForAutoComplete(w, QString::fromLatin1(HTMLWords));
     AddWordsForAutoComplete(w, QString::fromLatin1(JavaScriptWords));
     AddWordsForAutoComplete(w, QString::fromLatin1(CSSWords));
+    ed.send(Sci::SCI_AUTOCSETIGNORECASE, 1);
+    ed.send(Sci::SCI_AUTOCSETAUTOHIDE, 1);
+    ed.send(Sci::SCI_AUTOCSETMAXHEIGHT, 10);
+    ed.send(Sci::SCI_AUTOCSETMAXWIDTH, 300);
 
-    // 3. Keyword sets: HTML elements and attributes, JavaScript keywords, and the style words in the
-    // lexer's third set.
+    // Keyword sets: HTML elements and attributes, JavaScript keywords, and the style words in the lexer's
+    // third set.
     ed.sendText(Sci::SCI_SETKEYWORDS, 0, HTMLWords);
     ed.sendText(Sci::SCI_SETKEYWORDS, 1, JavaScriptWords);
     ed.sendText(Sci::SCI_SETKEYWORDS, 2, CSSWords);
 
-    // 4. The default style, complete before the clear-all copies it to every style.
+    ed.setProperty("lexer.html.tags.case.sensitive", "0");
+    ed.setProperty("lexer.html.allow.scripts", "1");
+    ed.setProperty("html.tags.case.sensitive", "0");
+    // Script in ASP blocks is JavaScript.
+    ed.setProperty("asp.default.language", "1");
+}
+
+// The text styles: the default style copied to all, then the HTML and JavaScript styles, braces, the
+// selection, the caret and its line, and the indentation guides.
+void setUpStyles(const EditorSteps &ed)
+{
+    // The default style, complete before the clear-all copies it to every style.
     ed.send(Sci::SCI_STYLESETSIZE, Sci::STYLE_DEFAULT, static_cast<long>(LoadEditorFontSizePreference(12)));
     ed.sendText(Sci::SCI_STYLESETFONT, Sci::STYLE_DEFAULT, "Consolas");
     ed.styleFore(Sci::STYLE_DEFAULT, DefaultText);
     // Through QsciScintilla, which remembers the paper (and below the text colour) and puts them back
     // when the editor is enabled again; it sets styles 0 and 32.
     ed.editor().setPaper(qColour(White));
-
-    // 5.
     ed.send(Sci::SCI_STYLECLEARALL);
 
-    // 6. HTML styles.
+    // HTML.
     ed.editor().setColor(qColour(DefaultText)); // style 0
     ed.styleFore(SCE_H_TAG, TagRed);
     ed.styleBold(SCE_H_TAG);
@@ -250,7 +255,7 @@ void SetupHTML5(winMain &w)
     ed.styleFore(SCE_H_XMLEND, Blue);
     ed.styleFore(SCE_H_CDATA, Purple);
 
-    // 7. JavaScript styles.
+    // JavaScript.
     ed.styleFore(SCE_HJ_DEFAULT, DefaultText);
     ed.styleFore(SCE_HJ_COMMENT, CommentGrey);
     ed.styleItalic(SCE_HJ_COMMENT);
@@ -268,13 +273,33 @@ void SetupHTML5(winMain &w)
     ed.styleFore(SCE_HJ_STRINGEOL, UnknownRed);
     ed.styleFore(SCE_HJ_REGEX, Amber);
 
-    // 8. Line numbers one point smaller than the text; the background also fills margins 0 and 1.
+    ed.styleFore(Sci::STYLE_BRACELIGHT, Blue);
+    ed.styleBold(Sci::STYLE_BRACELIGHT);
+    ed.styleFore(Sci::STYLE_BRACEBAD, TagRed);
+    ed.styleBold(Sci::STYLE_BRACEBAD);
+
+    // Selection: black on cyan.
+    ed.send(Sci::SCI_SETSELBACK, 1, sciColour(Cyan));
+    ed.send(Sci::SCI_SETSELFORE, 1, sciColour(Black));
+    ed.send(Sci::SCI_SETCARETFORE, sciColour(DefaultText));
+    ed.send(Sci::SCI_SETCARETWIDTH, 2);
+    ed.send(Sci::SCI_SETCARETLINEVISIBLE, 1);
+    ed.send(Sci::SCI_SETCARETLINEBACK, sciColour(PaleBack));
+
+    // Indentation guides inside leading white space.
+    ed.send(Sci::SCI_SETINDENTATIONGUIDES, Sci::SC_IV_REAL);
+    ed.styleFore(Sci::STYLE_INDENTGUIDE, GuideGrey);
+}
+
+// The margins: line numbers (one point smaller than the text, their background also filling the symbol
+// margin), a symbol margin for markers 0 to 24, and the folding margin.
+void setUpMargins(const EditorSteps &ed)
+{
     const long defaultSize = ed.send(Sci::SCI_STYLEGETSIZE, Sci::STYLE_DEFAULT);
     ed.send(Sci::SCI_STYLESETSIZE, Sci::STYLE_LINENUMBER, defaultSize - 1);
     ed.styleFore(Sci::STYLE_LINENUMBER, LineNumberFore);
     ed.styleBack(Sci::STYLE_LINENUMBER, MarginGrey);
 
-    // 9. Margins: line numbers, a symbol margin for markers 0 to 24, the folding margin.
     ed.margin(0, Sci::SC_MARGIN_NUMBER, 62);
     ed.marginMask(0, 0);
     ed.margin(1, Sci::SC_MARGIN_SYMBOL, 25);
@@ -283,18 +308,18 @@ void SetupHTML5(winMain &w)
     ed.margin(2, Sci::SC_MARGIN_SYMBOL, 25);
     ed.marginMask(2, static_cast<quint32>(Sci::SC_MASK_FOLDERS));
     ed.marginSensitive(2);
+}
 
-    // 10. Lexer properties.
+// Folding: what the lexer folds, the arrows on fold headers (nothing on the other lines) in markers 25 to
+// 31, and what a click or an edit does to the folds.
+void setUpFolding(const EditorSteps &ed)
+{
     ed.setProperty("fold", "1");
     ed.setProperty("fold.html", "1");
     ed.setProperty("fold.html.preprocessor", "1");
     ed.setProperty("fold.hypertext.comment", "1");
     ed.setProperty("fold.hypertext.heredoc", "1");
-    ed.setProperty("lexer.html.tags.case.sensitive", "0");
-    ed.setProperty("lexer.html.allow.scripts", "1");
-    ed.setProperty("html.tags.case.sensitive", "0");
 
-    // 11. Folding markers: arrows on fold headers, nothing on the other lines.
     ed.send(Sci::SCI_MARKERDEFINE, Sci::SC_MARKNUM_FOLDEROPEN, Sci::SC_MARK_ARROWDOWN);
     ed.send(Sci::SCI_MARKERDEFINE, Sci::SC_MARKNUM_FOLDER, Sci::SC_MARK_ARROW);
     ed.send(Sci::SCI_MARKERDEFINE, Sci::SC_MARKNUM_FOLDERSUB, Sci::SC_MARK_EMPTY);
@@ -302,8 +327,6 @@ void SetupHTML5(winMain &w)
     ed.send(Sci::SCI_MARKERDEFINE, Sci::SC_MARKNUM_FOLDEREND, Sci::SC_MARK_ARROW);
     ed.send(Sci::SCI_MARKERDEFINE, Sci::SC_MARKNUM_FOLDEROPENMID, Sci::SC_MARK_ARROWDOWN);
     ed.send(Sci::SCI_MARKERDEFINE, Sci::SC_MARKNUM_FOLDERMIDTAIL, Sci::SC_MARK_EMPTY);
-
-    // 12.
     for (unsigned long marker = 25; marker <= 31; ++marker) {
         ed.send(Sci::SCI_MARKERSETFORE, marker, sciColour(Slate));
         ed.send(Sci::SCI_MARKERSETBACK, marker, sciColour(PaleBack));
@@ -312,8 +335,12 @@ void SetupHTML5(winMain &w)
     // it would otherwise leave hidden.
     ed.send(Sci::SCI_SETAUTOMATICFOLD,
             Sci::SC_AUTOMATICFOLD_SHOW | Sci::SC_AUTOMATICFOLD_CLICK | Sci::SC_AUTOMATICFOLD_CHANGE);
+}
 
-    // 13. Indicators 0 and 1: squiggles under the text.
+// The marks on the text: indicators 0 and 1 (squiggles under the text) and markers 0 (a bookmark) and 1
+// (a circle).
+void setUpMarkers(const EditorSteps &ed)
+{
     ed.send(Sci::SCI_INDICSETSTYLE, 0, Sci::INDIC_SQUIGGLE);
     ed.send(Sci::SCI_INDICSETFORE, 0, sciColour(TagRed));
     ed.send(Sci::SCI_INDICSETUNDER, 0, 1);
@@ -323,45 +350,23 @@ void SetupHTML5(winMain &w)
     ed.send(Sci::SCI_INDICSETUNDER, 1, 1);
     ed.send(Sci::SCI_INDICSETALPHA, 1, 128);
 
-    // 14. Markers 0 and 1.
     ed.send(Sci::SCI_MARKERDEFINE, 0, Sci::SC_MARK_BOOKMARK);
     ed.send(Sci::SCI_MARKERSETFORE, 0, sciColour(White));
     ed.send(Sci::SCI_MARKERSETBACK, 0, sciColour(Blue));
     ed.send(Sci::SCI_MARKERDEFINE, 1, Sci::SC_MARK_CIRCLE);
     ed.send(Sci::SCI_MARKERSETFORE, 1, sciColour(White));
     ed.send(Sci::SCI_MARKERSETBACK, 1, sciColour(TagRed));
+}
 
-    // 15. Selection: black on cyan.
-    ed.send(Sci::SCI_SETSELBACK, 1, sciColour(Cyan));
-    ed.send(Sci::SCI_SETSELFORE, 1, sciColour(Black));
+} // namespace
 
-    // 16. Caret.
-    ed.send(Sci::SCI_SETCARETFORE, sciColour(DefaultText));
-    ed.send(Sci::SCI_SETCARETWIDTH, 2);
-
-    // 17. Autocompletion options.
-    ed.send(Sci::SCI_AUTOCSETIGNORECASE, 1);
-    ed.send(Sci::SCI_AUTOCSETAUTOHIDE, 1);
-    ed.send(Sci::SCI_AUTOCSETMAXHEIGHT, 10);
-    ed.send(Sci::SCI_AUTOCSETMAXWIDTH, 300);
-
-    // 18. Brace styles.
-    ed.styleFore(Sci::STYLE_BRACELIGHT, Blue);
-    ed.styleBold(Sci::STYLE_BRACELIGHT);
-    ed.styleFore(Sci::STYLE_BRACEBAD, TagRed);
-    ed.styleBold(Sci::STYLE_BRACEBAD);
-
-    // 19, 20. Indentation guides inside leading white space, and their colour.
-    ed.send(Sci::SCI_SETINDENTATIONGUIDES, Sci::SC_IV_REAL);
-    ed.styleFore(Sci::STYLE_INDENTGUIDE, GuideGrey);
-
-    // 21. Caret line.
-    ed.send(Sci::SCI_SETCARETLINEVISIBLE, 1);
-    ed.send(Sci::SCI_SETCARETLINEBACK, sciColour(PaleBack));
-
-    // 22. Script in ASP blocks is JavaScript.
-    ed.setProperty("asp.default.language", "1");
-
-    // 23.
+void SetupHTML5(winMain &w)
+{
+    const EditorSteps ed(w);
+    setUpLexer(w, ed);
+    setUpStyles(ed);
+    setUpMargins(ed);
+    setUpFolding(ed);
+    setUpMarkers(ed);
     ed.editor().setStatusText(HTML5SetupStatusText());
 }

@@ -7,7 +7,7 @@
 
 // The editable page's own style rules give the body a white background marked !important; only inline
 // declarations marked !important show the document's background over them.
-QString WYSIWYGBackgroundScript(const QString &colour, const QString &background)
+QString visualBackgroundScript(const QString &colour, const QString &background)
 {
     const auto statement = [](const char *property, const QString &value) {
         return QStringLiteral("document.body.style.setProperty('") + QLatin1String(property) + QStringLiteral("', '")
@@ -23,5 +23,5 @@ void UpdateWYSIWYGBackground(winMain &w)
 {
     const QString colour = ExtractCSSProperty(w, QStringLiteral("background-color"));
     const QString background = ExtractCSSProperty(w, QStringLiteral("background"));
-    w.HTMLViewerWYSIWYG()->runScript(WYSIWYGBackgroundScript(colour, background));
+    w.visualView().runScript(visualBackgroundScript(colour, background));
 }

@@ -1,32 +1,26 @@
 #include "visual/preview.h"
 
 #include "app/win_main.h"
-#include "platform/errors.h"
+#include "platform/file_writes.h"
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
 #include "visual/temp_pages.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 void UpdatePreview(winMain &w)
 {
-    const QString text = w.ScintillaControlMBS1()->documentText();
-    WebView *view = w.HTMLViewer1();
-    if (w.currentFile.isEmpty() || !QFileInfo::exists(w.currentFile)) {
-        view->loadText(text);
+    const QString text = w.sourceEditor().documentText();
+    WebView &view = w.previewView();
+    const QString file = w.document().currentFile;
+    if (file.isEmpty() || !QFileInfo::exists(file)) {
+        view.loadText(text);
         return;
     }
-    const QString folder = QFileInfo(w.currentFile).absolutePath();
+    const QString folder = QFileInfo(file).absolutePath();
     try {
-        // The previous page goes first; one that cannot be removed stays recorded for the next try.
-        if (!w.lastPreviewTempFile.isEmpty() && QFileInfo::exists(w.lastPreviewTempFile)
-            && !QFile::remove(w.lastPreviewTempFile))
-            throw AppError(QStringLiteral("cannot remove ") + w.lastPreviewTempFile);
-        const QString page = writeTempPage(folder, QStringLiteral("temp_preview_"), text);
-        view->loadFile(page);
-        w.lastPreviewTempFile = page;
+        view.loadFile(w.previewTempPage().replaceBeside(file, text));
     } catch (...) {
-        view->loadText(text, folder);
+        view.loadText(text, folder, copyPermissions(file));
     }
 }

@@ -1,31 +1,104 @@
 #include "visual/temp_pages.h"
 
+#include "app/win_main.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
+#include "platform/file_writes.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
-QString tempPageName(const QString &prefix)
+namespace {
+const QLatin1String kVisualPrefix("temp_wysiwyg_");
+const QLatin1String kPreviewPrefix("temp_preview_");
+} // namespace
+
+QString TempPage::prefix(Kind kind)
 {
-    return prefix + QString::number(microsecondClock()) + QStringLiteral(".html");
+    return kind == Kind::Visual ? kVisualPrefix : kPreviewPrefix;
 }
 
-QString writeTempPage(const QString &folder, const QString &prefix, const QString &text)
+QString TempPage::newName(Kind kind)
 {
-    const QString path = QDir(folder).filePath(tempPageName(prefix));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw AppError(file.errorString());
+    return prefix(kind) + QString::number(microsecondClock()) + QStringLiteral(".html");
+}
+
+QString TempPage::replaceBeside(const QString &document, const QString &text)
+{
+    const QString documentPath = QDir::fromNativeSeparators(document);
+    if (!m_path.isEmpty()) {
+        const QFileInfo old(m_path);
+        if (old.exists() || old.isSymLink()) {
+            QFile oldFile(m_path);
+            if (!oldFile.remove())
+                throw AppError(oldFile.errorString());
+        }
+        m_path.clear();
+    }
+
+    const QString path = QDir(QFileInfo(documentPath).absolutePath()).filePath(newName(m_kind));
     // A byte-order mark makes the engine read the page as UTF-8 whatever charset the document declares:
     // the text in the editor is Unicode, and that is what gets written.
-    const QByteArray bytes = text.startsWith(QChar(0xFEFF)) ? text.toUtf8() : QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.close();
-        QFile::remove(path);
-        throw AppError(reason);
+    const QByteArray bytes =
+        text.startsWith(QChar(0xFEFF)) ? text.toUtf8() : QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    writeNewFile(path, bytes, copyPermissions(documentPath));
+    m_path = QDir::toNativeSeparators(path);
+    return m_path;
+}
+
+bool IsTempPageName(const QString &name)
+{
+    return (name.startsWith(kPreviewPrefix, Qt::CaseInsensitive) || name.startsWith(kVisualPrefix, Qt::CaseInsensitive))
+        && name.endsWith(QLatin1String(".html"), Qt::CaseInsensitive);
+}
+
+void CleanupTempPagesIn(const QString &folder)
+{
+    const QFileInfo folderInfo(folder);
+    if (folder.isEmpty() || !folderInfo.isDir())
+        return;
+    // The listing is read whole before anything is removed, so no entry is skipped or seen twice.
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::NoSort);
+    // Preview pages first, then the visual view's.
+    for (const QLatin1String prefix : {kPreviewPrefix, kVisualPrefix}) {
+        for (const QFileInfo &entry : entries) {
+            const QString name = entry.fileName();
+            if (!name.startsWith(prefix, Qt::CaseInsensitive) || !IsTempPageName(name))
+                continue;
+            // Checked again at its turn: only a regular file, never a link, and only if it is still there.
+            const QFileInfo now(entry.absoluteFilePath());
+            if (now.isSymLink() || !now.isFile())
+                continue;
+            QFile file(now.absoluteFilePath());
+            if (!file.remove())
+                qDebug().noquote() << QStringLiteral("Could not delete ")
+                        + QDir::toNativeSeparators(now.absoluteFilePath()) + QStringLiteral(": ") + file.errorString();
+        }
     }
-    file.close();
-    return QDir::toNativeSeparators(path);
+}
+
+void CleanupTempFiles(winMain &w)
+{
+    const DocumentState &doc = w.document();
+    if (doc.currentFile.isEmpty())
+        return;
+    // A document that is gone leaves no folder of its own to sweep.
+    if (!QFileInfo::exists(QDir::fromNativeSeparators(doc.currentFile)))
+        return;
+    CleanupTempPagesIn(doc.folder());
+}
+
+void LeaveDocumentFolder(winMain &w, const QString &newFile)
+{
+    const DocumentState &doc = w.document();
+    if (doc.currentFile.isEmpty())
+        return;
+    const QString oldFolder = doc.folder();
+    const QString newFolder = newFile.isEmpty() ? QString() : documentFolder(newFile);
+    if (QDir::cleanPath(oldFolder) == QDir::cleanPath(newFolder))
+        return;
+    CleanupTempFiles(w);
 }

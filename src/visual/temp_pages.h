@@ -2,8 +2,50 @@
 
 #include <QString>
 
-// Temporary pages are written beside the document so that its relative links resolve:
-// prefix ("temp_wysiwyg_" or "temp_preview_") + microsecond clock + ".html".
-QString tempPageName(const QString &prefix);
-// Writes text (UTF-8) as a new temporary page in folder and answers its path. Throws AppError on failure.
-QString writeTempPage(const QString &folder, const QString &prefix, const QString &text);
+class winMain;
+
+// The temporary pages the two web views show: written beside the document so that its relative links
+// resolve, named prefix + microsecond clock + ".html". This file is the one place that knows their names.
+
+class TempPage {
+public:
+    enum class Kind { Visual, Preview };
+
+    explicit TempPage(Kind kind) : m_kind(kind) {}
+
+    // "temp_wysiwyg_" or "temp_preview_".
+    static QString prefix(Kind kind);
+    // A new page name of that kind: prefix + microsecond clock + ".html".
+    static QString newName(Kind kind);
+
+    // The native path of the page last written; empty when there is none.
+    const QString &path() const { return m_path; }
+
+    // Replaces the page beside the document (a file path): removes the one written before (a link is
+    // removed, not followed), then writes text (UTF-8, with a byte order mark) as a new page in the
+    // document's folder and answers its native path. The page is a new file (nothing already at its name is
+    // followed or overwritten) with the document's own read and write bits, so that the copy of a private
+    // document is as private. Throws AppError when the old page cannot be removed (it stays recorded for
+    // the next try) or the new one cannot be written (the old one is gone then and nothing is recorded).
+    QString replaceBeside(const QString &document, const QString &text);
+
+private:
+    Kind m_kind;
+    QString m_path;
+};
+
+// Whether a file name is that of a temporary page: "temp_preview_" or "temp_wysiwyg_" at the start and
+// ".html" at the end, letter case ignored.
+bool IsTempPageName(const QString &name);
+
+// Removes the temporary pages in the open document's folder: every regular file there whose name is a
+// temporary page's, whichever document wrote it. Links are neither followed nor removed, subfolders are not
+// entered. Nothing happens for a never-saved document or one whose file is gone. A page that cannot be
+// removed is written to the debug log and the others are still removed.
+void CleanupTempFiles(winMain &w);
+// The same sweep for one folder.
+void CleanupTempPagesIn(const QString &folder);
+
+// Called before the document is bound to newFile (empty: to no file, as by New). When that moves it out of
+// its folder, the temporary pages left there are removed, since nothing would sweep that folder later.
+void LeaveDocumentFolder(winMain &w, const QString &newFile);

@@ -2,13 +2,14 @@
 
 #include "app/win_main.h"
 #include "app/window_title.h"
+#include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
 #include "visual/preview.h"
 #include "visual/sync.h"
-#include "visual/wysiwyg_load.h"
+#include "visual/visual_load.h"
 
 #include <QApplication>
 #include <QStackedWidget>
@@ -43,16 +44,34 @@ const MenuRow kMenuRows[] = {
     {"FilePrintSource", true, false, false},
 };
 
+// The view of a tab index; an index outside the three tabs counts as the source view.
+View viewOfTab(qint64 index)
+{
+    switch (index) {
+    case 1: return View::Visual;
+    case 2: return View::Preview;
+    default: return View::Source;
+    }
+}
+
+// Copies the visual page's edits into the source; answers false after reporting a failed copy.
+bool copyVisualEdits(winMain &w)
+{
+    const SyncResult sync = SyncFromWYSIWYGToHTML(w);
+    if (!sync.ok)
+        reportSyncFailure(sync);
+    return sync.ok;
+}
+
 void syncAllPressed(winMain &w, bool fromVisualToolbar)
 {
-    const int index = w.tabPane()->SelectedIndex();
     static const char *const names[] = {"HTML Edit", "WYSIWYG", "Preview"};
-    const QString tabName = (index >= 0 && index <= 2) ? QLatin1String(names[index]) : QString();
+    const QString tabName = QLatin1String(names[static_cast<int>(shownView(w))]);
     if (!SyncAllTabs(w))
         return;
     Prompts::instance().message(QStringLiteral("Synchronized all tabs from ") + tabName + QStringLiteral(" tab!"));
     if (fromVisualToolbar)
-        w.HTMLViewerWYSIWYG()->setFocus();
+        w.visualView().setFocus();
 }
 
 } // namespace
@@ -74,39 +93,62 @@ void applyTabMenuState(winMain &w, int index)
     }
 }
 
+View shownView(const winMain &w)
+{
+    return viewOfTab(w.tabs().SelectedIndex());
+}
+
+void showView(winMain &w, View view)
+{
+    w.tabs().setSelectedIndex(static_cast<int>(view));
+}
+
+bool commitVisualEdits(winMain &w)
+{
+    return shownView(w) != View::Visual || copyVisualEdits(w);
+}
+
+void refreshShownView(winMain &w)
+{
+    switch (shownView(w)) {
+    case View::Preview: UpdatePreview(w); break;
+    case View::Visual: LoadHTMLIntoWYSIWYG(w); break;
+    case View::Source: break;
+    }
+}
+
 void tabPane_SelectionChanged(winMain &w)
 {
-    TabBar *tabs = w.tabPane();
-    const int index = tabs->SelectedIndex();
+    TabBar &tabs = w.tabs();
+    const int index = tabs.SelectedIndex();
+    const View view = viewOfTab(index);
+    const View last = viewOfTab(w.lastTabIndex);
     w.PagePanel1()->setCurrentIndex(index);
     applyTabMenuState(w, index);
 
-    if ((index == 1 || index == 2) && w.currentFile.isEmpty()) {
+    if (view != View::Source && w.document().currentFile.isEmpty()) {
         Prompts::instance().message(
             QStringLiteral("Please save your document first to enable WYSIWYG and Preview editing."));
         w.PagePanel1()->setCurrentIndex(0);
-        tabs->setSelectedIndex(0); // runs the switch to the Edit tab at once
+        showView(w, View::Source); // runs the switch to the Edit tab at once
         w.lastTabIndex = 0;
         return;
     }
 
-    if (index != 1 && w.lastTabIndex == 1) {
-        const SyncResult sync = SyncFromWYSIWYGToHTML(w);
-        if (!sync.ok) {
-            // The page's edits could not be copied: stay on the visual view so nothing is lost.
-            reportSyncFailure(sync);
-            tabs->setSelectedIndex(1); // lastTabIndex is still 1, so the page is not reloaded
-            return;
-        }
+    // The page's edits could not be copied: stay on the visual view so nothing is lost. lastTabIndex
+    // still names the visual view, so the page is not reloaded.
+    if (view != View::Visual && last == View::Visual && !copyVisualEdits(w)) {
+        showView(w, View::Visual);
+        return;
     }
 
-    if (index == 0)
-        w.ScintillaControlMBS1()->setFocus();
+    if (view == View::Source)
+        w.sourceEditor().setFocus();
     // Entering the visual view from another tab loads the document into it; a blank document gives a
     // blank editable page, so nothing of an earlier page can reach the document.
-    if (index == 1 && w.lastTabIndex != 1)
+    if (view == View::Visual && last != View::Visual)
         LoadHTMLIntoWYSIWYG(w);
-    if (index == 2)
+    if (view == View::Preview)
         UpdatePreview(w);
     UpdateWindowTitle(w);
     w.lastTabIndex = index;
@@ -114,13 +156,9 @@ void tabPane_SelectionChanged(winMain &w)
 
 bool SyncAllTabs(winMain &w)
 {
-    const int index = w.tabPane()->SelectedIndex();
-    if (index == 1) {
-        const SyncResult sync = SyncFromWYSIWYGToHTML(w);
-        if (!sync.ok) {
-            reportSyncFailure(sync);
+    if (shownView(w) == View::Visual) {
+        if (!copyVisualEdits(w))
             return false;
-        }
     } else {
         LoadHTMLIntoWYSIWYG(w);
     }
@@ -130,11 +168,14 @@ bool SyncAllTabs(winMain &w)
 
 void setupViewSwitching(winMain &w)
 {
-    w.setHandler(QStringLiteral("tabPane_SelectionChanged"), [&w] { tabPane_SelectionChanged(w); });
-    w.setHandler(QStringLiteral("tabPane_Opening"), [&w] {
+    w.bindHandlers({
+        {"tabPane_SelectionChanged", tabPane_SelectionChanged},
         // Follow the system's light or dark appearance.
-        w.tabPane()->setPalette(QApplication::palette());
+        {"tabPane_Opening", [](winMain &m) { m.tabs().setPalette(QApplication::palette()); }},
+        {"btnSyncAllTabs_Pressed", [](winMain &m) { syncAllPressed(m, false); }},
+        {"btnWYSIWYGSyncAllTabs_Pressed", [](winMain &m) { syncAllPressed(m, true); }},
     });
-    w.setHandler(QStringLiteral("btnSyncAllTabs_Pressed"), [&w] { syncAllPressed(w, false); });
-    w.setHandler(QStringLiteral("btnWYSIWYGSyncAllTabs_Pressed"), [&w] { syncAllPressed(w, true); });
+    // The file is already loaded when this runs: a view that cannot show it is reported on its own.
+    QObject::connect(&w, &winMain::documentReplaced, &w,
+                     [&w] { guarded("Showing the loaded document", [&w] { refreshShownView(w); }); });
 }

@@ -4,7 +4,26 @@
 
 class winMain;
 
-// Binds the tab bar's handlers and the two Sync All buttons.
+// ---- the seam between document commands and the views ----
+
+// The three views, in the order of their tabs.
+enum class View { Source, Visual, Preview };
+
+// The view whose tab is selected.
+View shownView(const winMain &w);
+// Selects the view's tab; the tab switch runs at once, inside this call.
+void showView(winMain &w, View view);
+// Before a command reads or changes the source: when the visual view is shown, copies its edits into the
+// source. Answers false after reporting a failed copy ("Error syncing WYSIWYG changes: "); the command
+// must then leave the document alone.
+bool commitVisualEdits(winMain &w);
+// After the source changed: reloads the shown view from it (the visual page or the preview); the source
+// view shows the editor itself and needs nothing.
+void refreshShownView(winMain &w);
+
+// ---- the tab switch ----
+
+// Binds the tab bar's handlers, the two Sync All buttons and the views' reaction to a replaced document.
 void setupViewSwitching(winMain &w);
 
 // The tab switch: shows the chosen view and keeps the three views in step.

@@ -12,31 +12,16 @@
 
 namespace {
 
-WebView *visualView(winMain &w)
-{
-    WebView *view = w.HTMLViewerWYSIWYG();
-    if (!view)
-        throw AppError(QStringLiteral("The visual view is missing."));
-    return view;
-}
-
-QComboBox *popup(QComboBox *box, const char *name)
-{
-    if (!box)
-        throw AppError(QStringLiteral("The popup %1 is missing.").arg(QLatin1String(name)));
-    return box;
-}
-
 void focusView(winMain &w)
 {
-    visualView(w)->setFocus();
+    w.visualView().setFocus();
 }
 
 // A popup's selection changes while its list is still open, and closing the list hands the focus back to
 // the popup: the view takes it again once that is done.
 void focusViewAfterPopup(winMain &w)
 {
-    WebView *view = visualView(w);
+    WebView *view = &w.visualView();
     view->setFocus();
     QTimer::singleShot(0, view, [view] { view->setFocus(); });
 }
@@ -44,7 +29,7 @@ void focusViewAfterPopup(winMain &w)
 // Evaluates a query script (a function expression called at once) and answers its text.
 QString queryPage(winMain &w, const QString &script)
 {
-    const ScriptReply reply = visualView(w)->evaluate(QStringLiteral("return ") + script + QStringLiteral(";"));
+    const ScriptReply reply = w.visualView().evaluate(QStringLiteral("return ") + script + QStringLiteral(";"));
     if (!reply.answered())
         throw AppError(QStringLiteral("The visual view did not answer: ") + reply.text);
     return reply.text;
@@ -52,16 +37,16 @@ QString queryPage(winMain &w, const QString &script)
 
 // The popups rest on their title row: after a choice the handler puts its popup back there, guarded so
 // that the selection change this raises does nothing.
-void resetPopup(winMain &w, QComboBox *box)
+void resetPopup(winMain &w, QComboBox &box)
 {
     w.setUpdatingPopupSelection(true);
-    box->setCurrentIndex(0);
+    box.setCurrentIndex(0);
     w.setUpdatingPopupSelection(false);
 }
 
-void finishPopupCommand(winMain &w, QComboBox *box)
+void finishPopupCommand(winMain &w, QComboBox &box)
 {
-    visualView(w)->runScript(CollapseSelectionScript());
+    w.visualView().runScript(collapseSelectionScript());
     resetPopup(w, box);
     focusViewAfterPopup(w);
 }
@@ -70,13 +55,13 @@ void popWYSIWYGHeading_SelectionChanged(winMain &w)
 {
     if (w.updatingPopupSelection())
         return;
-    QComboBox *box = popup(w.popWYSIWYGHeading(), "popWYSIWYGHeading");
-    const int row = box->currentIndex();
+    QComboBox &box = w.requiredControl<QComboBox>(QStringLiteral("popWYSIWYGHeading"));
+    const int row = box.currentIndex();
     if (row == 0) {
         focusViewAfterPopup(w);
         return;
     }
-    const QString script = HeadingScript(row);
+    const QString script = headingScript(row);
     if (!script.isEmpty())
         RunWYSIWYGCommand(w, script);
     finishPopupCommand(w, box);
@@ -86,20 +71,20 @@ void popWYSIWYGFontSize_SelectionChanged(winMain &w)
 {
     if (w.updatingPopupSelection())
         return;
-    QComboBox *box = popup(w.popWYSIWYGFontSize(), "popWYSIWYGFontSize");
-    if (box->currentIndex() < 0) {
+    QComboBox &box = w.requiredControl<QComboBox>(QStringLiteral("popWYSIWYGFontSize"));
+    if (box.currentIndex() < 0) {
         focusViewAfterPopup(w);
         return;
     }
-    const QString text = box->currentText();
+    const QString text = box.currentText();
     if (text.compare(QLatin1String("Size"), Qt::CaseInsensitive) == 0) {
         focusViewAfterPopup(w);
         return;
     }
     if (text.compare(QLatin1String("None"), Qt::CaseInsensitive) == 0)
-        RunWYSIWYGCommand(w, FontSizeClearScript());
+        RunWYSIWYGCommand(w, fontSizeClearScript());
     else
-        RunWYSIWYGCommand(w, FontSizeWrapScript(text));
+        RunWYSIWYGCommand(w, fontSizeWrapScript(text));
     finishPopupCommand(w, box);
 }
 
@@ -107,21 +92,21 @@ void popWYSIWYGFontFamily_SelectionChanged(winMain &w)
 {
     if (w.updatingPopupSelection())
         return;
-    QComboBox *box = popup(w.popWYSIWYGFontFamily(), "popWYSIWYGFontFamily");
-    if (box->currentIndex() < 0) {
+    QComboBox &box = w.requiredControl<QComboBox>(QStringLiteral("popWYSIWYGFontFamily"));
+    if (box.currentIndex() < 0) {
         focusViewAfterPopup(w);
         return;
     }
-    const QString text = box->currentText();
+    const QString text = box.currentText();
     if (text.compare(QLatin1String("Font Family"), Qt::CaseInsensitive) == 0) {
         focusViewAfterPopup(w);
         return;
     }
     if (text.compare(QLatin1String("None"), Qt::CaseInsensitive) == 0) {
-        RunWYSIWYGCommand(w, FontFamilyClearScript());
+        RunWYSIWYGCommand(w, fontFamilyClearScript());
     } else {
-        const QString stack = FontStackFor(FontFamilyName(text));
-        RunWYSIWYGCommand(w, FontFamilyScript(EscapeForJavaScript(stack)));
+        const QString stack = fontStackFor(fontFamilyName(text));
+        RunWYSIWYGCommand(w, fontFamilyScript(EscapeForJavaScript(stack)));
     }
     finishPopupCommand(w, box);
 }
@@ -138,7 +123,7 @@ void btnWYSIWYGColor_Pressed(winMain &w)
         focusView(w);
         return;
     }
-    ExecuteWYSIWYGAndCollapse(w, TextColorScript(ColorText(*chosen)));
+    ExecuteWYSIWYGAndCollapse(w, textColorScript(colorText(*chosen)));
 }
 
 void btnWYSIWYGBGColor_Pressed(winMain &w)
@@ -146,13 +131,13 @@ void btnWYSIWYGBGColor_Pressed(winMain &w)
     const std::optional<QColor> chosen =
         Prompts::instance().chooseColor(QColor(255, 255, 255), QStringLiteral("Select Background Color"));
     if (chosen && chosen->isValid())
-        RunWYSIWYGCommand(w, BackgroundColorScript(ColorText(*chosen)));
+        RunWYSIWYGCommand(w, backgroundColorScript(colorText(*chosen)));
     focusView(w);
 }
 
 void btnWYSIWYGBGClear_Pressed(winMain &w)
 {
-    RunWYSIWYGCommand(w, BackgroundClearScript());
+    RunWYSIWYGCommand(w, backgroundClearScript());
     // The document's own background goes too, as one undo step.
     UpdateBodyStyle(w, {{QStringLiteral("background"), QStringLiteral("none")},
                         {QStringLiteral("background-color"), QStringLiteral("transparent")}});
@@ -163,44 +148,51 @@ void btnWYSIWYGBGClear_Pressed(winMain &w)
 
 void RunWYSIWYGCommand(winMain &w, const QString &script)
 {
-    visualView(w)->runScript(MarkChangedScript(script));
+    w.visualView().runScript(markChangedScript(script));
 }
 
 void ExecuteWYSIWYGAndCollapse(winMain &w, const QString &script)
 {
     RunWYSIWYGCommand(w, script);
-    visualView(w)->runScript(CollapseSelectionScript());
+    w.visualView().runScript(collapseSelectionScript());
+    focusView(w);
+}
+
+void InsertWYSIWYGHTML(winMain &w, const QString &markup)
+{
+    RunWYSIWYGCommand(w, QStringLiteral("document.execCommand('insertHTML', false, '") + EscapeForJavaScript(markup)
+                             + QStringLiteral("');"));
     focusView(w);
 }
 
 void ToggleWYSIWYGElement(winMain &w, const QString &tag, const QString &placeholder, const QString &styleScript)
 {
-    ExecuteWYSIWYGAndCollapse(w, ToggleElementScript(tag, placeholder, styleScript));
+    ExecuteWYSIWYGAndCollapse(w, toggleElementScript(tag, placeholder, styleScript));
 }
 
 void ToggleWYSIWYGSingleNode(winMain &w, const QString &tag, const QString &command)
 {
-    ExecuteWYSIWYGAndCollapse(w, ToggleSingleNodeScript(tag, command));
+    ExecuteWYSIWYGAndCollapse(w, toggleSingleNodeScript(tag, command));
 }
 
 void ToggleWYSIWYGAlignment(winMain &w, const QString &value)
 {
-    ExecuteWYSIWYGAndCollapse(w, ToggleAlignmentScript(value));
+    ExecuteWYSIWYGAndCollapse(w, toggleAlignmentScript(value));
 }
 
 bool WYSIWYGSelectionHasColorStyle(winMain &w)
 {
-    return queryPage(w, ColorQueryScript()).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    return queryPage(w, colorQueryScript()).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
 void RemoveNearestWYSIWYGColor(winMain &w)
 {
-    ExecuteWYSIWYGAndCollapse(w, ColorRemovalScript());
+    ExecuteWYSIWYGAndCollapse(w, colorRemovalScript());
 }
 
 QString WYSIWYGSelectionListTag(winMain &w)
 {
-    return queryPage(w, ListQueryScript());
+    return queryPage(w, listQueryScript());
 }
 
 void setupVisualCommands(winMain &w)
@@ -219,11 +211,12 @@ void setupVisualCommands(winMain &w)
         {"btnWYSIWYGSuperscript_Pressed", "superscript"},
         {"btnWYSIWYGSubscript_Pressed", "subscript"},
     };
+    std::vector<winMain::HandlerBinding> bindings;
     for (const auto &d : direct) {
         const QString script = QStringLiteral("document.execCommand('%1', false, null);").arg(QLatin1String(d.command));
-        w.setHandler(QString::fromLatin1(d.handler), [&w, script] {
-            RunWYSIWYGCommand(w, script);
-            focusView(w);
+        bindings.emplace_back(d.handler, [script](winMain &m) {
+            RunWYSIWYGCommand(m, script);
+            focusView(m);
         });
     }
 
@@ -252,16 +245,10 @@ void setupVisualCommands(winMain &w)
         const QString tag = QString::fromLatin1(e.tag);
         const QString placeholder = QString::fromLatin1(e.placeholder);
         const QString style = QString::fromLatin1(e.style);
-        w.setHandler(QString::fromLatin1(e.handler),
-                     [&w, tag, placeholder, style] { ToggleWYSIWYGElement(w, tag, placeholder, style); });
+        bindings.emplace_back(e.handler, [tag, placeholder, style](winMain &m) {
+            ToggleWYSIWYGElement(m, tag, placeholder, style);
+        });
     }
-
-    w.setHandler(QStringLiteral("btnWYSIWYGHR_Pressed"), [&w] {
-        ToggleWYSIWYGSingleNode(w, QStringLiteral("hr"), QStringLiteral("insertHorizontalRule"));
-    });
-    w.setHandler(QStringLiteral("btnWYSIWYGBR_Pressed"), [&w] {
-        ToggleWYSIWYGSingleNode(w, QStringLiteral("br"), QStringLiteral("insertLineBreak"));
-    });
 
     const struct {
         const char *handler;
@@ -274,22 +261,28 @@ void setupVisualCommands(winMain &w)
     };
     for (const auto &a : alignments) {
         const QString value = QString::fromLatin1(a.value);
-        w.setHandler(QString::fromLatin1(a.handler), [&w, value] { ToggleWYSIWYGAlignment(w, value); });
+        bindings.emplace_back(a.handler, [value](winMain &m) { ToggleWYSIWYGAlignment(m, value); });
     }
 
-    w.setHandler(QStringLiteral("popWYSIWYGHeading_SelectionChanged"),
-                 [&w] { popWYSIWYGHeading_SelectionChanged(w); });
-    w.setHandler(QStringLiteral("popWYSIWYGFontSize_SelectionChanged"),
-                 [&w] { popWYSIWYGFontSize_SelectionChanged(w); });
-    w.setHandler(QStringLiteral("popWYSIWYGFontFamily_SelectionChanged"),
-                 [&w] { popWYSIWYGFontFamily_SelectionChanged(w); });
+    bindings.insert(bindings.end(), {
+        {"btnWYSIWYGHR_Pressed",
+         [](winMain &m) { ToggleWYSIWYGSingleNode(m, QStringLiteral("hr"), QStringLiteral("insertHorizontalRule")); }},
+        {"btnWYSIWYGBR_Pressed",
+         [](winMain &m) { ToggleWYSIWYGSingleNode(m, QStringLiteral("br"), QStringLiteral("insertLineBreak")); }},
+        {"popWYSIWYGHeading_SelectionChanged", popWYSIWYGHeading_SelectionChanged},
+        {"popWYSIWYGFontSize_SelectionChanged", popWYSIWYGFontSize_SelectionChanged},
+        {"popWYSIWYGFontFamily_SelectionChanged", popWYSIWYGFontFamily_SelectionChanged},
+        {"btnWYSIWYGColor_Pressed", btnWYSIWYGColor_Pressed},
+        {"btnWYSIWYGBGColor_Pressed", btnWYSIWYGBGColor_Pressed},
+        {"btnWYSIWYGBGClear_Pressed", btnWYSIWYGBGClear_Pressed},
+    });
+    w.bindHandlers(bindings);
 
-    w.setHandler(QStringLiteral("btnWYSIWYGColor_Pressed"), [&w] { btnWYSIWYGColor_Pressed(w); });
-    w.setHandler(QStringLiteral("btnWYSIWYGBGColor_Pressed"), [&w] { btnWYSIWYGBGColor_Pressed(w); });
-    w.setHandler(QStringLiteral("btnWYSIWYGBGClear_Pressed"), [&w] { btnWYSIWYGBGClear_Pressed(w); });
-
-    w.setMenuAction(QStringLiteral("HelpWYSIWYGNote"), [] {
-        Prompts::instance().message(WYSIWYGNoteText());
-        return true;
+    w.bindMenuActions({
+        {"HelpWYSIWYGNote",
+         [](winMain &) {
+             Prompts::instance().message(visualNoteText());
+             return true;
+         }},
     });
 }

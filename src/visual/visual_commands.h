@@ -12,6 +12,10 @@ void setupVisualCommands(winMain &w);
 void RunWYSIWYGCommand(winMain &w, const QString &script);
 // Runs the script as a command, then collapses the selection onto its end and focuses the visual view.
 void ExecuteWYSIWYGAndCollapse(winMain &w, const QString &script);
+// Inserts markup at the visual page's selection (replacing what is selected) with the page's insertHTML
+// command, as one undoable edit that marks the page changed, then gives the visual view the focus. The
+// dialogs put what they build into the visual view this way.
+void InsertWYSIWYGHTML(winMain &w, const QString &markup);
 
 void ToggleWYSIWYGElement(winMain &w, const QString &tag, const QString &placeholder, const QString &styleScript);
 void ToggleWYSIWYGSingleNode(winMain &w, const QString &tag, const QString &command);

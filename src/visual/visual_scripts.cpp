@@ -20,7 +20,7 @@ QString EscapeForJavaScript(const QString &text)
     return out;
 }
 
-const QString &CollapseSelectionScript()
+const QString &collapseSelectionScript()
 {
     static const QString script = QStringLiteral(
         "var sel = window.getSelection(); if (sel.rangeCount > 0) { var range = sel.getRangeAt(0); "
@@ -28,7 +28,7 @@ const QString &CollapseSelectionScript()
     return script;
 }
 
-QString MarkChangedScript(const QString &script)
+QString markChangedScript(const QString &script)
 {
     // The observer only collects records; takeRecords() reads them synchronously once the script is done.
     return QStringLiteral("var changeObserver = new MutationObserver(function() {});"
@@ -41,7 +41,7 @@ QString MarkChangedScript(const QString &script)
                          "changeObserver.disconnect();}");
 }
 
-QString ToggleElementScript(const QString &tag, const QString &placeholder, const QString &styleScript)
+QString toggleElementScript(const QString &tag, const QString &placeholder, const QString &styleScript)
 {
     // The walk stops at the editing host: the editable root itself is never taken for an element to
     // unwrap, or the page would lose its editable element.
@@ -83,7 +83,7 @@ QString ToggleElementScript(const QString &tag, const QString &placeholder, cons
     return s;
 }
 
-QString ToggleSingleNodeScript(const QString &tag, const QString &command)
+QString toggleSingleNodeScript(const QString &tag, const QString &command)
 {
     static const QString head = QStringLiteral(
         "var selection = window.getSelection();"
@@ -112,7 +112,7 @@ QString ToggleSingleNodeScript(const QString &tag, const QString &command)
     return s;
 }
 
-QString ToggleAlignmentScript(const QString &value)
+QString toggleAlignmentScript(const QString &value)
 {
     static const QString head = QStringLiteral(
         "var selection = window.getSelection();"
@@ -141,7 +141,7 @@ QString ToggleAlignmentScript(const QString &value)
     return s;
 }
 
-const QString &ColorQueryScript()
+const QString &colorQueryScript()
 {
     static const QString script = QStringLiteral(
         "(function() {"
@@ -163,7 +163,7 @@ const QString &ColorQueryScript()
     return script;
 }
 
-const QString &ColorRemovalScript()
+const QString &colorRemovalScript()
 {
     static const QString script = QStringLiteral(
         "var selection = window.getSelection();"
@@ -204,7 +204,7 @@ const QString &ColorRemovalScript()
     return script;
 }
 
-const QString &ListQueryScript()
+const QString &listQueryScript()
 {
     static const QString script = QStringLiteral(
         "(function() {"
@@ -228,7 +228,7 @@ const QString &ListQueryScript()
     return script;
 }
 
-QString HeadingScript(int row)
+QString headingScript(int row)
 {
     static const char *const blocks[] = {"div", "h1", "h2", "h3", "h4", "h5", "h6"};
     if (row < 1 || row > 7)
@@ -236,7 +236,7 @@ QString HeadingScript(int row)
     return QStringLiteral("document.execCommand('formatBlock', false, '%1');").arg(QLatin1String(blocks[row - 1]));
 }
 
-QString FontSizeWrapScript(const QString &size)
+QString fontSizeWrapScript(const QString &size)
 {
     return QStringLiteral("var selection = window.getSelection();"
                           " if (selection.rangeCount > 0 && !selection.isCollapsed) {"
@@ -249,7 +249,7 @@ QString FontSizeWrapScript(const QString &size)
                          " catch (e) { console.log('Font size error:', e); } }");
 }
 
-const QString &FontSizeClearScript()
+const QString &fontSizeClearScript()
 {
     static const QString script = QStringLiteral(
         "var selection = window.getSelection();"
@@ -267,13 +267,13 @@ const QString &FontSizeClearScript()
     return script;
 }
 
-QString FontFamilyName(const QString &rowText)
+QString fontFamilyName(const QString &rowText)
 {
     const qsizetype open = rowText.indexOf(QLatin1Char('('));
     return open >= 1 ? rowText.left(open).trimmed() : rowText.trimmed();
 }
 
-QString FontStackFor(const QString &familyName)
+QString fontStackFor(const QString &familyName)
 {
     struct Entry {
         const char *name;
@@ -300,7 +300,7 @@ QString FontStackFor(const QString &familyName)
     return familyName + QStringLiteral(", sans-serif");
 }
 
-QString FontFamilyScript(const QString &escapedStack)
+QString fontFamilyScript(const QString &escapedStack)
 {
     QString s = QStringLiteral("var selection = window.getSelection();"
                                " if (selection.rangeCount > 0 && !selection.isCollapsed) {"
@@ -320,7 +320,7 @@ QString FontFamilyScript(const QString &escapedStack)
     return s;
 }
 
-const QString &FontFamilyClearScript()
+const QString &fontFamilyClearScript()
 {
     static const QString script = QStringLiteral(
         "var selection = window.getSelection();"
@@ -340,7 +340,7 @@ const QString &FontFamilyClearScript()
     return script;
 }
 
-QString ColorText(const QColor &color)
+QString colorText(const QColor &color)
 {
     const QColor rgb = color.toRgb();
     return QStringLiteral("#%1%2%3")
@@ -349,12 +349,12 @@ QString ColorText(const QColor &color)
         .arg(rgb.blue(), 2, 16, QLatin1Char('0'));
 }
 
-QString TextColorScript(const QString &colorText)
+QString textColorScript(const QString &colorText)
 {
     return QStringLiteral("document.execCommand('foreColor', false, '") + colorText + QStringLiteral("');");
 }
 
-QString BackgroundColorScript(const QString &colorText)
+QString backgroundColorScript(const QString &colorText)
 {
     // The editable page's style rules give the body a white background marked !important; only an
     // inline declaration marked !important shows the chosen colour over it.
@@ -362,14 +362,14 @@ QString BackgroundColorScript(const QString &colorText)
         + QStringLiteral("', 'important');");
 }
 
-const QString &BackgroundClearScript()
+const QString &backgroundClearScript()
 {
     static const QString script = QStringLiteral(
         "document.body.style.background = 'none';document.body.style.backgroundColor = 'transparent';");
     return script;
 }
 
-QString WYSIWYGNoteText()
+QString visualNoteText()
 {
     return QStringLiteral("When in the WYSIWYG editing tab you need to use the keyboard shortcuts for Cut, Copy, "
                           "and Paste.\n\nThis is due to security restrictions in the HTML viewer.");

@@ -12,52 +12,52 @@
 QString EscapeForJavaScript(const QString &text);
 
 // Collapses the page's selection onto its end and leaves it as the only range.
-const QString &CollapseSelectionScript();
+const QString &collapseSelectionScript();
 
 // Wraps a page-changing script so that the page's change flag (window.editorDirty) is set when the
 // script changed the document tree, whatever the script is and whichever page the view holds.
-QString MarkChangedScript(const QString &script);
+QString markChangedScript(const QString &script);
 
 // Toggles a wrapping element of tag around the selection: unwraps the nearest one around the anchor (else
 // the focus), or wraps the selection in a new one (at a caret: a new one holding placeholder). styleScript
 // is statements on the new element, named newElement. The editable root is never unwrapped.
-QString ToggleElementScript(const QString &tag, const QString &placeholder, const QString &styleScript);
+QString toggleElementScript(const QString &tag, const QString &placeholder, const QString &styleScript);
 // Removes an element of tag at the selection (the element, or its previous or next sibling), else runs
 // the editing command that inserts one.
-QString ToggleSingleNodeScript(const QString &tag, const QString &command);
+QString toggleSingleNodeScript(const QString &tag, const QString &command);
 // Sets the nearest block's inline text-align to value, or removes it when it already is value.
-QString ToggleAlignmentScript(const QString &value);
+QString toggleAlignmentScript(const QString &value);
 
 // Answers "true" when the selection's anchor or focus lies in an element with an inline colour or a
 // color attribute, else "false". A function expression called at once.
-const QString &ColorQueryScript();
+const QString &colorQueryScript();
 // Removes the colour of the nearest coloured element around the anchor (else the focus).
-const QString &ColorRemovalScript();
+const QString &colorRemovalScript();
 // Answers "ul", "ol" or "" for the list around the selection. A function expression called at once.
-const QString &ListQueryScript();
+const QString &listQueryScript();
 
 // The heading popup's script for a row (1 "None" gives a div, 2 to 7 h1 to h6); empty for other rows.
-QString HeadingScript(int row);
+QString headingScript(int row);
 // Wraps the selected content in a new span with the given font size.
-QString FontSizeWrapScript(const QString &size);
+QString fontSizeWrapScript(const QString &size);
 // Removes the font size of the nearest span at or above the selection's common ancestor.
-const QString &FontSizeClearScript();
+const QString &fontSizeClearScript();
 // The font-family popup: the family name of a row text ("Arial (Sans-serif)" gives "Arial").
-QString FontFamilyName(const QString &rowText);
+QString fontFamilyName(const QString &rowText);
 // The CSS font stack of a family name; a name not in the table gets ", sans-serif" after it.
-QString FontStackFor(const QString &familyName);
+QString fontStackFor(const QString &familyName);
 // Applies the (escaped) font stack to the selection: a new span around selected content, else the
 // page's fontName command.
-QString FontFamilyScript(const QString &escapedStack);
+QString fontFamilyScript(const QString &escapedStack);
 // Removes the font family of the nearest span around the anchor (else the focus).
-const QString &FontFamilyClearScript();
+const QString &fontFamilyClearScript();
 
 // "#rrggbb" of a colour; the alpha channel is ignored.
-QString ColorText(const QColor &color);
-QString TextColorScript(const QString &colorText);
+QString colorText(const QColor &color);
+QString textColorScript(const QString &colorText);
 // Gives the page body an inline background colour that the editable page's own rules cannot override.
-QString BackgroundColorScript(const QString &colorText);
-const QString &BackgroundClearScript();
+QString backgroundColorScript(const QString &colorText);
+const QString &backgroundClearScript();
 
 // The Help menu's note on cutting, copying and pasting in the visual view.
-QString WYSIWYGNoteText();
+QString visualNoteText();

@@ -1,3 +1,4 @@
+#include "dialogs/input/input_dialog.h"
 #include "menus/font_size.h"
 #include "platform/source_editor.h"
 #include "support/window_fixture.h"
@@ -5,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QVariantMap>
 
 namespace {
 
@@ -47,12 +47,17 @@ protected:
         e->SendScintilla(QsciScintillaBase::SCI_STYLEGETFONT, style, name);
         return QString::fromUtf8(name);
     }
-    // Runs Editor > Font Size with the input dialog answering `answer`; returns the dialog's request.
-    QVariantMap chooseFontSize(winMain &w, const QString &answer)
+    // Runs Editor > Font Size with the input dialog answering `answer` (nothing: cancelled); returns the
+    // dialog's request.
+    InputRequest chooseFontSize(winMain &w, const std::optional<QString> &answer)
     {
-        prompts->expect(QStringLiteral("input"), answer);
+        if (answer)
+            prompts->expectDialog<InputRequest>({.text = *answer});
+        else
+            prompts->expectDialogCancelled<InputRequest>();
         EXPECT_TRUE(w.runMenuAction(QStringLiteral("EditorFontSize")));
-        return prompts->shown().isEmpty() ? QVariantMap() : prompts->shown().last().request.toMap();
+        const QList<InputRequest> requests = prompts->dialogRequests<InputRequest>();
+        return requests.isEmpty() ? InputRequest() : requests.last();
     }
 
     QTemporaryDir home;
@@ -98,10 +103,10 @@ TEST_F(FontSizeTest, AnAcceptedSizeIsSavedAndAppliedToTheListedStylesOnly)
     for (int style : untouched)
         before[style] = styleSize(e, style);
 
-    const QVariantMap request = chooseFontSize(w, QStringLiteral("20"));
-    EXPECT_EQ(request.value(QStringLiteral("prompt")).toString(), QStringLiteral("Font size for the Edit tab"));
-    EXPECT_EQ(request.value(QStringLiteral("title")).toString(), QStringLiteral("Font Size (Whole Number 8-72)"));
-    EXPECT_EQ(request.value(QStringLiteral("default")).toString(), QStringLiteral("12"));
+    const InputRequest request = chooseFontSize(w, QStringLiteral("20"));
+    EXPECT_EQ(request.prompt, QStringLiteral("Font size for the Edit tab"));
+    EXPECT_EQ(request.title, QStringLiteral("Font Size (Whole Number 8-72)"));
+    EXPECT_EQ(request.defaultAnswer, QStringLiteral("12"));
 
     EXPECT_EQ(settingsBytes(), QByteArray("20"));
     QList<int> changed = {32, 34, 35, 37};
@@ -116,7 +121,7 @@ TEST_F(FontSizeTest, AnAcceptedSizeIsSavedAndAppliedToTheListedStylesOnly)
         EXPECT_EQ(styleSize(e, style), before[style]) << style;
 
     // The next command starts from the size shown.
-    EXPECT_EQ(chooseFontSize(w, QString()).value(QStringLiteral("default")).toString(), QStringLiteral("20"));
+    EXPECT_EQ(chooseFontSize(w, std::nullopt).defaultAnswer, QStringLiteral("20"));
 }
 
 TEST_F(FontSizeTest, RefusedOrCancelledAnswersChangeNothing)
@@ -124,12 +129,12 @@ TEST_F(FontSizeTest, RefusedOrCancelledAnswersChangeNothing)
     winMain &w = openWindow();
     SourceEditor *e = w.ScintillaControlMBS1();
     for (const char *answer : {"7", "73", "0", "-5", "abc", "12.5", "99999999999999999999"}) {
-        prompts->expect(QStringLiteral("input"), QString::fromLatin1(answer));
+        prompts->expectDialog<InputRequest>({.text = QString::fromLatin1(answer)});
         prompts->expect(QStringLiteral("message"));
         EXPECT_TRUE(w.runMenuAction(QStringLiteral("EditorFontSize"))) << answer;
         EXPECT_EQ(prompts->messages().last(), QStringLiteral("Please enter a font size between 8 and 72.")) << answer;
     }
-    chooseFontSize(w, QString()); // cancelled: no message
+    chooseFontSize(w, std::nullopt); // cancelled: no message
     EXPECT_EQ(prompts->messages().size(), 7);
     EXPECT_EQ(styleSize(e, QsciScintillaBase::STYLE_DEFAULT), 12);
     EXPECT_FALSE(QFile::exists(EditorSettingsFile())) << "nothing was written";

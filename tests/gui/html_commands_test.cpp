@@ -178,7 +178,7 @@ TEST_F(HtmlCommands, SingleFileExportWritesOnlyTheChosenFile)
                                                                "<link rel=\"stylesheet\" href=\"gone.css\">");
     writeDoc(QStringLiteral("site.css"), "p { color: red }");
     winMain &w = openSavedWindow(QString::fromUtf8(source));
-    const QString documentFile = w.currentFile;
+    const QString documentFile = w.document().currentFile;
     const QString title = w.windowTitle();
 
     // Cancelled: nothing written, nothing shown, the title alone.
@@ -202,7 +202,7 @@ TEST_F(HtmlCommands, SingleFileExportWritesOnlyTheChosenFile)
                                                          "Kept as references, not embedded: gone.css"));
     // The document is untouched: text, file, saved state, title.
     EXPECT_EQ(w.ScintillaControlMBS1()->documentText().toUtf8(), source);
-    EXPECT_EQ(w.currentFile, documentFile);
+    EXPECT_EQ(w.document().currentFile, documentFile);
     EXPECT_EQ(readBytes(documentFile), source);
     EXPECT_FALSE(HasUnsavedChangesQuick(w));
     EXPECT_EQ(w.windowTitle(), title);
@@ -260,7 +260,7 @@ TEST_F(HtmlCommands, SourcePdfHasPicturePagesTitleAndAuthor)
     EXPECT_GT(inked, 1000) << "the page picture holds the text";
 
     // The export leaves the document's own state alone.
-    EXPECT_EQ(w.currentFileName, QStringLiteral("my.page.html"));
+    EXPECT_EQ(w.document().currentFileName, QStringLiteral("my.page.html"));
     EXPECT_EQ(editor->documentText(), threePages());
 }
 

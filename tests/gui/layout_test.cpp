@@ -1,6 +1,7 @@
 // The main window's controls: each control's kind, container, bounds, anchoring, captions, tooltips,
 // pictures, fonts, colours and focus behaviour, checked against the layout as written down here, and the
 // behaviour of the tab bar, the toolbar buttons and popups, and the toolbar pictures.
+#include "mainwindow/control_table.h"
 #include "mainwindow/pictures.h"
 #include "platform/custom_button.h"
 #include "platform/source_editor.h"
@@ -250,20 +251,21 @@ TEST_F(WindowTest, EveryControlStandsAsLaidOut)
             expectedParent = w.control(QString::fromLatin1(e.parent));
         EXPECT_EQ(c->parentWidget(), expectedParent);
         childrenByContainer[expectedParent ? expectedParent->objectName() : QString()] << name;
-        if (kind == "tabs")
+        if (kind == "tabs") {
             EXPECT_NE(qobject_cast<TabBar *>(c), nullptr);
-        else if (kind == "pages")
+        } else if (kind == "pages") {
             EXPECT_NE(qobject_cast<QStackedWidget *>(c), nullptr);
-        else if (kind == "group")
+        } else if (kind == "group") {
             EXPECT_NE(qobject_cast<QGroupBox *>(c), nullptr);
-        else if (kind == "popup")
+        } else if (kind == "popup") {
             EXPECT_NE(qobject_cast<QComboBox *>(c), nullptr);
-        else if (kind == "button")
+        } else if (kind == "button") {
             EXPECT_NE(qobject_cast<CustomButton *>(c), nullptr);
-        else if (kind == "editor")
+        } else if (kind == "editor") {
             EXPECT_NE(qobject_cast<SourceEditor *>(c), nullptr);
-        else if (kind == "web")
+        } else if (kind == "web") {
             EXPECT_NE(qobject_cast<WebView *>(c), nullptr);
+        }
 
         // Bounds at the layout size, the control's page shown.
         if (e.page)
@@ -273,12 +275,13 @@ TEST_F(WindowTest, EveryControlStandsAsLaidOut)
 
         // Focus: only the two web views are reached by the keyboard; nothing else takes a click's focus
         // but the editor.
-        if (kind == "web")
+        if (kind == "web") {
             EXPECT_TRUE((c->focusProxy() ? c->focusProxy() : c)->focusPolicy() & Qt::TabFocus);
-        else if (kind == "editor")
+        } else if (kind == "editor") {
             EXPECT_EQ(c->focusPolicy(), Qt::ClickFocus);
-        else if (kind != "pages" && kind != "group")
+        } else if (kind != "pages" && kind != "group") {
             EXPECT_EQ(c->focusPolicy(), Qt::NoFocus);
+        }
 
         if (auto *button = qobject_cast<CustomButton *>(c)) {
             EXPECT_EQ(button->text(), QString::fromUtf8(e.caption));
@@ -315,7 +318,7 @@ TEST_F(WindowTest, EveryControlStandsAsLaidOut)
             EXPECT_FALSE(button->separateDarkModeStyle());
             EXPECT_TRUE(button->hasBorder());
             EXPECT_EQ(button->arcSize(), 8.0);
-            EXPECT_TRUE(button->isEnabled());
+            // Enabled or not by its handler: see AToolbarButtonIsDisabledUntilItsHandlerIsBound.
         }
         if (auto *popup = qobject_cast<QComboBox *>(c)) {
             EXPECT_EQ(popup->currentIndex(), 0);
@@ -528,6 +531,37 @@ TEST_F(WindowTest, ToolbarControlsRunTheirHandlersAndLeaveTheFocusWhereItWas)
     EXPECT_EQ(QApplication::focusWidget(), editor);
     EXPECT_EQ(editor->selectionStartIndex(), 2);
     EXPECT_EQ(editor->selectionEndIndex(), 9);
+}
+
+TEST_F(WindowTest, AToolbarButtonIsDisabledUntilItsHandlerIsBound)
+{
+    winMain &w = openWindow();
+    QStringList unbound;
+    int buttons = 0;
+    for (const ControlEntry &e : mainWindowControls()) {
+        if (e.kind != ControlKind::Button)
+            continue;
+        ++buttons;
+        const QString name = QString::fromLatin1(e.name);
+        QWidget *button = w.control(name);
+        ASSERT_NE(button, nullptr) << e.name;
+        const bool bound = w.hasHandler(name + QStringLiteral("_Pressed"));
+        EXPECT_EQ(button->isEnabled(), bound) << e.name;
+        if (!bound)
+            unbound << name;
+    }
+    EXPECT_EQ(buttons, 61);
+    ASSERT_FALSE(unbound.isEmpty()) << "every button has a handler: pick another one for the rest of the test";
+
+    // A disabled button does nothing when clicked; binding its handler lights it up.
+    const QString name = unbound.first();
+    QWidget *button = w.control(name);
+    int ran = 0;
+    click(button);
+    w.bindHandlers({{name + QStringLiteral("_Pressed"), [&](winMain &) { ++ran; }}});
+    EXPECT_TRUE(button->isEnabled());
+    click(button);
+    EXPECT_EQ(ran, 1);
 }
 
 TEST(ToolbarPictures, EachLoadsOnceAndIsSharedWhileAMissingFileIsTriedAgain)

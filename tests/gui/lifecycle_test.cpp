@@ -1,22 +1,26 @@
 #include "app/change_tests.h"
-#include "app/document_file.h"
 #include "app/loading.h"
-#include "app/new_document.h"
 #include "app/saving.h"
-#include "app/temp_cleanup.h"
 #include "app/window_title.h"
+#include "document/document_file.h"
+#include "document/new_document.h"
 #include "platform/errors.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
-#include "support/file_size_limit.h"
 #include "source/format/format_commands.h"
+#include "support/file_size_limit.h"
+#include "support/named_pipe.h"
 #include "support/window_fixture.h"
+#include "visual/temp_pages.h"
 
 #include <QDir>
 #include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QStackedWidget>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -78,8 +82,8 @@ TEST_F(Lifecycle, NewFromEveryTabGivesTheNeverSavedStarterPageInTheSourceView)
         for (int run = 0; run < 2; ++run) {
             EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileNew")));
             EXPECT_EQ(text(), NewDocumentTemplate());
-            EXPECT_TRUE(w.currentFile.isEmpty());
-            EXPECT_TRUE(w.currentFileName.isEmpty());
+            EXPECT_TRUE(w.document().currentFile.isEmpty());
+            EXPECT_TRUE(w.document().currentFileName.isEmpty());
             EXPECT_EQ(w.lastTabIndex, 0);
             EXPECT_EQ(w.tabPane()->SelectedIndex(), 0);
             EXPECT_EQ(w.PagePanel1()->currentIndex(), 0);
@@ -113,17 +117,17 @@ TEST_F(Lifecycle, LoadChoosesTheMarkdownPathByTheWholeExtensionOnly)
         SCOPED_TRACE(c.name);
         const QString path = writeDoc(QString::fromUtf8(c.name), markdown);
         load(w, path);
-        EXPECT_EQ(w.currentFile, QDir::toNativeSeparators(path));
-        EXPECT_EQ(w.currentFileName, QString::fromUtf8(c.name));
+        EXPECT_EQ(w.document().currentFile, QDir::toNativeSeparators(path));
+        EXPECT_EQ(w.document().currentFileName, QString::fromUtf8(c.name));
         if (c.converted) {
             EXPECT_TRUE(text().contains(QStringLiteral("<h1"), Qt::CaseInsensitive));
             EXPECT_TRUE(text().contains(QStringLiteral("<em>text</em>"), Qt::CaseInsensitive));
             EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - ") + c.name + QStringLiteral("   [Edit]  *"));
-            EXPECT_TRUE(w.currentFileIsMarkdownSource);
+            EXPECT_TRUE(w.document().currentFileIsMarkdownSource);
         } else {
             EXPECT_EQ(text(), QString::fromUtf8(markdown));
             EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - ") + c.name + QStringLiteral("   [Edit]"));
-            EXPECT_FALSE(w.currentFileIsMarkdownSource);
+            EXPECT_FALSE(w.document().currentFileIsMarkdownSource);
         }
     }
     const auto &shown = prompts->shown();
@@ -146,7 +150,7 @@ TEST_F(Lifecycle, LoadRemovesTheOldPagesFirstEvenWhenCancelled)
     load(w, QString());
     EXPECT_EQ(tempPages(folder), QStringList());
     EXPECT_EQ(text(), QStringLiteral("<p>x</p>more"));
-    EXPECT_EQ(w.currentFile, QDir::toNativeSeparators(path));
+    EXPECT_EQ(w.document().currentFile, QDir::toNativeSeparators(path));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - page.html   [Edit]  *"));
 }
 
@@ -157,6 +161,9 @@ TEST_F(Lifecycle, BadFilesGiveTheMessageOrOpenAndNeverLoseTheOpenDocument)
     editor()->append(QStringLiteral(" edited"));
     const QString before = text();
 
+    const QString pipe = docPath(QStringLiteral("pipe.html"));
+    testsupport::NamedPipe fifo(pipe);
+    ASSERT_TRUE(fifo.made());
     struct Case {
         QString chosen;
         bool message;
@@ -165,6 +172,7 @@ TEST_F(Lifecycle, BadFilesGiveTheMessageOrOpenAndNeverLoseTheOpenDocument)
         {docPath(QStringLiteral("missing.html")), false}, // silently ignored
         {dir.path(), true},                                // a folder
         {QStringLiteral("/proc/self/mem"), true},          // exists, cannot be read
+        {pipe, true},                                      // a named pipe, never waited on
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.chosen.toStdString());
@@ -173,11 +181,12 @@ TEST_F(Lifecycle, BadFilesGiveTheMessageOrOpenAndNeverLoseTheOpenDocument)
             prompts->expect(QStringLiteral("message"));
         EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileLoad")));
         EXPECT_EQ(text(), before);
-        EXPECT_EQ(w.currentFile, QDir::toNativeSeparators(path));
+        EXPECT_EQ(w.document().currentFile, QDir::toNativeSeparators(path));
         EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - open.html   [Edit]  *"));
     }
     const QStringList messages = prompts->messages();
-    ASSERT_EQ(messages.size(), 2);
+    ASSERT_EQ(messages.size(), 3);
+    EXPECT_EQ(messages.last(), QStringLiteral("Error loading file: \"pipe.html\" is not a regular file."));
     for (const QString &m : messages) {
         EXPECT_TRUE(m.startsWith(QStringLiteral("Error loading file: "))) << m.toStdString();
         EXPECT_GT(m.size(), QStringLiteral("Error loading file: ").size()) << "the reason is given";
@@ -187,9 +196,33 @@ TEST_F(Lifecycle, BadFilesGiveTheMessageOrOpenAndNeverLoseTheOpenDocument)
     const QString empty = writeDoc(QStringLiteral("empty.html"), QByteArray());
     load(w, empty);
     EXPECT_EQ(text(), QString());
-    EXPECT_EQ(w.currentFileName, QStringLiteral("empty.html"));
+    EXPECT_EQ(w.document().currentFileName, QStringLiteral("empty.html"));
     EXPECT_FALSE(HasUnsavedChanges(w));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - empty.html   [Edit]"));
+}
+
+TEST_F(Lifecycle, ANamedPipeOnTheCommandLineOrInPlaceOfTheFileIsNeverWaitedOn)
+{
+    const QString pipe = docPath(QStringLiteral("pipe.html"));
+    testsupport::NamedPipe fifo(pipe);
+    ASSERT_TRUE(fifo.made());
+    prompts->expect(QStringLiteral("message"));
+    winMain &w = openFile(pipe);
+    EXPECT_EQ(prompts->messages(), QStringList{QStringLiteral("Error loading file: \"pipe.html\" is not a regular file.")});
+    EXPECT_TRUE(w.document().currentFile.isEmpty());
+    EXPECT_EQ(text(), NewDocumentTemplate());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor   [Edit]  *"));
+
+    // The open document's file replaced by a pipe: the change tests answer "changed" without reading it.
+    const QString path = writeDoc(QStringLiteral("page.html"), "<p>x</p>");
+    load(w, path);
+    ASSERT_TRUE(QFile::remove(path));
+    testsupport::NamedPipe inPlace(path);
+    ASSERT_TRUE(inPlace.made());
+    EXPECT_TRUE(HasUnsavedChangesQuick(w));
+    EXPECT_TRUE(HasUnsavedChanges(w));
+    UpdateWindowTitle(w);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - page.html   [Edit]  *"));
 }
 
 TEST_F(Lifecycle, LegacyAndBinaryPagesSurviveLoadAndSaveByteForByte)
@@ -215,8 +248,9 @@ TEST_F(Lifecycle, LegacyAndBinaryPagesSurviveLoadAndSaveByteForByte)
         writeBytes(path, c.bytes);
         load(w, path);
         EXPECT_TRUE(text().startsWith(QStringLiteral("<p>"))) << "opened";
-        if (c.oneCharacterPerByte)
+        if (c.oneCharacterPerByte) {
             EXPECT_EQ(text().size(), c.bytes.size()) << "nothing cut short";
+        }
         EXPECT_FALSE(HasUnsavedChanges(w));
         EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
         EXPECT_EQ(readBytes(path), c.bytes);
@@ -263,7 +297,7 @@ TEST_F(Lifecycle, LargeFilesOpen)
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - big.html   [Edit]"));
 
     load(w, mdPath);
-    EXPECT_EQ(w.currentFileName, QStringLiteral("big.md"));
+    EXPECT_EQ(w.document().currentFileName, QStringLiteral("big.md"));
     EXPECT_TRUE(text().contains(QStringLiteral("<body"), Qt::CaseInsensitive));
     EXPECT_GT(text().size(), 5 * 1024 * 1024);
     EXPECT_TRUE(text().contains(QStringLiteral("<h2"), Qt::CaseInsensitive)) << "converted, not raw Markdown";
@@ -295,7 +329,7 @@ TEST_F(Lifecycle, MarkdownLineEndsDoNotMatterAndTheEditTabIsShown)
     EXPECT_TRUE(HasUnsavedChanges(w));
     EXPECT_TRUE(HasUnsavedChangesQuick(w));
     // The preview page goes beside the Markdown file.
-    EXPECT_EQ(QFileInfo(w.lastPreviewTempFile).absolutePath(), QFileInfo(lf).absolutePath());
+    EXPECT_EQ(QFileInfo(w.previewTempPage().path()).absolutePath(), QFileInfo(lf).absolutePath());
     EXPECT_EQ(readBytes(lf), QByteArray("# Head\n\n* one\n* two\n\n```\ncode\n```\n"));
 
     load(w, crlf);
@@ -321,7 +355,7 @@ TEST_F(Lifecycle, AFailedConversionLeavesTheDocumentAsItWas)
                  AppError);
     EXPECT_EQ(text(), QStringLiteral("<p>mine</p>"));
     EXPECT_EQ(w.lastTabIndex, 2);
-    EXPECT_EQ(w.currentFile, QDir::toNativeSeparators(path));
+    EXPECT_EQ(w.document().currentFile, QDir::toNativeSeparators(path));
 
     // Steps that complete keep their result.
     RunRestoringDocumentOnFailure(w, [&] { editor()->loadDocumentText(QStringLiteral("new")); });
@@ -343,8 +377,8 @@ TEST_F(Lifecycle, FirstSaveAsksForAFileAndBindsTheDocumentToIt)
     EXPECT_EQ(prompts->shown().first().text, QStringLiteral("Save HTML File"));
     EXPECT_EQ(prompts->shown().first().request.toStringList(), (QStringList{kSaveFilter, QStringLiteral("document.html")}));
     EXPECT_EQ(readBytes(path), content.toUtf8());
-    EXPECT_EQ(w.currentFile, QDir::toNativeSeparators(path));
-    EXPECT_EQ(w.currentFileName, QStringLiteral("saved.html"));
+    EXPECT_EQ(w.document().currentFile, QDir::toNativeSeparators(path));
+    EXPECT_EQ(w.document().currentFileName, QStringLiteral("saved.html"));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - saved.html   [Edit]"));
 
     // Later saves write there without asking; an empty document writes an empty file.
@@ -358,7 +392,7 @@ TEST_F(Lifecycle, FirstSaveAsksForAFileAndBindsTheDocumentToIt)
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSaveAs")));
     EXPECT_EQ(prompts->shown().last().request.toStringList().at(1), QStringLiteral("document.html"));
     EXPECT_EQ(readBytes(path), QByteArray());
-    EXPECT_EQ(w.currentFile, QDir::toNativeSeparators(path));
+    EXPECT_EQ(w.document().currentFile, QDir::toNativeSeparators(path));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - saved.html   [Edit]  *"));
 }
 
@@ -374,8 +408,8 @@ TEST_F(Lifecycle, AFailedWriteKeepsTheOldFileWholeAndTheDocumentUnsaved)
         EXPECT_FALSE(SaveDocumentWithSync(w, false));
     }
     ASSERT_EQ(prompts->messages().size(), 1);
-    EXPECT_TRUE(prompts->messages().first().startsWith(QStringLiteral("Error saving file: ")));
-    EXPECT_GT(prompts->messages().first().size(), QStringLiteral("Error saving file: ").size());
+    // The reason the system gave, not an "Unknown error" for the short write before it.
+    EXPECT_EQ(prompts->messages().first(), QStringLiteral("Error saving file: ") + QString::fromLocal8Bit(std::strerror(EFBIG)));
     EXPECT_EQ(readBytes(path), old);
     EXPECT_TRUE(HasUnsavedChanges(w));
     for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
@@ -390,7 +424,7 @@ TEST_F(Lifecycle, AFailedWriteKeepsTheOldFileWholeAndTheDocumentUnsaved)
     prompts->expect(QStringLiteral("message"));
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
     EXPECT_TRUE(prompts->messages().last().startsWith(QStringLiteral("Error saving file: ")));
-    EXPECT_EQ(w.currentFile, QDir::toNativeSeparators(inGone));
+    EXPECT_EQ(w.document().currentFile, QDir::toNativeSeparators(inGone));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - new.html   [Edit]  *"));
     QDir().mkpath(folder);
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
@@ -411,7 +445,7 @@ TEST_F(Lifecycle, AConvertedMarkdownDocumentNeverOverwritesItsMarkdown)
     prompts->expect(QStringLiteral("saveFile"), QString());
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
     EXPECT_EQ(prompts->shown().last().request.toStringList(), (QStringList{kSaveFilter, folder + QStringLiteral("/notes.html")}));
-    EXPECT_EQ(w.currentFileName, QStringLiteral("notes.md"));
+    EXPECT_EQ(w.document().currentFileName, QStringLiteral("notes.md"));
     EXPECT_EQ(readBytes(md), markdown);
 
     const QString html = folder + QStringLiteral("/notes.html");
@@ -419,7 +453,7 @@ TEST_F(Lifecycle, AConvertedMarkdownDocumentNeverOverwritesItsMarkdown)
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
     EXPECT_EQ(readBytes(md), markdown);
     EXPECT_EQ(readBytes(html), text().toUtf8());
-    EXPECT_EQ(w.currentFileName, QStringLiteral("notes.html"));
+    EXPECT_EQ(w.document().currentFileName, QStringLiteral("notes.html"));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - notes.html   [Edit]"));
     // From now on it is an ordinary document.
     editor()->append(QStringLiteral("<!-- more -->"));
@@ -446,7 +480,7 @@ TEST_F(Lifecycle, SaveAsIntoAnotherFolderRemovesThePagesOfTheFolderLeft)
     EXPECT_EQ(tempPages(a), QStringList());
     EXPECT_EQ(readBytes(b + QStringLiteral("/moved.html")), QByteArray("<p>a</p>"));
     // On the preview tab the saved text is shown again, from a page in the new folder.
-    EXPECT_EQ(QFileInfo(w.lastPreviewTempFile).absolutePath(), b);
+    EXPECT_EQ(QFileInfo(w.previewTempPage().path()).absolutePath(), b);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - moved.html   [Preview]"));
 }
 
@@ -538,7 +572,7 @@ TEST_F(Lifecycle, CleanupRemovesOnlyMatchingRegularFilesOfTheDocumentsFolder)
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/sub/temp_preview_9.html")));
     EXPECT_EQ(readBytes(outside + QStringLiteral("/temp_preview_8.html")), QByteArray("target"));
     // The paths of the newest pages stay recorded.
-    EXPECT_FALSE(w.lastPreviewTempFile.isEmpty());
+    EXPECT_FALSE(w.previewTempPage().path().isEmpty());
 
     // A document that is gone, or was never saved, has no folder to sweep.
     writeBytes(folder + QStringLiteral("/temp_preview_5.html"), "x");

@@ -1,4 +1,5 @@
-#include "app/new_document.h"
+#include "dialogs/input/input_dialog.h"
+#include "document/new_document.h"
 #include "platform/source_editor.h"
 #include "source/commands/source_commands.h"
 #include "support/window_fixture.h"
@@ -6,7 +7,6 @@
 
 #include <QComboBox>
 #include <QSignalBlocker>
-#include <QVariantMap>
 
 namespace {
 
@@ -228,15 +228,14 @@ TEST_F(SourceToolbar, BlockquoteAndSectionAskForAnAttributeOrRemoveTheElement)
 {
     open();
     load(QStringLiteral("é[q]"));
-    prompts->expect(QStringLiteral("input"), QStringLiteral("https://example.org/a?b=1"));
+    prompts->expectDialog<InputRequest>({.text = QStringLiteral("https://example.org/a?b=1")});
     win->invokeHandler(QStringLiteral("btnBlockquote_Pressed"));
     EXPECT_EQ(state(), QStringLiteral("é<blockquote cite=\"https://example.org/a?b=1\">|q</blockquote>"));
-    ASSERT_EQ(prompts->shown().size(), 1);
-    const QVariantMap request = prompts->shown()[0].request.toMap();
-    EXPECT_EQ(request.value(QStringLiteral("prompt")).toString(),
-              QStringLiteral("Add citation source? (Optional - leave blank for plain blockquote):"));
-    EXPECT_EQ(request.value(QStringLiteral("title")).toString(), QStringLiteral("Blockquote Citation"));
-    EXPECT_EQ(request.value(QStringLiteral("default")).toString(), QString());
+    ASSERT_EQ(prompts->dialogRequests<InputRequest>().size(), 1);
+    const InputRequest request = prompts->dialogRequests<InputRequest>().at(0);
+    EXPECT_EQ(request.prompt, QStringLiteral("Add citation source? (Optional - leave blank for plain blockquote):"));
+    EXPECT_EQ(request.title, QStringLiteral("Blockquote Citation"));
+    EXPECT_EQ(request.defaultAnswer, QString());
 
     // Inside a blockquote, whatever its attributes: removed without a question.
     win->invokeHandler(QStringLiteral("btnBlockquote_Pressed"));
@@ -255,12 +254,14 @@ TEST_F(SourceToolbar, BlockquoteAndSectionAskForAnAttributeOrRemoveTheElement)
     };
     for (const auto &c : sections) {
         load(QStringLiteral("😀|"));
-        prompts->expect(QStringLiteral("input"), c.answer ? QVariant(QString::fromUtf8(c.answer)) : QVariant());
+        if (c.answer)
+            prompts->expectDialog<InputRequest>({.text = QString::fromUtf8(c.answer)});
+        else
+            prompts->expectDialogCancelled<InputRequest>();
         win->invokeHandler(QStringLiteral("btnSection_Pressed"));
         EXPECT_EQ(state(), QString::fromUtf8(c.expected)) << (c.answer ? c.answer : "(cancelled)");
     }
-    EXPECT_EQ(prompts->shown().last().request.toMap().value(QStringLiteral("title")).toString(),
-              QStringLiteral("Section Options"));
+    EXPECT_EQ(prompts->dialogRequests<InputRequest>().last().title, QStringLiteral("Section Options"));
     win->invokeHandler(QStringLiteral("btnSection_Pressed"));
     EXPECT_EQ(state(), QStringLiteral("😀|"));
 }

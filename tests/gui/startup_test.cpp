@@ -1,8 +1,8 @@
 #include "app/application.h"
-#include "app/file_types.h"
-#include "app/new_document.h"
-#include "platform/errors.h"
+#include "document/file_types.h"
+#include "document/new_document.h"
 #include "menus/main_menu_bar.h"
+#include "platform/errors.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
@@ -46,11 +46,11 @@ TEST_F(WindowTest, OpensWithTheStarterPageAndItsState)
     EXPECT_EQ(winMain::instance(), &w);
     EXPECT_EQ(App::instance()->MenuBar(), w.menuBar());
     EXPECT_EQ(w.ScintillaControlMBS1()->documentText(), NewDocumentTemplate());
-    EXPECT_TRUE(w.currentFile.isEmpty());
-    EXPECT_TRUE(w.currentFileName.isEmpty());
+    EXPECT_TRUE(w.document().currentFile.isEmpty());
+    EXPECT_TRUE(w.document().currentFileName.isEmpty());
     EXPECT_EQ(w.lastTabIndex, 0);
-    EXPECT_TRUE(w.lastPreviewTempFile.isEmpty());
-    EXPECT_TRUE(w.lastWYSIWYGTempFile.isEmpty());
+    EXPECT_TRUE(w.previewTempPage().path().isEmpty());
+    EXPECT_TRUE(w.visualTempPage().path().isEmpty());
     EXPECT_EQ(w.tabPane()->SelectedIndex(), 0);
     EXPECT_EQ(w.PagePanel1()->currentIndex(), 0);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor   [Edit]  *"));
@@ -68,24 +68,24 @@ TEST_F(WindowTest, LoadsTheFileNamedOnTheCommandLine)
     const QString path = writeDoc(QStringLiteral("my \"page\" é.html"), "<p>Café</p>\n");
     winMain &w = openWindow({QStringLiteral("zovezur-html-editor"), path, QStringLiteral("ignored.html")});
     EXPECT_EQ(w.ScintillaControlMBS1()->documentText(), QStringLiteral("<p>Café</p>\n"));
-    EXPECT_EQ(w.currentFile, QDir::toNativeSeparators(path));
-    EXPECT_EQ(w.currentFileName, QStringLiteral("my \"page\" é.html"));
+    EXPECT_EQ(w.document().currentFile, QDir::toNativeSeparators(path));
+    EXPECT_EQ(w.document().currentFileName, QStringLiteral("my \"page\" é.html"));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - my \"page\" é.html   [Edit]"));
     // The preview shows the document through a temporary page beside it.
-    EXPECT_TRUE(w.lastPreviewTempFile.contains(QStringLiteral("temp_preview_")));
-    EXPECT_EQ(QFileInfo(w.lastPreviewTempFile).absolutePath(), QFileInfo(path).absolutePath());
+    EXPECT_TRUE(w.previewTempPage().path().contains(QStringLiteral("temp_preview_")));
+    EXPECT_EQ(QFileInfo(w.previewTempPage().path()).absolutePath(), QFileInfo(path).absolutePath());
 }
 
 TEST_F(WindowTest, MissingFileIsIgnoredAndAFolderIsReported)
 {
     winMain &w = openWindow({QStringLiteral("zovezur-html-editor"), docPath(QStringLiteral("missing.html"))});
     EXPECT_EQ(w.ScintillaControlMBS1()->documentText(), NewDocumentTemplate());
-    EXPECT_TRUE(w.currentFile.isEmpty());
+    EXPECT_TRUE(w.document().currentFile.isEmpty());
 
     prompts->expect(QStringLiteral("message"));
     winMain &w2 = openWindow({QStringLiteral("zovezur-html-editor"), dir.path()});
     EXPECT_EQ(w2.ScintillaControlMBS1()->documentText(), NewDocumentTemplate());
-    EXPECT_TRUE(w2.currentFile.isEmpty());
+    EXPECT_TRUE(w2.document().currentFile.isEmpty());
     ASSERT_EQ(prompts->messages().size(), 1);
     EXPECT_TRUE(prompts->messages().first().startsWith(QStringLiteral("Error loading file: ")));
 }

@@ -140,6 +140,27 @@ void ScriptedPrompts::beep()
     answer(QStringLiteral("beep"), QString(), {}, &ok);
 }
 
+namespace {
+class ScriptedProgress : public ProgressPrompt {
+public:
+    ScriptedProgress(QString text, std::function<bool(const QString &)> onPoll)
+        : m_text(std::move(text)), m_onPoll(std::move(onPoll))
+    {
+    }
+    bool cancelRequested() override { return m_onPoll && m_onPoll(m_text); }
+
+private:
+    QString m_text;
+    std::function<bool(const QString &)> m_onPoll;
+};
+} // namespace
+
+std::unique_ptr<ProgressPrompt> ScriptedPrompts::progress(const QString &text)
+{
+    progressShown << text;
+    return std::make_unique<ScriptedProgress>(text, onProgress);
+}
+
 void ScriptedPrompts::pageAlert(const QString &text)
 {
     bool ok;
@@ -223,6 +244,31 @@ void writeBytes(const QString &path, const QByteArray &bytes)
         return;
     }
     f.write(bytes);
+}
+
+QList<qint64> runningWorkers()
+{
+    QList<qint64> pids;
+    const qint64 self = QCoreApplication::applicationPid();
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks, so the fields are counted after it.
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('(');
+        const qsizetype close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (line.mid(open + 1, close - open - 1) == "zovezur-worker" && fields.size() > 1 && fields[1].toLongLong() == self)
+            pids << pid;
+    }
+    return pids;
 }
 
 bool waitUntil(const std::function<bool()> &pred, int timeoutMs)

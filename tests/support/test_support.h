@@ -44,11 +44,39 @@ public:
     // Answers every prompt of kind with answer, however often it comes (zero times included).
     ScriptedPrompts &allow(const QString &kind, const QVariant &answer = QVariant());
 
+    // The typed form for the program's dialogs: expects the dialog of Request next and answers it with
+    // result, its fields set by name:
+    //     prompts->expectDialog<InputRequest>({.text = QStringLiteral("12")});
+    template <typename Request> ScriptedPrompts &expectDialog(const typename Request::Result &result)
+    {
+        return expect(QString::fromLatin1(Request::kind), QVariant::fromValue(result));
+    }
+    // Expects the dialog of Request next and cancels it.
+    template <typename Request> ScriptedPrompts &expectDialogCancelled()
+    {
+        return expect(QString::fromLatin1(Request::kind));
+    }
+    // The requests the dialog of Request was shown with, in order.
+    template <typename Request> QList<Request> dialogRequests() const
+    {
+        QList<Request> requests;
+        for (const Shown &s : m_shown)
+            if (s.kind == QLatin1String(Request::kind))
+                requests << s.request.value<Request>();
+        return requests;
+    }
+
     const QList<Shown> &shown() const { return m_shown; }
     QStringList shownKinds() const;
     QStringList messages() const; // the texts of "message" prompts
     int pendingExpectations() const { return m_expected.size(); }
     QString clipboard;
+
+    // Progress of long runs is not a prompt the test expects: whether it shows depends on the machine's
+    // speed. Each one shown is recorded; onProgress, when set, is asked at every poll whether the user
+    // cancels (it may also act, for example on the process that runs).
+    QStringList progressShown;
+    std::function<bool(const QString &text)> onProgress;
 
     void message(const QString &text) override;
     bool question(const QString &text) override;
@@ -61,6 +89,7 @@ public:
     void setClipboardText(const QString &text) override;
     QString clipboardText() override;
     void beep() override;
+    std::unique_ptr<ProgressPrompt> progress(const QString &text) override;
     void pageAlert(const QString &text) override;
     bool pageConfirm(const QString &text) override;
     std::optional<QString> pagePrompt(const QString &text, const QString &defaultValue) override;
@@ -105,6 +134,9 @@ QString readFixture(const QString &name);
 // to open it fails the test).
 QByteArray readBytes(const QString &path);
 void writeBytes(const QString &path, const QByteArray &bytes);
+
+// The helper processes (zovezur-worker) that this test process has running now.
+QList<qint64> runningWorkers();
 
 // Processes events until pred holds or timeoutMs passes; answers pred().
 bool waitUntil(const std::function<bool()> &pred, int timeoutMs = 10000);

@@ -1,10 +1,17 @@
-#include "app/document_file.h"
+#include "document/document_file.h"
 #include "platform/errors.h"
+#include "support/file_size_limit.h"
+#include "support/named_pipe.h"
+#include "support/permission_bits.h"
 #include "support/test_support.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 using DocumentFile::Encoding;
 
@@ -13,7 +20,7 @@ namespace {
 using testsupport::readBytes;
 using testsupport::writeBytes;
 
-TEST(DocumentFile, DecodesByEncoding)
+TEST(DocumentFile, DecodesByEncodingAndEncodesBackToTheSameBytes)
 {
     struct Case {
         QByteArray bytes;
@@ -25,11 +32,17 @@ TEST(DocumentFile, DecodesByEncoding)
         {"\xEF\xBB\xBF<p>x</p>", Encoding::Utf8Bom, QStringLiteral("<p>x</p>")},
         {"<p>Caf\xE9 \x80 \x96</p>", Encoding::Windows1252, QStringLiteral("<p>Café € \u2013</p>")},
         {"", Encoding::Utf8, QString()},
+        // A multi-byte sequence cut off by the end of the file is not UTF-8: the last byte is a legacy character.
+        {"<p>caf\xE9", Encoding::Windows1252, QStringLiteral("<p>caf\u00E9")},
+        {"<p>caf\xC3", Encoding::Windows1252, QStringLiteral("<p>caf\u00C3")},
+        {"\xEF\xBB\xBF<p>\xE2\x82", Encoding::Windows1252, QStringLiteral("\u00EF\u00BB\u00BF<p>\u00E2\u201A")},
     };
     for (const Case &c : cases) {
         Encoding e;
-        EXPECT_EQ(DocumentFile::decode(c.bytes, &e), c.text);
+        const QString text = DocumentFile::decode(c.bytes, &e);
+        EXPECT_EQ(text, c.text);
         EXPECT_EQ(e, c.encoding);
+        EXPECT_EQ(DocumentFile::encode(text, e), c.bytes) << c.bytes.toHex().toStdString();
     }
 }
 
@@ -73,6 +86,18 @@ TEST(DocumentFile, FailuresThrowWithAReasonAndLeaveTheOldFile)
     QTemporaryDir dir;
     EXPECT_THROW(DocumentFile::read(dir.filePath(QStringLiteral("missing.html"))), AppError);
     EXPECT_THROW(DocumentFile::read(dir.path()), AppError);
+    // Only regular files are read: a named pipe would block the read until some writer came.
+    const QString pipe = dir.filePath(QStringLiteral("pipe.html"));
+    testsupport::NamedPipe fifo(pipe);
+    ASSERT_TRUE(fifo.made());
+    for (const QString &path : {pipe, QStringLiteral("/dev/null")}) {
+        try {
+            DocumentFile::read(path);
+            ADD_FAILURE() << "read " << path.toStdString();
+        } catch (const AppError &e) {
+            EXPECT_TRUE(e.message().endsWith(QStringLiteral("is not a regular file."))) << e.message().toStdString();
+        }
+    }
 
     // A path below a regular file cannot be written, whoever runs the test.
     const QString file = dir.filePath(QStringLiteral("page.html"));
@@ -84,6 +109,52 @@ TEST(DocumentFile, FailuresThrowWithAReasonAndLeaveTheOldFile)
         EXPECT_FALSE(e.message().isEmpty());
     }
     EXPECT_EQ(readBytes(file), QByteArray("old"));
+}
+
+TEST(DocumentFile, AWriteThatFailsPartWayKeepsTheOldFileAndGivesTheRealReason)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.html"));
+    writeBytes(path, "<p>old</p>");
+    const QString text(64 * 1024, QLatin1Char('x'));
+    {
+        testsupport::FileSizeLimit diskFull(16 * 1024); // the file can take only part of the text
+        try {
+            DocumentFile::write(path, text);
+            ADD_FAILURE() << "the write succeeded";
+        } catch (const AppError &e) {
+            EXPECT_EQ(e.message(), QString::fromLocal8Bit(std::strerror(EFBIG)));
+        }
+    }
+    EXPECT_EQ(readBytes(path), QByteArray("<p>old</p>"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("page.html")});
+}
+
+TEST(DocumentFile, AFolderThatAllowsNoNewFileLeavesTheOldFileAsItWas)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("read-only"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/page.html");
+    writeBytes(path, "<p>old</p>");
+    // The file itself may be written, the folder may not take a new one.
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup));
+    testsupport::PermissionBitsHold asUser;
+    if (!asUser.held())
+        GTEST_SKIP() << "this thread cannot be held to permission bits, so a read-only folder cannot be made";
+    {
+        // Were the file written in place, a failure part way would leave it cut short.
+        testsupport::FileSizeLimit diskFull(16 * 1024);
+        try {
+            DocumentFile::write(path, QString(64 * 1024, QLatin1Char('x')));
+            ADD_FAILURE() << "the write succeeded";
+        } catch (const AppError &e) {
+            EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(folder))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Save As"))) << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(readBytes(path), QByteArray("<p>old</p>"));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace

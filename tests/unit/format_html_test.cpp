@@ -1,7 +1,7 @@
 // The built-in HTML formatter: tables of documents in and out, the line tests, the new-document
 // template, raw elements (pre, textarea, script, style) left exactly as written, and idempotence on the
 // shared corpus.
-#include "app/new_document.h"
+#include "document/new_document.h"
 #include "source/format/html_formatter.h"
 #include "source/format/html_scan.h"
 #include "support/test_support.h"

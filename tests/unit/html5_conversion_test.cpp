@@ -1,6 +1,6 @@
 // The HTML5 conversion's text steps: document type and structure, elements, attributes, hints, clean-up,
 // the pipeline and its log, over tables of exact cases and the corpus's legacy pages.
-#include "app/document_file.h"
+#include "document/document_file.h"
 #include "html/html5_conversion.h"
 #include "platform/errors.h"
 #include "support/test_support.h"

@@ -1,10 +1,10 @@
 #include "app/change_tests.h"
 #include "app/loading.h"
-#include "app/markdown.h"
-#include "app/new_document.h"
-#include "app/temp_cleanup.h"
 #include "app/window_title.h"
+#include "document/markdown.h"
+#include "document/new_document.h"
 #include "support/test_support.h"
+#include "visual/temp_pages.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // pipe, device or folder, never outside a saved document's references), style sheet, script and image
 // inlining, the generator comment and viewport, the UTF-8 declaration, and the whole pipeline over a
 // fixture folder and the corpus.
-#include "app/document_file.h"
+#include "document/document_file.h"
 #include "html/html5_conversion.h"
 #include "html/single_file_export.h"
 #include "platform/errors.h"

@@ -1,6 +1,6 @@
 #include "source/commands/body_style.h"
 
-#include "app/new_document.h"
+#include "document/new_document.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +109,31 @@ TEST(SourceBodyStyle, ClearThenColourShowsTheColour)
     // A later duplicate of the property also moves the declaration to the end.
     const QString dup = QStringLiteral("<style>body { margin: 1px; padding: 0; margin: 2px; }</style>");
     EXPECT_EQ(apply(dup, "margin", "3px"), QStringLiteral("<style>body { padding: 0; margin: 2px; margin: 3px; }</style>"));
+}
+
+TEST(SourceBodyStyle, AnUnclosedStyleRunsToTheHeadEndAndIsEdited)
+{
+    // Without its "</style>" the style runs to "</head>" (or to the body when the head has no end): its
+    // body rule is edited there, and no second style block is nested inside the open one.
+    const struct {
+        const char *what;
+        const char *before;
+        const char *after;
+    } cases[] = {
+        {"up to </head>", "<html><head><style>\nbody { margin: 0; }\n</head><body><p>x</p></body></html>",
+         "<html><head><style>\nbody { margin: 0; background-color: #FF0000; }\n</head><body><p>x</p></body></html>"},
+        {"up to <body>", "<head><title>t</title><style>body{margin:0}\n<body>body { }</body>",
+         "<head><title>t</title><style>body{margin:0; background-color: #FF0000;}\n<body>body { }</body>"},
+        {"to the end", "<style>body { }", "<style>body { background-color: #FF0000; }"},
+        {"no body rule in it: unchanged", "<head><style>p { }</head>", "<head><style>p { }</head>"},
+    };
+    for (const auto &c : cases) {
+        const QString out = apply(QString::fromUtf8(c.before), "background-color", "#FF0000");
+        EXPECT_EQ(out, QString::fromUtf8(c.after)) << c.what;
+        EXPECT_EQ(out.count(QStringLiteral("<style>")), 1) << c.what;
+    }
+    EXPECT_EQ(ExtractCSSProperty(QStringLiteral("<head><style>body { color: blue; }</head><body>body { color: red; }"), u"color"),
+              QStringLiteral("blue"));
 }
 
 TEST(SourceBodyStyle, PropertyLookupReadsTheBodyRule)

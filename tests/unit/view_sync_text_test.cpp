@@ -96,7 +96,7 @@ TEST(BackgroundRefresh, TheShorthandComesFirstAndTheColourLast)
          bg.arg(QLatin1String("url(\\'bg.png\\') no-repeat center")) + colour.arg(QLatin1String("red"))},
     };
     for (const auto &[c, b, script] : cases)
-        EXPECT_EQ(WYSIWYGBackgroundScript(QString::fromUtf8(c), QString::fromUtf8(b)), script) << c << " / " << b;
+        EXPECT_EQ(visualBackgroundScript(QString::fromUtf8(c), QString::fromUtf8(b)), script) << c << " / " << b;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "support/test_support.h"
 #include "visual/editable_page.h"
-#include "visual/wysiwyg_page.h"
+#include "visual/visual_page.h"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +131,7 @@ TEST(EditablePage, APageWithoutBodyTagKeepsItsHead)
 
 TEST(InitialPage, IsOneCrLfPageWithTheEditableDivision)
 {
-    const QString page = InitialWYSIWYGPageText();
+    const QString page = initialVisualPageText();
     EXPECT_TRUE(page.startsWith(QStringLiteral("<!DOCTYPE html>\r\n<html lang='en'>\r\n<head>\r\n")));
     EXPECT_TRUE(page.endsWith(QStringLiteral("</body>\r\n</html>")));
     EXPECT_EQ(page.count(QLatin1Char('\n')), page.count(QStringLiteral("\r\n")));

@@ -29,30 +29,30 @@ TEST(VisualScripts, EscapeForJavaScriptKeepsEveryCharacterReadable)
 
 TEST(VisualScripts, FixedScriptsKeepTheirExactText)
 {
-    EXPECT_EQ(CollapseSelectionScript().size(), 158);
-    EXPECT_EQ(ColorQueryScript().size(), 581);
-    EXPECT_EQ(ColorRemovalScript().size(), 1209);
-    EXPECT_EQ(ListQueryScript().size(), 674);
-    EXPECT_EQ(BackgroundClearScript().size(), 92);
-    EXPECT_EQ(ToggleAlignmentScript(QStringLiteral("left")).size(), 774);
-    EXPECT_EQ(ToggleAlignmentScript(QStringLiteral("right")).size(), 776);
-    EXPECT_EQ(ToggleAlignmentScript(QStringLiteral("Center")).size(), 778);
-    EXPECT_TRUE(ToggleAlignmentScript(QStringLiteral("Center")).contains(QLatin1String("textAlign = 'center';")));
-    EXPECT_EQ(ToggleAlignmentScript(QStringLiteral("justify")).size(), 780);
-    for (const QString &s : {CollapseSelectionScript(), ColorQueryScript(), ColorRemovalScript(), ListQueryScript(),
-                             ToggleElementScript(QStringLiteral("span"), QStringLiteral("a\nb"), QString()),
-                             ToggleSingleNodeScript(QStringLiteral("hr"), QStringLiteral("insertHorizontalRule"))})
+    EXPECT_EQ(collapseSelectionScript().size(), 158);
+    EXPECT_EQ(colorQueryScript().size(), 581);
+    EXPECT_EQ(colorRemovalScript().size(), 1209);
+    EXPECT_EQ(listQueryScript().size(), 674);
+    EXPECT_EQ(backgroundClearScript().size(), 92);
+    EXPECT_EQ(toggleAlignmentScript(QStringLiteral("left")).size(), 774);
+    EXPECT_EQ(toggleAlignmentScript(QStringLiteral("right")).size(), 776);
+    EXPECT_EQ(toggleAlignmentScript(QStringLiteral("Center")).size(), 778);
+    EXPECT_TRUE(toggleAlignmentScript(QStringLiteral("Center")).contains(QLatin1String("textAlign = 'center';")));
+    EXPECT_EQ(toggleAlignmentScript(QStringLiteral("justify")).size(), 780);
+    for (const QString &s : {collapseSelectionScript(), colorQueryScript(), colorRemovalScript(), listQueryScript(),
+                             toggleElementScript(QStringLiteral("span"), QStringLiteral("a\nb"), QString()),
+                             toggleSingleNodeScript(QStringLiteral("hr"), QStringLiteral("insertHorizontalRule"))})
         EXPECT_FALSE(s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'))) << s.toStdString();
 }
 
 TEST(VisualScripts, HeadingRows)
 {
-    EXPECT_EQ(HeadingScript(1), QStringLiteral("document.execCommand('formatBlock', false, 'div');"));
-    EXPECT_EQ(HeadingScript(2), QStringLiteral("document.execCommand('formatBlock', false, 'h1');"));
-    EXPECT_EQ(HeadingScript(7), QStringLiteral("document.execCommand('formatBlock', false, 'h6');"));
-    EXPECT_TRUE(HeadingScript(0).isEmpty());
-    EXPECT_TRUE(HeadingScript(8).isEmpty());
-    EXPECT_TRUE(HeadingScript(-1).isEmpty());
+    EXPECT_EQ(headingScript(1), QStringLiteral("document.execCommand('formatBlock', false, 'div');"));
+    EXPECT_EQ(headingScript(2), QStringLiteral("document.execCommand('formatBlock', false, 'h1');"));
+    EXPECT_EQ(headingScript(7), QStringLiteral("document.execCommand('formatBlock', false, 'h6');"));
+    EXPECT_TRUE(headingScript(0).isEmpty());
+    EXPECT_TRUE(headingScript(8).isEmpty());
+    EXPECT_TRUE(headingScript(-1).isEmpty());
 }
 
 TEST(VisualScripts, FontFamilyRowsGiveTheirStacks)
@@ -73,18 +73,18 @@ TEST(VisualScripts, FontFamilyRowsGiveTheirStacks)
         {"(Serif) Georgia", "(Serif) Georgia", "(Serif) Georgia, sans-serif"},
     };
     for (const Case &c : cases) {
-        const QString name = FontFamilyName(QString::fromUtf8(c.row));
+        const QString name = fontFamilyName(QString::fromUtf8(c.row));
         EXPECT_EQ(name, QString::fromUtf8(c.name)) << c.row;
-        EXPECT_EQ(FontStackFor(name), QString::fromUtf8(c.stack)) << c.row;
+        EXPECT_EQ(fontStackFor(name), QString::fromUtf8(c.stack)) << c.row;
     }
 }
 
 TEST(VisualScripts, ColorTextIsSevenCharacters)
 {
-    EXPECT_EQ(ColorText(QColor(1, 2, 3)), QStringLiteral("#010203"));
-    EXPECT_EQ(ColorText(QColor(0, 0, 0)), QStringLiteral("#000000"));
-    EXPECT_EQ(ColorText(QColor(16, 255, 171, 40)), QStringLiteral("#10ffab"));
-    EXPECT_EQ(ColorText(QColor::fromHsv(0, 255, 255)), QStringLiteral("#ff0000"));
+    EXPECT_EQ(colorText(QColor(1, 2, 3)), QStringLiteral("#010203"));
+    EXPECT_EQ(colorText(QColor(0, 0, 0)), QStringLiteral("#000000"));
+    EXPECT_EQ(colorText(QColor(16, 255, 171, 40)), QStringLiteral("#10ffab"));
+    EXPECT_EQ(colorText(QColor::fromHsv(0, 255, 255)), QStringLiteral("#ff0000"));
 }
 
 } // namespace

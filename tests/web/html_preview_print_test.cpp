@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPdfDocument>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 
@@ -89,7 +90,7 @@ TEST_F(PreviewPrint, ExportAsPdfHoldsThePageAndLeavesTheDocument)
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileExportasPDF")));
     const QString text = pdfText(docPath(QStringLiteral("report.pdf")));
     EXPECT_TRUE(text.contains(QStringLiteral("Quarterly report"))) << text.toStdString();
-    EXPECT_EQ(w.currentFile, QDir::toNativeSeparators(docPath(QStringLiteral("page.html"))));
+    EXPECT_EQ(w.document().currentFile, QDir::toNativeSeparators(docPath(QStringLiteral("page.html"))));
     EXPECT_EQ(w.windowTitle(), title);
     EXPECT_EQ(readBytes(docPath(QStringLiteral("page.html"))), page.toUtf8());
 }
@@ -103,9 +104,13 @@ TEST_F(PreviewPrint, PrintOffThePreviewTabPrintsTheCurrentSource)
     w.ScintillaControlMBS1()->replaceDocumentText(pageShowing(QStringLiteral("blue.png")));
 
     const QString printed = docPath(QStringLiteral("printed.pdf"));
+    QSignalSpy finished(w.HTMLViewer1(), &QWebEngineView::printFinished);
     prompts->expect(QStringLiteral("print"), printed);
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FilePrint")));
     EXPECT_EQ(printedColour(printed), Qt::blue);
+    // The file can be complete before the web view reports the job finished; until then a new job is
+    // refused.
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, kSlowBound));
 
     // A cancelled dialog prints nothing.
     prompts->expect(QStringLiteral("print"), false);

@@ -1,10 +1,10 @@
-#include "app/new_document.h"
-#include "app/temp_cleanup.h"
+#include "document/new_document.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
 #include "support/file_size_limit.h"
 #include "support/window_fixture.h"
+#include "visual/temp_pages.h"
 
 #include <QDir>
 #include <QFile>
@@ -205,7 +205,7 @@ TEST_F(Closing, LoadAndSaveBringTheShownViewUpToDate)
     prompts->expect(QStringLiteral("openFile"), b + QStringLiteral("/second.html"));
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileLoad")));
     EXPECT_EQ(shownText(w.HTMLViewer1()), QStringLiteral("second"));
-    EXPECT_EQ(QFileInfo(w.lastPreviewTempFile).absolutePath(), b);
+    EXPECT_EQ(QFileInfo(w.previewTempPage().path()).absolutePath(), b);
     EXPECT_EQ(tempPages(a), QStringList()) << "removed before the dialog";
 
     // Saving on the preview tab shows the saved text.
@@ -227,7 +227,7 @@ TEST_F(Closing, LoadAndSaveBringTheShownViewUpToDate)
     EXPECT_EQ(w.tabPane()->SelectedIndex(), 0);
     EXPECT_EQ(shownText(w.HTMLViewerWYSIWYG()), QStringLiteral("Notes\n\nSome text."));
     EXPECT_EQ(shownText(w.HTMLViewer1()), QStringLiteral("Notes\n\nSome text."));
-    EXPECT_EQ(QFileInfo(w.lastPreviewTempFile).absolutePath(), b);
+    EXPECT_EQ(QFileInfo(w.previewTempPage().path()).absolutePath(), b);
 
     // New: the preview shows the starter page, the visual view the initial page.
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileNew")));

@@ -1,4 +1,4 @@
-#include "app/document_state.h"
+#include "document/document_state.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
@@ -202,7 +202,7 @@ TEST_F(ViewSyncTest, SaveAndCloseOnTheVisualTabNeverSaveStaleText)
     EXPECT_FALSE(w.close());
     EXPECT_TRUE(w.isVisible());
 
-    QFile file(w.currentFile);
+    QFile file(w.document().currentFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), original);
 }

@@ -27,8 +27,9 @@ protected:
             w->clearFocus();
             ASSERT_TRUE(w->invokeHandler(QString::fromUtf8(c.handler)));
             EXPECT_EQ(bodyMarkup(), QString::fromUtf8(c.expected));
-            if (collapses)
+            if (collapses) {
                 EXPECT_TRUE(collapsed());
+            }
             EXPECT_TRUE(viewHasFocus());
         }
     }
@@ -190,6 +191,26 @@ TEST_F(VisualCommandsTest, AlignmentButtons)
     place(QStringLiteral("caret('#h', 'Title', 1)"));
     w->invokeHandler(QStringLiteral("btnWYSIWYGAlignCenter_Pressed"));
     EXPECT_EQ(eval(QStringLiteral("return document.body.style.textAlign;")), QStringLiteral("center"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VisualCommandsTest, InsertedMarkupReplacesTheSelectionAsOneEdit)
+{
+    const QString before = QStringLiteral("<p id=\"p\">one-two-three</p>");
+    loadBody(before);
+    place(QStringLiteral("select('#p', 'two')"));
+    w->clearFocus();
+    // Quotes, a backslash, a line break and non-ASCII text reach the page as written.
+    InsertWYSIWYGHTML(*w, QStringLiteral("<a href=\"it's\\\\a.html\" title='say \"hi\"'>é 'q' 😀</a>\n<b>x</b>"));
+    EXPECT_EQ(bodyMarkup(),
+              QStringLiteral("<p id=\"p\">one-<a href=\"it's\\\\a.html\" title=\"say &quot;hi&quot;\">é 'q' 😀</a>\n<b>x</b>-three</p>"));
+    EXPECT_TRUE(dirty());
+    EXPECT_TRUE(viewHasFocus());
+    eval(QStringLiteral("document.execCommand('undo'); return '';"));
+    EXPECT_EQ(bodyMarkup(), before);
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
 #include "support/window_fixture.h"
-#include "visual/wysiwyg_load.h"
-#include "visual/wysiwyg_page.h"
+#include "visual/visual_load.h"
+#include "visual/visual_page.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,7 +32,7 @@ protected:
     {
         const QString path = writeDoc(name, bytes);
         w = &openWindow({QStringLiteral("zovezur-html-editor"), path});
-        ASSERT_EQ(w->currentFile, QDir::toNativeSeparators(path));
+        ASSERT_EQ(w->document().currentFile, QDir::toNativeSeparators(path));
         ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad());
     }
     QStringList tempPages() const
@@ -103,10 +103,10 @@ TEST_F(VisualLoadTest, SavedDocumentBecomesAnEditablePageBesideIt)
     const QString before = w->ScintillaControlMBS1()->documentText();
 
     LoadHTMLIntoWYSIWYG(*w);
-    const QString first = w->lastWYSIWYGTempFile;
+    const QString first = w->visualTempPage().path();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^temp_wysiwyg_\\d+\\.html$")).match(QFileInfo(first).fileName()).hasMatch())
         << first.toStdString();
-    EXPECT_EQ(QFileInfo(first).absolutePath(), QFileInfo(w->currentFile).absolutePath());
+    EXPECT_EQ(QFileInfo(first).absolutePath(), QFileInfo(w->document().currentFile).absolutePath());
     ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad());
     EXPECT_EQ(eval(QStringLiteral("return [document.body.id, document.body.className, document.body.isContentEditable,"
                                   " window.editorDirty, typeof isDirty, document.title].join(' ');")),
@@ -120,13 +120,13 @@ TEST_F(VisualLoadTest, SavedDocumentBecomesAnEditablePageBesideIt)
 
     // The next load replaces the page of the previous one.
     LoadHTMLIntoWYSIWYG(*w);
-    EXPECT_NE(w->lastWYSIWYGTempFile, first);
+    EXPECT_NE(w->visualTempPage().path(), first);
     EXPECT_FALSE(QFileInfo::exists(first));
-    EXPECT_EQ(tempPages(), QStringList{QFileInfo(w->lastWYSIWYGTempFile).fileName()});
+    EXPECT_EQ(tempPages(), QStringList{QFileInfo(w->visualTempPage().path()).fileName()});
     ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad());
 
     // A recorded page that is gone already does not stop the load.
-    QFile::remove(w->lastWYSIWYGTempFile);
+    QFile::remove(w->visualTempPage().path());
     LoadHTMLIntoWYSIWYG(*w);
     EXPECT_EQ(tempPages().size(), 1);
 }
@@ -147,7 +147,7 @@ TEST_F(VisualLoadTest, PageDeclaringAnotherCharsetIsReadAsUtf8)
 {
     openDocument(QStringLiteral("cp.html"),
                  "<html><head><meta charset=\"windows-1252\"><title>Caf\xe9</title></head><body><p>Caf\xe9 \x80</p></body></html>");
-    ASSERT_EQ(w->currentFileEncoding, DocumentFile::Encoding::Windows1252);
+    ASSERT_EQ(w->document().currentFileEncoding, DocumentFile::Encoding::Windows1252);
     LoadHTMLIntoWYSIWYG(*w);
     ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad());
     EXPECT_EQ(eval(QStringLiteral("return document.body.innerHTML;")), QStringLiteral("<p>Café €</p>"));
@@ -196,10 +196,10 @@ TEST_F(VisualLoadTest, DocumentWithoutPageIsShownFromItsText)
     ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad());
     EXPECT_EQ(eval(QStringLiteral("return document.body.innerHTML + ' ' + document.body.isContentEditable + ' ' + typeof window.editorDirty;")),
               QStringLiteral("<p id=\"p\">unsaved</p> false undefined"));
-    EXPECT_TRUE(w->lastWYSIWYGTempFile.isEmpty());
+    EXPECT_TRUE(w->visualTempPage().path().isEmpty());
 
     // A document whose file has gone: no message.
-    w->currentFile = dir.filePath(QStringLiteral("gone.html"));
+    w->document().currentFile = dir.filePath(QStringLiteral("gone.html"));
     w->ScintillaControlMBS1()->loadDocumentText(QStringLiteral("<p>gone</p>"));
     LoadHTMLIntoWYSIWYG(*w);
     ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad());
@@ -211,15 +211,17 @@ TEST_F(VisualLoadTest, DocumentWithoutPageIsShownFromItsText)
 TEST_F(VisualLoadTest, APageThatCannotBeMadeIsReportedAndTheTextShown)
 {
     openDocument(QStringLiteral("doc.html"), "<html><head></head><body><p>text</p></body></html>");
-    // The recorded page cannot be deleted (it is a folder with something in it).
-    const QString stuck = dir.filePath(QStringLiteral("temp_wysiwyg_1.html"));
+    // The recorded page cannot be deleted: it became a folder with something in it.
+    LoadHTMLIntoWYSIWYG(*w);
+    ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad());
+    const QString stuck = w->visualTempPage().path();
+    ASSERT_TRUE(QFile::remove(stuck));
     ASSERT_TRUE(QDir().mkpath(stuck + QStringLiteral("/inside")));
-    w->lastWYSIWYGTempFile = stuck;
     prompts->expect(QStringLiteral("message"));
     LoadHTMLIntoWYSIWYG(*w);
     ASSERT_EQ(prompts->messages().size(), 1);
     EXPECT_TRUE(prompts->messages().at(0).startsWith(QStringLiteral("Error creating WYSIWYG temp file: ")));
-    EXPECT_EQ(w->lastWYSIWYGTempFile, stuck);
+    EXPECT_EQ(w->visualTempPage().path(), stuck);
     EXPECT_TRUE(tempPages().isEmpty()); // no new page was written
     EXPECT_TRUE(QFileInfo(stuck).isDir());
     ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad());

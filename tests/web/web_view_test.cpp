@@ -1,10 +1,14 @@
 #include "platform/web_view.h"
 #include "support/test_support.h"
+#include "visual/visual_scripts.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -42,8 +46,9 @@ TEST_F(WebViewTest, AnswerExceptionNullAndUndefinedAreToldApart)
     for (const Case &c : cases) {
         const ScriptReply r = view.evaluate(QString::fromUtf8(c.script));
         EXPECT_EQ(r.kind, c.kind) << c.script;
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(r.text, QString::fromUtf8(c.text)) << c.script;
+        }
     }
     EXPECT_EQ(view.evaluateScript(QStringLiteral("return '';")), std::optional<QString>(QString()));
     EXPECT_EQ(view.evaluateScript(QStringLiteral("throw 1;")), std::nullopt);
@@ -61,12 +66,15 @@ TEST_F(WebViewTest, ScriptsLeaveNoGlobalsAndSurviveTheDocumentsOwn)
               std::optional<QString>(QStringLiteral("docdoc")));
 }
 
-TEST_F(WebViewTest, JsStringQuotesAnyText)
+TEST_F(WebViewTest, TheScriptEscaperCarriesAnyTextIntoAScript)
 {
     load(QStringLiteral("<html><body></body></html>"));
-    const QString nasty = QStringLiteral("a\"b'c\\d\r\ne\t</script><!-- \u2028 é😀 ${x}");
-    EXPECT_EQ(view.evaluateScript(QStringLiteral("return ") + WebView::jsString(nasty) + QStringLiteral(";")),
+    const QString nasty = QStringLiteral("a\"b'c\\d\r\ne</script><!-- \u2028\u2029 é😀 ${x} \x01");
+    EXPECT_EQ(view.evaluateScript(QStringLiteral("return '") + EscapeForJavaScript(nasty) + QStringLiteral("';")),
               std::optional<QString>(nasty));
+    // A tab becomes one blank.
+    EXPECT_EQ(view.evaluateScript(QStringLiteral("return '") + EscapeForJavaScript(QStringLiteral("a\tb")) + QStringLiteral("';")),
+              std::optional<QString>(QStringLiteral("a b")));
 }
 
 TEST_F(WebViewTest, LargeTextLoadsThroughAFileInTheBaseFolder)
@@ -82,7 +90,12 @@ TEST_F(WebViewTest, LargeTextLoadsThroughAFileInTheBaseFolder)
     EXPECT_EQ(view.evaluateScript(QStringLiteral("return document.getElementById('first').textContent + '|' + "
                                                  "document.getElementById('last').textContent;")),
               std::optional<QString>(QStringLiteral("é start|end 😀")));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    // A new file, readable by its owner only unless the caller gives the document's own bits.
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(files.first())).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
 
     // The next load removes the page file again.
     load(QStringLiteral("<p>small</p>"));

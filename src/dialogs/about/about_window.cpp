@@ -8,17 +8,10 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 
 namespace {
-
-QPointer<winAbout> &theWindow()
-{
-    static QPointer<winAbout> w;
-    return w;
-}
 
 QLabel *makeLabel(QWidget *parent, const char *name, const QRect &geometry, int pointSize, const QString &text)
 {
@@ -46,18 +39,6 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QRect &geometry
 }
 
 } // namespace
-
-winAbout *winAbout::instance()
-{
-    if (!theWindow())
-        theWindow() = new winAbout();
-    return theWindow();
-}
-
-winAbout *winAbout::existingInstance()
-{
-    return theWindow();
-}
 
 winAbout::winAbout() : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {

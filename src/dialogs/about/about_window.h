@@ -1,18 +1,19 @@
 #pragma once
 
+#include "platform/single_window.h"
+
 #include <QWidget>
 
 class QLabel;
 class QPushButton;
 
-// The About window: exists once, created hidden on first use, hidden (never closed) by its OK button.
-class winAbout : public QWidget {
+// The About window: exists once, created hidden on first use (instance()), hidden (never closed) by its OK
+// button.
+class winAbout : public QWidget, public SingleWindow<winAbout> {
     Q_OBJECT
+    friend class SingleWindow<winAbout>;
+
 public:
-    // The single About window, created hidden when there is none.
-    static winAbout *instance();
-    // The window if it exists, without creating it.
-    static winAbout *existingInstance();
 
     QLabel *lblProgramName() const;
     QLabel *lblVersionNumber() const;

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QVariantMap>
 
 winInputDialog::winInputDialog(QWidget *parent) : QDialog(parent)
 {
@@ -41,22 +40,19 @@ void winInputDialog::confirm()
 
 QString winInputDialog::GetInput(const QString &prompt, const QString &title, const QString &defaultAnswer)
 {
-    const QVariantMap request{{QStringLiteral("prompt"), prompt},
-                              {QStringLiteral("title"), title},
-                              {QStringLiteral("default"), defaultAnswer}};
-    return Prompts::instance().runDialog(QStringLiteral("input"), request).toString();
+    const std::optional<InputResult> answer = Prompts::showDialog(InputRequest{prompt, title, defaultAnswer});
+    return answer ? answer->text : QString();
 }
 
-void winInputDialog::registerDialog()
+std::optional<InputResult> winInputDialog::run(const InputRequest &request)
 {
-    Prompts::registerDialog(QStringLiteral("input"), [](const QVariant &request) -> QVariant {
-        const QVariantMap r = request.toMap();
-        winInputDialog dialog(QApplication::activeWindow());
-        dialog.setWindowTitle(r.value(QStringLiteral("title")).toString());
-        dialog.lblPrompt()->setText(r.value(QStringLiteral("prompt")).toString());
-        dialog.txtInput()->setText(r.value(QStringLiteral("default")).toString());
-        dialog.txtInput()->selectAll();
-        dialog.exec();
-        return dialog.WasCancelled ? QString() : dialog.UserInput;
-    });
+    winInputDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(request.title);
+    dialog.lblPrompt()->setText(request.prompt);
+    dialog.txtInput()->setText(request.defaultAnswer);
+    dialog.txtInput()->selectAll();
+    dialog.exec();
+    if (dialog.WasCancelled)
+        return std::nullopt;
+    return InputResult{dialog.UserInput};
 }

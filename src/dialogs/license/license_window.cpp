@@ -6,32 +6,9 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
-
-namespace {
-
-QPointer<winLicense> &theWindow()
-{
-    static QPointer<winLicense> w;
-    return w;
-}
-
-} // namespace
-
-winLicense *winLicense::instance()
-{
-    if (!theWindow())
-        theWindow() = new winLicense();
-    return theWindow();
-}
-
-winLicense *winLicense::existingInstance()
-{
-    return theWindow();
-}
 
 QString winLicense::licenseText()
 {

@@ -1,17 +1,19 @@
 #pragma once
 
+#include "platform/single_window.h"
+
 #include <QWidget>
 
 class QPlainTextEdit;
 class QPushButton;
 
-// The licence window: at most one exists; created visible, closed (and so destroyed) by its OK button.
-class winLicense : public QWidget {
+// The licence window: at most one exists; created visible (instance()), closed (and so destroyed) by its OK
+// button.
+class winLicense : public QWidget, public SingleWindow<winLicense> {
     Q_OBJECT
+    friend class SingleWindow<winLicense>;
+
 public:
-    // The licence window, created (and shown) when there is none.
-    static winLicense *instance();
-    static winLicense *existingInstance();
 
     QPlainTextEdit *txtLicense() const;
     QPushButton *btnOK() const;

@@ -15,19 +15,39 @@ const QString kEol = QStringLiteral("\r\n");
 const QString kDeclarationIndent = QStringLiteral("            "); // 12 blanks
 
 struct Block {
-    qsizetype start = -1; // just after "<style>"
-    qsizetype end = -1;   // the "</style>"
+    qsizetype start = -1;    // just after "<style>"
+    qsizetype end = -1;      // its "</style>", or where an unclosed style is taken to end
+    qsizetype closeSize = 0; // 8 for "</style>", 0 for an unclosed style
 };
+
+// The first "<body" start tag at or after from; -1 when there is none.
+qsizetype bodyStartTag(QStringView text, qsizetype from)
+{
+    for (qsizetype at = indexOfIgnoringCase(text, u"<body", from); at >= 0; at = indexOfIgnoringCase(text, u"<body", at + 5)) {
+        const qsizetype next = at + 5;
+        if (next == text.size() || text[next].isSpace() || text[next] == u'>' || text[next] == u'/')
+            return at;
+    }
+    return -1;
+}
 
 std::optional<Block> styleBlock(QStringView text)
 {
     const qsizetype open = indexOfIgnoringCase(text, u"<style>");
     if (open < 0)
         return std::nullopt;
-    const qsizetype close = indexOfIgnoringCase(text, u"</style>", open + 7);
-    if (close < 0)
-        return std::nullopt;
-    return Block{open + 7, close};
+    const qsizetype start = open + 7;
+    const qsizetype close = indexOfIgnoringCase(text, u"</style>", start);
+    if (close >= 0)
+        return Block{start, close, 8};
+    // A style left open runs to the head's end, else to the body, else to the end of the text: its rules
+    // are still the page's, and a new block inserted there would only be more of its text.
+    qsizetype end = indexOfIgnoringCase(text, u"</head>", start);
+    if (end < 0)
+        end = bodyStartTag(text, start);
+    if (end < 0)
+        end = text.size();
+    return Block{start, end, 0};
 }
 
 // Skips a comment or a quoted string starting at i; answers the index after it, or i when there is none.
@@ -350,7 +370,7 @@ std::optional<QString> UpdateBodyStyle(const QString &text, const QList<std::pai
     qsizetype regionStart, regionEnd;
     if (const auto block = styleBlock(t)) {
         regionStart = block->start - 7;
-        regionEnd = block->end + 8;
+        regionEnd = block->end + block->closeSize;
     } else {
         regionStart = regionEnd = indexOfIgnoringCase(t, u"</head>");
         if (regionStart < 0)

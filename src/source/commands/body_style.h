@@ -6,7 +6,8 @@
 #include <optional>
 #include <utility>
 
-// The page body's style in the document's style block (the first "<style>" and the "</style>" after it).
+// The page body's style in the document's style block (the first "<style>" and the "</style>" after it; a
+// style left without its end tag runs to "</head>", else to the body's start tag, else to the end).
 // The body rule is the first top-level rule whose selector list holds the selector "body" itself.
 namespace SourceText {
 

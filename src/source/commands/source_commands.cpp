@@ -1,22 +1,14 @@
 #include "source/commands/source_commands.h"
 
 #include "app/win_main.h"
-#include "platform/errors.h"
 #include "platform/source_editor.h"
 #include "source/commands/body_style.h"
 #include "source/commands/source_text_commands.h"
+#include "visual/visual_scripts.h"
 
 #include <optional>
 
 namespace {
-
-SourceEditor &editorOf(winMain &w)
-{
-    SourceEditor *editor = w.ScintillaControlMBS1();
-    if (!editor)
-        throw AppError(QStringLiteral("The source editor is missing."));
-    return *editor;
-}
 
 struct Snapshot {
     QString text;
@@ -48,7 +40,7 @@ void applyEdit(SourceEditor &editor, const QString &current, const std::optional
 
 template <typename Command> void run(winMain &w, Command command)
 {
-    SourceEditor &editor = editorOf(w);
+    SourceEditor &editor = w.sourceEditor();
     const Snapshot s = read(editor);
     applyEdit(editor, s.text, command(s.text, s.selection));
 }
@@ -76,19 +68,19 @@ void ToggleWrapText(winMain &w, const QString &opening, const QString &closing)
 
 bool SelectionHasElementText(winMain &w, const QString &tagName, const QString &closeTag)
 {
-    const Snapshot s = read(editorOf(w));
+    const Snapshot s = read(w.sourceEditor());
     return SourceText::SelectionHasElementText(s.text, s.selection, tagName, closeTag);
 }
 
 bool SelectionHasStyleSpanText(winMain &w, const QString &property)
 {
-    const Snapshot s = read(editorOf(w));
+    const Snapshot s = read(w.sourceEditor());
     return SourceText::SelectionHasStyleSpanText(s.text, s.selection, property);
 }
 
 QString SelectionListTagText(winMain &w)
 {
-    const Snapshot s = read(editorOf(w));
+    const Snapshot s = read(w.sourceEditor());
     return SourceText::SelectionListTagText(s.text, s.selection);
 }
 
@@ -161,7 +153,7 @@ void UpdateBodyStyle(winMain &w, const QString &property, const QString &value)
 
 void UpdateBodyStyle(winMain &w, const QList<std::pair<QString, QString>> &declarations)
 {
-    SourceEditor &editor = editorOf(w);
+    SourceEditor &editor = w.sourceEditor();
     const QString original = editor.documentText();
     if (const auto text = SourceText::UpdateBodyStyle(original, declarations))
         editor.replaceDocumentText(original, *text);
@@ -169,14 +161,10 @@ void UpdateBodyStyle(winMain &w, const QList<std::pair<QString, QString>> &decla
 
 QString ExtractCSSProperty(winMain &w, const QString &property)
 {
-    return SourceText::ExtractCSSProperty(editorOf(w).documentText(), property);
+    return SourceText::ExtractCSSProperty(w.sourceEditor().documentText(), property);
 }
 
-QString colorText(const QColor &color)
+QString upperCaseColorText(const QColor &color)
 {
-    return QStringLiteral("#%1%2%3")
-        .arg(color.red(), 2, 16, QLatin1Char('0'))
-        .arg(color.green(), 2, 16, QLatin1Char('0'))
-        .arg(color.blue(), 2, 16, QLatin1Char('0'))
-        .toUpper();
+    return colorText(color).toUpper();
 }

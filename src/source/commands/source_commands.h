@@ -42,5 +42,5 @@ void UpdateBodyStyle(winMain &w, const QList<std::pair<QString, QString>> &decla
 // The body rule's value of property in the editor's text.
 QString ExtractCSSProperty(winMain &w, const QString &property);
 
-// A colour as "#" and six hexadecimal digits.
-QString colorText(const QColor &color);
+// A colour as the source toolbar writes it: colorText (visual/visual_scripts.h) in capital letters, "#FF8000".
+QString upperCaseColorText(const QColor &color);

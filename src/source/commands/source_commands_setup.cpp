@@ -2,61 +2,17 @@
 
 #include "app/win_main.h"
 #include "dialogs/input/input_dialog.h"
-#include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
-#include "platform/tab_bar.h"
 #include "source/commands/source_commands.h"
 #include "visual/background_refresh.h"
-#include "visual/wysiwyg_load.h"
+#include "visual/view_switching.h"
+#include "visual/visual_load.h"
+#include "visual/visual_scripts.h"
 
 #include <QComboBox>
 
 namespace {
-
-// The font-stack written for each font of the font popup.
-const struct {
-    const char16_t *name;
-    const char16_t *stack;
-} kFontStacks[] = {
-    {u"Arial", u"Arial, Helvetica, sans-serif"},
-    {u"Helvetica", u"Helvetica, Arial, sans-serif"},
-    {u"Times New Roman", u"'Times New Roman', Times, serif"},
-    {u"Georgia", u"Georgia, 'Times New Roman', serif"},
-    {u"Courier New", u"'Courier New', Courier, monospace"},
-    {u"Verdana", u"Verdana, Geneva, sans-serif"},
-    {u"Tahoma", u"Tahoma, Geneva, sans-serif"},
-    {u"Trebuchet MS", u"'Trebuchet MS', Arial, sans-serif"},
-    {u"Impact", u"Impact, Arial Black, sans-serif"},
-    {u"Comic Sans MS", u"'Comic Sans MS', cursive"},
-    {u"Lucida Console", u"'Lucida Console', Monaco, monospace"},
-    {u"Palatino", u"Palatino, 'Palatino Linotype', serif"},
-};
-
-QString fontStackFor(const QString &rowText)
-{
-    const qsizetype paren = rowText.indexOf(u'(');
-    const QString name = (paren > 0 ? rowText.left(paren) : rowText).trimmed();
-    for (const auto &font : kFontStacks)
-        if (name.compare(QStringView(font.name), Qt::CaseInsensitive) == 0)
-            return QString::fromUtf16(font.stack);
-    return name + QStringLiteral(", sans-serif");
-}
-
-SourceEditor &editorOf(winMain &w)
-{
-    SourceEditor *editor = w.ScintillaControlMBS1();
-    if (!editor)
-        throw AppError(QStringLiteral("The source editor is missing."));
-    return *editor;
-}
-
-QComboBox &popupOf(QComboBox *popup, const char *name)
-{
-    if (!popup)
-        throw AppError(QStringLiteral("The popup %1 is missing.").arg(QLatin1String(name)));
-    return *popup;
-}
 
 int rowOf(const QVariant &arg)
 {
@@ -69,7 +25,7 @@ int rowOf(const QVariant &arg)
 // (its own selection event meanwhile does nothing) and the editor has the focus.
 void finishPopup(winMain &w, QComboBox &popup)
 {
-    SourceEditor &editor = editorOf(w);
+    SourceEditor &editor = w.sourceEditor();
     const int start = editor.selectionStartIndex();
     editor.setSelectionByIndex(start, start);
     editor.ensureCursorVisible();
@@ -82,8 +38,7 @@ void finishPopup(winMain &w, QComboBox &popup)
 // The last step of the page background commands: the visual view shows the new background.
 void refreshVisualBackground(winMain &w)
 {
-    TabBar *tabs = w.tabPane();
-    if (tabs && tabs->SelectedIndex() == 1)
+    if (shownView(w) == View::Visual)
         LoadHTMLIntoWYSIWYG(w);
     else
         UpdateWYSIWYGBackground(w);
@@ -93,7 +48,7 @@ void popHeading_SelectionChanged(winMain &w, int row)
 {
     if (w.updatingPopupSelection() || row < 1)
         return;
-    QComboBox &popup = popupOf(w.popHeading(), "popHeading");
+    QComboBox &popup = w.requiredControl<QComboBox>(QStringLiteral("popHeading"));
     if (row == 1)
         RemoveHeadingFromSelection(w);
     else
@@ -105,7 +60,7 @@ void popFontSize_SelectionChanged(winMain &w, int row)
 {
     if (w.updatingPopupSelection() || row < 0)
         return;
-    QComboBox &popup = popupOf(w.popFontSize(), "popFontSize");
+    QComboBox &popup = w.requiredControl<QComboBox>(QStringLiteral("popFontSize"));
     if (row >= popup.count())
         return;
     const QString text = popup.itemText(row);
@@ -122,7 +77,7 @@ void popFontFamily_SelectionChanged(winMain &w, int row)
 {
     if (w.updatingPopupSelection() || row < 0)
         return;
-    QComboBox &popup = popupOf(w.popFontFamily(), "popFontFamily");
+    QComboBox &popup = w.requiredControl<QComboBox>(QStringLiteral("popFontFamily"));
     if (row >= popup.count())
         return;
     const QString text = popup.itemText(row);
@@ -131,7 +86,7 @@ void popFontFamily_SelectionChanged(winMain &w, int row)
     if (text.compare(u"None", Qt::CaseInsensitive) == 0)
         ToggleStyleSpanText(w, QStringLiteral("font-family"), QString());
     else
-        ToggleStyleSpanText(w, QStringLiteral("font-family"), fontStackFor(text));
+        ToggleStyleSpanText(w, QStringLiteral("font-family"), fontStackFor(fontFamilyName(text)));
     finishPopup(w, popup);
 }
 
@@ -144,7 +99,7 @@ void btnColor_Pressed(winMain &w)
     const auto color = Prompts::instance().chooseColor(QColor(255, 255, 255), QStringLiteral("Select Text Color"));
     if (!color)
         return;
-    ToggleStyleSpanText(w, QStringLiteral("color"), colorText(*color));
+    ToggleStyleSpanText(w, QStringLiteral("color"), upperCaseColorText(*color));
 }
 
 void btnBlockquote_Pressed(winMain &w)
@@ -187,7 +142,7 @@ void btnBGColor_Pressed(winMain &w)
         Prompts::instance().chooseColor(QColor(255, 255, 255), QStringLiteral("Select Background Color"));
     if (!color)
         return;
-    UpdateBodyStyle(w, QStringLiteral("background-color"), colorText(*color));
+    UpdateBodyStyle(w, QStringLiteral("background-color"), upperCaseColorText(*color));
     refreshVisualBackground(w);
 }
 
@@ -202,10 +157,7 @@ void btnBGClear_Pressed(winMain &w)
 
 void setupSourceCommands(winMain &w)
 {
-    winMain *win = &w;
-    const auto bind = [win](const QString &name, std::function<void(winMain &)> command) {
-        win->setHandler(name, [win, command] { command(*win); });
-    };
+    std::vector<winMain::HandlerBinding> bindings;
 
     // Inline tags that toggle on the selection itself.
     const struct {
@@ -219,8 +171,8 @@ void setupSourceCommands(winMain &w)
     };
     for (const auto &b : wraps) {
         const QString opening = QString::fromLatin1(b.opening), closing = QString::fromLatin1(b.closing);
-        bind(QString::fromLatin1(b.button) + QStringLiteral("_Pressed"),
-             [opening, closing](winMain &m) { ToggleWrapText(m, opening, closing); });
+        bindings.emplace_back(QString::fromLatin1(b.button) + QStringLiteral("_Pressed"),
+                              [opening, closing](winMain &m) { ToggleWrapText(m, opening, closing); });
     }
 
     // Elements that toggle around the selection.
@@ -230,18 +182,11 @@ void setupSourceCommands(winMain &w)
     } elements[] = {{"btnParagraph", "p"}, {"btnDiv", "div"}, {"btnSpan", "span"}};
     for (const auto &b : elements) {
         const QString name = QString::fromLatin1(b.name);
-        bind(QString::fromLatin1(b.button) + QStringLiteral("_Pressed"), [name](winMain &m) {
+        bindings.emplace_back(QString::fromLatin1(b.button) + QStringLiteral("_Pressed"), [name](winMain &m) {
             ToggleElementText(m, name, u'<' + name + u'>', QStringLiteral("</") + name + u'>');
         });
     }
 
-    bind(QStringLiteral("btnBR_Pressed"), [](winMain &m) { ToggleInsertedTagText(m, QStringLiteral("<br>")); });
-    bind(QStringLiteral("btnHR_Pressed"), [](winMain &m) { ToggleInsertedTagText(m, QStringLiteral("<hr>")); });
-    bind(QStringLiteral("btnIndent_Pressed"),
-         [](winMain &m) { WrapText(m, QStringLiteral("<blockquote>"), QStringLiteral("</blockquote>")); });
-    bind(QStringLiteral("btnOutdent_Pressed"), [](winMain &m) {
-        RemoveNearestWrapperText(m, QStringLiteral("<blockquote>"), QStringLiteral("</blockquote>"));
-    });
 
     const struct {
         const char *button;
@@ -252,23 +197,31 @@ void setupSourceCommands(winMain &w)
                       {"btnAlignJustify", "justify"}};
     for (const auto &b : alignments) {
         const QString value = QString::fromLatin1(b.value);
-        bind(QString::fromLatin1(b.button) + QStringLiteral("_Pressed"), [value](winMain &m) {
+        bindings.emplace_back(QString::fromLatin1(b.button) + QStringLiteral("_Pressed"), [value](winMain &m) {
             ToggleStyledElementText(m, QStringLiteral("div"), QStringLiteral("text-align"), value,
                                     QStringLiteral("<div style=\"text-align: ") + value + QStringLiteral("\">"),
                                     QStringLiteral("</div>"));
         });
     }
 
-    bind(QStringLiteral("btnColor_Pressed"), btnColor_Pressed);
-    bind(QStringLiteral("btnBlockquote_Pressed"), btnBlockquote_Pressed);
-    bind(QStringLiteral("btnSection_Pressed"), btnSection_Pressed);
-    bind(QStringLiteral("btnBGColor_Pressed"), btnBGColor_Pressed);
-    bind(QStringLiteral("btnBGClear_Pressed"), btnBGClear_Pressed);
-
-    w.setHandler(QStringLiteral("popHeading_SelectionChanged"),
-                 [win](const QVariant &row) { popHeading_SelectionChanged(*win, rowOf(row)); });
-    w.setHandler(QStringLiteral("popFontSize_SelectionChanged"),
-                 [win](const QVariant &row) { popFontSize_SelectionChanged(*win, rowOf(row)); });
-    w.setHandler(QStringLiteral("popFontFamily_SelectionChanged"),
-                 [win](const QVariant &row) { popFontFamily_SelectionChanged(*win, rowOf(row)); });
+    bindings.insert(bindings.end(), {
+        {"btnBR_Pressed", [](winMain &m) { ToggleInsertedTagText(m, QStringLiteral("<br>")); }},
+        {"btnHR_Pressed", [](winMain &m) { ToggleInsertedTagText(m, QStringLiteral("<hr>")); }},
+        {"btnIndent_Pressed",
+         [](winMain &m) { WrapText(m, QStringLiteral("<blockquote>"), QStringLiteral("</blockquote>")); }},
+        {"btnOutdent_Pressed",
+         [](winMain &m) { RemoveNearestWrapperText(m, QStringLiteral("<blockquote>"), QStringLiteral("</blockquote>")); }},
+        {"btnColor_Pressed", btnColor_Pressed},
+        {"btnBlockquote_Pressed", btnBlockquote_Pressed},
+        {"btnSection_Pressed", btnSection_Pressed},
+        {"btnBGColor_Pressed", btnBGColor_Pressed},
+        {"btnBGClear_Pressed", btnBGClear_Pressed},
+        {"popHeading_SelectionChanged",
+         [](winMain &m, const QVariant &row) { popHeading_SelectionChanged(m, rowOf(row)); }},
+        {"popFontSize_SelectionChanged",
+         [](winMain &m, const QVariant &row) { popFontSize_SelectionChanged(m, rowOf(row)); }},
+        {"popFontFamily_SelectionChanged",
+         [](winMain &m, const QVariant &row) { popFontFamily_SelectionChanged(m, rowOf(row)); }},
+    });
+    w.bindHandlers(bindings);
 }

@@ -4,15 +4,14 @@
 #include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
-#include "platform/tab_bar.h"
+#include "platform/worker_process.h"
 #include "source/format/block_indent.h"
 #include "source/format/css_beautifier.h"
 #include "source/format/html_formatter.h"
 #include "source/format/js_beautifier.h"
 #include "source/format/line_indent.h"
 #include "source/format/tidy_wrapper.h"
-#include "visual/sync.h"
-#include "visual/wysiwyg_load.h"
+#include "visual/view_switching.h"
 
 #include <algorithm>
 
@@ -21,22 +20,6 @@ namespace {
 void message(const QString &text)
 {
     Prompts::instance().message(text);
-}
-
-SourceEditor *editorOf(winMain &w)
-{
-    SourceEditor *editor = w.ScintillaControlMBS1();
-    if (!editor)
-        throw AppError(QStringLiteral("the source editor is missing"));
-    return editor;
-}
-
-int shownTab(winMain &w)
-{
-    TabBar *tabs = w.tabPane();
-    if (!tabs)
-        throw AppError(QStringLiteral("the tab bar is missing"));
-    return tabs->SelectedIndex();
 }
 
 // Sets the selection as the editor's start-then-end setters would: an end before the start leaves the
@@ -67,12 +50,12 @@ struct EngineCommand {
 
 bool runEngineCommand(winMain &w, const EngineCommand &cmd)
 {
-    if (shownTab(w) != 0) {
+    if (shownView(w) != View::Source) {
         message(QString::fromUtf8(cmd.refusal));
         return true;
     }
     try {
-        SourceEditor *editor = editorOf(w);
+        SourceEditor *editor = &w.sourceEditor();
         const QString text = editor->documentText();
         const QString result = cmd.engine(text);
         if (result.compare(text, Qt::CaseInsensitive) == 0) {
@@ -140,7 +123,7 @@ bool FormatTidyAll_Action(winMain &w)
 
 bool FormatTidy_Action(winMain &w)
 {
-    TidyScintillaContent(w, editorOf(w));
+    TidyScintillaContent(w, &w.sourceEditor());
     return true;
 }
 
@@ -149,14 +132,20 @@ void TidyScintillaContent(winMain &w, SourceEditor *editor)
     // On the visual tab the page may hold edits the source has not seen yet: they go into the source
     // first, and the page is reloaded from the tidied source afterwards. Otherwise the next copy from
     // the page would quietly put the untidied document back.
-    if (shownTab(w) == 1) {
-        const SyncResult sync = SyncFromWYSIWYGToHTML(w);
-        if (!sync.ok) {
-            reportSyncFailure(sync);
-            return;
-        }
+    if (!commitVisualEdits(w))
+        return;
+    HtmlTidyResult result;
+    try {
+        result = RunHtmlTidy(editor->documentText());
+    } catch (const RunCancelled &) {
+        return; // the user's own choice: nothing changed, nothing to say
+    } catch (...) {
+        // The library crashed or its run failed: the document, its selection and its undo history stay
+        // as they were.
+        message(QStringLiteral("Error running Tidy: ") + currentExceptionMessage());
+        return;
     }
-    ApplyTidyResult(w, editor, RunHtmlTidy(editor->documentText()));
+    ApplyTidyResult(w, editor, result);
 }
 
 void ApplyTidyResult(winMain &w, SourceEditor *editor, const HtmlTidyResult &result)
@@ -164,17 +153,16 @@ void ApplyTidyResult(winMain &w, SourceEditor *editor, const HtmlTidyResult &res
     // An empty output is Tidy failing to make a document of the text: the text then stays.
     if (!result.output.isEmpty()) {
         editor->replaceDocumentText(result.output);
-        if (shownTab(w) == 1)
-            LoadHTMLIntoWYSIWYG(w);
+        refreshShownView(w);
     }
     message(result.report);
 }
 
 bool FormatIndentHTML_Action(winMain &w)
 {
-    if (shownTab(w) != 0)
+    if (shownView(w) != View::Source)
         return true;
-    SourceEditor *editor = editorOf(w);
+    SourceEditor *editor = &w.sourceEditor();
     const QString text = editor->documentText();
     const qint64 s = editor->selectionStartIndex();
     const qint64 e = editor->selectionEndIndex();
@@ -185,9 +173,9 @@ bool FormatIndentHTML_Action(winMain &w)
 
 bool FormatOutdentHTML_Action(winMain &w)
 {
-    if (shownTab(w) != 0)
+    if (shownView(w) != View::Source)
         return true;
-    SourceEditor *editor = editorOf(w);
+    SourceEditor *editor = &w.sourceEditor();
     const QString text = editor->documentText();
     const qint64 s = editor->selectionStartIndex();
     const qint64 e = editor->selectionEndIndex();
@@ -198,7 +186,7 @@ bool FormatOutdentHTML_Action(winMain &w)
 
 void ReplaceSelection(winMain &w, qint64 start, qint64 end, const QString &newText)
 {
-    SourceEditor *editor = editorOf(w);
+    SourceEditor *editor = &w.sourceEditor();
     editor->replaceRange(int(start), int(end), newText);
     const qint64 caret = start + newText.size();
     setSelection(editor, caret, caret);
@@ -206,7 +194,7 @@ void ReplaceSelection(winMain &w, qint64 start, qint64 end, const QString &newTe
 
 void IndentLines(winMain &w)
 {
-    SourceEditor *editor = editorOf(w);
+    SourceEditor *editor = &w.sourceEditor();
     const QString text = editor->documentText();
     const auto [start, end] = blockRange(text, editor);
     const QString range = text.mid(start, end - start);
@@ -221,7 +209,7 @@ void IndentLines(winMain &w)
 
 void OutdentLines(winMain &w)
 {
-    SourceEditor *editor = editorOf(w);
+    SourceEditor *editor = &w.sourceEditor();
     const QString text = editor->documentText();
     const auto [start, end] = blockRange(text, editor);
     const QString range = text.mid(start, end - start);
@@ -237,7 +225,7 @@ void OutdentLines(winMain &w)
 void FormatDocumentPass(winMain &w)
 {
     try {
-        SourceEditor *editor = editorOf(w);
+        SourceEditor *editor = &w.sourceEditor();
         const QString text = editor->documentText();
         const QString result = FormatAll(text);
         if (result.compare(text, Qt::CaseInsensitive) != 0) {

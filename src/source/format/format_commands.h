@@ -26,7 +26,9 @@ bool FormatTidyAll_Action(winMain &w);
 // document.
 bool FormatTidy_Action(winMain &w);
 // Runs HTML Tidy over the editor's text, writes the output back (never an empty one) as one undo step and
-// shows Tidy's report, also when it is empty.
+// shows Tidy's report, also when it is empty. A run that fails (the library crashed, its helper process
+// failed) shows "Error running Tidy: " and the reason, one the user cancelled nothing; the document, its
+// selection and its undo history then stay as they were.
 void TidyScintillaContent(winMain &w, SourceEditor *editor);
 // The second half of that: puts a Tidy run's output into the editor unless it is empty, reloads the
 // visual view from it when that view is shown, and shows the report.

@@ -1,4 +1,4 @@
-#include "app/file_types.h"
+#include "document/file_types.h"
 
 QString FileType::filterEntry() const
 {

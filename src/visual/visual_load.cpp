@@ -1,4 +1,4 @@
-#include "visual/wysiwyg_load.h"
+#include "visual/visual_load.h"
 
 #include "app/win_main.h"
 #include "platform/errors.h"
@@ -8,7 +8,6 @@
 #include "visual/editable_page.h"
 #include "visual/temp_pages.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
@@ -17,26 +16,10 @@
 
 namespace {
 
-WebView *visualView(winMain &w)
-{
-    WebView *view = w.HTMLViewerWYSIWYG();
-    if (!view)
-        throw AppError(QStringLiteral("The visual view is missing."));
-    return view;
-}
-
-SourceEditor *sourceEditor(winMain &w)
-{
-    SourceEditor *editor = w.ScintillaControlMBS1();
-    if (!editor)
-        throw AppError(QStringLiteral("The source editor is missing."));
-    return editor;
-}
-
 void loadUnchanged(winMain &w)
 {
-    const QString text = sourceEditor(w)->documentText();
-    visualView(w)->loadText(text);
+    const QString text = w.sourceEditor().documentText();
+    w.visualView().loadText(text);
 }
 
 // Clears the change flag of the newly loaded page 200 ms after the load was started, and not before that
@@ -66,34 +49,25 @@ void resetDirtyFlagLater(winMain &w)
 
 void LoadHTMLIntoWYSIWYG(winMain &w)
 {
-    if (w.currentFile.isEmpty()) {
+    const DocumentState &doc = w.document();
+    if (doc.currentFile.isEmpty()) {
         Prompts::instance().message(
             QStringLiteral("Please save your HTML file first so images can be displayed properly in WYSIWYG mode."));
         loadUnchanged(w);
         return;
     }
-    const QFileInfo document(w.currentFile);
+    const QFileInfo document(doc.currentFile);
     if (!document.exists()) {
         loadUnchanged(w);
         return;
     }
-    const QString folder = document.absolutePath();
 
     try {
-        if (!w.lastWYSIWYGTempFile.isEmpty()) {
-            const QFileInfo old(w.lastWYSIWYGTempFile);
-            if (old.exists() || old.isSymLink()) {
-                QFile oldFile(w.lastWYSIWYGTempFile);
-                if (!oldFile.remove())
-                    throw AppError(oldFile.errorString());
-            }
-        }
         // Temporary pages start with a byte order mark, which the engine honours over any charset the
         // document declares: a page that declares windows-1252 keeps its "é".
-        const QString page = MakeEditablePageText(sourceEditor(w)->documentText());
-        const QString path = writeTempPage(folder, QStringLiteral("temp_wysiwyg_"), page);
-        visualView(w)->loadFile(path);
-        w.lastWYSIWYGTempFile = path;
+        const QString page = MakeEditablePageText(w.sourceEditor().documentText());
+        const QString path = w.visualTempPage().replaceBeside(document.absoluteFilePath(), page);
+        w.visualView().loadFile(path);
         resetDirtyFlagLater(w);
     } catch (...) {
         const QString reason = currentExceptionMessage();

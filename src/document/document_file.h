@@ -21,7 +21,13 @@ QString decode(const QByteArray &bytes, Encoding *encoding = nullptr);
 // no byte for), answers UTF-8 and sets *fits to false.
 QByteArray encode(const QString &text, Encoding encoding, bool *fits = nullptr);
 
-// Reads a whole file. Throws AppError with the reason when it cannot (missing, a folder, unreadable).
+// The bytes of the regular file at path, opened without waiting, so that a named pipe or a device put
+// there is never read. Throws AppError with the reason: a folder, not a regular file, larger than maxBytes
+// (when maxBytes is not negative), missing or unreadable.
+QByteArray readRegularFile(const QString &path, qint64 maxBytes = -1);
+
+// Reads a whole regular file, never waiting on a pipe or device. Throws AppError with the reason when it
+// cannot (missing, a folder, not a regular file, unreadable).
 Content read(const QString &path);
 
 struct WriteResult {
@@ -29,7 +35,7 @@ struct WriteResult {
     bool encodingChanged = false; // the text no longer fitted its encoding and was written as UTF-8
 };
 // Writes text atomically: the old file stays whole until the new one is complete. Where the folder does
-// not allow a temporary file, writes directly. Throws AppError with the reason on failure.
+// not allow a temporary file beside it, nothing is written. Throws AppError with the reason on failure.
 WriteResult write(const QString &path, const QString &text, Encoding encoding = Encoding::Utf8);
 
 } // namespace DocumentFile

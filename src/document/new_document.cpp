@@ -1,4 +1,4 @@
-#include "app/new_document.h"
+#include "document/new_document.h"
 
 #include <QStringList>
 

@@ -1,11 +1,20 @@
-#include "app/document_file.h"
+#include "document/document_file.h"
 
 #include "platform/errors.h"
+#include "platform/file_writes.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace DocumentFile {
 namespace {
@@ -24,7 +33,8 @@ bool hasUtf8Bom(const QByteArray &bytes)
 
 bool decodeUtf8(QByteArrayView bytes, QString *out)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    // Stateless: a sequence cut off by the end of the text is an error, not something to finish later.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
     *out = decoder(bytes);
     return !decoder.hasError();
 }
@@ -105,19 +115,61 @@ QByteArray encode(const QString &text, Encoding encoding, bool *fits)
     return text.toUtf8();
 }
 
-Content read(const QString &path)
+QByteArray readRegularFile(const QString &path, qint64 maxBytes)
 {
     const QFileInfo info(path);
     if (info.isDir())
         throw AppError(QStringLiteral("\"%1\" is a folder, not a file.").arg(info.fileName()));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const QString notAFile = QStringLiteral("\"%1\" is not a regular file.").arg(info.fileName());
+    if (info.exists() && !info.isFile())
+        throw AppError(notAFile);
+    // Opened without waiting, and checked again on what was opened: a named pipe or a device put at the
+    // path would otherwise block the program in the open or the read, or never end.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw AppError(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        throw AppError(notAFile);
+    }
+    if (maxBytes >= 0 && status.st_size > maxBytes) {
+        ::close(fd);
+        throw AppError(QStringLiteral("\"%1\" is larger than %2 bytes.").arg(info.fileName()).arg(maxBytes));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         throw AppError(file.errorString());
-    const QByteArray bytes = file.readAll();
+    }
+    QByteArray bytes;
+    if (maxBytes < 0) {
+        bytes = file.readAll();
+    } else {
+        // Read in parts of what the file holds, never a buffer of the limit's size, and at most one byte
+        // past the limit (the file may have grown since).
+        bytes.reserve(qsizetype(status.st_size));
+        constexpr qint64 kPart = 1 << 20;
+        for (;;) {
+            const QByteArray part = file.read(std::min(kPart, maxBytes + 1 - bytes.size()));
+            if (part.isEmpty() || file.error() != QFileDevice::NoError)
+                break;
+            bytes += part;
+            if (bytes.size() > maxBytes)
+                break;
+        }
+    }
     if (file.error() != QFileDevice::NoError)
         throw AppError(file.errorString());
+    if (maxBytes >= 0 && bytes.size() > maxBytes)
+        throw AppError(QStringLiteral("\"%1\" is larger than %2 bytes.").arg(info.fileName()).arg(maxBytes));
+    return bytes;
+}
+
+Content read(const QString &path)
+{
     Content content;
-    content.text = decode(bytes, &content.encoding);
+    content.text = decode(readRegularFile(path), &content.encoding);
     return content;
 }
 
@@ -129,11 +181,21 @@ WriteResult write(const QString &path, const QString &text, Encoding encoding)
     result.written = fits ? encoding : Encoding::Utf8;
     result.encodingChanged = !fits;
 
+    // The new text goes into a temporary file beside the document, which then takes the document's place.
+    // There is no direct write: a folder that allows no new file leaves the old file as it is rather than
+    // half overwritten. Unbuffered, so that a short write is seen at once and retried for its reason.
     QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const QFileInfo target(path);
+        const QFileInfo folder(target.absolutePath());
+        if (folder.isDir() && (!target.exists() || target.isWritable()))
+            throw AppError(QStringLiteral("No temporary file can be made in the folder \"%1\" (%2), so the file "
+                                          "cannot be replaced safely and was left as it was. Use Save As to save "
+                                          "the document in another folder.")
+                               .arg(QDir::toNativeSeparators(folder.absoluteFilePath()), file.errorString()));
         throw AppError(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
+    }
+    if (!writeFully(file, bytes)) {
         const QString reason = file.errorString();
         file.cancelWriting();
         throw AppError(reason);

@@ -1,4 +1,4 @@
-#include "visual/wysiwyg_page.h"
+#include "visual/visual_page.h"
 
 #include "app/win_main.h"
 #include "platform/errors.h"
@@ -6,7 +6,7 @@
 
 #include <QStringList>
 
-QString InitialWYSIWYGPageText()
+QString initialVisualPageText()
 {
     static const QStringList lines = {
         QStringLiteral("<!DOCTYPE html>"),
@@ -64,8 +64,5 @@ QString InitialWYSIWYGPageText()
 
 void InitializeWYSIWYG(winMain &w)
 {
-    WebView *view = w.HTMLViewerWYSIWYG();
-    if (!view)
-        throw AppError(QStringLiteral("The visual view is missing."));
-    view->loadText(InitialWYSIWYGPageText());
+    w.visualView().loadText(initialVisualPageText());
 }

@@ -1,0 +1,179 @@
+// The find window's Replace All and Find Next walk on 1 MB and 10 MB documents made from a real page, for
+// the three kinds of search: plain text without Match Case (our own search), plain text with Match Case
+// and a regular expression (the editor's search). Replace All is timed by step: our own work (finding the
+// matches, building the new text of the span) and the editor's share (its one replace, and the undo).
+
+#include "dialogs/find/editor_search.h"
+#include "dialogs/find/find_text.h"
+#include "platform/source_editor.h"
+
+#include <QApplication>
+#include <QFile>
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+struct SearchCase {
+    const char *name;
+    const char *needle;
+    const char *replacement;
+    qint64 flags;
+};
+
+const SearchCase kCases[] = {
+    {"plain", "the", "THE", 0},
+    {"match-case", "the", "THE", EditorSearch::MatchCase},
+    {"regex", "t\\(h\\)e", "T\\1E", EditorSearch::RegularExpression},
+};
+
+// An editor holding the corpus page repeated to megabytes * 2^20 bytes (cut at a character start).
+SourceEditor &editor(int megabytes)
+{
+    static std::map<int, std::unique_ptr<SourceEditor>> editors;
+    std::unique_ptr<SourceEditor> &e = editors[megabytes];
+    if (!e) {
+        QFile file(QStringLiteral(ZOVEZUR_CORPUS_DIR "/rust-book-print.html"));
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("cannot read the corpus page");
+        const QByteArray page = file.readAll();
+        const qsizetype size = qsizetype(megabytes) << 20;
+        QByteArray doc;
+        doc.reserve(size + page.size());
+        while (doc.size() < size)
+            doc += page;
+        qsizetype cut = size;
+        while ((doc[cut] & 0xC0) == 0x80)
+            --cut;
+        doc.truncate(cut);
+        e = std::make_unique<SourceEditor>();
+        e->loadDocumentText(QString::fromUtf8(doc));
+    }
+    return *e;
+}
+
+const SearchCase &searchCase(const benchmark::State &state)
+{
+    return kCases[state.range(0)];
+}
+
+void label(benchmark::State &state, qsizetype matches)
+{
+    state.SetLabel(std::string(searchCase(state).name) + ", " + std::to_string(state.range(1)) + " MB");
+    state.counters["matches"] = double(matches);
+}
+
+std::vector<FindText::Replacement> replacements(SourceEditor &e, const SearchCase &c)
+{
+    EditorSearch search(e, QString::fromUtf8(c.needle), c.flags);
+    return *search.replacementsOfAll(QString::fromUtf8(c.replacement));
+}
+
+// Our own work, first half: every match and its replacement text.
+void BM_ReplaceAllFindMatches(benchmark::State &state)
+{
+    SourceEditor &e = editor(int(state.range(1)));
+    const SearchCase &c = searchCase(state);
+    qsizetype matches = 0;
+    for (auto _ : state) {
+        const auto all = replacements(e, c);
+        matches = qsizetype(all.size());
+        benchmark::DoNotOptimize(all.data());
+    }
+    label(state, matches);
+}
+
+// Our own work, second half: the new text of the span from the first match to the last.
+void BM_ReplaceAllBuildText(benchmark::State &state)
+{
+    SourceEditor &e = editor(int(state.range(1)));
+    const auto all = replacements(e, searchCase(state));
+    const long start = all.front().range.start;
+    for (auto _ : state) {
+        const QByteArray span = FindText::replacedSpan(e.bytesFrom(start), start, all);
+        benchmark::DoNotOptimize(span.constData());
+    }
+    label(state, qsizetype(all.size()));
+}
+
+// The editor's share: its one replace of the span, then (not timed) undo.
+void BM_ReplaceAllEditorReplace(benchmark::State &state)
+{
+    SourceEditor &e = editor(int(state.range(1)));
+    const auto all = replacements(e, searchCase(state));
+    const long start = all.front().range.start;
+    const long end = all.back().range.end;
+    const QByteArray span = FindText::replacedSpan(e.bytesFrom(start), start, all);
+    for (auto _ : state) {
+        e.replaceBytes(start, end, span);
+        state.PauseTiming();
+        e.undo();
+        state.ResumeTiming();
+    }
+    label(state, qsizetype(all.size()));
+}
+
+// The editor's share: undoing Replace All.
+void BM_ReplaceAllUndo(benchmark::State &state)
+{
+    SourceEditor &e = editor(int(state.range(1)));
+    const auto all = replacements(e, searchCase(state));
+    const long start = all.front().range.start;
+    const long end = all.back().range.end;
+    const QByteArray span = FindText::replacedSpan(e.bytesFrom(start), start, all);
+    for (auto _ : state) {
+        state.PauseTiming();
+        e.replaceBytes(start, end, span);
+        state.ResumeTiming();
+        e.undo();
+    }
+    label(state, qsizetype(all.size()));
+}
+
+// Find Next from the start to the last match, each match selected and shown as the window does.
+void BM_FindNextWalk(benchmark::State &state)
+{
+    SourceEditor &e = editor(int(state.range(1)));
+    const SearchCase &c = searchCase(state);
+    qsizetype matches = 0;
+    for (auto _ : state) {
+        EditorSearch search(e, QString::fromUtf8(c.needle), c.flags);
+        matches = 0;
+        long from = 0;
+        while (const auto found = search.next(from)) {
+            e.selectAndReveal(found->start, found->end);
+            from = search.resumeAfter(*found);
+            ++matches;
+        }
+    }
+    label(state, matches);
+}
+
+void args(benchmark::internal::Benchmark *b)
+{
+    for (int c = 0; c < 3; ++c)
+        for (int mb : {1, 10})
+            b->Args({c, mb});
+    b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_ReplaceAllFindMatches)->Apply(args);
+BENCHMARK(BM_ReplaceAllBuildText)->Apply(args);
+BENCHMARK(BM_ReplaceAllEditorReplace)->Apply(args);
+BENCHMARK(BM_ReplaceAllUndo)->Apply(args);
+BENCHMARK(BM_FindNextWalk)->Apply(args);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+// Reading the attributes of a start tag in source text, as the browser splits them: a name runs to white
+// space, "/", ">" or "="; a value is double-quoted, single-quoted or unquoted (up to white space or ">").
+// Quotes count only around a value, so a ">" inside a quoted value does not end the tag.
+
+// One attribute found in a start tag; every index is into the text searched.
+struct TagAttribute {
+    QString value;            // as written, without its quotes; entities are not decoded; empty without "="
+    qsizetype start = 0;      // the attribute's name
+    qsizetype end = 0;        // just past the attribute (past the closing quote)
+    qsizetype valueStart = 0; // the value's first character (inside the quotes)
+    qsizetype valueEnd = 0;   // just past the value's last character (at the closing quote)
+    bool hasValue = false;    // written with "="
+};
+
+// The first attribute of that name (a whole name, ASCII letter case ignored: "data-href" is not "href")
+// in the start tag beginning at tagStart (its "<"). Nothing when the tag has no such attribute.
+std::optional<TagAttribute> findAttribute(QStringView text, QStringView name, qsizetype tagStart = 0);
+
+// The ">" that ends the start tag beginning at tagStart (its "<"): the first one outside quoted values;
+// -1 when the text ends first.
+qsizetype startTagEnd(QStringView text, qsizetype tagStart = 0);

@@ -1,0 +1,10 @@
+#include "dialogs/dialogs_setup.h"
+
+#include "dialogs/input/input_dialog.h"
+#include "platform/prompts.h"
+
+void setupDialogs()
+{
+    // One line per dialog: its request type and the function that shows it.
+    Prompts::registerDialog<InputRequest>(&winInputDialog::run);
+}

@@ -1,0 +1,111 @@
+#include "dialogs/find/editor_search.h"
+
+EditorSearch::EditorSearch(SourceEditor &editor, const QString &text, qint64 flags)
+    : m_editor(editor), m_pattern(text.toUtf8()), m_flags(flags)
+{
+    if (!(flags & (MatchCase | RegularExpression)))
+        m_folded.emplace(text);
+}
+
+bool EditorSearch::wordOptionsAccept(FindText::ByteRange r) const
+{
+    const bool whole = m_flags & WholeWord;
+    const bool start = m_flags & WordStart;
+    // As the editor's own search reads them: either option that holds lets the match count.
+    return (!whole && !start) || (whole && m_editor.isWord(r.start, r.end)) || (start && m_editor.isWordStart(r.start));
+}
+
+std::optional<EditorSearch::Range> EditorSearch::editorNext(long from)
+{
+    const long length = m_editor.byteLength();
+    while (from <= length) {
+        const std::optional<Range> found = m_editor.searchRange(m_pattern, static_cast<int>(m_flags), from, length);
+        if (!found)
+            return std::nullopt;
+        // The editor's regular expressions read bytes: a match that begins or ends inside a character is
+        // none (replacing it would break the character).
+        if (m_editor.isCharacterStart(found->start) && m_editor.isCharacterStart(found->end)) {
+            m_last = *found;
+            return found;
+        }
+        if (found->start >= length)
+            return std::nullopt;
+        from = m_editor.positionAfter(found->start);
+    }
+    return std::nullopt;
+}
+
+std::optional<EditorSearch::Range> EditorSearch::next(long from)
+{
+    if (isEmpty() || from > m_editor.byteLength())
+        return std::nullopt;
+    from = m_editor.characterStartAtOrBefore(from);
+    if (!m_folded)
+        return editorNext(from);
+    const std::optional<FindText::ByteRange> found =
+        m_folded->next(m_editor.bytesFrom(from), from, from, [this](FindText::ByteRange r) { return wordOptionsAccept(r); });
+    if (!found)
+        return std::nullopt;
+    return Range{static_cast<long>(found->start), static_cast<long>(found->end)};
+}
+
+long EditorSearch::resumeAfter(Range match) const
+{
+    if (!match.isEmpty())
+        return match.end;
+    return match.start < m_editor.byteLength() ? m_editor.positionAfter(match.start) : m_editor.byteLength() + 1;
+}
+
+bool EditorSearch::matchesExactly(Range range)
+{
+    if (range.start > range.end || !m_editor.isCharacterStart(range.start))
+        return false;
+    const std::optional<Range> found = next(range.start);
+    return found && *found == range;
+}
+
+std::optional<QByteArray> EditorSearch::replacementFor(const QString &replaceText) const
+{
+    return replacementFor(replaceText.toUtf8());
+}
+
+std::optional<QByteArray> EditorSearch::replacementFor(const QByteArray &replaceUtf8) const
+{
+    if (!isRegularExpression())
+        return replaceUtf8;
+    // The editor keeps the groups of its last search, but not the whole match.
+    const QByteArray expanded = FindText::expandReplacement(replaceUtf8, [this](int n) {
+        return n == 0 ? m_editor.bytesFrom(m_last.start).first(m_last.end - m_last.start).toByteArray()
+                      : m_editor.searchTag(n);
+    });
+    if (!QByteArrayView(expanded).isValidUtf8())
+        return std::nullopt;
+    return expanded;
+}
+
+std::optional<std::vector<FindText::Replacement>> EditorSearch::replacementsOfAll(const QString &replaceText)
+{
+    std::vector<FindText::Replacement> all;
+    if (isEmpty())
+        return all;
+    if (m_folded) {
+        const QByteArray text = replaceText.toUtf8();
+        // One pass over the text.
+        const std::vector<FindText::ByteRange> found =
+            m_folded->all(m_editor.bytesFrom(0), 0, [this](FindText::ByteRange r) { return wordOptionsAccept(r); });
+        all.reserve(found.size());
+        for (const FindText::ByteRange &r : found)
+            all.push_back({r, text});
+        return all;
+    }
+    const QByteArray replaceUtf8 = replaceText.toUtf8();
+    long from = 0;
+    while (const std::optional<Range> found = editorNext(from)) {
+        std::optional<QByteArray> text = replacementFor(replaceUtf8); // before the next search
+        if (!text)
+            return std::nullopt;
+        all.push_back({FindText::ByteRange{found->start, found->end}, std::move(*text)});
+        from = resumeAfter(*found);
+    }
+    return all;
+}

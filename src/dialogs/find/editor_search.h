@@ -1,0 +1,54 @@
+#pragma once
+
+#include "dialogs/find/find_text.h"
+#include "platform/source_editor.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// One search of the find window over the source editor, in the editor's positions (UTF-8 bytes).
+// Match Case on, and every regular expression, use the editor's own search. Plain text with Match Case
+// off is compared as Qt compares text without case, since the editor folds only ASCII letters; the word
+// options then take the editor's word characters.
+class EditorSearch {
+public:
+    using Range = SourceEditor::Range;
+
+    // The option bits of the search flags.
+    static constexpr qint64 MatchCase = 4;
+    static constexpr qint64 WholeWord = 2;
+    static constexpr qint64 WordStart = 0x100000;
+    static constexpr qint64 RegularExpression = 0x200000;
+
+    EditorSearch(SourceEditor &editor, const QString &text, qint64 flags);
+    bool isEmpty() const { return m_pattern.isEmpty(); }
+    bool isRegularExpression() const { return (m_flags & RegularExpression) != 0; }
+
+    // The first match at or after from (moved back to a character start); none from past the end.
+    std::optional<Range> next(long from);
+    // Where the search goes on after match: its end, or one character on after an empty match, so a
+    // search never finds the same empty match twice (past the end of the text after the last one).
+    long resumeAfter(Range match) const;
+    // Whether range is still a match: the search from its start finds exactly it.
+    bool matchesExactly(Range range);
+    // The text that replaces the match found last (by next or matchesExactly): replaceText as it stands,
+    // or for a regular expression with its groups filled in. None when a group would split a character.
+    std::optional<QByteArray> replacementFor(const QString &replaceText) const;
+
+    // Every match from the start of the text, none overlapping, with its replacement text; none when a
+    // replacement would split a character.
+    std::optional<std::vector<FindText::Replacement>> replacementsOfAll(const QString &replaceText);
+
+private:
+    std::optional<QByteArray> replacementFor(const QByteArray &replaceUtf8) const;
+    std::optional<Range> editorNext(long from);
+    bool wordOptionsAccept(FindText::ByteRange r) const;
+
+    SourceEditor &m_editor;
+    QByteArray m_pattern;
+    qint64 m_flags;
+    std::optional<FindText::FoldedPattern> m_folded; // set when the search is ours
+    Range m_last; // the editor's last match
+};

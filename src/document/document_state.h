@@ -1,0 +1,29 @@
+#pragma once
+
+#include "document/document_file.h"
+
+#include <QString>
+
+// What the program knows about the open document's file. The main window holds one; commands read the
+// fields and change them through the methods, so the four always agree.
+struct DocumentState {
+    QString currentFile;     // native path of the open document; empty while it was never saved
+    QString currentFileName; // its file name with extension
+    DocumentFile::Encoding currentFileEncoding = DocumentFile::Encoding::Utf8; // how the file was read
+    // currentFile is the Markdown file the document was converted from: it does not hold the document's
+    // HTML, so the first save asks for a file name instead of overwriting the Markdown.
+    bool currentFileIsMarkdownSource = false;
+
+    // Binds the document to a file: currentFile (native path), currentFileName and the file's encoding.
+    void setFile(const QString &path, DocumentFile::Encoding encoding);
+    // Binds the document, converted from a Markdown file, to that file: the title names it and the
+    // temporary pages go beside it, but the first save asks where the HTML goes.
+    void setMarkdownSourceFile(const QString &path);
+    // Returns the document to the never-saved state.
+    void clear();
+    // The folder of the document's file; empty for a never-saved document.
+    QString folder() const;
+};
+
+// The folder of a document file (empty for an empty path), as written: links are not resolved.
+QString documentFolder(const QString &currentFile);

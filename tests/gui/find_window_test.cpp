@@ -1,0 +1,504 @@
+#include "dialogs/find/editor_search.h"
+#include "dialogs/find/find_window.h"
+#include "platform/source_editor.h"
+#include "support/window_fixture.h"
+#include "visual/view_switching.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+using testsupport::WindowTest;
+using testsupport::waitUntil;
+using Selection = std::pair<int, int>;
+
+class FindTest : public WindowTest {
+protected:
+    // The main window on text, and its find window searching for needle.
+    FindWindow &open(const QString &text, const QString &needle = QString())
+    {
+        w = &openWindow();
+        editor = &w->sourceEditor();
+        editor->loadDocumentText(text);
+        EXPECT_TRUE(w->runMenuAction(QStringLiteral("EditFind")));
+        f = w->myFindWindow;
+        EXPECT_NE(f, nullptr);
+        f->FindField()->setText(needle);
+        return *f;
+    }
+    Selection selection() const { return {editor->selectionStartIndex(), editor->selectionEndIndex()}; }
+    void press(QPushButton *button) { button->click(); }
+    // Presses button and expects a beep.
+    void pressExpectingBeep(QPushButton *button)
+    {
+        prompts->expect(QStringLiteral("beep"));
+        button->click();
+        EXPECT_EQ(prompts->pendingExpectations(), 0) << "no beep";
+    }
+    // Presses Find Next until it beeps (at most limit times); the selections it made.
+    QList<Selection> walk(int limit = 50)
+    {
+        QList<Selection> seen;
+        prompts->allow(QStringLiteral("beep"));
+        const int beeps = int(prompts->shownKinds().count(QStringLiteral("beep")));
+        while (seen.size() < limit) {
+            f->Find();
+            if (prompts->shownKinds().count(QStringLiteral("beep")) > beeps)
+                break;
+            seen.append(selection());
+        }
+        return seen;
+    }
+
+    winMain *w = nullptr;
+    SourceEditor *editor = nullptr;
+    FindWindow *f = nullptr;
+};
+
+int findWindowCount()
+{
+    int n = 0;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        n += qobject_cast<FindWindow *>(top) != nullptr;
+    return n;
+}
+
+TEST_F(FindTest, FindOpensOneWindowAndAFreshOneAfterItCloses)
+{
+    FindWindow &first = open(QStringLiteral("abc"));
+    EXPECT_EQ(first.Parent, w);
+    EXPECT_EQ(first.control, editor);
+    EXPECT_TRUE(first.isVisible());
+    EXPECT_TRUE(first.isWindow());
+    EXPECT_EQ(first.parentWidget(), w) << "above the main window and gone with it";
+    EXPECT_EQ(first.windowTitle(), QStringLiteral("Find"));
+    EXPECT_EQ(first.minimumSize(), QSize(600, 207));
+    EXPECT_EQ(first.maximumSize(), QSize(600, 207));
+    EXPECT_TRUE(first.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(first.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(first.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == first.FindField(); }))
+        << "the keyboard goes to the search field";
+
+    // The starting state.
+    EXPECT_EQ(first.SearchLabel()->text(), QStringLiteral("Search for:"));
+    EXPECT_EQ(first.ReplaceLabel()->text(), QStringLiteral("Replace with:"));
+    EXPECT_TRUE(first.ReplaceField()->text().isEmpty());
+    for (QCheckBox *box : {first.CheckMatchCase(), first.CheckWholeWord(), first.CheckWordStart(), first.CheckRegEx()})
+        EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
+    EXPECT_TRUE(first.FindButton()->isEnabled());
+    EXPECT_FALSE(first.NextButton()->isEnabled());
+    EXPECT_FALSE(first.ReplaceButton()->isEnabled());
+    EXPECT_FALSE(first.ReplaceAllButton()->isEnabled());
+    EXPECT_EQ(first.SearchFlags, 0);
+    EXPECT_EQ(first.NextPos, 0);
+    for (QPushButton *b : {first.FindButton(), first.NextButton(), first.ReplaceButton(), first.ReplaceAllButton()})
+        EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
+
+    // Typing enables Find, Replace and Replace All; an empty field disables them.
+    first.FindField()->setText(QStringLiteral("b"));
+    EXPECT_TRUE(first.FindButton()->isEnabled() && first.ReplaceButton()->isEnabled()
+                && first.ReplaceAllButton()->isEnabled());
+    first.FindField()->clear();
+    EXPECT_FALSE(first.FindButton()->isEnabled() || first.ReplaceButton()->isEnabled()
+                 || first.ReplaceAllButton()->isEnabled());
+
+    // Find again shows the same window as the user left it.
+    first.FindField()->setText(QStringLiteral("b"));
+    first.CheckRegEx()->setChecked(true);
+    first.FindButton()->click();
+    first.showMinimized();
+    EXPECT_TRUE(w->runMenuAction(QStringLiteral("EditFind")));
+    EXPECT_EQ(w->myFindWindow, &first);
+    EXPECT_EQ(findWindowCount(), 1);
+    EXPECT_FALSE(first.isMinimized());
+    EXPECT_EQ(first.FindField()->text(), QStringLiteral("b"));
+    EXPECT_EQ(first.SearchFlags, EditorSearch::RegularExpression);
+    EXPECT_EQ(first.NextPos, 2);
+
+    // Escape closes it as its close box does; the next Find opens a new one.
+    QPointer<FindWindow> closed = &first;
+    QTest::keyClick(first.FindField(), Qt::Key_Escape);
+    EXPECT_TRUE(w->myFindWindow.isNull());
+    ASSERT_TRUE(waitUntil([&] { return closed.isNull(); }));
+    EXPECT_TRUE(w->runMenuAction(QStringLiteral("EditFind")));
+    FindWindow *second = w->myFindWindow;
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->FindField()->text().isEmpty());
+    EXPECT_EQ(second->NextPos, 0);
+    EXPECT_EQ(second->SearchFlags, 0);
+    EXPECT_EQ(second->control, editor);
+
+    // The find window goes with its main window.
+    QPointer<FindWindow> last = second;
+    closeWindow();
+    EXPECT_TRUE(last.isNull());
+}
+
+TEST_F(FindTest, FindSearchesOnFromTheLastMatchWithoutWrappingRound)
+{
+    FindWindow &fw = open(QStringLiteral("abc abc"), QStringLiteral("abc"));
+    press(fw.FindButton());
+    EXPECT_EQ(selection(), Selection(0, 3));
+    EXPECT_EQ(fw.NextPos, 3);
+    EXPECT_TRUE(fw.NextButton()->isEnabled());
+    EXPECT_TRUE(fw.ReplaceButton()->isEnabled());
+    press(fw.NextButton());
+    EXPECT_EQ(selection(), Selection(4, 7));
+    // No more: a beep, the selection and the search position stay, Find Next and Replace go off.
+    pressExpectingBeep(fw.NextButton());
+    EXPECT_EQ(selection(), Selection(4, 7));
+    EXPECT_EQ(fw.NextPos, 7);
+    EXPECT_FALSE(fw.NextButton()->isEnabled());
+    EXPECT_FALSE(fw.ReplaceButton()->isEnabled());
+    press(fw.FindButton());
+    EXPECT_EQ(selection(), Selection(0, 3));
+}
+
+TEST_F(FindTest, ReturnAndKeypadEnterSearchOnAndAnEmptyFieldLetsThemPass)
+{
+    FindWindow &fw = open(QStringLiteral("abc abc"), QStringLiteral("abc"));
+    QTest::keyClick(fw.FindField(), Qt::Key_Return);
+    EXPECT_EQ(selection(), Selection(0, 3));
+    QTest::keyClick(fw.FindField(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(selection(), Selection(4, 7));
+    EXPECT_FALSE(fw.FindField_KeyDown(fw.FindField(), QStringLiteral("a")));
+
+    fw.FindField()->clear();
+    EXPECT_FALSE(fw.FindField_KeyDown(fw.FindField(), QString(QChar(13))));
+    QTest::keyClick(fw.FindField(), Qt::Key_Return); // a beep here would fail the test
+    EXPECT_EQ(selection(), Selection(4, 7));
+}
+
+TEST_F(FindTest, OptionBoxesSetTheirFlagBitsAndShapeTheSearch)
+{
+    FindWindow &fw = open(QStringLiteral("x"));
+    fw.CheckMatchCase()->setChecked(true);
+    fw.CheckRegEx()->setChecked(true);
+    EXPECT_EQ(fw.SearchFlags, 0x200004);
+    fw.CheckWholeWord()->setChecked(true);
+    fw.CheckWordStart()->setChecked(true);
+    EXPECT_EQ(fw.SearchFlags, 0x300006);
+    fw.CheckRegEx()->setChecked(false);
+    EXPECT_EQ(fw.SearchFlags, 0x100006);
+
+    const struct {
+        const char *text;
+        const char *needle;
+        bool matchCase, wholeWord, wordStart, regex;
+        Selection expected;
+    } cases[] = {
+        {"ABC abc", "abc", true, false, false, false, {4, 7}},
+        {"ABC abc", "abc", false, false, false, false, {0, 3}},
+        {"abcd abc", "abc", true, true, false, false, {5, 8}},
+        {"abcd ABC", "abc", false, true, false, false, {5, 8}},     // ours, by the editor's words
+        {"xabc abcd", "abc", true, false, true, false, {5, 8}},
+        {"xABC Abcd", "abc", false, false, true, false, {5, 8}},
+        {"ab_c abc", "abc", false, true, false, false, {5, 8}},     // "_" is a word character
+        {"é-abc abc", "abc", false, true, false, false, {2, 5}},     // "-" is not
+        {"éabc abc", "abc", false, false, true, false, {5, 8}},      // "é" is a word character
+        {"a1 b22", "[0-9][0-9]", false, false, false, true, {4, 6}},
+        {"x(a|b)y", "(a|b)", false, false, false, true, {1, 6}},    // "(" and "|" stand for themselves
+        {"xABC", "a.c", false, false, false, true, {1, 4}},         // the editor folds ASCII letters
+        {"xabc abc", "abc", false, true, false, true, {1, 4}},      // the word options do nothing here
+    };
+    for (const auto &c : cases) {
+        editor->loadDocumentText(QString::fromUtf8(c.text));
+        fw.FindField()->setText(QString::fromUtf8(c.needle));
+        fw.CheckMatchCase()->setChecked(c.matchCase);
+        fw.CheckWholeWord()->setChecked(c.wholeWord);
+        fw.CheckWordStart()->setChecked(c.wordStart);
+        fw.CheckRegEx()->setChecked(c.regex);
+        press(fw.FindButton());
+        EXPECT_EQ(selection(), c.expected) << c.text << " / " << c.needle;
+    }
+}
+
+TEST_F(FindTest, WithoutMatchCaseEveryLetterFoldsAndPositionsCountCharacters)
+{
+    FindWindow &fw = open(QStringLiteral("héllo wörld héllo 😀 HÉLLO"), QStringLiteral("héllo"));
+    press(fw.FindButton());
+    EXPECT_EQ(selection(), Selection(0, 5));
+    press(fw.NextButton());
+    EXPECT_EQ(selection(), Selection(12, 17));
+    EXPECT_EQ(editor->selectedText(), QStringLiteral("héllo"));
+    press(fw.NextButton());
+    EXPECT_EQ(selection(), Selection(21, 26)) << "after an emoji of two UTF-16 units";
+
+    fw.FindField()->setText(QStringLiteral("HÉLLO"));
+    press(fw.FindButton());
+    EXPECT_EQ(selection(), Selection(0, 5));
+    fw.CheckMatchCase()->setChecked(true);
+    press(fw.FindButton());
+    EXPECT_EQ(selection(), Selection(21, 26));
+    pressExpectingBeep(fw.NextButton());
+}
+
+// With letters of one case only, the search without Match Case must find what the editor's own search
+// with Match Case finds, word options included.
+TEST(EditorSearch, FoldedSearchTakesTheEditorsWordsLikeItsOwnSearch)
+{
+    SourceEditor editor;
+    QString page = QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(QStringLiteral("rust-book-print.html"))));
+    page = page.left(300000).toLower();
+    editor.loadDocumentText(page);
+    const auto matches = [&](const QString &needle, qint64 flags) {
+        EditorSearch search(editor, needle, flags);
+        QList<QPair<long, long>> found;
+        long from = 0;
+        while (const auto r = search.next(from)) {
+            found.append({r->start, r->end});
+            from = search.resumeAfter(*r);
+        }
+        return found;
+    };
+    for (const char *needle : {"the", "a", "<p", "rust", "’s", "-", "fn main"}) {
+        for (qint64 words : {qint64(0), EditorSearch::WholeWord, EditorSearch::WordStart,
+                             EditorSearch::WholeWord | EditorSearch::WordStart}) {
+            const QString n = QString::fromUtf8(needle);
+            const auto ours = matches(n, words);
+            EXPECT_FALSE(ours.isEmpty() && words == 0) << needle;
+            EXPECT_EQ(ours, matches(n, words | EditorSearch::MatchCase)) << needle << " " << words;
+        }
+    }
+}
+
+TEST_F(FindTest, ReplaceActsOnlyOnTheMatchFindSelected)
+{
+    FindWindow &fw = open(QStringLiteral("abc abc abc"), QStringLiteral("abc"));
+    fw.ReplaceField()->setText(QStringLiteral("X"));
+    // An unrelated selection: nothing replaced; Replace finds the next match instead.
+    editor->setSelectionByIndex(1, 3);
+    press(fw.ReplaceButton());
+    EXPECT_EQ(editor->documentText(), QStringLiteral("abc abc abc"));
+    EXPECT_EQ(selection(), Selection(0, 3));
+
+    press(fw.ReplaceButton());
+    EXPECT_EQ(editor->documentText(), QStringLiteral("X abc abc"));
+    EXPECT_EQ(selection(), Selection(0, 1)) << "the new text is selected";
+    EXPECT_EQ(fw.NextPos, 1);
+    EXPECT_FALSE(fw.ReplaceButton()->isEnabled());
+    editor->undo();
+    EXPECT_EQ(editor->documentText(), QStringLiteral("abc abc abc")) << "one undo step";
+    editor->redo();
+
+    // The match edited since Find: replaced no more.
+    press(fw.NextButton());
+    EXPECT_EQ(selection(), Selection(2, 5));
+    editor->replaceRange(3, 4, QStringLiteral("z"));
+    editor->setSelectionByIndex(2, 5);
+    press(fw.ReplaceButton());
+    EXPECT_EQ(editor->documentText(), QStringLiteral("X azc abc"));
+    EXPECT_EQ(selection(), Selection(6, 9));
+
+    // The options changed since Find so that it no longer matches.
+    editor->loadDocumentText(QStringLiteral("ABC abc"));
+    press(fw.FindButton());
+    EXPECT_EQ(selection(), Selection(0, 3));
+    fw.CheckMatchCase()->setChecked(true);
+    press(fw.ReplaceButton());
+    EXPECT_EQ(editor->documentText(), QStringLiteral("ABC abc"));
+    EXPECT_EQ(selection(), Selection(4, 7));
+    press(fw.ReplaceButton());
+    EXPECT_EQ(editor->documentText(), QStringLiteral("ABC X"));
+}
+
+TEST_F(FindTest, RegularExpressionReplaceTakesTheGroupsOfItsOwnMatch)
+{
+    FindWindow &fw = open(QStringLiteral("zab cb"), QStringLiteral("\\(.\\)b"));
+    fw.CheckRegEx()->setChecked(true);
+    fw.ReplaceField()->setText(QStringLiteral("\\1X"));
+    press(fw.FindButton());
+    EXPECT_EQ(selection(), Selection(1, 3));
+    press(fw.ReplaceButton());
+    EXPECT_EQ(editor->documentText(), QStringLiteral("zaX cb"));
+    EXPECT_EQ(selection(), Selection(1, 3));
+    press(fw.NextButton());
+    press(fw.ReplaceButton());
+    EXPECT_EQ(editor->documentText(), QStringLiteral("zaX cX"));
+
+    // A group the expression does not have gives nothing; an unclosed group finds nothing.
+    editor->loadDocumentText(QStringLiteral("ab"));
+    fw.FindField()->setText(QStringLiteral("\\(a\\)b"));
+    fw.ReplaceField()->setText(QStringLiteral("[\\9\\1]"));
+    press(fw.FindButton());
+    press(fw.ReplaceButton());
+    EXPECT_EQ(editor->documentText(), QStringLiteral("[a]"));
+    fw.FindField()->setText(QStringLiteral("\\(a"));
+    pressExpectingBeep(fw.FindButton());
+    prompts->expect(QStringLiteral("beep"));
+    press(fw.ReplaceAllButton());
+    EXPECT_EQ(editor->documentText(), QStringLiteral("[a]"));
+}
+
+// Replace All against the editor's own regular-expression replacement, match by match.
+TEST_F(FindTest, ReplaceAllWritesWhatTheEditorsReplacementWrites)
+{
+    const auto editorsOwn = [](const QString &text, const QByteArray &pattern, const QByteArray &replacement) {
+        SourceEditor e;
+        e.loadDocumentText(text);
+        long from = 0;
+        for (int guard = 0; guard < 1000; ++guard) {
+            e.SendScintilla(QsciScintillaBase::SCI_SETSEARCHFLAGS, 0x200000UL);
+            e.SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<unsigned long>(from), e.byteLength());
+            if (e.SendScintilla(QsciScintillaBase::SCI_SEARCHINTARGET, static_cast<unsigned long>(pattern.size()), pattern.constData()) < 0)
+                break;
+            const long start = e.SendScintilla(QsciScintillaBase::SCI_GETTARGETSTART);
+            const bool empty = start == e.SendScintilla(QsciScintillaBase::SCI_GETTARGETEND);
+            e.SendScintilla(QsciScintillaBase::SCI_REPLACETARGETRE, static_cast<unsigned long>(replacement.size()),
+                            replacement.constData());
+            const long end = e.SendScintilla(QsciScintillaBase::SCI_GETTARGETEND);
+            if (!empty)
+                from = end;
+            else if (end >= e.byteLength())
+                break;
+            else
+                from = e.positionAfter(end);
+        }
+        return e.documentText();
+    };
+    const struct {
+        const char *text;
+        const char *pattern;
+        const char *replacement;
+    } cases[] = {
+        {"zab cb", "\\(.\\)b", "\\1X\\\\\\n\\q"},
+        {"<p>a</p><p>b</p>\n<p>c</p>", "<p>\\([a-z]\\)</p>", "<li>\\1</li>"},
+        {"é1 ü2 😀3", "\\([0-9]\\)", "[\\0\\t\\1]"},
+        {"key=value\nname=Zovezur", "^\\([a-z]*\\)=\\(.*\\)$", "\\2: \\1"},
+        {"a\nb\n", "^", "> "},
+    };
+    FindWindow &fw = open(QString());
+    fw.CheckRegEx()->setChecked(true);
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        editor->loadDocumentText(text);
+        fw.FindField()->setText(QString::fromUtf8(c.pattern));
+        fw.ReplaceField()->setText(QString::fromUtf8(c.replacement));
+        press(fw.ReplaceAllButton());
+        EXPECT_EQ(editor->documentText(), editorsOwn(text, c.pattern, c.replacement)) << c.pattern;
+    }
+}
+
+TEST_F(FindTest, EmptyMatchesMoveTheSearchOnACharacter)
+{
+    FindWindow &fw = open(QStringLiteral("a\nb\n\nc"), QStringLiteral("^"));
+    fw.CheckRegEx()->setChecked(true);
+    EXPECT_EQ(walk(), (QList<Selection>{{0, 0}, {2, 2}, {4, 4}, {5, 5}})) << "each line once";
+    fw.ReplaceField()->setText(QStringLiteral("> "));
+    press(fw.ReplaceAllButton());
+    EXPECT_EQ(editor->documentText(), QStringLiteral("> a\n> b\n> \n> c"));
+    EXPECT_EQ(editor->caretIndex(), 13) << "after the last replacement";
+
+    editor->loadDocumentText(QStringLiteral("a\r\nb\r\n"));
+    fw.FindField()->setText(QStringLiteral("$"));
+    fw.NextPos = 0;
+    EXPECT_EQ(walk(), (QList<Selection>{{1, 1}, {4, 4}, {6, 6}})) << "a line end, CR LF included, once";
+
+    editor->loadDocumentText(QStringLiteral("xab"));
+    fw.FindField()->setText(QStringLiteral("x*"));
+    fw.NextPos = 0;
+    EXPECT_EQ(walk(), (QList<Selection>{{0, 1}, {1, 1}, {2, 2}})) << "the editor finds no empty match at the end";
+
+    // Replace on an empty match with nothing moves on too.
+    editor->loadDocumentText(QStringLiteral("ab"));
+    fw.FindField()->setText(QStringLiteral("^"));
+    fw.ReplaceField()->clear();
+    press(fw.FindButton());
+    press(fw.ReplaceButton());
+    EXPECT_EQ(editor->documentText(), QStringLiteral("ab"));
+    pressExpectingBeep(fw.NextButton());
+}
+
+TEST_F(FindTest, AnEmptySearchTextOnlyBeeps)
+{
+    FindWindow &fw = open(QStringLiteral("abc abc"));
+    editor->setSelectionByIndex(1, 2);
+    pressExpectingBeep(fw.FindButton()); // enabled from the start
+    EXPECT_EQ(fw.NextPos, 0);
+    EXPECT_EQ(selection(), Selection(1, 2));
+
+    fw.FindField()->setText(QStringLiteral("abc"));
+    press(fw.FindButton());
+    fw.FindField()->clear();
+    editor->setSelectionByIndex(1, 2);
+    pressExpectingBeep(fw.NextButton());
+    EXPECT_EQ(fw.NextPos, 3);
+    EXPECT_EQ(selection(), Selection(1, 2));
+    EXPECT_TRUE(fw.NextButton()->isEnabled());
+}
+
+TEST_F(FindTest, TheSearchPositionFollowsTheTextUnderIt)
+{
+    FindWindow &fw = open(QStringLiteral("éa é"), QStringLiteral("é"));
+    press(fw.FindButton());
+    EXPECT_EQ(fw.NextPos, 2) << "an editor position: é is two bytes";
+    // Inside a character: the search starts at that character.
+    fw.NextPos = 1;
+    press(fw.NextButton());
+    EXPECT_EQ(selection(), Selection(0, 1));
+    press(fw.NextButton());
+    EXPECT_EQ(selection(), Selection(3, 4));
+    // Past the end of a text that shrank: nothing more to find.
+    editor->loadDocumentText(QStringLiteral("é"));
+    fw.NextPos = qint64(1) << 40;
+    pressExpectingBeep(fw.NextButton());
+    EXPECT_EQ(editor->documentText(), QStringLiteral("é"));
+}
+
+TEST_F(FindTest, OnTheOtherTabsNothingChanges)
+{
+    w = &openSavedWindow(QStringLiteral("<p>abc abc</p>"));
+    editor = &w->sourceEditor();
+    ASSERT_TRUE(w->runMenuAction(QStringLiteral("EditFind")));
+    f = w->myFindWindow;
+    f->FindField()->setText(QStringLiteral("abc"));
+    f->ReplaceField()->setText(QStringLiteral("X"));
+    press(f->FindButton());
+    const Selection found = selection();
+    const QString text = editor->documentText();
+    for (View view : {View::Visual, View::Preview}) {
+        showView(*w, view);
+        for (QPushButton *b : {f->FindButton(), f->NextButton(), f->ReplaceButton(), f->ReplaceAllButton()}) {
+            prompts->expect(QStringLiteral("message"));
+            press(b);
+            EXPECT_EQ(prompts->messages().last(), QStringLiteral("Find and Replace are only available in the HTML Edit tab."));
+        }
+        EXPECT_EQ(editor->documentText(), text);
+        EXPECT_EQ(selection(), found);
+        EXPECT_EQ(f->NextPos, 6);
+    }
+    showView(*w, View::Source);
+    press(f->ReplaceButton());
+    EXPECT_EQ(editor->documentText(), QStringLiteral("<p>X abc</p>"));
+}
+
+TEST_F(FindTest, ReplaceAllOnTenMegabytesIsOneUndoStep)
+{
+    const QByteArray page = testsupport::readBytes(testsupport::corpusPath(QStringLiteral("rust-book-print.html")));
+    QByteArray bytes;
+    while (bytes.size() < (10 << 20))
+        bytes += page;
+    const QString text = QString::fromUtf8(bytes);
+    FindWindow &fw = open(text, QStringLiteral("THE"));
+    fw.ReplaceField()->setText(QStringLiteral("a “the”"));
+    press(fw.ReplaceAllButton());
+    QString expected = text;
+    expected.replace(QStringLiteral("the"), QStringLiteral("a “the”"), Qt::CaseInsensitive);
+    const QString replaced = editor->documentText();
+    EXPECT_TRUE(replaced == expected);
+    EXPECT_EQ(editor->caretIndex(), expected.lastIndexOf(QStringLiteral("a “the”")) + 7);
+    editor->undo();
+    EXPECT_TRUE(editor->documentText().toUtf8() == bytes) << "one undo restores the text byte for byte";
+    EXPECT_FALSE(editor->isUndoAvailable());
+
+    fw.FindField()->setText(QStringLiteral("no such text anywhere"));
+    pressExpectingBeep(fw.ReplaceAllButton());
+}
+
+} // namespace

@@ -1,0 +1,179 @@
+// The text helpers every dialog shares: numbers typed into fields, escaping for generated markup, reading
+// a start tag's attributes, and the path a link uses for a picked file.
+
+#include "dialogs/common/document_paths.h"
+#include "dialogs/common/markup_escape.h"
+#include "dialogs/common/number_text.h"
+#include "dialogs/common/tag_attributes.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+TEST(LeadingNumber, ReadsTheNumberATextStartsWith)
+{
+    const struct {
+        const char16_t *text;
+        double number;
+        qint64 integer;
+    } cases[] = {
+        {u"12", 12, 12},
+        {u"12px", 12, 12},
+        {u"  \t-3.75em", -3.75, -3},
+        {u"+7", 7, 7},
+        {u".5", 0.5, 0},
+        {u"-.5", -0.5, 0},
+        {u"7.", 7, 7},
+        {u"7.x", 7, 7},
+        {u"1e3", 1, 1},
+        {u"0x1A", 0, 0},
+        {u"1,5", 1, 1},
+        {u"1 000", 1, 1},
+        {u"", 0, 0},
+        {u"   ", 0, 0},
+        {u"-", 0, 0},
+        {u".", 0, 0},
+        {u"+-1", 0, 0},
+        {u"inf", 0, 0},
+        {u"NaN", 0, 0},
+        {u"px12", 0, 0},
+        {u"\u0663", 0, 0}, // an Arabic-Indic digit is no digit here
+        {u"007", 7, 7},
+        {u"9223372036854775807", 9223372036854775807.0, std::numeric_limits<qint64>::max()},
+        {u"9223372036854775808", 9223372036854775808.0, std::numeric_limits<qint64>::max()},
+        {u"99999999999999999999", 1e20, std::numeric_limits<qint64>::max()},
+        {u"-9223372036854775808", -9223372036854775808.0, std::numeric_limits<qint64>::min()},
+        {u"-99999999999999999999.9", -1e20, std::numeric_limits<qint64>::min()},
+        {u"9007199254740993", 9007199254740992.0, 9007199254740993}, // the whole number stays exact
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_DOUBLE_EQ(leadingNumber(text), c.number) << text.toStdString();
+        EXPECT_EQ(leadingInteger(text), c.integer) << text.toStdString();
+    }
+}
+
+TEST(MarkupEscape, AttributeValuesKeepCharacterReferences)
+{
+    const struct {
+        const char16_t *typed;
+        const char16_t *escaped;
+    } cases[] = {
+        {u"plain", u"plain"},
+        {u"say \"hi\"", u"say &quot;hi&quot;"},
+        {u"a<b>c", u"a&lt;b&gt;c"},
+        {u"Tom & Jerry", u"Tom &amp; Jerry"},
+        {u"?a=1&b=2", u"?a=1&amp;b=2"},
+        {u"&copy; 2024", u"&copy; 2024"},
+        {u"&#169;&#xA9;&#XA9;", u"&#169;&#xA9;&#XA9;"},
+        {u"&copy", u"&amp;copy"},
+        {u"&#;&#x;&;&1a;", u"&amp;#;&amp;#x;&amp;;&amp;1a;"},
+        {u"&#12a;", u"&amp;#12a;"},
+        {u"it's", u"it's"},
+        {u"&", u"&amp;"},
+        {u"é€😀", u"é€😀"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(escapeAttributeValue(QString::fromUtf16(c.typed)), QString::fromUtf16(c.escaped))
+            << QString::fromUtf16(c.typed).toStdString();
+}
+
+TEST(MarkupEscape, TextContentEscapesEveryAmpersandAndAngle)
+{
+    EXPECT_EQ(escapeTextContent(u"<b>Tom & &copy; \"Jerry\"</b>"),
+              QStringLiteral("&lt;b&gt;Tom &amp; &amp;copy; \"Jerry\"&lt;/b&gt;"));
+    EXPECT_EQ(escapeTextContent(u""), QString());
+}
+
+TEST(TagAttributes, FindsWholeNamesInEveryQuotingStyle)
+{
+    const QString tag = QStringLiteral("<A data-href=\"no\" HREF = 'x.html?a=1&b=\"2\"' title=\"a > b\" alt=plain "
+                                       "disabled src=\"\">tail");
+    const auto value = [&](const char16_t *name) {
+        const auto a = findAttribute(tag, QStringView(name));
+        return a ? a->value : QStringLiteral("<none>");
+    };
+    EXPECT_EQ(value(u"href"), QStringLiteral("x.html?a=1&b=\"2\""));
+    EXPECT_EQ(value(u"data-href"), QStringLiteral("no"));
+    EXPECT_EQ(value(u"TITLE"), QStringLiteral("a > b"));
+    EXPECT_EQ(value(u"alt"), QStringLiteral("plain"));
+    EXPECT_EQ(value(u"src"), QString());
+    EXPECT_EQ(value(u"ref"), QStringLiteral("<none>"));
+    EXPECT_EQ(value(u"a"), QStringLiteral("<none>")) << "the element's name is no attribute";
+    EXPECT_EQ(value(u"tail"), QStringLiteral("<none>")) << "nothing after the tag's end counts";
+
+    const auto href = findAttribute(tag, u"href");
+    ASSERT_TRUE(href);
+    EXPECT_EQ(tag.mid(href->start, href->end - href->start), QStringLiteral("HREF = 'x.html?a=1&b=\"2\"'"));
+    EXPECT_EQ(tag.mid(href->valueStart, href->valueEnd - href->valueStart), href->value);
+    EXPECT_TRUE(href->hasValue);
+
+    const auto disabled = findAttribute(tag, u"disabled");
+    ASSERT_TRUE(disabled);
+    EXPECT_FALSE(disabled->hasValue);
+    EXPECT_EQ(tag.mid(disabled->start, disabled->end - disabled->start), QStringLiteral("disabled"));
+
+    const auto alt = findAttribute(tag, u"alt");
+    ASSERT_TRUE(alt);
+    EXPECT_EQ(tag.mid(alt->valueStart, alt->valueEnd - alt->valueStart), QStringLiteral("plain"));
+}
+
+TEST(TagAttributes, ReadsTheTagAtItsStartAndTheFirstOfTwins)
+{
+    const QString text = QStringLiteral("<p id=one>x</p><img src=\"a.png\" SRC=\"b.png\"/>");
+    const qsizetype img = text.indexOf(QLatin1String("<img"));
+    const auto src = findAttribute(text, u"src", img);
+    ASSERT_TRUE(src);
+    EXPECT_EQ(src->value, QStringLiteral("a.png"));
+    EXPECT_EQ(src->valueStart, text.indexOf(QLatin1String("a.png")));
+    EXPECT_FALSE(findAttribute(text, u"src")) << "the first tag has no src";
+    EXPECT_EQ(findAttribute(text, u"id")->value, QStringLiteral("one"));
+}
+
+TEST(TagAttributes, FindsTheEndOfAStartTagOutsideQuotes)
+{
+    const struct {
+        const char16_t *text;
+        qsizetype end;
+    } cases[] = {
+        {u"<p>", 2},
+        {u"<a title=\"x > y\" href='>'>after>", 25},
+        {u"<br/>", 4},
+        {u"<img alt=a>b>", 10},
+        {u"<p title=\"never closed>", -1},
+        {u"<p", -1},
+        {u"<p a\"b>", 6}, // a quote inside a name is part of the name
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(startTagEnd(QString::fromUtf16(c.text)), c.end) << QString::fromUtf16(c.text).toStdString();
+    EXPECT_EQ(startTagEnd(u"x <b>", 2), 4);
+}
+
+TEST(DocumentRelativePath, RelativeInsideTheDocumentsFolderTreeElseTheFullPath)
+{
+    const struct {
+        const char *document;
+        const char *file;
+        const char16_t *path;
+    } cases[] = {
+        {"/site/page.html", "/site/pic.png", u"pic.png"},
+        {"/site/page.html", "/site/img/deep/pic.png", u"img/deep/pic.png"},
+        {"/site/page.html", "/site/a b/100% #1?.png", u"a b/100%25 %231%3F.png"},
+        {"/site/page.html", "/site/\"<x>\".png", u"%22%3Cx%3E%22.png"},
+        {"/site/page.html", "/site2/pic.png", u"/site2/pic.png"}, // a folder that only begins alike
+        {"/site/page.html", "/Site/pic.png", u"/Site/pic.png"},   // letter case counts
+        {"/site/page.html", "/other/pic.png", u"/other/pic.png"},
+        {"/site/page.html", "/pic.png", u"/pic.png"},
+        {"/page.html", "/pic.png", u"pic.png"},
+        {"", "/site/pic.png", u"/site/pic.png"}, // never saved
+        {"/site/page.html", "/site/é€.png", u"é€.png"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(documentRelativePath(QString::fromUtf8(c.document), QString::fromUtf8(c.file)),
+                  QString::fromUtf16(c.path))
+            << c.document << " " << c.file;
+}
+
+} // namespace

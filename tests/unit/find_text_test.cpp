@@ -1,0 +1,149 @@
+#include "dialogs/find/find_text.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace FindText {
+void PrintTo(const ByteRange &r, std::ostream *os)
+{
+    *os << '[' << r.start << ", " << r.end << ')';
+}
+} // namespace FindText
+
+namespace {
+
+using FindText::ByteRange;
+using FindText::FoldedPattern;
+
+// Matches as QString index ranges, found by walking FoldedPattern::next over the UTF-8 text.
+QList<QPair<qsizetype, qsizetype>> foldedMatches(const QString &text, const QString &needle)
+{
+    const QByteArray bytes = text.toUtf8();
+    const FoldedPattern pattern(needle);
+    qsizetype lastPosition = 0, lastIndex = 0; // matches come in order: count on from the one before
+    const auto index = [&](qsizetype position) {
+        lastIndex += QString::fromUtf8(bytes.mid(lastPosition, position - lastPosition)).size();
+        lastPosition = position;
+        return lastIndex;
+    };
+    QList<QPair<qsizetype, qsizetype>> found;
+    qsizetype from = 0;
+    while (const std::optional<ByteRange> r = pattern.next(bytes, 0, from, {})) {
+        const qsizetype start = index(r->start);
+        found.append({start, index(r->end)});
+        from = r->end;
+    }
+    return found;
+}
+
+// The same walk with Qt's own case-insensitive search.
+QList<QPair<qsizetype, qsizetype>> qtMatches(const QString &text, const QString &needle)
+{
+    QList<QPair<qsizetype, qsizetype>> found;
+    for (qsizetype at = text.indexOf(needle, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(needle, at + needle.size(), Qt::CaseInsensitive))
+        found.append({at, at + needle.size()});
+    return found;
+}
+
+TEST(FindTextFolded, FindsWhatQtsCaseInsensitiveSearchFinds)
+{
+    const struct {
+        const char *text;
+        const char *needle;
+    } cases[] = {
+        {"héllo wörld HÉLLO héllo", "héllo"},
+        {"héllo wörld HÉLLO héllo", "HÉLLO"},
+        {"ΣΊΣΥΦΟΣ σίσυφος σίσυφοσ", "σίσυφος"}, // capital, small and final sigma fold alike
+        {"20 K and 20 k and 20 K", "20 k"},      // the Kelvin sign folds to k
+        {"STRASSE Straße straẞe", "straße"},     // capital sharp s folds to ß; ß stays one letter
+        {"😀x 😀X 😁x", "😀X"},
+        {"aaaab aab aaab", "aab"}, // a partial match that must be resumed inside itself
+        {"abababc", "ababc"},
+        {"no match here", "xyz"},
+        {"İstanbul istanbul ISTANBUL", "istanbul"},
+        {"a\r\nb\r\nA\r\nB", "a\r\nb"},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const QString needle = QString::fromUtf8(c.needle);
+        EXPECT_EQ(foldedMatches(text, needle), qtMatches(text, needle)) << c.text << " / " << c.needle;
+    }
+    EXPECT_EQ(foldedMatches(QStringLiteral("héllo wörld HÉLLO"), QStringLiteral("HÉLLO")).size(), 2);
+}
+
+TEST(FindTextFolded, AgreesWithQtOnACorpusPage)
+{
+    const QString page = QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(QStringLiteral("rust-book-print.html"))));
+    ASSERT_FALSE(page.isEmpty());
+    for (const char *needle : {"the", "<P>", "RUST’S", "здравствуйте", "├──", "\n\n<"}) {
+        const QString n = QString::fromUtf8(needle);
+        const auto qt = qtMatches(page, n);
+        EXPECT_EQ(foldedMatches(page, n), qt) << needle;
+    }
+}
+
+TEST(FindTextFolded, WordOptionsAndNonOverlappingMatches)
+{
+    const QByteArray text = "aaaa abab";
+    const FoldedPattern aa(QStringLiteral("AA"));
+    // Every match found once, the next after the end of the one before.
+    EXPECT_EQ(aa.all(text, 0, {}), (std::vector<ByteRange>{{0, 2}, {2, 4}}));
+    // A refused candidate lets the overlapping one after it count.
+    const auto notAtZero = [](ByteRange r) { return r.start != 0; };
+    EXPECT_EQ(aa.next(text, 0, 0, notAtZero), (ByteRange{1, 3}));
+    EXPECT_EQ(aa.all(text, 0, notAtZero), (std::vector<ByteRange>{{1, 3}}));
+    // Positions are the document's: the text may start later in it.
+    EXPECT_EQ(FoldedPattern(QStringLiteral("AB")).all(text.mid(5), 5, {}), (std::vector<ByteRange>{{5, 7}, {7, 9}}));
+    EXPECT_FALSE(FoldedPattern(QStringLiteral("aaaaa")).next(text, 0, 0, {}));
+    EXPECT_TRUE(FoldedPattern(QString()).isEmpty());
+    EXPECT_FALSE(FoldedPattern(QString()).next(text, 0, 0, {}));
+}
+
+TEST(FindTextFolded, BrokenBytesNeverMatchAndLongSearchesStayLinear)
+{
+    // Stray continuation and cut-off bytes stand for no character.
+    const QByteArray broken = "a\x80" "b\xC3" "c\xE2\x82" "d\xC3\xA9";
+    EXPECT_EQ(FoldedPattern(QStringLiteral("é")).all(broken, 0, {}), (std::vector<ByteRange>{{8, 10}}));
+    EXPECT_TRUE(FoldedPattern(QStringLiteral("ab")).all(broken, 0, {}).empty());
+    EXPECT_TRUE(FoldedPattern(QString(QChar(0xFFFD))).all(broken, 0, {}).empty());
+
+    // A 10 000-character search text that almost matches everywhere.
+    const QString needle = QString(9999, QLatin1Char('a')) + QLatin1Char('b');
+    const QByteArray text = QByteArray(400000, 'A') + 'B';
+    const std::vector<ByteRange> found = FoldedPattern(needle).all(text, 0, {});
+    EXPECT_EQ(found, (std::vector<ByteRange>{{400000 - 9999, 400001}}));
+}
+
+TEST(FindTextReplacement, ExpandsGroupsAndEscapesAsTheEditorDoes)
+{
+    const auto group = [](int n) { return n == 0 ? QByteArray("ab") : n == 1 ? QByteArray("a") : QByteArray(); };
+    const struct {
+        const char *replacement;
+        const char *expected;
+    } cases[] = {
+        {"plain", "plain"},
+        {"\\1X", "aX"},
+        {"<\\0|\\1|\\9>", "<ab|a|>"},
+        {"\\n\\t\\r\\a\\b\\f\\v", "\n\t\r\a\b\f\v"},
+        {"\\\\1", "\\1"},   // an escaped backslash, then a plain 1
+        {"\\q\\(", "\\q\\("}, // other escapes stay as written
+        {"end\\", "end\\"},   // a backslash at the end stays
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FindText::expandReplacement(c.replacement, group), QByteArray(c.expected)) << c.replacement;
+}
+
+TEST(FindTextReplacement, SpanKeepsTheTextBetweenMatches)
+{
+    const QByteArray text = "xx one two one yy";
+    const std::vector<FindText::Replacement> replacements{{{3, 6}, "1"}, {{11, 14}, "uno"}};
+    // The document starts two bytes earlier than text.
+    EXPECT_EQ(FindText::replacedSpan(text, 2, {{{5, 8}, "1"}, {{13, 16}, "uno"}}), QByteArray("1 two uno"));
+    EXPECT_EQ(FindText::replacedSpan(text, 0, replacements), QByteArray("1 two uno"));
+    EXPECT_EQ(FindText::replacedSpan(text, 0, {{{2, 2}, "> "}}), QByteArray("> "));
+    EXPECT_EQ(FindText::replacedSpan(text, 0, {}), QByteArray());
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+#include "platform/errors.h"
+#include "platform/file_writes.h"
+#include "support/test_support.h"
+#include "visual/temp_pages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+using testsupport::readBytes;
+using testsupport::writeBytes;
+
+// The file's permission bits as the system holds them (not as Qt reads them for this user).
+int modeOf(const QString &path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return -1;
+    return static_cast<int>(status.st_mode & 07777);
+}
+
+// Sets the process's umask for one scope.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : m_old(::umask(mask)) {}
+    ~Umask() { ::umask(m_old); }
+
+private:
+    mode_t m_old;
+};
+
+TEST(TempPages, APageHasItsDocumentsPermissionBitsWhateverTheUmask)
+{
+    QTemporaryDir dir;
+    const QString doc = dir.filePath(QStringLiteral("page.html"));
+    writeBytes(doc, "<p>private</p>");
+    const struct {
+        int documentMode;
+        int pageMode;
+        mode_t umask;
+    } cases[] = {
+        {0600, 0600, 022}, // private stays private
+        {0640, 0640, 022},
+        {0644, 0644, 077}, // a page the document's readers may read, as they may the document
+        {0755, 0644, 022}, // never executable
+        {0666, 0666, 022},
+    };
+    TempPage page(TempPage::Kind::Preview);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.documentMode);
+        ASSERT_EQ(::chmod(QFile::encodeName(doc).constData(), c.documentMode), 0);
+        Umask mask(c.umask);
+        const QString path = QDir::fromNativeSeparators(page.replaceBeside(doc, QStringLiteral("<p>x</p>")));
+        EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(doc).absolutePath());
+        EXPECT_EQ(modeOf(path), c.pageMode);
+    }
+}
+
+TEST(TempPages, ANewFileIsNeverWrittenThroughWhatIsAlreadyAtItsName)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("target.html"));
+    writeBytes(target, "mine");
+    const QString existing = dir.filePath(QStringLiteral("existing.html"));
+    writeBytes(existing, "there");
+    const QString link = dir.filePath(QStringLiteral("link.html"));
+    ASSERT_TRUE(QFile::link(target, link));
+    const QString dangling = dir.filePath(QStringLiteral("dangling.html"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nowhere.html")), dangling));
+
+    for (const QString &path : {existing, link, dangling})
+        EXPECT_THROW(writeNewFile(path, "page", QFileDevice::ReadOwner | QFileDevice::WriteOwner), AppError)
+            << path.toStdString();
+    EXPECT_EQ(readBytes(target), QByteArray("mine"));
+    EXPECT_EQ(readBytes(existing), QByteArray("there"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("nowhere.html"))));
+
+    const QString fresh = dir.filePath(QStringLiteral("fresh.html"));
+    writeNewFile(fresh, "page", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(readBytes(fresh), QByteArray("page"));
+    EXPECT_EQ(modeOf(fresh), 0600);
+}
+
+} // namespace
