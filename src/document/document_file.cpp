@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -183,25 +182,17 @@ WriteResult write(const QString &path, const QString &text, Encoding encoding)
 
     // The new text goes into a temporary file beside the document, which then takes the document's place.
     // There is no direct write: a folder that allows no new file leaves the old file as it is rather than
-    // half overwritten. Unbuffered, so that a short write is seen at once and retried for its reason.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    // half overwritten.
+    replaceFile(path, bytes, [&path](const QString &reason) {
         const QFileInfo target(path);
         const QFileInfo folder(target.absolutePath());
         if (folder.isDir() && (!target.exists() || target.isWritable()))
-            throw AppError(QStringLiteral("No temporary file can be made in the folder \"%1\" (%2), so the file "
-                                          "cannot be replaced safely and was left as it was. Use Save As to save "
-                                          "the document in another folder.")
-                               .arg(QDir::toNativeSeparators(folder.absoluteFilePath()), file.errorString()));
-        throw AppError(file.errorString());
-    }
-    if (!writeFully(file, bytes)) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw AppError(reason);
-    }
-    if (!file.commit())
-        throw AppError(file.errorString());
+            return QStringLiteral("No temporary file can be made in the folder \"%1\" (%2), so the file cannot be "
+                                  "replaced safely and was left as it was. Use Save As to save the document in "
+                                  "another folder.")
+                .arg(QDir::toNativeSeparators(folder.absoluteFilePath()), reason);
+        return reason;
+    });
     return result;
 }
 

@@ -43,11 +43,13 @@ QFileDevice::Permissions copyPermissions(const QString &path)
     return info.permissions() & readWrite;
 }
 
-void replaceFile(const QString &path, const QByteArray &bytes)
+void replaceFile(const QString &path, const QByteArray &bytes,
+                 const std::function<QString(const QString &reason)> &openFailure)
 {
+    // Unbuffered, so that a short write is seen at once and retried for its reason.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw AppError(file.errorString());
+        throw AppError(openFailure ? openFailure(file.errorString()) : file.errorString());
     if (!writeFully(file, bytes)) {
         const QString reason = file.errorString();
         file.cancelWriting();

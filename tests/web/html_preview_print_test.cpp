@@ -2,9 +2,9 @@
 // the Preview tab and from the visual view; and a single-file export shown offline with its styles,
 // script and image.
 #include "platform/source_editor.h"
-#include "platform/tab_bar.h"
 #include "platform/web_view.h"
 #include "support/window_fixture.h"
+#include "visual/view_switching.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -68,10 +68,10 @@ protected:
             }
         return red > 1000 && red > blue ? Qt::red : blue > 1000 ? Qt::blue : Qt::white;
     }
-    static void showTab(winMain &w, int index)
+    static void show(winMain &w, View view)
     {
-        w.tabPane()->setSelectedIndex(index);
-        ASSERT_EQ(w.tabPane()->SelectedIndex(), index);
+        showView(w, view);
+        ASSERT_EQ(shownView(w), view);
     }
 };
 
@@ -79,7 +79,7 @@ TEST_F(PreviewPrint, ExportAsPdfHoldsThePageAndLeavesTheDocument)
 {
     const QString page = QStringLiteral("<html><body><h1>Quarterly report</h1><p>Alpha beta</p></body></html>");
     winMain &w = openSavedWindow(page);
-    showTab(w, 2);
+    show(w, View::Preview);
     const QString title = w.windowTitle();
 
     prompts->expect(QStringLiteral("saveFile"), QString());
@@ -121,7 +121,7 @@ TEST_F(PreviewPrint, PrintOnTheVisualTabCopiesItsEditsFirst)
 {
     writeColourImages();
     winMain &w = openSavedWindow(pageShowing(QStringLiteral("red.png")));
-    showTab(w, 1);
+    show(w, View::Visual);
     ASSERT_TRUE(w.HTMLViewerWYSIWYG()->waitForLoad(kSlowBound));
     ASSERT_TRUE(w.HTMLViewerWYSIWYG()->evaluateScript(
         QStringLiteral("document.querySelector('img').setAttribute('src', 'blue.png'); return 1;")));
