@@ -1,5 +1,6 @@
 #include "visual/editable_page.h"
 
+#include "visual/html_tokens.h"
 #include "visual/page_tags.h"
 
 #include <QStringList>
@@ -113,30 +114,16 @@ struct Insertion {
     QString text;
 };
 
-// The text after the body (or the html end tag) without the white space between its tags: the parser
-// would add that white space to the end of the body, and each copy of the body back into the document
-// would then gain the line ends that follow "</body>".
+// The text after the body without the white space around its landmarks: the parser would add that white
+// space to the end of the body. Everything else is kept as written.
 QString withoutLooseWhiteSpace(QStringView tail)
 {
+    const std::vector<HtmlToken> tokens = tokenizeHtml(tail);
     QString out;
     out.reserve(tail.size());
-    qsizetype i = 0;
-    const qsizetype n = tail.size();
-    while (i < n) {
-        const QChar c = tail[i];
-        if (c == QLatin1Char('<')) {
-            const bool comment = tail.sliced(i).startsWith(QLatin1String("<!--"));
-            const qsizetype close = comment ? tail.indexOf(QLatin1String("-->"), i + 4) : tail.indexOf(QLatin1Char('>'), i + 1);
-            const qsizetype end = close < 0 ? n : close + (comment ? 3 : 1);
-            out += tail.sliced(i, end - i);
-            i = end;
-        } else {
-            if (!(c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')
-                  || c == QLatin1Char('\f')))
-                out += c;
-            ++i;
-        }
-    }
+    for (std::size_t k = 0; k < tokens.size(); ++k)
+        if (!isLooseSpaceAfterBody(tail, tokens, k))
+            out += tail.sliced(tokens[k].start, tokens[k].end - tokens[k].start);
     return out;
 }
 
@@ -145,49 +132,22 @@ QString withoutLooseWhiteSpace(QStringView tail)
 QString MakeEditablePageText(const QString &documentText)
 {
     const PageTags tags = scanPageTags(documentText);
-    const bool isPage = tags.bodyStart >= 0 || tags.htmlStart >= 0 || tags.headStart >= 0;
-
-    if (!isPage) {
-        // A fragment: it becomes the body of a page skeleton.
-        const QString open = QStringLiteral("<html><head>") + EditablePageHeadBlock() + QStringLiteral("</head><body")
-            + kEditableAttributes + QStringLiteral(">");
-        const QString close = QStringLiteral("</body></html>");
-        QString page;
-        page.reserve(open.size() + documentText.size() + close.size());
-        page += open;
-        page += documentText;
-        page += close;
-        return page;
-    }
 
     std::vector<Insertion> insertions;
-    // The head block goes before the head end tag; a page that leaves its head end tag out gets it after
-    // its head start tag, or before its body, or after its html start tag: every page gets its change flag.
-    qsizetype headPos = -1;
-    if (tags.headEndTag >= 0)
-        headPos = tags.headEndTag;
-    else if (tags.headStart >= 0)
-        headPos = tags.headStartEnd;
-    else if (tags.bodyStart >= 0)
+    // The head block goes where the parser keeps it in the head: before the head end tag, after the head
+    // start tag when the head is closed by something else, else before the body.
+    qsizetype headPos = tags.contentStart;
+    if (tags.headStart >= 0)
+        headPos = tags.headEndTag >= 0 ? tags.headEndTag : tags.headStartEnd;
+    else if (tags.explicitBody())
         headPos = tags.bodyStart;
-    else
-        headPos = tags.htmlStartEnd;
     insertions.push_back({headPos, EditablePageHeadBlock()});
 
-    if (tags.bodyStart >= 0) {
-        if (tags.bodyEnd >= 0 && !tags.bodyEditable)
+    if (!tags.bodyEditable) {
+        if (tags.explicitBody())
             insertions.push_back({tags.bodyEnd, kEditableAttributes});
-    } else {
-        // A page without a body start tag: one placed after the head starts its body; the parser adds the
-        // attributes of a body start tag that comes later to the body it has made, so a page without a
-        // head end tag gets one before its html end tag or at its end.
-        const QString bodyTag = QStringLiteral("<body") + kEditableAttributes + QStringLiteral(">");
-        qsizetype bodyPos = documentText.size();
-        if (tags.headEndTag >= 0)
-            bodyPos = tags.headEndTagEnd;
-        else if (tags.htmlEndTag >= 0)
-            bodyPos = tags.htmlEndTag;
-        insertions.push_back({bodyPos, bodyTag});
+        else // a body start tag where the parser starts the body
+            insertions.push_back({tags.contentStart, QStringLiteral("<body") + kEditableAttributes + QStringLiteral(">")});
     }
     std::stable_sort(insertions.begin(), insertions.end(),
                      [](const Insertion &a, const Insertion &b) { return a.pos < b.pos; });
@@ -203,10 +163,9 @@ QString MakeEditablePageText(const QString &documentText)
         page += ins.text;
         from = ins.pos;
     }
-    const qsizetype tail = tags.bodyEndTag >= 0 ? tags.bodyEndTag : tags.htmlEndTag;
-    if (tail >= from) {
-        page += QStringView(documentText).sliced(from, tail - from);
-        page += withoutLooseWhiteSpace(QStringView(documentText).sliced(tail));
+    if (tags.afterBody >= from) {
+        page += QStringView(documentText).sliced(from, tags.afterBody - from);
+        page += withoutLooseWhiteSpace(QStringView(documentText).sliced(tags.afterBody));
     } else {
         page += QStringView(documentText).sliced(from);
     }

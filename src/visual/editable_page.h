@@ -7,9 +7,11 @@
 // resetDirtyFlag(), isDirty()) and turns Tab into four non-breaking spaces. 81 lines, each ended by CR LF.
 const QString &EditablePageHeadBlock();
 
-// The text of the editable page for a document text: the document's body start tag made editable
-// (contenteditable="true" id="editor") unless it already has a contenteditable attribute, and the head
-// block put into its head. A fragment (no body, html or head tag) is first put into a page skeleton;
-// a page without a body start tag gets one after its head. Comments, the content of script, style and
-// other raw-text elements, and attribute values are never taken for tags. One pass over the text.
+// The text of the editable page for a document text, read as the parser reads it (scanPageTags): the
+// body start tag that starts the body made editable (contenteditable="true" id="editor") unless the
+// document's body start tag already has a contenteditable attribute, or, where the body starts without a
+// tag (a fragment, a page that leaves out its optional tags), such a tag put there; and the head block put
+// where the parser keeps it in the head (before "</head>", after "<head>" when something else ends the
+// head, else before the body). Nothing of the program's can land in the body. White space between the
+// tags after the body is left out, since the parser would add it to the body. One pass over the text.
 QString MakeEditablePageText(const QString &documentText);

@@ -1,165 +1,252 @@
 #include "visual/page_tags.h"
 
+#include "visual/html_tokens.h"
+
 namespace {
 
-bool isSpace(QChar c)
+bool anyOf(QStringView text, const HtmlToken &t, std::initializer_list<const char *> names)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')
-        || c == QLatin1Char('\f');
+    for (const char *name : names)
+        if (tagNameIs(text, t, name))
+            return true;
+    return false;
 }
 
-bool isAsciiLetter(QChar c)
+bool hasAttribute(QStringView text, const HtmlToken &t, const char *lowerName)
 {
-    const char16_t u = c.unicode();
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
-}
-
-bool sameName(QStringView a, const char *b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
-// Elements whose content the HTML parser reads as text up to their end tag.
-bool isRawTextElement(QStringView name)
-{
-    for (const char *raw : {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes",
-                            "noscript"}) {
-        if (sameName(name, raw))
+    for (const HtmlAttribute &a : tagAttributes(text, t)) {
+        if (text.sliced(a.nameStart, a.nameEnd - a.nameStart).compare(QLatin1String(lowerName), Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
 }
 
-// Reads the attributes of a start tag from pos (just after its name) to its ">"; answers the position of
-// that ">", or -1 when the text ends first. Quoted values may hold ">" and "<".
-qsizetype scanAttributes(const QString &text, qsizetype pos, bool *hasContentEditable)
+// The first character of a text token that is not white space, or -1.
+qsizetype firstNonSpace(QStringView text, const HtmlToken &t)
 {
-    const qsizetype n = text.size();
-    while (pos < n) {
-        const QChar c = text[pos];
-        if (isSpace(c) || c == QLatin1Char('/')) {
-            ++pos;
-            continue;
-        }
-        if (c == QLatin1Char('>'))
-            return pos;
-        // An attribute name runs to a blank, "/", ">" or "=" (a leading "=" belongs to the name).
-        const qsizetype nameStart = pos;
-        ++pos;
-        while (pos < n && !isSpace(text[pos]) && text[pos] != QLatin1Char('/') && text[pos] != QLatin1Char('>')
-               && text[pos] != QLatin1Char('='))
-            ++pos;
-        if (hasContentEditable && sameName(QStringView(text).sliced(nameStart, pos - nameStart), "contenteditable"))
-            *hasContentEditable = true;
-        qsizetype after = pos;
-        while (after < n && isSpace(text[after]))
-            ++after;
-        if (after < n && text[after] == QLatin1Char('=')) {
-            pos = after + 1;
-            while (pos < n && isSpace(text[pos]))
-                ++pos;
-            if (pos < n && (text[pos] == QLatin1Char('"') || text[pos] == QLatin1Char('\''))) {
-                const qsizetype close = text.indexOf(text[pos], pos + 1);
-                if (close < 0)
-                    return -1;
-                pos = close + 1;
-            } else {
-                while (pos < n && !isSpace(text[pos]) && text[pos] != QLatin1Char('>'))
-                    ++pos;
-            }
-        }
-    }
+    for (qsizetype i = t.start; i < t.end; ++i)
+        if (!isHtmlSpace(text[i]))
+            return i;
     return -1;
 }
 
 } // namespace
 
-PageTags scanPageTags(const QString &text)
+PageTags scanPageTags(const QString &textString, bool untilBody)
 {
+    const QStringView text(textString);
     PageTags tags;
-    const qsizetype n = text.size();
-    qsizetype pos = 0;
-    while (pos < n) {
-        const qsizetype lt = text.indexOf(QLatin1Char('<'), pos);
-        if (lt < 0 || lt + 1 >= n)
-            break;
-        const QChar next = text[lt + 1];
-        if (next == QLatin1Char('!')) {
-            if (QStringView(text).sliced(lt).startsWith(QLatin1String("<!--"))) {
-                const qsizetype close = text.indexOf(QLatin1String("-->"), lt + 4);
-                pos = close < 0 ? n : close + 3;
-            } else {
-                const qsizetype close = text.indexOf(QLatin1Char('>'), lt + 2);
-                pos = close < 0 ? n : close + 1;
-            }
-            continue;
-        }
-        if (next == QLatin1Char('?')) {
-            const qsizetype close = text.indexOf(QLatin1Char('>'), lt + 2);
-            pos = close < 0 ? n : close + 1;
-            continue;
-        }
-        const bool endTag = next == QLatin1Char('/');
-        const qsizetype nameStart = lt + (endTag ? 2 : 1);
-        if (nameStart >= n || !isAsciiLetter(text[nameStart])) {
-            pos = lt + 1; // not a tag: a "<" in text
-            continue;
-        }
-        qsizetype nameEnd = nameStart;
-        while (nameEnd < n && !isSpace(text[nameEnd]) && text[nameEnd] != QLatin1Char('/')
-               && text[nameEnd] != QLatin1Char('>'))
-            ++nameEnd;
-        const QStringView name = QStringView(text).sliced(nameStart, nameEnd - nameStart);
+    tags.contentStart = text.size();
 
-        if (endTag) {
-            const qsizetype close = text.indexOf(QLatin1Char('>'), nameEnd);
-            if (close < 0)
+    enum class Mode { Initial, BeforeHtml, BeforeHead, InHead, InHeadNoscript, AfterHead, InBody } mode = Mode::Initial;
+    int templateDepth = 0; // template content inside the head
+    HtmlTokenizer tokenizer(text);
+    HtmlToken t;
+    bool started = false;    // the body has started
+    bool sawBodyTag = false; // a body start tag was seen
+    while (tokenizer.next(t)) {
+        using Kind = HtmlToken::Kind;
+        if (started) {
+            if (untilBody)
                 break;
-            if (tags.headEndTag < 0 && sameName(name, "head")) {
-                tags.headEndTag = lt;
-                tags.headEndTagEnd = close + 1;
-            } else if (tags.htmlEndTag < 0 && sameName(name, "html")) {
-                tags.htmlEndTag = lt;
-            } else if (tags.bodyEndTag < 0 && tags.bodyStart >= 0 && sameName(name, "body")) {
-                tags.bodyEndTag = lt;
+            if (t.kind == Kind::StartTag && tagNameIs(text, t, "body") && !sawBodyTag) {
+                sawBodyTag = true;
+                tags.bodyEditable = hasAttribute(text, t, "contenteditable");
+            } else if (t.kind == Kind::EndTag) {
+                if (tags.bodyEndTag < 0 && tagNameIs(text, t, "body"))
+                    tags.bodyEndTag = t.start;
+                else if (tags.htmlEndTag < 0 && tagNameIs(text, t, "html"))
+                    tags.htmlEndTag = t.start;
+                if (tags.afterBody < 0 && (tags.bodyEndTag >= 0 || tags.htmlEndTag >= 0))
+                    tags.afterBody = t.start;
             }
-            pos = close + 1;
+            continue;
+        }
+        if (t.kind == Kind::Ignored) {
+            // "</>" is nothing; a tag that the text ends inside is dropped, and the body the parser makes at
+            // the end of the text starts before it.
+            if (text[t.end - 1] != QLatin1Char('>')) {
+                started = true;
+                tags.contentStart = t.start;
+            }
             continue;
         }
 
-        const bool isBody = tags.bodyStart < 0 && sameName(name, "body");
-        bool editable = false;
-        const qsizetype close = scanAttributes(text, nameEnd, isBody ? &editable : nullptr);
-        if (isBody) {
-            tags.bodyStart = lt;
-            tags.bodyEnd = close;
-            tags.bodyEditable = editable;
-        } else if (close >= 0 && tags.htmlStart < 0 && sameName(name, "html")) {
-            tags.htmlStart = lt;
-            tags.htmlStartEnd = close + 1;
-        } else if (close >= 0 && tags.headStart < 0 && sameName(name, "head")) {
-            tags.headStart = lt;
-            tags.headStartEnd = close + 1;
-        }
-        if (close < 0)
-            break;
-        pos = close + 1;
-        if (sameName(name, "plaintext"))
-            break;
-        if (isRawTextElement(name)) {
-            // The content runs to the first end tag of the same name.
-            qsizetype search = pos;
-            qsizetype found = -1;
-            while ((found = text.indexOf(QLatin1String("</"), search)) >= 0) {
-                const qsizetype after = found + 2 + name.size();
-                if (after <= n && QStringView(text).sliced(found + 2, name.size()).compare(name, Qt::CaseInsensitive) == 0
-                    && (after == n || isSpace(text[after]) || text[after] == QLatin1Char('>')
-                        || text[after] == QLatin1Char('/')))
-                    break;
-                search = found + 2;
+        const bool text_ = t.kind == Kind::Text;
+        const bool blank = text_ && t.textKind == HtmlToken::TextKind::Data && firstNonSpace(text, t) < 0;
+        const bool start = t.kind == Kind::StartTag;
+        const bool end = t.kind == Kind::EndTag;
+        // The body starts at this token (at its first character that is not white space).
+        const auto startBody = [&] {
+            started = true;
+            mode = Mode::InBody;
+            tags.contentStart = text_ ? firstNonSpace(text, t) : t.start;
+            if (text_ && tags.contentStart < 0)
+                tags.contentStart = t.start;
+            // The token is the body's first: a closing landmark is seen at once.
+            if (end && tagNameIs(text, t, "body"))
+                tags.bodyEndTag = tags.afterBody = t.start;
+            else if (end && tagNameIs(text, t, "html"))
+                tags.htmlEndTag = tags.afterBody = t.start;
+            else if (start && tagNameIs(text, t, "body")) {
+                sawBodyTag = true;
+                tags.bodyEditable = hasAttribute(text, t, "contenteditable");
             }
-            pos = found < 0 ? n : found;
+        };
+
+        if (templateDepth > 0) {
+            if (start && tagNameIs(text, t, "template"))
+                ++templateDepth;
+            else if (end && tagNameIs(text, t, "template"))
+                --templateDepth;
+            continue;
+        }
+
+        bool reprocess = true;
+        while (reprocess && !started) {
+            reprocess = false;
+            switch (mode) {
+            case Mode::Initial:
+                if (blank || t.kind == Kind::Comment)
+                    break;
+                if (t.kind == Kind::Doctype) {
+                    tags.anyHeadContent = true;
+                    mode = Mode::BeforeHtml;
+                    break;
+                }
+                mode = Mode::BeforeHtml;
+                reprocess = true;
+                break;
+            case Mode::BeforeHtml:
+                if (blank || t.kind == Kind::Comment || t.kind == Kind::Doctype)
+                    break;
+                if (start && tagNameIs(text, t, "html")) {
+                    tags.htmlStart = t.start;
+                    tags.htmlStartEnd = t.end;
+                    tags.anyHeadContent = true;
+                    mode = Mode::BeforeHead;
+                    break;
+                }
+                if (end && !anyOf(text, t, {"head", "body", "html", "br"}))
+                    break;
+                mode = Mode::BeforeHead;
+                reprocess = true;
+                break;
+            case Mode::BeforeHead:
+                if (blank || t.kind == Kind::Comment || t.kind == Kind::Doctype)
+                    break;
+                if (start && tagNameIs(text, t, "html"))
+                    break;
+                if (start && tagNameIs(text, t, "head")) {
+                    tags.headStart = t.start;
+                    tags.headStartEnd = t.end;
+                    tags.anyHeadContent = true;
+                    mode = Mode::InHead;
+                    break;
+                }
+                if (end && !anyOf(text, t, {"head", "body", "html", "br"}))
+                    break;
+                mode = Mode::InHead;
+                reprocess = true;
+                break;
+            case Mode::InHead:
+                if (blank || t.kind == Kind::Comment || t.kind == Kind::Doctype)
+                    break;
+                if (text_ && t.textKind != HtmlToken::TextKind::Data)
+                    break; // the content of a title, style or script of the head
+                if (start && tagNameIs(text, t, "html"))
+                    break;
+                if (start && anyOf(text, t, {"base", "basefont", "bgsound", "link", "meta", "title", "noframes", "style", "script"})) {
+                    tags.anyHeadContent = true;
+                    break;
+                }
+                if (start && tagNameIs(text, t, "noscript")) {
+                    tags.anyHeadContent = true;
+                    mode = Mode::InHeadNoscript;
+                    break;
+                }
+                if (start && tagNameIs(text, t, "template")) {
+                    tags.anyHeadContent = true;
+                    templateDepth = 1;
+                    break;
+                }
+                if (start && tagNameIs(text, t, "head"))
+                    break;
+                if (end && tagNameIs(text, t, "head")) {
+                    tags.headEndTag = t.start;
+                    tags.headEndTagEnd = t.end;
+                    mode = Mode::AfterHead;
+                    break;
+                }
+                if (end && !anyOf(text, t, {"body", "html", "br"}))
+                    break;
+                mode = Mode::AfterHead;
+                reprocess = true;
+                break;
+            case Mode::InHeadNoscript:
+                if (blank || t.kind == Kind::Comment || t.kind == Kind::Doctype)
+                    break;
+                if (text_ && t.textKind != HtmlToken::TextKind::Data)
+                    break;
+                if (start && anyOf(text, t, {"html", "basefont", "bgsound", "link", "meta", "noframes", "style", "head", "noscript"}))
+                    break;
+                if (end && tagNameIs(text, t, "noscript")) {
+                    mode = Mode::InHead;
+                    break;
+                }
+                if (end && !tagNameIs(text, t, "br"))
+                    break;
+                mode = Mode::InHead; // anything else closes the noscript element and goes on in the head
+                reprocess = true;
+                break;
+            case Mode::AfterHead:
+                if (blank || t.kind == Kind::Comment || t.kind == Kind::Doctype)
+                    break;
+                if (text_ && t.textKind != HtmlToken::TextKind::Data)
+                    break;
+                if (start && (tagNameIs(text, t, "html") || tagNameIs(text, t, "head")))
+                    break;
+                if (start && tagNameIs(text, t, "body")) {
+                    tags.bodyStart = t.start;
+                    tags.bodyEnd = t.end - 1;
+                    tags.bodyEditable = hasAttribute(text, t, "contenteditable");
+                    sawBodyTag = true;
+                    started = true;
+                    mode = Mode::InBody;
+                    tags.contentStart = t.end;
+                    break;
+                }
+                if (start && anyOf(text, t, {"base", "basefont", "bgsound", "link", "meta", "noframes", "script", "style", "title"})) {
+                    tags.anyHeadContent = true;
+                    break;
+                }
+                if (start && tagNameIs(text, t, "template")) {
+                    templateDepth = 1;
+                    break;
+                }
+                if (end && !anyOf(text, t, {"body", "html", "br"}))
+                    break;
+                startBody(); // the body is implied here
+                break;
+            case Mode::InBody:
+                break;
+            }
         }
     }
     return tags;
+}
+
+bool isLooseSpaceAfterBody(QStringView text, const std::vector<HtmlToken> &tokens, std::size_t k)
+{
+    const HtmlToken &t = tokens[k];
+    if (t.kind != HtmlToken::Kind::Text || t.textKind != HtmlToken::TextKind::Data)
+        return false;
+    for (qsizetype i = t.start; i < t.end; ++i)
+        if (!isHtmlSpace(text[i]))
+            return false;
+    const auto landmark = [&](std::size_t n) {
+        const HtmlToken &u = tokens[n];
+        return u.kind == HtmlToken::Kind::EndTag && (tagNameIs(text, u, "body") || tagNameIs(text, u, "html"));
+    };
+    return (k > 0 && landmark(k - 1)) || (k + 1 < tokens.size() && landmark(k + 1));
 }

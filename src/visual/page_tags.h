@@ -1,23 +1,38 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
-// Where a text's page landmarks are, as the HTML tokenizer sees them: the first start tag of body, html and
-// head, the first end tag of head and html, and the first body end tag after the body start tag. Comments,
-// the content of script, style and other raw-text elements, and attribute values are never taken for tags.
-// One pass over the text.
+#include <vector>
+
+// Where a text's page landmarks are, as a browser's parser (scripting off) sees them. The tokens come from
+// HtmlTokenizer: comments (ended by "-->" or "--!>"), the content of script, style and other raw-text
+// elements, and attribute values are never taken for tags. The head ends where the parser ends it: at
+// "</head>", or at the first token that cannot stand in a head (text, a div, an img, a stray
+// "</body>"...); that token starts the body when no body start tag does. One pass over the text.
 struct PageTags {
-    qsizetype bodyStart = -1;  // the "<" of the body start tag
-    qsizetype bodyEnd = -1;    // its ">", -1 when the tag never ends
-    bool bodyEditable = false; // the body start tag has a contenteditable attribute
-    qsizetype bodyEndTag = -1; // the "<" of the first "</body" after the body start tag
-    qsizetype htmlStart = -1;
-    qsizetype htmlStartEnd = -1;
-    qsizetype headStart = -1;
+    qsizetype htmlStart = -1;    // the html start tag before the body: its "<"
+    qsizetype htmlStartEnd = -1; // one past its ">"
+    qsizetype headStart = -1;    // the head start tag that opened the head
     qsizetype headStartEnd = -1;
-    qsizetype headEndTag = -1; // the "<" of "</head"
+    qsizetype headEndTag = -1;   // the "</head>" that closed it while it was open
     qsizetype headEndTagEnd = -1;
-    qsizetype htmlEndTag = -1;
+    qsizetype bodyStart = -1;    // the body start tag that started the body: its "<" (-1: the body is implied)
+    qsizetype bodyEnd = -1;      // its ">"
+    bool bodyEditable = false;   // the document's first body start tag has a contenteditable attribute
+    qsizetype contentStart = 0;  // where the body's content begins (the text's length: nothing starts it)
+    qsizetype bodyEndTag = -1;   // the "<" of the body's first "</body>"
+    qsizetype htmlEndTag = -1;   // the "<" of the body's first "</html>"
+    qsizetype afterBody = -1;    // where the parser leaves the body: the first of those two (-1: never)
+    bool anyHeadContent = false; // something stands before the body: a doctype, html, head or a head element
+
+    bool explicitBody() const { return bodyStart >= 0; }
 };
 
-PageTags scanPageTags(const QString &text);
+// untilBody: stop where the body's content starts (bodyEndTag, htmlEndTag and afterBody stay unknown).
+PageTags scanPageTags(const QString &text, bool untilBody = false);
+
+struct HtmlToken;
+// Whether token k, after the body, is white space the editable page leaves out: white space only, next
+// to a body or html end tag (the parser would add it to the end of the body).
+bool isLooseSpaceAfterBody(QStringView text, const std::vector<HtmlToken> &tokens, std::size_t k);

@@ -6,6 +6,9 @@
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
 #include "visual/body_span.h"
+#include "visual/html_tokens.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -97,17 +100,33 @@ QString spliceBodyContent(const QString &source, const QString &pageBodyAsServed
 {
     const BodySpan span = findBodySpan(source);
     const QString pageBody = withDocumentLineEnds(pageBodyAsServed, usesCrLf(source, span.contentStart));
-    if (span.kind == BodySpan::Kind::Fragment) {
-        const QString crlf = QStringLiteral("\r\n");
-        return QStringLiteral("<!DOCTYPE html>") + crlf + QStringLiteral("<html>") + crlf + QStringLiteral("<head>") + crlf
-            + QStringLiteral("    <title>Document</title>") + crlf + QStringLiteral("</head>") + crlf
-            + QStringLiteral("<body>") + crlf + pageBody + crlf + QStringLiteral("</body>") + crlf + QStringLiteral("</html>");
+    // What follows the body: the parser puts its text and elements into the body, so the page body holds
+    // them already; its landmarks, comments and white space stay where they are.
+    QString tail;
+    bool tailHasContent = false;
+    const QStringView after = QStringView(source).sliced(span.contentEnd);
+    HtmlTokenizer tokenizer(after);
+    HtmlToken t;
+    while (tokenizer.next(t)) {
+        const QStringView piece = after.sliced(t.start, t.end - t.start);
+        const bool landmark = t.kind == HtmlToken::Kind::Comment
+            || (t.isTag() && (tagNameIs(after, t, "body") || tagNameIs(after, t, "html") || tagNameIs(after, t, "head")))
+            || (t.kind == HtmlToken::Kind::Text && t.textKind == HtmlToken::TextKind::Data
+                && std::all_of(piece.begin(), piece.end(), isHtmlSpace));
+        if (landmark)
+            tail += piece;
+        else if (t.kind == HtmlToken::Kind::Text || t.kind == HtmlToken::Kind::StartTag)
+            tailHasContent = true;
     }
+    const qsizetype replaceEnd = tailHasContent ? source.size() : span.contentEnd;
     QString out;
-    out.reserve(source.size() - (span.contentEnd - span.contentStart) + pageBody.size());
+    out.reserve(source.size() + pageBody.size());
     out += QStringView(source).left(span.contentStart);
     out += pageBody;
-    out += QStringView(source).mid(span.contentEnd);
+    if (tailHasContent)
+        out += tail;
+    else
+        out += QStringView(source).sliced(replaceEnd);
     return out;
 }
 

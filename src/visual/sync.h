@@ -26,6 +26,7 @@ void ResetWYSIWYGDirtyFlag(winMain &w);
 // spaces made one space, the editable-root attributes removed, trimmed again.
 QString NormalizeHTMLContent(const QString &html);
 
-// The source with its body content replaced by pageBody: between the body start tag and "</body>", after
-// the head when the document has no body tag, or the whole text made a minimal page for a fragment.
+// The source with its body content (findBodySpan) replaced by pageBody, in the source's line ends: what
+// the parser puts into the body goes, what it keeps out of it (the head, the landmarks and comments after
+// the body) stays as written.
 QString spliceBodyContent(const QString &source, const QString &pageBody);

@@ -10,9 +10,21 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <sys/stat.h>
+
 namespace {
 const QLatin1String kVisualPrefix("temp_wysiwyg_");
 const QLatin1String kPreviewPrefix("temp_preview_");
+
+// Whether the two paths name the same file, links followed (its device and inode are the same); false
+// when either cannot be read.
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat x {}, y {};
+    return ::stat(QFile::encodeName(a).constData(), &x) == 0 && ::stat(QFile::encodeName(b).constData(), &y) == 0
+        && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
 } // namespace
 
 QString TempPage::prefix(Kind kind)
@@ -30,7 +42,8 @@ QString TempPage::replaceBeside(const QString &document, const QString &text)
     const QString documentPath = QDir::fromNativeSeparators(document);
     if (!m_path.isEmpty()) {
         const QFileInfo old(m_path);
-        if (old.exists() || old.isSymLink()) {
+        // The page written before may have become the document since (saved under its name): it stays then.
+        if ((old.exists() || old.isSymLink()) && !sameFile(m_path, documentPath)) {
             QFile oldFile(m_path);
             if (!oldFile.remove())
                 throw AppError(oldFile.errorString());
@@ -50,15 +63,25 @@ QString TempPage::replaceBeside(const QString &document, const QString &text)
 
 bool IsTempPageName(const QString &name)
 {
-    return (name.startsWith(kPreviewPrefix, Qt::CaseInsensitive) || name.startsWith(kVisualPrefix, Qt::CaseInsensitive))
-        && name.endsWith(QLatin1String(".html"), Qt::CaseInsensitive);
+    // Exactly as the pages are named when written; other names that merely look alike are the user's.
+    if (!name.endsWith(QLatin1String(".html")))
+        return false;
+    for (const QLatin1String prefix : {kPreviewPrefix, kVisualPrefix}) {
+        if (!name.startsWith(prefix))
+            continue;
+        const QStringView digits = QStringView(name).sliced(prefix.size(), name.size() - prefix.size() - 5);
+        return !digits.isEmpty()
+            && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    }
+    return false;
 }
 
-void CleanupTempPagesIn(const QString &folder)
+void CleanupTempPagesIn(const QString &folder, const QString &openDocument)
 {
     const QFileInfo folderInfo(folder);
     if (folder.isEmpty() || !folderInfo.isDir())
         return;
+    const QString documentPath = QDir::fromNativeSeparators(openDocument);
     // The listing is read whole before anything is removed, so no entry is skipped or seen twice.
     const QFileInfoList entries = QDir(folder).entryInfoList(
         QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::NoSort);
@@ -66,11 +89,14 @@ void CleanupTempPagesIn(const QString &folder)
     for (const QLatin1String prefix : {kPreviewPrefix, kVisualPrefix}) {
         for (const QFileInfo &entry : entries) {
             const QString name = entry.fileName();
-            if (!name.startsWith(prefix, Qt::CaseInsensitive) || !IsTempPageName(name))
+            if (!name.startsWith(prefix) || !IsTempPageName(name))
                 continue;
-            // Checked again at its turn: only a regular file, never a link, and only if it is still there.
+            // Checked again at its turn: only a regular file, never a link, only if it is still there, and
+            // never the open document, whatever its name.
             const QFileInfo now(entry.absoluteFilePath());
             if (now.isSymLink() || !now.isFile())
+                continue;
+            if (!documentPath.isEmpty() && sameFile(now.absoluteFilePath(), documentPath))
                 continue;
             QFile file(now.absoluteFilePath());
             if (!file.remove())
@@ -88,7 +114,7 @@ void CleanupTempFiles(winMain &w)
     // A document that is gone leaves no folder of its own to sweep.
     if (!QFileInfo::exists(QDir::fromNativeSeparators(doc.currentFile)))
         return;
-    CleanupTempPagesIn(doc.folder());
+    CleanupTempPagesIn(doc.folder(), doc.currentFile);
 }
 
 void LeaveDocumentFolder(winMain &w, const QString &newFile)

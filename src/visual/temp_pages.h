@@ -25,7 +25,8 @@ public:
     // removed, not followed), then writes text (UTF-8, with a byte order mark) as a new page in the
     // document's folder and answers its native path. The page is a new file (nothing already at its name is
     // followed or overwritten) with the document's own read and write bits, so that the copy of a private
-    // document is as private. Throws AppError when the old page cannot be removed (it stays recorded for
+    // document is as private. The page written before is kept when it has since become the document
+    // (saved under its name). Throws AppError when the old page cannot be removed (it stays recorded for
     // the next try) or the new one cannot be written (the old one is gone then and nothing is recorded).
     QString replaceBeside(const QString &document, const QString &text);
 
@@ -34,17 +35,18 @@ private:
     QString m_path;
 };
 
-// Whether a file name is that of a temporary page: "temp_preview_" or "temp_wysiwyg_" at the start and
-// ".html" at the end, letter case ignored.
+// Whether a file name is that of a temporary page, exactly as the pages are named: "temp_preview_" or
+// "temp_wysiwyg_", one or more digits 0-9, ".html".
 bool IsTempPageName(const QString &name);
 
 // Removes the temporary pages in the open document's folder: every regular file there whose name is a
-// temporary page's, whichever document wrote it. Links are neither followed nor removed, subfolders are not
-// entered. Nothing happens for a never-saved document or one whose file is gone. A page that cannot be
-// removed is written to the debug log and the others are still removed.
+// temporary page's, whichever document wrote it, but never the open document itself, whatever its name.
+// Links are neither followed nor removed, subfolders are not entered. Nothing happens for a never-saved
+// document or one whose file is gone. A page that cannot be removed is written to the debug log and the
+// others are still removed.
 void CleanupTempFiles(winMain &w);
-// The same sweep for one folder.
-void CleanupTempPagesIn(const QString &folder);
+// The same sweep for one folder; openDocument (when given) is kept.
+void CleanupTempPagesIn(const QString &folder, const QString &openDocument = QString());
 
 // Called before the document is bound to newFile (empty: to no file, as by New). When that moves it out of
 // its folder, the temporary pages left there are removed, since nothing would sweep that folder later.

@@ -553,7 +553,8 @@ TEST_F(Lifecycle, CleanupRemovesOnlyMatchingRegularFilesOfTheDocumentsFolder)
     const QString doc = folder + QStringLiteral("/index.html");
     writeBytes(doc, "<p>x</p>");
     for (const char *name : {"temp_preview_1.html", "temp_wysiwyg_2.html", "Temp_Preview_3.HTML", "temp_preview_.html",
-                             "temp_preview_1.htm", "temp_preview_1.html.bak", "xtemp_preview_1.html"})
+                             "temp_preview_notes.html", "temp_preview_1.htm", "temp_preview_1.html.bak",
+                             "xtemp_preview_1.html"})
         writeBytes(folder + QLatin1Char('/') + QLatin1String(name), "x");
     QDir(folder).mkpath(QStringLiteral("temp_preview_x.html"));
     QDir(folder).mkpath(QStringLiteral("sub"));
@@ -565,10 +566,13 @@ TEST_F(Lifecycle, CleanupRemovesOnlyMatchingRegularFilesOfTheDocumentsFolder)
     winMain &w = openFile(doc);
     CleanupTempFiles(w);
     QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    EXPECT_EQ(left, (QStringList{QStringLiteral("index.html"), QStringLiteral("sub"),
+    // Only names of the form the pages are written under: a prefix, the clock's digits and ".html".
+    EXPECT_EQ(left, (QStringList{QStringLiteral("Temp_Preview_3.HTML"), QStringLiteral("index.html"),
+                                 QStringLiteral("sub"), QStringLiteral("temp_preview_.html"),
                                  QStringLiteral("temp_preview_1.htm"), QStringLiteral("temp_preview_1.html.bak"),
-                                 QStringLiteral("temp_preview_link.html"), QStringLiteral("temp_preview_x.html"),
-                                 QStringLiteral("temp_wysiwyg_dir.html"), QStringLiteral("xtemp_preview_1.html")}));
+                                 QStringLiteral("temp_preview_link.html"), QStringLiteral("temp_preview_notes.html"),
+                                 QStringLiteral("temp_preview_x.html"), QStringLiteral("temp_wysiwyg_dir.html"),
+                                 QStringLiteral("xtemp_preview_1.html")}));
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/sub/temp_preview_9.html")));
     EXPECT_EQ(readBytes(outside + QStringLiteral("/temp_preview_8.html")), QByteArray("target"));
     // The paths of the newest pages stay recorded.
@@ -581,6 +585,27 @@ TEST_F(Lifecycle, CleanupRemovesOnlyMatchingRegularFilesOfTheDocumentsFolder)
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/temp_preview_5.html")));
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileNew")));
     CleanupTempFiles(w);
+}
+
+TEST_F(Lifecycle, TheOpenDocumentIsNeverSweptAwayWhateverItsName)
+{
+    // Saved under the name of its own preview page, the document stays through the next preview, a Load
+    // that is cancelled and the clean-up that closing runs.
+    const QString folder = makeFolder(QStringLiteral("pages"));
+    const QString page = folder + QStringLiteral("/page.html");
+    writeBytes(page, "<p>x</p>");
+    winMain &w = openFile(page);
+    const QString asPage = QDir::fromNativeSeparators(w.previewTempPage().path());
+    ASSERT_TRUE(IsTempPageName(QFileInfo(asPage).fileName()));
+    editor()->loadDocumentText(QStringLiteral("<p>kept</p>"));
+    prompts->expect(QStringLiteral("saveFile"), asPage);
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSaveAs")));
+    ASSERT_EQ(readBytes(asPage), QByteArray("<p>kept</p>"));
+    w.tabPane()->setSelectedIndex(2);
+    load(w, QString());
+    CleanupTempFiles(w);
+    EXPECT_EQ(readBytes(asPage), QByteArray("<p>kept</p>"));
+    EXPECT_EQ(tempPages(folder), QStringList{QFileInfo(asPage).fileName()});
 }
 
 } // namespace

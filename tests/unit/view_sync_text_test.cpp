@@ -13,7 +13,7 @@ QString content(const QString &html)
     return html.mid(span.contentStart, span.contentEnd - span.contentStart);
 }
 
-TEST(BodySpan, FindsTheRealBodyStartTag)
+TEST(BodySpan, FindsWhereTheParserStartsTheBody)
 {
     struct Case {
         const char *html;
@@ -23,7 +23,6 @@ TEST(BodySpan, FindsTheRealBodyStartTag)
     const Case cases[] = {
         {"<html><body><p>x</p></body></html>", BodySpan::Kind::Body, "<p>x</p>"},
         {"<HTML><BODY BGCOLOR=white>X</BODY></HTML>", BodySpan::Kind::Body, "X"},
-        {"<!-- <body> --><body>real</body>", BodySpan::Kind::Body, "real"},
         {"<head><script>var s='<body>';</script></head><body>b</body>", BodySpan::Kind::Body, "b"},
         {"<head><title><body></title></head><body>t</body>", BodySpan::Kind::Body, "t"},
         {"<body class=\"a>b\" id='q>r'>c</body>", BodySpan::Kind::Body, "c"},
@@ -33,11 +32,29 @@ TEST(BodySpan, FindsTheRealBodyStartTag)
         {"<body><p>to the end</p>", BodySpan::Kind::Body, "<p>to the end</p>"},
         {"<body><script>document.write('</body>')</script>after</body>", BodySpan::Kind::Body,
          "<script>document.write('</body>')</script>after"},
-        {"<html><head><title>t</title></head>\n<p>implicit</p>\n</html>", BodySpan::Kind::ImplicitBody, "\n<p>implicit</p>\n"},
-        {"<html>\n<p>no head</p></html>", BodySpan::Kind::ImplicitBody, "\n<p>no head</p>"},
         {"<p>just a fragment</p>", BodySpan::Kind::Fragment, "<p>just a fragment</p>"},
         {"", BodySpan::Kind::Fragment, ""},
-        {"<body", BodySpan::Kind::Body, ""},
+        // Comments end as the tokenizer ends them.
+        {"<!-- <body> --><body>real</body>", BodySpan::Kind::Body, "real"},
+        {"<!-- note --!><html><body>real</body></html>", BodySpan::Kind::Body, "real"},
+        {"<!--><body>empty comment</body>", BodySpan::Kind::Body, "empty comment"},
+        {"<!---><body>empty comment</body>", BodySpan::Kind::Body, "empty comment"},
+        {"<!-- a -- b --><body>dashes</body>", BodySpan::Kind::Body, "dashes"},
+        {"<?xml version=\"1.0\"?><!DOCTYPE html><body>pi</body>", BodySpan::Kind::Body, "pi"},
+        // The body starts where the parser leaves the head, with or without a body tag.
+        {"<html><head><title>t</title></head>\n<p>implicit</p>\n</html>", BodySpan::Kind::ImplicitBody,
+         "<p>implicit</p>\n"},
+        {"<html>\n<p>no head</p></html>", BodySpan::Kind::ImplicitBody, "<p>no head</p>"},
+        {"<!DOCTYPE html><title>T</title><meta charset=utf-8><p>one<p>two", BodySpan::Kind::ImplicitBody, "<p>one<p>two"},
+        {"<head><title>t</title><div>early</div></head><body class=b><p>y</p></body>", BodySpan::Kind::ImplicitBody,
+         "<div>early</div></head><body class=b><p>y</p>"},
+        {"<head><title>t</title></head>stray text<body>b</body>", BodySpan::Kind::ImplicitBody, "stray text<body>b"},
+        {"<head><noscript><link rel=x></noscript><template><p>in template</p></template></head><body>b</body>",
+         BodySpan::Kind::Body, "b"},
+        {"<head><noscript><p>no script</p></noscript></head><body>b</body>", BodySpan::Kind::ImplicitBody,
+         "<p>no script</p></noscript></head><body>b"},
+        {"<head></head></body>x", BodySpan::Kind::ImplicitBody, ""},
+        {"<head></head><body", BodySpan::Kind::ImplicitBody, "<body"},
     };
     for (const Case &c : cases) {
         const QString html = QString::fromUtf8(c.html);
@@ -60,15 +77,20 @@ TEST(BodySplice, ReplacesOnlyTheBodyContent)
               QStringLiteral("<!DOCTYPE html>\r\n<html><head><title>é</title></head>\r\n"
                              "<body class=\"x\"></body>\r\n</html>\r\n<!-- tail -->"));
 
-    // A page without a body tag keeps its head.
+    // A page without a body tag keeps its head; a fragment stays a fragment.
     EXPECT_EQ(spliceBodyContent(QStringLiteral("<html><head><title>t</title></head><p>a</p></html>"),
                                 QStringLiteral("<p>b</p>")),
               QStringLiteral("<html><head><title>t</title></head><p>b</p></html>"));
-
-    // A fragment becomes a minimal page.
+    EXPECT_EQ(spliceBodyContent(QStringLiteral("<title>t</title><p>a</p>"), QStringLiteral("<p>b</p>")),
+              QStringLiteral("<title>t</title><p>b</p>"));
     EXPECT_EQ(spliceBodyContent(QStringLiteral("<p>a</p>"), QStringLiteral("<p>b</p>\n<p>c</p>")),
-              QStringLiteral("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n    <title>Document</title>\r\n</head>\r\n"
-                             "<body>\r\n<p>b</p>\n<p>c</p>\r\n</body>\r\n</html>"));
+              QStringLiteral("<p>b</p>\n<p>c</p>"));
+
+    // What the parser puts into the body from after "</body>" is in the page body already: it is not
+    // copied a second time, and the landmarks and comments after the body stay.
+    EXPECT_EQ(spliceBodyContent(QStringLiteral("<body><p>a</p></body>\n<script>var a = 1;</script>\n<!-- c -->\n</html>\n"),
+                                QStringLiteral("<p>b</p><script>var a = 1;</script>")),
+              QStringLiteral("<body><p>b</p><script>var a = 1;</script></body>\n\n<!-- c -->\n</html>\n"));
 }
 
 TEST(NormalizeHTMLContent, CollapsesWhiteSpaceAndDropsTheEditableAttributes)

@@ -35,11 +35,10 @@ TEST(EditablePage, RewriteMakesTheBodyEditableAndPutsTheBlockInTheHead)
         QString out;
     };
     const Case cases[] = {
-        {"empty text", QString(),
-         QStringLiteral("<html><head>") + B + QStringLiteral("</head><body") + kAttrs + QStringLiteral("></body></html>")},
-        {"fragment", QStringLiteral("<p>Café</p>"),
-         QStringLiteral("<html><head>") + B + QStringLiteral("</head><body") + kAttrs
-             + QStringLiteral("><p>Café</p></body></html>")},
+        // A fragment gets the head block and a body start tag where its content begins; the parser makes
+        // the rest of the page around them.
+        {"empty text", QString(), B + QStringLiteral("<body") + kAttrs + QStringLiteral(">")},
+        {"fragment", QStringLiteral("<p>Café</p>"), B + QStringLiteral("<body") + kAttrs + QStringLiteral("><p>Café</p>")},
         {"whole page", QStringLiteral("<html><head><title>t</title></head>\n<body class=\"x\">\n<p>a</p></body></html>"),
          QStringLiteral("<html><head><title>t</title>") + B + QStringLiteral("</head>\n<body class=\"x\"") + kAttrs
              + QStringLiteral(">\n<p>a</p></body></html>")},
@@ -60,8 +59,9 @@ TEST(EditablePage, RewriteMakesTheBodyEditableAndPutsTheBlockInTheHead)
          QStringLiteral("<head>") + B + QStringLiteral("</head><body id=main") + kAttrs + QStringLiteral(">x")},
         {"only the first body tag", QStringLiteral("<head></head><body>a<body>b"),
          QStringLiteral("<head>") + B + QStringLiteral("</head><body") + kAttrs + QStringLiteral(">a<body>b")},
+        // The text ends inside the tag, so the parser drops it: the body starts before it.
         {"unterminated body tag", QStringLiteral("<head></head><body"),
-         QStringLiteral("<head>") + B + QStringLiteral("</head><body")},
+         QStringLiteral("<head>") + B + QStringLiteral("</head><body") + kAttrs + QStringLiteral("><body")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(MakeEditablePageText(c.in), c.out) << c.name;
@@ -89,22 +89,26 @@ TEST(EditablePage, OnlyRealTagsCount)
         {"attribute value", QStringLiteral("<head><meta content=\"<body> </head>\"></head><body>x"),
          QStringLiteral("<head><meta content=\"<body> </head>\">") + B + QStringLiteral("</head><body") + kAttrs
              + QStringLiteral(">x")},
+        // A custom element ends the head and starts the body; the later body tag only adds attributes.
         {"custom element", QStringLiteral("<head></head><body-part>a</body-part><body>x"),
-         QStringLiteral("<head>") + B + QStringLiteral("</head><body-part>a</body-part><body") + kAttrs
-             + QStringLiteral(">x")},
+         QStringLiteral("<head>") + B + QStringLiteral("</head><body") + kAttrs
+             + QStringLiteral("><body-part>a</body-part><body>x")},
         // A ">" inside a quoted value does not end the tag.
         {"quoted >", QStringLiteral("<head></head><body onload=\"if (a > b) go()\" class=c>x"),
          QStringLiteral("<head>") + B + QStringLiteral("</head><body onload=\"if (a > b) go()\" class=c") + kAttrs
              + QStringLiteral(">x")},
         {"header is not head", QStringLiteral("<header>h</header><p>x</p>"),
-         QStringLiteral("<html><head>") + B + QStringLiteral("</head><body") + kAttrs
-             + QStringLiteral("><header>h</header><p>x</p></body></html>")},
+         B + QStringLiteral("<body") + kAttrs + QStringLiteral("><header>h</header><p>x</p>")},
+        // A comment ends at "--!>" as well as at "-->".
+        {"comment ended by --!>", QStringLiteral("<html><head><!-- a --!></head><body>x</body></html>"),
+         QStringLiteral("<html><head><!-- a --!>") + B + QStringLiteral("</head><body") + kAttrs
+             + QStringLiteral(">x</body></html>")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(MakeEditablePageText(c.in), c.out) << c.name;
 }
 
-TEST(EditablePage, APageWithoutBodyTagKeepsItsHead)
+TEST(EditablePage, TheHeadBlockStaysInTheHeadAndTheBodyStartsWhereTheParserStartsIt)
 {
     const QString &B = EditablePageHeadBlock();
     const QString body = QStringLiteral("<body") + kAttrs + QStringLiteral(">");
@@ -118,15 +122,35 @@ TEST(EditablePage, APageWithoutBodyTagKeepsItsHead)
          QStringLiteral("<!DOCTYPE html><html><head><title>T</title>") + B + QStringLiteral("</head>") + body
              + QStringLiteral("<p>x</p></html>")},
         {"head without end tag", QStringLiteral("<html><head><title>T</title><p>x</p></html>"),
-         QStringLiteral("<html><head>") + B + QStringLiteral("<title>T</title><p>x</p>") + body
-             + QStringLiteral("</html>")},
+         QStringLiteral("<html><head>") + B + QStringLiteral("<title>T</title>") + body + QStringLiteral("<p>x</p></html>")},
         {"html only", QStringLiteral("<html lang=en><p>x</p>"),
-         QStringLiteral("<html lang=en>") + B + QStringLiteral("<p>x</p>") + body},
+         QStringLiteral("<html lang=en>") + B + body + QStringLiteral("<p>x</p>")},
         {"body without head", QStringLiteral("<!DOCTYPE html>\n<body>x</body>"),
          QStringLiteral("<!DOCTYPE html>\n") + B + QStringLiteral("<body") + kAttrs + QStringLiteral(">x</body>")},
+        {"optional tags left out", QStringLiteral("<!DOCTYPE html><title>T</title><meta charset=utf-8><p>one"),
+         QStringLiteral("<!DOCTYPE html><title>T</title><meta charset=utf-8>") + B + body + QStringLiteral("<p>one")},
+        // An element that cannot stand in a head ends it early: the block goes right after the head start
+        // tag, so nothing of the program's follows the body's start.
+        {"head ended by an element",
+         QStringLiteral("<html><head><title>t</title><div>d</div><style>s</style></head><body class=b><p>y</p></body></html>"),
+         QStringLiteral("<html><head>") + B + QStringLiteral("<title>t</title>") + body
+             + QStringLiteral("<div>d</div><style>s</style></head><body class=b><p>y</p></body></html>")},
+        {"text between head and body", QStringLiteral("<head></head>\ntext<body>x</body>"),
+         QStringLiteral("<head>") + B + QStringLiteral("</head>\n") + body + QStringLiteral("text<body>x</body>")},
+        {"an editable body tag after the start", QStringLiteral("<head></head>text<body contenteditable=false>x"),
+         QStringLiteral("<head>") + B + QStringLiteral("</head>text<body contenteditable=false>x")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(MakeEditablePageText(c.in), c.out) << c.name;
+}
+
+TEST(EditablePage, WhiteSpaceAroundTheBodysEndIsLeftOutButNothingElse)
+{
+    const QString &B = EditablePageHeadBlock();
+    EXPECT_EQ(MakeEditablePageText(QStringLiteral("<head></head><body>x</body>\n<script>var a = 1;</script>\n"
+                                                  "<!-- c  d -->\n</html>\n trailing text\n")),
+              QStringLiteral("<head>") + B + QStringLiteral("</head><body") + kAttrs
+                  + QStringLiteral(">x</body><script>var a = 1;</script>\n<!-- c  d --></html>\n trailing text\n"));
 }
 
 TEST(InitialPage, IsOneCrLfPageWithTheEditableDivision)

@@ -160,11 +160,12 @@ TEST_F(WorkerRun, CancelOrAKillFromOutsideEndsTheRun)
 
 TEST_F(WorkerRun, OnlyAHelperThatStoppedMakingProgressIsEnded)
 {
-    WorkerProcess::setStallBound(500);
-    // Busy for longer than the bound, but busy: it finishes.
-    WorkerProcess::setProgramPath(script(QStringLiteral("busy"), "cat >/dev/null\n"
-                                                                 "i=0; while [ $i -lt 1500000 ]; do i=$((i+1)); done\n"
-                                                                 "printf 'zovezur-worker 1\\n4\\ndoneend\\n'\n"));
+    WorkerProcess::setStallBound(1000);
+    // Busy for seconds, longer than the bound, but busy all the time: it finishes.
+    WorkerProcess::setProgramPath(script(QStringLiteral("busy"),
+                                         "cat >/dev/null\n"
+                                         "exec bash -c 'while [ $SECONDS -lt 3 ]; do :; done\n"
+                                         "printf \"zovezur-worker 1\\n4\\ndoneend\\n\"'\n"));
     EXPECT_EQ(WorkerProcess::run({}, "in", 1, QStringLiteral("busy")), QList<QByteArray>{"done"});
 
     // Neither using the processor nor reading or writing: ended after the bound.

@@ -92,14 +92,13 @@ TEST_F(ViewSyncTest, CaseOnlyEditsAndDeletingEverythingAreCopied)
     EXPECT_EQ(source(w), QStringLiteral("<html><body></body></html>"));
 }
 
-TEST_F(ViewSyncTest, AnEditedFragmentBecomesAMinimalPage)
+TEST_F(ViewSyncTest, AnEditedFragmentStaysAFragment)
 {
-    winMain &w = openOn(QStringLiteral("<p>frag</p>"));
+    winMain &w = openOn(QStringLiteral("<p>frag</p>\n"));
     enterVisual(w);
     run(w, QStringLiteral("document.body.insertAdjacentHTML('beforeend', '<p>more</p>'); return 1;"));
     w.tabPane()->setSelectedIndex(0);
-    EXPECT_TRUE(source(w).startsWith(QStringLiteral("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n    <title>Document</title>")));
-    EXPECT_TRUE(source(w).contains(QStringLiteral("<p>more</p>")));
+    EXPECT_EQ(source(w), QStringLiteral("<p>frag</p>\n<p>more</p>"));
 }
 
 TEST_F(ViewSyncTest, AFailedCopyIsReportedAndTheVisualTabStays)

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstddef>
+
+// One named character reference: its name as written after "&" (with its ";" where the name needs one)
+// and the one or two code points it stands for (the second 0 when there is one).
+struct HtmlEntity {
+    const char *name;
+    char32_t first;
+    char32_t second;
+};
+
+// The reference of exactly that name (length characters), or null.
+const HtmlEntity *findHtmlEntity(const char *name, std::size_t length);
+std::size_t htmlEntityCount();
