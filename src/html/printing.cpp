@@ -21,7 +21,8 @@
 #include <QPrinter>
 #include <memory>
 
-Q_LOGGING_CATEGORY(lcPrint, "zovezur.print")
+// Page-by-page trace of the print loop, off unless asked for (QT_LOGGING_RULES="zovezur.print.debug=true").
+Q_LOGGING_CATEGORY(lcPrint, "zovezur.print", QtInfoMsg)
 
 namespace {
 
