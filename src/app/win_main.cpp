@@ -6,6 +6,8 @@
 #include "app/shell_registration.h"
 #include "app/window_title.h"
 #include "dialogs/find/find_setup.h"
+#include "dialogs/link/link_commands.h"
+#include "dialogs/table_list/table_list_commands.h"
 #include "document/new_document.h"
 #include "html/html_setup.h"
 #include "mainwindow/controls.h"
@@ -51,6 +53,8 @@ winMain::winMain() : QMainWindow(nullptr)
     setupSourceCommands(*this);
     setupFormatCommands(*this);
     setupFindWindow(*this);
+    setupLinkCommands(*this);
+    setupTableListCommands(*this);
     setupHtmlCommands(*this);
 }
 
