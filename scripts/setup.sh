@@ -8,7 +8,7 @@ PACKAGES=(
   g++ cmake make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libgl-dev
   libqscintilla2-qt6-dev libtidy-dev libmarkdown2-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev qt6-pdf-dev
   xvfb xauth xdotool imagemagick fonts-dejavu-core tidy
 )
 

@@ -6,7 +6,7 @@
 #include "document/document_file.h"
 #include "document/file_types.h"
 #include "document/markdown.h"
-#include "html/html5_conversion.h"
+#include "html/html5_commands.h"
 #include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"

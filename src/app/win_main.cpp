@@ -10,6 +10,7 @@
 #include "dialogs/link/link_commands.h"
 #include "dialogs/table_list/table_list_commands.h"
 #include "document/new_document.h"
+#include "html/html_setup.h"
 #include "mainwindow/controls.h"
 #include "menus/main_menu_bar.h"
 #include "menus/menus_setup.h"
@@ -58,6 +59,7 @@ winMain::winMain() : QMainWindow(nullptr)
     setupImageCommands(*this);
     setupLinkCommands(*this);
     setupTableListCommands(*this);
+    setupHtmlCommands(*this);
 }
 
 winMain::~winMain() = default;

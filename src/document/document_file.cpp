@@ -6,9 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -114,7 +114,7 @@ QByteArray encode(const QString &text, Encoding encoding, bool *fits)
     return text.toUtf8();
 }
 
-Content read(const QString &path)
+QByteArray readRegularFile(const QString &path, qint64 maxBytes)
 {
     const QFileInfo info(path);
     if (info.isDir())
@@ -132,16 +132,43 @@ Content read(const QString &path)
         ::close(fd);
         throw AppError(notAFile);
     }
+    if (maxBytes >= 0 && status.st_size > maxBytes) {
+        ::close(fd);
+        throw AppError(QStringLiteral("\"%1\" is larger than %2 bytes.").arg(info.fileName()).arg(maxBytes));
+    }
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         throw AppError(file.errorString());
     }
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    if (maxBytes < 0) {
+        bytes = file.readAll();
+    } else {
+        // Read in parts of what the file holds, never a buffer of the limit's size, and at most one byte
+        // past the limit (the file may have grown since).
+        bytes.reserve(qsizetype(status.st_size));
+        constexpr qint64 kPart = 1 << 20;
+        for (;;) {
+            const QByteArray part = file.read(std::min(kPart, maxBytes + 1 - bytes.size()));
+            if (part.isEmpty() || file.error() != QFileDevice::NoError)
+                break;
+            bytes += part;
+            if (bytes.size() > maxBytes)
+                break;
+        }
+    }
     if (file.error() != QFileDevice::NoError)
         throw AppError(file.errorString());
+    if (maxBytes >= 0 && bytes.size() > maxBytes)
+        throw AppError(QStringLiteral("\"%1\" is larger than %2 bytes.").arg(info.fileName()).arg(maxBytes));
+    return bytes;
+}
+
+Content read(const QString &path)
+{
     Content content;
-    content.text = decode(bytes, &content.encoding);
+    content.text = decode(readRegularFile(path), &content.encoding);
     return content;
 }
 
@@ -155,25 +182,17 @@ WriteResult write(const QString &path, const QString &text, Encoding encoding)
 
     // The new text goes into a temporary file beside the document, which then takes the document's place.
     // There is no direct write: a folder that allows no new file leaves the old file as it is rather than
-    // half overwritten. Unbuffered, so that a short write is seen at once and retried for its reason.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    // half overwritten.
+    replaceFile(path, bytes, [&path](const QString &reason) {
         const QFileInfo target(path);
         const QFileInfo folder(target.absolutePath());
         if (folder.isDir() && (!target.exists() || target.isWritable()))
-            throw AppError(QStringLiteral("No temporary file can be made in the folder \"%1\" (%2), so the file "
-                                          "cannot be replaced safely and was left as it was. Use Save As to save "
-                                          "the document in another folder.")
-                               .arg(QDir::toNativeSeparators(folder.absoluteFilePath()), file.errorString()));
-        throw AppError(file.errorString());
-    }
-    if (!writeFully(file, bytes)) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw AppError(reason);
-    }
-    if (!file.commit())
-        throw AppError(file.errorString());
+            return QStringLiteral("No temporary file can be made in the folder \"%1\" (%2), so the file cannot be "
+                                  "replaced safely and was left as it was. Use Save As to save the document in "
+                                  "another folder.")
+                .arg(QDir::toNativeSeparators(folder.absoluteFilePath()), reason);
+        return reason;
+    });
     return result;
 }
 

@@ -21,6 +21,11 @@ QString decode(const QByteArray &bytes, Encoding *encoding = nullptr);
 // no byte for), answers UTF-8 and sets *fits to false.
 QByteArray encode(const QString &text, Encoding encoding, bool *fits = nullptr);
 
+// The bytes of the regular file at path, opened without waiting, so that a named pipe or a device put
+// there is never read. Throws AppError with the reason: a folder, not a regular file, larger than maxBytes
+// (when maxBytes is not negative), missing or unreadable.
+QByteArray readRegularFile(const QString &path, qint64 maxBytes = -1);
+
 // Reads a whole regular file, never waiting on a pipe or device. Throws AppError with the reason when it
 // cannot (missing, a folder, not a regular file, unreadable).
 Content read(const QString &path);

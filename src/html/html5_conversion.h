@@ -1,7 +1,74 @@
 #pragma once
 
-class winMain;
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <functional>
+#include <optional>
 
-// Converts the source editor's text to HTML5 and formats it, without a conversion summary. Selects the
-// Edit tab first when another tab is shown; a blank document shows "No content to convert.".
-void ConverttoHTML5TidyAll(winMain &w);
+// The HTML5 conversion: legacy markup (old document types, presentational elements and attributes)
+// rewritten into HTML5 by plain text rewriting, letter case ignored, every change recorded in a
+// conversion log. Each step takes the whole document and returns the whole new document in one pass.
+// Line breaks the conversion inserts are CR LF.
+
+// ---- conversion log ----
+// An entry is the type ("success", "warning" or "info"), ": " and the message.
+void LogConversion(QStringList &log, const QString &type, const QString &message);
+// The log as the summary box shows it: a header, an empty line and one bullet line per entry; an empty
+// log says that nothing was needed.
+QString conversionSummaryText(const QStringList &log);
+
+// ---- the pipeline ----
+struct Html5Conversion {
+    QString text;                 // the converted document; the input unchanged when a step failed
+    std::optional<QString> error; // why a step failed
+};
+// Empties the log, then runs the document type, structure, element and attribute steps, logs the
+// semantic hints and cleans up. A failing step leaves the input as it was; the log keeps what the steps
+// before it logged.
+Html5Conversion ConvertToHTML5(const QString &text, QStringList &log);
+
+// Replaces the five legacy document types (from "<!DOCTYPE" through its ">", over several lines too) by
+// "<!DOCTYPE html>"; a document without any "<!DOCTYPE" gets it in front.
+QString ConvertDoctype(const QString &text, QStringList &log);
+// Gives the first html start tag lang="en" (unless it names a language already), and, when the document
+// declares no charset, a UTF-8 charset line after every head start tag and a viewport line after the tag
+// that holds the first "charset".
+QString EnsureHTML5Structure(const QString &text, QStringList &log);
+
+// The element and attribute steps take the text by value: a caller that hands its text over lets the
+// steps write into its buffer again.
+
+// The nine presentational elements (center, font, b, i, u, strike, s, tt, big) as HTML5 or styled ones.
+QString ConvertDeprecatedElements(QString text, QStringList &log);
+// Every opening tag "<" + oldName + " " with attributes starts with newNameText instead; the tag's
+// attributes stay as written. A tag without a ">" after it ends the rewriting.
+QString ReplaceTagWithAttributes(const QString &text, QStringView oldName, QStringView newNameText);
+
+// bgcolor, text, align, valign, width and height moved into the style attribute; border, cellpadding and
+// cellspacing removed.
+QString RemoveDeprecatedAttributes(QString text, QStringList &log);
+// Moves each attribute of that name (written name=value, white space before the name, inside a tag) into
+// a declaration of property in the tag's style attribute. An attribute less than 50 characters after the
+// start of the tag just rewritten is passed over.
+QString ConvertAttributeToStyle(const QString &text, QStringView attribute, QStringView property, QStringList &log);
+// Deletes each attribute of that name with its value and the spaces before it.
+QString RemoveAttribute(const QString &text, QStringView attribute);
+
+// Hints towards semantic elements (header, footer, nav, aside, article); the text is not changed.
+void AddSemanticSuggestions(const QString &text, QStringList &log);
+// Empty double-quoted attribute values become bare names and runs of spaces one space, except in the
+// content of pre, textarea, script and style elements and in comments.
+QString CleanupHTML5(const QString &text, QStringList &log);
+
+// The number of non-overlapping occurrences of search in text, letter case ignored.
+qsizetype CountOccurrences(QStringView text, QStringView search);
+// "HTML5 document structure is valid", or "HTML5 Validation: " and what is missing (doctype, html, head,
+// body), tested line by line.
+QString html5StructureStatus(const QString &text);
+
+// For tests: called with each step's name before the step runs, in the conversion and in the single-file
+// export; a probe that throws makes that step fail. Empty to remove it.
+using ConversionStepProbe = std::function<void(const QString &step)>;
+void setConversionStepProbe(ConversionStepProbe probe);
+void probeConversionStep(const QString &step);

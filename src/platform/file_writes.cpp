@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 bool writeFully(QFileDevice &file, QByteArrayView bytes)
 {
@@ -40,4 +41,20 @@ QFileDevice::Permissions copyPermissions(const QString &path)
     if (!info.exists())
         return QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     return info.permissions() & readWrite;
+}
+
+void replaceFile(const QString &path, const QByteArray &bytes,
+                 const std::function<QString(const QString &reason)> &openFailure)
+{
+    // Unbuffered, so that a short write is seen at once and retried for its reason.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw AppError(openFailure ? openFailure(file.errorString()) : file.errorString());
+    if (!writeFully(file, bytes)) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw AppError(reason);
+    }
+    if (!file.commit())
+        throw AppError(file.errorString());
 }

@@ -5,6 +5,8 @@
 #include <QFileDevice>
 #include <QString>
 
+#include <functional>
+
 // Writes all of bytes to a file opened unbuffered. A short write (a full disk) sets no error of its own,
 // so the rest is written again until the system refuses with its reason, which file.errorString() then
 // holds. False when not all was written.
@@ -19,3 +21,10 @@ void writeNewFile(const QString &path, const QByteArray &bytes, QFileDevice::Per
 // The permission bits for a file that holds a copy of the file at path: that file's read and write bits.
 // Owner read and write when path cannot be read.
 QFileDevice::Permissions copyPermissions(const QString &path);
+
+// Writes bytes as the file at path, atomically: into a temporary file beside it that then takes its place,
+// so an old file stays whole until the new one is complete. No direct write where the folder allows no
+// temporary file. Throws AppError with the reason; when the temporary file cannot be made, with what
+// openFailure makes of the reason, if given.
+void replaceFile(const QString &path, const QByteArray &bytes,
+                 const std::function<QString(const QString &reason)> &openFailure = {});

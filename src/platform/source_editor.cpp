@@ -3,6 +3,8 @@
 #include "platform/source_editor_accessible.h"
 
 #include <QAccessible>
+#include <QPainter>
+#include <QRect>
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 
@@ -464,4 +466,29 @@ void SourceEditor::resizeEvent(QResizeEvent *event)
 {
     QsciScintilla::resizeEvent(event);
     placeInfoBar();
+}
+
+void SourceEditor::setPrintColourMode(int mode)
+{
+    SendScintilla(SCI_SETPRINTCOLOURMODE, static_cast<unsigned long>(mode));
+}
+
+int SourceEditor::printColourMode() const
+{
+    return int(sci(SCI_GETPRINTCOLOURMODE));
+}
+
+void SourceEditor::setPrintWrapMode(int mode)
+{
+    SendScintilla(SCI_SETPRINTWRAPMODE, static_cast<unsigned long>(mode));
+}
+
+int SourceEditor::printWrapMode() const
+{
+    return int(sci(SCI_GETPRINTWRAPMODE));
+}
+
+long SourceEditor::formatRange(bool draw, QPainter *painter, const QRect &rect, long from, long to)
+{
+    return SendScintilla(SCI_FORMATRANGE, draw ? 1ul : 0ul, painter, rect, from, to);
 }

@@ -9,6 +9,9 @@
 
 #include <optional>
 
+class QPainter;
+class QRect;
+
 // The source editor. Scintilla counts positions in UTF-8 bytes; the rest of the program works on QString
 // indices (UTF-16 units). This class is the one place that converts between the two.
 class SourceEditor : public QsciScintilla {
@@ -86,6 +89,16 @@ public:
     // Removes the editor's own key binding of key (a Qt key code with modifiers), so that a menu item
     // carrying that shortcut receives it.
     void releaseKey(int qtKey);
+
+    // Printing. The colour mode (SC_PRINT_*) and wrap mode (SC_WRAP_*) hold for every later page layout.
+    void setPrintColourMode(int mode);
+    int printColourMode() const;
+    void setPrintWrapMode(int mode);
+    int printWrapMode() const;
+    // Lays out the text from Scintilla position from up to to as one page in rect of painter, drawing it
+    // when draw is true (the painter's device resolution decides the size of the type). Answers the
+    // position at which the next page starts. Positions here are Scintilla's, up to length().
+    long formatRange(bool draw, QPainter *painter, const QRect &rect, long from, long to);
 
     // The editor's status text: a line of information about the editor's state, shown in its information
     // bar, a strip along the bottom of the text area, above the horizontal scroll bar.

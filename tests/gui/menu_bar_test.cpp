@@ -183,9 +183,10 @@ TEST_F(WindowTest, ACommandRegisteredUnderAnotherLetterCaseIsFound)
 {
     winMain &w = openWindow();
     int ran = 0;
-    w.setMenuAction(QStringLiteral("FileExportSourceasPDF"), [&] { return ++ran > 0; });
-    EXPECT_TRUE(w.menuItem(QStringLiteral("FileExportSourceasPDF"))->isEnabled());
-    w.menuItem(QStringLiteral("FileExportSourceasPDF"))->trigger();
+    // A name no real command uses, so that only the letter-case-blind lookup can find it.
+    w.setMenuAction(QStringLiteral("TestOnlyCommandName"), [&] { return ++ran > 0; });
+    EXPECT_EQ(ResolveMenuCommand(w, QStringLiteral("testonlycommandNAME")), QStringLiteral("TestOnlyCommandName"));
+    EXPECT_TRUE(DispatchMenuCommand(w, QStringLiteral("testonlycommandNAME")));
     EXPECT_EQ(ran, 1);
 }
 

@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QPrinter>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -106,10 +107,19 @@ std::optional<QColor> ScriptedPrompts::chooseColor(const QColor &initial, const 
     return c;
 }
 
-bool ScriptedPrompts::printDialog(QPrinter *)
+bool ScriptedPrompts::printDialog(QPrinter *printer)
 {
     bool ok;
-    return answer(QStringLiteral("print"), QString(), {}, &ok).toBool();
+    const QVariant a = answer(QStringLiteral("print"), QString(), {}, &ok);
+    if (!ok)
+        return false;
+    if (a.typeId() == QMetaType::QString) {
+        // Printing to a file: the job runs as on a printer and writes a PDF there.
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(a.toString());
+        return true;
+    }
+    return a.toBool();
 }
 
 bool ScriptedPrompts::openUrl(const QString &url)

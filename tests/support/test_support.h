@@ -41,7 +41,8 @@ public:
 
     // Expects a prompt of kind next (in order) and answers it with answer. For "savePrompt" the answer is
     // "Save", "DontSave" or "Cancel"; for yes/no prompts a bool; for file prompts a path; for "color" a
-    // QColor (or invalid for cancel).
+    // QColor (or invalid for cancel); for "print" true, false, or a file path: the printer then writes a PDF
+    // there.
     ScriptedPrompts &expect(const QString &kind, const QVariant &answer = QVariant());
     // Answers every prompt of kind with answer, however often it comes (zero times included).
     ScriptedPrompts &allow(const QString &kind, const QVariant &answer = QVariant());

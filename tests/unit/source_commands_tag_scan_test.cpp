@@ -175,11 +175,14 @@ TEST(SourceTagScan, CaseBlindSearchAnswersAsQtDoes)
 {
     QRandomGenerator rng(7);
     const QStringList needles = {QStringLiteral("<style>"), QStringLiteral("</p>"), QStringLiteral("<P"),
-                                 QStringLiteral("</HEAD>"), QStringLiteral("<é"), QStringLiteral("<")};
+                                 QStringLiteral("</HEAD>"), QStringLiteral("<é"), QStringLiteral("<"),
+                                 QStringLiteral("style="), QStringLiteral("K"), QStringLiteral("Abc")};
     const QStringList pieces = {QStringLiteral("<Style>"), QStringLiteral("<st"), QStringLiteral("</P>"),
                                 QStringLiteral("</head>"), QStringLiteral("<É"), QStringLiteral("abc"),
                                 QStringLiteral("😀"), QStringLiteral("<"), QStringLiteral("</h"),
-                                QStringLiteral("<\u017Ftyle>")}; // a long s folds to s
+                                QStringLiteral("<\u017Ftyle>"), // a long s folds to s
+                                QStringLiteral("\u017Ftyle="), QStringLiteral("STYLE="), QStringLiteral("\u212A"),
+                                QStringLiteral("ABC abc")}; // the Kelvin sign folds to k
     for (int round = 0; round < 300; ++round) {
         QString text;
         const int n = int(rng.bounded(1, 30));

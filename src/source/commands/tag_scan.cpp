@@ -73,8 +73,51 @@ bool equalsIgnoringCase(QStringView a, QStringView b)
     return true;
 }
 
+// The search for a needle that begins with an ASCII letter (an attribute name, a word): candidates are
+// the places holding that letter in either case, or any character beyond ASCII (which may fold to it);
+// each is then compared whole.
+qsizetype indexOfLetterFirst(QStringView text, QStringView needle, qsizetype from)
+{
+    from = std::max<qsizetype>(from, 0);
+    const qsizetype last = text.size() - needle.size();
+    const char16_t lower = foldAscii(needle[0].unicode());
+    const char16_t *data = reinterpret_cast<const char16_t *>(text.data());
+    const auto matchesAt = [&](qsizetype i) { return equalsIgnoringCase(text.mid(i, needle.size()), needle); };
+#if defined(__SSE2__)
+    const __m128i letter = _mm_set1_epi16(short(lower));
+    const __m128i fold = _mm_set1_epi16(0x20);
+    const __m128i high = _mm_set1_epi16(short(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    while (from + 8 <= text.size() && from <= last) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + from));
+        const __m128i same = _mm_cmpeq_epi16(_mm_or_si128(v, fold), letter);
+        const __m128i beyondAscii = _mm_andnot_si128(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero),
+                                                     _mm_cmpeq_epi16(zero, zero));
+        int mask = _mm_movemask_epi8(_mm_or_si128(same, beyondAscii));
+        while (mask != 0) {
+            const qsizetype i = from + __builtin_ctz(unsigned(mask)) / 2;
+            if (i > last)
+                return -1;
+            if (matchesAt(i))
+                return i;
+            mask &= mask - 1;
+            mask &= mask - 1;
+        }
+        from += 8;
+    }
+#endif
+    for (; from <= last; ++from) {
+        const char16_t c = data[from];
+        if ((c >= 128 || foldAscii(c) == lower) && matchesAt(from))
+            return from;
+    }
+    return -1;
+}
+
 qsizetype indexOfIgnoringCase(QStringView text, QStringView needle, qsizetype from)
 {
+    if (!needle.isEmpty() && needle[0].unicode() < 128 && QChar::isLetter(needle[0].unicode()))
+        return indexOfLetterFirst(text, needle, from);
     if (needle.isEmpty() || !hasNoCase(needle[0]))
         return text.indexOf(needle, from, Qt::CaseInsensitive);
     from = std::max<qsizetype>(from, 0);

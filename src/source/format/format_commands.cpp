@@ -222,20 +222,24 @@ void OutdentLines(winMain &w)
     editor->setFocus();
 }
 
+void FormatDocumentPass(winMain &w)
+{
+    try {
+        SourceEditor *editor = &w.sourceEditor();
+        const QString text = editor->documentText();
+        const QString result = FormatAll(text);
+        if (result.compare(text, Qt::CaseInsensitive) != 0) {
+            editor->replaceDocumentText(result);
+            setSelection(editor, 0, 0);
+            editor->setFocus();
+        }
+    } catch (...) {
+        message(QStringLiteral("Error formatting document: ") + currentExceptionMessage());
+    }
+}
+
 void FormatDocumentTwice(winMain &w)
 {
-    for (int pass = 0; pass < 2; ++pass) {
-        try {
-            SourceEditor *editor = &w.sourceEditor();
-            const QString text = editor->documentText();
-            const QString result = FormatAll(text);
-            if (result.compare(text, Qt::CaseInsensitive) != 0) {
-                editor->replaceDocumentText(result);
-                setSelection(editor, 0, 0);
-                editor->setFocus();
-            }
-        } catch (...) {
-            message(QStringLiteral("Error formatting document: ") + currentExceptionMessage());
-        }
-    }
+    FormatDocumentPass(w);
+    FormatDocumentPass(w);
 }

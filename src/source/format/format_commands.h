@@ -45,8 +45,9 @@ void OutdentLines(winMain &w);
 // Replaces the editor's text from start up to end with newText (one undo step); the caret goes after it.
 void ReplaceSelection(winMain &w, qint64 start, qint64 end, const QString &newText);
 
-// The formatting after an HTML5 conversion (also after a Markdown file is opened): two passes, each
-// running FormatAll over the editor's text and, when the result differs (letter case ignored), writing it
-// back, putting the caret at the start and focusing the editor. A failing pass shows
-// "Error formatting document: " and the message.
+// The formatting after an HTML5 conversion: one pass runs FormatAll over the editor's text and, when the
+// result differs (letter case ignored), writes it back, puts the caret at the start and focuses the editor.
+// A failing pass shows "Error formatting document: " and the message. After a Markdown file is opened the
+// pass runs twice.
+void FormatDocumentPass(winMain &w);
 void FormatDocumentTwice(winMain &w);

@@ -1,0 +1,206 @@
+// The HTML5 conversion, the single-file export and the source PDF on real pages, beside the cost of one
+// copy of the text. Inputs are made from
+// the shared corpus at run time: the legacy XHTML page repeated to 1 MB and 10 MB (the two sizes show
+// whether the cost grows in step with the text); a page of 100 000 font elements; a 10 MB legacy page
+// that names 300 generated local files (100 style sheets, 100 scripts, 100 images); and the source PDF of
+// the long print page, with its seconds and bytes per page.
+#include "app/application.h"
+#include "app/win_main.h"
+#include "html/html5_conversion.h"
+#include "html/printing.h"
+#include "html/single_file_export.h"
+#include "platform/source_editor.h"
+#include "source/editor_setup.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace {
+
+QString corpus(const char *name)
+{
+    QFile f(QStringLiteral(ZOVEZUR_CORPUS_DIR "/") + QString::fromLatin1(name));
+    if (!f.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "missing corpus file %s\n", name);
+        std::exit(1);
+    }
+    return QString::fromUtf8(f.readAll());
+}
+
+// The unit repeated to megabytes * 2^20 characters at least.
+QString repeated(const QString &unit, int megabytes)
+{
+    const qsizetype target = qsizetype(megabytes) * 1024 * 1024;
+    QString text;
+    text.reserve(target + unit.size());
+    while (text.size() < target)
+        text += unit;
+    return text;
+}
+
+const QString &legacy(int megabytes)
+{
+    static const QString unit = corpus("legacy-html4.html");
+    static const QString one = repeated(unit, 1);
+    static const QString ten = repeated(unit, 10);
+    return megabytes == 1 ? one : ten;
+}
+
+void BM_ConvertToHTML5(benchmark::State &state)
+{
+    const QString &text = legacy(int(state.range(0)));
+    QStringList log;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ConvertToHTML5(text, log));
+    state.SetLabel(std::to_string(state.range(0)) + " MB legacy page");
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+BENCHMARK(BM_ConvertToHTML5)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// The cost of one copy of the text into a new string: the unit the steps are measured against (each step
+// that changes the text writes it once; on a busy machine memory bandwidth sets the pace).
+void BM_OneCopyOfTheText(benchmark::State &state)
+{
+    const QString &text = legacy(int(state.range(0)));
+    for (auto _ : state) {
+        QString copy;
+        copy.reserve(text.size());
+        copy += text;
+        benchmark::DoNotOptimize(copy);
+    }
+    state.SetLabel(std::to_string(state.range(0)) + " MB");
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+BENCHMARK(BM_OneCopyOfTheText)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+void BM_ConvertManyFontElements(benchmark::State &state)
+{
+    QString text = QStringLiteral("<html><head></head><body>\r\n");
+    for (int i = 0; i < 100000; ++i)
+        text += QStringLiteral("<font color=\"red\" size=\"2\">word</font> <FONT>x</FONT>\r\n");
+    text += QStringLiteral("</body></html>");
+    QStringList log;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ConvertToHTML5(text, log));
+    state.SetLabel("100 000 font elements");
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+BENCHMARK(BM_ConvertManyFontElements)->Unit(benchmark::kMillisecond);
+
+// Each conversion step alone on the legacy page, to tell which one costs what.
+void BM_ConversionStep(benchmark::State &state)
+{
+    static const char *const names[] = {"document type", "structure", "elements", "attributes", "hints", "clean-up"};
+    const QString &text = legacy(int(state.range(0)));
+    const int step = int(state.range(1));
+    QStringList log;
+    for (auto _ : state) {
+        switch (step) {
+        case 0: benchmark::DoNotOptimize(ConvertDoctype(text, log)); break;
+        case 1: benchmark::DoNotOptimize(EnsureHTML5Structure(text, log)); break;
+        case 2: benchmark::DoNotOptimize(ConvertDeprecatedElements(text, log)); break;
+        case 3: benchmark::DoNotOptimize(RemoveDeprecatedAttributes(text, log)); break;
+        case 4: AddSemanticSuggestions(text, log); break;
+        default: benchmark::DoNotOptimize(CleanupHTML5(text, log)); break;
+        }
+        log.clear();
+    }
+    state.SetLabel(std::to_string(state.range(0)) + " MB, " + names[step]);
+}
+BENCHMARK(BM_ConversionStep)->ArgsProduct({{10}, {0, 1, 2, 3, 4, 5}})->Unit(benchmark::kMillisecond);
+
+// A saved 10 MB legacy document beside 300 small local files it names.
+struct ExportFixture {
+    QTemporaryDir dir;
+    QString document;
+    QString text;
+
+    ExportFixture()
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("assets"));
+        QString head, body;
+        for (int i = 0; i < 100; ++i) {
+            const QString n = QString::number(i);
+            write(QStringLiteral("assets/s") + n + QStringLiteral(".css"), "p.c" + n.toUtf8() + " { color: #123; }\r\n");
+            write(QStringLiteral("assets/j") + n + QStringLiteral(".js"), "var v" + n.toUtf8() + " = 1;\n");
+            write(QStringLiteral("assets/i") + n + QStringLiteral(".gif"), QByteArray("GIF89a") + QByteArray(400, '\1'));
+            head += QStringLiteral("<link rel=\"stylesheet\" href=\"assets/s%1.css\">\r\n").arg(i);
+            head += QStringLiteral("<script src=\"assets/j%1.js\"></script>\r\n").arg(i);
+            body += QStringLiteral("<img src=\"assets/i%1.gif\" alt=\"\">\r\n").arg(i);
+        }
+        text = QStringLiteral("<html><head>\r\n") + head + QStringLiteral("</head><body>\r\n") + body + legacy(10)
+               + QStringLiteral("</body></html>");
+        document = dir.filePath(QStringLiteral("page.html"));
+    }
+    void write(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            std::exit(1);
+    }
+};
+
+void BM_SingleFileExport(benchmark::State &state)
+{
+    static ExportFixture fixture;
+    QStringList log;
+    for (auto _ : state) {
+        const SingleFileExport result = ConvertToSingleFileHTML5(fixture.text, fixture.document, log);
+        for (const QString &value : result.leftExternal)
+            if (value.startsWith(QLatin1String("assets/")))
+                state.SkipWithError("a generated file was not embedded");
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetLabel("10 MB legacy page naming 300 local files");
+    state.SetBytesProcessed(state.iterations() * fixture.text.size() * 2);
+}
+BENCHMARK(BM_SingleFileExport)->Unit(benchmark::kMillisecond);
+
+// The source PDF of the 1.9 MB print page in the set-up editor: one run, with seconds and bytes per page.
+void BM_SourcePdfOfThePrintPage(benchmark::State &state)
+{
+    winMain *w = winMain::instance();
+    SetupHTML5(*w);
+    SourceEditor *editor = w->ScintillaControlMBS1();
+    editor->loadDocumentText(corpus("rust-book-print.html"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("source.pdf"));
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const SourcePages pages = writeSourcePdf(editor, path, QStringLiteral("rust-book-print"));
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        const double count = double(pages.positions.size());
+        state.counters["pages"] = count;
+        state.counters["s_per_page"] = seconds / count;
+        state.counters["bytes_per_page"] = double(QFileInfo(path).size()) / count;
+    }
+}
+BENCHMARK(BM_SourcePdfOfThePrintPage)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    QStandardPaths::setTestModeEnabled(true);
+    Startup::prepareEnvironment();
+    App app(argc, argv);
+    Startup::earlyStartup(app);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

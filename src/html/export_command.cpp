@@ -1,0 +1,72 @@
+#include "html/export_command.h"
+
+#include "app/win_main.h"
+#include "app/window_title.h"
+#include "document/document_file.h"
+#include "document/file_types.h"
+#include "html/save_target.h"
+#include "html/single_file_export.h"
+#include "platform/errors.h"
+#include "platform/prompts.h"
+#include "platform/source_editor.h"
+#include "visual/view_switching.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+constexpr int kNamedReferences = 10;
+
+void message(const QString &text)
+{
+    Prompts::instance().message(text);
+}
+
+// The third line of the success message: the references that were not embedded.
+QString leftExternalLine(const QStringList &values)
+{
+    QStringList named = values.mid(0, kNamedReferences);
+    QString line = QStringLiteral("Kept as references, not embedded: ") + named.join(QStringLiteral(", "));
+    if (values.size() > kNamedReferences)
+        line += QStringLiteral(" and %1 more").arg(values.size() - kNamedReferences);
+    return line;
+}
+
+} // namespace
+
+bool FileExportSingleFile_Action(winMain &w)
+{
+    if (shownView(w) != View::Source) {
+        message(QStringLiteral("Single file export is only available in the HTML Edit tab."));
+        return true;
+    }
+    try {
+        const QString text = w.sourceEditor().documentText();
+        if (text.trimmed().isEmpty()) {
+            message(QStringLiteral("No HTML content to export."));
+            return true;
+        }
+        const QString filter = FileTypeGroup1::filter({FileTypeGroup1::HTML(), FileTypeGroup1::Any()});
+        QString path = Prompts::instance().saveFileName(QStringLiteral("Export Single File HTML5"), filter,
+                                                        suggestedSavePath(w, QStringLiteral("single-file-export.html")));
+        if (path.isEmpty())
+            return true;
+        path = withDefaultExtension(path, QStringLiteral(".html"));
+
+        const SingleFileExport result = ConvertToSingleFileHTML5(text, w.document().currentFile, w.conversionLog);
+        if (result.error)
+            throw AppError(*result.error);
+        DocumentFile::write(path, result.text, DocumentFile::Encoding::Utf8);
+
+        QString done = QStringLiteral("Single file HTML5 export completed successfully!") + kCrLf
+                       + QStringLiteral("Saved to: ") + QFileInfo(path).fileName();
+        if (!result.leftExternal.isEmpty())
+            done += kCrLf + leftExternalLine(result.leftExternal);
+        message(done);
+    } catch (...) {
+        message(QStringLiteral("Error exporting single file HTML5: ") + currentExceptionMessage());
+    }
+    UpdateWindowTitle(w);
+    return true;
+}

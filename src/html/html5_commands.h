@@ -1,0 +1,21 @@
+#pragma once
+
+class winMain;
+
+// The Format menu's HTML5 conversion commands, on the source editor's whole text. Both work only on the
+// Edit tab (elsewhere they say so), convert, and after a change put the caret at the start, focus the
+// editor and show the conversion summary. A failed conversion shows "Error converting to HTML5: " and
+// the reason. The Tidy All variant then formats the document once. Both answer true.
+bool FormatConvertHTML5_Action(winMain &w);
+bool FormatConverttoHTML5TidyAll_Action(winMain &w);
+
+// Converts the source editor's text to HTML5 and formats it twice, without a conversion summary. Selects
+// the Edit tab first when another tab is shown; a blank document shows "No content to convert.". Runs
+// after a Markdown file is opened.
+void ConverttoHTML5TidyAll(winMain &w);
+
+// Shows the window's conversion log in one message box.
+void ShowConversionSummary(winMain &w);
+
+// Clears the editor's indicators and sets its status text to what the document's structure lacks.
+void ValidateHTML5Syntax(winMain &w);

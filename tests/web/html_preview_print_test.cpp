@@ -1,0 +1,170 @@
+// The preview's PDF export and printing, read back with Qt PDF: the page's text, the current document off
+// the Preview tab and from the visual view; and a single-file export shown offline with its styles,
+// script and image.
+#include "platform/source_editor.h"
+#include "platform/web_view.h"
+#include "support/window_fixture.h"
+#include "visual/view_switching.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPdfDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+
+namespace {
+
+using testsupport::readBytes;
+using testsupport::waitUntil;
+using testsupport::WindowTest;
+using testsupport::writeBytes;
+
+constexpr int kSlowBound = 120000; // bounds a stalled engine only; a busy machine is slow, not failing
+
+class PreviewPrint : public WindowTest {
+protected:
+    // The PDF written to path once it is complete, as text.
+    static QString pdfText(const QString &path)
+    {
+        QPdfDocument pdf;
+        const bool loaded = waitUntil(
+            [&] { return QFileInfo(path).size() > 0 && pdf.load(path) == QPdfDocument::Error::None; }, kSlowBound);
+        if (!loaded)
+            return QStringLiteral("<no PDF>");
+        QString text;
+        for (int i = 0; i < pdf.pageCount(); ++i)
+            text += pdf.getAllText(i).text() + QLatin1Char('\n');
+        return text;
+    }
+    void writeColourImages()
+    {
+        for (const auto &[name, colour] : {std::pair{"red.png", Qt::red}, std::pair{"blue.png", Qt::blue}}) {
+            QImage image(40, 40, QImage::Format_RGB32);
+            image.fill(colour);
+            ASSERT_TRUE(image.save(docPath(QLatin1String(name))));
+        }
+    }
+    static QString pageShowing(const QString &image)
+    {
+        return QStringLiteral("<html><body><img src=\"") + image
+               + QStringLiteral("\" style=\"width: 400px; height: 400px\"></body></html>");
+    }
+    // Red or blue: the colour that covers more of the printed PDF's first page (white when neither).
+    static Qt::GlobalColor printedColour(const QString &path)
+    {
+        QPdfDocument pdf;
+        if (!waitUntil([&] { return QFileInfo(path).size() > 0 && pdf.load(path) == QPdfDocument::Error::None; },
+                       kSlowBound))
+            return Qt::transparent;
+        const QImage page = pdf.render(0, QSize(300, 420)).convertToFormat(QImage::Format_RGB32);
+        int red = 0, blue = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor c = page.pixelColor(x, y);
+                red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+                blue += c.blue() > 200 && c.red() < 60 && c.green() < 60;
+            }
+        return red > 1000 && red > blue ? Qt::red : blue > 1000 ? Qt::blue : Qt::white;
+    }
+    static void show(winMain &w, View view)
+    {
+        showView(w, view);
+        ASSERT_EQ(shownView(w), view);
+    }
+};
+
+TEST_F(PreviewPrint, ExportAsPdfHoldsThePageAndLeavesTheDocument)
+{
+    const QString page = QStringLiteral("<html><body><h1>Quarterly report</h1><p>Alpha beta</p></body></html>");
+    winMain &w = openSavedWindow(page);
+    show(w, View::Preview);
+    const QString title = w.windowTitle();
+
+    prompts->expect(QStringLiteral("saveFile"), QString());
+    EXPECT_FALSE(w.runMenuAction(QStringLiteral("FileExportasPDF")));
+    EXPECT_EQ(prompts->shown().last().request.toStringList().last(), docPath(QStringLiteral("document.pdf")));
+
+    prompts->expect(QStringLiteral("saveFile"), docPath(QStringLiteral("report")));
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileExportasPDF")));
+    const QString text = pdfText(docPath(QStringLiteral("report.pdf")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Quarterly report"))) << text.toStdString();
+    EXPECT_EQ(w.document().currentFile, QDir::toNativeSeparators(docPath(QStringLiteral("page.html"))));
+    EXPECT_EQ(w.windowTitle(), title);
+    EXPECT_EQ(readBytes(docPath(QStringLiteral("page.html"))), page.toUtf8());
+}
+
+// Printing goes through page pictures, so which document was printed is told by a picture's colour.
+TEST_F(PreviewPrint, PrintOffThePreviewTabPrintsTheCurrentSource)
+{
+    writeColourImages();
+    winMain &w = openSavedWindow(pageShowing(QStringLiteral("red.png")));
+    ASSERT_TRUE(w.HTMLViewer1()->waitForLoad(kSlowBound));
+    w.ScintillaControlMBS1()->replaceDocumentText(pageShowing(QStringLiteral("blue.png")));
+
+    const QString printed = docPath(QStringLiteral("printed.pdf"));
+    QSignalSpy finished(w.HTMLViewer1(), &QWebEngineView::printFinished);
+    prompts->expect(QStringLiteral("print"), printed);
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FilePrint")));
+    EXPECT_EQ(printedColour(printed), Qt::blue);
+    // The file can be complete before the web view reports the job finished; until then a new job is
+    // refused.
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, kSlowBound));
+
+    // A cancelled dialog prints nothing.
+    prompts->expect(QStringLiteral("print"), false);
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FilePrint")));
+}
+
+TEST_F(PreviewPrint, PrintOnTheVisualTabCopiesItsEditsFirst)
+{
+    writeColourImages();
+    winMain &w = openSavedWindow(pageShowing(QStringLiteral("red.png")));
+    show(w, View::Visual);
+    ASSERT_TRUE(w.HTMLViewerWYSIWYG()->waitForLoad(kSlowBound));
+    ASSERT_TRUE(w.HTMLViewerWYSIWYG()->evaluateScript(
+        QStringLiteral("document.querySelector('img').setAttribute('src', 'blue.png'); return 1;")));
+
+    const QString printed = docPath(QStringLiteral("visual.pdf"));
+    prompts->expect(QStringLiteral("print"), printed);
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FilePrint")));
+    EXPECT_EQ(printedColour(printed), Qt::blue);
+    EXPECT_TRUE(w.ScintillaControlMBS1()->documentText().contains(QStringLiteral("blue.png")));
+}
+
+TEST_F(PreviewPrint, AnExportShowsItsStylesScriptAndImageOffline)
+{
+    QDir().mkpath(docPath(QStringLiteral("css")));
+    QDir().mkpath(docPath(QStringLiteral("img")));
+    writeBytes(docPath(QStringLiteral("css/site.css")), "p {\r\n  color: rgb(255, 0, 0);\r\n}\r\n");
+    writeBytes(docPath(QStringLiteral("css/heading.css")), "h1 { color: rgb(0, 0, 255); }");
+    ASSERT_TRUE(QFile::link(docPath(QStringLiteral("css/heading.css")), docPath(QStringLiteral("heading.css"))));
+    writeBytes(docPath(QStringLiteral("empty.css")), "");
+    writeBytes(docPath(QStringLiteral("app.js")), "document.title = 'scripted </script> title';");
+    QImage dot(3, 2, QImage::Format_RGB32);
+    dot.fill(Qt::green);
+    ASSERT_TRUE(dot.save(docPath(QStringLiteral("img/dot.png"))));
+
+    winMain &w = openSavedWindow(QStringLiteral(
+        "<html><head><link rel=\"stylesheet\" href=\"css/site.css\"><link rel=\"stylesheet\" href=\"heading.css\">"
+        "<link rel=\"stylesheet\" href=\"empty.css\"><link rel=\"stylesheet\" href=\"gone.css\">"
+        "<script src=\"app.js\"></script></head>"
+        "<body><h1>Head</h1><p>Text</p><img src=\"img/dot.png\"></body></html>"));
+    QTemporaryDir elsewhere;
+    const QString exported = elsewhere.filePath(QStringLiteral("export.html"));
+    prompts->expect(QStringLiteral("saveFile"), exported).expect(QStringLiteral("message"));
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileExportSingleFile")));
+    EXPECT_TRUE(prompts->messages().last().endsWith(QStringLiteral("Kept as references, not embedded: empty.css, gone.css")));
+
+    WebView view;
+    view.loadFile(exported);
+    ASSERT_TRUE(view.waitForLoad(kSlowBound));
+    const auto ask = [&](const char *js) { return view.evaluateScript(QLatin1String(js)).value_or(QStringLiteral("?")); };
+    EXPECT_EQ(ask("return getComputedStyle(document.querySelector('p')).color;"), QStringLiteral("rgb(255, 0, 0)"));
+    EXPECT_EQ(ask("return getComputedStyle(document.querySelector('h1')).color;"), QStringLiteral("rgb(0, 0, 255)"));
+    EXPECT_EQ(ask("return document.querySelector('img').naturalWidth;"), QStringLiteral("3"));
+    EXPECT_EQ(ask("return document.title;"), QStringLiteral("scripted </script> title"));
+}
+
+} // namespace
