@@ -121,14 +121,17 @@ TEST_F(FindTest, FindOpensOneWindowAndAFreshOneAfterItCloses)
     EXPECT_EQ(first.SearchFlags, EditorSearch::RegularExpression);
     EXPECT_EQ(first.NextPos, 2);
 
-    // Escape closes it as its close box does; the next Find opens a new one.
+    // Escape closes it as its close box does; the next Find opens a new one, even before the closed one
+    // is gone.
     QPointer<FindWindow> closed = &first;
     QTest::keyClick(first.FindField(), Qt::Key_Escape);
     EXPECT_TRUE(w->myFindWindow.isNull());
-    ASSERT_TRUE(waitUntil([&] { return closed.isNull(); }));
     EXPECT_TRUE(w->runMenuAction(QStringLiteral("EditFind")));
     FindWindow *second = w->myFindWindow;
     ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(closed.isNull());
+    EXPECT_EQ(findWindowCount(), 1);
+    EXPECT_TRUE(second->isVisible());
     EXPECT_TRUE(second->FindField()->text().isEmpty());
     EXPECT_EQ(second->NextPos, 0);
     EXPECT_EQ(second->SearchFlags, 0);
@@ -449,6 +452,49 @@ TEST_F(FindTest, TheSearchPositionFollowsTheTextUnderIt)
     fw.NextPos = qint64(1) << 40;
     pressExpectingBeep(fw.NextButton());
     EXPECT_EQ(editor->documentText(), QStringLiteral("é"));
+}
+
+TEST_F(FindTest, AwkwardTextsNeitherHangNorLoseAnything)
+{
+    // Characters of two, three and four bytes, CR LF, and a match at the very end.
+    const QString text = QStringLiteral("é€😀 x\r\nend é€😀");
+    FindWindow &fw = open(text, QStringLiteral("É€😀"));
+    press(fw.FindButton());
+    EXPECT_EQ(selection(), Selection(0, 4));
+    press(fw.NextButton());
+    EXPECT_EQ(selection(), Selection(12, 16));
+    pressExpectingBeep(fw.NextButton());
+    fw.ReplaceField()->setText(QStringLiteral("[😀]"));
+    press(fw.ReplaceAllButton());
+    EXPECT_EQ(editor->documentText(), QStringLiteral("[😀] x\r\nend [😀]"));
+    editor->undo();
+    EXPECT_EQ(editor->documentText(), text);
+
+    // Overlapping candidates: the next search starts after the match.
+    editor->loadDocumentText(QStringLiteral("aaa"));
+    fw.FindField()->setText(QStringLiteral("aa"));
+    press(fw.FindButton());
+    EXPECT_EQ(selection(), Selection(0, 2));
+    pressExpectingBeep(fw.NextButton());
+
+    // A 10 000-character search text, ours and the editor's.
+    editor->loadDocumentText(QString(20000, QLatin1Char('a')));
+    fw.FindField()->setText(QString(9999, QLatin1Char('a')) + QLatin1Char('b'));
+    for (bool matchCase : {false, true}) {
+        fw.CheckMatchCase()->setChecked(matchCase);
+        pressExpectingBeep(fw.FindButton());
+    }
+    fw.CheckMatchCase()->setChecked(false);
+
+    // A match inside a folded element is unfolded.
+    editor->loadDocumentText(QStringLiteral("<div>\none\ntwo target\nthree\n</div>\n"));
+    editor->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+    editor->SendScintilla(QsciScintillaBase::SCI_TOGGLEFOLD, 0UL);
+    ASSERT_FALSE(editor->SendScintilla(QsciScintillaBase::SCI_GETLINEVISIBLE, 2UL));
+    fw.FindField()->setText(QStringLiteral("target"));
+    press(fw.FindButton());
+    EXPECT_EQ(editor->selectedText(), QStringLiteral("target"));
+    EXPECT_TRUE(editor->SendScintilla(QsciScintillaBase::SCI_GETLINEVISIBLE, 2UL));
 }
 
 TEST_F(FindTest, OnTheOtherTabsNothingChanges)

@@ -15,7 +15,10 @@ void ShowFind(winMain &w)
         open->FindField()->setFocus();
         return;
     }
-    auto *window = new FindWindow(&w);
+    // A window the user closed goes at the next turn of the event loop; one still waiting for it must not
+    // be shown again as the new one.
+    delete FindWindow::existingInstance();
+    FindWindow *window = FindWindow::instance();
     window->Parent = &w;
     window->control = &w.sourceEditor();
     window->show();

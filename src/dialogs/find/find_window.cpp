@@ -39,16 +39,16 @@ void blackOnWhite(QWidget *w, bool field)
 
 } // namespace
 
-FindWindow::FindWindow(winMain *mainWindow)
-    : QWidget(mainWindow, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                              | Qt::WindowMinimizeButtonHint)
+FindWindow::FindWindow()
+    : QWidget(winMain::existingInstance(), Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                               | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
 {
     setObjectName(QStringLiteral("FindWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Find"));
     setFixedSize(600, 207);
     createControls();
-    if (mainWindow)
+    if (QWidget *mainWindow = parentWidget())
         move(mainWindow->frameGeometry().center() - rect().center());
 }
 

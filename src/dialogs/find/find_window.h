@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/single_window.h"
 #include "platform/source_editor.h"
 
 #include <QPointer>
@@ -13,15 +14,14 @@ class QLineEdit;
 class QPushButton;
 class winMain;
 
-// The modeless find-and-replace window of a main window: searches its source editor from a position on,
-// without wrapping round, and replaces the match, or every match at once. One per main window, kept in
-// winMain::myFindWindow until the user closes it.
-class FindWindow : public QWidget {
+// The modeless find-and-replace window of the main window: searches its source editor from a position on,
+// without wrapping round, and replaces the match, or every match at once. At most one exists, created
+// by the main window's Find and kept in winMain::myFindWindow until the user closes it.
+class FindWindow : public QWidget, public SingleWindow<FindWindow> {
     Q_OBJECT
-public:
-    // A window over mainWindow (its Qt parent: it stays above it and goes with it).
-    explicit FindWindow(winMain *mainWindow);
+    friend class SingleWindow<FindWindow>;
 
+public:
     // The search state. control and Parent are set once, by the main window's Find, and emptied when
     // the window closes.
     QPointer<SourceEditor> control; // the editor every search and replacement acts on
@@ -67,6 +67,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A window over the main window (its Qt parent: it stays above it and goes with it).
+    FindWindow();
     void createControls();
     // The editor to search, when the Edit tab is shown; otherwise says why not and answers null.
     SourceEditor *editorForCommand();
