@@ -5,6 +5,7 @@
 #include "app/lifecycle.h"
 #include "app/shell_registration.h"
 #include "app/window_title.h"
+#include "dialogs/card/card_setup.h"
 #include "dialogs/find/find_setup.h"
 #include "document/new_document.h"
 #include "mainwindow/controls.h"
@@ -50,6 +51,7 @@ winMain::winMain() : QMainWindow(nullptr)
     setupSourceCommands(*this);
     setupFormatCommands(*this);
     setupFindWindow(*this);
+    setupCardCommands(*this);
 }
 
 winMain::~winMain() = default;

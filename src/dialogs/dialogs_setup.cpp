@@ -1,5 +1,6 @@
 #include "dialogs/dialogs_setup.h"
 
+#include "dialogs/card/card_dialog.h"
 #include "dialogs/input/input_dialog.h"
 #include "platform/prompts.h"
 
@@ -7,4 +8,5 @@ void setupDialogs()
 {
     // One line per dialog: its request type and the function that shows it.
     Prompts::registerDialog<InputRequest>(&winInputDialog::run);
+    Prompts::registerDialog<CardRequest>(&winCardDialog::run);
 }
