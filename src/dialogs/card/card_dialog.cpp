@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +76,9 @@ void winCardDialog::createControls()
         QFont font = QApplication::font();
         font.setPixelSize(14);
         font.setBold(true);
+        // Where the system's face runs wider than the caption's room, a smaller size keeps it whole.
+        while (font.pixelSize() > 9 && QFontMetrics(font).horizontalAdvance(caption) > geometry.width() - 10)
+            font.setPixelSize(font.pixelSize() - 1);
         b->setFont(font);
         CustomButton::Colors colors;
         colors.button = colors.buttonDown = colors.buttonHover = colors.focus = face;
