@@ -1,6 +1,7 @@
 // The source toolbar's commands on 1 MB and 10 MB documents made from a real page. Each command family runs
 // as a text function, and bold also runs through the editor as the toolbar does (read, command, write back).
 
+#include "dialogs/table_list/table_markup.h"
 #include "platform/source_editor.h"
 #include "source/commands/body_style.h"
 #include "source/commands/source_text_commands.h"
@@ -188,6 +189,47 @@ void BM_BoldThroughTheEditor(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * doc.size() * 2);
 }
 
+// The Table button's insertion as the toolbar runs it, near the end of the document: read the editor, insert
+// the default table at the caret, write back as one undo step, caret after the table and kept in view. The
+// undo that restores the document runs outside the timing and checks that the insertion was one step, and
+// the first shown line must not move.
+void BM_TableNearTheEnd(benchmark::State &state)
+{
+    const QString &doc = document(static_cast<int>(state.range(0)));
+    SourceEditor editor;
+    editor.resize(800, 600);
+    editor.show();
+    QApplication::processEvents(); // the editor learns its size
+    editor.loadDocumentText(doc);
+    // The caret ten lines into the view, a few hundred lines before the end: the table's lines fit below it.
+    const int caret = static_cast<int>(doc.lastIndexOf(QStringLiteral("<p>"), doc.size() - 20000));
+    editor.setSelectionByIndex(caret, caret);
+    editor.SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE,
+                         editor.SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, editor.positionFromIndex(caret))
+                             - 10);
+    const long firstLine = editor.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+    const QString table = sourceTableMarkup(3, 3);
+    for (auto _ : state) {
+        const QString text = editor.documentText();
+        const Selection current{editor.selectionStartIndex(), editor.selectionEndIndex()};
+        const Edit edit = InsertText(text, current, table);
+        editor.replaceDocumentText(text, edit.text);
+        editor.setSelectionByIndex(int(edit.selection.start), int(edit.selection.start));
+        editor.ensureCursorVisible();
+        state.PauseTiming();
+        const bool viewMoved = editor.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE) != firstLine;
+        editor.undo();
+        const bool oneStep = editor.documentText().size() == doc.size();
+        editor.setSelectionByIndex(caret, caret);
+        state.ResumeTiming();
+        if (viewMoved || !oneStep) {
+            state.SkipWithError(viewMoved ? "the view moved" : "the insertion was not one undo step");
+            break;
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * doc.size() * 2);
+}
+
 } // namespace
 
 #define SIZES Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)
@@ -205,6 +247,7 @@ BENCHMARK(BM_BodyStyleClear)->SIZES;
 BENCHMARK(BM_BodyStyleColourAfterClear)->SIZES;
 BENCHMARK(BM_ExtractCSSProperty)->SIZES;
 BENCHMARK(BM_BoldThroughTheEditor)->SIZES;
+BENCHMARK(BM_TableNearTheEnd)->SIZES;
 
 int main(int argc, char **argv)
 {

@@ -7,6 +7,8 @@
 #include "app/window_title.h"
 #include "dialogs/card/card_setup.h"
 #include "dialogs/find/find_setup.h"
+#include "dialogs/link/link_commands.h"
+#include "dialogs/table_list/table_list_commands.h"
 #include "document/new_document.h"
 #include "mainwindow/controls.h"
 #include "menus/main_menu_bar.h"
@@ -51,6 +53,8 @@ winMain::winMain() : QMainWindow(nullptr)
     setupSourceCommands(*this);
     setupFormatCommands(*this);
     setupFindWindow(*this);
+    setupLinkCommands(*this);
+    setupTableListCommands(*this);
     setupCardCommands(*this);
 }
 

@@ -2,11 +2,15 @@
 
 #include "dialogs/card/card_dialog.h"
 #include "dialogs/input/input_dialog.h"
+#include "dialogs/link/link_dialog.h"
+#include "dialogs/list/list_dialog.h"
 #include "platform/prompts.h"
 
 void setupDialogs()
 {
     // One line per dialog: its request type and the function that shows it.
     Prompts::registerDialog<InputRequest>(&winInputDialog::run);
+    Prompts::registerDialog<LinkRequest>(&winLinkDialog::run);
+    Prompts::registerDialog<ListRequest>(&winListDialog::run);
     Prompts::registerDialog<CardRequest>(&winCardDialog::run);
 }

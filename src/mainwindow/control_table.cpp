@@ -307,6 +307,16 @@ CustomButton::Colors toolbarButtonDarkModeColors()
     return c;
 }
 
+void applyProgramButtonStyle(CustomButton &button, const CustomButton::Colors &colors)
+{
+    button.setColors(colors);
+    button.setDarkModeColors(toolbarButtonDarkModeColors());
+    button.setSeparateDarkModeStyle(false);
+    button.setHasBorder(true);
+    button.setHasHoverColor(false);
+    button.setArcSize(8.0);
+}
+
 QString tabPaneInitialValue()
 {
     return QStringLiteral("Edit\r\nWYSIWYG\r\nPreview");

@@ -51,6 +51,9 @@ QStringList popupRows(PopupRows rows);
 // The toolbar buttons' colours for a colour set, and the dark appearance's colours that all share.
 CustomButton::Colors toolbarButtonColors(ColourSet set);
 CustomButton::Colors toolbarButtonDarkModeColors();
+// The style every push button of the program shares (toolbars and dialogs): colors for the light
+// appearance, the shared dark set, a border, no hover colour, corners rounded with an 8-pixel arc.
+void applyProgramButtonStyle(CustomButton &button, const CustomButton::Colors &colors);
 
 // The tabs of the tab bar, one per line.
 QString tabPaneInitialValue();

@@ -196,12 +196,7 @@ private:
             CustomButton::Colors colors = toolbarButtonColors(e.colours);
             if (e.splitLine.isValid())
                 colors.splitLine = e.splitLine;
-            button->setColors(colors);
-            button->setDarkModeColors(toolbarButtonDarkModeColors());
-            button->setSeparateDarkModeStyle(false);
-            button->setHasBorder(true);
-            button->setHasHoverColor(false);
-            button->setArcSize(8.0);
+            applyProgramButtonStyle(*button, colors);
             place(button, e, c);
             QObject::connect(button, &QPushButton::clicked, w,
                              [w, name] { w->invokeHandler(name + QStringLiteral("_Pressed")); });

@@ -1,15 +1,22 @@
 #include "dialogs/input/input_dialog.h"
+#include "dialogs/list/list_dialog.h"
+#include "mainwindow/anchoring.h"
+#include "platform/custom_button.h"
 #include "platform/errors.h"
 #include "support/test_support.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
+
+using testsupport::QtPromptsInstalled;
 
 QPushButton *button(const winInputDialog &d, const char *name)
 {
@@ -38,16 +45,6 @@ TEST(InputDialog, AnswersTheTextAsTypedOnlyWhenConfirmedAndNotBlank)
     EXPECT_FALSE(cancelled.isVisible());
     EXPECT_TRUE(cancelled.WasCancelled);
 }
-
-// Qt's own service for the length of a test, so that Prompts shows the registered dialog itself.
-class QtPromptsInstalled {
-public:
-    QtPromptsInstalled() : m_scripted(Prompts::install(std::make_unique<QtPrompts>())) {}
-    ~QtPromptsInstalled() { Prompts::install(std::move(m_scripted)); }
-
-private:
-    std::unique_ptr<Prompts> m_scripted;
-};
 
 TEST(InputDialog, ShownThroughPromptsWithItsTitlePromptAndDefault)
 {
@@ -81,6 +78,199 @@ TEST(InputDialog, ShownThroughPromptsWithItsTitlePromptAndDefault)
         button(*d, "btnCancel")->click();
     });
     EXPECT_EQ(winInputDialog::GetInput(QStringLiteral("Size?"), QStringLiteral("Font Size"), QString()), QString());
+}
+
+// Shows the registered dialog of type Dialog through Qt's service, runs act on it from inside its modal loop
+// (act must close it) and answers what the caller's ask() returned.
+template <typename Dialog, typename Ask> auto answerAfter(const std::function<void(Dialog &)> &act, Ask ask)
+{
+    QtPromptsInstalled qt;
+    bool acted = false;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<Dialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        acted = true;
+        act(*d);
+        if (d->isVisible()) {
+            ADD_FAILURE() << "the dialog stayed open";
+            d->reject();
+        }
+    });
+    auto answer = ask();
+    EXPECT_TRUE(acted);
+    return answer;
+}
+
+QString inputAfter(const std::function<void(winInputDialog &)> &act)
+{
+    return answerAfter<winInputDialog>(act, [] {
+        return winInputDialog::GetInput(QStringLiteral("Number of rows:"), QStringLiteral("Insert Table"),
+                                        QStringLiteral("3"));
+    });
+}
+
+TEST(InputDialog, EveryWayOfClosingAndItsAnswer)
+{
+    const struct {
+        const char *name;
+        std::function<void(winInputDialog &)> act;
+        const char *answer;
+    } cases[] = {
+        {"OK at once", [](winInputDialog &d) { d.btnOK()->click(); }, "3"},
+        {"Return at once", [](winInputDialog &d) { QTest::keyClick(d.txtInput(), Qt::Key_Return); }, "3"},
+        {"keypad Enter", [](winInputDialog &d) { QTest::keyClick(d.txtInput(), Qt::Key_Enter); }, "3"},
+        {"typing replaces the selected default",
+         [](winInputDialog &d) {
+             QTest::keyClicks(d.txtInput(), QStringLiteral("5"));
+             QTest::keyClick(d.txtInput(), Qt::Key_Return);
+         },
+         "5"},
+        {"spaces typed stay",
+         [](winInputDialog &d) {
+             QTest::keyClicks(d.txtInput(), QStringLiteral(" 12 "));
+             d.btnOK()->click();
+         },
+         " 12 "},
+        {"Escape after typing",
+         [](winInputDialog &d) {
+             QTest::keyClicks(d.txtInput(), QStringLiteral("7"));
+             QTest::keyClick(d.txtInput(), Qt::Key_Escape);
+         },
+         ""},
+        {"Cancel", [](winInputDialog &d) { d.btnCancel()->click(); }, ""},
+        {"close box", [](winInputDialog &d) { d.close(); }, ""},
+        {"Return on blank text keeps the dialog open",
+         [](winInputDialog &d) {
+             QTest::keyClicks(d.txtInput(), QStringLiteral("  "));
+             EXPECT_FALSE(d.btnOK()->isEnabled());
+             QTest::keyClick(d.txtInput(), Qt::Key_Return);
+             EXPECT_TRUE(d.isVisible());
+             d.btnOK()->click(); // disabled: nothing
+             EXPECT_TRUE(d.isVisible());
+             QTest::keyClicks(d.txtInput(), QStringLiteral("4"));
+             EXPECT_TRUE(d.btnOK()->isEnabled());
+             QTest::keyClick(d.txtInput(), Qt::Key_Return);
+         },
+         "  4"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(inputAfter(c.act), QString::fromLatin1(c.answer));
+    }
+}
+
+TEST(InputDialog, OpensOverTheActiveWindowWithItsFieldFocusedAndTheDefaultSelected)
+{
+    QWidget owner;
+    owner.resize(800, 600);
+    owner.show();
+    QApplication::setActiveWindow(&owner);
+    QWidget *parent = nullptr;
+    QSize size;
+    QPoint okPos, cancelPos;
+    QString selected;
+    QWidget *focused = nullptr;
+    const QString answer = inputAfter([&](winInputDialog &d) {
+        parent = d.parentWidget();
+        size = d.size();
+        okPos = d.btnOK()->geometry().topLeft();
+        cancelPos = d.btnCancel()->geometry().topLeft();
+        selected = d.txtInput()->selectedText();
+        focused = d.focusWidget();
+        EXPECT_EQ(d.minimumSize(), d.maximumSize()) << "not resizable";
+        EXPECT_EQ(d.btnOK()->focusPolicy(), Qt::NoFocus);
+        EXPECT_EQ(d.btnCancel()->focusPolicy(), Qt::NoFocus);
+        EXPECT_FALSE(d.btnOK()->isDefault() || d.btnOK()->autoDefault());
+        EXPECT_EQ(d.lblPrompt()->font().pixelSize(), 14);
+        EXPECT_FALSE(d.lblPrompt()->font().bold());
+        EXPECT_TRUE(d.btnOK()->font().bold());
+        d.btnCancel()->click();
+    });
+    EXPECT_EQ(answer, QString());
+    EXPECT_EQ(parent, &owner);
+    // Laid out for 350 x 128 but held to its minimum height of 160: the buttons follow the bottom edge.
+    EXPECT_EQ(size, QSize(350, 160));
+    EXPECT_EQ(okPos, QPoint(175, 122));
+    EXPECT_EQ(cancelPos, QPoint(260, 122));
+    EXPECT_EQ(selected, QStringLiteral("3"));
+    EXPECT_EQ(focused && focused->objectName() == QLatin1String("txtInput"), true);
+}
+
+TEST(InputDialog, AnEmptyDefaultLeavesOkDisabled)
+{
+    const QString answer = answerAfter<winInputDialog>(
+        [](winInputDialog &d) {
+            EXPECT_FALSE(d.btnOK()->isEnabled());
+            QTest::keyClick(d.txtInput(), Qt::Key_Return);
+            EXPECT_TRUE(d.isVisible());
+            QTest::keyClick(d.txtInput(), Qt::Key_Escape);
+        },
+        [] { return winInputDialog::GetInput(QStringLiteral("Add id or class?"), QStringLiteral("Section"), QString()); });
+    EXPECT_EQ(answer, QString());
+}
+
+QString listAfter(const std::function<void(winListDialog &)> &act)
+{
+    return answerAfter<winListDialog>(act, [] { return winListDialog::GetInput(); });
+}
+
+TEST(ListDialog, EachRowAndClosingAnswersItsCode)
+{
+    const struct {
+        int row; // chosen before closing; -1 leaves the popup alone
+        const char *close;
+        const char *answer;
+    } cases[] = {
+        {-1, "OK", "ul"},   {1, "OK", "ol"},         {2, "OK", "remove"}, {0, "OK", "ul"},
+        {1, "Cancel", ""},  {2, "close box", ""},    {2, "Escape", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.close) + " on row " + std::to_string(c.row));
+        const QString answer = listAfter([&](winListDialog &d) {
+            EXPECT_EQ(d.popListType()->currentIndex(), 0) << "every use starts on the first row";
+            if (c.row >= 0)
+                d.popListType()->setCurrentIndex(c.row);
+            EXPECT_TRUE(d.WasCancelled) << "choosing a row answers nothing yet";
+            const QString close = QString::fromLatin1(c.close);
+            if (close == QLatin1String("OK"))
+                d.btnOK()->click();
+            else if (close == QLatin1String("Cancel"))
+                d.btnCancel()->click();
+            else if (close == QLatin1String("Escape"))
+                QTest::keyClick(d.popListType(), Qt::Key_Escape);
+            else
+                d.close();
+        });
+        EXPECT_EQ(answer, QString::fromLatin1(c.answer));
+    }
+}
+
+TEST(ListDialog, WindowAndControls)
+{
+    winListDialog d;
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(d.WasCancelled);
+    EXPECT_EQ(d.UserInput, QString());
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Input Dialog"));
+    EXPECT_EQ(d.lblPrompt()->text(), QStringLiteral("Choose Type:"));
+    EXPECT_TRUE(d.lblPrompt()->font().bold());
+    QStringList rows;
+    for (int i = 0; i < d.popListType()->count(); ++i)
+        rows << d.popListType()->itemText(i);
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("Unordered List (Bulleted)"), QStringLiteral("Ordered List (Number)"),
+                                 QStringLiteral("Remove List")}));
+    EXPECT_EQ(d.minimumSize(), QSize(350, 160));
+    EXPECT_EQ(d.maximumSize(), QSize(350, 160));
+    EXPECT_EQ(d.btnOK()->colors().button, QColor(0x80, 0xFF, 0x80));
+    EXPECT_EQ(d.btnCancel()->colors().border, QColor(0xF0, 0x00, 0x00));
+
+    // Opened, the popup has the keyboard.
+    QWidget *focused = nullptr;
+    listAfter([&](winListDialog &shown) {
+        focused = shown.focusWidget();
+        shown.btnCancel()->click();
+    });
+    EXPECT_EQ(focused && focused->objectName() == QLatin1String("popListType"), true);
 }
 
 TEST(InputDialog, AScriptedAnswerOfTheWrongTypeIsAnError)

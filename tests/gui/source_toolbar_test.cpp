@@ -1,9 +1,9 @@
 #include "dialogs/input/input_dialog.h"
 #include "document/new_document.h"
+#include "support/marked_editor.h"
 #include "platform/source_editor.h"
 #include "source/commands/source_commands.h"
 #include "support/window_fixture.h"
-#include "unit/source_commands_marks.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -21,20 +21,9 @@ protected:
         return *w.ScintillaControlMBS1();
     }
 
-    // Puts a marked text into the editor ("|" caret, "[" "]" selection) as a freshly loaded document.
-    void load(const QString &marked)
-    {
-        const marks::Marked m = marks::parse(marked);
-        editor().loadDocumentText(m.text);
-        editor().setSelectionByIndex(static_cast<int>(m.sel.start), static_cast<int>(m.sel.end));
-    }
+    void load(const QString &marked) { marks::load(editor(), marked); }
 
-    // The editor's text with its caret or selection marked.
-    QString state()
-    {
-        return marks::render(editor().documentText(),
-                             SourceText::Selection{editor().selectionStartIndex(), editor().selectionEndIndex()});
-    }
+    QString state() { return marks::state(editor()); }
 
     SourceEditor &editor() { return *win->ScintillaControlMBS1(); }
 

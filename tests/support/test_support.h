@@ -126,6 +126,17 @@ private:
     ScriptedPrompts *m_prompts;
 };
 
+// Qt's own service for the length of a scope, so that Prompts shows a registered dialog itself (a dialog test
+// drives it from a timer, through QApplication::activeModalWidget()).
+class QtPromptsInstalled {
+public:
+    QtPromptsInstalled() : m_scripted(Prompts::install(std::make_unique<QtPrompts>())) {}
+    ~QtPromptsInstalled() { Prompts::install(std::move(m_scripted)); }
+
+private:
+    std::unique_ptr<Prompts> m_scripted;
+};
+
 // Paths of test data.
 QString fixturePath(const QString &name);
 QString corpusPath(const QString &name);

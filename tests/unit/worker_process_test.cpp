@@ -124,12 +124,16 @@ TEST_F(WorkerRun, TextWithNulAndEveryPlanePassesWhole)
 // stars, nested links and nested HTML blocks of the same depth hold (see the Markdown conversion's note).
 TEST_F(WorkerRun, InputsThatCrashTheLibrariesAreReasonsAndTheNextRunWorks)
 {
-    const QString crashed = QStringLiteral("the helper process crashed (Segmentation fault)");
-    EXPECT_EQ(failureOf([] { RunHtmlTidy(deepPage(150000)); }), crashed);
+    // A stack overflow is a segmentation fault, or an abort under the address sanitizer.
+    const auto crashed = [](const QString &reason) {
+        return reason == QLatin1String("the helper process crashed (Segmentation fault)")
+            || reason == QLatin1String("the helper process crashed (Aborted)");
+    };
+    EXPECT_PRED1(crashed, failureOf([] { RunHtmlTidy(deepPage(150000)); }));
     for (const QString &markdown : {QStringLiteral("**").repeated(100000) + QStringLiteral("x") + QStringLiteral("**").repeated(100000),
                                     QStringLiteral("> ").repeated(100000) + QStringLiteral("x\n")}) {
         MarkdownDocument doc(markdown);
-        EXPECT_EQ(failureOf([&] { doc.Compile(); }), crashed) << markdown.left(10).toStdString();
+        EXPECT_PRED1(crashed, failureOf([&] { doc.Compile(); })) << markdown.left(10).toStdString();
         EXPECT_EQ(doc.Document(), QString());
     }
     MarkdownDocument doc(QStringLiteral("# Fine"));

@@ -1,6 +1,7 @@
 #include "dialogs/about/about_window.h"
 
 #include "app/application.h"
+#include "dialogs/common/dialog_controls.h"
 #include "dialogs/license/license_window.h"
 #include "mainwindow/pictures.h"
 #include "platform/errors.h"
@@ -19,14 +20,9 @@
 
 namespace {
 
-// "System" at size pixels; 0 keeps the application font's own size.
-QFont systemFont(int size, bool bold = false, bool underline = false)
+QFont underlined(QFont font)
 {
-    QFont font = QApplication::font();
-    if (size > 0)
-        font.setPixelSize(size);
-    font.setBold(bold);
-    font.setUnderline(underline);
+    font.setUnderline(true);
     return font;
 }
 
@@ -113,7 +109,7 @@ void winAbout::createControls()
     QPushButton *ok = makeButton(this, "Button1", QRect(81, 356, 80, 22), QStringLiteral("OK"));
     connect(ok, &QPushButton::clicked, this, [this] { guarded("Button1_Pressed", [this] { Button1_Pressed(); }); });
 
-    QLabel *link = makeLabel(this, "lblLink", QRect(20, 198, 200, 20), systemFont(0, false, true), QColor(0, 0, 255),
+    QLabel *link = makeLabel(this, "lblLink", QRect(20, 198, 200, 20), underlined(systemFont(0)), QColor(0, 0, 255),
                              QString::fromLatin1(AboutAddresses::siteHost));
     link->installEventFilter(this);
 

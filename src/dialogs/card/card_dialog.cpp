@@ -1,11 +1,10 @@
 #include "dialogs/card/card_dialog.h"
 
-#include "app/win_main.h"
+#include "dialogs/common/dialog_controls.h"
 #include "platform/custom_button.h"
 #include "platform/errors.h"
 #include "platform/prompts.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -19,21 +18,31 @@ namespace {
 void setColors(QWidget *w, const QColor &background, const QColor &text)
 {
     QPalette p = w->palette();
-    if (background.isValid())
-        p.setColor(QPalette::Base, background);
+    p.setColor(QPalette::Base, background);
     p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::WindowText, text);
     w->setPalette(p);
 }
 
+// A caption that the system's face makes wider than its button gets a smaller size instead of being cut.
+void fitCaption(CustomButton *button)
+{
+    QFont font = button->font();
+    while (font.pixelSize() > 9 && QFontMetrics(font).horizontalAdvance(button->text()) > button->width() - 10)
+        font.setPixelSize(font.pixelSize() - 1);
+    button->setFont(font);
+}
+
+constexpr EdgeLocks kLockLeftTop{.left = true, .top = true, .right = false, .bottom = false};
+constexpr EdgeLocks kLockAll{.left = true, .top = true, .right = true, .bottom = true};
+
 } // namespace
 
-winCardDialog::winCardDialog(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+winCardDialog::winCardDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("winCardDialog"));
-    setWindowTitle(QStringLiteral("Create Card"));
-    setFixedSize(520, 650);
+    // Fixed at the size its controls are laid out for.
+    applyDialogWindowSettings(this, QStringLiteral("Create Card"), QSize(520, 650), QSize(520, 650),
+                              QSize(32000, 32000));
     createControls();
     // Centred on the main screen, wherever the main window stands.
     if (QScreen *screen = QGuiApplication::primaryScreen())
@@ -44,47 +53,29 @@ void winCardDialog::createControls()
 {
     const QColor black(0, 0, 0);
     const QColor white(0xFF, 0xFF, 0xFF);
-    const auto label = [&](const char *name, const QRect &geometry, const QString &text) {
-        auto *l = new QLabel(text, this);
-        l->setObjectName(QLatin1String(name));
-        l->setGeometry(geometry);
-        setColors(l, QColor(), black);
-        return l;
+    const auto label = [this](const char *name, const QRect &rect, const QString &text, bool bold = false) {
+        return addDialogLabel(this, QLatin1String(name), text, rect, kLockLeftTop, 0, bold);
     };
-    const auto field = [&](const char *name, const QRect &geometry, const QString &hint) {
+    const auto field = [&](const char *name, const QRect &rect, const QString &hint) {
         auto *f = new QLineEdit(this);
-        f->setObjectName(QLatin1String(name));
-        f->setGeometry(geometry);
         f->setPlaceholderText(hint);
+        f->setFont(systemFont(0));
         setColors(f, white, black);
+        placeDialogControl(this, f, QLatin1String(name), rect, kLockLeftTopRight);
         return f;
     };
-    const auto popup = [&](const char *name, const QRect &geometry, const QStringList &rows) {
+    const auto popup = [this](const char *name, const QRect &rect, const QStringList &rows) {
         auto *p = new QComboBox(this);
-        p->setObjectName(QLatin1String(name));
-        p->setGeometry(geometry);
+        p->setFont(systemFont(0));
         p->addItems(rows);
         p->setCurrentIndex(0);
+        placeDialogControl(this, p, QLatin1String(name), rect, kLockLeftTop);
         return p;
     };
-    const auto button = [&](const char *name, const QRect &geometry, const QString &caption, const QColor &face,
-                            const QColor &outline) {
-        auto *b = new CustomButton(this);
-        b->setObjectName(QLatin1String(name));
-        b->setGeometry(geometry);
-        b->setText(caption);
-        QFont font = QApplication::font();
-        font.setPixelSize(14);
-        font.setBold(true);
-        // Where the system's face runs wider than the caption's room, a smaller size keeps it whole.
-        while (font.pixelSize() > 9 && QFontMetrics(font).horizontalAdvance(caption) > geometry.width() - 10)
-            font.setPixelSize(font.pixelSize() - 1);
-        b->setFont(font);
-        CustomButton::Colors colors;
-        colors.button = colors.buttonDown = colors.buttonHover = colors.focus = face;
-        colors.border = colors.splitLine = outline;
-        b->setColors(colors);
-        b->setArcSize(8);
+    const auto button = [this](const char *name, const QRect &rect, const QString &caption, ButtonRole role) {
+        CustomButton *b = addDialogButton(this, QLatin1String(name), caption, rect, kLockRightBottom,
+                                          roleButtonColors(role));
+        fitCaption(b);
         return b;
     };
     // Every change signal is connected once the initial values are in, so building the dialog refreshes
@@ -100,12 +91,12 @@ void winCardDialog::createControls()
               &QLineEdit::textChanged);
     label("lblContent", QRect(20, 80, 100, 20), QStringLiteral("Content:"));
     auto *content = new QPlainTextEdit(this);
-    content->setObjectName(QStringLiteral("txtContent"));
-    content->setGeometry(130, 80, 370, 60);
+    content->setFont(systemFont(0));
     content->setTabChangesFocus(true);
     content->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     content->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setColors(content, white, black);
+    placeDialogControl(this, content, QStringLiteral("txtContent"), QRect(130, 80, 370, 60), kLockLeftTopRight);
     refreshOn(content, &QPlainTextEdit::textChanged);
     label("lblImage", QRect(20, 150, 100, 20), QStringLiteral("Image URL:"));
     refreshOn(field("txtImageURL", QRect(130, 150, 370, 22), QStringLiteral("Optional image URL")),
@@ -132,13 +123,8 @@ void winCardDialog::createControls()
                      QStringLiteral("Danger"), QStringLiteral("Outline")}),
               &QComboBox::currentIndexChanged);
 
-    QLabel *previewLabel = label("lblPreview", QRect(20, 310, 100, 20), QStringLiteral("Preview:"));
-    QFont bold = previewLabel->font();
-    bold.setBold(true);
-    previewLabel->setFont(bold);
+    label("lblPreview", QRect(20, 310, 100, 20), QStringLiteral("Preview:"), true);
     auto *preview = new QPlainTextEdit(this);
-    preview->setObjectName(QStringLiteral("txtPreview"));
-    preview->setGeometry(20, 330, 480, 250);
     preview->setReadOnly(true);
     preview->setTabChangesFocus(true);
     preview->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -146,17 +132,16 @@ void winCardDialog::createControls()
     mono.setPixelSize(10);
     preview->setFont(mono);
     setColors(preview, QColor(0xF5, 0xF5, 0xF5), black);
+    placeDialogControl(this, preview, QStringLiteral("txtPreview"), QRect(20, 330, 480, 250), kLockAll);
 
     // On screen from the left: Update Preview, Cancel, Copy to Clipboard (made in the reverse order).
     connect(button("btnCopyToClipboard", QRect(362, 600, 135, 30), QStringLiteral("Copy to Clipboard"),
-                   QColor(0x80, 0xFF, 0x80), QColor(0x00, 0x80, 0x00)),
+                   ButtonRole::Confirm),
             &QPushButton::clicked, this,
             [this] { guarded("btnCopyToClipboard_Pressed", [this] { btnCopyToClipboard_Pressed(); }); });
-    connect(button("btnCancel", QRect(280, 600, 70, 30), QStringLiteral("Cancel"), QColor(0xFF, 0xA2, 0xA2),
-                   QColor(0xF0, 0x00, 0x00)),
+    connect(button("btnCancel", QRect(280, 600, 70, 30), QStringLiteral("Cancel"), ButtonRole::Cancel),
             &QPushButton::clicked, this, [this] { guarded("btnCancel_Pressed", [this] { btnCancel_Pressed(); }); });
-    refreshOn(button("btnUpdatePreview", QRect(143, 600, 125, 30), QStringLiteral("Update Preview"),
-                     QColor(0xFF, 0xFF, 0x80), QColor(0xC4, 0xC4, 0x00)),
+    refreshOn(button("btnUpdatePreview", QRect(143, 600, 125, 30), QStringLiteral("Update Preview"), ButtonRole::Other),
               &QPushButton::clicked);
 }
 
@@ -257,10 +242,7 @@ void winCardDialog::showEvent(QShowEvent *event)
 
 std::optional<CardResult> winCardDialog::run(const CardRequest &)
 {
-    QWidget *parent = winMain::existingInstance();
-    if (!parent)
-        parent = QApplication::activeWindow();
-    winCardDialog dialog(parent);
+    winCardDialog dialog(dialogParent());
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return CardResult{dialog.m_copied};

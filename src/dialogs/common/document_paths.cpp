@@ -2,10 +2,8 @@
 
 #include <QDir>
 
-namespace {
-
 // The characters of a relative path that a browser would read as something else.
-QString percentEncoded(QStringView path)
+QString percentEncodedPath(QStringView path)
 {
     QString out;
     out.reserve(path.size());
@@ -23,8 +21,6 @@ QString percentEncoded(QStringView path)
     return out;
 }
 
-} // namespace
-
 QString documentRelativePath(const QString &documentFile, const QString &filePath)
 {
     if (documentFile.isEmpty())
@@ -38,5 +34,5 @@ QString documentRelativePath(const QString &documentFile, const QString &filePat
     const QString file = QDir::fromNativeSeparators(filePath);
     if (!file.startsWith(folder, Qt::CaseSensitive) || file.size() == folder.size())
         return filePath;
-    return percentEncoded(QStringView(file).mid(folder.size()));
+    return percentEncodedPath(QStringView(file).mid(folder.size()));
 }

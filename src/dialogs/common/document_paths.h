@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 // The path a generated link or source uses for a file the user picked. documentFile is the open document's
 // file (empty while it was never saved); filePath is absolute.
@@ -9,3 +10,7 @@
 //   "%", "#", "?", '"', "<" and ">" percent-encoded, so the browser reads it back as the same file.
 // - Any other file, or no document: the file's full path as given.
 QString documentRelativePath(const QString &documentFile, const QString &filePath);
+
+// The path with "%", "#", "?", '"', "<" and ">" percent-encoded, so that a browser reads it back as the same
+// file when it stands in a link.
+QString percentEncodedPath(QStringView path);

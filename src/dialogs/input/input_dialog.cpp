@@ -1,41 +1,111 @@
 #include "dialogs/input/input_dialog.h"
 
+#include "dialogs/common/dialog_controls.h"
 #include "platform/prompts.h"
 
-#include <QApplication>
-#include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QPalette>
 
-winInputDialog::winInputDialog(QWidget *parent) : QDialog(parent)
+void winAnswerDialog::btnCancel_Pressed()
 {
-    setObjectName(QStringLiteral("winInputDialog"));
-    auto *layout = new QVBoxLayout(this);
-    m_prompt = new QLabel(this);
-    m_prompt->setObjectName(QStringLiteral("lblPrompt"));
-    m_input = new QLineEdit(this);
-    m_input->setObjectName(QStringLiteral("txtInput"));
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOK"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
-    layout->addWidget(m_prompt);
-    layout->addWidget(m_input);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &winInputDialog::confirm);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    setMinimumWidth(360);
+    UserInput.clear();
+    WasCancelled = true;
+    reject();
 }
 
-void winInputDialog::confirm()
+void winAnswerDialog::acceptAnswer(const QString &answer)
 {
-    // An empty (or blank) answer cannot be confirmed: it is what a cancelled dialog answers.
-    if (m_input->text().trimmed().isEmpty())
-        return;
-    UserInput = m_input->text();
+    UserInput = answer;
     WasCancelled = false;
     accept();
+}
+
+void winAnswerDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Done when shown, not when filled: the dialog's own settings are all in place by then.
+    if (!m_opened) {
+        m_opened = true;
+        Event_Opening();
+    }
+}
+
+winInputDialog::winInputDialog(QWidget *parent) : winAnswerDialog(parent)
+{
+    setObjectName(QStringLiteral("winInputDialog"));
+    applyDialogWindowSettings(this, QStringLiteral("Input Dialog"), QSize(350, 128), QSize(300, 160), QSize(400, 160));
+
+    m_prompt = addDialogLabel(this, QStringLiteral("lblPrompt"), QStringLiteral("Enter value:"), QRect(20, 20, 310, 20),
+                              kLockLeftTopRight, 14);
+
+    m_input = new QLineEdit(this);
+    QPalette fieldColours = m_input->palette();
+    fieldColours.setColor(QPalette::Base, Qt::white);
+    fieldColours.setColor(QPalette::Text, Qt::black);
+    m_input->setPalette(fieldColours);
+    m_input->setFont(systemFont(0));
+    m_input->setFocusPolicy(Qt::StrongFocus);
+    placeDialogControl(this, m_input, QStringLiteral("txtInput"), QRect(20, 50, 310, 22), kLockLeftTopRight);
+    m_input->installEventFilter(this);
+    connect(m_input, &QLineEdit::textChanged, this, &winInputDialog::txtInput_TextChanged);
+
+    m_ok = addDialogButton(this, QStringLiteral("btnOK"), QStringLiteral("OK"), QRect(175, 90, 70, 30), kLockRightBottom,
+                           roleButtonColors(ButtonRole::Confirm));
+    connect(m_ok, &QPushButton::clicked, this, &winInputDialog::btnOK_Pressed);
+    m_cancel = addDialogButton(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"), QRect(260, 90, 70, 30),
+                               kLockRightBottom, roleButtonColors(ButtonRole::Cancel));
+    connect(m_cancel, &QPushButton::clicked, this, &winAnswerDialog::btnCancel_Pressed);
+    txtInput_TextChanged();
+}
+
+bool winInputDialog::isBlank() const
+{
+    return m_input->text().trimmed().isEmpty();
+}
+
+void winInputDialog::txtInput_TextChanged()
+{
+    m_ok->setEnabled(!isBlank());
+}
+
+bool winInputDialog::txtInput_KeyDown(const QKeyEvent &key)
+{
+    switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (isBlank())
+            return false;
+        acceptAnswer(m_input->text());
+        return true;
+    case Qt::Key_Escape:
+        btnCancel_Pressed();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void winInputDialog::btnOK_Pressed()
+{
+    // The button is disabled while the text is blank.
+    acceptAnswer(m_input->text());
+}
+
+void winInputDialog::Event_Opening()
+{
+    // Selected when shown, not when filled (a later setText would drop the selection): typing replaces the
+    // default.
+    m_input->setFocus();
+    m_input->selectAll();
+}
+
+bool winInputDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_input && event->type() == QEvent::KeyPress && txtInput_KeyDown(*static_cast<QKeyEvent *>(event)))
+        return true;
+    return winAnswerDialog::eventFilter(watched, event);
 }
 
 QString winInputDialog::GetInput(const QString &prompt, const QString &title, const QString &defaultAnswer)
@@ -46,11 +116,11 @@ QString winInputDialog::GetInput(const QString &prompt, const QString &title, co
 
 std::optional<InputResult> winInputDialog::run(const InputRequest &request)
 {
-    winInputDialog dialog(QApplication::activeWindow());
+    winInputDialog dialog(dialogParent());
     dialog.setWindowTitle(request.title);
     dialog.lblPrompt()->setText(request.prompt);
     dialog.txtInput()->setText(request.defaultAnswer);
-    dialog.txtInput()->selectAll();
+    dialog.WasCancelled = true;
     dialog.exec();
     if (dialog.WasCancelled)
         return std::nullopt;

@@ -5,6 +5,8 @@
 #include <QString>
 #include <optional>
 
+class CustomButton;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 
@@ -26,8 +28,33 @@ struct InputRequest {
 Q_DECLARE_METATYPE(InputRequest)
 Q_DECLARE_METATYPE(InputResult)
 
-// The one-line input dialog: a prompt, a text field and OK / Cancel.
-class winInputDialog : public QDialog {
+// The answer of the small dialogs that answer one text (the input and the list dialog). WasCancelled is
+// true from the start and only a confirming close makes it false, so Cancel, Escape and the close box
+// all answer a cancel.
+class winAnswerDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit winAnswerDialog(QWidget *parent = nullptr) : QDialog(parent) {}
+
+    QString UserInput;
+    bool WasCancelled = true;
+
+    // Cancel: no answer, cancelled, closed.
+    void btnCancel_Pressed();
+
+protected:
+    // Takes answer as the dialog's answer and closes it.
+    void acceptAnswer(const QString &answer);
+    // The first showing runs the dialog's opening step.
+    void showEvent(QShowEvent *event) override;
+    virtual void Event_Opening() = 0;
+
+private:
+    bool m_opened = false;
+};
+
+// The one-line input dialog: a prompt, a text field, OK and Cancel.
+class winInputDialog : public winAnswerDialog {
     Q_OBJECT
 public:
     explicit winInputDialog(QWidget *parent = nullptr);
@@ -41,12 +68,22 @@ public:
 
     QLabel *lblPrompt() const { return m_prompt; }
     QLineEdit *txtInput() const { return m_input; }
-    QString UserInput;
-    bool WasCancelled = true;
+    CustomButton *btnOK() const { return m_ok; }
+    CustomButton *btnCancel() const { return m_cancel; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void Event_Opening() override;
 
 private:
-    void confirm();
+    void txtInput_TextChanged();
+    // Return (either key) confirms a text that is not blank; Escape cancels. True when the key was used.
+    bool txtInput_KeyDown(const QKeyEvent &key);
+    void btnOK_Pressed();
+    bool isBlank() const;
 
     QLabel *m_prompt;
     QLineEdit *m_input;
+    CustomButton *m_ok;
+    CustomButton *m_cancel;
 };

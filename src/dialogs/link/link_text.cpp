@@ -1,0 +1,339 @@
+#include "dialogs/link/link_text.h"
+
+#include "dialogs/common/document_paths.h"
+#include "dialogs/common/markup_escape.h"
+#include "dialogs/common/tag_attributes.h"
+
+#include <QDir>
+#include <QStringList>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+const QLatin1String kClosingTag("</a>");
+
+bool isTagSpace(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')
+        || c == QLatin1Char('\f');
+}
+
+qsizetype closingTagFrom(QStringView text, qsizetype from)
+{
+    return text.indexOf(kClosingTag, from, Qt::CaseInsensitive);
+}
+
+qsizetype firstOpening(QStringView text)
+{
+    for (qsizetype i = text.indexOf(QLatin1Char('<')); i >= 0; i = text.indexOf(QLatin1Char('<'), i + 1))
+        if (linkOpeningAt(text, i))
+            return i;
+    return -1;
+}
+
+void readAttributes(LinkInfo &info, QStringView text, qsizetype tagStart)
+{
+    info.url = ExtractAttribute(text, u"href", tagStart);
+    info.target = ExtractAttribute(text, u"target", tagStart);
+    info.title = ExtractAttribute(text, u"title", tagStart);
+}
+
+QString attributeText(QStringView writtenName, const QString &value)
+{
+    return writtenName.toString() + QStringLiteral("=\"") + escapeAttributeValue(value) + QLatin1Char('"');
+}
+
+} // namespace
+
+bool linkOpeningAt(QStringView text, qsizetype i)
+{
+    if (i < 0 || i + 2 >= text.size())
+        return false;
+    if (text.at(i) != QLatin1Char('<') || (text.at(i + 1) != QLatin1Char('a') && text.at(i + 1) != QLatin1Char('A')))
+        return false;
+    const QChar next = text.at(i + 2);
+    return next == QLatin1Char('>') || isTagSpace(next);
+}
+
+QString ExtractAttribute(QStringView text, QStringView name, qsizetype tagStart)
+{
+    const std::optional<TagAttribute> a = findAttribute(text, name, tagStart);
+    return a ? a->value : QString();
+}
+
+LinkInfo ParseSelectedLink(QStringView selectedText)
+{
+    LinkInfo info;
+    info.isExisting = true;
+    const qsizetype s = firstOpening(selectedText);
+    if (s < 0)
+        return info;
+    const qsizetype g = startTagEnd(selectedText, s);
+    if (g < 0)
+        return info;
+    // The first "</a>" of the whole selection closes the link; when it comes before the start tag ends
+    // the link has no text of its own.
+    const qsizetype c = closingTagFrom(selectedText, 0);
+    if (c < 0)
+        return info;
+    if (c > g)
+        info.linkText = selectedText.mid(g + 1, c - g - 1).toString();
+    readAttributes(info, selectedText, s);
+    return info;
+}
+
+LinkInfo FindSourceLink(QStringView text, qsizetype selectionStart, qsizetype selectionEnd)
+{
+    const qsizetype n = text.size();
+    const qsizetype S = std::clamp<qsizetype>(selectionStart, 0, n);
+    const qsizetype E = std::clamp<qsizetype>(selectionEnd, S, n);
+
+    // A selection that holds a whole link element: the first one inside it.
+    if (S < E) {
+        const QStringView selected = text.mid(S, E - S);
+        const qsizetype s = firstOpening(selected);
+        if (s >= 0) {
+            const qsizetype g = startTagEnd(selected, s);
+            const qsizetype c = g < 0 ? -1 : closingTagFrom(selected, g);
+            if (c >= 0) {
+                LinkInfo info = ParseSelectedLink(selected);
+                info.startPos = S + s;
+                info.endPos = S + c + 3;
+                return info;
+            }
+        }
+    }
+
+    // The nearest start tag at or before the selection start, when its element reaches that far.
+    const QChar *data = text.data();
+    qsizetype j = std::min(S, n - 1);
+    for (; j >= 0; --j)
+        if (data[j] == QLatin1Char('<') && linkOpeningAt(text, j))
+            break;
+    if (j < 0)
+        return LinkInfo();
+    const qsizetype g = startTagEnd(text, j);
+    if (g < 0)
+        return LinkInfo();
+    const qsizetype c = closingTagFrom(text, g);
+    if (c < 0 || c < S)
+        return LinkInfo();
+    LinkInfo info;
+    info.linkText = text.mid(g + 1, c - g - 1).toString();
+    info.isExisting = true;
+    info.startPos = j;
+    info.endPos = c + 3;
+    readAttributes(info, text, j);
+    return info;
+}
+
+QString BuildLinkMarkup(const QString &linkText, const QString &url, const QString &target, const QString &title)
+{
+    QString markup = QStringLiteral("<a href=\"") + escapeAttributeValue(url) + QLatin1Char('"');
+    if (!target.isEmpty())
+        markup += QStringLiteral(" target=\"") + escapeAttributeValue(target) + QLatin1Char('"');
+    if (!title.isEmpty())
+        markup += QStringLiteral(" title=\"") + escapeAttributeValue(title) + QLatin1Char('"');
+    markup += QLatin1Char('>') + linkText + QStringLiteral("</a>");
+    return markup;
+}
+
+QString LinkElementContent(QStringView text, qsizetype start, qsizetype end)
+{
+    const qsizetype g = startTagEnd(text, start);
+    const qsizetype closeStart = end - 3;
+    if (g < 0 || g >= closeStart)
+        return QString();
+    return text.mid(g + 1, closeStart - g - 1).toString();
+}
+
+QString RewriteLinkElement(QStringView text, qsizetype start, qsizetype end, const QString &linkText,
+                           const QString &url, const QString &target, const QString &title)
+{
+    const qsizetype g = startTagEnd(text, start);
+    const qsizetype closeStart = end - 3;
+    if (g < 0 || g > closeStart)
+        return text.mid(start, end - start + 1).toString();
+    QString tag = text.mid(start, g - start).toString(); // the start tag without its ">"
+
+    struct Wanted {
+        QStringView name;
+        const QString &value;
+        bool keepWhenEmpty;
+    };
+    const Wanted wanted[] = {{u"href", url, true}, {u"target", target, false}, {u"title", title, false}};
+    struct Edit {
+        qsizetype from, to;
+        QString replacement;
+    };
+    std::vector<Edit> edits;
+    QString appended;
+    for (const Wanted &w : wanted) {
+        const bool present = w.keepWhenEmpty || !w.value.isEmpty();
+        const std::optional<TagAttribute> a = findAttribute(tag, w.name);
+        if (!a) {
+            if (present)
+                appended += QLatin1Char(' ') + attributeText(w.name, w.value);
+            continue;
+        }
+        if (!present) {
+            // The attribute goes with the white space before it.
+            qsizetype from = a->start;
+            while (from > 0 && isTagSpace(tag.at(from - 1)))
+                --from;
+            edits.push_back({from, a->end, QString()});
+        } else if (!a->hasValue || a->value != w.value) {
+            edits.push_back({a->start, a->end, attributeText(QStringView(tag).mid(a->start, w.name.size()), w.value)});
+        }
+    }
+    std::sort(edits.begin(), edits.end(), [](const Edit &x, const Edit &y) { return x.from > y.from; });
+    for (const Edit &e : edits)
+        tag.replace(e.from, e.to - e.from, e.replacement);
+    if (!appended.isEmpty()) {
+        qsizetype at = tag.size();
+        while (at > 0 && isTagSpace(tag.at(at - 1)))
+            --at;
+        tag.insert(at, appended);
+    }
+    return tag + QLatin1Char('>') + linkText + text.mid(closeStart, 4).toString();
+}
+
+LinkSpan LinkSpanAtPosition(QStringView text, qint64 position)
+{
+    const qsizetype n = text.size();
+    if (position < 0 || position > n)
+        return LinkSpan();
+    const qsizetype P = static_cast<qsizetype>(position);
+    for (qsizetype s = std::max<qsizetype>(0, P - 200); s <= P; ++s) {
+        if (!linkOpeningAt(text, s))
+            continue;
+        const qsizetype g = startTagEnd(text, s);
+        if (g < 0)
+            continue;
+        const qsizetype c = closingTagFrom(text, g);
+        if (c < 0)
+            continue;
+        if (P <= c + 4)
+            return LinkSpan{s, g, c};
+    }
+    return LinkSpan();
+}
+
+QString RemoveLinkAtPosition(const QString &text, qint64 position, bool *found)
+{
+    const LinkSpan span = LinkSpanAtPosition(text, position);
+    if (found)
+        *found = span.found();
+    if (!span.found())
+        return text;
+    QString result = text.left(span.start);
+    result += QStringView(text).mid(span.tagEnd + 1, span.closeStart - span.tagEnd - 1);
+    result += QStringView(text).mid(span.end());
+    return result;
+}
+
+QString ReplaceLinkAtPosition(const QString &text, qint64 position, const QString &markup, bool *found)
+{
+    const LinkSpan span = LinkSpanAtPosition(text, position);
+    if (found)
+        *found = span.found();
+    if (!span.found())
+        return text;
+    QString result = text.left(span.start);
+    result += markup;
+    result += QStringView(text).mid(span.end());
+    return result;
+}
+
+// ---- the link dialog's text rules ----
+
+int targetRow(const QString &target)
+{
+    if (target.isEmpty())
+        return -1;
+    if (target.compare(QLatin1String("_blank"), Qt::CaseInsensitive) == 0)
+        return 1;
+    if (target.compare(QLatin1String("_parent"), Qt::CaseInsensitive) == 0)
+        return 3;
+    if (target.compare(QLatin1String("_top"), Qt::CaseInsensitive) == 0)
+        return 4;
+    return 0;
+}
+
+QString targetForRow(int row)
+{
+    switch (row) {
+    case 1:
+    case 2: return QStringLiteral("_blank");
+    case 3: return QStringLiteral("_parent");
+    case 4: return QStringLiteral("_top");
+    default: return QString();
+    }
+}
+
+QString linkPreviewText(const QString &linkText, const QString &url, const QString &target, const QString &title)
+{
+    QString preview = QStringLiteral("<a href=\"") + (url.isEmpty() ? QStringLiteral("#") : url) + QLatin1Char('"');
+    if (!target.isEmpty())
+        preview += QStringLiteral(" target=\"") + target + QLatin1Char('"');
+    if (!title.isEmpty())
+        preview += QStringLiteral(" title=\"") + title + QLatin1Char('"');
+    preview += QLatin1Char('>') + (linkText.isEmpty() ? QStringLiteral("Link Text") : linkText) + QStringLiteral("</a>");
+    return preview;
+}
+
+bool IsWebURL(const QString &address)
+{
+    static const char *const prefixes[] = {"http://", "https://", "ftp://", "ftps://", "mailto:", "tel:", "//"};
+    const QString trimmed = address.trimmed();
+    for (const char *prefix : prefixes)
+        if (trimmed.startsWith(QLatin1String(prefix), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+QString completedAddress(const QString &address)
+{
+    const QString trimmed = address.trimmed();
+    if (trimmed.isEmpty() || IsWebURL(trimmed))
+        return address;
+    if (trimmed.indexOf(QLatin1Char('.')) <= 0)
+        return address;
+    if (trimmed.startsWith(QLatin1Char('#')) || trimmed.startsWith(QLatin1Char('/')))
+        return address;
+    return QStringLiteral("http://") + trimmed;
+}
+
+QString CreateRelativePath(const QString &file, const QString &baseFolder)
+{
+    if (file.isEmpty() || baseFolder.isEmpty())
+        return QString();
+    const QString filePath = QDir::fromNativeSeparators(file);
+    QString folderPath = QDir::fromNativeSeparators(baseFolder);
+    if (!folderPath.endsWith(QLatin1Char('/')))
+        folderPath += QLatin1Char('/');
+    const QStringList F = filePath.split(QLatin1Char('/'));
+    const QStringList B = folderPath.split(QLatin1Char('/'));
+    qsizetype i = 0;
+    while (i < F.size() && i < B.size() && F[i] == B[i])
+        ++i;
+    QString result;
+    for (qsizetype up = B.size() - i - 1; up > 0; --up)
+        result += QStringLiteral("../");
+    for (qsizetype k = i; k < F.size(); ++k) {
+        if (!result.isEmpty() && !result.endsWith(QLatin1Char('/')))
+            result += QLatin1Char('/');
+        result += F[k];
+    }
+    if (result.isEmpty())
+        result = F.last();
+    return percentEncodedPath(result);
+}
+
+QString linkTextForFile(const QString &fileName)
+{
+    const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
+    return dot >= 1 ? fileName.left(dot) : fileName;
+}
