@@ -5,6 +5,7 @@
 #include "app/lifecycle.h"
 #include "app/shell_registration.h"
 #include "app/window_title.h"
+#include "dialogs/card/card_setup.h"
 #include "dialogs/find/find_setup.h"
 #include "dialogs/image/image_commands.h"
 #include "dialogs/link/link_commands.h"
@@ -60,6 +61,7 @@ winMain::winMain() : QMainWindow(nullptr)
     setupLinkCommands(*this);
     setupTableListCommands(*this);
     setupHtmlCommands(*this);
+    setupCardCommands(*this);
 }
 
 winMain::~winMain() = default;

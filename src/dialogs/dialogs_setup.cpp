@@ -1,5 +1,6 @@
 #include "dialogs/dialogs_setup.h"
 
+#include "dialogs/card/card_dialog.h"
 #include "dialogs/image/image_dialog.h"
 #include "dialogs/input/input_dialog.h"
 #include "dialogs/link/link_dialog.h"
@@ -13,4 +14,5 @@ void setupDialogs()
     Prompts::registerDialog<ImageRequest>(&winImageDialog::run);
     Prompts::registerDialog<LinkRequest>(&winLinkDialog::run);
     Prompts::registerDialog<ListRequest>(&winListDialog::run);
+    Prompts::registerDialog<CardRequest>(&winCardDialog::run);
 }

@@ -11,13 +11,21 @@
 
 bool HelpAbout_Action(winMain &)
 {
-    winAbout::instance()->show();
+    // Shown again while it is open, it comes to the front.
+    winAbout *about = winAbout::instance();
+    about->show();
+    about->raise();
+    about->activateWindow();
     return true;
 }
 
 bool HelpLicenseAgreement_Action(winMain &)
 {
-    winLicense::instance()->show();
+    // Shown again while it is open, it comes to the front.
+    winLicense *license = winLicense::instance();
+    license->show();
+    license->raise();
+    license->activateWindow();
     return true;
 }
 

@@ -169,9 +169,12 @@ bool QtPrompts::openUrl(const QString &url)
     return QDesktopServices::openUrl(QUrl::fromUserInput(url));
 }
 
-void QtPrompts::setClipboardText(const QString &text)
+bool QtPrompts::setClipboardText(const QString &text)
 {
-    QGuiApplication::clipboard()->setText(text);
+    // The clipboard reports no failure: read the text back.
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setText(text);
+    return clipboard->text() == text;
 }
 
 QString QtPrompts::clipboardText()

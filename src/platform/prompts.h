@@ -51,7 +51,8 @@ public:
     // Shows the print dialog for printer; true when the user chose to print.
     virtual bool printDialog(QPrinter *printer) = 0;
     virtual bool openUrl(const QString &url) = 0;
-    virtual void setClipboardText(const QString &text) = 0;
+    // Puts text on the clipboard as plain text; true when the clipboard holds exactly text afterwards.
+    virtual bool setClipboardText(const QString &text) = 0;
     virtual QString clipboardText() = 0;
     virtual void beep() = 0;
     // Shows that a long run (text says what it does) is going on, until the answer is destroyed. The run
@@ -123,7 +124,7 @@ public:
     std::optional<QColor> chooseColor(const QColor &initial, const QString &title) override;
     bool printDialog(QPrinter *printer) override;
     bool openUrl(const QString &url) override;
-    void setClipboardText(const QString &text) override;
+    bool setClipboardText(const QString &text) override;
     QString clipboardText() override;
     void beep() override;
     std::unique_ptr<ProgressPrompt> progress(const QString &text) override;

@@ -129,9 +129,12 @@ bool ScriptedPrompts::openUrl(const QString &url)
     return ok && (a.isValid() ? a.toBool() : true);
 }
 
-void ScriptedPrompts::setClipboardText(const QString &text)
+bool ScriptedPrompts::setClipboardText(const QString &text)
 {
+    if (clipboardRefuses)
+        return false;
     clipboard = text;
+    return true;
 }
 
 QString ScriptedPrompts::clipboardText()

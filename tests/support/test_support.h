@@ -74,6 +74,8 @@ public:
     QStringList messages() const; // the texts of "message" prompts
     int pendingExpectations() const { return m_expected.size(); }
     QString clipboard;
+    // While true, setClipboardText leaves clipboard as it is and answers false (a clipboard that refuses).
+    bool clipboardRefuses = false;
 
     // Progress of long runs is not a prompt the test expects: whether it shows depends on the machine's
     // speed. Each one shown is recorded; onProgress, when set, is asked at every poll whether the user
@@ -89,7 +91,7 @@ public:
     std::optional<QColor> chooseColor(const QColor &initial, const QString &title) override;
     bool printDialog(QPrinter *printer) override;
     bool openUrl(const QString &url) override;
-    void setClipboardText(const QString &text) override;
+    bool setClipboardText(const QString &text) override;
     QString clipboardText() override;
     void beep() override;
     std::unique_ptr<ProgressPrompt> progress(const QString &text) override;
