@@ -8,6 +8,7 @@
 #include "dialogs/find/find_setup.h"
 #include "dialogs/link/link_commands.h"
 #include "dialogs/table_list/table_list_commands.h"
+#include "dialogs/video/video_commands.h"
 #include "document/new_document.h"
 #include "mainwindow/controls.h"
 #include "menus/main_menu_bar.h"
@@ -54,6 +55,7 @@ winMain::winMain() : QMainWindow(nullptr)
     setupFindWindow(*this);
     setupLinkCommands(*this);
     setupTableListCommands(*this);
+    setupVideoCommands(*this);
 }
 
 winMain::~winMain() = default;
