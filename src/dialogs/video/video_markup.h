@@ -62,10 +62,10 @@ std::optional<VideoRefusal> checkVideoFields(const VideoFields &fields);
 
 // The attributes of an existing <video> element: what is absent stays unset.
 struct VideoInfo {
-    std::optional<QString> src;
-    std::optional<QString> width;
-    std::optional<QString> height;
-    std::optional<QString> poster;
+    std::optional<QString> src{};
+    std::optional<QString> width{};
+    std::optional<QString> height{};
+    std::optional<QString> poster{};
     bool controls = false;
     bool autoplay = false;
     bool loop = false;
