@@ -1,5 +1,6 @@
 #include "dialogs/dialogs_setup.h"
 
+#include "dialogs/image/image_dialog.h"
 #include "dialogs/input/input_dialog.h"
 #include "dialogs/link/link_dialog.h"
 #include "dialogs/list/list_dialog.h"
@@ -10,6 +11,7 @@ void setupDialogs()
 {
     // One line per dialog: its request type and the function that shows it.
     Prompts::registerDialog<InputRequest>(&winInputDialog::run);
+    Prompts::registerDialog<ImageRequest>(&winImageDialog::run);
     Prompts::registerDialog<LinkRequest>(&winLinkDialog::run);
     Prompts::registerDialog<ListRequest>(&winListDialog::run);
     Prompts::registerDialog<VideoRequest>(&winVideoDialog::run);
