@@ -4,6 +4,7 @@
 #include "dialogs/common/markup_escape.h"
 #include "dialogs/common/number_text.h"
 #include "dialogs/common/tag_attributes.h"
+#include "dialogs/image/image_text.h"
 
 #include <QDir>
 #include <limits>
@@ -113,7 +114,7 @@ QString MakeRelativePath(const QString &documentFile, const QString &value)
 {
     if (startsWithWebScheme(value) || !QDir::isAbsolutePath(value))
         return value;
-    return documentRelativePath(documentFile, value);
+    return MakePathRelative(documentFile, value);
 }
 
 QString videoMarkup(const VideoFields &fields, const QString &documentFile)
