@@ -7,6 +7,8 @@
 #include "source/format/tidy_wrapper.h"
 #include "support/window_fixture.h"
 
+#include <QSet>
+
 #include <signal.h>
 
 namespace {
@@ -80,17 +82,19 @@ TEST_F(LibraryFailures, ATidyRunKilledFromOutsideChangesNothingAndTheNextRunWork
     ed->setSelectionByIndex(100, 140);
 
     WorkerProcess::setProgressDelay(0);
-    int kills = 0;
+    // The progress box can ask again before the killed helper is reaped: each helper is killed once.
+    QSet<qint64> killed;
     prompts->onProgress = [&](const QString &) {
         for (const qint64 pid : testsupport::runningWorkers()) {
-            ::kill(pid_t(pid), SIGKILL);
-            ++kills;
+            if (!killed.contains(pid))
+                ::kill(pid_t(pid), SIGKILL);
+            killed.insert(pid);
         }
         return false;
     };
     prompts->expect(QStringLiteral("message"));
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatTidy")));
-    EXPECT_EQ(kills, 1);
+    EXPECT_EQ(killed.size(), 1);
     EXPECT_EQ(prompts->progressShown, QStringList{QStringLiteral("Running HTML Tidy…")});
     EXPECT_EQ(prompts->messages().last(), QStringLiteral("Error running Tidy: the helper process crashed (Killed)"));
     EXPECT_TRUE(w.isVisible());
