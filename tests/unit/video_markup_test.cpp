@@ -125,6 +125,12 @@ TEST(VideoMarkup, AttributesOnlyWhenGivenAndEscaped)
               "poster=\"https://example.com/p.jpg?x=&lt;y&gt;\">\r\n"
               "  <source src=\"https://example.com/v.mp4?a=1&amp;b=&quot;2&quot;\" type=\"video/mp4\">");
 
+    // A 10 000-character address goes in whole.
+    VideoFields longAddress;
+    longAddress.url = QStringLiteral("https://example.com/") + QString(9980, u'a');
+    EXPECT_FALSE(checkVideoFields(longAddress).has_value());
+    EXPECT_EQ(videoMarkup(longAddress, QString()).count(longAddress.url), 1);
+
     // A file named with quotes outside the document's folder: one attribute, its type from the name.
     f.urlMode = false;
     f.file = QStringLiteral("/tmp/my \"cut\" #2.mov");
