@@ -10,6 +10,7 @@
 #include "dialogs/image/image_commands.h"
 #include "dialogs/link/link_commands.h"
 #include "dialogs/table_list/table_list_commands.h"
+#include "dialogs/video/video_commands.h"
 #include "document/new_document.h"
 #include "html/html_setup.h"
 #include "mainwindow/controls.h"
@@ -62,6 +63,7 @@ winMain::winMain() : QMainWindow(nullptr)
     setupTableListCommands(*this);
     setupHtmlCommands(*this);
     setupCardCommands(*this);
+    setupVideoCommands(*this);
 }
 
 winMain::~winMain() = default;

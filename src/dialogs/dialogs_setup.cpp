@@ -5,6 +5,7 @@
 #include "dialogs/input/input_dialog.h"
 #include "dialogs/link/link_dialog.h"
 #include "dialogs/list/list_dialog.h"
+#include "dialogs/video/video_dialog.h"
 #include "platform/prompts.h"
 
 void setupDialogs()
@@ -15,4 +16,5 @@ void setupDialogs()
     Prompts::registerDialog<LinkRequest>(&winLinkDialog::run);
     Prompts::registerDialog<ListRequest>(&winListDialog::run);
     Prompts::registerDialog<CardRequest>(&winCardDialog::run);
+    Prompts::registerDialog<VideoRequest>(&winVideoDialog::run);
 }
