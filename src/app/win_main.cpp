@@ -6,6 +6,7 @@
 #include "app/shell_registration.h"
 #include "app/window_title.h"
 #include "dialogs/find/find_setup.h"
+#include "dialogs/form/form_commands.h"
 #include "dialogs/link/link_commands.h"
 #include "dialogs/table_list/table_list_commands.h"
 #include "document/new_document.h"
@@ -54,6 +55,7 @@ winMain::winMain() : QMainWindow(nullptr)
     setupFindWindow(*this);
     setupLinkCommands(*this);
     setupTableListCommands(*this);
+    setupFormCommands(*this);
 }
 
 winMain::~winMain() = default;
