@@ -118,4 +118,57 @@ TEST_F(FormWebTest, TheFormArrivesWholeWhereverTheCaretStands)
     }
 }
 
+TEST_F(FormWebTest, AnInsertedFormReachesTheSource)
+{
+    const QString head = QStringLiteral("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n  <title>Caf\u00e9</title>\r\n</head>\r\n");
+    const QString text = head + QStringLiteral("<body>\r\n<p id=\"p\">\u00e9\u20ac\U0001F600 before after</p>\r\n</body>\r\n</html>\r\n");
+    w = &openSavedWindow(text);
+    view = w->HTMLViewerWYSIWYG();
+    w->tabPane()->setSelectedIndex(1);
+    ASSERT_TRUE(view->waitForLoad());
+    place(QStringLiteral("caret('#p', 'after', 0)"));
+    prompts->expectDialog<FormRequest>(FormResult(kRadioForm));
+    w->invokeHandler(QStringLiteral("btnWYSIWYGForm_Pressed"));
+    w->tabPane()->setSelectedIndex(0);
+    ASSERT_EQ(w->tabPane()->SelectedIndex(), 0);
+
+    const QString source = w->ScintillaControlMBS1()->documentText();
+    EXPECT_TRUE(source.startsWith(head + QStringLiteral("<body>\r\n<p id=\"p\">\u00e9\u20ac\U0001F600 before </p>")))
+        << source.toStdString();
+    EXPECT_TRUE(source.endsWith(QStringLiteral("<p>after</p>\r\n</body>\r\n</html>\r\n"))) << source.toStdString();
+    EXPECT_EQ(source.count(QStringLiteral("<form")), 1);
+    EXPECT_EQ(source.count(QStringLiteral("</form>")), 1);
+    const QString form = source.mid(source.indexOf(QStringLiteral("<form")));
+    EXPECT_TRUE(form.startsWith(QStringLiteral("<form method=\"GET\" autocomplete=\"off\" novalidate")))
+        << form.toStdString();
+    for (const char *part : {"<legend>Radio Options:</legend>", "value=\"option2\"", "type=\"submit\"", "id=\"textfield\""})
+        EXPECT_LT(form.indexOf(QLatin1String(part)), form.indexOf(QStringLiteral("</form>"))) << part;
+    EXPECT_FALSE(source.contains(QStringLiteral("<p></p>")));
+    EXPECT_FALSE(source.contains(QStringLiteral("&nbsp;")));
+}
+
+TEST_F(FormWebTest, SourceFormInARealPage)
+{
+    const QString page =
+        QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(QStringLiteral("rust-book-print.html"))));
+    w = &openSavedWindow(page);
+    view = w->HTMLViewerWYSIWYG();
+    w->tabPane()->setSelectedIndex(1);
+    ASSERT_TRUE(view->waitForLoad());
+    const int formsBefore = eval(QStringLiteral("return String(document.forms.length);")).toInt();
+    const int emptyBefore = emptyParagraphs();
+    place(QStringLiteral("caret('main', 'assumes', 0)"));
+    prompts->expectDialog<FormRequest>(FormResult(kEmailForm));
+    w->invokeHandler(QStringLiteral("btnForm_Pressed"));
+
+    EXPECT_EQ(eval(QStringLiteral("return String(document.forms.length);")).toInt(), formsBefore + 1);
+    EXPECT_EQ(eval(QStringLiteral("var f = document.querySelector('form[enctype]');"
+                                  "return [f.getAttribute('action'), f.elements.length, f.querySelector('label').textContent,"
+                                  " f.previousElementSibling.textContent.slice(-9), "
+                                  " f.nextElementSibling.textContent.slice(0, 7)].join('|');")),
+              QStringLiteral("it's \"x\" & y.php|2|Email:|the text |assumes"));
+    EXPECT_EQ(emptyParagraphs(), emptyBefore);
+    EXPECT_TRUE(dirty());
+}
+
 } // namespace
