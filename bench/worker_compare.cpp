@@ -1,6 +1,6 @@
 // HTML Tidy and the Markdown conversion in the editor's own process (the libraries called directly, as
 // the editor did before) against the helper process the editor runs them in now, on the pages of the
-// shared corpus and on about 10 MB made from the largest one. Prints one line per page: the median of
+// shared corpus and on about 10 MB and 20 MB made from the largest one. Prints one line per page: the median of
 // several runs of each and what the helper process adds.
 //
 //   build/bench/worker_compare [runs]
@@ -76,12 +76,16 @@ int main(int argc, char **argv)
     QByteArray bookTen;
     while (bookTen.size() < 10 * 1024 * 1024)
         bookTen += book;
+    QByteArray bookTwenty;
+    while (bookTwenty.size() < 20 * 1024 * 1024)
+        bookTwenty += book;
     const std::vector<Page> pages = {
         {"empty page", QByteArray()},
         {"legacy-xhtml-latin1.html", corpus("legacy-xhtml-latin1.html")},
         {"legacy-html4.html", corpus("legacy-html4.html")},
         {"rust-book-print.html", book},
         {"rust-book-print.html x6", bookTen},
+        {"rust-book-print.html x12", bookTwenty},
     };
     for (const Page &p : pages) {
         // Both sides start from the editor's text and end with text, as the Tidy command does.

@@ -7,6 +7,7 @@
 #include "app/window_title.h"
 #include "dialogs/find/find_setup.h"
 #include "dialogs/form/form_commands.h"
+#include "dialogs/image/image_commands.h"
 #include "dialogs/link/link_commands.h"
 #include "dialogs/table_list/table_list_commands.h"
 #include "document/new_document.h"
@@ -53,6 +54,7 @@ winMain::winMain() : QMainWindow(nullptr)
     setupSourceCommands(*this);
     setupFormatCommands(*this);
     setupFindWindow(*this);
+    setupImageCommands(*this);
     setupLinkCommands(*this);
     setupTableListCommands(*this);
     setupFormCommands(*this);

@@ -202,6 +202,9 @@ bool WebView::waitForLoad(int timeoutMs)
         timer.setSingleShot(true);
         connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
         connect(this, &WebView::pageLoaded, &loop, &QEventLoop::quit);
+        // The bound counts from the load's latest progress: a large page on a busy machine may take long,
+        // and only a view that has stopped making progress is given up on.
+        connect(m_page, &QWebEnginePage::loadProgress, &timer, [&timer, timeoutMs] { timer.start(timeoutMs); });
         timer.start(timeoutMs);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }

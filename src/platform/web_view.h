@@ -65,8 +65,9 @@ public:
     void setBodySnapshot(const QString &body) { m_bodySnapshot = body; }
     // Whether the last finished load succeeded.
     bool lastLoadSucceeded() const { return m_lastLoadOk; }
-    // Waits (bounded) for the current load to finish; true when the page is loaded and the load succeeded.
-    bool waitForLoad(int timeoutMs = 15000);
+    // Waits for the current load to finish; true when the page is loaded and the load succeeded. It gives
+    // up only when the load has made no progress for timeoutMs.
+    bool waitForLoad(int timeoutMs = 60000);
 
     // Runs a script in the page without waiting. The script is wrapped in its own function scope.
     void runScript(const QString &js);

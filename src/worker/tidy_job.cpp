@@ -23,20 +23,14 @@ struct Buffer {
     std::string text() const { return buf.bp ? std::string(reinterpret_cast<const char *>(buf.bp), buf.size) : std::string(); }
 };
 
-} // namespace
-
-TidyJobResult RunTidyJob(std::string_view input)
+// One run of Tidy with the program's options.
+TidyJobResult runTidyOnce(std::string_view input)
 {
     DocPtr doc(tidyCreate());
     Buffer errors;
     tidySetErrorBuffer(doc.get(), &errors.buf);
-    // The document is UTF-8 text in the editor; Tidy's own default would read it as Latin-1.
-    tidySetCharEncoding(doc.get(), "utf8");
-    tidyOptSetBool(doc.get(), TidyHtmlOut, yes);
-    // "indent" is a yes/no/auto switch: a number is not one of its values. Indenting the content by
-    // four spaces is "indent: yes" with "indent-spaces: 4".
-    tidyOptSetValue(doc.get(), TidyIndentContent, "yes");
-    tidyOptSetInt(doc.get(), TidyIndentSpaces, 4);
+    for (const auto &[name, value] : TidyJobOptions())
+        tidyOptParseValue(doc.get(), name, value);
 
     // Parse from a buffer of the exact length: a string would end at the first NUL character.
     TidyBuffer in;
@@ -51,4 +45,44 @@ TidyJobResult RunTidyJob(std::string_view input)
     Buffer output;
     tidySaveBuffer(doc.get(), &output.buf);
     return TidyJobResult{output.text(), errors.text()};
+}
+
+} // namespace
+
+const std::vector<std::pair<const char *, const char *>> &TidyJobOptions()
+{
+    static const std::vector<std::pair<const char *, const char *>> options = {
+        // The document is UTF-8 text in the editor; Tidy's own default would read it as Latin-1.
+        {"char-encoding", "utf8"},
+        {"output-html", "yes"},
+        // "indent" is a yes/no/auto switch, not a number. "auto" indents the content of block elements by
+        // "indent-spaces" and keeps a paragraph, heading or title with its text on one line.
+        {"indent", "auto"},
+        {"indent-spaces", "4"},
+        // Empty elements are content: icon fonts draw <i class="fa fa-star"></i>.
+        {"drop-empty-elements", "no"},
+        {"drop-empty-paras", "no"},
+        // No <meta name="generator">: the document is the user's.
+        {"tidy-mark", "no"},
+        // Tabs in pre and the white space of attribute values are what the page shows.
+        {"keep-tabs", "yes"},
+        {"literal-attributes", "yes"},
+        // Long lines stay whole: wrapping moves text between lines each time Tidy runs.
+        {"wrap", "0"},
+        // The output is HTML5. With "auto", a page declared XHTML comes out with a doctype that Tidy
+        // itself reads as XHTML the next time, so every run would switch between the two.
+        {"doctype", "html5"},
+    };
+    return options;
+}
+
+TidyJobResult RunTidyJob(std::string_view input)
+{
+    TidyJobResult first = runTidyOnce(input);
+    if (!first.output.empty()) {
+        TidyJobResult second = runTidyOnce(first.output);
+        if (!second.output.empty())
+            first.output = std::move(second.output);
+    }
+    return first;
 }

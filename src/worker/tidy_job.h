@@ -2,6 +2,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // The one place that calls the HTML Tidy library and sets its options. The editor never calls it itself:
 // it runs in the helper process (zovezur-worker), where a crash of the library cannot reach the editor.
@@ -10,7 +12,15 @@ struct TidyJobResult {
     std::string report; // Tidy's messages about the document (its whole error buffer)
 };
 
-// Runs HTML Tidy over a UTF-8 document of exactly input's length (NUL characters included): HTML output,
-// content indented by four spaces, UTF-8 in and out. Tidy parses, cleans and repairs the document, runs its
-// diagnostics and then, with force-output on, writes the result also when it found errors.
+// The options every Tidy run sets, as Tidy's own option names and values, in the order they are set
+// (before parsing; force-output is set after the diagnostics). Besides HTML5 output in UTF-8 with content
+// indented by four spaces, they keep what the page shows: empty elements stay (icon fonts draw them),
+// tabs and attribute values stay as written, no generator mark is added and lines are not wrapped.
+const std::vector<std::pair<const char *, const char *>> &TidyJobOptions();
+
+// Runs HTML Tidy over a UTF-8 document of exactly input's length (NUL characters included), with
+// TidyJobOptions. Tidy parses, cleans and repairs the document, runs its diagnostics and then, with
+// force-output on, writes the result also when it found errors. Tidy's output then goes through Tidy once
+// more: Tidy lays out its own output differently from other input, and only after that second run does
+// running it again change nothing. The report is that of the first run, about the document as given.
 TidyJobResult RunTidyJob(std::string_view input);

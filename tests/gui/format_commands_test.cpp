@@ -132,8 +132,7 @@ TEST_F(FormatCommandsTest, TidyRewritesTheSourceOnEveryTabAndShowsItsReport)
     winMain &w = openWindow();
     const QString broken = QStringLiteral("<title>t</title><p>one<p>two é€😀");
     const HtmlTidyResult tidy = RunHtmlTidy(broken);
-    ASSERT_TRUE(tidy.output.contains(QStringLiteral("    <body>\n        <p>\n            one\n        </p>\n"
-                                                    "        <p>\n            two é€😀\n        </p>\n    </body>")))
+    ASSERT_TRUE(tidy.output.contains(QStringLiteral("<body>\n    <p>one</p>\n    <p>two é€😀</p>\n</body>")))
         << "repaired, UTF-8 kept, content indented by four spaces";
     ASSERT_TRUE(tidy.report.contains(QStringLiteral("Warning: missing <!DOCTYPE> declaration")));
     for (int tab : {0, 2}) {

@@ -7,6 +7,10 @@
 #include "source/format/tidy_wrapper.h"
 #include "support/window_fixture.h"
 
+#include <QSet>
+
+#include <signal.h>
+
 namespace {
 
 using testsupport::readBytes;
@@ -58,6 +62,54 @@ TEST_F(LibraryFailures, TidyOnAPageThatCrashesTheLibraryChangesNothingAndTheNext
     const QString page = QString::fromUtf8(readBytes(testsupport::corpusPath(QStringLiteral("legacy-html4.html"))));
     ed->loadDocumentText(page);
     const HtmlTidyResult expected = RunHtmlTidy(page);
+    prompts->expect(QStringLiteral("message"));
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatTidy")));
+    EXPECT_EQ(prompts->messages().last(), expected.report);
+    EXPECT_EQ(ed->documentText(), expected.output);
+}
+
+TEST_F(LibraryFailures, ATidyRunKilledFromOutsideChangesNothingAndTheNextRunWorks)
+{
+    // The book page three times over: seconds of work for Tidy, so the run is still going when its
+    // progress box first asks.
+    const QString book = QString::fromUtf8(readBytes(testsupport::corpusPath(QStringLiteral("rust-book-print.html"))));
+    const QString page = book.repeated(3);
+    winMain &w = openSavedWindow(page);
+    SourceEditor *ed = editor();
+    ed->setSelectionByIndex(0, 0);
+    ed->insert(QStringLiteral("<!-- é€😀 -->"));
+    const QString edited = ed->documentText();
+    ed->setSelectionByIndex(100, 140);
+
+    WorkerProcess::setProgressDelay(0);
+    // The progress box can ask again before the killed helper is reaped: each helper is killed once.
+    QSet<qint64> killed;
+    prompts->onProgress = [&](const QString &) {
+        for (const qint64 pid : testsupport::runningWorkers()) {
+            if (!killed.contains(pid))
+                ::kill(pid_t(pid), SIGKILL);
+            killed.insert(pid);
+        }
+        return false;
+    };
+    prompts->expect(QStringLiteral("message"));
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatTidy")));
+    EXPECT_EQ(killed.size(), 1);
+    EXPECT_EQ(prompts->progressShown, QStringList{QStringLiteral("Running HTML Tidy…")});
+    EXPECT_EQ(prompts->messages().last(), QStringLiteral("Error running Tidy: the helper process crashed (Killed)"));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(ed->documentText(), edited);
+    EXPECT_EQ(ed->selectionStartIndex(), 100);
+    EXPECT_EQ(ed->selectionEndIndex(), 140);
+    EXPECT_EQ(testsupport::runningWorkers(), QList<qint64>());
+    ed->undo();
+    EXPECT_EQ(ed->documentText(), page) << "the undo history is the one from before";
+
+    // Left alone, the next run tidies the page.
+    prompts->onProgress = nullptr;
+    const QString small = QString::fromUtf8(readBytes(testsupport::corpusPath(QStringLiteral("legacy-html4.html"))));
+    ed->loadDocumentText(small);
+    const HtmlTidyResult expected = RunHtmlTidy(small);
     prompts->expect(QStringLiteral("message"));
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatTidy")));
     EXPECT_EQ(prompts->messages().last(), expected.report);

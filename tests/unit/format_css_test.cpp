@@ -59,6 +59,26 @@ const Case cssCases[] = {
 INSTANTIATE_TEST_SUITE_P(Beautifier, BeautifyCSSCases, ::testing::ValuesIn(cssCases),
                          [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
 
+// Ten levels are indented; braces deeper than that start no line of their own and their rules stay on the
+// line, so unclosed braces cannot make the output many times the size of the input.
+TEST(BeautifyCSS, BracesPastTheTenthLevelStayOnTheirLine)
+{
+    QStringList lines;
+    for (int level = 0; level < 10; ++level)
+        lines.append(QString(8 + 4 * level, u' ') + QStringLiteral("a {"));
+    lines.append(QString(48, u' ') + QStringLiteral("a { a { b:c;d:e} }"));
+    for (int level = 9; level >= 0; --level)
+        lines.append(QString(8 + 4 * level, u' ') + u'}' + (level ? QStringLiteral("\n") : QString()));
+    lines.append(QStringLiteral("        q {"));
+    lines.append(QStringLiteral("            r:s"));
+    lines.append(QStringLiteral("        }"));
+    lines.append(QString());
+    const QString out = BeautifyCSS(QStringLiteral("a{").repeated(12) + QStringLiteral("b:c;d:e") +
+                                    QStringLiteral("}").repeated(12) + QStringLiteral("q{r:s}"));
+    EXPECT_EQ(out, body(lines));
+    EXPECT_EQ(BeautifyCSS(out), out);
+}
+
 TEST(BeautifyCSS, BlankBodiesComeBackUnchanged)
 {
     for (const QString &b : {QString(), QStringLiteral("  \r\n\t ")})

@@ -1,10 +1,13 @@
 // Randomised and hostile input for every formatter (fixed seeds, so every run tests the same documents):
 // - generated documents with literals in known places: formatting changes only white space, keeps every
-//   literal and raw content exactly, and a second run changes nothing;
+//   literal and raw content exactly, indents no line by more than 40 columns beyond the beautifiers' own 8
+//   (also under hundreds of unclosed elements, rules and blocks), and a second run changes nothing;
 // - the same documents mutated (bytes flipped, cut, spliced, truncated): every formatter returns, and
 //   formatting its own output changes nothing;
-// - 100 000 nesting levels, a 10 MB single line, unclosed comments, strings and tags: every formatter
-//   returns.
+// - 100 000 nesting levels, a single line of megabytes, unclosed comments, strings and tags: every
+//   formatter returns, with an output of bounded size.
+// CI runs a few hundred seeds and 512 KB inputs in seconds; the same file built as bench/format_fuzz_long
+// (FORMAT_FUZZ_LONG) runs 20 000 seeds and 10 MB inputs by hand. FORMAT_FUZZ_SEEDS sets the seeds.
 #include "source/format/css_beautifier.h"
 #include "source/format/format_commands.h"
 #include "source/format/html_formatter.h"
@@ -69,7 +72,8 @@ private:
         switch (pick(rng, depth > 6 ? 5 : 8)) {
         case 0:
             d.text += ws() + QString::fromUtf8(pickOf(rng, {"text é€😀", "a <b>b</b> c", "<br>", "<img src=x>",
-                                                            "<!-- note <p> -->", "<p></p>", "<hr/>", "x &amp; y"}));
+                                                            "<!-- note <p> -->", "<p></p>", "<hr/>", "x &amp; y",
+                                                            "<!-- closed --!>", "<!-->", "a<b><i>b</i></b>c"}));
             break;
         case 1:
             script(d);
@@ -88,14 +92,44 @@ private:
         case 4:
             d.text += ws() + QStringLiteral("<p>") + ws() + QStringLiteral("line") + ws() + QStringLiteral("</p>");
             break;
+        case 5:
+            if (pick(rng, 3) == 0) {
+                unbalanced(d);
+                break;
+            }
+            [[fallthrough]];
         default: {
             const char *tag = pickOf(rng, {"div", "section", "ul", "li", "span", "table", "td", "DIV"});
-            d.text += ws() + u'<' + QLatin1String(tag) + pickOf(rng, {"", " class=\"a\"", "\nid=x"}) + u'>';
+            // Quoted values hold markup and line breaks: they stay exactly as written.
+            const QString value = QStringLiteral("V") + id() +
+                                  QLatin1String(pickOf(rng, {"<!-- <pre> ></b>", "a\n    b  \n\n\n\nc", "<script>"}));
+            const QString attribute = QLatin1String(pickOf(rng, {"", " class=\"a\"", "\nid=x"})) +
+                                      (pick(rng, 3) ? QString() : QStringLiteral(" title='") + value + u'\'');
+            if (attribute.contains(value))
+                d.literals.append(value);
+            d.text += ws() + u'<' + QLatin1String(tag) + attribute + u'>';
             for (int i = pick(rng, 4); i > 0; --i)
                 block(d, depth + 1);
             d.text += ws() + QStringLiteral("</") + QLatin1String(tag) + u'>';
             break;
         }
+        }
+    }
+
+    // Openers that never close: elements, rules or blocks, hundreds deep.
+    void unbalanced(Doc &d)
+    {
+        const int n = 20 + pick(rng, 400);
+        switch (pick(rng, 3)) {
+        case 0:
+            d.text += QStringLiteral("<div>\n").repeated(n);
+            break;
+        case 1:
+            d.text += QStringLiteral("<style>") + QStringLiteral("p{").repeated(n) + QStringLiteral("</style>");
+            break;
+        default:
+            d.text += QStringLiteral("<script>") + QStringLiteral("if(a){").repeated(n) + QStringLiteral("</script>");
+            break;
         }
     }
 
@@ -135,7 +169,7 @@ private:
         QString js;
         for (int i = 1 + pick(rng, 6); i > 0; --i) {
             QString literal;
-            switch (pick(rng, 6)) {
+            switch (pick(rng, 7)) {
             case 0:
                 literal = QStringLiteral("\"L") + id() + QStringLiteral(";{ }  if(x) \\\" '\"");
                 break;
@@ -151,17 +185,29 @@ private:
             case 4:
                 literal = QStringLiteral("'Q") + id() + QStringLiteral(";{ \\' }'");
                 break;
+            case 6: // a regular expression after a division (after "++", or a function expression's "}")
+                literal = QStringLiteral("/E") + id() + QStringLiteral(";{[/}]/");
+                break;
             default:
                 literal = QStringLiteral("// D") + id() + QStringLiteral("; { if(");
                 break;
             }
             d.literals.append(literal);
-            js += ws() + QLatin1String(pickOf(rng, {"var x", "x", "if(a){y", "for(;;){z", "f(function(){w"})) +
-                  QStringLiteral(" = ") + literal + (literal.startsWith(QStringLiteral("//")) ? u'\n' : u';');
+            const char *target = literal.startsWith(QStringLiteral("/E"))
+                                     ? pickOf(rng, {"h = n++ / 2, r", "f = function () {} / 1, r", "o = {a: 1} / 2, r"})
+                                     : pickOf(rng, {"var x", "x", "if(a){y", "for(;;){z", "f(function(){w"});
+            js += ws() + QLatin1String(target) + QStringLiteral(" = ") + literal +
+                  (literal.startsWith(QStringLiteral("//")) ? u'\n' : u';');
             js += ws() + QLatin1String(pickOf(rng, {"", "}", "}else{q();}", "case 1:", "default:"}));
         }
         const char *tag = javascript ? pickOf(rng, {"<script>", "<SCRIPT type=\"module\">", "<script type=''>"})
                                      : pickOf(rng, {"<script type=\"text/template\">", "<script type=importmap>"});
+        if (pick(rng, 6) == 0) {
+            // The escaped states: after "<!--", a "<script>" makes the next "</script>" part of the script.
+            const QString write = QStringLiteral("\"<script>W") + id() + QStringLiteral("()</script>\"");
+            js = QStringLiteral("<!--\ndocument.write(") + write + QStringLiteral(");") + js + QStringLiteral("\n-->");
+            d.literals.append(write);
+        }
         if (!javascript)
             d.literals.append(js);
         d.text += ws() + QLatin1String(tag) + js + QStringLiteral("</script>");
@@ -185,11 +231,37 @@ QString lf(QString s)
     return s.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
 }
 
-// The number of seeds of each randomised test; FORMAT_FUZZ_SEEDS runs more by hand.
+#ifdef FORMAT_FUZZ_LONG
+constexpr unsigned defaultSeeds = 20000;
+constexpr qsizetype hostileSize = 10 * 1024 * 1024;
+#else
+constexpr unsigned defaultSeeds = 300;
+constexpr qsizetype hostileSize = 512 * 1024;
+#endif
+
+// The number of seeds of each randomised test.
 unsigned seedCount()
 {
     const int n = qEnvironmentVariableIntValue("FORMAT_FUZZ_SEEDS");
-    return n > 0 ? unsigned(n) : 300;
+    return n > 0 ? unsigned(n) : defaultSeeds;
+}
+
+// The widest leading white space of the text's lines.
+qsizetype widestIndent(const QString &text)
+{
+    qsizetype widest = 0, column = 0;
+    bool leading = true;
+    for (QChar c : text) {
+        if (c == u'\n' || c == u'\r') {
+            column = 0;
+            leading = true;
+        } else if (leading && (c == u' ' || c == u'\t')) {
+            widest = std::max(widest, ++column);
+        } else {
+            leading = false;
+        }
+    }
+    return widest;
 }
 
 TEST(FormatFuzz, GeneratedDocumentsKeepTheirLiteralsAndAreStable)
@@ -210,6 +282,10 @@ TEST(FormatFuzz, GeneratedDocumentsKeepTheirLiteralsAndAreStable)
             for (const QString &literal : d.literals)
                 ASSERT_TRUE(outLf.contains(literal)) << name << " seed " << seed << " lost " << literal.toStdString();
             ASSERT_EQ(fn(out), out) << name << " seed " << seed << " is not stable";
+            // Unclosed openers indent no line by more than 40 columns (the beautifiers start at 8), which
+            // bounds the output: a "p{" becomes a line of at most 52 characters.
+            ASSERT_LE(widestIndent(out), std::max<qsizetype>(48, widestIndent(d.text))) << name << " seed " << seed;
+            ASSERT_LE(out.size(), 30 * d.text.size() + 4096) << name << " seed " << seed;
         }
     }
 }
@@ -272,9 +348,31 @@ TEST(FormatFuzz, MutatedDocumentsAreFormattedAndStable)
     }
 }
 
+// Unclosed braces on one line (64 KB of them once froze the window for seconds and came out as 27 MB):
+// the output stays within a few times the input, and a second run changes nothing.
+TEST(FormatFuzz, UnclosedBracesDoNotMultiplyTheOutput)
+{
+    const qsizetype size = 64 * 1024;
+    const std::pair<const char *, QString> inputs[] = {
+        {"style {", QStringLiteral("<style>") + QStringLiteral("{").repeated(size) + QStringLiteral("</style>")},
+        {"style p{", QStringLiteral("<style>") + QStringLiteral("p{").repeated(size / 2) + QStringLiteral("</style>")},
+        {"script {", QStringLiteral("<script>") + QStringLiteral("{").repeated(size) + QStringLiteral("</script>")},
+        {"script if(a){", QStringLiteral("<script>") + QStringLiteral("if(a){").repeated(size / 6) +
+                              QStringLiteral("</script>")},
+    };
+    for (const auto &[name, text] : inputs) {
+        for (QString (*fn)(const QString &) : {&BeautifyEmbeddedCSS, &BeautifyEmbeddedJavaScript, &FormatAll}) {
+            const QString out = fn(text);
+            EXPECT_LE(out.size(), 3 * text.size()) << name;
+            EXPECT_LE(widestIndent(out), 48) << name;
+            EXPECT_EQ(fn(out), out) << name;
+        }
+    }
+}
+
 TEST(FormatFuzz, HostileInputsReturn)
 {
-    const qsizetype tenMB = 10 * 1024 * 1024;
+    const qsizetype size = hostileSize;
     auto repeat = [](const QString &unit, qsizetype n) { return unit.repeated(n); };
     struct Input {
         const char *name;
@@ -288,11 +386,11 @@ TEST(FormatFuzz, HostileInputsReturn)
         {"100000 nested blocks and brackets",
          QStringLiteral("<script>") + repeat(QStringLiteral("{(["), 100000) + QStringLiteral("</script>")},
         {"100000 nested templates", QStringLiteral("<script>x=") + repeat(QStringLiteral("`${"), 100000) + QStringLiteral("</script>")},
-        {"10 MB line of inline tags", repeat(QStringLiteral("<b>x</b>"), tenMB / 8)},
-        {"10 MB line of statements", QStringLiteral("<script>") + repeat(QStringLiteral("a;"), tenMB / 2) + QStringLiteral("</script>")},
-        {"10 MB line of declarations", QStringLiteral("<style>p{") + repeat(QStringLiteral("a:b;"), tenMB / 4) + QStringLiteral("}</style>")},
-        {"10 MB tag name and end tags", u'<' + QString(tenMB / 2, u'a') + u'>' + repeat(QStringLiteral("</aa"), tenMB / 8)},
-        {"10 MB of split points", repeat(QStringLiteral("<i></i>"), tenMB / 7)},
+        {"a line of inline tags", repeat(QStringLiteral("<b>x</b>"), size / 8)},
+        {"a line of statements", QStringLiteral("<script>") + repeat(QStringLiteral("a;"), size / 2) + QStringLiteral("</script>")},
+        {"a line of declarations", QStringLiteral("<style>p{") + repeat(QStringLiteral("a:b;"), size / 4) + QStringLiteral("}</style>")},
+        {"a long tag name and end tags", u'<' + QString(size / 2, u'a') + u'>' + repeat(QStringLiteral("</aa"), size / 8)},
+        {"a line of split points", repeat(QStringLiteral("<i></i>"), size / 7)},
         {"unclosed comment", QStringLiteral("<p>\n<!--") + repeat(QStringLiteral("<div>\n"), 200000)},
         {"unclosed script string", QStringLiteral("<script>x = '") + repeat(QStringLiteral("a;{\n"), 200000)},
         {"unclosed style comment", QStringLiteral("<style>/*") + repeat(QStringLiteral("a{b;}\n"), 200000)},
@@ -304,6 +402,7 @@ TEST(FormatFuzz, HostileInputsReturn)
              {&TidyHTML, &BeautifyEmbeddedCSS, &BeautifyEmbeddedJavaScript, &BeautifyCSS, &BeautifyJavaScript}) {
             const QString out = fn(in.text);
             EXPECT_FALSE(out.isEmpty()) << in.name;
+            EXPECT_LE(out.size(), 30 * in.text.size()) << in.name;
         }
     }
 }

@@ -1,6 +1,5 @@
-// The built-in HTML formatter: tables of documents in and out, the line tests, the new-document
-// template, raw elements (pre, textarea, script, style) left exactly as written, and idempotence on the
-// shared corpus.
+// The built-in HTML formatter: tables of documents in and out, the new-document template, raw elements
+// (pre, textarea, script, style) left exactly as written, and idempotence on the shared corpus.
 #include "document/new_document.h"
 #include "source/format/html_formatter.h"
 #include "source/format/html_scan.h"
@@ -39,25 +38,49 @@ const Case htmlCases[] = {
     {"ClosedOnItsLineAndVoid", "<head>\n<title>T</title>\n<meta charset=x>\n</head>",
      "<head>\n    <title>T</title>\n    <meta charset=x>\n</head>\n"},
     {"SelfClosingSlash", "<div>\n<widget/>\ntext\n</div>", "<div>\n    <widget/>\n    text\n</div>\n"},
-    // An inline start tag alone on its line opens no level, its end tag still closes one.
-    {"InlineStartTagAlone", "<div>\n<span>\ntext\n</span>\n<p>after</p>\n</div>",
-     "<div>\n    <span>\n    text\n</span>\n<p>after</p>\n</div>\n"},
-    // colgroup matches the void name col.
+    {"InlineElementOverLines", "<div>\n<span>\ntext\n</span>\n<p>after</p>\n</div>",
+     "<div>\n    <span>\n        text\n    </span>\n    <p>after</p>\n</div>\n"},
     {"Colgroup", "<table>\n<colgroup>\n<col>\n</colgroup>\n</table>",
-     "<table>\n    <colgroup>\n    <col>\n</colgroup>\n</table>\n"},
+     "<table>\n    <colgroup>\n        <col>\n    </colgroup>\n</table>\n"},
     {"CommentLine", "<div>\n<!-- <div> -->\n</div>", "<div>\n    <!-- <div> -->\n</div>\n"},
-    // The end tag after a start tag gets a line of its own, at the level it closes.
-    {"EmptyParagraph", "<div>\n<p></p>\n</div>", "<div>\n    <p>\n    </p>\n</div>\n"},
-    {"NestedEndTags", "<ul><li><b>x</b></li></ul>", "<ul><li><b>x</b>\n</li>\n</ul>\n"},
+    {"DoctypeOpensNothing", "<!DOCTYPE html>\n<html>\n<body>\n</body>\n</html>",
+     "<!DOCTYPE html>\n<html>\n    <body>\n    </body>\n</html>\n"},
+    {"StartTagOverLines", "<div\nclass=\"a\">\ntext\n</div>\n<p>", "<div\n    class=\"a\">\n    text\n</div>\n<p>\n"},
     {"UpperCase", "<DIV>\n<TITLE>x</title>\n<BR>\n</DIV>", "<DIV>\n    <TITLE>x</title>\n    <BR>\n</DIV>\n"},
-    {"StartTagOverLines", "<div\nclass=\"a\">\ntext\n</div>\n<p>", "<div\nclass=\"a\">\ntext\n</div>\n<p>\n"},
-    {"ItemEndAndStartOnOneLine", "<ul>\n<li>a\n</li><li>b\n</li>\n</ul>",
-     "<ul>\n    <li>a\n    </li><li>b\n</li>\n</ul>\n"},
-    {"DoctypeOpensALevel", "<!DOCTYPE html>\n<html>\n</html>", "<!DOCTYPE html>\n    <html>\n    </html>\n"},
     {"NonAsciiText", "<p>\ncafé € 😀\n</p>", "<p>\n    café € 😀\n</p>\n"},
+    // The level follows what each line opens and closes: sibling blocks start at the same column.
+    {"ParagraphOverLines", "<div>\n<p>First\nsecond.</p>\n<p>Third</p>\n</div>",
+     "<div>\n    <p>First\n        second.</p>\n    <p>Third</p>\n</div>\n"},
+    {"OptionalEndTags", "<ul>\n<li>one\n<li>two\n</ul>\n<table>\n<tr><td>a\n<td>b\n<tr><td>c\n</table>\n<p>para\n<div>x</div>",
+     "<ul>\n    <li>one\n    <li>two\n</ul>\n<table>\n    <tr><td>a\n        <td>b\n    <tr><td>c\n</table>\n<p>para\n<div>x</div>\n"},
+    {"ItemEndAndStartOnOneLine", "<ul>\n<li>a\n</li><li>b\n</li>\n</ul>",
+     "<ul>\n    <li>a\n    </li><li>b\n    </li>\n</ul>\n"},
+    {"StrayEndTagClosesNothing", "<div>\n<p>a</p>\n</span>\n<p>b</p>\n</div>",
+     "<div>\n    <p>a</p>\n    </span>\n    <p>b</p>\n</div>\n"},
+    // An end tag after another tag gets a line of its own, at the level it leaves, only where that line
+    // break shows as nothing: white space already stands there, or no text follows.
+    {"EmptyParagraph", "<div>\n<p></p>\n</div>", "<div>\n    <p>\n    </p>\n</div>\n"},
+    {"NestedEndTags", "<ul><li><b>x</b></li></ul>", "<ul><li><b>x</b>\n    </li>\n</ul>\n"},
+    {"InlineMarkupIsNotSplit", "<div><strong><em>Hello</em></strong>world</div>\n<p><b>one</b></p><p>two</p>",
+     "<div><strong><em>Hello</em></strong>world</div>\n<p><b>one</b></p><p>two</p>\n"},
+    {"ImagesAreNotSplitFromText", "<p>a <a href=x><img src=y></a></span>b</p>",
+     "<p>a <a href=x><img src=y></a></span>b</p>\n"},
+    {"SplitBeforeWhiteSpace", "<ul><li><a>one</a></li>\n<li><a>two</a></li></ul>",
+     "<ul><li><a>one</a>\n    </li>\n    <li><a>two</a>\n    </li>\n</ul>\n"},
+    // Quoted attribute values are kept exactly, line breaks and markup inside them included.
+    {"AttributeValueOverLines", "<div>\n<img alt=\"line one\n   line two  \n\n\n\nend\"\n  src=x>\n</div>",
+     "<div>\n    <img alt=\"line one\n   line two  \n\n\n\nend\"\n        src=x>\n</div>\n"},
+    {"ValueHoldingEndTagMarkup", "<p><a title=\"a></b>\">y</a></p>", "<p><a title=\"a></b>\">y</a>\n</p>\n"},
+    {"MarkupInsideQuotedValues", "<div title=\"<!--\">\n<p>a</p>\n</div>\n<div title='<pre>'>\n   <p>b</p>\n</div>",
+     "<div title=\"<!--\">\n    <p>a</p>\n</div>\n<div title='<pre>'>\n    <p>b</p>\n</div>\n"},
+    {"CommentClosedByDashDashBang", "<div>\n<!-- note --!>\n<pre>\n  kept\n</pre>\n</div>",
+     "<div>\n    <!-- note --!>\n<pre>\n  kept\n</pre>\n</div>\n"},
     // Raw elements: their content is written exactly as it stood (only line ends become LF).
     {"ScriptStringWithEndTag", "<body>\n<script>\n  var s = '<b></b>';   \n\n\n\n  x();\n</script>\n</body>",
      "<body>\n<script>\n  var s = '<b></b>';   \n\n\n\n  x();\n</script>\n</body>\n"},
+    {"ScriptDoubleEscaped",
+     "<div>\n<script><!--\ndocument.write(\"<script>x()</script>\");\n   y();\n--></script>\n<p>z</p>\n</div>",
+     "<div>\n<script><!--\ndocument.write(\"<script>x()</script>\");\n   y();\n--></script>\n    <p>z</p>\n</div>\n"},
     {"PreKeepsEverything", "<div>\n<pre>  a  \n\n\n\n\n\t b\t\n</pre>\n</div>",
      "<div>\n<pre>  a  \n\n\n\n\n\t b\t\n</pre>\n</div>\n"},
     {"TextareaThenEndTag", "<form>\n<textarea>\n  keep   \n</textarea></form>",
@@ -72,24 +95,30 @@ const Case htmlCases[] = {
      "<prefix>\n    <scripts>\n        x\n    </scripts>\n</prefix>\n"},
     {"UnclosedPreRunsToTheEnd", "<div>\n<pre>\n  a  \n  b", "<div>\n<pre>\n  a  \n  b\n"},
     {"ScriptEndTagMidLine", "<div>\n<script>a = 1</script>   <p></p>\n</div>",
-     "<div>\n<script>a = 1</script>   <p>\n</p>\n</div>\n"},
+     "<div>\n<script>a = 1</script>   <p>\n    </p>\n</div>\n"},
     {"CrLfInsidePre", "<pre>a\r\n\r\nb</pre>", "<pre>a\n\nb</pre>\n"},
+    // Unclosed elements raise the level ten times at most: 40 columns.
+    {"DeepNestingStopsAtTenLevels", "<div>\n<div>\n<div>\n<div>\n<div>\n<div>\n<div>\n<div>\n<div>\n<div>\n<div>\n<div>\nx",
+     "<div>\n    <div>\n        <div>\n            <div>\n                <div>\n                    <div>\n"
+     "                        <div>\n                            <div>\n                                <div>\n"
+     "                                    <div>\n                                        <div>\n"
+     "                                        <div>\n                                        x\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formatter, TidyHTMLCases, ::testing::ValuesIn(htmlCases),
                          [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
 
-TEST(TidyHTML, NewDocumentTemplateIndentsAsWorkedOut)
+TEST(TidyHTML, NewDocumentTemplateIndentsByItsElements)
 {
     const QStringList expected = {
         QStringLiteral("<!DOCTYPE html>"),
-        QStringLiteral("    <html lang=\"en\">"),
-        QStringLiteral("        <head>"),
-        QStringLiteral("            <meta charset=\"UTF-8\">"),
-        QStringLiteral("            <meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">"),
-        QStringLiteral("            <title>New Document</title>"),
+        QStringLiteral("<html lang=\"en\">"),
+        QStringLiteral("    <head>"),
+        QStringLiteral("        <meta charset=\"UTF-8\">"),
+        QStringLiteral("        <meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">"),
+        QStringLiteral("        <title>New Document</title>"),
+        // The style element's lines stand as written; its content keeps even its trailing space.
         QStringLiteral("    <style>"),
-        // The style's content keeps even its trailing space.
         QStringLiteral("        body { "),
         QStringLiteral("            font-family: Arial, Helvetica, sans-serif;"),
         QStringLiteral("            margin: 20px;"),
@@ -99,54 +128,17 @@ TEST(TidyHTML, NewDocumentTemplateIndentsAsWorkedOut)
         QStringLiteral("            padding: 20px;"),
         QStringLiteral("        }"),
         QStringLiteral("    </style>"),
-        QStringLiteral("        </head>"),
-        QStringLiteral("        <body>"),
-        QStringLiteral("            <main>"),
-        QStringLiteral("                Start typing your HTML here..."),
-        QStringLiteral("            </main>"),
-        QStringLiteral("        </body>"),
-        QStringLiteral("    </html>"),
+        QStringLiteral("    </head>"),
+        QStringLiteral("    <body>"),
+        QStringLiteral("        <main>"),
+        QStringLiteral("            Start typing your HTML here..."),
+        QStringLiteral("        </main>"),
+        QStringLiteral("    </body>"),
+        QStringLiteral("</html>"),
     };
     const QString out = TidyHTML(NewDocumentTemplate());
     EXPECT_EQ(out, expected.join(u'\n') + u'\n');
     EXPECT_EQ(TidyHTML(out), out);
-}
-
-TEST(TidyHTML, LineTests)
-{
-    EXPECT_TRUE(IsOpeningTag(u"  <div class=\"a\">  "));
-    EXPECT_TRUE(IsOpeningTag(u"<!DOCTYPE html>"));
-    EXPECT_TRUE(IsOpeningTag(u"<?xml version=\"1.0\"?>"));
-    EXPECT_FALSE(IsOpeningTag(u"</div>"));
-    EXPECT_FALSE(IsOpeningTag(u"<!-- <div> -->"));
-    EXPECT_FALSE(IsOpeningTag(u"<div"));
-    EXPECT_FALSE(IsOpeningTag(u"text <b>"));
-
-    const QStringList &v = voidTags();
-    EXPECT_TRUE(IsSelfClosingTag(u"<x-widget />", v));
-    EXPECT_TRUE(IsSelfClosingTag(u"<COLGROUP>", v)) << "col is a prefix";
-    EXPECT_TRUE(IsSelfClosingTag(u"<basefont size=3>", v)) << "base is a prefix";
-    EXPECT_TRUE(IsSelfClosingTag(u"<td><img src=x>", v)) << "anywhere on the line";
-    EXPECT_FALSE(IsSelfClosingTag(u"<div>", v));
-    EXPECT_FALSE(IsSelfClosingTag(u"<b>", v));
-    EXPECT_TRUE(IsSelfClosingTag(u"<customer>", {QStringLiteral("custom")})) << "any list";
-
-    const QStringList &in = inlineTags();
-    EXPECT_TRUE(IsInlineTag(u"<b>", in));
-    EXPECT_TRUE(IsInlineTag(u"<A href=\"x\">", in));
-    EXPECT_TRUE(IsInlineTag(u"<p>a <em>b", in));
-    EXPECT_FALSE(IsInlineTag(u"<body>", in)) << "b is not body";
-    EXPECT_FALSE(IsInlineTag(u"<ul>", in)) << "u is not ul";
-    EXPECT_FALSE(IsInlineTag(u"<br/>", in));
-    EXPECT_FALSE(IsInlineTag(u"<a\thref=x>", in));
-    EXPECT_TRUE(IsInlineTag(u"<my-tag >", {QStringLiteral("my-tag")})) << "any list";
-
-    EXPECT_TRUE(IsTagClosedOnSameLine(u"<title>x</title>"));
-    EXPECT_TRUE(IsTagClosedOnSameLine(u"<div class=a>x</DIV>"));
-    EXPECT_FALSE(IsTagClosedOnSameLine(u"<div\tclass=a>x</div>")) << "a tab keeps the rest in the name";
-    EXPECT_FALSE(IsTagClosedOnSameLine(u"<p>x"));
-    EXPECT_FALSE(IsTagClosedOnSameLine(u"</p>"));
-    EXPECT_FALSE(IsTagClosedOnSameLine(u"text"));
 }
 
 // The raw contents of a document, line ends made LF.

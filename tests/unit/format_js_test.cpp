@@ -67,6 +67,18 @@ const Case jsCases[] = {
      {"        if (a) /x;{/.test(s);", "        b = (c) / 2;", "        while (d)/;/g.exec(e);", ""}},
     {"RegexAfterReturn", "function t(s){return /[{;]/.test(s);}",
      {"        function t(s) {", "            return /[{;]/.test(s);", "", "        }", ""}},
+    // A "/" after a postfix "++" or "--", or after the "}" of a function expression or an object literal,
+    // divides; after a block's "}" it starts a regular expression.
+    {"PostfixThenDivision", "var half = count++ / 2, year = /^\\d{4};$/;",
+     {"        var half = count++ / 2, year = /^\\d{4};$/;", ""}},
+    {"PrefixOnTheNextLine", "a = b\n++c; d = e-- / 2;", {"        a = b", "        ++c;", "        d = e-- / 2;", ""}},
+    {"FunctionExpressionThenDivision", "function () {} / 1; var re = /;/;",
+     {"        function () {", "", "        }", "        / 1;", "        var re = /;/;", ""}},
+    {"ObjectLiteralThenDivision", "x = {a: 1} / 2; r = /}/;",
+     {"        x = {", "            a: 1", "        }", "        / 2;", "        r = /}/;", ""}},
+    {"BlockThenRegex", "if (a) {b()}\n/x;/.test(s); function g(){}\n/y;/.test(s)",
+     {"        if (a) {", "            b()", "        }", "        /x;/.test(s);", "        function g() {", "",
+      "        }", "        /y;/.test(s)"}},
     {"TemplateLiterals", "h = `<b>${x ? `{;}` : '}'}</b>;\n    kept  {\n`; y = 1;",
      {"        h = `<b>${x ? `{;}` : '}'}</b>;\n    kept  {\n`;", "        y = 1;", ""}},
     {"BlockCommentOverLines", "/* a;\n      { b\n*/x();",
@@ -77,6 +89,24 @@ const Case jsCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Beautifier, BeautifyJavaScriptCases, ::testing::ValuesIn(jsCases),
                          [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
+
+// Ten brace levels are indented; deeper than that the beautifier breaks no line of its own, so unclosed
+// blocks cannot make the output many times the size of the input.
+TEST(BeautifyJavaScript, BlocksPastTheTenthLevelStayOnTheirLine)
+{
+    QStringList lines;
+    for (int level = 0; level < 10; ++level)
+        lines.append(QString(8 + 4 * level, u' ') + QStringLiteral("if (a) {"));
+    lines.append(QString(48, u' ') + QStringLiteral("if (a) {if (a) {b();c();}}"));
+    for (int level = 9; level >= 0; --level)
+        lines.append(QString(8 + 4 * level, u' ') + u'}' + (level ? QStringLiteral("\n") : QString()));
+    lines.append(QStringLiteral("        d();"));
+    lines.append(QString());
+    const QString out = BeautifyJavaScript(QStringLiteral("if(a){").repeated(12) + QStringLiteral("b();c();") +
+                                           QStringLiteral("}").repeated(12) + QStringLiteral("d();"));
+    EXPECT_EQ(out, body(lines));
+    EXPECT_EQ(BeautifyJavaScript(out), out);
+}
 
 TEST(BeautifyJavaScript, BlankBodiesComeBackUnchanged)
 {

@@ -120,8 +120,9 @@ TEST_F(WorkerRun, TextWithNulAndEveryPlanePassesWhole)
     EXPECT_TRUE(md.Document().startsWith(QStringLiteral("<p><em>é€😀</em>"))) << md.Document().toStdString();
 }
 
-// Both libraries recurse once per nesting level; these inputs exhaust their stack. Emphasis with single
-// stars, nested links and nested HTML blocks of the same depth hold (see the Markdown conversion's note).
+// Both libraries recurse once per nesting level; these inputs exhaust their stack (block quotes, bulleted
+// and numbered lists, double-star emphasis). Emphasis with single stars or underscores, nested links and
+// nested HTML blocks of the same depth hold.
 TEST_F(WorkerRun, InputsThatCrashTheLibrariesAreReasonsAndTheNextRunWorks)
 {
     // A stack overflow is a segmentation fault, or an abort under the address sanitizer.
@@ -130,8 +131,11 @@ TEST_F(WorkerRun, InputsThatCrashTheLibrariesAreReasonsAndTheNextRunWorks)
             || reason == QLatin1String("the helper process crashed (Aborted)");
     };
     EXPECT_PRED1(crashed, failureOf([] { RunHtmlTidy(deepPage(150000)); }));
+    EXPECT_PRED1(crashed, failureOf([] { RunHtmlTidy(deepPage(1000000)); }));
     for (const QString &markdown : {QStringLiteral("**").repeated(100000) + QStringLiteral("x") + QStringLiteral("**").repeated(100000),
-                                    QStringLiteral("> ").repeated(100000) + QStringLiteral("x\n")}) {
+                                    QStringLiteral("> ").repeated(100000) + QStringLiteral("x\n"),
+                                    QStringLiteral("- ").repeated(100000) + QStringLiteral("x\n"),
+                                    QStringLiteral("1. ").repeated(100000) + QStringLiteral("x\n")}) {
         MarkdownDocument doc(markdown);
         EXPECT_PRED1(crashed, failureOf([&] { doc.Compile(); })) << markdown.left(10).toStdString();
         EXPECT_EQ(doc.Document(), QString());

@@ -35,12 +35,12 @@ TEST_F(FormatTidyVisualTest, TheVisualViewShowsTheTidiedDocumentAndKeepsIt)
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatTidy")));
     const QString tidied = source(w);
     EXPECT_TRUE(tidied.contains(QStringLiteral("new é€😀"))) << "the page's edit went into the source first";
-    EXPECT_TRUE(tidied.contains(QRegularExpression(QStringLiteral("\n +<p>\n +one\n +</p>\n")))) << "tidied and indented";
+    EXPECT_TRUE(tidied.contains(QRegularExpression(QStringLiteral("\n +<p>one</p>\n")))) << "tidied and indented";
     EXPECT_TRUE(prompts->messages().last().contains(QStringLiteral("Tidy found"))) << "Tidy's report is shown";
 
-    // The visual view now shows the tidied document (Tidy's generator line is only in that one).
+    // The visual view now shows the tidied document (only that one has line breaks in its body).
     ASSERT_TRUE(w.HTMLViewerWYSIWYG()->waitForLoad());
-    EXPECT_EQ(run(w, QStringLiteral("return String(document.querySelector('meta[name=generator]') !== null);")),
+    EXPECT_EQ(run(w, QStringLiteral("return String(document.body.innerHTML.indexOf('\\n') >= 0);")),
               QStringLiteral("true"));
     EXPECT_EQ(run(w, QStringLiteral("return document.querySelector('h1').textContent.trim();")), QStringLiteral("new é€😀"));
     EXPECT_FALSE(HasWYSIWYGChanges(w));

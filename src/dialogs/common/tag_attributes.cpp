@@ -105,3 +105,19 @@ qsizetype startTagEnd(QStringView text, qsizetype tagStart)
 {
     return walkStartTag(text, tagStart, [](QStringView, const TagAttribute &) { return false; });
 }
+
+QList<NamedTagAttribute> startTagAttributes(QStringView text, qsizetype tagStart)
+{
+    QList<NamedTagAttribute> attributes;
+    walkStartTag(text, tagStart, [&](QStringView name, const TagAttribute &a) {
+        attributes.append({name.toString(), a});
+        return false;
+    });
+    return attributes;
+}
+
+QString ExtractAttribute(QStringView text, QStringView name, qsizetype tagStart)
+{
+    const std::optional<TagAttribute> a = findAttribute(text, name, tagStart);
+    return a ? a->value : QString();
+}

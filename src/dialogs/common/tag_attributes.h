@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -25,3 +26,17 @@ std::optional<TagAttribute> findAttribute(QStringView text, QStringView name, qs
 // The ">" that ends the start tag beginning at tagStart (its "<"): the first one outside quoted values;
 // -1 when the text ends first.
 qsizetype startTagEnd(QStringView text, qsizetype tagStart = 0);
+
+// The value of the attribute name (a whole name, letter case ignored) of the start tag that begins at
+// tagStart, as written (double-quoted, single-quoted or unquoted, entities not decoded); empty when the
+// tag has no such attribute. The attribute reader of the link and image commands.
+QString ExtractAttribute(QStringView text, QStringView name, qsizetype tagStart = 0);
+
+// One attribute of a start tag with its name as written.
+struct NamedTagAttribute {
+    QString name;
+    TagAttribute attribute;
+};
+
+// Every attribute of the start tag beginning at tagStart (its "<"), in the order written.
+QList<NamedTagAttribute> startTagAttributes(QStringView text, qsizetype tagStart = 0);

@@ -57,12 +57,6 @@ bool linkOpeningAt(QStringView text, qsizetype i)
     return next == QLatin1Char('>') || isTagSpace(next);
 }
 
-QString ExtractAttribute(QStringView text, QStringView name, qsizetype tagStart)
-{
-    const std::optional<TagAttribute> a = findAttribute(text, name, tagStart);
-    return a ? a->value : QString();
-}
-
 LinkInfo ParseSelectedLink(QStringView selectedText)
 {
     LinkInfo info;

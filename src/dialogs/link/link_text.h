@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/common/tag_attributes.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -26,10 +28,6 @@ struct LinkInfo {
 // Whether a link's start tag opens at index i: "<a" in either letter case followed by white space or ">".
 bool linkOpeningAt(QStringView text, qsizetype i);
 
-// The value of the attribute name (a whole name, letter case ignored) of the start tag that begins at
-// tagStart, as written (double-quoted, single-quoted or unquoted, entities not decoded); empty when the
-// tag has no such attribute. The attribute reader of the link and image commands.
-QString ExtractAttribute(QStringView text, QStringView name, qsizetype tagStart = 0);
 
 // Reads the first link element of a selected piece of source text: its text (the content between the
 // start tag and the first "</a>", markup kept) and its href, target and title. isExisting is always true;

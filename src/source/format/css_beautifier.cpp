@@ -76,22 +76,44 @@ public:
         m_endsWithBrace = false;
     }
 
+    // Past the deepest indented level a brace starts no line: what it holds stays on the line, so
+    // unclosed rules cannot make the output many times the size of the input.
     void openBrace()
     {
         m_pendingSpace = false;
         if (!m_line.isEmpty())
             m_line.append(u' ');
         m_line.append(u'{');
+        if (m_level >= maxIndentLevels) {
+            ++m_beyond;
+            m_pendingSpace = true;
+            return;
+        }
         m_endsWithBrace = true;
         endLine();
     }
 
     void closeBrace()
     {
+        if (m_beyond > 0) {
+            --m_beyond;
+            putPendingSpace();
+            m_line.append(u'}');
+            m_endsWithBrace = false;
+            m_pendingSpace = true;
+            return;
+        }
         endLine();
         m_line.append(u'}');
         m_endsWithBrace = false;
         endLine();
+    }
+
+    void semicolon()
+    {
+        code(u";");
+        if (m_beyond == 0)
+            endLine();
     }
 
     // Ends the current line, also when it is empty (an empty line then stands in the output).
@@ -131,6 +153,7 @@ private:
     TextBuffer m_line;
     qsizetype m_lines = 0;
     int m_level = 0;
+    int m_beyond = 0; // braces open past the deepest indented level
     bool m_pendingSpace = false;
     bool m_endsWithBrace = false;
 };
@@ -165,8 +188,7 @@ QString beautifyCssBody(const QString &src)
             layout.code(s.sliced(i, end - i));
             i = end;
         } else if (c == u';') {
-            layout.code(u";");
-            layout.endLine();
+            layout.semicolon();
             ++i;
         } else if (c == u'{') {
             layout.openBrace();

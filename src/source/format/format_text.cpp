@@ -3,9 +3,6 @@
 #if defined(Q_OS_LINUX)
 #include <sys/mman.h>
 #endif
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace formattext {
 
@@ -21,28 +18,6 @@ void preferLargePages(QChar *data, qsizetype size)
     Q_UNUSED(data);
     Q_UNUSED(size);
 #endif
-}
-
-qsizetype findLineBreakOrTag(const QChar *text, qsizetype from, qsizetype to)
-{
-    const char16_t *p = reinterpret_cast<const char16_t *>(text);
-    qsizetype i = from;
-#if defined(__SSE2__)
-    // Eight characters at a time.
-    const __m128i lf = _mm_set1_epi16(u'\n');
-    const __m128i lt = _mm_set1_epi16(u'<');
-    for (; i + 8 <= to; i += 8) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chunk, lf), _mm_cmpeq_epi16(chunk, lt)));
-        if (mask)
-            return i + (__builtin_ctz(unsigned(mask)) >> 1);
-    }
-#endif
-    for (; i < to; ++i) {
-        if (p[i] == u'\n' || p[i] == u'<')
-            return i;
-    }
-    return to;
 }
 
 QString normalizeLineEnds(const QString &text)

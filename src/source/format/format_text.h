@@ -58,22 +58,8 @@ inline QStringView trimmed(QStringView s)
     return s.sliced(a, b - a);
 }
 
-// The first position from `from` up to `to` that holds a line feed or a "<"; `to` when there is none.
-qsizetype findLineBreakOrTag(const QChar *text, qsizetype from, qsizetype to);
-
 // CR LF and lone CR become LF. Answers the text itself when it holds no CR.
 QString normalizeLineEnds(const QString &text);
-
-// Appends n spaces.
-inline void appendSpaces(QString &out, qsizetype n)
-{
-    static const QString run(256, u' ');
-    while (n > 0) {
-        const qsizetype k = n < run.size() ? n : run.size();
-        out.append(QStringView(run).first(k));
-        n -= k;
-    }
-}
 
 // Asks the system to back a large buffer with large memory pages: a formatter writes tens of megabytes
 // into fresh memory, and taking it a few kilobytes at a time costs more than the formatting itself.
@@ -145,8 +131,8 @@ private:
     qsizetype m_size = 0;
 };
 
-// Indentation never grows past this many levels: a document nested 100 000 deep would otherwise come
-// out hundreds of times larger than it went in.
-constexpr int maxIndentLevels = 100;
+// Indentation never grows past this many levels (40 columns): unclosed elements, braces or blocks would
+// otherwise make the output many times the size of the input (64 KB of "{" came out as 27 MB).
+constexpr int maxIndentLevels = 10;
 
 } // namespace formattext

@@ -3,364 +3,610 @@
 #include "source/format/format_text.h"
 #include "source/format/html_scan.h"
 
-#include <QVarLengthArray>
-
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 using namespace formattext;
 
-const QStringList &inlineTags()
-{
-    static const QStringList tags = {
-        QStringLiteral("a"),        QStringLiteral("abbr"),   QStringLiteral("acronym"),  QStringLiteral("b"),
-        QStringLiteral("bdi"),      QStringLiteral("bdo"),    QStringLiteral("big"),      QStringLiteral("br"),
-        QStringLiteral("button"),   QStringLiteral("cite"),   QStringLiteral("code"),     QStringLiteral("dfn"),
-        QStringLiteral("em"),       QStringLiteral("i"),      QStringLiteral("img"),      QStringLiteral("input"),
-        QStringLiteral("kbd"),      QStringLiteral("label"),  QStringLiteral("map"),      QStringLiteral("mark"),
-        QStringLiteral("meter"),    QStringLiteral("noscript"), QStringLiteral("object"), QStringLiteral("output"),
-        QStringLiteral("progress"), QStringLiteral("q"),      QStringLiteral("ruby"),     QStringLiteral("s"),
-        QStringLiteral("samp"),     QStringLiteral("script"), QStringLiteral("select"),   QStringLiteral("small"),
-        QStringLiteral("span"),     QStringLiteral("strong"), QStringLiteral("sub"),      QStringLiteral("sup"),
-        QStringLiteral("textarea"), QStringLiteral("time"),   QStringLiteral("tt"),       QStringLiteral("u"),
-        QStringLiteral("var"),      QStringLiteral("wbr"),
-    };
-    return tags;
-}
-
-const QStringList &voidTags()
-{
-    static const QStringList tags = {
-        QStringLiteral("area"),  QStringLiteral("base"),  QStringLiteral("br"),   QStringLiteral("col"),
-        QStringLiteral("embed"), QStringLiteral("hr"),    QStringLiteral("img"),  QStringLiteral("input"),
-        QStringLiteral("link"),  QStringLiteral("meta"),  QStringLiteral("param"), QStringLiteral("source"),
-        QStringLiteral("track"), QStringLiteral("wbr"),
-    };
-    return tags;
-}
-
 namespace {
 
-// Whether text at pos begins with word, ASCII letter case ignored on both sides.
-bool wordAt(QStringView text, qsizetype pos, QStringView word)
-{
-    const qsizetype n = word.size();
-    if (n == 0 || pos + n > text.size())
-        return false;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (asciiLower(text[pos + i].unicode()) != asciiLower(word[i].unicode()))
-            return false;
-    }
-    return true;
-}
+// ---- Elements -------------------------------------------------------------------------------------
 
-} // namespace
-
-bool IsOpeningTag(QStringView line)
-{
-    const QStringView t = trimmed(line);
-    return t.startsWith(u'<') && !t.startsWith(u"</") && !t.startsWith(u"<!--") && t.contains(u'>');
-}
-
-namespace {
-
-// The ASCII letters and digits right after a "<", lower-cased (at most cap of them), and whether more
-// followed.
-struct NameRun {
-    char name[12];
-    int size = 0;
-    bool longer = false;
+// The element names the nesting rules know, as small numbers; other names are numbered as they come.
+enum Name : int {
+    Unknown, // not used for a name
+    A, Address, Applet, Area, Article, Aside, Audio, Base, Basefont, Bgsound, Blockquote, Body, Br, Button,
+    Canvas, Caption, Center, Col, Colgroup, Command, Datalist, Dd, Details, Dialog, Dir, Div, Dl, Dt, Embed,
+    Fieldset, Figcaption, Figure, Footer, Form, Frame, H1, H2, H3, H4, H5, H6, Head, Header, Hgroup, Hr, Html,
+    Iframe, Image, Img, Input, Keygen, Li, Link, Listing, Main, Marquee, Math, Menu, Meta, Nav, Noscript,
+    Object, Ol, Optgroup, Option, P, Param, Picture, Plaintext, Pre, Script, Section, Select, Source, Style,
+    Summary, Svg, Table, Tbody, Td, Template, Textarea, Tfoot, Th, Thead, Title, Tr, Track, Ul, Video, Wbr,
+    Xmp,
+    KnownCount
 };
 
-NameRun nameRunAt(QStringView t, qsizetype pos)
+const char *const knownNames[KnownCount] = {
+    "", "a", "address", "applet", "area", "article", "aside", "audio", "base", "basefont", "bgsound",
+    "blockquote", "body", "br", "button", "canvas", "caption", "center", "col", "colgroup", "command",
+    "datalist", "dd", "details", "dialog", "dir", "div", "dl", "dt", "embed", "fieldset", "figcaption",
+    "figure", "footer", "form", "frame", "h1", "h2", "h3", "h4", "h5", "h6", "head", "header", "hgroup", "hr",
+    "html", "iframe", "image", "img", "input", "keygen", "li", "link", "listing", "main", "marquee", "math",
+    "menu", "meta", "nav", "noscript", "object", "ol", "optgroup", "option", "p", "param", "picture",
+    "plaintext", "pre", "script", "section", "select", "source", "style", "summary", "svg", "table", "tbody",
+    "td", "template", "textarea", "tfoot", "th", "thead", "title", "tr", "track", "ul", "video", "wbr", "xmp",
+};
+
+// Elements that have no content and so no end tag.
+bool isVoid(int id)
 {
-    NameRun r;
-    while (pos < t.size() && isAsciiAlnum(t[pos].unicode())) {
-        if (r.size == int(sizeof r.name)) {
-            r.longer = true;
+    switch (id) {
+    case Area: case Base: case Basefont: case Bgsound: case Br: case Col: case Command: case Embed: case Frame:
+    case Hr: case Image: case Img: case Input: case Keygen: case Link: case Meta: case Param: case Source:
+    case Track: case Wbr:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Elements shown as a box in the line of text: white space beside one shows like white space beside text.
+bool isInlineBox(int id)
+{
+    switch (id) {
+    case Applet: case Audio: case Button: case Canvas: case Embed: case Iframe: case Image: case Img:
+    case Input: case Keygen: case Math: case Object: case Picture: case Select: case Svg: case Textarea:
+    case Video:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Start tags that end an open paragraph.
+bool closesParagraph(int id)
+{
+    switch (id) {
+    case Address: case Article: case Aside: case Blockquote: case Center: case Dd: case Details: case Dialog:
+    case Dir: case Div: case Dl: case Dt: case Fieldset: case Figcaption: case Figure: case Footer: case Form:
+    case H1: case H2: case H3: case H4: case H5: case H6: case Header: case Hgroup: case Hr: case Li:
+    case Listing: case Main: case Menu: case Nav: case Ol: case P: case Plaintext: case Pre: case Section:
+    case Summary: case Table: case Ul: case Xmp:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What the head may hold; any other start tag ends it.
+bool belongsInHead(int id)
+{
+    switch (id) {
+    case Base: case Basefont: case Bgsound: case Command: case Link: case Meta: case Noscript: case Script:
+    case Style: case Template: case Title:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isHeading(int id)
+{
+    return id >= H1 && id <= H6;
+}
+
+// The open elements, with the position of the latest open element of each known name, so that the
+// implied end tags cost no search.
+class OpenElements {
+public:
+    OpenElements() : m_latest(KnownCount) {}
+
+    int depth() const { return int(m_stack.size()); }
+
+    // The position of the latest open element of that name, or -1.
+    int latest(int id) const { return id < KnownCount && !m_latest[id].empty() ? m_latest[id].back() : -1; }
+    template <size_t N>
+    int latestOf(const int (&ids)[N]) const
+    {
+        int k = -1;
+        for (int id : ids)
+            k = std::max(k, latest(id));
+        return k;
+    }
+
+    void push(int id)
+    {
+        if (id < KnownCount)
+            m_latest[id].push_back(int(m_stack.size()));
+        if (id >= int(m_count.size()))
+            m_count.resize(size_t(id) + 1, 0);
+        ++m_count[size_t(id)];
+        m_stack.push_back(id);
+    }
+
+    // Closes the element at that position and every element opened after it.
+    void popTo(int position)
+    {
+        while (int(m_stack.size()) > position) {
+            const int id = m_stack.back();
+            m_stack.pop_back();
+            --m_count[size_t(id)];
+            if (id < KnownCount)
+                m_latest[id].pop_back();
+        }
+    }
+
+    // An end tag: closes the latest open element of that name, if there is one.
+    void close(int id)
+    {
+        if (id >= int(m_count.size()) || m_count[size_t(id)] == 0)
+            return;
+        if (id < KnownCount) {
+            popTo(latest(id));
+            return;
+        }
+        int k = int(m_stack.size()) - 1;
+        while (m_stack[size_t(k)] != id)
+            --k;
+        popTo(k);
+    }
+
+    bool isOpen(int id) const { return id < int(m_count.size()) && m_count[size_t(id)] > 0; }
+    int top() const { return m_stack.empty() ? -1 : m_stack.back(); }
+
+private:
+    std::vector<int> m_stack;
+    std::vector<int> m_count;
+    std::vector<std::vector<int>> m_latest;
+};
+
+// The latest open element of one of the target names, with everything opened after it, unless an element
+// of one of the bound names was opened after it: an implied end tag does not reach out of a table, cell,
+// list and the like. A target that is itself a bound (a cell) counts as inside.
+template <size_t N, size_t M>
+void closeInScope(OpenElements &open, const int (&targets)[N], const int (&bounds)[M])
+{
+    const int k = open.latestOf(targets);
+    if (k >= 0 && k >= open.latestOf(bounds))
+        open.popTo(k);
+}
+
+// The end tags a start tag implies: a new paragraph, list item, definition, cell or row ends the open one.
+void applyImpliedEndTags(OpenElements &open, int id)
+{
+    static constexpr int scope[] = {Applet, Button, Caption, Html, Marquee, Object, Table, Td, Template, Th};
+    static constexpr int tableScope[] = {Html, Table, Template};
+    if (open.isOpen(Head) && !belongsInHead(id) && id != Head && id != Html)
+        open.popTo(open.latest(Head));
+    if (closesParagraph(id))
+        closeInScope(open, {P}, scope);
+    switch (id) {
+    case Li:
+        closeInScope(open, {Li}, {Ul, Ol, Menu, Dir, Applet, Button, Caption, Html, Marquee, Object, Table, Td,
+                                  Template, Th});
+        break;
+    case Dd: case Dt:
+        closeInScope(open, {Dd, Dt}, {Dl, Applet, Button, Caption, Html, Marquee, Object, Table, Td, Template, Th});
+        break;
+    case Td: case Th:
+        closeInScope(open, {Td, Th}, {Tr, Tbody, Thead, Tfoot, Html, Table, Template});
+        break;
+    case Tr:
+        closeInScope(open, {Tr}, {Tbody, Thead, Tfoot, Html, Table, Template});
+        break;
+    case Tbody: case Thead: case Tfoot:
+        closeInScope(open, {Tbody, Thead, Tfoot}, tableScope);
+        break;
+    case Option:
+        closeInScope(open, {Option}, {Select, Datalist, Optgroup, Html, Template});
+        break;
+    case Optgroup:
+        closeInScope(open, {Option, Optgroup}, {Select, Datalist, Html, Template});
+        break;
+    case A:
+        closeInScope(open, {A}, scope);
+        break;
+    case Button:
+        closeInScope(open, {Button}, scope);
+        break;
+    case H1: case H2: case H3: case H4: case H5: case H6:
+        if (isHeading(open.top()))
+            open.popTo(open.depth() - 1);
+        break;
+    default:
+        break;
+    }
+}
+
+// Element names to numbers: the known names first, the others as they come. Letter case is ignored.
+class NameTable {
+public:
+    NameTable()
+    {
+        for (int i = 1; i < KnownCount; ++i) {
+            std::u16string key;
+            for (const char *p = knownNames[i]; *p; ++p)
+                key.push_back(char16_t(*p));
+            m_ids.emplace(std::move(key), i);
+        }
+        m_next = KnownCount;
+    }
+
+    int id(QStringView name)
+    {
+        m_key.resize(size_t(name.size()));
+        for (qsizetype i = 0; i < name.size(); ++i)
+            m_key[size_t(i)] = asciiLower(name[i].unicode());
+        const auto it = m_ids.find(m_key);
+        if (it != m_ids.end())
+            return it->second;
+        m_ids.emplace(m_key, m_next);
+        return m_next++;
+    }
+
+private:
+    std::unordered_map<std::u16string, int> m_ids;
+    std::u16string m_key;
+    int m_next;
+};
+
+// ---- The document's tokens and what the formatter must not touch ------------------------------------
+
+struct Token {
+    qsizetype start;
+    qsizetype end;
+    int id; // tags: the element
+    HtmlTokenType type;
+    bool selfClosing;
+    bool complete;
+};
+
+struct Span {
+    qsizetype start;
+    qsizetype end;
+};
+
+// A raw element: its start tag's "<" and its content. The lines from the one with its start tag to the
+// one with its end tag are written as they stand, unless the element is a title or the like on one line.
+struct RawSpan {
+    qsizetype tagStart;
+    qsizetype contentStart;
+    qsizetype contentEnd;
+    bool keepLines;
+};
+
+struct Scan {
+    std::vector<Token> tokens;
+    std::vector<RawSpan> raws;     // in order, none inside another
+    std::vector<Span> values;      // quoted attribute values that hold a line break, in order
+    std::vector<qsizetype> splits; // where an end tag that follows another tag starts a line of its own
+};
+
+bool isTag(const Token &t)
+{
+    return t.type == HtmlTokenType::StartTag || t.type == HtmlTokenType::EndTag;
+}
+
+Scan scanDocument(const QString &text)
+{
+    Scan scan;
+    NameTable names;
+    HtmlScanner scanner(text);
+    HtmlToken h;
+    scan.tokens.reserve(size_t(text.size() / 16));
+    int preId = -1, preDepth = 0; // an open pre or listing element and how many of that name are open in it
+    while (scanner.next(h)) {
+        Token t{h.start, h.end, -1, h.type, h.selfClosing, h.complete};
+        if (isTag(t))
+            t.id = names.id(scanner.name(h));
+        scan.tokens.push_back(t);
+        if (isTag(t) && !t.complete) {
+            // A tag cut off by the end of the text: the rest stays as it is.
+            if (preDepth == 0)
+                scan.raws.push_back({t.start, t.start, text.size(), true});
             break;
         }
-        r.name[r.size++] = char(asciiLower(t[pos].unicode()));
-        ++pos;
-    }
-    return r;
-}
-
-bool runStartsWith(const NameRun &r, const QString &tag)
-{
-    if (tag.size() > r.size)
-        return false;
-    for (qsizetype i = 0; i < tag.size(); ++i) {
-        if (r.name[i] != tag[i].unicode())
-            return false;
-    }
-    return true;
-}
-
-// Whether one of the tags (lower-case letters and digits) begins the text after "<" at lt. For the
-// formatter's own lists a tag matches exactly when it is a prefix of the letter run after "<".
-bool tagFollows(QStringView t, qsizetype lt, const QStringList &tags, bool fullName)
-{
-    const NameRun r = nameRunAt(t, lt + 1);
-    if (r.size == 0)
-        return false;
-    for (const QString &tag : tags) {
-        if (!runStartsWith(r, tag))
+        if (preDepth > 0) {
+            if (t.type == HtmlTokenType::StartTag && t.id == preId)
+                ++preDepth;
+            else if (t.type == HtmlTokenType::EndTag && t.id == preId && --preDepth == 0)
+                scan.raws.back().contentEnd = t.start;
             continue;
-        if (!fullName)
-            return true;
-        if (tag.size() == r.size && !r.longer) {
-            const qsizetype after = lt + 1 + tag.size();
-            if (after < t.size() && (t[after] == u'>' || t[after] == u' '))
-                return true;
+        }
+        if (t.type == HtmlTokenType::StartTag && (t.id == Pre || t.id == Listing)) {
+            preId = t.id;
+            preDepth = 1;
+            scan.raws.push_back({t.start, t.end, text.size(), true});
+        } else if (t.type == HtmlTokenType::RawText) {
+            const Token &tag = scan.tokens[scan.tokens.size() - 2];
+            const bool code = tag.id == Script || tag.id == Style || tag.id == Textarea || tag.id == Xmp ||
+                              tag.id == Plaintext;
+            const bool lines = code || QStringView(text).sliced(tag.start, t.end - tag.start).contains(u'\n');
+            scan.raws.push_back({tag.start, t.start, t.end, lines});
+        } else if (t.type == HtmlTokenType::StartTag || t.type == HtmlTokenType::EndTag) {
+            if (QStringView(text).sliced(t.start, t.end - t.start).contains(u'\n')) {
+                for (const auto &[s, e] : scanner.quotedValues())
+                    scan.values.push_back({s, e});
+            }
         }
     }
-    return false;
+    return scan;
 }
 
-bool isPlainNameList(const QStringList &tags)
-{
-    return &tags == &voidTags() || &tags == &inlineTags();
-}
-
-// Finds "</" + name + ">" at or after from, letter case ignored, in time linear in the text's length
-// (a Knuth-Morris-Pratt scan over the folded characters).
-bool containsEndTag(QStringView t, qsizetype from, QStringView name)
-{
-    const qsizetype m = name.size() + 3;
-    QVarLengthArray<char16_t, 64> needle(m);
-    needle[0] = u'<';
-    needle[1] = u'/';
-    for (qsizetype i = 0; i < name.size(); ++i)
-        needle[i + 2] = asciiLower(name[i].unicode());
-    needle[m - 1] = u'>';
-    QVarLengthArray<qsizetype, 64> fail(m);
-    fail[0] = 0;
-    for (qsizetype i = 1, k = 0; i < m; ++i) {
-        while (k > 0 && needle[i] != needle[k])
-            k = fail[k - 1];
-        if (needle[i] == needle[k])
-            ++k;
-        fail[i] = k;
-    }
-    qsizetype k = 0;
-    const QChar *d = t.data();
-    for (qsizetype i = from; i < t.size(); ++i) {
-        const char16_t c = asciiLower(d[i].unicode());
-        while (k > 0 && c != needle[k])
-            k = fail[k - 1];
-        if (c == needle[k] && ++k == m)
-            return true;
-    }
-    return false;
-}
-
-// The formatter's tag lists by first character, for the test of one "<" at a time.
-struct TagTable {
-    std::vector<QString> byFirst[128];
-    explicit TagTable(const QStringList &tags)
+// Whether inserting at pos would change a raw element's content (its edges included).
+class RawCursor {
+public:
+    explicit RawCursor(const std::vector<RawSpan> &raws) : m_raws(raws) {}
+    // Positions must come in increasing order.
+    bool touches(qsizetype pos)
     {
-        for (const QString &tag : tags)
-            byFirst[tag.at(0).unicode() & 127].push_back(tag);
+        while (m_i < m_raws.size() && m_raws[m_i].contentEnd < pos)
+            ++m_i;
+        return m_i < m_raws.size() && m_raws[m_i].contentStart <= pos;
     }
+
+private:
+    const std::vector<RawSpan> &m_raws;
+    size_t m_i = 0;
 };
 
-// Whether the trimmed line opens a level: the combined answer of the four line tests with the
-// formatter's own tag lists, in one scan of the line.
-bool opensLevel(QStringView t)
+// The end tags that follow another tag and may start a line of their own. The line break must not be
+// white space that shows: it may go only where white space already stands between the text (or inline
+// box) before it and the one after it, or where nothing shows on one side.
+void findSplits(const QString &text, Scan &scan)
 {
-    static const TagTable voids(voidTags());
-    static const TagTable inlines(inlineTags());
-    if (t.size() < 2 || t[0] != u'<' || t[1] == u'/' || t.startsWith(u"<!--"))
-        return false;
-    const qsizetype gt = t.indexOf(u'>', 1);
-    if (gt < 0 || t.endsWith(u"/>"))
-        return false;
-    for (qsizetype lt = 0; lt >= 0; lt = t.indexOf(u'<', lt + 1)) {
-        const NameRun r = nameRunAt(t, lt + 1);
-        if (r.size == 0)
+    const std::vector<Token> &tokens = scan.tokens;
+    const QChar *d = text.constData();
+    RawCursor raw(scan.raws);
+    bool spaceBefore = true; // since the last text or box shown: white space, or nothing shown yet
+    size_t aheadEnd = 0;     // tokens before this index are known to lie before ...
+    bool spaceAhead = true;  // ... the first thing shown, which begins with white space (or is the end)
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const Token &t = tokens[i];
+        if (t.type == HtmlTokenType::Text) {
+            qsizetype k = t.end;
+            while (k > t.start && isSpace(d[k - 1]))
+                --k;
+            spaceBefore = k < t.end; // ends with white space (or is nothing else)
+        } else if (t.type == HtmlTokenType::StartTag && isInlineBox(t.id)) {
+            spaceBefore = false;
+        }
+        // Only after a whole tag, comment or declaration: its ">" directly followed by "</".
+        const bool markup = t.type != HtmlTokenType::Text && t.type != HtmlTokenType::RawText && t.complete;
+        if (!markup || i + 1 >= tokens.size() || tokens[i + 1].type != HtmlTokenType::EndTag ||
+            tokens[i + 1].start != t.end)
             continue;
-        for (const QString &tag : voids.byFirst[uchar(r.name[0]) & 127]) {
-            if (runStartsWith(r, tag))
+        const qsizetype pos = t.end;
+        if (raw.touches(pos))
+            continue;
+        if (!spaceBefore) {
+            if (aheadEnd <= i + 1) {
+                // Look for the first thing shown after pos: text or an inline box.
+                size_t k = i + 1;
+                spaceAhead = true;
+                for (; k < tokens.size(); ++k) {
+                    const Token &u = tokens[k];
+                    if (u.type == HtmlTokenType::Text) {
+                        spaceAhead = isSpace(d[u.start]);
+                        break;
+                    }
+                    if (u.type == HtmlTokenType::StartTag && isInlineBox(u.id)) {
+                        spaceAhead = false;
+                        break;
+                    }
+                }
+                aheadEnd = k;
+            }
+            if (!spaceAhead)
+                continue;
+        }
+        scan.splits.push_back(pos);
+    }
+}
+
+// ---- Writing --------------------------------------------------------------------------------------
+
+// Deeper levels are written at this one: unclosed elements would otherwise make the output many times
+// the size of the input.
+constexpr int maxLevel = maxIndentLevels;
+
+class Formatter {
+public:
+    explicit Formatter(const QString &text)
+        : m_text(text), m_d(text.constData()), m_n(text.size()), m_scan(scanDocument(text)),
+          m_out(2 * text.size() + 16)
+    {
+        findSplits(m_text, m_scan);
+    }
+
+    QString run()
+    {
+        qsizetype ls = 0;
+        size_t split = 0;
+        qsizetype lf = -1; // the next line feed at or after ls
+        while (ls < m_n) {
+            if (lf < ls) {
+                lf = m_text.indexOf(u'\n', ls);
+                if (lf < 0)
+                    lf = m_n;
+            }
+            qsizetype le = lf;
+            while (split < m_scan.splits.size() && m_scan.splits[split] <= ls)
+                ++split;
+            bool broken = false;
+            if (split < m_scan.splits.size() && m_scan.splits[split] < le) {
+                le = m_scan.splits[split];
+                broken = true;
+            }
+            writeLine(ls, le);
+            ls = broken ? le : le + 1;
+        }
+        if (m_out.isEmpty())
+            m_out.append(u'\n');
+        return m_out.take();
+    }
+
+private:
+    // Whether the character at pos belongs to a quoted value or a raw element's content.
+    bool keeps(qsizetype pos) const
+    {
+        const auto raw = std::upper_bound(m_scan.raws.begin(), m_scan.raws.end(), pos,
+                                          [](qsizetype p, const RawSpan &r) { return p < r.contentStart; });
+        if (raw != m_scan.raws.begin() && pos < std::prev(raw)->contentEnd)
+            return true;
+        const auto value = std::upper_bound(m_scan.values.begin(), m_scan.values.end(), pos,
+                                            [](qsizetype p, const Span &v) { return p < v.start; });
+        return value != m_scan.values.begin() && pos < std::prev(value)->end;
+    }
+
+    // The end of the line's text without its trailing white space, which goes unless it is content.
+    qsizetype trimmedEnd(qsizetype a, qsizetype le) const
+    {
+        qsizetype b = le;
+        while (b > a && isSpace(m_d[b - 1]) && !keeps(b - 1))
+            --b;
+        return b;
+    }
+
+    void putLine(QStringView text, int indent)
+    {
+        if (m_pendingBlank) {
+            m_out.append(u'\n');
+            m_pendingBlank = false;
+        }
+        m_out.appendSpaces(qsizetype(std::min(indent, maxLevel)) * 4);
+        m_out.append(text);
+        m_out.append(u'\n');
+        m_hasLine = true;
+        m_lastEmpty = text.isEmpty() && indent == 0;
+    }
+
+    void writeLine(qsizetype ls, qsizetype le)
+    {
+        while (m_raw < m_scan.raws.size() && m_scan.raws[m_raw].contentEnd < ls)
+            ++m_raw;
+        while (m_value < m_scan.values.size() && m_scan.values[m_value].end < ls)
+            ++m_value;
+        bool rawLine = false;
+        for (size_t k = m_raw; !rawLine && k < m_scan.raws.size() && m_scan.raws[k].tagStart < le; ++k)
+            rawLine = m_scan.raws[k].keepLines;
+        // A line that begins inside a quoted value, or at its closing quote.
+        const bool valueLine = m_value < m_scan.values.size() && m_scan.values[m_value].start <= ls;
+        if (rawLine || valueLine) {
+            // Written as it stands.
+            const qsizetype b = trimmedEnd(ls, le);
+            processTokens(le);
+            putLine(QStringView(m_d + ls, b - ls), 0);
+            return;
+        }
+        qsizetype a = ls;
+        while (a < le && isSpace(m_d[a]))
+            ++a;
+        const qsizetype b = trimmedEnd(a, le);
+        if (a == b) {
+            processTokens(le);
+            if (m_hasLine && !m_lastEmpty)
+                m_pendingBlank = true;
+            return;
+        }
+        putLine(QStringView(m_d + a, b - a), lineIndent(a, le));
+    }
+
+    // Takes in the tokens that begin before end.
+    void processTokens(qsizetype end)
+    {
+        while (m_token < m_scan.tokens.size() && m_scan.tokens[m_token].start < end)
+            take(m_scan.tokens[m_token++], false);
+    }
+
+    void take(const Token &t, bool impliedDone)
+    {
+        if (t.type == HtmlTokenType::StartTag) {
+            if (!impliedDone)
+                applyImpliedEndTags(m_open, t.id);
+            const bool raw =
+                m_token < m_scan.tokens.size() && m_scan.tokens[m_token].type == HtmlTokenType::RawText;
+            if (!isVoid(t.id) && (!t.selfClosing || raw))
+                m_open.push(t.id);
+        } else if (t.type == HtmlTokenType::EndTag) {
+            m_open.close(t.id);
+        }
+        m_lastTagIndent = m_lineIndent;
+    }
+
+    // The level of a line whose text begins at a: the level its leading end tags (and the end tags that
+    // its first start tag implies) leave; one deeper than its tag for the continuation of a tag.
+    int lineIndent(qsizetype a, qsizetype le)
+    {
+        processTokens(a);
+        if (m_token > 0) {
+            const Token &cover = m_scan.tokens[m_token - 1];
+            if (cover.end > a) {
+                m_lineIndent = isTag(cover) ? m_lastTagIndent + 1 : m_open.depth();
+                processTokens(le);
+                return m_lineIndent;
+            }
+        }
+        while (m_token < m_scan.tokens.size() && m_scan.tokens[m_token].start < le) {
+            const Token &t = m_scan.tokens[m_token];
+            if (t.type == HtmlTokenType::EndTag) {
+                ++m_token;
+                m_open.close(t.id);
+                continue;
+            }
+            if (t.type == HtmlTokenType::Text && isBlankText(t)) {
+                ++m_token;
+                continue;
+            }
+            if (t.type == HtmlTokenType::StartTag) {
+                applyImpliedEndTags(m_open, t.id);
+                m_lineIndent = m_lastTagIndent = m_open.depth();
+                ++m_token;
+                take(t, true);
+                processTokens(le);
+                return m_lineIndent;
+            }
+            break;
+        }
+        // The end tags taken above begin on this line too.
+        m_lineIndent = m_lastTagIndent = m_open.depth();
+        processTokens(le);
+        return m_lineIndent;
+    }
+
+    bool isBlankText(const Token &t) const
+    {
+        for (qsizetype i = t.start; i < t.end; ++i) {
+            if (!isSpace(m_d[i]))
                 return false;
         }
-        if (r.longer)
-            continue;
-        const qsizetype after = lt + 1 + r.size;
-        if (after < t.size() && (t[after] == u'>' || t[after] == u' ')) {
-            for (const QString &tag : inlines.byFirst[uchar(r.name[0]) & 127]) {
-                if (tag.size() == r.size && runStartsWith(r, tag))
-                    return false;
-            }
-        }
-    }
-    QStringView name = t.sliced(1, gt - 1);
-    const qsizetype space = name.indexOf(u' ');
-    if (space >= 0)
-        name = name.first(space);
-    return !containsEndTag(t, gt + 1, name);
-}
-
-} // namespace
-
-bool IsSelfClosingTag(QStringView line, const QStringList &tags)
-{
-    const QStringView t = trimmed(line);
-    if (t.endsWith(u"/>"))
         return true;
-    const bool plain = isPlainNameList(tags);
-    for (qsizetype lt = t.indexOf(u'<'); lt >= 0; lt = t.indexOf(u'<', lt + 1)) {
-        if (plain) {
-            if (tagFollows(t, lt, tags, false))
-                return true;
-            continue;
-        }
-        for (const QString &tag : tags) {
-            if (wordAt(t, lt + 1, tag))
-                return true;
-        }
     }
-    return false;
-}
 
-bool IsInlineTag(QStringView line, const QStringList &tags)
-{
-    const QStringView t = trimmed(line);
-    const bool plain = isPlainNameList(tags);
-    for (qsizetype lt = t.indexOf(u'<'); lt >= 0; lt = t.indexOf(u'<', lt + 1)) {
-        if (plain) {
-            if (tagFollows(t, lt, tags, true))
-                return true;
-            continue;
-        }
-        for (const QString &tag : tags) {
-            const qsizetype after = lt + 1 + tag.size();
-            if (after < t.size() && (t[after] == u'>' || t[after] == u' ') && wordAt(t, lt + 1, tag))
-                return true;
-        }
-    }
-    return false;
-}
-
-bool IsTagClosedOnSameLine(QStringView line)
-{
-    const QStringView t = trimmed(line);
-    const qsizetype lt = t.indexOf(u'<');
-    if (lt < 0)
-        return false;
-    const qsizetype gt = t.indexOf(u'>', lt + 1);
-    if (gt < 0)
-        return false;
-    QStringView name = t.sliced(lt + 1, gt - lt - 1);
-    const qsizetype space = name.indexOf(u' ');
-    if (space >= 0)
-        name = name.first(space);
-    return containsEndTag(t, gt + 1, name);
-}
-
-namespace {
-
-QString formatHtml(const QString &input)
-{
-    const QString t = normalizeLineEnds(input);
-    const std::vector<RawElement> raws = FindRawElements(t);
-    const QChar *d = t.constData();
-    const qsizetype n = t.size();
-    const size_t rawCount = raws.size();
-
-    // Indentation can double a document; reserved space that is never written costs nothing.
-    TextBuffer out(3 * n + 16);
-
-    int level = 0;
-    bool hasLine = false;      // the output holds a line
-    bool lastLineEmpty = false; // ... and its last line is empty
-    bool pendingBlank = false; // one empty line waits for the next non-blank line
-    size_t rTag = 0;           // raw elements whose start tag begins before the line's end
-    size_t rProt = 0;          // first raw element whose content does not end before the scan position
-
-    qsizetype ls = 0;
-    while (ls < n) {
-        // The line runs to the next LF, or to an end tag that directly follows another tag, unless that
-        // place lies inside (or at either edge of) the content of a raw element.
-        qsizetype le = ls;
-        while ((le = findLineBreakOrTag(d, le, n)) < n) {
-            if (d[le] == u'\n')
-                break;
-            if (le > ls && d[le - 1] == u'>' && le + 1 < n && d[le + 1] == u'/') {
-                while (rProt < rawCount && raws[rProt].contentEnd < le)
-                    ++rProt;
-                if (!(rProt < rawCount && raws[rProt].contentStart <= le))
-                    break;
-            }
-            ++le;
-        }
-        const qsizetype next = (le < n && d[le] == u'\n') ? le + 1 : le;
-
-        while (rTag < rawCount && raws[rTag].tagStart < le)
-            ++rTag;
-        const bool rawLine = rTag > 0 && raws[rTag - 1].contentEnd >= ls;
-
-        if (rawLine) {
-            // Written as it stands; only white space after the last raw content on the line goes.
-            size_t k = rTag - 1;
-            qsizetype limit = ls;
-            if (raws[k].contentStart < le)
-                limit = std::max(limit, raws[k].contentEnd);
-            else if (k > 0)
-                limit = std::max(limit, raws[k - 1].contentEnd);
-            qsizetype end = le;
-            while (end > limit && isSpace(d[end - 1]))
-                --end;
-            if (pendingBlank) {
-                out.append(u'\n');
-                pendingBlank = false;
-            }
-            out.append(QStringView(d + ls, end - ls));
-            out.append(u'\n');
-            hasLine = true;
-            lastLineEmpty = end == ls;
-            ls = next;
-            continue;
-        }
-
-        qsizetype a = ls, b = le;
-        while (a < b && isSpace(d[a]))
-            ++a;
-        while (b > a && isSpace(d[b - 1]))
-            --b;
-        if (a == b) {
-            if (hasLine && !lastLineEmpty)
-                pendingBlank = true;
-            ls = next;
-            continue;
-        }
-        if (pendingBlank) {
-            out.append(u'\n');
-            pendingBlank = false;
-        }
-        const QStringView line(d + a, b - a);
-        if (line.startsWith(u"</") && level > 0)
-            --level;
-        out.appendSpaces(qsizetype(std::min(level, maxIndentLevels)) * 4);
-        out.append(line);
-        out.append(u'\n');
-        hasLine = true;
-        lastLineEmpty = false;
-        if (opensLevel(line))
-            ++level;
-        ls = next;
-    }
-    if (out.isEmpty())
-        out.append(u'\n');
-    return out.take();
-}
+    const QString &m_text;
+    const QChar *m_d;
+    qsizetype m_n;
+    Scan m_scan;
+    TextBuffer m_out;
+    OpenElements m_open;
+    size_t m_token = 0; // the first token not taken in yet
+    size_t m_raw = 0;   // the first raw element whose content does not end before the current line
+    size_t m_value = 0; // the first quoted value that does not end before the current line
+    int m_lineIndent = 0;
+    int m_lastTagIndent = 0;
+    bool m_hasLine = false;
+    bool m_lastEmpty = false;
+    bool m_pendingBlank = false;
+};
 
 } // namespace
 
 QString TidyHTML(const QString &text)
 {
     try {
-        return formatHtml(text);
+        const QString t = normalizeLineEnds(text);
+        return Formatter(t).run();
     } catch (...) {
         return text;
     }

@@ -6,99 +6,364 @@ using namespace formattext;
 
 namespace {
 
+// How the content of a raw text element ends.
+enum class RawMode { Script, Text, Plaintext };
+
 struct RawName {
-    RawKind kind;
     QLatin1StringView name;
+    RawKind kind;
+    RawMode mode;
 };
 
 constexpr RawName rawNames[] = {
-    {RawKind::Pre, QLatin1StringView("pre")},
-    {RawKind::Textarea, QLatin1StringView("textarea")},
-    {RawKind::Script, QLatin1StringView("script")},
-    {RawKind::Style, QLatin1StringView("style")},
+    {QLatin1StringView("script"), RawKind::Script, RawMode::Script},
+    {QLatin1StringView("style"), RawKind::Style, RawMode::Text},
+    {QLatin1StringView("textarea"), RawKind::Textarea, RawMode::Text},
+    {QLatin1StringView("title"), RawKind::Other, RawMode::Text},
+    {QLatin1StringView("xmp"), RawKind::Other, RawMode::Text},
+    {QLatin1StringView("iframe"), RawKind::Other, RawMode::Text},
+    {QLatin1StringView("noembed"), RawKind::Other, RawMode::Text},
+    {QLatin1StringView("noframes"), RawKind::Other, RawMode::Text},
+    {QLatin1StringView("noscript"), RawKind::Other, RawMode::Text},
+    {QLatin1StringView("plaintext"), RawKind::Other, RawMode::Plaintext},
 };
 
+inline bool isAsciiAlpha(char16_t u)
+{
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+}
+
+// White space as the HTML tokenizer knows it.
+inline bool isHtmlSpace(char16_t u)
+{
+    return u == u' ' || u == u'\t' || u == u'\n' || u == u'\r' || u == u'\f';
+}
+
+// Whether a tag name ends at pos: white space, "/", ">" or the end of the text.
 bool endsTagName(QStringView text, qsizetype pos)
 {
     if (pos >= text.size())
-        return true; // the end of the text ends the name (the formatter's final line break would)
+        return true;
     const char16_t u = text[pos].unicode();
-    return u == u'>' || u == u'/' || isSpace(text[pos]);
+    return u == u'>' || u == u'/' || isHtmlSpace(u);
 }
 
-// The raw name that starts at pos (just after "<"), or nullptr.
-const RawName *rawNameAt(QStringView text, qsizetype pos)
+// Whether "</" + name + a delimiter stands at pos.
+bool endTagAt(QStringView text, qsizetype pos, QLatin1StringView name)
 {
-    if (pos >= text.size())
-        return nullptr;
-    const char16_t first = asciiLower(text[pos].unicode());
-    for (const RawName &r : rawNames) {
-        if (char16_t(r.name[0].toLatin1()) == first && matchesAt(text, pos, r.name) &&
-            endsTagName(text, pos + r.name.size()))
-            return &r;
+    return pos + 1 < text.size() && text[pos] == u'<' && text[pos + 1] == u'/' && matchesAt(text, pos + 2, name) &&
+           endsTagName(text, pos + 2 + name.size());
+}
+
+int rawIndexOf(QStringView name)
+{
+    for (int i = 0; i < int(std::size(rawNames)); ++i) {
+        if (name.size() == rawNames[i].name.size() && matchesAt(name, 0, rawNames[i].name))
+            return i;
     }
-    return nullptr;
+    return -1;
+}
+
+enum class ScriptState { Data, Escaped, DoubleEscaped };
+
+// Where the content of a script that starts at from ends (the "<" of its end tag, or the end of the text),
+// and the state the tokenizer is in there.
+qsizetype scriptEnd(QStringView s, qsizetype from, ScriptState &state)
+{
+    static constexpr QLatin1StringView script("script");
+    const qsizetype n = s.size();
+    state = ScriptState::Data;
+    qsizetype i = from;
+    while (i < n) {
+        const char16_t c = s[i].unicode();
+        if (c == u'-') {
+            if (state != ScriptState::Data && i + 2 < n && s[i + 1] == u'-' && s[i + 2] == u'>') {
+                state = ScriptState::Data;
+                i += 3;
+            } else {
+                ++i;
+            }
+            continue;
+        }
+        if (c != u'<') {
+            ++i;
+            continue;
+        }
+        if (endTagAt(s, i, script)) {
+            if (state != ScriptState::DoubleEscaped)
+                return i;
+            state = ScriptState::Escaped;
+            i += 2 + script.size();
+            continue;
+        }
+        if (state == ScriptState::Data && i + 3 < n && s[i + 1] == u'!' && s[i + 2] == u'-' && s[i + 3] == u'-') {
+            // The "--" of "<!--" already counts towards a "-->": "<!-->" escapes nothing.
+            state = ScriptState::Escaped;
+            i += 2;
+            continue;
+        }
+        if (state == ScriptState::Escaped && matchesAt(s, i + 1, script) && endsTagName(s, i + 1 + script.size()) &&
+            i + 1 + script.size() < n) {
+            state = ScriptState::DoubleEscaped;
+            i += 1 + script.size();
+            continue;
+        }
+        ++i;
+    }
+    return n;
 }
 
 } // namespace
 
-std::vector<RawElement> FindRawElements(QStringView text)
+namespace {
+
+// The end of the comment that begins at pos, or -1 when the text ends inside it.
+qsizetype commentEnd(QStringView text, qsizetype pos)
 {
-    std::vector<RawElement> out;
     const qsizetype n = text.size();
-    qsizetype i = 0;
+    qsizetype i = pos + 4;
+    // "<!-->" and "<!--->" end at once.
+    if (i < n && text[i] == u'>')
+        return i + 1;
+    if (i + 1 < n && text[i] == u'-' && text[i + 1] == u'>')
+        return i + 2;
+    for (i = text.indexOf(u"--", i); i >= 0; i = text.indexOf(u"--", i + 1)) {
+        if (i + 2 < n && text[i + 2] == u'>')
+            return i + 3;
+        if (i + 3 < n && text[i + 2] == u'!' && text[i + 3] == u'>')
+            return i + 4;
+    }
+    return -1;
+}
+
+} // namespace
+
+qsizetype HtmlCommentEnd(QStringView text, qsizetype pos)
+{
+    const qsizetype end = commentEnd(text, pos);
+    return end < 0 ? text.size() : end;
+}
+
+qsizetype HtmlScanner::rawTextEnd(qsizetype from) const
+{
+    const RawName &raw = rawNames[m_raw];
+    switch (raw.mode) {
+    case RawMode::Plaintext:
+        return m_text.size();
+    case RawMode::Script: {
+        ScriptState state;
+        return scriptEnd(m_text, from, state);
+    }
+    case RawMode::Text:
+        break;
+    }
+    for (qsizetype i = m_text.indexOf(u"</", from); i >= 0; i = m_text.indexOf(u"</", i + 2)) {
+        if (endTagAt(m_text, i, raw.name))
+            return i;
+    }
+    return m_text.size();
+}
+
+void HtmlScanner::scanTag(HtmlToken &token, qsizetype lt, bool endTag)
+{
+    const QStringView s = m_text;
+    const qsizetype n = s.size();
+    m_values.clear();
+    qsizetype i = lt + (endTag ? 2 : 1);
+    const qsizetype nameStart = i;
+    while (i < n && !endsTagName(s, i))
+        ++i;
+    token.type = endTag ? HtmlTokenType::EndTag : HtmlTokenType::StartTag;
+    token.start = lt;
+    token.nameLength = int(i - nameStart);
+    token.selfClosing = false;
+    token.complete = false;
+    // The attributes: a name, then "=" and a value; only a value that begins with a quote is quoted.
     while (i < n) {
-        const qsizetype lt = text.indexOf(u'<', i);
-        if (lt < 0)
+        const char16_t c = s[i].unicode();
+        if (c == u'>') {
+            token.complete = true;
+            ++i;
             break;
-        if (matchesAt(text, lt, QLatin1StringView("<!--"))) {
-            const qsizetype close = text.indexOf(QLatin1StringView("-->"), lt + 2);
-            if (close < 0)
-                break; // the rest of the text is a comment
-            i = close + 3;
+        }
+        if (isHtmlSpace(c) || c == u'/') {
+            token.selfClosing = c == u'/' && i + 1 < n && s[i + 1] == u'>';
+            ++i;
             continue;
         }
-        const RawName *raw = rawNameAt(text, lt + 1);
-        if (!raw) {
-            i = lt + 1;
+        // An attribute name (a leading "=" belongs to it).
+        ++i;
+        while (i < n && !endsTagName(s, i) && s[i] != u'=')
+            ++i;
+        qsizetype j = i;
+        while (j < n && isHtmlSpace(s[j].unicode()))
+            ++j;
+        if (j >= n || s[j] != u'=')
             continue;
-        }
-        const qsizetype gt = text.indexOf(u'>', lt + 1 + raw->name.size());
-        if (gt < 0)
-            break; // a start tag that never ends: no content follows it
-        RawElement e{raw->kind, lt, gt + 1, n, false};
-        qsizetype j = gt + 1;
-        while (j < n) {
-            const qsizetype close = text.indexOf(u'<', j);
-            if (close < 0)
-                break;
-            if (close + 1 < n && text[close + 1] == u'/' && matchesAt(text, close + 2, raw->name) &&
-                endsTagName(text, close + 2 + raw->name.size())) {
-                e.contentEnd = close;
-                e.closed = true;
+        i = j + 1;
+        while (i < n && isHtmlSpace(s[i].unicode()))
+            ++i;
+        if (i >= n)
+            break;
+        const char16_t q = s[i].unicode();
+        if (q == u'"' || q == u'\'') {
+            const qsizetype close = s.indexOf(QChar(q), i + 1);
+            if (close < 0) {
+                m_values.emplace_back(i + 1, n);
+                i = n;
                 break;
             }
-            j = close + 1;
+            m_values.emplace_back(i + 1, close);
+            i = close + 1;
+        } else {
+            while (i < n && s[i] != u'>' && !isHtmlSpace(s[i].unicode()))
+                ++i;
         }
-        out.push_back(e);
-        if (!e.closed)
+    }
+    token.end = i < n ? i : n;
+    if (!token.complete)
+        token.end = n;
+}
+
+bool HtmlScanner::next(HtmlToken &token)
+{
+    const QStringView s = m_text;
+    const qsizetype n = s.size();
+    if (m_raw >= 0) {
+        token = HtmlToken();
+        token.type = HtmlTokenType::RawText;
+        token.start = m_pos;
+        token.end = rawTextEnd(m_pos);
+        m_pos = token.end;
+        m_raw = -1;
+        return true;
+    }
+    if (m_pos >= n)
+        return false;
+    token = HtmlToken();
+    // Text up to the next "<" that begins markup.
+    qsizetype i = m_pos;
+    for (;;) {
+        const qsizetype lt = s.indexOf(u'<', i);
+        if (lt < 0) {
+            i = n;
             break;
-        i = e.contentEnd + 2;
+        }
+        const char16_t next = lt + 1 < n ? s[lt + 1].unicode() : 0;
+        if (isAsciiAlpha(next) || next == u'!' || next == u'?' || (next == u'/' && lt + 2 < n)) {
+            i = lt;
+            break;
+        }
+        i = lt + 1;
+    }
+    if (i > m_pos) {
+        token.type = HtmlTokenType::Text;
+        token.start = m_pos;
+        token.end = i;
+        m_pos = i;
+        return true;
+    }
+    const qsizetype lt = m_pos;
+    const char16_t next = s[lt + 1].unicode();
+    if (isAsciiAlpha(next)) {
+        scanTag(token, lt, false);
+        const int raw = token.complete ? rawIndexOf(name(token)) : -1;
+        if (raw >= 0)
+            m_raw = raw;
+    } else if (next == u'/' && isAsciiAlpha(s[lt + 2].unicode())) {
+        scanTag(token, lt, true);
+    } else if (next == u'!' && lt + 3 < n && s[lt + 2] == u'-' && s[lt + 3] == u'-') {
+        token.type = HtmlTokenType::Comment;
+        token.start = lt;
+        const qsizetype end = commentEnd(s, lt);
+        token.complete = end >= 0;
+        token.end = end >= 0 ? end : n;
+    } else {
+        // "<!...>", "<?...>", "</...>" and "</>": nothing but markup up to the first ">".
+        token.type = HtmlTokenType::Declaration;
+        token.start = lt;
+        const qsizetype gt = s.indexOf(u'>', lt + 2);
+        token.complete = gt >= 0;
+        token.end = gt >= 0 ? gt + 1 : n;
+    }
+    m_pos = token.end;
+    return true;
+}
+
+std::vector<RawElement> FindRawElements(QStringView text)
+{
+    static constexpr QLatin1StringView pre("pre"), listing("listing");
+    std::vector<RawElement> out;
+    HtmlScanner scanner(text);
+    HtmlToken t;
+    // The pre element being read: its name, entry, and how many elements of that name are open in it.
+    QLatin1StringView preName;
+    int preDepth = 0;
+    while (scanner.next(t)) {
+        if (t.type == HtmlTokenType::StartTag) {
+            if (!t.complete)
+                break; // a start tag that never ends: no content follows it
+            const QStringView name = scanner.name(t);
+            const bool isPre = name.size() == 3 && matchesAt(name, 0, pre);
+            const bool isListing = name.size() == 7 && matchesAt(name, 0, listing);
+            if (preDepth > 0) {
+                if ((isPre && preName == pre) || (isListing && preName == listing))
+                    ++preDepth;
+                continue;
+            }
+            if (isPre || isListing) {
+                preName = isPre ? pre : listing;
+                preDepth = 1;
+                out.push_back({RawKind::Pre, t.start, t.end, text.size(), false});
+                continue;
+            }
+            const int raw = rawIndexOf(name);
+            if (raw < 0)
+                continue;
+            HtmlToken content;
+            if (!scanner.next(content))
+                break;
+            HtmlToken endTag;
+            const bool closed = scanner.next(endTag);
+            out.push_back({rawNames[raw].kind, t.start, t.end, content.end, closed});
+            if (!closed)
+                break;
+        } else if (t.type == HtmlTokenType::EndTag && preDepth > 0) {
+            const QStringView name = scanner.name(t);
+            if (name.size() == preName.size() && matchesAt(name, 0, preName) && --preDepth == 0) {
+                out.back().contentEnd = t.start;
+                out.back().closed = true;
+            }
+        }
     }
     return out;
 }
 
 bool ContainsRawEndTag(QStringView content, RawKind kind)
 {
+    if (kind == RawKind::Script) {
+        // The content must end where the tokenizer reads the next "</script>" as its end tag.
+        ScriptState state;
+        return scriptEnd(content, 0, state) < content.size() || state == ScriptState::DoubleEscaped;
+    }
     QLatin1StringView name;
-    for (const RawName &r : rawNames) {
-        if (r.kind == kind)
-            name = r.name;
+    switch (kind) {
+    case RawKind::Pre:
+        name = QLatin1StringView("pre");
+        break;
+    case RawKind::Textarea:
+        name = QLatin1StringView("textarea");
+        break;
+    case RawKind::Style:
+        name = QLatin1StringView("style");
+        break;
+    default:
+        return false;
     }
     const qsizetype n = content.size();
     for (qsizetype lt = content.indexOf(u"</"); lt >= 0; lt = content.indexOf(u"</", lt + 2)) {
         const qsizetype after = lt + 2 + name.size();
-        if (after < n && matchesAt(content, lt + 2, name) && endsTagName(content, after))
+        if (after < n && endTagAt(content, lt, name))
             return true;
     }
     return false;

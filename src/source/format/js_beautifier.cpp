@@ -253,18 +253,44 @@ private:
 
 enum class Prev { Operator, Operand }; // what a "/" follows: a regular expression, or a division
 
+// The open brackets: a statement block, a brace that is part of an expression (an object literal, the
+// body of a function or class expression), the condition of if, while, for or with, other parentheses,
+// and square brackets.
+enum Bracket : char16_t {
+    Block = u'{',
+    ExpressionBrace = u'o',
+    Condition = u'k',
+    Paren = u'(',
+    Square = u'[',
+};
+
 QString beautifyJsBody(const QString &src)
 {
     const QStringView s(src);
     const qsizetype n = s.size();
     JsLayout layout(n);
     std::vector<char16_t> brackets;
+    // Whether a "/" here starts a regular expression (after an operator, a "(", a keyword such as return,
+    // a block's "}") or is a division (after a name, a literal, a ")", a "]", a postfix "++" or the "}"
+    // of an expression), as the language decides it from the token before.
     Prev prev = Prev::Operator;
     char16_t prevCodeChar = 0;      // the last code character before the current token
     bool lineFromInput = false;     // the current line was begun by a line break of the input
     qsizetype codeRunStart = 0;     // where the current run of code begins in the input
     bool controlWord = false;       // the last code token is the word if, while, for or with
+    bool statementStart = true;     // the next token begins a statement
+    bool lineBreakBefore = false;   // a line break stands between the last code token and here
+    bool arrow = false;             // the last code token is "=>"
+    // A function or class keyword whose body brace is still to come: whether it is an expression, and
+    // the bracket depth of the keyword. An unnamed function is always an expression.
+    char16_t pendingBody = 0;
+    size_t pendingDepth = 0;
+    bool afterFunctionWord = false; // the last code token is the function keyword (or its "*")
+    // The braces open in brackets. Past the deepest indented level the beautifier breaks no line of its
+    // own (the script's own line breaks stay), so unclosed blocks cannot multiply the output's size.
+    int braces = 0;
 
+    auto inBlock = [&] { return brackets.empty() || brackets.back() == Block || brackets.back() == ExpressionBrace; };
     // Whether only blanks, then a line break or a line comment, follow position j.
     auto lineEndsAfter = [&](qsizetype j) {
         while (j < n && isBlank(s[j]))
@@ -292,6 +318,7 @@ QString beautifyJsBody(const QString &src)
         if (c == u'\n') {
             layout.endLine();
             lineFromInput = true;
+            lineBreakBefore = true;
             codeRunStart = ++i;
             continue;
         }
@@ -316,12 +343,23 @@ QString beautifyJsBody(const QString &src)
             i = lineComment(i); // the HTML-like comments that browsers still honour in scripts
             continue;
         }
+        // From here on, i is at a code token.
+        const Prev before = prev;
+        const bool startOfStatement = statementStart;
+        const bool wasArrow = arrow;
+        const bool wasFunctionWord = afterFunctionWord;
+        const bool lineBreak = lineBreakBefore;
+        statementStart = false;
+        lineBreakBefore = false;
+        arrow = false;
+        afterFunctionWord = false;
+
         qsizetype opaqueEnd = -1;
         if (c == u'"' || c == u'\'')
             opaqueEnd = skipString(s, i);
         else if (c == u'`')
             opaqueEnd = skipTemplate(s, i);
-        else if (c == u'/' && prev == Prev::Operator)
+        else if (c == u'/' && before == Prev::Operator)
             opaqueEnd = skipRegex(s, i);
         if (opaqueEnd >= 0) {
             layout.literal(s.sliced(i, opaqueEnd - i), c);
@@ -337,39 +375,79 @@ QString beautifyJsBody(const QString &src)
                 ++j;
             const QStringView word = s.sliced(i, j - i);
             layout.code(word, s[j - 1].unicode());
-            prev = (prevCodeChar != u'.' && isRegexKeyword(word)) ? Prev::Operator : Prev::Operand;
-            controlWord = prevCodeChar != u'.' && (word == u"if" || word == u"while" || word == u"for" || word == u"with");
+            const bool keyword = prevCodeChar != u'.';
+            prev = (keyword && isRegexKeyword(word)) ? Prev::Operator : Prev::Operand;
+            controlWord = keyword && (word == u"if" || word == u"while" || word == u"for" || word == u"with");
+            if (keyword && (word == u"function" || word == u"class")) {
+                // In the place of an operand it is an expression, whose "}" an operator may follow.
+                const bool expression = before == Prev::Operator && !startOfStatement;
+                pendingBody = expression ? ExpressionBrace : Block;
+                pendingDepth = brackets.size();
+                afterFunctionWord = word == u"function";
+            }
+            statementStart = keyword && (word == u"else" || word == u"do" || word == u"try" || word == u"finally");
             prevCodeChar = s[j - 1].unicode();
             i = j;
+            continue;
+        }
+        if ((c == u'+' || c == u'-') && next == c) {
+            // "++" and "--": after an operand on the same line they end it (a "/" then divides).
+            layout.code(s.sliced(i, 2), c);
+            prev = (before == Prev::Operand && !lineBreak) ? Prev::Operand : Prev::Operator;
+            prevCodeChar = c;
+            controlWord = false;
+            i += 2;
             continue;
         }
         switch (c) {
         case u';':
             layout.code(u";", c);
-            if (brackets.empty() || brackets.back() == u'{')
+            if (brackets.size() <= pendingDepth)
+                pendingBody = 0; // a keyword with no body
+            if (inBlock() && braces <= maxIndentLevels) {
                 breakAfter(i + 1);
+                statementStart = true;
+            }
             prev = Prev::Operator;
             break;
-        case u'{':
+        case u'{': {
+            char16_t kind = Block;
+            if (pendingBody && brackets.size() == pendingDepth) {
+                kind = pendingBody;
+                pendingBody = 0;
+            } else if (before == Prev::Operator && !startOfStatement && !wasArrow) {
+                kind = ExpressionBrace; // an object literal
+            }
             layout.trimLineEnd();
             if (!layout.lineEmpty())
                 layout.blank(QChar(u' '));
             layout.code(u"{", c);
-            brackets.push_back(c);
-            breakAfter(i + 1);
+            brackets.push_back(kind);
+            if (++braces <= maxIndentLevels)
+                breakAfter(i + 1);
             prev = Prev::Operator;
+            statementStart = kind == Block;
             break;
-        case u'}':
-            if (!brackets.empty() && brackets.back() == u'{')
+        }
+        case u'}': {
+            char16_t kind = Block;
+            const bool beyond = braces > maxIndentLevels;
+            if (!brackets.empty() && (brackets.back() == Block || brackets.back() == ExpressionBrace)) {
+                kind = brackets.back();
                 brackets.pop_back();
+                --braces;
+            }
             // A "}" stands on a line of its own: a line break goes before it unless one stands already.
-            if (!(lineFromInput && layout.lineIsBlank()))
+            if (!beyond && !(lineFromInput && layout.lineIsBlank()))
                 layout.endLine();
             lineFromInput = false;
             layout.code(u"}", c);
-            breakAfter(i + 1);
-            prev = Prev::Operator;
+            if (!beyond)
+                breakAfter(i + 1);
+            prev = kind == ExpressionBrace ? Prev::Operand : Prev::Operator;
+            statementStart = kind == Block;
             break;
+        }
         case u'(': {
             for (QLatin1StringView k : spacedKeywords) {
                 if (i - k.size() >= codeRunStart && matchesAt(s, i - k.size(), k)) {
@@ -378,27 +456,35 @@ QString beautifyJsBody(const QString &src)
                 }
             }
             layout.code(u"(", c);
+            if (wasFunctionWord && pendingBody)
+                pendingBody = ExpressionBrace; // an unnamed function
             // The condition of if, while, for and with is marked: a "/" after its ")" starts a
             // regular expression, not a division.
-            brackets.push_back(controlWord ? u'k' : u'(');
+            brackets.push_back(controlWord ? Condition : Paren);
             prev = Prev::Operator;
             break;
         }
         case u'[':
             layout.code(u"[", c);
-            brackets.push_back(c);
+            brackets.push_back(Square);
             prev = Prev::Operator;
             break;
         case u')':
         case u']':
             layout.code(s.sliced(i, 1), c);
             prev = Prev::Operand;
-            if (!brackets.empty() && c == u')' && brackets.back() == u'k') {
+            if (!brackets.empty() && c == u')' && brackets.back() == Condition) {
                 brackets.pop_back();
                 prev = Prev::Operator;
-            } else if (!brackets.empty() && brackets.back() == (c == u')' ? u'(' : u'[')) {
+                statementStart = true;
+            } else if (!brackets.empty() && brackets.back() == (c == u')' ? Paren : Square)) {
                 brackets.pop_back();
             }
+            break;
+        case u':':
+            layout.code(u":", c);
+            prev = Prev::Operator;
+            statementStart = brackets.empty() || brackets.back() == Block; // after a label or a case
             break;
         case u'\\': { // an escape in an identifier; a line break after it still ends the line
             const qsizetype end = (i + 1 < n && s[i + 1] != u'\n') ? i + 2 : i + 1;
@@ -409,9 +495,15 @@ QString beautifyJsBody(const QString &src)
             i = end;
             continue;
         }
+        case u'*':
+            layout.code(u"*", c);
+            prev = Prev::Operator;
+            afterFunctionWord = wasFunctionWord; // function*
+            break;
         default:
             layout.code(s.sliced(i, 1), c);
             prev = Prev::Operator;
+            arrow = c == u'>' && prevCodeChar == u'=' && i > 0 && s[i - 1] == u'=';
             break;
         }
         prevCodeChar = c;

@@ -9,9 +9,14 @@ struct HtmlTidyResult {
     QString report; // Tidy's messages about the document (its whole error buffer)
 };
 
-// Runs HTML Tidy over a document: HTML output, content indented by four spaces, UTF-8 in and out.
-// Tidy parses, cleans and repairs the document, runs its diagnostics and then, with force-output on,
-// writes the result also when it found errors.
+// Runs HTML Tidy over a document (see RunTidyJob for the options and the second run over Tidy's own
+// output); the output then goes through RestoreRawContent. The report is that of the document as given.
 // A long run shows a progress dialog. Throws AppError with the reason when the run fails (the library
 // crashed, the helper failed or answered nothing sound), RunCancelled when the user cancelled it.
 HtmlTidyResult RunHtmlTidy(const QString &text);
+
+// Puts the content of the pre, textarea, script and style elements of input back into Tidy's output,
+// exactly as input held it: Tidy collapses the white space of a textarea and adds a line to every script.
+// The elements of each kind pair up in order, only when both texts hold as many of them; a pre, script or
+// style whose content Tidy changed beyond its white space keeps Tidy's content.
+QString RestoreRawContent(const QString &input, const QString &output);

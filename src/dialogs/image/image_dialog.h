@@ -1,0 +1,130 @@
+#pragma once
+
+#include "dialogs/image/image_text.h"
+
+#include <QDialog>
+#include <QMetaType>
+#include <QString>
+#include <optional>
+
+class CustomButton;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+
+// What the image dialog shows: the image's fields, the link's, and whether "Remove Image" is offered.
+// documentFile is the open document's file, for the paths Browse writes (empty: never saved).
+struct ImageRequest {
+    using Result = ImageResult;
+    static constexpr const char *kind = "image";
+
+    QString src;
+    QString alt;
+    QString title;
+    QString width;
+    QString height;
+    QString align;
+    QString border;
+    QString linkURL;
+    QString linkTarget;
+    QString linkTitle;
+    bool isExisting = false;
+    QString documentFile;
+};
+
+Q_DECLARE_METATYPE(ImageRequest)
+Q_DECLARE_METATYPE(ImageResult)
+
+// The image dialog's whole answer: how it ended and, after OK, the ten texts.
+struct ImageDialogAnswer : ImageResult {
+    bool cancelled = true;
+};
+
+// The "Insert/Edit Image" dialog. Each request makes a new one: the fields are filled from the request
+// (their change handlers running as for typing, so the preview and OK follow), it is shown modally and
+// ends by OK, Cancel (or Escape, or the close box) or "Remove Image".
+class winImageDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit winImageDialog(QWidget *parent = nullptr);
+
+    // Shows the dialog with the eleven values (an empty text leaves its field as created) and answers
+    // how it ended. The open document's file comes from the main window.
+    static ImageDialogAnswer GetImageInfo(const QString &src, const QString &alt, const QString &title,
+                                          const QString &width, const QString &height, const QString &align,
+                                          const QString &border, const QString &linkURL, const QString &linkTarget,
+                                          const QString &linkTitle, bool isExisting);
+    // Shows the dialog modally for request; nothing when cancelled. Registered with Prompts at start-up.
+    static std::optional<ImageResult> run(const ImageRequest &request);
+
+    // Fills the fields and popups from request, as GetImageInfo does before it shows the dialog.
+    void prefill(const ImageRequest &request);
+    // The answer as the dialog ended (read after it closed).
+    std::optional<ImageResult> result() const;
+
+    // ---- the controls, found by name (nullptr while the dialog is still creating them) ----
+    QLineEdit *txtImageURL() const;
+    CustomButton *btnBrowse() const;
+    QLineEdit *txtAltText() const;
+    QLineEdit *txtTitle() const;
+    QGroupBox *grpDimensions() const;
+    QLineEdit *txtWidth() const;
+    QLineEdit *txtHeight() const;
+    QCheckBox *chkMaintainAspect() const;
+    QGroupBox *grpAlignment() const;
+    QComboBox *popAlignment() const;
+    QLineEdit *txtBorder() const;
+    QLabel *lblPreview() const;
+    QLabel *lblPreviewText() const;
+    CustomButton *btnOK() const;
+    CustomButton *btnCancel() const;
+    QGroupBox *grpLink() const;
+    QLineEdit *txtLinkURL() const;
+    QComboBox *popLinkTarget() const;
+    QLineEdit *txtLinkTitle() const;
+    QLabel *lblLinkNote() const;
+    CustomButton *btnRemove() const;
+
+    // ---- state ----
+    double OriginalAspectRatio = 0;
+    QString ResultSrc, ResultAlt, ResultTitle, ResultWidth, ResultHeight, ResultAlign, ResultBorder, ResultLinkURL,
+        ResultLinkTarget, ResultLinkTitle;
+    bool WasCancelled = true;
+    bool WasRemoved = false;
+    // The open document's file, for Browse.
+    QString documentFile;
+
+    // ---- behaviour ----
+    void Event_Opening();
+    QString GetAlignmentValue() const;
+    QString GetLinkTargetValue() const;
+    void UpdatePreview();
+    void ValidateInput();
+
+    void txtImageURL_TextChanged();
+    void btnBrowse_Pressed();
+    void txtTitle_TextChanged();
+    void txtWidth_TextChanged();
+    void txtWidth_FocusLost();
+    void txtHeight_TextChanged();
+    void txtHeight_FocusLost();
+    void popAlignment_SelectionChanged();
+    void btnOK_Pressed();
+    void btnCancel_Pressed();
+    void txtLinkURL_FocusLost();
+    void btnRemove_Pressed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void setupControls();
+    template <typename T> T *named(const char *name) const;
+    // The other size field follows the edited one while the lock is on and a ratio was captured.
+    void sizeChanged(bool widthEdited);
+    void captureAspectRatio();
+
+    bool m_lockWriting = false; // the aspect lock is writing the other size field
+};

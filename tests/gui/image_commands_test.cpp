@@ -1,0 +1,174 @@
+// The source toolbar's image and background-image commands on a real editor, answered by script.
+
+#include "dialogs/image/image_commands.h"
+#include "dialogs/image/image_dialog.h"
+#include "dialogs/input/input_dialog.h"
+#include "platform/source_editor.h"
+#include "support/window_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ImageCommandsTest : public testsupport::WindowTest {
+protected:
+    SourceEditor &start(const QString &text, int selStart, int selEnd = -1)
+    {
+        w = &openWindow();
+        SourceEditor &e = w->sourceEditor();
+        e.loadDocumentText(text);
+        e.setSelectionByIndex(selStart, selEnd < 0 ? selStart : selEnd);
+        return e;
+    }
+    void press(const char *handler) { ASSERT_TRUE(w->invokeHandler(QString::fromLatin1(handler))); }
+    ImageRequest lastRequest() { return prompts->dialogRequests<ImageRequest>().last(); }
+
+    winMain *w = nullptr;
+};
+
+ImageResult answer(const QString &src, const QString &alt)
+{
+    ImageResult r;
+    r.src = src;
+    r.alt = alt;
+    r.border = QStringLiteral("0");
+    return r;
+}
+
+TEST_F(ImageCommandsTest, InsertsAtTheCaretAfterNonAsciiTextAsOneUndoStep)
+{
+    const QString before = QStringLiteral("é€😀");
+    SourceEditor &e = start(before + QStringLiteral("selected tail"), 4, 12);
+    prompts->expectDialog<ImageRequest>(answer(QStringLiteral("a.png"), QStringLiteral("A")));
+    press("btnImage_Pressed");
+
+    const ImageRequest asked = lastRequest();
+    EXPECT_FALSE(asked.isExisting);
+    EXPECT_EQ(asked.src, QString());
+    EXPECT_EQ(asked.border, QStringLiteral("0"));
+    const QString markup = QStringLiteral("<img src=\"a.png\" alt=\"A\" border=\"0\" />");
+    EXPECT_EQ(e.documentText(), before + markup + QStringLiteral("selected tail"));
+    EXPECT_EQ(e.selectionStartIndex(), 4 + markup.size());
+    EXPECT_EQ(e.selectionEndIndex(), 4 + markup.size());
+    e.undo();
+    EXPECT_EQ(e.documentText(), before + QStringLiteral("selected tail"));
+}
+
+TEST_F(ImageCommandsTest, ReplacesTheWholeTagAtTheCaretKeepingWhatTheDialogDoesNotShow)
+{
+    const QString head = QStringLiteral("<p>é€😀 ");
+    const QString tag = QStringLiteral("<img alt=\"a>b\" class=\"c\" SRC=\"x.png\" width=\"100px\" data-id='7'>");
+    SourceEditor &e = start(head + tag + QStringLiteral(" after</p>"), head.size() + 20);
+    ImageResult r = answer(QStringLiteral("y.png"), QStringLiteral("a \"b\""));
+    r.width = QStringLiteral("100px");
+    prompts->expectDialog<ImageRequest>(r);
+    press("btnImage_Pressed");
+
+    const ImageRequest asked = lastRequest();
+    EXPECT_TRUE(asked.isExisting);
+    EXPECT_EQ(asked.src, QStringLiteral("x.png"));
+    EXPECT_EQ(asked.alt, QStringLiteral("a>b"));
+    EXPECT_EQ(asked.width, QStringLiteral("100px"));
+    const QString markup = QStringLiteral("<img src=\"y.png\" alt=\"a &quot;b&quot;\" width=\"100px\" border=\"0\" "
+                                          "class=\"c\" data-id='7' />");
+    EXPECT_EQ(e.documentText(), head + markup + QStringLiteral(" after</p>"));
+    EXPECT_EQ(e.selectionStartIndex(), head.size() + markup.size());
+}
+
+TEST_F(ImageCommandsTest, RemoveCutsExactlyTheTagAndCancelChangesNothing)
+{
+    const QString text = QStringLiteral("<p>\n    <img alt=\"a>b\" src=\"x.png\">\n</p>");
+    SourceEditor &e = start(text, 12);
+    prompts->expectDialogCancelled<ImageRequest>();
+    press("btnImage_Pressed");
+    EXPECT_EQ(e.documentText(), text);
+    EXPECT_EQ(e.selectionStartIndex(), 12);
+
+    ImageResult removed;
+    removed.removed = true;
+    prompts->expectDialog<ImageRequest>(removed);
+    press("btnImage_Pressed");
+    EXPECT_EQ(e.documentText(), QStringLiteral("<p>\n    \n</p>"));
+    EXPECT_EQ(e.selectionStartIndex(), 8);
+}
+
+TEST_F(ImageCommandsTest, AnImageItsLinkWrapsAloneIsEditedAndRemovedWithItsLink)
+{
+    const QString link = QStringLiteral("<a href=\"p.html\" target=\"_blank\" class=\"k\"><img src=\"a.png\" alt=\"A\"></a>");
+    const QString text = QStringLiteral("<p>") + link + QStringLiteral("</p>");
+    const int caret = text.indexOf(QStringLiteral("<img")) + 3;
+
+    // The dialog opens with the link; a new address replaces link and image together.
+    SourceEditor &e = start(text, caret);
+    ImageResult r = answer(QStringLiteral("a.png"), QStringLiteral("A"));
+    r.linkURL = QStringLiteral("q.html");
+    r.linkTarget = QStringLiteral("_blank");
+    prompts->expectDialog<ImageRequest>(r);
+    press("btnImage_Pressed");
+    EXPECT_EQ(lastRequest().linkURL, QStringLiteral("p.html"));
+    EXPECT_EQ(lastRequest().linkTarget, QStringLiteral("_blank"));
+    EXPECT_EQ(e.documentText(), QStringLiteral("<p><a href=\"q.html\" target=\"_blank\" class=\"k\"><img src=\"a.png\" "
+                                               "alt=\"A\" border=\"0\" /></a></p>"));
+
+    // The link address emptied: the image alone.
+    start(text, caret);
+    prompts->expectDialog<ImageRequest>(answer(QStringLiteral("a.png"), QStringLiteral("A")));
+    press("btnImage_Pressed");
+    EXPECT_EQ(w->sourceEditor().documentText(), QStringLiteral("<p><img src=\"a.png\" alt=\"A\" border=\"0\" /></p>"));
+
+    // Remove leaves no empty link behind.
+    start(text, caret);
+    ImageResult removed;
+    removed.removed = true;
+    prompts->expectDialog<ImageRequest>(removed);
+    press("btnImage_Pressed");
+    EXPECT_EQ(w->sourceEditor().documentText(), QStringLiteral("<p></p>"));
+}
+
+const QString kStyledPage = QStringLiteral("<html><head>\r\n    <style>\r\n        body { \r\n            margin: 20px;\r\n"
+                                           "        }\r\n    </style>\r\n</head><body><p>x</p></body></html>");
+
+TEST_F(ImageCommandsTest, BackgroundImageWritesOneBackgroundDeclaration)
+{
+    SourceEditor &e = start(kStyledPage, 0);
+    prompts->expectDialog<InputRequest>({.text = QStringLiteral("image.jpg")});
+    prompts->expectDialog<InputRequest>({.text = QStringLiteral("no-repeat")});
+    prompts->expectDialog<InputRequest>({.text = QStringLiteral("center")});
+    press("btnBGImage_Pressed");
+    const QList<InputRequest> asked = prompts->dialogRequests<InputRequest>();
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_EQ(asked[0].prompt, QStringLiteral("Enter background image URL or path:"));
+    EXPECT_EQ(asked[0].title, QStringLiteral("Background Image"));
+    EXPECT_EQ(asked[1].defaultAnswer, QStringLiteral("no-repeat"));
+    EXPECT_EQ(asked[2].title, QStringLiteral("Background Position"));
+    EXPECT_TRUE(e.documentText().contains(QStringLiteral("background: url('image.jpg') no-repeat center;")));
+
+    // A data address holding ";", set twice, and cancelled repeat and position: one declaration.
+    const QString data = QStringLiteral("data:image/png;base64,iVBOR'w0");
+    for (int i = 0; i < 2; ++i) {
+        prompts->expectDialog<InputRequest>({.text = data});
+        prompts->expectDialogCancelled<InputRequest>();
+        prompts->expectDialogCancelled<InputRequest>();
+        press("btnBGImage_Pressed");
+    }
+    const QString text = e.documentText();
+    EXPECT_EQ(text.count(QStringLiteral("background:")), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("background: url('data:image/png;base64,iVBOR\\'w0') no-repeat center;")))
+        << text.toStdString();
+}
+
+TEST_F(ImageCommandsTest, BackgroundImageStopsOnACancelledAddressOrALineBreak)
+{
+    SourceEditor &e = start(kStyledPage, 0);
+    prompts->expectDialogCancelled<InputRequest>();
+    press("btnBGImage_Pressed");
+    EXPECT_EQ(prompts->dialogRequests<InputRequest>().size(), 1);
+    prompts->expectDialog<InputRequest>({.text = QStringLiteral("a\nb.png")});
+    prompts->expectDialog<InputRequest>({.text = QStringLiteral("repeat")});
+    prompts->expectDialog<InputRequest>({.text = QStringLiteral("top")});
+    prompts->expect(QStringLiteral("message"));
+    press("btnBGImage_Pressed");
+    EXPECT_EQ(e.documentText(), kStyledPage);
+}
+
+} // namespace

@@ -1,0 +1,319 @@
+// The image dialog as a widget: prefill, the ways it ends, validation, the preview, the aspect lock, the
+// link completion, Browse and the layout.
+
+#include "dialogs/image/image_dialog.h"
+#include "platform/custom_button.h"
+#include "support/test_support.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::ScopedPrompts;
+
+void leave(QLineEdit *field)
+{
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(field, &out);
+}
+
+ImageRequest fullRequest()
+{
+    ImageRequest r;
+    r.src = QStringLiteral(" pics/a.png ");
+    r.alt = QStringLiteral("A \"quoted\" alt");
+    r.title = QStringLiteral("T");
+    r.width = QStringLiteral("50%");
+    r.height = QStringLiteral("120px");
+    r.align = QStringLiteral("TOP");
+    r.border = QStringLiteral("2");
+    r.linkURL = QStringLiteral("page.html");
+    r.linkTarget = QStringLiteral("_Parent");
+    r.linkTitle = QStringLiteral("L");
+    r.isExisting = true;
+    return r;
+}
+
+TEST(ImageDialog, NewDialogStartsEmptyWithItsPreviewAndOkDisabled)
+{
+    winImageDialog d;
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Insert/Edit Image"));
+    EXPECT_FALSE(d.btnOK()->isEnabled());
+    EXPECT_TRUE(d.btnRemove()->isHidden());
+    EXPECT_EQ(d.popAlignment()->currentText(), QStringLiteral("None"));
+    EXPECT_EQ(d.popLinkTarget()->currentText(), QStringLiteral("Same Window"));
+    EXPECT_EQ(d.popLinkTarget()->count(), 4);
+    EXPECT_FALSE(d.chkMaintainAspect()->isChecked());
+    EXPECT_EQ(d.txtBorder()->text(), QStringLiteral("0"));
+    EXPECT_EQ(d.lblPreviewText()->text(), QStringLiteral("<img src=\"image.jpg\" alt=\"Image\" />"));
+    EXPECT_EQ(d.lblPreviewText()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(d.OriginalAspectRatio, 0);
+    // The buttons never take the focus and none is the default, so Return in a field ends nothing.
+    for (CustomButton *b : {d.btnOK(), d.btnCancel(), d.btnRemove(), d.btnBrowse()}) {
+        EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
+        EXPECT_FALSE(b->isDefault() || b->autoDefault());
+    }
+}
+
+TEST(ImageDialog, PrefillRunsTheChangeHandlersAndOkAnswersTheFieldsAsTheyStand)
+{
+    winImageDialog d;
+    d.prefill(fullRequest());
+    EXPECT_EQ(d.txtImageURL()->text(), QStringLiteral(" pics/a.png "));
+    EXPECT_EQ(d.popAlignment()->currentText(), QStringLiteral("Top"));
+    EXPECT_EQ(d.popLinkTarget()->currentIndex(), 2);
+    EXPECT_FALSE(d.btnRemove()->isHidden());
+    EXPECT_TRUE(d.btnOK()->isEnabled());
+    EXPECT_EQ(d.lblPreviewText()->text(),
+              QStringLiteral("<a href=\"page.html\" target=\"_parent\" title=\"L\"><img src=\" pics/a.png \" "
+                             "alt=\"A &quot;quoted&quot; alt\" title=\"T\" width=\"50%\" height=\"120px\" align=\"top\" "
+                             "border=\"2\" /></a>"));
+    EXPECT_EQ(d.txtLinkURL()->text(), QStringLiteral("page.html")) << "the prefill is not completed";
+
+    d.btnOK()->click();
+    const std::optional<ImageResult> r = d.result();
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->removed);
+    EXPECT_EQ(r->src, QStringLiteral(" pics/a.png "));
+    EXPECT_EQ(r->alt, QStringLiteral("A \"quoted\" alt"));
+    EXPECT_EQ(r->width, QStringLiteral("50%"));
+    EXPECT_EQ(r->height, QStringLiteral("120px"));
+    EXPECT_EQ(r->align, QStringLiteral("top"));
+    EXPECT_EQ(r->border, QStringLiteral("2"));
+    EXPECT_EQ(r->linkURL, QStringLiteral("page.html"));
+    EXPECT_EQ(r->linkTarget, QStringLiteral("_parent"));
+    EXPECT_EQ(r->linkTitle, QStringLiteral("L"));
+
+    // Unknown popup values select the first rows; an empty border keeps "0".
+    winImageDialog other;
+    ImageRequest odd;
+    odd.src = QStringLiteral("s");
+    odd.align = QStringLiteral("justify");
+    odd.linkTarget = QStringLiteral("blank");
+    other.prefill(odd);
+    EXPECT_EQ(other.popAlignment()->currentIndex(), 0);
+    EXPECT_EQ(other.popLinkTarget()->currentIndex(), 0);
+    EXPECT_EQ(other.txtBorder()->text(), QStringLiteral("0"));
+    EXPECT_FALSE(other.btnOK()->isEnabled()) << "no alternative text yet";
+}
+
+TEST(ImageDialog, EveryOtherEndingAnswersNoTextsAndRemoveAnswersOnlyTheFlag)
+{
+    const struct {
+        const char *name;
+        std::function<void(winImageDialog &)> end;
+        bool cancelled;
+    } endings[] = {
+        {"Cancel", [](winImageDialog &d) { d.btnCancel()->click(); }, true},
+        {"close box", [](winImageDialog &d) { d.close(); }, true},
+        {"Escape", [](winImageDialog &d) {
+             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QCoreApplication::sendEvent(&d, &esc);
+         }, true},
+        {"Remove Image", [](winImageDialog &d) { d.btnRemove()->click(); }, false},
+    };
+    for (const auto &e : endings) {
+        SCOPED_TRACE(e.name);
+        winImageDialog d;
+        d.prefill(fullRequest());
+        d.show();
+        d.txtTitle()->setText(QStringLiteral("edited"));
+        e.end(d);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(d.WasCancelled, e.cancelled);
+        EXPECT_EQ(d.WasRemoved, !e.cancelled);
+        const std::optional<ImageResult> r = d.result();
+        EXPECT_EQ(r.has_value(), !e.cancelled);
+        if (r) {
+            EXPECT_TRUE(r->removed);
+            EXPECT_EQ(r->src, QString());
+            EXPECT_EQ(r->title, QString());
+        }
+    }
+}
+
+TEST(ImageDialog, OkNeedsANonBlankAddressAndAlternativeText)
+{
+    winImageDialog d;
+    const struct {
+        const char *url, *alt;
+        bool enabled;
+    } cases[] = {{"a.png", "", false}, {"a.png", "  ", false}, {"  ", "A", false}, {" a.png ", "A", true}, {"", "A", false}};
+    for (const auto &c : cases) {
+        d.txtImageURL()->setText(QString::fromUtf8(c.url));
+        d.txtAltText()->setText(QString::fromUtf8(c.alt));
+        EXPECT_EQ(d.btnOK()->isEnabled(), c.enabled) << c.url << "|" << c.alt;
+    }
+    d.txtTitle()->setText(QStringLiteral("x"));
+    d.txtWidth()->setText(QStringLiteral("x"));
+    EXPECT_FALSE(d.btnOK()->isEnabled()) << "other fields never change OK";
+}
+
+TEST(ImageDialog, AspectLockFollowsTheCapturedRatioWithoutScalingItsOwnWrite)
+{
+    winImageDialog d;
+    d.txtWidth()->setText(QStringLiteral("300"));
+    d.txtHeight()->setText(QStringLiteral("200"));
+    d.chkMaintainAspect()->setChecked(true);
+    d.txtWidth()->setText(QStringLiteral("150"));
+    EXPECT_EQ(d.txtHeight()->text(), QStringLiteral("200")) << "no ratio captured yet";
+    d.txtWidth()->setText(QStringLiteral("300"));
+    leave(d.txtWidth());
+    EXPECT_DOUBLE_EQ(d.OriginalAspectRatio, 1.5);
+
+    d.txtWidth()->clear();
+    EXPECT_EQ(d.txtHeight()->text(), QStringLiteral("200"));
+    for (const auto &[typed, height] : {std::pair{"1", "0"}, {"10", "6"}, {"100", "66"}}) {
+        d.txtWidth()->setText(QString::fromLatin1(typed));
+        EXPECT_EQ(d.txtWidth()->text(), QString::fromLatin1(typed));
+        EXPECT_EQ(d.txtHeight()->text(), QString::fromLatin1(height));
+    }
+    leave(d.txtWidth());
+    d.txtHeight()->setText(QStringLiteral("80"));
+    EXPECT_EQ(d.txtWidth()->text(), QStringLiteral("121"));
+    EXPECT_TRUE(d.lblPreviewText()->text().contains(QStringLiteral("width=\"121\" height=\"80\"")));
+
+    d.chkMaintainAspect()->setChecked(false);
+    d.txtWidth()->setText(QStringLiteral("500"));
+    d.txtHeight()->setText(QStringLiteral("480"));
+    leave(d.txtHeight());
+    d.chkMaintainAspect()->setChecked(true);
+    d.txtWidth()->setText(QStringLiteral("50"));
+    d.txtWidth()->setText(QStringLiteral("500"));
+    EXPECT_EQ(d.txtHeight()->text(), QStringLiteral("479"));
+
+    // Off: nothing follows; a huge number is clamped, not undefined.
+    d.txtHeight()->setText(QStringLiteral("99999999999999999999"));
+    EXPECT_EQ(d.txtWidth()->text(), QStringLiteral("9223372036854775807"));
+    d.chkMaintainAspect()->setChecked(false);
+    d.txtWidth()->setText(QStringLiteral("7"));
+    EXPECT_EQ(d.txtHeight()->text(), QStringLiteral("99999999999999999999"));
+}
+
+TEST(ImageDialog, LeavingTheLinkFieldCompletesABareAddress)
+{
+    winImageDialog d;
+    d.txtLinkURL()->setText(QStringLiteral(" example.com/a "));
+    leave(d.txtLinkURL());
+    EXPECT_EQ(d.txtLinkURL()->text(), QStringLiteral("http://example.com/a"));
+    EXPECT_TRUE(d.lblPreviewText()->text().startsWith(QStringLiteral("<a href=\"http://example.com/a\">")));
+    d.txtLinkURL()->setText(QStringLiteral(" page.html "));
+    leave(d.txtLinkURL());
+    EXPECT_EQ(d.txtLinkURL()->text(), QStringLiteral(" page.html "));
+}
+
+TEST(ImageDialog, BrowseWritesTheRelativeAddressAndProposesAnAltText)
+{
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("a \"b\" #1.png"));
+    testsupport::writeBytes(picture, "png");
+    ScopedPrompts prompts;
+
+    winImageDialog d;
+    d.documentFile = dir.filePath(QStringLiteral("page.html"));
+    prompts->expect(QStringLiteral("openFile"), picture);
+    d.btnBrowse()->click();
+    EXPECT_EQ(d.txtImageURL()->text(), QStringLiteral("a %22b%22 %231.png"));
+    EXPECT_EQ(d.txtAltText()->text(), QStringLiteral("a \"b\" #1"));
+    EXPECT_TRUE(d.btnOK()->isEnabled());
+    EXPECT_EQ(prompts->shown().last().text, QStringLiteral("Select Image File"));
+
+    // A typed alternative text stays; a file gone, or a cancel, changes nothing.
+    d.txtAltText()->setText(QStringLiteral("Mine"));
+    const QString other = dir.filePath(QStringLiteral("sub/my_photo-1.final.png"));
+    QDir(dir.path()).mkdir(QStringLiteral("sub"));
+    testsupport::writeBytes(other, "png");
+    prompts->expect(QStringLiteral("openFile"), other);
+    d.btnBrowse()->click();
+    EXPECT_EQ(d.txtImageURL()->text(), QStringLiteral("sub/my_photo-1.final.png"));
+    EXPECT_EQ(d.txtAltText()->text(), QStringLiteral("Mine"));
+    prompts->expect(QStringLiteral("openFile"), dir.filePath(QStringLiteral("gone.png")));
+    d.btnBrowse()->click();
+    prompts->expect(QStringLiteral("openFile"), QString());
+    d.btnBrowse()->click();
+    EXPECT_EQ(d.txtImageURL()->text(), QStringLiteral("sub/my_photo-1.final.png"));
+
+    // Never saved: the full path.
+    d.documentFile.clear();
+    prompts->expect(QStringLiteral("openFile"), other);
+    d.btnBrowse()->click();
+    EXPECT_EQ(d.txtImageURL()->text(), other);
+}
+
+TEST(ImageDialog, LayoutAtItsSmallestAndLargestSizes)
+{
+    winImageDialog d;
+    d.show();
+    EXPECT_EQ(d.size(), QSize(600, 502));
+    EXPECT_EQ(d.minimumSize(), QSize(600, 502));
+    EXPECT_EQ(d.maximumSize(), QSize(700, 600));
+    const auto at = [&](QWidget *w) { return QRect(w->mapTo(&d, QPoint(0, 0)), w->size()); };
+    EXPECT_EQ(at(d.txtImageURL()), QRect(120, 20, 400, 22));
+    EXPECT_EQ(at(d.txtWidth()), QRect(85, 150, 60, 22));
+    EXPECT_EQ(at(d.txtLinkURL()), QRect(120, 339, 450, 22));
+    EXPECT_EQ(at(d.btnOK()), QRect(425, 457, 70, 30));
+    EXPECT_EQ(at(d.lblPreviewText()), QRect(20, 245, 560, 57));
+
+    d.resize(700, 600);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return d.txtImageURL()->width() == 500; }));
+    EXPECT_EQ(at(d.txtImageURL()), QRect(120, 20, 500, 22));
+    EXPECT_EQ(at(d.txtAltText()), QRect(120, 55, 560, 22));
+    EXPECT_EQ(at(d.btnBrowse()), QRect(626, 20, 66, 22));
+    EXPECT_EQ(at(d.grpDimensions()), QRect(20, 125, 280, 80));
+    EXPECT_EQ(at(d.grpAlignment()), QRect(320, 125, 360, 80));
+    EXPECT_EQ(at(d.lblPreviewText()), QRect(20, 245, 660, 155));
+    EXPECT_EQ(at(d.grpLink()), QRect(20, 314, 660, 120));
+    EXPECT_EQ(at(d.btnOK()), QRect(525, 555, 70, 30));
+    EXPECT_EQ(at(d.btnCancel()), QRect(610, 555, 70, 30));
+    EXPECT_EQ(at(d.btnRemove()), QRect(20, 555, 120, 30));
+    EXPECT_EQ(at(d.txtWidth()), QRect(85, 150, 60, 22));
+}
+
+TEST(ImageDialog, GetImageInfoShowsTheRegisteredDialogAndAnswersHowItEnded)
+{
+    testsupport::QtPromptsInstalled qt;
+    QString shownAlt;
+    bool removeShown = false;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<winImageDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        shownAlt = d->txtAltText()->text();
+        removeShown = !d->btnRemove()->isHidden();
+        d->txtWidth()->setText(QStringLiteral("64"));
+        d->btnOK()->click();
+    });
+    const ImageDialogAnswer ok = winImageDialog::GetImageInfo(
+        QStringLiteral("a.png"), QStringLiteral("A"), QString(), QString(), QString(), QStringLiteral("center"),
+        QString(), QString(), QString(), QString(), false);
+    EXPECT_FALSE(ok.cancelled);
+    EXPECT_FALSE(ok.removed);
+    EXPECT_EQ(ok.width, QStringLiteral("64"));
+    EXPECT_EQ(ok.align, QStringLiteral("center"));
+    EXPECT_EQ(ok.border, QStringLiteral("0"));
+    EXPECT_EQ(shownAlt, QStringLiteral("A"));
+    EXPECT_FALSE(removeShown);
+
+    QTimer::singleShot(0, [] {
+        auto *d = qobject_cast<winImageDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->close();
+    });
+    const ImageDialogAnswer closed = winImageDialog::GetImageInfo(
+        QStringLiteral("a.png"), QStringLiteral("A"), QString(), QString(), QString(), QString(), QString(),
+        QString(), QString(), QString(), true);
+    EXPECT_TRUE(closed.cancelled);
+    EXPECT_FALSE(closed.removed);
+    EXPECT_EQ(closed.src, QString());
+}
+
+} // namespace
