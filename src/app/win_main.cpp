@@ -7,6 +7,7 @@
 #include "app/window_title.h"
 #include "dialogs/card/card_setup.h"
 #include "dialogs/find/find_setup.h"
+#include "dialogs/form/form_commands.h"
 #include "dialogs/image/image_commands.h"
 #include "dialogs/link/link_commands.h"
 #include "dialogs/table_list/table_list_commands.h"
@@ -64,6 +65,7 @@ winMain::winMain() : QMainWindow(nullptr)
     setupHtmlCommands(*this);
     setupCardCommands(*this);
     setupVideoCommands(*this);
+    setupFormCommands(*this);
 }
 
 winMain::~winMain() = default;

@@ -1,6 +1,7 @@
 #include "dialogs/dialogs_setup.h"
 
 #include "dialogs/card/card_dialog.h"
+#include "dialogs/form/form_dialog.h"
 #include "dialogs/image/image_dialog.h"
 #include "dialogs/input/input_dialog.h"
 #include "dialogs/link/link_dialog.h"
@@ -11,6 +12,7 @@
 void setupDialogs()
 {
     // One line per dialog: its request type and the function that shows it.
+    Prompts::registerDialog<FormRequest>(&winFormDialog::run);
     Prompts::registerDialog<InputRequest>(&winInputDialog::run);
     Prompts::registerDialog<ImageRequest>(&winImageDialog::run);
     Prompts::registerDialog<LinkRequest>(&winLinkDialog::run);

@@ -320,7 +320,7 @@ TEST_F(WindowTest, EveryControlStandsAsLaidOut)
             EXPECT_FALSE(button->separateDarkModeStyle());
             EXPECT_TRUE(button->hasBorder());
             EXPECT_EQ(button->arcSize(), 8.0);
-            // Enabled or not by its handler: see AToolbarButtonIsDisabledUntilItsHandlerIsBound.
+            // Enabled or not by its handler: see AToolbarButtonIsEnabledOnlyWhileItsHandlerIsBound.
         }
         if (auto *popup = qobject_cast<QComboBox *>(c)) {
             EXPECT_EQ(popup->currentIndex(), 0);
@@ -558,7 +558,7 @@ TEST_F(WindowTest, ToolbarControlsRunTheirHandlersAndLeaveTheFocusWhereItWas)
     EXPECT_EQ(editor->selectionEndIndex(), 9);
 }
 
-TEST_F(WindowTest, AToolbarButtonIsDisabledUntilItsHandlerIsBound)
+TEST_F(WindowTest, AToolbarButtonIsEnabledOnlyWhileItsHandlerIsBound)
 {
     winMain &w = openWindow();
     QStringList unbound;
@@ -576,13 +576,17 @@ TEST_F(WindowTest, AToolbarButtonIsDisabledUntilItsHandlerIsBound)
             unbound << name;
     }
     EXPECT_EQ(buttons, 61);
-    ASSERT_FALSE(unbound.isEmpty()) << "every button has a handler: pick another one for the rest of the test";
+    EXPECT_EQ(unbound, QStringList()) << "every toolbar command is built";
 
-    // A disabled button does nothing when clicked; binding its handler lights it up.
-    const QString name = unbound.first();
+    // A disabled button does nothing when clicked; binding its handler lights it up again.
+    const QString name = QStringLiteral("btnBold");
     QWidget *button = w.control(name);
+    ASSERT_NE(button, nullptr);
     int ran = 0;
+    w.bindHandlers({{name + QStringLiteral("_Pressed"), [&](winMain &) { ++ran; }}});
+    button->setEnabled(false);
     click(button);
+    EXPECT_EQ(ran, 0);
     w.bindHandlers({{name + QStringLiteral("_Pressed"), [&](winMain &) { ++ran; }}});
     EXPECT_TRUE(button->isEnabled());
     click(button);

@@ -1,0 +1,190 @@
+#include "dialogs/form/form_dialog.h"
+
+#include "dialogs/common/dialog_controls.h"
+#include "dialogs/form/form_markup.h"
+#include "platform/prompts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPalette>
+#include <QScreen>
+
+namespace {
+
+// The element list's rows, paired by position with the kinds of formElementKinds().
+const char *const kElementRows[] = {
+    "Text Input",    "Email Input",   "Password Input", "Number Input",  "Date Input",      "Color Input",
+    "Range Input",   "Checkbox",      "Radio Buttons",  "File Upload",   "Textarea",        "Select Dropdown",
+    "Datalist",      "Fieldset",      "Meter",          "Progress Bar",  "Output",          "Submit Button",
+    "Reset Button",  "Button",        "Hidden Input",
+};
+
+const char *const kEnctypes[] = {"application/x-www-form-urlencoded", "multipart/form-data", "text/plain"};
+
+constexpr EdgeLocks kLockLeftTop{.left = true, .top = true, .right = false, .bottom = false};
+constexpr EdgeLocks kLockAll{.left = true, .top = true, .right = true, .bottom = true};
+
+QComboBox *addPopup(QDialog *dialog, const QString &name, const QStringList &rows, const QRect &rect, EdgeLocks locks)
+{
+    auto *popup = new QComboBox(dialog);
+    popup->addItems(rows);
+    popup->setCurrentIndex(0);
+    popup->setFont(systemFont(0));
+    popup->setFocusPolicy(Qt::ClickFocus); // not a Tab stop
+    placeDialogControl(dialog, popup, name, rect, locks);
+    return popup;
+}
+
+} // namespace
+
+winFormDialog::winFormDialog(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("winFormDialog"));
+    const QSize designSize(500, 570);
+    const QSize minimum(400, 300);
+    const QSize maximum(32000, 32000);
+    applyDialogWindowSettings(this, QStringLiteral("Insert Form"), designSize, minimum, maximum);
+    // Unlike the program's other dialogs, this one can be resized by the user, within its limits.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setMinimumSize(minimum);
+    setMaximumSize(maximum);
+    resize(designSize);
+    setSizeGripEnabled(true);
+
+    m_lblAction = addDialogLabel(this, QStringLiteral("lblAction"), QStringLiteral("Action URL:"), QRect(20, 20, 80, 20),
+                                 kLockLeftTop, 12, true);
+    m_txtAction = new QLineEdit(this);
+    QPalette fieldColours = m_txtAction->palette();
+    fieldColours.setColor(QPalette::Base, Qt::white);
+    fieldColours.setColor(QPalette::Text, Qt::black);
+    m_txtAction->setPalette(fieldColours);
+    m_txtAction->setFont(systemFont(0));
+    m_txtAction->setFocusPolicy(Qt::ClickFocus); // not a Tab stop; focused when the dialog opens
+    placeDialogControl(this, m_txtAction, QStringLiteral("txtAction"), QRect(110, 20, 360, 22), kLockLeftTopRight);
+
+    m_lblMethod = addDialogLabel(this, QStringLiteral("lblMethod"), QStringLiteral("Method:"), QRect(20, 50, 80, 20),
+                                 kLockLeftTop, 12, true);
+    m_popMethod = addPopup(this, QStringLiteral("popMethod"), {QStringLiteral("GET"), QStringLiteral("POST")},
+                           QRect(110, 50, 100, 20), kLockLeftTop);
+    m_chkNoValidate = new QCheckBox(QStringLiteral("No Validation"), this);
+    m_chkNoValidate->setFont(systemFont(12, true));
+    m_chkNoValidate->setFocusPolicy(Qt::ClickFocus);
+    placeDialogControl(this, m_chkNoValidate, QStringLiteral("chkNoValidate"), QRect(220, 50, 120, 20), kLockLeftTop);
+
+    m_lblAutocomplete = addDialogLabel(this, QStringLiteral("lblAutocomplete"), QStringLiteral("Autocomplete:"),
+                                       QRect(20, 80, 87, 20), kLockLeftTop, 12, true);
+    m_popAutocomplete = addPopup(this, QStringLiteral("popAutocomplete"), {QStringLiteral("on"), QStringLiteral("off")},
+                                 QRect(110, 80, 100, 20), kLockLeftTop);
+    m_lblEnctype = addDialogLabel(this, QStringLiteral("lblEnctype"), QStringLiteral("Encoding:"), QRect(220, 80, 60, 20),
+                                  kLockLeftTop, 12, true);
+    QStringList enctypes;
+    for (const char *e : kEnctypes)
+        enctypes << QLatin1String(e);
+    m_popEnctype = addPopup(this, QStringLiteral("popEnctype"), enctypes, QRect(290, 80, 180, 20), kLockLeftTopRight);
+
+    m_lblElements = addDialogLabel(this, QStringLiteral("lblElements"), QStringLiteral("Form Elements:"),
+                                   QRect(20, 120, 100, 20), kLockLeftTop, 12, true);
+    m_lstElements = new QListWidget(this);
+    for (const char *row : kElementRows)
+        m_lstElements->addItem(QLatin1String(row));
+    m_lstElements->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_lstElements->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_lstElements->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_lstElements->setFont(systemFont(0));
+    m_lstElements->setFocusPolicy(Qt::ClickFocus);
+    placeDialogControl(this, m_lstElements, QStringLiteral("lstElements"), QRect(130, 120, 340, 380), kLockAll);
+
+    m_btnOK = addDialogButton(this, QStringLiteral("btnOK"), QStringLiteral("OK"), QRect(320, 520, 70, 30),
+                              kLockRightBottom, roleButtonColors(ButtonRole::Confirm));
+    m_btnOK->setFont(systemFont(16, true));
+    connect(m_btnOK, &QPushButton::clicked, this, &winFormDialog::btnOK_Pressed);
+    // This dialog's Cancel is a deeper red than the other dialogs'.
+    m_btnCancel = addDialogButton(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"), QRect(400, 520, 70, 30),
+                                  kLockRightBottom,
+                                  dialogButtonColors(QColor(0xFF, 0x80, 0x80), QColor(0xF0, 0x00, 0x00)));
+    m_btnCancel->setFont(systemFont(16, true));
+    connect(m_btnCancel, &QPushButton::clicked, this, &winFormDialog::btnCancel_Pressed);
+}
+
+QString winFormDialog::GetElementTypeFromIndex(qint64 index)
+{
+    const QStringList &kinds = formElementKinds();
+    if (index < 0 || index >= kinds.size())
+        return kinds.first();
+    return kinds.at(index);
+}
+
+void winFormDialog::btnOK_Pressed()
+{
+    ResultAction = m_txtAction->text().trimmed();
+    ResultMethod = m_popMethod->currentIndex() == 1 ? QStringLiteral("POST") : QStringLiteral("GET");
+    ResultAutocomplete = m_popAutocomplete->currentIndex() == 1 ? QStringLiteral("off") : QStringLiteral("on");
+    const int enctype = m_popEnctype->currentIndex();
+    ResultEnctype = enctype >= 0 && enctype < static_cast<int>(std::size(kEnctypes)) ? QLatin1String(kEnctypes[enctype])
+                                                                                       : QString();
+    ResultNoValidate = m_chkNoValidate->isChecked();
+    QStringList elements;
+    for (int row = 0; row < m_lstElements->count(); ++row)
+        if (m_lstElements->item(row)->isSelected())
+            elements << GetElementTypeFromIndex(row);
+    ResultElements = elements;
+    WasCancelled = false;
+    accept();
+}
+
+void winFormDialog::btnCancel_Pressed()
+{
+    WasCancelled = true;
+    reject();
+}
+
+void winFormDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_opened) {
+        m_opened = true;
+        Event_Opening();
+    }
+}
+
+void winFormDialog::Event_Opening()
+{
+    m_lstElements->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_txtAction->setFocus();
+}
+
+std::optional<FormResult> winFormDialog::run(const FormRequest &)
+{
+    winFormDialog dialog(dialogParent());
+    // Centred on the screen, not over the main window.
+    if (const QScreen *screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), dialog.size());
+        frame.moveCenter(screen->availableGeometry().center());
+        dialog.move(frame.topLeft());
+    }
+    dialog.WasCancelled = true;
+    dialog.exec();
+    if (dialog.WasCancelled)
+        return std::nullopt;
+    return FormResult{dialog.ResultAction,     dialog.ResultMethod,     dialog.ResultAutocomplete,
+                      dialog.ResultEnctype,    dialog.ResultNoValidate, dialog.ResultElements};
+}
+
+QVariantMap winFormDialog::GetFormInfo()
+{
+    const std::optional<FormResult> answer = Prompts::showDialog(FormRequest{});
+    const FormResult result = answer.value_or(FormResult{});
+    return QVariantMap{
+        {QStringLiteral("cancelled"), !answer.has_value()},
+        {QStringLiteral("action"), result.action},
+        {QStringLiteral("method"), result.method},
+        {QStringLiteral("autocomplete"), result.autocomplete},
+        {QStringLiteral("enctype"), result.enctype},
+        {QStringLiteral("novalidate"), result.novalidate},
+        {QStringLiteral("elements"), result.elements},
+    };
+}
