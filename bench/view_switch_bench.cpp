@@ -141,7 +141,7 @@ int main(int argc, char **argv)
     SourceEditor scratch;
     std::vector<double> wholeMs, writeBackMs, ownMs, ownCpu;
     int regions = 0;
-    bool placed = false;
+    bool placed = false, onlyTheEdit = false;
     for (int r = 0; r < rounds; ++r) {
         // The whole-body copy: the body read back, spliced in, written to the editor.
         scratch.loadDocumentText(before);
@@ -159,12 +159,14 @@ int main(int argc, char **argv)
         QElapsedTimer own;
         own.start();
         const double c = cpuMs();
-        const BodyWriteBack result = writeBackBodyEdits(text, changes.recorded, changes.current);
+        const BodySourceEdit result
+            = writeBackBodyChange(text, changes.recorded, BodyChange{changes.common, changes.tail, changes.middle});
         ownCpu.push_back(cpuMs() - c);
         ownMs.push_back(ms(own));
-        scratch.replaceDocumentText(result.text);
+        scratch.replaceRange(int(result.from), int(result.to), result.text);
         writeBackMs.push_back(ms(t));
         regions = result.regions;
+        onlyTheEdit = result.from == result.to && result.text == QLatin1String("One edit. ");
         placed = result.placed;
     }
 
@@ -182,6 +184,7 @@ int main(int argc, char **argv)
     std::printf("  ratio (target at most 1.2):              %8.2f\n",
                 median(wholeMs) > 0 ? median(writeBackMs) / median(wholeMs) : 0);
     std::printf("  own text work (target <= 50):            %8.1f ms (processor %.1f ms)\n", median(ownMs), median(ownCpu));
+    std::printf("write-back inserted only the edit's text:  %s\n", onlyTheEdit ? "yes" : "NO");
     std::printf("source unchanged by the unedited trips:    %s\n", unchanged ? "yes" : "NO");
     delete w;
     return unchanged ? 0 : 1;

@@ -561,12 +561,9 @@ BodyChanges WebView::bodyChanges(int answerMs)
         changes.hasBody = true;
         changes.changed = true;
         changes.recorded = answer.at(1).toString();
-        const qsizetype common = answer.at(2).toLongLong(), tail = answer.at(3).toLongLong();
-        const QString middle = answer.at(4).toString();
-        changes.current.reserve(common + middle.size() + tail);
-        changes.current += QStringView(changes.recorded).left(common);
-        changes.current += middle;
-        changes.current += QStringView(changes.recorded).right(tail);
+        changes.common = answer.at(2).toLongLong();
+        changes.tail = answer.at(3).toLongLong();
+        changes.middle = answer.at(4).toString();
     } else {
         changes.error = tag == QLatin1String("untracked") ? QStringLiteral("the page keeps no record of its body")
                                                           : QStringLiteral("unreadable answer from the page");

@@ -59,7 +59,11 @@ struct BodyChanges {
     bool hasBody = false;
     bool changed = false;  // the body differs from the recorded one
     QString recorded;      // when changed: the body as recorded
-    QString current;       // when changed: the body now
+    // When changed: the body now is the recorded one with its characters [common, recorded.size() - tail)
+    // replaced by middle. Only that part crosses from the page.
+    qsizetype common = 0;
+    qsizetype tail = 0;
+    QString middle;
 };
 
 // The program's web view. Every script of the program runs in a script world of its own, apart from the
@@ -123,7 +127,7 @@ public:
     // accepts any input, and notes every change after that. hasBodyChanges() answers from the page's own
     // note, reading no body text across unless something changed; none when the page cannot be asked.
     std::optional<bool> hasBodyChanges();
-    // The recorded and the current body, read only when the page noted a change.
+    // The recorded body and what changed in it, read only when the page noted a change.
     BodyChanges bodyChanges(int answerMs = kAnswerBoundMs);
     // After a successful copy: the body returned by the last bodyChanges() becomes the recorded one.
     void acceptBodyChanges();

@@ -29,54 +29,130 @@ QChar asciiLowerChar(QChar c)
     return (u >= 'A' && u <= 'Z') ? QChar(char16_t(u + 32)) : c;
 }
 
+// Values indexed from 0 on, of which only those from base() on are kept: on a long body the ones the
+// alignment has gone well past are dropped, so that memory and time follow the part near the change.
+// Reading a dropped value notes the loss in *lost: the write-back is then done again, keeping everything.
+template <typename T>
+class Windowed {
+public:
+    Windowed(T fill, bool *lost) : m_fill(std::move(fill)), m_lost(lost) {}
+
+    int base() const { return m_base; }
+    int end() const { return m_base + int(m_items.size()); }
+    bool empty() const { return m_items.empty(); }
+    const T &back() const { return m_items.back(); }
+    const T &get(int k) const
+    {
+        if (k < m_base) {
+            *m_lost = true;
+            return m_fill;
+        }
+        return k < end() ? m_items[std::size_t(k - m_base)] : m_fill;
+    }
+    T &slot(int k)
+    {
+        if (k < m_base) {
+            *m_lost = true;
+            m_scratch = m_fill;
+            return m_scratch;
+        }
+        if (k == end())
+            m_items.push_back(m_fill);
+        else if (k > end())
+            m_items.resize(std::size_t(k - m_base + 1), m_fill);
+        return m_items[std::size_t(k - m_base)];
+    }
+    void push_back(T value) { m_items.push_back(std::move(value)); }
+    // Drops the values before k, a block at a time; whether it did.
+    bool dropBefore(int k)
+    {
+        constexpr int kBlock = 8192;
+        k = std::min(k, end());
+        if (k - m_base < kBlock)
+            return false;
+        m_items.erase(m_items.begin(), m_items.begin() + (k - m_base));
+        m_base = k;
+        return true;
+    }
+    // The kept values.
+    typename std::vector<T>::const_iterator begin() const { return m_items.begin(); }
+    typename std::vector<T>::const_iterator endIt() const { return m_items.end(); }
+
+private:
+    std::vector<T> m_items;
+    int m_base = 0;
+    T m_fill;
+    T m_scratch;
+    bool *m_lost;
+};
+
 // The tokens of one text, read as far as they are asked for, with their meanings worked out when first
 // needed. Positions are those of the whole text.
 class TokenSeq {
 public:
     // Tokens read from position from (which begins a token read in data state).
-    TokenSeq(QStringView text, qsizetype from, bool source) : m_text(text), m_source(source), m_tokenizer(text, from)
-    {
-        m_tokens.reserve(std::size_t((text.size() - from) / 16 + 16));
-    }
-    // A given list of tokens.
-    TokenSeq(QStringView text, std::vector<HtmlToken> tokens)
-        : m_text(text), m_source(false), m_tokenizer(text, text.size()), m_tokens(std::move(tokens)), m_done(true)
+    TokenSeq(QStringView text, qsizetype from, bool source, bool *lost)
+        : m_text(text), m_source(source), m_tokenizer(text, from), m_tokens(droppedToken(), lost), m_keys(QString(), lost),
+          m_lost(lost)
     {
     }
+
+    // A given list of tokens, of a text given later (setText).
+    TokenSeq(QStringView text, const std::vector<HtmlToken> &tokens, bool *lost)
+        : m_text(text), m_source(false), m_tokenizer(text, text.size()), m_tokens(droppedToken(), lost), m_done(true),
+          m_keys(QString(), lost), m_lost(lost)
+    {
+        for (const HtmlToken &t : tokens)
+            m_tokens.push_back(t);
+    }
+    void setText(QStringView text) { m_text = text; }
 
     // Whether token k exists (reading on to it).
     bool has(int k) const
     {
-        while (!m_done && int(m_tokens.size()) <= k)
+        while (!m_done && m_tokens.end() <= k)
             readOne();
-        return k >= 0 && k < int(m_tokens.size());
+        return k >= 0 && k < m_tokens.end();
     }
     // The number of tokens (reading them all).
     int size() const
     {
         while (!m_done)
             readOne();
-        return int(m_tokens.size());
+        return m_tokens.end();
     }
     // The first token that ends after pos (size() when none does).
     int firstEndingAfter(qsizetype pos) const
     {
         while (!m_done && (m_tokens.empty() || m_tokens.back().end <= pos))
             readOne();
-        const auto it = std::upper_bound(m_tokens.begin(), m_tokens.end(), pos,
+        if (m_tokens.base() > 0 && pos < m_droppedEnd)
+            *m_lost = true;
+        const auto it = std::upper_bound(m_tokens.begin(), m_tokens.endIt(), pos,
                                          [](qsizetype p, const HtmlToken &t) { return p < t.end; });
-        return int(it - m_tokens.begin());
+        return m_tokens.base() + int(it - m_tokens.begin());
+    }
+    // Drops the tokens before k (they are not read again).
+    void dropBefore(int k)
+    {
+        k = std::min(k, m_tokens.end());
+        if (k <= m_tokens.base())
+            return;
+        const qsizetype lastEnd = m_tokens.get(k - 1).end;
+        if (m_tokens.dropBefore(k)) {
+            m_droppedEnd = lastEnd;
+            m_keys.dropBefore(k);
+        }
     }
     // Token k, which has(k) must have read.
-    HtmlToken at(int k) const { return m_tokens[std::size_t(k)]; }
-    const std::vector<HtmlToken> &tokens() const { return m_tokens; }
+    const HtmlToken &at(int k) const { return m_tokens.get(k); }
     QStringView text() const { return m_text; }
     QStringView raw(int k) const
     {
-        const HtmlToken &t = m_tokens[std::size_t(k)];
+        const HtmlToken &t = at(k);
         return m_text.sliced(t.start, t.end - t.start);
     }
-    bool isText(int k) const { return m_tokens[std::size_t(k)].kind == HtmlToken::Kind::Text; }
+    bool isText(int k) const { return at(k).kind == HtmlToken::Kind::Text; }
     // The source: where the parser leaves the body (its first body or html end tag), once read; -1 before.
     qsizetype afterBody() const { return m_afterBody; }
 
@@ -85,7 +161,7 @@ public:
     {
         if (!m_source || k == 0 || !isText(k) || at(k - 1).kind != HtmlToken::Kind::StartTag)
             return false;
-        const HtmlToken tag = at(k - 1);
+        const HtmlToken &tag = at(k - 1);
         return tagNameIs(m_text, tag, "pre") || tagNameIs(m_text, tag, "listing") || tagNameIs(m_text, tag, "textarea");
     }
 
@@ -93,7 +169,7 @@ public:
     // text (relative to contentStart(k)).
     QString decodedText(int k, std::vector<qsizetype> *rawStarts = nullptr) const
     {
-        const HtmlToken t = at(k);
+        const HtmlToken &t = at(k);
         const QStringView content = m_text.sliced(t.nameStart, t.nameEnd - t.nameStart);
         QString decoded = (t.textKind == HtmlToken::TextKind::Data || t.textKind == HtmlToken::TextKind::RcData)
             ? decodeHtmlText(content, false, rawStarts)
@@ -109,16 +185,54 @@ public:
 
     const QString &key(int k) const
     {
-        auto it = m_keys.find(k);
-        if (it == m_keys.end())
-            it = m_keys.insert(k, computeKey(k));
-        return *it;
+        QString &key = m_keys.slot(k);
+        if (key.isNull())
+            key = computeKey(k);
+        return key;
     }
 
     QString name(int k) const { return tagName(m_text, at(k)); }
     bool hasAttributes(int k) const { return !tagAttributes(m_text, at(k)).empty(); }
 
+    // Running on over text identical to another's (Alignment::mirror): whether exactly the tokens before
+    // k were read, whether the next is read in data state, and where it starts.
+    bool readExactly(int k) const { return m_tokens.end() == k; }
+    bool nextInData() const { return m_tokenizer.inData(); }
+    qsizetype readPosition() const { return m_tokenizer.position(); }
+    // Takes other's tokens [from, to), read from text identical to this one's shift characters further on,
+    // as its own next tokens, and reads on from where they end.
+    void takeMirrored(const TokenSeq &other, int from, int to, qsizetype shift)
+    {
+        for (int k = from; k < to; ++k) {
+            HtmlToken t = other.at(k);
+            t.start = int(t.start + shift);
+            t.end = int(t.end + shift);
+            t.nameStart = int(t.nameStart + shift);
+            t.nameEnd = int(t.nameEnd + shift);
+            m_tokens.push_back(t);
+        }
+        m_tokenizer = HtmlTokenizer(m_text, m_tokens.back().end);
+    }
+
+    // Whether text token k, after the body, is white space next to a body or html end tag.
+    bool looseSpaceAfterBody(int k) const
+    {
+        has(k + 1);
+        std::vector<HtmlToken> around;
+        const int first = std::max(k - 1, 0);
+        for (int n = first; n <= k + 1 && has(n); ++n)
+            around.push_back(at(n));
+        return isLooseSpaceAfterBody(m_text, around, std::size_t(k - first));
+    }
+
 private:
+    static HtmlToken droppedToken()
+    {
+        HtmlToken t;
+        t.kind = HtmlToken::Kind::Ignored;
+        return t;
+    }
+
     void readOne() const
     {
         HtmlToken t;
@@ -134,7 +248,7 @@ private:
 
     QString computeKey(int k) const
     {
-        const HtmlToken t = at(k);
+        const HtmlToken &t = at(k);
         switch (t.kind) {
         case HtmlToken::Kind::Text:
             return QLatin1Char('T') + decodedText(k);
@@ -169,23 +283,59 @@ private:
     QStringView m_text;
     bool m_source;
     mutable HtmlTokenizer m_tokenizer;
-    mutable std::vector<HtmlToken> m_tokens;
+    mutable Windowed<HtmlToken> m_tokens;
     mutable bool m_done = false;
     mutable qsizetype m_afterBody = -1;
-    mutable QHash<int, QString> m_keys;
+    qsizetype m_droppedEnd = 0; // where the last dropped token ended
+    mutable Windowed<QString> m_keys;
+    bool *m_lost;
 };
+
+// The length of the common start of two texts.
+qsizetype commonStart(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    constexpr qsizetype kChunk = 4096;
+    qsizetype p = 0;
+    while (p + kChunk <= n && a.sliced(p, kChunk) == b.sliced(p, kChunk))
+        p += kChunk;
+    while (p < n && a[p] == b[p])
+        ++p;
+    return p;
+}
+
+// The length of the common end of two texts, at most limit.
+qsizetype commonEnd(QStringView a, QStringView b, qsizetype limit)
+{
+    constexpr qsizetype kChunk = 4096;
+    qsizetype s = 0;
+    while (s + kChunk <= limit && a.sliced(a.size() - s - kChunk, kChunk) == b.sliced(b.size() - s - kChunk, kChunk))
+        s += kChunk;
+    while (s < limit && a[a.size() - 1 - s] == b[b.size() - 1 - s])
+        ++s;
+    return s;
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Alignment of the source body's tokens (S) with the recorded body's tokens (A)
 
 class Alignment {
 public:
+    // windowed: the tokens passed on the way to the change may be dropped (see advanceBefore).
+    Alignment(TokenSeq &s, TokenSeq &a, bool windowed, bool *lost)
+        : S(s), A(a), m_windowed(windowed), m_aToS(-1, lost), m_sToA(-1, lost), m_weak(-1, lost)
+    {
+    }
+
+    // Aligns the tokens of A that end before position pos of A's text. When windowed, only the last few
+    // thousand tokens on each side are kept.
+    void advanceBefore(qsizetype pos) { run(kNoLimit, pos); }
     // Aligns the tokens until A's token limit and a little beyond, so that the tokens around it are
     // placed as well.
-    Alignment(const TokenSeq &s, const TokenSeq &a, int limit) : S(s), A(a) { run(limit); }
+    void finish(int limit) { run(limit, -1); }
 
-    int sourceOf(int j) const { return j >= 0 && j < int(m_aToS.size()) ? m_aToS[std::size_t(j)] : -1; }
-    int recordedOf(int i) const { return i >= 0 && i < int(m_sToA.size()) ? m_sToA[std::size_t(i)] : -1; }
+    int sourceOf(int j) const { return j >= 0 ? m_aToS.get(j) : -1; }
+    int recordedOf(int i) const { return i >= 0 ? m_sToA.get(i) : -1; }
     // Whether token j of A was aligned (matched or found to match nothing); past the limit it was not.
     bool known(int j) const { return m_reachedEnd || j < m_endA; }
 
@@ -217,8 +367,7 @@ public:
         case HtmlToken::Kind::Comment:
             return afterBody;
         case HtmlToken::Kind::Text:
-            S.has(i + 1);
-            return afterBody && isLooseSpaceAfterBody(S.text(), S.tokens(), std::size_t(i));
+            return afterBody && S.looseSpaceAfterBody(i);
         }
         return false;
     }
@@ -256,9 +405,7 @@ private:
     // A token common enough that a match of it alone proves little.
     bool weak(int j) const
     {
-        if (j >= int(m_weak.size()))
-            m_weak.resize(std::size_t(j + 1), -1);
-        signed char &known = m_weak[std::size_t(j)];
+        signed char &known = m_weak.slot(j);
         if (known < 0)
             known = computeWeak(j) ? 1 : 0;
         return known == 1;
@@ -289,22 +436,34 @@ private:
 
     void match(int i, int j)
     {
-        if (j >= int(m_aToS.size()))
-            m_aToS.resize(std::size_t(j + 1), -1);
-        if (i >= int(m_sToA.size()))
-            m_sToA.resize(std::size_t(i + 1), -1);
-        m_aToS[std::size_t(j)] = i;
-        m_sToA[std::size_t(i)] = j;
+        m_aToS.slot(j) = i;
+        m_sToA.slot(i) = j;
     }
 
-    void run(int limit)
+    static constexpr int kNoLimit = 1 << 29;
+    // Tokens kept behind the alignment's place when windowed.
+    static constexpr int kKeep = 4096;
+
+    // Goes on from where the last run stopped, up to A's token limit (and 256 beyond), or with pausePos,
+    // to the first token of A that does not end before it.
+    void run(int limit, qsizetype pausePos)
     {
-        int i = 0, j = 0;
-        while (S.has(i) && A.has(j) && j <= limit + 256) {
+        int &i = m_i, &j = m_j;
+        while (!m_stopped && S.has(i) && A.has(j) && j <= limit + 256) {
+            if (pausePos >= 0) {
+                if (A.at(j).end >= pausePos)
+                    return;
+                if (m_windowed && ++m_steps - m_stepsAtDrop >= 1024) {
+                    m_stepsAtDrop = m_steps;
+                    dropBehind();
+                }
+            }
             if (equal(i, j)) {
                 match(i, j);
                 ++i;
                 ++j;
+                if (pausePos >= 0 && m_windowed)
+                    mirror(pausePos);
                 continue;
             }
             // A token or two the parser added (only in A) or ignored (only in the source) is the common
@@ -320,8 +479,10 @@ private:
                     }
                 }
             }
-            if (!found && !resync(i, j))
-                break; // the rest stays unmatched
+            if (!found && !resync(i, j)) {
+                m_stopped = true; // the rest stays unmatched
+                break;
+            }
         }
         // Past the limit the tokens were not looked at; where a side ran out, or nothing matched any more,
         // the rest of A matches nothing.
@@ -378,10 +539,67 @@ private:
         return true;
     }
 
-    const TokenSeq &S;
-    const TokenSeq &A;
-    std::vector<int> m_aToS, m_sToA;
-    mutable std::vector<signed char> m_weak;
+    // Where both texts go on with the same characters from where both tokenizers stand in data state,
+    // the source's tokens stand for the recorded body's as well: each matches its copy, as equal() would
+    // match them, and the recorded body is not read there.
+    void mirror(qsizetype pausePos)
+    {
+        constexpr qsizetype kMinRun = 256;  // shorter runs go the ordinary way
+        constexpr qsizetype kLookahead = 64; // how far past a token the tokenizer may look to end it
+        if (m_mirrorRest > 0) {
+            --m_mirrorRest;
+            return;
+        }
+        if (!S.readExactly(m_i) || !A.readExactly(m_j) || !S.nextInData() || !A.nextInData())
+            return;
+        const qsizetype x = S.readPosition(), y = A.readPosition();
+        const qsizetype most = std::min(S.text().size() - x, pausePos - y);
+        const qsizetype same = most < kMinRun ? 0 : commonStart(S.text().sliced(x, most), A.text().sliced(y, most));
+        if (same < kMinRun) {
+            m_mirrorRest = 16;
+            return;
+        }
+        int count = 0, taken = 0;
+        while (S.has(m_i + count)) {
+            const HtmlToken &t = S.at(m_i + count);
+            if (t.end + kLookahead > x + same || t.kind == HtmlToken::Kind::Doctype || t.kind == HtmlToken::Kind::Ignored
+                || S.dropsFirstLineEnd(m_i + count))
+                break;
+            ++count;
+            if (S.nextInData())
+                taken = count; // the recorded body's tokenizer can start again after it
+        }
+        if (taken == 0)
+            return;
+        A.takeMirrored(S, m_i, m_i + taken, y - x);
+        for (int k = 0; k < taken; ++k)
+            match(m_i + k, m_j + k);
+        m_i += taken;
+        m_j += taken;
+        m_steps += taken;
+    }
+
+    void dropBehind()
+    {
+        const int i = m_i - kKeep, j = m_j - kKeep;
+        if (i <= 0 || j <= 0)
+            return;
+        S.dropBefore(i);
+        A.dropBefore(j);
+        m_sToA.dropBefore(i);
+        m_aToS.dropBefore(j);
+        m_weak.dropBefore(j);
+    }
+
+    TokenSeq &S;
+    TokenSeq &A;
+    bool m_windowed;
+    int m_i = 0, m_j = 0;
+    int m_steps = 0, m_stepsAtDrop = 0;
+    int m_mirrorRest = 0;
+    bool m_stopped = false;
+    Windowed<int> m_aToS, m_sToA;
+    mutable Windowed<signed char> m_weak;
     int m_endA = 0;
     bool m_reachedEnd = false;
 };
@@ -532,41 +750,22 @@ struct Edit {
     QString text;
 };
 
-// The length of the common start of two texts.
-qsizetype commonStart(QStringView a, QStringView b)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    constexpr qsizetype kChunk = 4096;
-    qsizetype p = 0;
-    while (p + kChunk <= n && a.sliced(p, kChunk) == b.sliced(p, kChunk))
-        p += kChunk;
-    while (p < n && a[p] == b[p])
-        ++p;
-    return p;
-}
-
-// The length of the common end of two texts, at most limit.
-qsizetype commonEnd(QStringView a, QStringView b, qsizetype limit)
-{
-    constexpr qsizetype kChunk = 4096;
-    qsizetype s = 0;
-    while (s + kChunk <= limit && a.sliced(a.size() - s - kChunk, kChunk) == b.sliced(b.size() - s - kChunk, kChunk))
-        s += kChunk;
-    while (s < limit && a[a.size() - 1 - s] == b[b.size() - 1 - s])
-        ++s;
-    return s;
-}
-
 class WriteBack {
 public:
-    WriteBack(const QString &source, const QString &recorded, const QString &current)
-        : m_source(source), m_tags(scanPageTags(source, true)), S(source, m_tags.contentStart, true),
-          A(recorded, 0, false), B(current, middleOf(recorded, current))
+    // windowed: on the way to the change only the tokens near the alignment's place are kept; lost()
+    // then tells whether a dropped one was needed after all.
+    WriteBack(const QString &source, const QString &recorded, const BodyChange &change, bool windowed)
+        : m_source(source), m_recorded(recorded), m_change(change), m_tags(scanPageTags(source, true)),
+          S(source, m_tags.contentStart, true, &m_lost), A(recorded, 0, false, &m_lost),
+          m_align(S, A, windowed, &m_lost), B(QStringView(), readCurrent(), &m_lost)
     {
+        B.setText(m_current);
         const qsizetype lf = source.indexOf(QLatin1Char('\n'), m_tags.contentStart);
         const qsizetype anyLf = lf >= 0 ? lf : source.indexOf(QLatin1Char('\n'));
         m_crlf = anyLf > 0 && source.at(anyLf - 1) == QLatin1Char('\r');
     }
+
+    bool lost() const { return m_lost; }
 
     std::optional<std::vector<Edit>> edits()
     {
@@ -590,7 +789,7 @@ public:
         int limit = 0;
         for (const Hunk &h : hunks)
             limit = std::max(limit, h.a1);
-        m_align = std::make_unique<Alignment>(S, A, limit);
+        m_align.finish(limit);
 
         std::vector<Edit> result;
         std::vector<Hunk> placed;
@@ -609,23 +808,6 @@ public:
             placed.push_back(hunk);
         }
         return result;
-    }
-
-    QString apply(const std::vector<Edit> &edits) const
-    {
-        QString out;
-        qsizetype grow = 0;
-        for (const Edit &e : edits)
-            grow += e.text.size() - (e.to - e.from);
-        out.reserve(m_source.size() + std::max<qsizetype>(0, grow));
-        qsizetype from = 0;
-        for (const Edit &e : edits) {
-            out += QStringView(m_source).sliced(from, e.from - from);
-            out += e.text;
-            from = e.to;
-        }
-        out += QStringView(m_source).sliced(from);
-        return out;
     }
 
 private:
@@ -712,7 +894,7 @@ private:
     {
         SourcePlace place;
         if (p.offset > 0) {
-            const int i = m_align->sourceOf(p.tok);
+            const int i = m_align.sourceOf(p.tok);
             if (i < 0)
                 return place;
             std::vector<qsizetype> starts;
@@ -730,27 +912,27 @@ private:
         // Between the matched tokens around it, where the tokens in between (a gap) must all be ones the
         // parser adds or ignores.
         int jp = p.tok - 1;
-        while (jp >= 0 && m_align->sourceOf(jp) < 0)
+        while (jp >= 0 && m_align.sourceOf(jp) < 0)
             --jp;
         int jn = p.tok;
-        while (A.has(jn) && m_align->sourceOf(jn) < 0) {
-            if (!m_align->known(jn))
+        while (A.has(jn) && m_align.sourceOf(jn) < 0) {
+            if (!m_align.known(jn))
                 return place;
             ++jn;
         }
-        const int ip = jp >= 0 ? m_align->sourceOf(jp) : -1;
-        const int in = A.has(jn) ? m_align->sourceOf(jn) : S.size();
+        const int ip = jp >= 0 ? m_align.sourceOf(jp) : -1;
+        const int in = A.has(jn) ? m_align.sourceOf(jn) : S.size();
         for (int j = jp + 1; j < jn; ++j)
-            if (!m_align->softInA(j))
+            if (!m_align.softInA(j))
                 return place;
         for (int i = ip + 1; i < in; ++i)
-            if (!m_align->softInS(i))
+            if (!m_align.softInS(i))
                 return place;
         qsizetype pos = ip >= 0 ? S.at(ip).end : m_tags.contentStart;
         if (isStart && p.tok == jn) {
             // New content after the landmarks that open the body ("</head>", a body tag), before the
             // ones that close it.
-            for (int i = ip + 1; i < in && m_align->landmark(i) == Alignment::Landmark::Opening; ++i)
+            for (int i = ip + 1; i < in && m_align.landmark(i) == Alignment::Landmark::Opening; ++i)
                 pos = S.at(i).end;
         }
         for (int j = jp + 1; j < p.tok; ++j)
@@ -767,12 +949,12 @@ private:
         // tokens inside the span must be matched inside the region or be ones the parser ignores.
         const int aFirst = aStart.tok, aLast = aEnd.offset > 0 ? aEnd.tok + 1 : aEnd.tok;
         for (int j = aFirst; j < aLast; ++j)
-            if (m_align->sourceOf(j) < 0 && !m_align->softInA(j))
+            if (m_align.sourceOf(j) < 0 && !m_align.softInA(j))
                 return std::nullopt;
         QString opening, closing;
         for (int i = S.firstEndingAfter(s0); S.has(i) && S.at(i).start < s1; ++i) {
             const HtmlToken t = S.at(i);
-            const int j = m_align->recordedOf(i);
+            const int j = m_align.recordedOf(i);
             if (t.start < s0 || t.end > s1) {
                 // A token cut by the span: only a text matched to the changed text may be.
                 if (!S.isText(i) || j < aStart.tok || j > aEnd.tok)
@@ -784,9 +966,9 @@ private:
                     return std::nullopt;
                 continue;
             }
-            if (!m_align->softInS(i))
+            if (!m_align.softInS(i))
                 return std::nullopt;
-            const Alignment::Landmark l = m_align->landmark(i);
+            const Alignment::Landmark l = m_align.landmark(i);
             if (l == Alignment::Landmark::Opening)
                 opening += S.raw(i);
             else if (l == Alignment::Landmark::Closing)
@@ -862,67 +1044,161 @@ private:
 
     // The tokens of the current body around what changed: the recorded body's tokens up to the change
     // (from the first token the change touches, read from the start of its element when it is a script's
-    // or a style's content) and after it stand for the current body's own. Sets the recorded body's tokens
-    // that the current ones replace: [m_aFrom, m_aTo).
-    std::vector<HtmlToken> middleOf(const QString &recorded, const QString &current)
+    // or a style's content) and after it stand for the current body's own. Only the part of the current
+    // body that is read is built (m_current, from where that first token starts; B's positions count from
+    // there). Sets the recorded body's tokens that the current ones replace: [m_aFrom, m_aTo).
+    std::vector<HtmlToken> readCurrent()
     {
-        const qsizetype p = commonStart(recorded, current);
-        const qsizetype s = commonEnd(recorded, current, std::min(recorded.size(), current.size()) - p);
-        const qsizetype delta = current.size() - recorded.size();
+        // The tokens before the change are aligned first, so that on a long body only those near it stay.
+        const qsizetype p = m_change.common;
+        m_align.advanceBefore(p);
+        const qsizetype changedEnd = m_recorded.size() - m_change.tail;
         int from = A.firstEndingAfter(p);
         while (from > 0 && A.has(from) && A.isText(from) && A.at(from).textKind != HtmlToken::TextKind::Data)
             --from;
         m_aFrom = from;
-        m_aTo = -1;
-        std::vector<HtmlToken> tokens;
-        const qsizetype startPos = A.has(from) ? A.at(from).start : recorded.size();
-        const qsizetype changedEnd = recorded.size() - s;
-        HtmlTokenizer tokenizer(current, startPos);
-        HtmlToken t;
-        while (tokenizer.next(t)) {
-            tokens.push_back(t);
-            // Past the change, where a token of the recorded body begins at the same place in data
-            // state, the rest is the recorded body's.
-            if (t.end - delta < changedEnd || !tokenizer.inData())
-                continue;
-            const int k = A.firstEndingAfter(t.end - delta);
-            if (A.has(k) && A.at(k).start == t.end - delta && !(A.isText(k) && A.at(k).textKind != HtmlToken::TextKind::Data)) {
-                m_aTo = k;
-                break;
+        const qsizetype startPos = A.has(from) ? A.at(from).start : m_recorded.size();
+        // A position q of m_current past the change is at q + shift in the recorded body.
+        const qsizetype shift = startPos - (m_change.middle.size() - (changedEnd - p));
+        // How far past a token the tokenizer may have looked to end it (an end tag's name and what follows).
+        constexpr qsizetype kLookahead = 64;
+        for (qsizetype after = 4096;; after *= 4) {
+            const qsizetype readEnd = std::min(m_recorded.size(), changedEnd + after);
+            const bool whole = readEnd == m_recorded.size();
+            m_current.clear();
+            m_current.reserve(p - startPos + m_change.middle.size() + readEnd - changedEnd);
+            m_current += QStringView(m_recorded).sliced(startPos, p - startPos);
+            m_current += m_change.middle;
+            m_current += QStringView(m_recorded).sliced(changedEnd, readEnd - changedEnd);
+            m_aTo = -1;
+            std::vector<HtmlToken> tokens;
+            HtmlTokenizer tokenizer(m_current);
+            HtmlToken t;
+            while (tokenizer.next(t)) {
+                if (!whole && t.end + kLookahead > m_current.size())
+                    break; // the token may go on past what was built: build more
+                tokens.push_back(t);
+                // Past the change, where a token of the recorded body begins at the same place in data
+                // state, the rest is the recorded body's.
+                const qsizetype end = t.end + shift;
+                if (end < changedEnd || !tokenizer.inData())
+                    continue;
+                const int k = A.firstEndingAfter(end);
+                if (A.has(k) && A.at(k).start == end && !(A.isText(k) && A.at(k).textKind != HtmlToken::TextKind::Data)) {
+                    m_aTo = k;
+                    break;
+                }
             }
+            if (m_aTo < 0 && !whole)
+                continue;
+            if (m_aTo < 0)
+                m_aTo = A.size();
+            m_bEnd = tokens.empty() ? 0 : tokens.back().end;
+            return tokens;
         }
-        if (m_aTo < 0)
-            m_aTo = A.size();
-        m_bEnd = tokens.empty() ? startPos : tokens.back().end;
-        return tokens;
     }
 
     const QString &m_source;
+    const QString &m_recorded;
+    const BodyChange &m_change;
+    bool m_lost = false;
     PageTags m_tags;
     TokenSeq S, A;
+    Alignment m_align;
     int m_aFrom = 0, m_aTo = 0;
     qsizetype m_bEnd = 0;
+    QString m_current; // the part of the current body that was read
     TokenSeq B;
-    std::unique_ptr<Alignment> m_align;
     bool m_crlf = false;
 };
 
 } // namespace
 
+namespace {
+
+// The replacement of [from, to) of the source by text, trimmed to the part that differs (a surrogate pair
+// is never split).
+BodySourceEdit trimmedEdit(const QString &source, qsizetype from, qsizetype to, const QString &text)
+{
+    const QStringView old = QStringView(source).sliced(from, to - from);
+    const qsizetype prefix = commonStart(old, text);
+    qsizetype start = prefix;
+    if (start > 0 && old[start - 1].isHighSurrogate())
+        --start;
+    qsizetype suffix = commonEnd(old, text, std::min(old.size(), text.size()) - start);
+    if (suffix > 0 && old[old.size() - suffix].isLowSurrogate())
+        --suffix;
+    BodySourceEdit edit;
+    edit.from = from + start;
+    edit.to = to - suffix;
+    edit.text = QStringView(text).sliced(start, text.size() - suffix - start).toString();
+    return edit;
+}
+
+} // namespace
+
+BodyChange bodyChangeBetween(const QString &recorded, const QString &current)
+{
+    BodyChange change;
+    change.common = commonStart(recorded, current);
+    change.tail = commonEnd(recorded, current, std::min(recorded.size(), current.size()) - change.common);
+    change.middle = current.sliced(change.common, current.size() - change.tail - change.common);
+    return change;
+}
+
+QString BodySourceEdit::appliedTo(const QString &source) const
+{
+    QString out;
+    out.reserve(source.size() - (to - from) + text.size());
+    out += QStringView(source).left(from);
+    out += text;
+    out += QStringView(source).sliced(to);
+    return out;
+}
+
+BodySourceEdit writeBackBodyChange(const QString &source, const QString &recorded, const BodyChange &asGiven)
+{
+    BodyChange change = asGiven;
+    change.common = std::clamp<qsizetype>(change.common, 0, recorded.size());
+    change.tail = std::clamp<qsizetype>(change.tail, 0, recorded.size() - change.common);
+    if (change.middle.isEmpty() && change.common + change.tail == recorded.size())
+        return BodySourceEdit(); // the body is as recorded
+    // First keeping only the tokens near the change; if one further back was needed, again keeping all.
+    for (const bool windowed : {true, false}) {
+        WriteBack writeBack(source, recorded, change, windowed);
+        const std::optional<std::vector<Edit>> edits = writeBack.edits();
+        if (windowed && writeBack.lost())
+            continue;
+        if (!edits)
+            break;
+        if (edits->empty())
+            return BodySourceEdit();
+        // The regions and the source between them, as one replacement.
+        const qsizetype from = edits->front().from, to = edits->back().to;
+        QString text;
+        qsizetype at = from;
+        for (const Edit &e : *edits) {
+            text += QStringView(source).sliced(at, e.from - at);
+            text += e.text;
+            at = e.to;
+        }
+        BodySourceEdit edit = trimmedEdit(source, from, to, text);
+        edit.regions = int(edits->size());
+        return edit;
+    }
+    // Copied whole, for this copy only.
+    QString current;
+    current.reserve(change.common + change.middle.size() + change.tail);
+    current += QStringView(recorded).left(change.common);
+    current += change.middle;
+    current += QStringView(recorded).right(change.tail);
+    BodySourceEdit edit = trimmedEdit(source, 0, source.size(), spliceBodyContent(source, current));
+    edit.placed = false;
+    return edit;
+}
+
 BodyWriteBack writeBackBodyEdits(const QString &source, const QString &recorded, const QString &current)
 {
-    BodyWriteBack result;
-    if (recorded == current) {
-        result.text = source;
-        return result;
-    }
-    WriteBack writeBack(source, recorded, current);
-    if (const std::optional<std::vector<Edit>> edits = writeBack.edits()) {
-        result.text = writeBack.apply(*edits);
-        result.regions = int(edits->size());
-        return result;
-    }
-    result.placed = false;
-    result.text = spliceBodyContent(source, current);
-    return result;
+    const BodySourceEdit edit = writeBackBodyChange(source, recorded, bodyChangeBetween(recorded, current));
+    return BodyWriteBack{edit.appliedTo(source), edit.placed, edit.regions};
 }

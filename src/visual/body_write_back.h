@@ -14,6 +14,38 @@
 // its own character references and white space outside the changed characters, and a CR LF source keeps
 // CR LF. A region the alignment cannot place safely (next to markup the parser moved or rebuilt) makes
 // the whole body content be copied instead (spliceBodyContent), for this copy only.
+//
+// The work follows the size of the change and where it lies, not the size of the page: the current body
+// is never built whole, the alignment keeps only the tokens near the change, and the answer is one
+// replacement of a span of the source.
+
+// The current body as the page reports it: the recorded body with its characters
+// [common, recorded.size() - tail) replaced by middle.
+struct BodyChange {
+    qsizetype common = 0;
+    qsizetype tail = 0;
+    QString middle;
+};
+
+// The change of the body between two whole texts (for callers that hold both).
+BodyChange bodyChangeBetween(const QString &recorded, const QString &current);
+
+// One replacement of the source: [from, to) becomes text, the smallest span that holds every change.
+struct BodySourceEdit {
+    qsizetype from = 0;
+    qsizetype to = 0;
+    QString text;
+    bool placed = true; // false: the whole body content was copied
+    int regions = 0;    // the changed regions written (placed)
+
+    bool isEmpty() const { return from == to && text.isEmpty(); }
+    // The source with the replacement made.
+    QString appliedTo(const QString &source) const;
+};
+
+BodySourceEdit writeBackBodyChange(const QString &source, const QString &recorded, const BodyChange &change);
+
+// The same for whole texts, answering the new source.
 struct BodyWriteBack {
     QString text;        // the new source
     bool placed = true;  // false: the whole body content was copied

@@ -119,12 +119,16 @@ SyncResult SyncFromWYSIWYGToHTML(winMain &w)
         if (!page.hasBody || !page.changed)
             return result; // not edited since it was loaded: the source stays exactly as it is
 
-        // Only what changed is written back: the source keeps its own markup everywhere else.
+        // Only what changed is written back, as one replacement: the source keeps its own markup
+        // everywhere else.
         SourceEditor *editor = w.ScintillaControlMBS1();
-        editor->replaceDocumentText(writeBackBodyEdits(editor->documentText(), page.recorded, page.current).text);
+        const BodySourceEdit edit
+            = writeBackBodyChange(editor->documentText(), page.recorded, BodyChange{page.common, page.tail, page.middle});
+        if (!edit.isEmpty())
+            editor->replaceRange(int(edit.from), int(edit.to), edit.text);
         view->acceptBodyChanges();
         view->runScript(kResetScript);
-        result.changed = true;
+        result.changed = !edit.isEmpty();
     } catch (...) {
         result.ok = false;
         result.error = currentExceptionMessage();

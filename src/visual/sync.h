@@ -14,7 +14,7 @@ struct SyncResult {
 // Copies the visual page's edits back into the source editor. The page counts as edited when its body
 // differs from the body it recorded before it could be edited; an unedited page leaves the source as it
 // is, byte for byte, and reads no body text. An edited page changes the source only where the page
-// changed (writeBackBodyEdits), in one undo step.
+// changed (writeBackBodyChange), as one replacement and one undo step.
 SyncResult SyncFromWYSIWYGToHTML(winMain &w);
 // Shows "Error syncing WYSIWYG changes: " with the reason.
 void reportSyncFailure(const SyncResult &result);
