@@ -183,7 +183,8 @@ int main(int argc, char **argv)
                 regions == 1 ? "" : "s", placed ? "" : ", copied whole");
     std::printf("  ratio (target at most 1.2):              %8.2f\n",
                 median(wholeMs) > 0 ? median(writeBackMs) / median(wholeMs) : 0);
-    std::printf("  own text work (target <= 50):            %8.1f ms (processor %.1f ms)\n", median(ownMs), median(ownCpu));
+    std::printf("  own text work (target <= 50):            %8.1f ms (processor %.1f ms; first round %.1f ms)\n", median(ownMs),
+                median(ownCpu), ownMs.empty() ? 0.0 : ownMs.front());
     std::printf("write-back inserted only the edit's text:  %s\n", onlyTheEdit ? "yes" : "NO");
     std::printf("source unchanged by the unedited trips:    %s\n", unchanged ? "yes" : "NO");
     delete w;

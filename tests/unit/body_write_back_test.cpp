@@ -113,6 +113,82 @@ TEST(BodyWriteBack, WhatTheAlignmentCannotPlaceIsCopiedWhole)
            "<body><table>x<tr><td>c</td></tr></table><p>q</p></body>"});
 }
 
+TEST(BodyWriteBack, EditsAtTheEdgesOfTheBody)
+{
+    const Case cases[] = {
+        {"text typed at the very start", "<html><body><p>a</p>\n</body></html>", "<p>a</p>\n", "X<p>a</p>\n",
+         "<html><body>X<p>a</p>\n</body></html>"},
+        {"text typed at the very end", "<html><body><p>a</p>\n</body></html>", "<p>a</p>\n", "<p>a</p>\nX",
+         "<html><body><p>a</p>\nX</body></html>"},
+        {"text typed at the end, before markup after the body", "<body><p>a</p>\nend</body>\n<script>var a=1;</script>\n",
+         "<p>a</p>\nend<script>var a=1;</script>", "<p>a</p>\nend!<script>var a=1;</script>",
+         "<body><p>a</p>\nend!</body>\n<script>var a=1;</script>\n"},
+        {"everything replaced", "<body>\n<p class=a>one</p>\n</body>", "\n<p class=\"a\">one</p>\n", "<h1>new</h1>",
+         "<body><h1>new</h1></body>"},
+    };
+    for (const Case &c : cases)
+        check(c);
+}
+
+// A long body, as people write it and as the engine gives it back: stretches written alike (as the
+// engine writes them) between stretches written differently (unquoted attributes, "<br />", references).
+struct LongPage {
+    QString source, recorded;
+    static QString paragraph(int n, bool engine)
+    {
+        if (n % 400 < 200)
+            return QStringLiteral("<p>Paragraph %1 says the same in both.</p>\n").arg(n);
+        return engine ? QStringLiteral("<p class=\"n\">Paragraph %1 &amp; more<br>line</p>\n").arg(n)
+                      : QStringLiteral("<p class=n>Paragraph %1 &#x26; more<br />line</p>\n").arg(n);
+    }
+    LongPage()
+    {
+        source = QStringLiteral("<!DOCTYPE html>\n<html><head><title>Long</title></head>\n<body>\n");
+        recorded = QStringLiteral("\n");
+        for (int n = 0; n < 6000; ++n) {
+            source += paragraph(n, false);
+            recorded += paragraph(n, true);
+        }
+        source += QStringLiteral("</body>\n</html>\n");
+    }
+};
+
+TEST(BodyWriteBack, OnALongBodyAnEditIsOneSmallReplacement)
+{
+    static const LongPage page;
+    struct Edit {
+        const char *what;
+        const char *after; // found once in each text
+        const char *typed;
+    };
+    const Edit edits[] = {
+        {"near the start", "Paragraph 3 ", "now "},
+        {"deep in a stretch written alike", "Paragraph 4150 ", "now "},
+        {"deep in a stretch written differently", "Paragraph 4350 ", "then "},
+        {"in the last paragraph", "Paragraph 5999 ", "then "},
+    };
+    for (const Edit &e : edits) {
+        const QString after = QString::fromUtf8(e.after), typed = QString::fromUtf8(e.typed);
+        ASSERT_EQ(page.recorded.count(after), 1) << e.what;
+        ASSERT_EQ(page.source.count(after), 1) << e.what;
+        const QString current = QString(page.recorded).replace(after, after + typed);
+        const BodySourceEdit edit = writeBackBodyChange(page.source, page.recorded, bodyChangeBetween(page.recorded, current));
+        EXPECT_EQ(edit.from, page.source.indexOf(after) + after.size()) << e.what;
+        EXPECT_EQ(edit.to, edit.from) << e.what;
+        EXPECT_EQ(edit.text, typed) << e.what;
+    }
+
+    // Text typed into a paragraph longer than the part of the body first read after the change.
+    QString words;
+    for (int n = 0; n < 4000; ++n)
+        words += QStringLiteral("word%1 ").arg(n);
+    const QString source = QStringLiteral("<body><p class=long>Caf&eacute; ") + words + QStringLiteral("</p></body>");
+    const QString recorded = QStringLiteral("<p class=\"long\">Café ") + words + QStringLiteral("</p>");
+    const QString current = QString(recorded).replace(QLatin1String("word2000 "), QLatin1String("word2000 typed "));
+    EXPECT_TRUE(writeBackBodyEdits(source, recorded, current).text
+                == QString(source).replace(QLatin1String("word2000 "), QLatin1String("word2000 typed ")));
+}
+
 TEST(BodyWriteBack, AnUnchangedBodyLeavesTheSourceAsItIs)
 {
     const QString source = QStringLiteral("<body><P>x</body>");

@@ -77,7 +77,8 @@ protected:
 
     // Opens the page, leaves it unedited once (the source stays byte for byte), then makes each edit on
     // the original and checks the source against the original with only that change; the changed source
-    // then shows the edited page again (checked when reloadEach, since a large page loads slowly).
+    // then shows the edited page again (checked when reloadEach, since a large page loads slowly), and
+    // one undo brings back the original.
     void expectEdits(const QString &path, const std::vector<Edit> &edits, bool reloadEach = true)
     {
         QFile file(path);
@@ -100,11 +101,14 @@ protected:
             w.tabPane()->setSelectedIndex(0);
             const QString expected = QString(original).replace(from, QString::fromUtf8(e.to));
             EXPECT_TRUE(source(w) == expected) << difference(source(w), expected);
-            if (!reloadEach)
-                continue;
-            enterVisual(w);
-            EXPECT_TRUE(body(w) == edited) << difference(body(w), edited);
-            w.tabPane()->setSelectedIndex(0);
+            if (reloadEach) {
+                enterVisual(w);
+                EXPECT_TRUE(body(w) == edited) << difference(body(w), edited);
+                w.tabPane()->setSelectedIndex(0);
+            }
+            // The copy was one step: one undo gives the original back.
+            w.ScintillaControlMBS1()->undo();
+            EXPECT_TRUE(source(w) == original) << "undo: " << difference(source(w), original);
         }
     }
 };
