@@ -4,10 +4,8 @@
 #include "visual/page_tags.h"
 #include "visual/sync.h"
 
-#include <QHash>
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 
 namespace {
