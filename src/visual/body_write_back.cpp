@@ -4,7 +4,6 @@
 #include "visual/page_tags.h"
 #include "visual/sync.h"
 
-
 #include <algorithm>
 #include <optional>
 
