@@ -4,6 +4,9 @@
 #include "visual/page_tags.h"
 #include "visual/sync.h"
 
+#include <QHash>
+#include <QStringList>
+
 #include <algorithm>
 #include <optional>
 
