@@ -184,13 +184,13 @@ public:
         while (from < size()) {
             qsizetype p;
             if (from < m_out.size()) {
-                p = indexOfIgnoringCase(m_out, nameEq, from);
+                p = findIgnoringCase(m_out, nameEq, from);
                 if (p < 0) {
                     from = m_out.size();
                     continue;
                 }
             } else {
-                const qsizetype q = indexOfIgnoringCase(m_text, nameEq, m_in + from - m_out.size());
+                const qsizetype q = findIgnoringCase(m_text, nameEq, m_in + from - m_out.size());
                 if (q < 0)
                     return -1;
                 p = q - m_in + m_out.size();
@@ -369,8 +369,8 @@ template <typename Fn>
 void forEachComment(QStringView t, qsizetype from, qsizetype to, Fn fn)
 {
     const QStringView part = t.first(to); // no search runs past the stretch
-    for (qsizetype c = part.indexOf(u"<!--", from); c >= 0; c = part.indexOf(u"<!--", c)) {
-        const qsizetype close = part.indexOf(u"-->", c + 4);
+    for (qsizetype c = findExactly(part, u"<!--", from); c >= 0; c = findExactly(part, u"<!--", c)) {
+        const qsizetype close = findExactly(part, u"-->", c + 4);
         const qsizetype end = close < 0 ? to : close + 3;
         fn(c, end);
         c = end;
@@ -502,8 +502,9 @@ QString EnsureHTML5Structure(const QString &text, QStringList &log)
     const QString viewportLine =
         kCrLf + QStringLiteral("    <meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">");
     const bool hasHead = findHead(0) >= 0;
-    const bool hasCharset = indexOfIgnoringCase(t, u"charset") >= 0;
-    const bool wantsViewport = hasHead && indexOfIgnoringCase(t, u"viewport") < 0;
+    const qsizetype firstCharset = findIgnoringCase(t, u"charset");
+    const bool hasCharset = firstCharset >= 0;
+    const bool wantsViewport = hasHead && findIgnoringCase(t, u"viewport") < 0;
 
     // A UTF-8 charset line after each head start tag, when the document declares no charset; the viewport
     // line then follows the first of them.
@@ -529,7 +530,7 @@ QString EnsureHTML5Structure(const QString &text, QStringList &log)
     if (wantsViewport && charsetAdded) {
         success("Added responsive viewport meta tag");
     } else if (wantsViewport && hasCharset) {
-        const qsizetype gt = t.indexOf(u'>', indexOfIgnoringCase(t, u"charset"));
+        const qsizetype gt = t.indexOf(u'>', firstCharset);
         if (gt >= 0) {
             edits.push_back({gt + 1, gt + 1, viewportLine});
             success("Added responsive viewport meta tag");
@@ -683,8 +684,8 @@ void AddSemanticSuggestions(const QString &text, QStringList &log)
 {
     const QStringView t(text);
     const auto attribute = [&](QStringView value) {
-        return indexOfIgnoringCase(t, QStringLiteral("id=\"") + value.toString()) >= 0
-               || indexOfIgnoringCase(t, QStringLiteral("class=\"") + value.toString()) >= 0;
+        return findIgnoringCase(t, QStringLiteral("id=\"") + value.toString()) >= 0
+               || findIgnoringCase(t, QStringLiteral("class=\"") + value.toString()) >= 0;
     };
     const auto info = [&](const char *message) { LogConversion(log, QStringLiteral("info"), QLatin1String(message)); };
     if (attribute(u"header\""))
@@ -693,9 +694,9 @@ void AddSemanticSuggestions(const QString &text, QStringList &log)
         info("Consider replacing footer div with <footer> element");
     if (attribute(u"nav"))
         info("Consider replacing navigation div with <nav> element");
-    if (indexOfIgnoringCase(t, u"sidebar") >= 0)
+    if (findIgnoringCase(t, u"sidebar") >= 0)
         info("Consider using <aside> for sidebar content");
-    if (indexOfIgnoringCase(t, u"article") >= 0)
+    if (findIgnoringCase(t, u"article") >= 0)
         info("Consider using <article> for article content");
 }
 

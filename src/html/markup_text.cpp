@@ -4,6 +4,15 @@
 
 #include <QString>
 
+#include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace markuptext {
 
 namespace {
@@ -13,6 +22,81 @@ struct ViewText {
     qsizetype indexOf(QChar c, qsizetype from) const { return s.indexOf(c, from); }
 };
 } // namespace
+
+namespace {
+bool isAscii(QStringView s)
+{
+    for (const QChar c : s)
+        if (c.unicode() >= 128)
+            return false;
+    return true;
+}
+
+// The screened search. A place passes the screen when each of its first characters, OR 0x20, equals the
+// needle's (ASCII letters in either case, and a superset of the rest), or, ignoring case, lies beyond
+// ASCII (such a character may fold to an ASCII letter); the whole comparison decides. Sixteen places at a
+// time: the characters are narrowed to bytes (saturating, so that beyond ASCII stays beyond it).
+template <bool IgnoringCase>
+qsizetype screenedFind(QStringView text, QStringView needle, qsizetype from)
+{
+    const qsizetype n = needle.size();
+    const auto matchesAt = [&](qsizetype i) {
+        return IgnoringCase ? equalsIgnoringCase(text.sliced(i, n), needle) : text.sliced(i, n) == needle;
+    };
+    from = std::max<qsizetype>(from, 0);
+    const qsizetype last = text.size() - n;
+#if defined(__SSE2__)
+    const char16_t *data = reinterpret_cast<const char16_t *>(text.data());
+    const int screened = n >= 3 ? 3 : 2;
+    __m128i wanted[3];
+    for (int j = 0; j < 3; ++j)
+        wanted[j] = _mm_set1_epi8(char(j < screened ? needle[j].unicode() | 0x20 : 0));
+    const __m128i fold = _mm_set1_epi8(0x20);
+    const auto bytesAt = [&](qsizetype i) {
+        return _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i)),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 8)));
+    };
+    const auto screen = [&](qsizetype i, int j) {
+        const __m128i b = bytesAt(i + j);
+        unsigned pass = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(b, fold), wanted[j])));
+        if (IgnoringCase)
+            pass |= unsigned(_mm_movemask_epi8(b)); // beyond ASCII
+        return pass;
+    };
+    while (from <= last && from + 2 + 16 <= text.size()) {
+        unsigned mask = screen(from, 0) & screen(from, 1);
+        if (screened == 3 && mask != 0)
+            mask &= screen(from, 2);
+        for (; mask != 0; mask &= mask - 1) {
+            const qsizetype i = from + __builtin_ctz(mask);
+            if (i > last)
+                return -1;
+            if (matchesAt(i))
+                return i;
+        }
+        from += 16;
+    }
+#endif
+    for (; from <= last; ++from)
+        if (matchesAt(from))
+            return from;
+    return -1;
+}
+} // namespace
+
+qsizetype findIgnoringCase(QStringView text, QStringView needle, qsizetype from)
+{
+    if (needle.size() < 2 || !isAscii(needle))
+        return indexOfIgnoringCase(text, needle, from);
+    return screenedFind<true>(text, needle, from);
+}
+
+qsizetype findExactly(QStringView text, QStringView needle, qsizetype from)
+{
+    if (needle.size() < 2 || !isAscii(needle))
+        return text.indexOf(needle, std::max<qsizetype>(from, 0));
+    return screenedFind<false>(text, needle, from);
+}
 
 qsizetype findStartTag(QStringView text, QStringView name, qsizetype from)
 {
@@ -68,6 +152,22 @@ int &runDepth()
     thread_local int depth = 0;
     return depth;
 }
+
+// Asks for large pages under a new document-sized buffer. Its first writes otherwise fault in one 4 KB
+// page at a time, and on a 10 MB document that costs far more than the steps' own work (several times
+// the whole conversion on a virtual machine); the advice makes it a few faults per buffer.
+void adviseLargePages(QString &buffer)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr quintptr page = 4096;
+    const quintptr begin = quintptr(buffer.data()) & ~(page - 1);
+    const quintptr end = (quintptr(buffer.data() + buffer.capacity()) + page - 1) & ~(page - 1);
+    if (end - begin >= 2 * 1024 * 1024)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(buffer);
+#endif
+}
 } // namespace
 
 QString takeBuffer(qsizetype capacity)
@@ -80,6 +180,7 @@ QString takeBuffer(qsizetype capacity)
         // next steps add, so that it serves them too.
         out = QString();
         out.reserve(capacity + capacity / 4 + 4096);
+        adviseLargePages(out);
     }
     return out;
 }

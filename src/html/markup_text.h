@@ -16,6 +16,13 @@ inline bool isHtmlSpace(QChar c)
     return u == u' ' || u == u'\t' || u == u'\n' || u == u'\f' || u == u'\r';
 }
 
+// Where needle (ASCII) occurs at or after from, letter case ignored: the same answer as
+// indexOfIgnoringCase, found faster: places are screened on the needle's first three characters, eight
+// places at a time, before a whole comparison. -1 when it does not occur.
+qsizetype findIgnoringCase(QStringView text, QStringView needle, qsizetype from = 0);
+// The same, letter case counting: the answer of QStringView::indexOf.
+qsizetype findExactly(QStringView text, QStringView needle, qsizetype from = 0);
+
 // The first start tag of name at or after from ("<" + name as a whole name); -1.
 qsizetype findStartTag(QStringView text, QStringView name, qsizetype from = 0);
 
