@@ -6,6 +6,7 @@
 #include "source/format/html_scan.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 using namespace markuptext;
@@ -92,12 +93,24 @@ const ElementRule kElementRules[] = {
     {u"big", true, u"span style=\"font-size: larger;\"", u"</span>", u"Converted <big> elements to styled <span>"},
 };
 
+// Whether c, an ASCII letter in lower case, begins the name of some rule.
+bool beginsARuleName(char16_t c)
+{
+    static const auto firsts = [] {
+        std::array<bool, 128> a{};
+        for (const ElementRule &rule : kElementRules)
+            a[rule.name[0].unicode()] = true;
+        return a;
+    }();
+    return c < 128 && firsts[c];
+}
+
 bool ruleApplies(QStringView t, const ElementRule &rule)
 {
     const QString open = QLatin1Char('<') + rule.name.toString();
     if (rule.prefixTest)
-        return indexOfIgnoringCase(t, open) >= 0;
-    return indexOfIgnoringCase(t, open + QLatin1Char('>')) >= 0 || indexOfIgnoringCase(t, open + QLatin1Char(' ')) >= 0;
+        return findIgnoringCase(t, open) >= 0;
+    return findIgnoringCase(t, open + QLatin1Char('>')) >= 0 || findIgnoringCase(t, open + QLatin1Char(' ')) >= 0;
 }
 
 // The tag text [lt, gt] of an opening tag with attributes, with every "<" + name in it renamed and the end
@@ -136,7 +149,14 @@ QString rewriteElement(const QString &text, const ElementRule &rule)
 
     QString out = takeBuffer(text.size() + text.size() / 16);
     qsizetype copied = 0;
+    const char16_t first = rule.name[0].unicode(); // a lower-case ASCII letter
     for (qsizetype i = t.indexOf(u'<'); i >= 0; i = t.indexOf(u'<', i)) {
+        // All three forms go on with "/" or the name's first letter in either case.
+        const char16_t next = i + 1 < t.size() ? t[i + 1].unicode() : u'\0';
+        if (next != u'/' && (next >= 128 || (next | 0x20) != first)) {
+            ++i;
+            continue;
+        }
         if (textAt(t, i, end)) {
             out += t.sliced(copied, i - copied);
             out += rule.closing;
@@ -156,8 +176,10 @@ QString rewriteElement(const QString &text, const ElementRule &rule)
             ++i;
         }
     }
-    if (copied == 0)
+    if (copied == 0) {
+        giveBuffer(std::move(out));
         return text;
+    }
     out += t.sliced(copied);
     return out;
 }
@@ -439,7 +461,7 @@ QString ConvertDoctype(const QString &text, QStringList &log)
     bool declared = false;
     QString out;
     qsizetype copied = 0;
-    for (qsizetype i = indexOfIgnoringCase(t, u"<!DOCTYPE"); i >= 0; i = indexOfIgnoringCase(t, u"<!DOCTYPE", i + 1)) {
+    for (qsizetype i = findIgnoringCase(t, u"<!DOCTYPE"); i >= 0; i = findIgnoringCase(t, u"<!DOCTYPE", i + 1)) {
         declared = true;
         const int k = legacyDoctypeAt(t, i);
         if (k < 0)
@@ -494,7 +516,7 @@ QString EnsureHTML5Structure(const QString &text, QStringList &log)
     }
 
     const auto findHead = [&](qsizetype from) {
-        for (qsizetype p = indexOfIgnoringCase(t, u"<head", from); p >= 0; p = indexOfIgnoringCase(t, u"<head", p + 1))
+        for (qsizetype p = findIgnoringCase(t, u"<head", from); p >= 0; p = findIgnoringCase(t, u"<head", p + 1))
             if (p + 5 < t.size() && (t[p + 5] == u'>' || isHtmlSpace(t[p + 5])))
                 return p;
         return qsizetype(-1);
@@ -560,6 +582,8 @@ QString ConvertDeprecatedElements(QString text, QStringList &log)
     bool applies[std::size(kElementRules)] = {};
     const QStringView given(t);
     for (qsizetype i = given.indexOf(u'<'); i >= 0; i = given.indexOf(u'<', i + 1)) {
+        if (i + 1 >= given.size() || !beginsARuleName(given[i + 1].unicode() | 0x20))
+            continue;
         for (size_t r = 0; r < std::size(kElementRules); ++r) {
             const ElementRule &rule = kElementRules[r];
             if (applies[r] || !textAt(given, i + 1, rule.name))
@@ -587,7 +611,7 @@ QString ReplaceTagWithAttributes(const QString &text, QStringView oldName, QStri
     const QString pattern = QLatin1Char('<') + oldName.toString() + QLatin1Char(' ');
     QString out;
     qsizetype copied = 0;
-    for (qsizetype i = indexOfIgnoringCase(t, pattern); i >= 0; i = indexOfIgnoringCase(t, pattern, copied)) {
+    for (qsizetype i = findIgnoringCase(t, pattern); i >= 0; i = findIgnoringCase(t, pattern, copied)) {
         const qsizetype gt = t.indexOf(u'>', i);
         if (gt < 0)
             break;

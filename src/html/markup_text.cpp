@@ -101,7 +101,7 @@ qsizetype findExactly(QStringView text, QStringView needle, qsizetype from)
 qsizetype findStartTag(QStringView text, QStringView name, qsizetype from)
 {
     const QString open = QLatin1Char('<') + name.toString();
-    for (qsizetype p = indexOfIgnoringCase(text, open, from); p >= 0; p = indexOfIgnoringCase(text, open, p + 1))
+    for (qsizetype p = findIgnoringCase(text, open, from); p >= 0; p = findIgnoringCase(text, open, p + 1))
         if (startTagAt(text, p, name))
             return p;
     return -1;
