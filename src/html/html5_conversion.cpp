@@ -6,7 +6,9 @@
 #include "source/format/html_scan.h"
 
 #include <algorithm>
-#include <array>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 using namespace markuptext;
@@ -93,16 +95,17 @@ const ElementRule kElementRules[] = {
     {u"big", true, u"span style=\"font-size: larger;\"", u"</span>", u"Converted <big> elements to styled <span>"},
 };
 
-// Whether c, an ASCII letter in lower case, begins the name of some rule.
-bool beginsARuleName(char16_t c)
+// The first letters of the rules' names.
+QStringView ruleNameFirsts()
 {
-    static const auto firsts = [] {
-        std::array<bool, 128> a{};
+    static const QString firsts = [] {
+        QString s;
         for (const ElementRule &rule : kElementRules)
-            a[rule.name[0].unicode()] = true;
-        return a;
+            if (!s.contains(rule.name[0]))
+                s += rule.name[0];
+        return s;
     }();
-    return c < 128 && firsts[c];
+    return firsts;
 }
 
 bool ruleApplies(QStringView t, const ElementRule &rule)
@@ -149,14 +152,9 @@ QString rewriteElement(const QString &text, const ElementRule &rule)
 
     QString out = takeBuffer(text.size() + text.size() / 16);
     qsizetype copied = 0;
-    const char16_t first = rule.name[0].unicode(); // a lower-case ASCII letter
-    for (qsizetype i = t.indexOf(u'<'); i >= 0; i = t.indexOf(u'<', i)) {
-        // All three forms go on with "/" or the name's first letter in either case.
-        const char16_t next = i + 1 < t.size() ? t[i + 1].unicode() : u'\0';
-        if (next != u'/' && (next >= 128 || (next | 0x20) != first)) {
-            ++i;
-            continue;
-        }
+    const QStringView first = rule.name.first(1);
+    // Only where one of the three forms may begin: "<" or "</" and the name's first letter.
+    for (qsizetype i = findTagOf(t, first, true); i >= 0; i = findTagOf(t, first, true, i)) {
         if (textAt(t, i, end)) {
             out += t.sliced(copied, i - copied);
             out += rule.closing;
@@ -360,28 +358,65 @@ const AttributeRow kAttributeRows[] = {
 
 // ---- clean-up ----
 
+// The first place at or after from where the clean-up may change something: two spaces, or "=" and two
+// double quotes.
+qsizetype findCleanupMark(QStringView part, qsizetype from)
+{
+    const qsizetype n = part.size();
+    const auto at = [&](qsizetype i) {
+        return (part[i] == u' ' && i + 1 < n && part[i + 1] == u' ')
+               || (part[i] == u'=' && i + 2 < n && part[i + 1] == u'"' && part[i + 2] == u'"');
+    };
+#if defined(__SSE2__)
+    // Sixteen places at a time, the characters narrowed to bytes (saturating, so that only those very
+    // characters pass); each place that passes is then tested whole.
+    const char16_t *data = reinterpret_cast<const char16_t *>(part.data());
+    const auto bytesAt = [&](qsizetype i) {
+        return _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i)),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 8)));
+    };
+    const __m128i space = _mm_set1_epi8(' '), equals = _mm_set1_epi8('='), quote = _mm_set1_epi8('"');
+    while (from + 2 + 16 <= n) {
+        const __m128i b0 = bytesAt(from), b1 = bytesAt(from + 1);
+        const __m128i spaces = _mm_and_si128(_mm_cmpeq_epi8(b0, space), _mm_cmpeq_epi8(b1, space));
+        const __m128i empty = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(b0, equals), _mm_cmpeq_epi8(b1, quote)),
+                                            _mm_cmpeq_epi8(bytesAt(from + 2), quote));
+        for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(spaces, empty))); mask != 0; mask &= mask - 1)
+            if (const qsizetype i = from + __builtin_ctz(mask); at(i))
+                return i;
+        from += 16;
+    }
+#endif
+    for (; from < n; ++from)
+        if (at(from))
+            return from;
+    return -1;
+}
+
 // Appends part, which holds no raw content and no comment, cleaned: empty double-quoted values removed
-// and runs of spaces made one, in one pass that copies clean stretches whole.
+// and runs of spaces made one (a space after a written space goes), copying clean stretches whole.
 void appendCleaned(QString &out, QStringView part)
 {
     const qsizetype n = part.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n;) {
-        const char16_t c = part[i].unicode();
-        if (c == u'=' && i + 2 < n && part[i + 1] == u'"' && part[i + 2] == u'"') {
+    qsizetype start = 0; // what is not written yet
+    // Where a stretch begins after something left out, its spaces go when the text written ends with one.
+    const auto dropSpacesAfterWrittenSpace = [&] {
+        if (!out.isEmpty() && out.back() == u' ')
+            while (start < n && part[start] == u' ')
+                ++start;
+    };
+    dropSpacesAfterWrittenSpace();
+    for (qsizetype i = findCleanupMark(part, start); i >= 0; i = findCleanupMark(part, start)) {
+        if (part[i] == u' ') {
+            // The first space stays, those right after it go.
+            out += part.sliced(start, i + 1 - start);
+            for (start = i + 1; start < n && part[start] == u' ';)
+                ++start;
+        } else {
             out += part.sliced(start, i - start);
-            start = i += 3;
-            continue;
+            start = i + 3;
+            dropSpacesAfterWrittenSpace();
         }
-        if (c == u' ') {
-            const bool afterSpace = i > start ? part[i - 1] == u' ' : (!out.isEmpty() && out.back() == u' ');
-            if (afterSpace) {
-                out += part.sliced(start, i - start);
-                start = ++i;
-                continue;
-            }
-        }
-        ++i;
     }
     out += part.sliced(start);
 }
@@ -581,9 +616,7 @@ QString ConvertDeprecatedElements(QString text, QStringList &log)
     QString t = std::move(text);
     bool applies[std::size(kElementRules)] = {};
     const QStringView given(t);
-    for (qsizetype i = given.indexOf(u'<'); i >= 0; i = given.indexOf(u'<', i + 1)) {
-        if (i + 1 >= given.size() || !beginsARuleName(given[i + 1].unicode() | 0x20))
-            continue;
+    for (qsizetype i = findTagOf(given, ruleNameFirsts(), false); i >= 0; i = findTagOf(given, ruleNameFirsts(), false, i + 1)) {
         for (size_t r = 0; r < std::size(kElementRules); ++r) {
             const ElementRule &rule = kElementRules[r];
             if (applies[r] || !textAt(given, i + 1, rule.name))

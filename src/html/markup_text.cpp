@@ -98,6 +98,54 @@ qsizetype findExactly(QStringView text, QStringView needle, qsizetype from)
     return screenedFind<false>(text, needle, from);
 }
 
+qsizetype findTagOf(QStringView text, QStringView letters, bool endTagsToo, qsizetype from)
+{
+    const qsizetype n = text.size();
+    const auto isLetter = [&](qsizetype i) {
+        const char16_t c = text[i].unicode();
+        return c < 128 && letters.contains(QChar(char16_t(c | 0x20)));
+    };
+    const auto at = [&](qsizetype i) {
+        return text[i] == u'<' && i + 1 < n
+               && (isLetter(i + 1) || (endTagsToo && text[i + 1] == u'/' && i + 2 < n && isLetter(i + 2)));
+    };
+    from = std::max<qsizetype>(from, 0);
+#if defined(__SSE2__)
+    // Sixteen places at a time, the characters narrowed to bytes (saturating: nothing beyond ASCII turns
+    // into ASCII); each place that passes is then tested whole.
+    const char16_t *data = reinterpret_cast<const char16_t *>(text.data());
+    const auto bytesAt = [&](qsizetype i) {
+        return _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i)),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 8)));
+    };
+    const __m128i fold = _mm_set1_epi8(0x20);
+    const auto oneOfLetters = [&](__m128i b) {
+        const __m128i folded = _mm_or_si128(b, fold);
+        __m128i any = _mm_setzero_si128();
+        for (const QChar l : letters)
+            any = _mm_or_si128(any, _mm_cmpeq_epi8(folded, _mm_set1_epi8(char(l.unicode()))));
+        return any;
+    };
+    while (from + 2 + 16 <= n) {
+        const __m128i lt = _mm_cmpeq_epi8(bytesAt(from), _mm_set1_epi8('<'));
+        if (_mm_movemask_epi8(lt) != 0) {
+            const __m128i b1 = bytesAt(from + 1);
+            __m128i next = oneOfLetters(b1);
+            if (endTagsToo)
+                next = _mm_or_si128(next, _mm_and_si128(_mm_cmpeq_epi8(b1, _mm_set1_epi8('/')), oneOfLetters(bytesAt(from + 2))));
+            for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(lt, next))); mask != 0; mask &= mask - 1)
+                if (const qsizetype i = from + __builtin_ctz(mask); at(i))
+                    return i;
+        }
+        from += 16;
+    }
+#endif
+    for (; from < n; ++from)
+        if (at(from))
+            return from;
+    return -1;
+}
+
 qsizetype findStartTag(QStringView text, QStringView name, qsizetype from)
 {
     const QString open = QLatin1Char('<') + name.toString();

@@ -23,6 +23,10 @@ qsizetype findIgnoringCase(QStringView text, QStringView needle, qsizetype from 
 // The same, letter case counting: the answer of QStringView::indexOf.
 qsizetype findExactly(QStringView text, QStringView needle, qsizetype from = 0);
 
+// The first "<" at or after from that is followed by one of letters (lower-case ASCII letters) in either
+// case or, with endTagsToo, by "/" and one of them: where a tag of a name that begins so may start.
+qsizetype findTagOf(QStringView text, QStringView letters, bool endTagsToo, qsizetype from = 0);
+
 // The first start tag of name at or after from ("<" + name as a whole name); -1.
 qsizetype findStartTag(QStringView text, QStringView name, qsizetype from = 0);
 
