@@ -16,6 +16,13 @@ void ExecuteWYSIWYGAndCollapse(winMain &w, const QString &script);
 // command, as one undoable edit that marks the page changed, then gives the visual view the focus. The
 // dialogs put what they build into the visual view this way.
 void InsertWYSIWYGHTML(winMain &w, const QString &markup);
+// The page's insertHTML merges markup that holds blocks into the paragraph the caret stands in, and can pull
+// the next paragraph's text into it. This puts such markup at the selection as a block of its own: the
+// selection is deleted, a paragraph or heading the caret stands in is split there (or the markup takes the
+// place of an empty one), then insertHTML inserts the markup. Every step is an editing command, so the
+// page's Undo takes it back. The visual view then has the focus.
+QString insertBlockScript(const QString &markup);
+void InsertWYSIWYGBlock(winMain &w, const QString &markup);
 
 void ToggleWYSIWYGElement(winMain &w, const QString &tag, const QString &placeholder, const QString &styleScript);
 void ToggleWYSIWYGSingleNode(winMain &w, const QString &tag, const QString &command);

@@ -38,11 +38,7 @@ protected:
     void load(const QString &marked) { marks::load(editor(), marked); }
     QString state() { return marks::state(editor()); }
     SourceEditor &editor() { return *win->ScintillaControlMBS1(); }
-    bool focusIn(QWidget *control) const
-    {
-        QWidget *f = win->focusWidget();
-        return f && (f == control || control->isAncestorOf(f) || f == control->focusProxy());
-    }
+    bool focusIn(QWidget *control) const { return WindowTest::focusIn(*win, control); }
 
     winMain *win = nullptr;
 };

@@ -23,21 +23,7 @@ using testsupport::QtPromptsInstalled;
 // close it) and answers the form record.
 QVariantMap formInfoAfter(const std::function<void(winFormDialog &)> &act)
 {
-    QtPromptsInstalled qt;
-    bool acted = false;
-    QTimer::singleShot(0, [&] {
-        auto *d = qobject_cast<winFormDialog *>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        acted = true;
-        act(*d);
-        if (d->isVisible()) {
-            ADD_FAILURE() << "the dialog stayed open";
-            d->reject();
-        }
-    });
-    const QVariantMap info = winFormDialog::GetFormInfo();
-    EXPECT_TRUE(acted);
-    return info;
+    return testsupport::answerAfter<winFormDialog>(act, [] { return winFormDialog::GetFormInfo(); });
 }
 
 void selectRows(winFormDialog &d, std::initializer_list<int> rows)

@@ -22,21 +22,7 @@ const QString page = QStringLiteral(
     "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<style>p{color:red;margin:0}</style>\r\n"
     "<script>function f(){return 1;}</script>\r\n</head>\r\n<body>\r\n<div><p>é€😀</p></div>\r\n</body>\r\n</html>\r\n");
 
-class FormatCommandsTest : public WindowTest {
-protected:
-    SourceEditor *load(winMain &w, const QString &text)
-    {
-        SourceEditor *editor = w.ScintillaControlMBS1();
-        editor->loadDocumentText(text);
-        return editor;
-    }
-    // Shows another tab without running the tab switch (no view is loaded).
-    static void showTab(winMain &w, int index)
-    {
-        const QSignalBlocker block(w.tabPane());
-        w.tabPane()->setSelectedIndex(index);
-    }
-};
+using FormatCommandsTest = WindowTest;
 
 TEST_F(FormatCommandsTest, EveryFormatItemHasItsAction)
 {

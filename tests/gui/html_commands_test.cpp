@@ -27,17 +27,6 @@ const QString legacy = QStringLiteral(
 
 class HtmlCommands : public WindowTest {
 protected:
-    SourceEditor *load(winMain &w, const QString &text)
-    {
-        SourceEditor *editor = w.ScintillaControlMBS1();
-        editor->loadDocumentText(text);
-        return editor;
-    }
-    static void showTab(winMain &w, int index)
-    {
-        const QSignalBlocker block(w.tabPane());
-        w.tabPane()->setSelectedIndex(index);
-    }
     // A source that fills three pages, ending without a line break.
     static QString threePages()
     {

@@ -80,30 +80,9 @@ TEST(InputDialog, ShownThroughPromptsWithItsTitlePromptAndDefault)
     EXPECT_EQ(winInputDialog::GetInput(QStringLiteral("Size?"), QStringLiteral("Font Size"), QString()), QString());
 }
 
-// Shows the registered dialog of type Dialog through Qt's service, runs act on it from inside its modal loop
-// (act must close it) and answers what the caller's ask() returned.
-template <typename Dialog, typename Ask> auto answerAfter(const std::function<void(Dialog &)> &act, Ask ask)
-{
-    QtPromptsInstalled qt;
-    bool acted = false;
-    QTimer::singleShot(0, [&] {
-        auto *d = qobject_cast<Dialog *>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        acted = true;
-        act(*d);
-        if (d->isVisible()) {
-            ADD_FAILURE() << "the dialog stayed open";
-            d->reject();
-        }
-    });
-    auto answer = ask();
-    EXPECT_TRUE(acted);
-    return answer;
-}
-
 QString inputAfter(const std::function<void(winInputDialog &)> &act)
 {
-    return answerAfter<winInputDialog>(act, [] {
+    return testsupport::answerAfter<winInputDialog>(act, [] {
         return winInputDialog::GetInput(QStringLiteral("Number of rows:"), QStringLiteral("Insert Table"),
                                         QStringLiteral("3"));
     });
@@ -198,7 +177,7 @@ TEST(InputDialog, OpensOverTheActiveWindowWithItsFieldFocusedAndTheDefaultSelect
 
 TEST(InputDialog, AnEmptyDefaultLeavesOkDisabled)
 {
-    const QString answer = answerAfter<winInputDialog>(
+    const QString answer = testsupport::answerAfter<winInputDialog>(
         [](winInputDialog &d) {
             EXPECT_FALSE(d.btnOK()->isEnabled());
             QTest::keyClick(d.txtInput(), Qt::Key_Return);
@@ -211,7 +190,7 @@ TEST(InputDialog, AnEmptyDefaultLeavesOkDisabled)
 
 QString listAfter(const std::function<void(winListDialog &)> &act)
 {
-    return answerAfter<winListDialog>(act, [] { return winListDialog::GetInput(); });
+    return testsupport::answerAfter<winListDialog>(act, [] { return winListDialog::GetInput(); });
 }
 
 TEST(ListDialog, EachRowAndClosingAnswersItsCode)

@@ -22,12 +22,7 @@ protected:
     void load(const QString &marked) { marks::load(editor(), marked); }
     QString state() { return marks::state(editor()); }
     SourceEditor &editor() { return *win->ScintillaControlMBS1(); }
-    // The window's focus widget is the control or lies in it.
-    bool focusIn(QWidget *control) const
-    {
-        QWidget *f = win->focusWidget();
-        return f && (f == control || control->isAncestorOf(f) || f == control->focusProxy());
-    }
+    bool focusIn(QWidget *control) const { return WindowTest::focusIn(*win, control); }
 
     // Scripts the two size questions; an unset answer cancels that question.
     void answerSize(const std::optional<QString> &rows, const std::optional<QString> &columns = std::nullopt)

@@ -2,10 +2,13 @@
 
 #include "platform/prompts.h"
 
+#include <QApplication>
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 #include <ostream>
@@ -140,6 +143,27 @@ public:
 private:
     std::unique_ptr<Prompts> m_scripted;
 };
+
+// Shows the registered dialog of type Dialog through Qt's service, runs act on it from inside its modal loop
+// (act must close it) and answers what the caller's ask() returned.
+template <typename Dialog, typename Ask> auto answerAfter(const std::function<void(Dialog &)> &act, Ask ask)
+{
+    QtPromptsInstalled qt;
+    bool acted = false;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<Dialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        acted = true;
+        act(*d);
+        if (d->isVisible()) {
+            ADD_FAILURE() << "the dialog stayed open";
+            d->reject();
+        }
+    });
+    auto answer = ask();
+    EXPECT_TRUE(acted);
+    return answer;
+}
 
 // Paths of test data.
 QString fixturePath(const QString &name);

@@ -2,8 +2,11 @@
 
 #include "app/command_line.h"
 #include "app/win_main.h"
+#include "platform/source_editor.h"
+#include "platform/tab_bar.h"
 #include "support/test_support.h"
 
+#include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -39,6 +42,26 @@ protected:
     {
         if (winMain *w = winMain::existingInstance())
             delete w;
+    }
+
+    // Puts text into the window's source editor as a loaded document.
+    static SourceEditor *load(winMain &w, const QString &text)
+    {
+        SourceEditor *editor = w.ScintillaControlMBS1();
+        editor->loadDocumentText(text);
+        return editor;
+    }
+    // Shows another tab without running the tab switch (no view is loaded).
+    static void showTab(winMain &w, int index)
+    {
+        const QSignalBlocker block(w.tabPane());
+        w.tabPane()->setSelectedIndex(index);
+    }
+    // The window's focus widget is the control or lies in it.
+    static bool focusIn(winMain &w, QWidget *control)
+    {
+        QWidget *f = w.focusWidget();
+        return f && (f == control || control->isAncestorOf(f) || f == control->focusProxy());
     }
 
     QString docPath(const QString &name) const { return dir.filePath(name); }

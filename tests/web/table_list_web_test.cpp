@@ -42,6 +42,11 @@ TEST_F(TableListWebTest, TableWithGreyHeaderCellsAndAParagraphAfterIt)
                                   "document.body.textContent.indexOf('before') + ' ' + "
                                   "(document.body.textContent.indexOf('after') > 0);")),
               QStringLiteral("1 0 true"));
+    // The paragraphs around the table keep their own text.
+    EXPECT_EQ(eval(QStringLiteral("return document.querySelector('#p').textContent + '|' + "
+                                  "document.querySelector('#q').textContent;")),
+              QStringLiteral("before|after"))
+        << bodyMarkup().toStdString();
     EXPECT_TRUE(dirty());
     EXPECT_TRUE(viewHasFocus());
 }

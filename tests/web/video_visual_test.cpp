@@ -35,7 +35,6 @@ TEST_F(VisualVideoCommand, ThePageHoldsTheElementWithItsAttributes)
         "  <source src=\"/media/it's my &quot;cut&quot;.webm\" type=\"video/webm\">\r\n"
         "  Your browser does not support the video tag.\r\n"
         "</video>");
-    // Chromium's insertHTML puts the element after the paragraph the caret is in.
     place(QStringLiteral("caret('#p', 'world', 2)"));
     w->clearFocus();
     prompts->expectDialog<VideoRequest>({.markup = markup});
@@ -60,6 +59,47 @@ TEST_F(VisualVideoCommand, ThePageHoldsTheElementWithItsAttributes)
         << source.toStdString();
     EXPECT_TRUE(source.contains(QStringLiteral("<video width=\"640\" controls")) ) << source.toStdString();
     EXPECT_TRUE(source.contains(QStringLiteral("<p id=\"q\">after</p>")));
+}
+
+// Wherever the caret stands, the video arrives whole and the text around it stays in its own blocks: no
+// paragraph is merged into another, none is left empty.
+TEST_F(VisualVideoCommand, TheParagraphsAroundTheVideoKeepTheirText)
+{
+    const QString markup = QStringLiteral("<video width=\"320\" controls>\r\n  <source src=\"a.mp4\" type=\"video/mp4\">\r\n"
+                                          "  Your browser does not support the video tag.\r\n</video>");
+    const struct {
+        const char *name;
+        const char *body;
+        const char *selection;
+        const char *blocks; // the text of each block in order, "V" for the block that holds only the video
+    } cases[] = {
+        {"caret at the paragraph's end", "<p id=\"p\">Hello world</p><p id=\"q\">after</p>", "caret('#p', 'world', 5)",
+         "Hello world|V|after"},
+        {"caret at the paragraph's start", "<p id=\"p\">Hello world</p><p id=\"q\">after</p>", "caret('#q', 'after', 0)",
+         "Hello world|V|after"},
+        {"caret inside a paragraph", "<p id=\"p\">Hello world</p><p id=\"q\">after</p>", "caret('#p', 'world', 0)",
+         "Hello|V|world|after"},
+        {"caret at a heading's end", "<h2 id=\"h\">Title</h2><p>next</p>", "caret('#h', 'Title', 5)", "Title|V|next"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        loadBody(QString::fromUtf8(c.body));
+        place(QString::fromUtf8(c.selection));
+        w->clearFocus();
+        prompts->expectDialog<VideoRequest>({.markup = markup});
+        ASSERT_TRUE(w->invokeHandler(QStringLiteral("btnWYSIWYGVideo_Pressed")));
+        EXPECT_EQ(eval(QStringLiteral("return document.querySelectorAll('video').length;")), QStringLiteral("1"))
+            << bodyMarkup().toStdString();
+        EXPECT_EQ(eval(QStringLiteral(
+                      "var v = document.querySelector('video'), out = [];"
+                      "for (var b = document.body.firstElementChild; b; b = b.nextElementSibling) {"
+                      "  var text = b.contains(v) ? b.textContent.replace(v.textContent, '') : b.textContent;"
+                      "  out.push(b.contains(v) && text.trim() === '' ? 'V' : text.trim()); }"
+                      "return out.join('|');")),
+                  QString::fromUtf8(c.blocks))
+            << bodyMarkup().toStdString();
+        EXPECT_TRUE(dirty());
+    }
 }
 
 TEST_F(VisualVideoCommand, CancelLeavesThePageAsItWas)

@@ -43,7 +43,7 @@ void btnVideo_Pressed(winMain &w)
 void btnWYSIWYGVideo_Pressed(winMain &w)
 {
     if (const std::optional<VideoResult> video = askVideo(w))
-        InsertWYSIWYGHTML(w, video->markup);
+        InsertWYSIWYGBlock(w, video->markup);
 }
 
 void EditExistingVideo(winMain &w)
