@@ -6,9 +6,6 @@
 #include "source/format/html_scan.h"
 
 #include <algorithm>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <vector>
 
 using namespace markuptext;
@@ -367,30 +364,19 @@ qsizetype findCleanupMark(QStringView part, qsizetype from)
         return (part[i] == u' ' && i + 1 < n && part[i + 1] == u' ')
                || (part[i] == u'=' && i + 2 < n && part[i + 1] == u'"' && part[i + 2] == u'"');
     };
+    [[maybe_unused]] const auto screen = [](const char16_t *data, qsizetype i) {
 #if defined(__SSE2__)
-    // Sixteen places at a time, the characters narrowed to bytes (saturating, so that only those very
-    // characters pass); each place that passes is then tested whole.
-    const char16_t *data = reinterpret_cast<const char16_t *>(part.data());
-    const auto bytesAt = [&](qsizetype i) {
-        return _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i)),
-                                _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 8)));
-    };
-    const __m128i space = _mm_set1_epi8(' '), equals = _mm_set1_epi8('='), quote = _mm_set1_epi8('"');
-    while (from + 2 + 16 <= n) {
-        const __m128i b0 = bytesAt(from), b1 = bytesAt(from + 1);
-        const __m128i spaces = _mm_and_si128(_mm_cmpeq_epi8(b0, space), _mm_cmpeq_epi8(b1, space));
-        const __m128i empty = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(b0, equals), _mm_cmpeq_epi8(b1, quote)),
-                                            _mm_cmpeq_epi8(bytesAt(from + 2), quote));
-        for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(spaces, empty))); mask != 0; mask &= mask - 1)
-            if (const qsizetype i = from + __builtin_ctz(mask); at(i))
-                return i;
-        from += 16;
-    }
+        const __m128i b0 = bytesAt(data, i), b1 = bytesAt(data, i + 1);
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i spaces = _mm_and_si128(_mm_cmpeq_epi8(b0, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(b1, _mm_set1_epi8(' ')));
+        const __m128i empty = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(b0, _mm_set1_epi8('=')), _mm_cmpeq_epi8(b1, quote)),
+                                            _mm_cmpeq_epi8(bytesAt(data, i + 2), quote));
+        return unsigned(_mm_movemask_epi8(_mm_or_si128(spaces, empty)));
+#else
+        return 0xFFFFu;
 #endif
-    for (; from < n; ++from)
-        if (at(from))
-            return from;
-    return -1;
+    };
+    return screenedSearch(part, from, n - 1, screen, at);
 }
 
 // Appends part, which holds no raw content and no comment, cleaned: empty double-quoted values removed

@@ -5,9 +5,6 @@
 #include <QString>
 
 #include <algorithm>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -32,55 +29,33 @@ bool isAscii(QStringView s)
     return true;
 }
 
-// The screened search. A place passes the screen when each of its first characters, OR 0x20, equals the
+// A place passes the screen when each of its first characters (three at most), OR 0x20, equals the
 // needle's (ASCII letters in either case, and a superset of the rest), or, ignoring case, lies beyond
-// ASCII (such a character may fold to an ASCII letter); the whole comparison decides. Sixteen places at a
-// time: the characters are narrowed to bytes (saturating, so that beyond ASCII stays beyond it).
+// ASCII (such a character may fold to an ASCII letter); the whole comparison decides.
 template <bool IgnoringCase>
 qsizetype screenedFind(QStringView text, QStringView needle, qsizetype from)
 {
     const qsizetype n = needle.size();
-    const auto matchesAt = [&](qsizetype i) {
+    [[maybe_unused]] const auto screen = [&](const char16_t *data, qsizetype i) {
+#if defined(__SSE2__)
+        unsigned mask = 0xFFFF;
+        for (qsizetype j = 0; j < std::min<qsizetype>(n, 3) && mask != 0; ++j) {
+            const __m128i b = bytesAt(data, i + j);
+            const __m128i wanted = _mm_set1_epi8(char(needle[j].unicode() | 0x20));
+            unsigned pass = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(b, _mm_set1_epi8(0x20)), wanted)));
+            if (IgnoringCase)
+                pass |= unsigned(_mm_movemask_epi8(b)); // beyond ASCII
+            mask &= pass;
+        }
+        return mask;
+#else
+        return 0xFFFFu;
+#endif
+    };
+    const auto at = [&](qsizetype i) {
         return IgnoringCase ? equalsIgnoringCase(text.sliced(i, n), needle) : text.sliced(i, n) == needle;
     };
-    from = std::max<qsizetype>(from, 0);
-    const qsizetype last = text.size() - n;
-#if defined(__SSE2__)
-    const char16_t *data = reinterpret_cast<const char16_t *>(text.data());
-    const int screened = n >= 3 ? 3 : 2;
-    __m128i wanted[3];
-    for (int j = 0; j < 3; ++j)
-        wanted[j] = _mm_set1_epi8(char(j < screened ? needle[j].unicode() | 0x20 : 0));
-    const __m128i fold = _mm_set1_epi8(0x20);
-    const auto bytesAt = [&](qsizetype i) {
-        return _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i)),
-                                _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 8)));
-    };
-    const auto screen = [&](qsizetype i, int j) {
-        const __m128i b = bytesAt(i + j);
-        unsigned pass = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(b, fold), wanted[j])));
-        if (IgnoringCase)
-            pass |= unsigned(_mm_movemask_epi8(b)); // beyond ASCII
-        return pass;
-    };
-    while (from <= last && from + 2 + 16 <= text.size()) {
-        unsigned mask = screen(from, 0) & screen(from, 1);
-        if (screened == 3 && mask != 0)
-            mask &= screen(from, 2);
-        for (; mask != 0; mask &= mask - 1) {
-            const qsizetype i = from + __builtin_ctz(mask);
-            if (i > last)
-                return -1;
-            if (matchesAt(i))
-                return i;
-        }
-        from += 16;
-    }
-#endif
-    for (; from <= last; ++from)
-        if (matchesAt(from))
-            return from;
-    return -1;
+    return screenedSearch(text, from, text.size() - n, screen, at);
 }
 } // namespace
 
@@ -109,41 +84,28 @@ qsizetype findTagOf(QStringView text, QStringView letters, bool endTagsToo, qsiz
         return text[i] == u'<' && i + 1 < n
                && (isLetter(i + 1) || (endTagsToo && text[i + 1] == u'/' && i + 2 < n && isLetter(i + 2)));
     };
-    from = std::max<qsizetype>(from, 0);
+    [[maybe_unused]] const auto screen = [&](const char16_t *data, qsizetype i) {
 #if defined(__SSE2__)
-    // Sixteen places at a time, the characters narrowed to bytes (saturating: nothing beyond ASCII turns
-    // into ASCII); each place that passes is then tested whole.
-    const char16_t *data = reinterpret_cast<const char16_t *>(text.data());
-    const auto bytesAt = [&](qsizetype i) {
-        return _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i)),
-                                _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 8)));
-    };
-    const __m128i fold = _mm_set1_epi8(0x20);
-    const auto oneOfLetters = [&](__m128i b) {
-        const __m128i folded = _mm_or_si128(b, fold);
-        __m128i any = _mm_setzero_si128();
-        for (const QChar l : letters)
-            any = _mm_or_si128(any, _mm_cmpeq_epi8(folded, _mm_set1_epi8(char(l.unicode()))));
-        return any;
-    };
-    while (from + 2 + 16 <= n) {
-        const __m128i lt = _mm_cmpeq_epi8(bytesAt(from), _mm_set1_epi8('<'));
-        if (_mm_movemask_epi8(lt) != 0) {
-            const __m128i b1 = bytesAt(from + 1);
-            __m128i next = oneOfLetters(b1);
-            if (endTagsToo)
-                next = _mm_or_si128(next, _mm_and_si128(_mm_cmpeq_epi8(b1, _mm_set1_epi8('/')), oneOfLetters(bytesAt(from + 2))));
-            for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(lt, next))); mask != 0; mask &= mask - 1)
-                if (const qsizetype i = from + __builtin_ctz(mask); at(i))
-                    return i;
-        }
-        from += 16;
-    }
+        const __m128i lt = _mm_cmpeq_epi8(bytesAt(data, i), _mm_set1_epi8('<'));
+        if (_mm_movemask_epi8(lt) == 0)
+            return 0u;
+        const auto oneOfLetters = [&](__m128i b) {
+            const __m128i folded = _mm_or_si128(b, _mm_set1_epi8(0x20));
+            __m128i any = _mm_setzero_si128();
+            for (const QChar l : letters)
+                any = _mm_or_si128(any, _mm_cmpeq_epi8(folded, _mm_set1_epi8(char(l.unicode()))));
+            return any;
+        };
+        const __m128i b1 = bytesAt(data, i + 1);
+        __m128i next = oneOfLetters(b1);
+        if (endTagsToo)
+            next = _mm_or_si128(next, _mm_and_si128(_mm_cmpeq_epi8(b1, _mm_set1_epi8('/')), oneOfLetters(bytesAt(data, i + 2))));
+        return unsigned(_mm_movemask_epi8(_mm_and_si128(lt, next)));
+#else
+        return 0xFFFFu;
 #endif
-    for (; from < n; ++from)
-        if (at(from))
-            return from;
-    return -1;
+    };
+    return screenedSearch(text, from, n - 1, screen, at);
 }
 
 qsizetype findStartTag(QStringView text, QStringView name, qsizetype from)
