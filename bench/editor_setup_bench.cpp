@@ -2,6 +2,7 @@
 // and running the set-up again on it, each with the screen painted. Inputs are made from the shared corpus
 // at run time: "html" repeats a long real page; "mixed" adds its style sheet and minified script (lines
 // of 20 to 90 thousand characters) inside <style> and <script>.
+#include "bench_corpus.h"
 #include "window_bench_main.h"
 #include "app/win_main.h"
 #include "platform/source_editor.h"
@@ -19,16 +20,6 @@
 namespace {
 
 using Sci = QsciScintillaBase;
-
-QString corpus(const char *name)
-{
-    QFile f(QStringLiteral(ZOVEZUR_CORPUS_DIR "/") + QString::fromLatin1(name));
-    if (!f.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "missing corpus file %s\n", name);
-        std::exit(1);
-    }
-    return QString::fromUtf8(f.readAll());
-}
 
 // Repeats unit until the text holds at least 10 MB.
 QString tenMegabytes(const QString &unit)

@@ -2,6 +2,7 @@
 // the built-in HTML formatter, the CSS and JavaScript beautifiers (on whole files and embedded in a page),
 // Format All, and indenting and outdenting every line of a 10 MB text. Each size is run at 1x and at
 // about 10 MB so that the cost per byte can be compared: it should stay the same.
+#include "bench_corpus.h"
 #include "source/format/css_beautifier.h"
 #include "source/format/format_commands.h"
 #include "source/format/html_formatter.h"
@@ -16,16 +17,6 @@
 #include <cstdlib>
 
 namespace {
-
-QString corpus(const char *name)
-{
-    QFile f(QStringLiteral(ZOVEZUR_CORPUS_DIR "/") + QString::fromLatin1(name));
-    if (!f.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "missing corpus file %s\n", name);
-        std::exit(1);
-    }
-    return QString::fromUtf8(f.readAll());
-}
 
 // The unit repeated until the text holds at least `bytes` characters.
 QString repeated(const QString &unit, qsizetype bytes)

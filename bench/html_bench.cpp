@@ -4,6 +4,8 @@
 // whether the cost grows in step with the text); a page of 100 000 font elements; a 10 MB legacy page
 // that names 300 generated local files (100 style sheets, 100 scripts, 100 images); and the source PDF of
 // the long print page, with its seconds and bytes per page.
+#include "bench_corpus.h"
+#include "window_bench_main.h"
 #include "app/application.h"
 #include "app/win_main.h"
 #include "html/html5_conversion.h"
@@ -23,16 +25,6 @@
 #include <cstdio>
 
 namespace {
-
-QString corpus(const char *name)
-{
-    QFile f(QStringLiteral(ZOVEZUR_CORPUS_DIR "/") + QString::fromLatin1(name));
-    if (!f.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "missing corpus file %s\n", name);
-        std::exit(1);
-    }
-    return QString::fromUtf8(f.readAll());
-}
 
 // The unit repeated to megabytes * 2^20 characters at least.
 QString repeated(const QString &unit, int megabytes)
@@ -189,18 +181,5 @@ BENCHMARK(BM_SourcePdfOfThePrintPage)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    QStandardPaths::setTestModeEnabled(true);
-    Startup::prepareEnvironment();
-    App app(argc, argv);
-    Startup::earlyStartup(app);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWindowBenchmarks(argc, argv);
 }

@@ -92,12 +92,25 @@ const ElementRule kElementRules[] = {
     {u"big", true, u"span style=\"font-size: larger;\"", u"</span>", u"Converted <big> elements to styled <span>"},
 };
 
+// The first letters of the rules' names.
+QStringView ruleNameFirsts()
+{
+    static const QString firsts = [] {
+        QString s;
+        for (const ElementRule &rule : kElementRules)
+            if (!s.contains(rule.name[0]))
+                s += rule.name[0];
+        return s;
+    }();
+    return firsts;
+}
+
 bool ruleApplies(QStringView t, const ElementRule &rule)
 {
     const QString open = QLatin1Char('<') + rule.name.toString();
     if (rule.prefixTest)
-        return indexOfIgnoringCase(t, open) >= 0;
-    return indexOfIgnoringCase(t, open + QLatin1Char('>')) >= 0 || indexOfIgnoringCase(t, open + QLatin1Char(' ')) >= 0;
+        return findIgnoringCase(t, open) >= 0;
+    return findIgnoringCase(t, open + QLatin1Char('>')) >= 0 || findIgnoringCase(t, open + QLatin1Char(' ')) >= 0;
 }
 
 // The tag text [lt, gt] of an opening tag with attributes, with every "<" + name in it renamed and the end
@@ -136,7 +149,9 @@ QString rewriteElement(const QString &text, const ElementRule &rule)
 
     QString out = takeBuffer(text.size() + text.size() / 16);
     qsizetype copied = 0;
-    for (qsizetype i = t.indexOf(u'<'); i >= 0; i = t.indexOf(u'<', i)) {
+    const QStringView first = rule.name.first(1);
+    // Only where one of the three forms may begin: "<" or "</" and the name's first letter.
+    for (qsizetype i = findTagOf(t, first, true); i >= 0; i = findTagOf(t, first, true, i)) {
         if (textAt(t, i, end)) {
             out += t.sliced(copied, i - copied);
             out += rule.closing;
@@ -156,8 +171,10 @@ QString rewriteElement(const QString &text, const ElementRule &rule)
             ++i;
         }
     }
-    if (copied == 0)
+    if (copied == 0) {
+        giveBuffer(std::move(out));
         return text;
+    }
     out += t.sliced(copied);
     return out;
 }
@@ -184,13 +201,13 @@ public:
         while (from < size()) {
             qsizetype p;
             if (from < m_out.size()) {
-                p = indexOfIgnoringCase(m_out, nameEq, from);
+                p = findIgnoringCase(m_out, nameEq, from);
                 if (p < 0) {
                     from = m_out.size();
                     continue;
                 }
             } else {
-                const qsizetype q = indexOfIgnoringCase(m_text, nameEq, m_in + from - m_out.size());
+                const qsizetype q = findIgnoringCase(m_text, nameEq, m_in + from - m_out.size());
                 if (q < 0)
                     return -1;
                 p = q - m_in + m_out.size();
@@ -338,28 +355,54 @@ const AttributeRow kAttributeRows[] = {
 
 // ---- clean-up ----
 
+// The first place at or after from where the clean-up may change something: two spaces, or "=" and two
+// double quotes.
+qsizetype findCleanupMark(QStringView part, qsizetype from)
+{
+    const qsizetype n = part.size();
+    const auto at = [&](qsizetype i) {
+        return (part[i] == u' ' && i + 1 < n && part[i + 1] == u' ')
+               || (part[i] == u'=' && i + 2 < n && part[i + 1] == u'"' && part[i + 2] == u'"');
+    };
+    [[maybe_unused]] const auto screen = [](const char16_t *data, qsizetype i) {
+#if defined(__SSE2__)
+        const __m128i b0 = bytesAt(data, i), b1 = bytesAt(data, i + 1);
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i spaces = _mm_and_si128(_mm_cmpeq_epi8(b0, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(b1, _mm_set1_epi8(' ')));
+        const __m128i empty = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(b0, _mm_set1_epi8('=')), _mm_cmpeq_epi8(b1, quote)),
+                                            _mm_cmpeq_epi8(bytesAt(data, i + 2), quote));
+        return unsigned(_mm_movemask_epi8(_mm_or_si128(spaces, empty)));
+#else
+        return 0xFFFFu;
+#endif
+    };
+    return screenedSearch(part, from, n - 1, screen, at);
+}
+
 // Appends part, which holds no raw content and no comment, cleaned: empty double-quoted values removed
-// and runs of spaces made one, in one pass that copies clean stretches whole.
+// and runs of spaces made one (a space after a written space goes), copying clean stretches whole.
 void appendCleaned(QString &out, QStringView part)
 {
     const qsizetype n = part.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n;) {
-        const char16_t c = part[i].unicode();
-        if (c == u'=' && i + 2 < n && part[i + 1] == u'"' && part[i + 2] == u'"') {
+    qsizetype start = 0; // what is not written yet
+    // Where a stretch begins after something left out, its spaces go when the text written ends with one.
+    const auto dropSpacesAfterWrittenSpace = [&] {
+        if (!out.isEmpty() && out.back() == u' ')
+            while (start < n && part[start] == u' ')
+                ++start;
+    };
+    dropSpacesAfterWrittenSpace();
+    for (qsizetype i = findCleanupMark(part, start); i >= 0; i = findCleanupMark(part, start)) {
+        if (part[i] == u' ') {
+            // The first space stays, those right after it go.
+            out += part.sliced(start, i + 1 - start);
+            for (start = i + 1; start < n && part[start] == u' ';)
+                ++start;
+        } else {
             out += part.sliced(start, i - start);
-            start = i += 3;
-            continue;
+            start = i + 3;
+            dropSpacesAfterWrittenSpace();
         }
-        if (c == u' ') {
-            const bool afterSpace = i > start ? part[i - 1] == u' ' : (!out.isEmpty() && out.back() == u' ');
-            if (afterSpace) {
-                out += part.sliced(start, i - start);
-                start = ++i;
-                continue;
-            }
-        }
-        ++i;
     }
     out += part.sliced(start);
 }
@@ -369,8 +412,8 @@ template <typename Fn>
 void forEachComment(QStringView t, qsizetype from, qsizetype to, Fn fn)
 {
     const QStringView part = t.first(to); // no search runs past the stretch
-    for (qsizetype c = part.indexOf(u"<!--", from); c >= 0; c = part.indexOf(u"<!--", c)) {
-        const qsizetype close = part.indexOf(u"-->", c + 4);
+    for (qsizetype c = findExactly(part, u"<!--", from); c >= 0; c = findExactly(part, u"<!--", c)) {
+        const qsizetype close = findExactly(part, u"-->", c + 4);
         const qsizetype end = close < 0 ? to : close + 3;
         fn(c, end);
         c = end;
@@ -439,7 +482,7 @@ QString ConvertDoctype(const QString &text, QStringList &log)
     bool declared = false;
     QString out;
     qsizetype copied = 0;
-    for (qsizetype i = indexOfIgnoringCase(t, u"<!DOCTYPE"); i >= 0; i = indexOfIgnoringCase(t, u"<!DOCTYPE", i + 1)) {
+    for (qsizetype i = findIgnoringCase(t, u"<!DOCTYPE"); i >= 0; i = findIgnoringCase(t, u"<!DOCTYPE", i + 1)) {
         declared = true;
         const int k = legacyDoctypeAt(t, i);
         if (k < 0)
@@ -494,7 +537,7 @@ QString EnsureHTML5Structure(const QString &text, QStringList &log)
     }
 
     const auto findHead = [&](qsizetype from) {
-        for (qsizetype p = indexOfIgnoringCase(t, u"<head", from); p >= 0; p = indexOfIgnoringCase(t, u"<head", p + 1))
+        for (qsizetype p = findIgnoringCase(t, u"<head", from); p >= 0; p = findIgnoringCase(t, u"<head", p + 1))
             if (p + 5 < t.size() && (t[p + 5] == u'>' || isHtmlSpace(t[p + 5])))
                 return p;
         return qsizetype(-1);
@@ -502,8 +545,9 @@ QString EnsureHTML5Structure(const QString &text, QStringList &log)
     const QString viewportLine =
         kCrLf + QStringLiteral("    <meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">");
     const bool hasHead = findHead(0) >= 0;
-    const bool hasCharset = indexOfIgnoringCase(t, u"charset") >= 0;
-    const bool wantsViewport = hasHead && indexOfIgnoringCase(t, u"viewport") < 0;
+    const qsizetype firstCharset = findIgnoringCase(t, u"charset");
+    const bool hasCharset = firstCharset >= 0;
+    const bool wantsViewport = hasHead && findIgnoringCase(t, u"viewport") < 0;
 
     // A UTF-8 charset line after each head start tag, when the document declares no charset; the viewport
     // line then follows the first of them.
@@ -529,7 +573,7 @@ QString EnsureHTML5Structure(const QString &text, QStringList &log)
     if (wantsViewport && charsetAdded) {
         success("Added responsive viewport meta tag");
     } else if (wantsViewport && hasCharset) {
-        const qsizetype gt = t.indexOf(u'>', indexOfIgnoringCase(t, u"charset"));
+        const qsizetype gt = t.indexOf(u'>', firstCharset);
         if (gt >= 0) {
             edits.push_back({gt + 1, gt + 1, viewportLine});
             success("Added responsive viewport meta tag");
@@ -558,7 +602,7 @@ QString ConvertDeprecatedElements(QString text, QStringList &log)
     QString t = std::move(text);
     bool applies[std::size(kElementRules)] = {};
     const QStringView given(t);
-    for (qsizetype i = given.indexOf(u'<'); i >= 0; i = given.indexOf(u'<', i + 1)) {
+    for (qsizetype i = findTagOf(given, ruleNameFirsts(), false); i >= 0; i = findTagOf(given, ruleNameFirsts(), false, i + 1)) {
         for (size_t r = 0; r < std::size(kElementRules); ++r) {
             const ElementRule &rule = kElementRules[r];
             if (applies[r] || !textAt(given, i + 1, rule.name))
@@ -586,7 +630,7 @@ QString ReplaceTagWithAttributes(const QString &text, QStringView oldName, QStri
     const QString pattern = QLatin1Char('<') + oldName.toString() + QLatin1Char(' ');
     QString out;
     qsizetype copied = 0;
-    for (qsizetype i = indexOfIgnoringCase(t, pattern); i >= 0; i = indexOfIgnoringCase(t, pattern, copied)) {
+    for (qsizetype i = findIgnoringCase(t, pattern); i >= 0; i = findIgnoringCase(t, pattern, copied)) {
         const qsizetype gt = t.indexOf(u'>', i);
         if (gt < 0)
             break;
@@ -683,8 +727,8 @@ void AddSemanticSuggestions(const QString &text, QStringList &log)
 {
     const QStringView t(text);
     const auto attribute = [&](QStringView value) {
-        return indexOfIgnoringCase(t, QStringLiteral("id=\"") + value.toString()) >= 0
-               || indexOfIgnoringCase(t, QStringLiteral("class=\"") + value.toString()) >= 0;
+        return findIgnoringCase(t, QStringLiteral("id=\"") + value.toString()) >= 0
+               || findIgnoringCase(t, QStringLiteral("class=\"") + value.toString()) >= 0;
     };
     const auto info = [&](const char *message) { LogConversion(log, QStringLiteral("info"), QLatin1String(message)); };
     if (attribute(u"header\""))
@@ -693,9 +737,9 @@ void AddSemanticSuggestions(const QString &text, QStringList &log)
         info("Consider replacing footer div with <footer> element");
     if (attribute(u"nav"))
         info("Consider replacing navigation div with <nav> element");
-    if (indexOfIgnoringCase(t, u"sidebar") >= 0)
+    if (findIgnoringCase(t, u"sidebar") >= 0)
         info("Consider using <aside> for sidebar content");
-    if (indexOfIgnoringCase(t, u"article") >= 0)
+    if (findIgnoringCase(t, u"article") >= 0)
         info("Consider using <article> for article content");
 }
 

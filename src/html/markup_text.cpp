@@ -4,6 +4,12 @@
 
 #include <QString>
 
+#include <algorithm>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace markuptext {
 
 namespace {
@@ -14,10 +20,98 @@ struct ViewText {
 };
 } // namespace
 
+namespace {
+bool isAscii(QStringView s)
+{
+    for (const QChar c : s)
+        if (c.unicode() >= 128)
+            return false;
+    return true;
+}
+
+// A place passes the screen when each of its first characters (three at most), OR 0x20, equals the
+// needle's (ASCII letters in either case, and a superset of the rest), or, ignoring case, lies beyond
+// ASCII (such a character may fold to an ASCII letter); the whole comparison decides.
+template <bool IgnoringCase>
+qsizetype screenedFind(QStringView text, QStringView needle, qsizetype from)
+{
+    const qsizetype n = needle.size();
+    [[maybe_unused]] const auto screen = [&](const char16_t *data, qsizetype i) {
+#if defined(__SSE2__)
+        unsigned mask = 0xFFFF;
+        for (qsizetype j = 0; j < std::min<qsizetype>(n, 3) && mask != 0; ++j) {
+            const __m128i b = bytesAt(data, i + j);
+            const __m128i wanted = _mm_set1_epi8(char(needle[j].unicode() | 0x20));
+            unsigned pass = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(b, _mm_set1_epi8(0x20)), wanted)));
+            if (IgnoringCase)
+                pass |= unsigned(_mm_movemask_epi8(b)); // beyond ASCII
+            mask &= pass;
+        }
+        return mask;
+#else
+        return 0xFFFFu;
+#endif
+    };
+    const auto at = [&](qsizetype i) {
+        return IgnoringCase ? equalsIgnoringCase(text.sliced(i, n), needle) : text.sliced(i, n) == needle;
+    };
+    return screenedSearch(text, from, text.size() - n, screen, at);
+}
+} // namespace
+
+qsizetype findIgnoringCase(QStringView text, QStringView needle, qsizetype from)
+{
+    if (needle.size() < 2 || !isAscii(needle))
+        return indexOfIgnoringCase(text, needle, from);
+    return screenedFind<true>(text, needle, from);
+}
+
+qsizetype findExactly(QStringView text, QStringView needle, qsizetype from)
+{
+    if (needle.size() < 2 || !isAscii(needle))
+        return text.indexOf(needle, std::max<qsizetype>(from, 0));
+    return screenedFind<false>(text, needle, from);
+}
+
+qsizetype findTagOf(QStringView text, QStringView letters, bool endTagsToo, qsizetype from)
+{
+    const qsizetype n = text.size();
+    const auto isLetter = [&](qsizetype i) {
+        const char16_t c = text[i].unicode();
+        return c < 128 && letters.contains(QChar(char16_t(c | 0x20)));
+    };
+    const auto at = [&](qsizetype i) {
+        return text[i] == u'<' && i + 1 < n
+               && (isLetter(i + 1) || (endTagsToo && text[i + 1] == u'/' && i + 2 < n && isLetter(i + 2)));
+    };
+    [[maybe_unused]] const auto screen = [&](const char16_t *data, qsizetype i) {
+#if defined(__SSE2__)
+        const __m128i lt = _mm_cmpeq_epi8(bytesAt(data, i), _mm_set1_epi8('<'));
+        if (_mm_movemask_epi8(lt) == 0)
+            return 0u;
+        const auto oneOfLetters = [&](__m128i b) {
+            const __m128i folded = _mm_or_si128(b, _mm_set1_epi8(0x20));
+            __m128i any = _mm_setzero_si128();
+            for (const QChar l : letters)
+                any = _mm_or_si128(any, _mm_cmpeq_epi8(folded, _mm_set1_epi8(char(l.unicode()))));
+            return any;
+        };
+        const __m128i b1 = bytesAt(data, i + 1);
+        __m128i next = oneOfLetters(b1);
+        if (endTagsToo)
+            next = _mm_or_si128(next, _mm_and_si128(_mm_cmpeq_epi8(b1, _mm_set1_epi8('/')), oneOfLetters(bytesAt(data, i + 2))));
+        return unsigned(_mm_movemask_epi8(_mm_and_si128(lt, next)));
+#else
+        return 0xFFFFu;
+#endif
+    };
+    return screenedSearch(text, from, n - 1, screen, at);
+}
+
 qsizetype findStartTag(QStringView text, QStringView name, qsizetype from)
 {
     const QString open = QLatin1Char('<') + name.toString();
-    for (qsizetype p = indexOfIgnoringCase(text, open, from); p >= 0; p = indexOfIgnoringCase(text, open, p + 1))
+    for (qsizetype p = findIgnoringCase(text, open, from); p >= 0; p = findIgnoringCase(text, open, p + 1))
         if (startTagAt(text, p, name))
             return p;
     return -1;
@@ -68,6 +162,22 @@ int &runDepth()
     thread_local int depth = 0;
     return depth;
 }
+
+// Asks for large pages under a new document-sized buffer. Its first writes otherwise fault in one 4 KB
+// page at a time, and on a 10 MB document that costs far more than the steps' own work (several times
+// the whole conversion on a virtual machine); the advice makes it a few faults per buffer.
+void adviseLargePages(QString &buffer)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr quintptr page = 4096;
+    const quintptr begin = quintptr(buffer.data()) & ~(page - 1);
+    const quintptr end = (quintptr(buffer.data() + buffer.capacity()) + page - 1) & ~(page - 1);
+    if (end - begin >= 2 * 1024 * 1024)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(buffer);
+#endif
+}
 } // namespace
 
 QString takeBuffer(qsizetype capacity)
@@ -80,6 +190,7 @@ QString takeBuffer(qsizetype capacity)
         // next steps add, so that it serves them too.
         out = QString();
         out.reserve(capacity + capacity / 4 + 4096);
+        adviseLargePages(out);
     }
     return out;
 }

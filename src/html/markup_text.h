@@ -3,7 +3,11 @@
 #include <QChar>
 #include <QString>
 #include <QStringView>
+#include <algorithm>
 #include <optional>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Small pieces of markup reading shared by the conversion and the export steps. Names compare as HTML
 // compares them: ASCII letters without regard to case.
@@ -15,6 +19,54 @@ inline bool isHtmlSpace(QChar c)
     const char16_t u = c.unicode();
     return u == u' ' || u == u'\t' || u == u'\n' || u == u'\f' || u == u'\r';
 }
+
+// ---- searches that screen sixteen places at a time ----
+#if defined(__SSE2__)
+// Sixteen characters from i narrowed to bytes, saturating: a character beyond ASCII stays beyond it
+// (0x80 to 0xFF) and never turns into an ASCII one.
+inline __m128i bytesAt(const char16_t *data, qsizetype i)
+{
+    return _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 8)));
+}
+#endif
+
+// The first place in [from, last] for which at(i) holds. screen(data, i) answers a mask of the sixteen
+// places from i that may hold (never leaving one out) and reads at most 18 characters from i; each place
+// that passes is then tested with at. Where there is no SSE2, every place is tested.
+template <typename Screen, typename At>
+qsizetype screenedSearch(QStringView text, qsizetype from, qsizetype last, [[maybe_unused]] Screen screen, At at)
+{
+    from = std::max<qsizetype>(from, 0);
+#if defined(__SSE2__)
+    const char16_t *data = reinterpret_cast<const char16_t *>(text.data());
+    while (from <= last && from + 18 <= text.size()) {
+        for (unsigned mask = screen(data, from); mask != 0; mask &= mask - 1) {
+            const qsizetype i = from + __builtin_ctz(mask);
+            if (i > last)
+                return -1;
+            if (at(i))
+                return i;
+        }
+        from += 16;
+    }
+#endif
+    for (; from <= last; ++from)
+        if (at(from))
+            return from;
+    return -1;
+}
+
+// Where needle (ASCII) occurs at or after from, letter case ignored: the same answer as
+// indexOfIgnoringCase, found faster: places are screened on the needle's first three characters, eight
+// places at a time, before a whole comparison. -1 when it does not occur.
+qsizetype findIgnoringCase(QStringView text, QStringView needle, qsizetype from = 0);
+// The same, letter case counting: the answer of QStringView::indexOf.
+qsizetype findExactly(QStringView text, QStringView needle, qsizetype from = 0);
+
+// The first "<" at or after from that is followed by one of letters (lower-case ASCII letters) in either
+// case or, with endTagsToo, by "/" and one of them: where a tag of a name that begins so may start.
+qsizetype findTagOf(QStringView text, QStringView letters, bool endTagsToo, qsizetype from = 0);
 
 // The first start tag of name at or after from ("<" + name as a whole name); -1.
 qsizetype findStartTag(QStringView text, QStringView name, qsizetype from = 0);

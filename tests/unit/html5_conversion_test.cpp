@@ -215,6 +215,25 @@ TEST(Html5Conversion, CleanupLeavesCodeAndCommentsAlone)
               QStringLiteral("<script src>  a  </script > b"));
 }
 
+// The steps find what they rewrite wherever it lies in a long text: before, across and after the blocks
+// their searches screen at once.
+TEST(Html5Conversion, StepsFindMarkupAtEveryOffset)
+{
+    for (int k = 0; k < 40; ++k) {
+        const QString pad(k, u'x');
+        QStringList log;
+        EXPECT_EQ(CleanupHTML5("<p>" + pad + " a  b =\"\"  c" + pad + "</p>", log), "<p>" + pad + " a b c" + pad + "</p>")
+            << k;
+        EXPECT_EQ(ConvertDeprecatedElements(pad + "<B>t</b><Center>" + pad + "</CENTER>", log),
+                  pad + "<strong>t</strong><div style=\"text-align: center;\">" + pad + "</div>")
+            << k;
+        EXPECT_EQ(RemoveDeprecatedAttributes(pad + "<td " + pad + " BGCOLOR=red>", log),
+                  pad + "<td " + pad + "  style=\"background-color: red;\">")
+            << k;
+        EXPECT_EQ(CleanupHTML5(pad + "  <!--  a  -->  b", log), pad + " <!--  a  --> b") << k;
+    }
+}
+
 TEST(Html5Conversion, SemanticHints)
 {
     const struct {

@@ -223,6 +223,10 @@ TEST(SingleFileExport, GeneratorCommentViewportAndUtf8)
         {"<!DOCTYPE html><head><style>.viewport{}</style>", "<!DOCTYPE html>\r\n" + comment + "<head><style>.viewport{}</style>"},
         {"<!DOCTYPE html><head lang=\"en\">", "<!DOCTYPE html>\r\n" + comment + "<head lang=\"en\">"},
         {"<!DOCTYPE html", "<!DOCTYPE html"},
+        // Both lines at one place, or the head before the document type.
+        {"<!DOCTYPE <head>", "<!DOCTYPE <head>" + viewport + "\r\n" + comment},
+        {"<head><!DOCTYPE x>", "<head>" + viewport + "<!DOCTYPE x>\r\n" + comment},
+        {"<head>x", comment + "<head>" + viewport + "x"},
     };
     for (const auto &c : optimize)
         EXPECT_EQ(OptimizeSingleFileHTML(c.input), c.expected) << c.input.toStdString();
