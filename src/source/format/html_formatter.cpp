@@ -257,7 +257,7 @@ struct Token {
     qsizetype start;
     qsizetype end;
     int id; // tags: the element
-    HtmlTokenType type;
+    HtmlScanTokenType type;
     bool selfClosing;
     bool complete;
 };
@@ -285,7 +285,7 @@ struct Scan {
 
 bool isTag(const Token &t)
 {
-    return t.type == HtmlTokenType::StartTag || t.type == HtmlTokenType::EndTag;
+    return t.type == HtmlScanTokenType::StartTag || t.type == HtmlScanTokenType::EndTag;
 }
 
 Scan scanDocument(const QString &text)
@@ -293,7 +293,7 @@ Scan scanDocument(const QString &text)
     Scan scan;
     NameTable names;
     HtmlScanner scanner(text);
-    HtmlToken h;
+    HtmlScanToken h;
     scan.tokens.reserve(size_t(text.size() / 16));
     int preId = -1, preDepth = 0; // an open pre or listing element and how many of that name are open in it
     while (scanner.next(h)) {
@@ -308,23 +308,23 @@ Scan scanDocument(const QString &text)
             break;
         }
         if (preDepth > 0) {
-            if (t.type == HtmlTokenType::StartTag && t.id == preId)
+            if (t.type == HtmlScanTokenType::StartTag && t.id == preId)
                 ++preDepth;
-            else if (t.type == HtmlTokenType::EndTag && t.id == preId && --preDepth == 0)
+            else if (t.type == HtmlScanTokenType::EndTag && t.id == preId && --preDepth == 0)
                 scan.raws.back().contentEnd = t.start;
             continue;
         }
-        if (t.type == HtmlTokenType::StartTag && (t.id == Pre || t.id == Listing)) {
+        if (t.type == HtmlScanTokenType::StartTag && (t.id == Pre || t.id == Listing)) {
             preId = t.id;
             preDepth = 1;
             scan.raws.push_back({t.start, t.end, text.size(), true});
-        } else if (t.type == HtmlTokenType::RawText) {
+        } else if (t.type == HtmlScanTokenType::RawText) {
             const Token &tag = scan.tokens[scan.tokens.size() - 2];
             const bool code = tag.id == Script || tag.id == Style || tag.id == Textarea || tag.id == Xmp ||
                               tag.id == Plaintext;
             const bool lines = code || QStringView(text).sliced(tag.start, t.end - tag.start).contains(u'\n');
             scan.raws.push_back({tag.start, t.start, t.end, lines});
-        } else if (t.type == HtmlTokenType::StartTag || t.type == HtmlTokenType::EndTag) {
+        } else if (t.type == HtmlScanTokenType::StartTag || t.type == HtmlScanTokenType::EndTag) {
             if (QStringView(text).sliced(t.start, t.end - t.start).contains(u'\n')) {
                 for (const auto &[s, e] : scanner.quotedValues())
                     scan.values.push_back({s, e});
@@ -364,17 +364,17 @@ void findSplits(const QString &text, Scan &scan)
     bool spaceAhead = true;  // ... the first thing shown, which begins with white space (or is the end)
     for (size_t i = 0; i < tokens.size(); ++i) {
         const Token &t = tokens[i];
-        if (t.type == HtmlTokenType::Text) {
+        if (t.type == HtmlScanTokenType::Text) {
             qsizetype k = t.end;
             while (k > t.start && isSpace(d[k - 1]))
                 --k;
             spaceBefore = k < t.end; // ends with white space (or is nothing else)
-        } else if (t.type == HtmlTokenType::StartTag && isInlineBox(t.id)) {
+        } else if (t.type == HtmlScanTokenType::StartTag && isInlineBox(t.id)) {
             spaceBefore = false;
         }
         // Only after a whole tag, comment or declaration: its ">" directly followed by "</".
-        const bool markup = t.type != HtmlTokenType::Text && t.type != HtmlTokenType::RawText && t.complete;
-        if (!markup || i + 1 >= tokens.size() || tokens[i + 1].type != HtmlTokenType::EndTag ||
+        const bool markup = t.type != HtmlScanTokenType::Text && t.type != HtmlScanTokenType::RawText && t.complete;
+        if (!markup || i + 1 >= tokens.size() || tokens[i + 1].type != HtmlScanTokenType::EndTag ||
             tokens[i + 1].start != t.end)
             continue;
         const qsizetype pos = t.end;
@@ -387,11 +387,11 @@ void findSplits(const QString &text, Scan &scan)
                 spaceAhead = true;
                 for (; k < tokens.size(); ++k) {
                     const Token &u = tokens[k];
-                    if (u.type == HtmlTokenType::Text) {
+                    if (u.type == HtmlScanTokenType::Text) {
                         spaceAhead = isSpace(d[u.start]);
                         break;
                     }
-                    if (u.type == HtmlTokenType::StartTag && isInlineBox(u.id)) {
+                    if (u.type == HtmlScanTokenType::StartTag && isInlineBox(u.id)) {
                         spaceAhead = false;
                         break;
                     }
@@ -522,14 +522,14 @@ private:
 
     void take(const Token &t, bool impliedDone)
     {
-        if (t.type == HtmlTokenType::StartTag) {
+        if (t.type == HtmlScanTokenType::StartTag) {
             if (!impliedDone)
                 applyImpliedEndTags(m_open, t.id);
             const bool raw =
-                m_token < m_scan.tokens.size() && m_scan.tokens[m_token].type == HtmlTokenType::RawText;
+                m_token < m_scan.tokens.size() && m_scan.tokens[m_token].type == HtmlScanTokenType::RawText;
             if (!isVoid(t.id) && (!t.selfClosing || raw))
                 m_open.push(t.id);
-        } else if (t.type == HtmlTokenType::EndTag) {
+        } else if (t.type == HtmlScanTokenType::EndTag) {
             m_open.close(t.id);
         }
         m_lastTagIndent = m_lineIndent;
@@ -550,16 +550,16 @@ private:
         }
         while (m_token < m_scan.tokens.size() && m_scan.tokens[m_token].start < le) {
             const Token &t = m_scan.tokens[m_token];
-            if (t.type == HtmlTokenType::EndTag) {
+            if (t.type == HtmlScanTokenType::EndTag) {
                 ++m_token;
                 m_open.close(t.id);
                 continue;
             }
-            if (t.type == HtmlTokenType::Text && isBlankText(t)) {
+            if (t.type == HtmlScanTokenType::Text && isBlankText(t)) {
                 ++m_token;
                 continue;
             }
-            if (t.type == HtmlTokenType::StartTag) {
+            if (t.type == HtmlScanTokenType::StartTag) {
                 applyImpliedEndTags(m_open, t.id);
                 m_lineIndent = m_lastTagIndent = m_open.depth();
                 ++m_token;

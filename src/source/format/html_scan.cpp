@@ -164,7 +164,7 @@ qsizetype HtmlScanner::rawTextEnd(qsizetype from) const
     return m_text.size();
 }
 
-void HtmlScanner::scanTag(HtmlToken &token, qsizetype lt, bool endTag)
+void HtmlScanner::scanTag(HtmlScanToken &token, qsizetype lt, bool endTag)
 {
     const QStringView s = m_text;
     const qsizetype n = s.size();
@@ -173,7 +173,7 @@ void HtmlScanner::scanTag(HtmlToken &token, qsizetype lt, bool endTag)
     const qsizetype nameStart = i;
     while (i < n && !endsTagName(s, i))
         ++i;
-    token.type = endTag ? HtmlTokenType::EndTag : HtmlTokenType::StartTag;
+    token.type = endTag ? HtmlScanTokenType::EndTag : HtmlScanTokenType::StartTag;
     token.start = lt;
     token.nameLength = int(i - nameStart);
     token.selfClosing = false;
@@ -225,13 +225,13 @@ void HtmlScanner::scanTag(HtmlToken &token, qsizetype lt, bool endTag)
         token.end = n;
 }
 
-bool HtmlScanner::next(HtmlToken &token)
+bool HtmlScanner::next(HtmlScanToken &token)
 {
     const QStringView s = m_text;
     const qsizetype n = s.size();
     if (m_raw >= 0) {
-        token = HtmlToken();
-        token.type = HtmlTokenType::RawText;
+        token = HtmlScanToken();
+        token.type = HtmlScanTokenType::RawText;
         token.start = m_pos;
         token.end = rawTextEnd(m_pos);
         m_pos = token.end;
@@ -240,7 +240,7 @@ bool HtmlScanner::next(HtmlToken &token)
     }
     if (m_pos >= n)
         return false;
-    token = HtmlToken();
+    token = HtmlScanToken();
     // Text up to the next "<" that begins markup.
     qsizetype i = m_pos;
     for (;;) {
@@ -257,7 +257,7 @@ bool HtmlScanner::next(HtmlToken &token)
         i = lt + 1;
     }
     if (i > m_pos) {
-        token.type = HtmlTokenType::Text;
+        token.type = HtmlScanTokenType::Text;
         token.start = m_pos;
         token.end = i;
         m_pos = i;
@@ -273,14 +273,14 @@ bool HtmlScanner::next(HtmlToken &token)
     } else if (next == u'/' && isAsciiAlpha(s[lt + 2].unicode())) {
         scanTag(token, lt, true);
     } else if (next == u'!' && lt + 3 < n && s[lt + 2] == u'-' && s[lt + 3] == u'-') {
-        token.type = HtmlTokenType::Comment;
+        token.type = HtmlScanTokenType::Comment;
         token.start = lt;
         const qsizetype end = commentEnd(s, lt);
         token.complete = end >= 0;
         token.end = end >= 0 ? end : n;
     } else {
         // "<!...>", "<?...>", "</...>" and "</>": nothing but markup up to the first ">".
-        token.type = HtmlTokenType::Declaration;
+        token.type = HtmlScanTokenType::Declaration;
         token.start = lt;
         const qsizetype gt = s.indexOf(u'>', lt + 2);
         token.complete = gt >= 0;
@@ -295,12 +295,12 @@ std::vector<RawElement> FindRawElements(QStringView text)
     static constexpr QLatin1StringView pre("pre"), listing("listing");
     std::vector<RawElement> out;
     HtmlScanner scanner(text);
-    HtmlToken t;
+    HtmlScanToken t;
     // The pre element being read: its name, entry, and how many elements of that name are open in it.
     QLatin1StringView preName;
     int preDepth = 0;
     while (scanner.next(t)) {
-        if (t.type == HtmlTokenType::StartTag) {
+        if (t.type == HtmlScanTokenType::StartTag) {
             if (!t.complete)
                 break; // a start tag that never ends: no content follows it
             const QStringView name = scanner.name(t);
@@ -320,15 +320,15 @@ std::vector<RawElement> FindRawElements(QStringView text)
             const int raw = rawIndexOf(name);
             if (raw < 0)
                 continue;
-            HtmlToken content;
+            HtmlScanToken content;
             if (!scanner.next(content))
                 break;
-            HtmlToken endTag;
+            HtmlScanToken endTag;
             const bool closed = scanner.next(endTag);
             out.push_back({rawNames[raw].kind, t.start, t.end, content.end, closed});
             if (!closed)
                 break;
-        } else if (t.type == HtmlTokenType::EndTag && preDepth > 0) {
+        } else if (t.type == HtmlScanTokenType::EndTag && preDepth > 0) {
             const QStringView name = scanner.name(t);
             if (name.size() == preName.size() && matchesAt(name, 0, preName) && --preDepth == 0) {
                 out.back().contentEnd = t.start;

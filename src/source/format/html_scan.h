@@ -20,7 +20,7 @@
 //   "<!--", a "<script" start makes a following "</script>" part of the text until "-->" or another
 //   "</script>". After plaintext everything is text.
 // - Anything else is text, a "<" that begins no markup included.
-enum class HtmlTokenType : unsigned char {
+enum class HtmlScanTokenType : unsigned char {
     Text,
     StartTag,
     EndTag,
@@ -29,11 +29,11 @@ enum class HtmlTokenType : unsigned char {
     RawText,     // the content of a raw text element (possibly empty), right after its start tag
 };
 
-struct HtmlToken {
+struct HtmlScanToken {
     qsizetype start = 0;
     qsizetype end = 0;     // one past the token's last character
     int nameLength = 0;    // tags: the name begins after "<" or "</"
-    HtmlTokenType type = HtmlTokenType::Text;
+    HtmlScanTokenType type = HtmlScanTokenType::Text;
     bool selfClosing = false; // a start tag that ends with "/>"
     bool complete = true;     // a tag, comment or declaration whose end was found before the end of the text
 };
@@ -43,19 +43,19 @@ public:
     explicit HtmlScanner(QStringView text) : m_text(text) {}
 
     // The next token; false at the end of the text.
-    bool next(HtmlToken &token);
+    bool next(HtmlScanToken &token);
 
     QStringView text() const { return m_text; }
     // A tag's name as written.
-    QStringView name(const HtmlToken &tag) const
+    QStringView name(const HtmlScanToken &tag) const
     {
-        return m_text.sliced(tag.start + (tag.type == HtmlTokenType::EndTag ? 2 : 1), tag.nameLength);
+        return m_text.sliced(tag.start + (tag.type == HtmlScanTokenType::EndTag ? 2 : 1), tag.nameLength);
     }
     // The quoted attribute values of the last tag returned, without their quotes: [start, end) each.
     const std::vector<std::pair<qsizetype, qsizetype>> &quotedValues() const { return m_values; }
 
 private:
-    void scanTag(HtmlToken &token, qsizetype lt, bool endTag);
+    void scanTag(HtmlScanToken &token, qsizetype lt, bool endTag);
     qsizetype rawTextEnd(qsizetype from) const;
 
     QStringView m_text;
