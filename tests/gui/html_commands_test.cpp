@@ -97,7 +97,9 @@ TEST_F(HtmlCommands, AnUnchangedDocumentIsSaidSoAndKeepsItsSelection)
 {
     winMain &w = openWindow();
     // Conversion leaves this equal; Format All would change it.
-    const QString html5 = QStringLiteral("<!DOCTYPE html>\r\n<p>x</p><div><p>y</p></div>");
+    const QString html5 = QStringLiteral(
+        "<!DOCTYPE html>\r\n<html lang=\"en\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
+        "content=\"width=device-width\"></head><body><p>x</p><div><p>y</p></div></body></html>");
     SourceEditor *editor = load(w, html5);
     editor->setSelectionByIndex(3, 7);
     prompts->expect(QStringLiteral("message"));
