@@ -46,14 +46,19 @@ const QString &legacy(int megabytes)
     return megabytes == 1 ? one : ten;
 }
 
-void BM_ConvertToHTML5(benchmark::State &state)
+// The whole conversion of text, timed.
+void runConversion(benchmark::State &state, const QString &text, const std::string &label)
 {
-    const QString &text = legacy(int(state.range(0)));
     QStringList log;
     for (auto _ : state)
         benchmark::DoNotOptimize(ConvertToHTML5(text, log));
-    state.SetLabel(std::to_string(state.range(0)) + " MB legacy page");
+    state.SetLabel(label);
     state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+
+void BM_ConvertToHTML5(benchmark::State &state)
+{
+    runConversion(state, legacy(int(state.range(0))), std::to_string(state.range(0)) + " MB legacy page");
 }
 BENCHMARK(BM_ConvertToHTML5)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
@@ -78,11 +83,7 @@ BENCHMARK(BM_OneCopyOfTheText)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 void BM_ConvertHtml5PrintPage(benchmark::State &state)
 {
     static const QString text = repeated(corpus("rust-book-print.html"), 10);
-    QStringList log;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ConvertToHTML5(text, log));
-    state.SetLabel("10 MB of the HTML5 print page");
-    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+    runConversion(state, text, "10 MB of the HTML5 print page");
 }
 BENCHMARK(BM_ConvertHtml5PrintPage)->Unit(benchmark::kMillisecond);
 
@@ -92,11 +93,7 @@ void BM_ConvertManyFontElements(benchmark::State &state)
     for (int i = 0; i < 100000; ++i)
         text += QStringLiteral("<font color=\"red\" size=\"2\">word</font> <FONT>x</FONT>\r\n");
     text += QStringLiteral("</body></html>");
-    QStringList log;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ConvertToHTML5(text, log));
-    state.SetLabel("100 000 font elements");
-    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+    runConversion(state, text, "100 000 font elements");
 }
 BENCHMARK(BM_ConvertManyFontElements)->Unit(benchmark::kMillisecond);
 
