@@ -1,7 +1,8 @@
 // The HTML5 conversion, the single-file export and the source PDF on real pages, beside the cost of one
 // copy of the text. Inputs are made from
 // the shared corpus at run time: the legacy XHTML page repeated to 1 MB and 10 MB (the two sizes show
-// whether the cost grows in step with the text); a page of 100 000 font elements; a 10 MB legacy page
+// whether the cost grows in step with the text); the HTML5 print page repeated to 10 MB; a page of
+// 100 000 font elements; a 10 MB legacy page
 // that names 300 generated local files (100 style sheets, 100 scripts, 100 images); and the source PDF of
 // the long print page, with its seconds and bytes per page.
 #include "bench_corpus.h"
@@ -45,14 +46,19 @@ const QString &legacy(int megabytes)
     return megabytes == 1 ? one : ten;
 }
 
-void BM_ConvertToHTML5(benchmark::State &state)
+// The whole conversion of text, timed.
+void runConversion(benchmark::State &state, const QString &text, const std::string &label)
 {
-    const QString &text = legacy(int(state.range(0)));
     QStringList log;
     for (auto _ : state)
         benchmark::DoNotOptimize(ConvertToHTML5(text, log));
-    state.SetLabel(std::to_string(state.range(0)) + " MB legacy page");
+    state.SetLabel(label);
     state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+
+void BM_ConvertToHTML5(benchmark::State &state)
+{
+    runConversion(state, legacy(int(state.range(0))), std::to_string(state.range(0)) + " MB legacy page");
 }
 BENCHMARK(BM_ConvertToHTML5)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
@@ -72,17 +78,22 @@ void BM_OneCopyOfTheText(benchmark::State &state)
 }
 BENCHMARK(BM_OneCopyOfTheText)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
+// An HTML5 page, indented throughout and full of code samples: the clean-up reads every tag and changes
+// almost none.
+void BM_ConvertHtml5PrintPage(benchmark::State &state)
+{
+    static const QString text = repeated(corpus("rust-book-print.html"), 10);
+    runConversion(state, text, "10 MB of the HTML5 print page");
+}
+BENCHMARK(BM_ConvertHtml5PrintPage)->Unit(benchmark::kMillisecond);
+
 void BM_ConvertManyFontElements(benchmark::State &state)
 {
     QString text = QStringLiteral("<html><head></head><body>\r\n");
     for (int i = 0; i < 100000; ++i)
         text += QStringLiteral("<font color=\"red\" size=\"2\">word</font> <FONT>x</FONT>\r\n");
     text += QStringLiteral("</body></html>");
-    QStringList log;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ConvertToHTML5(text, log));
-    state.SetLabel("100 000 font elements");
-    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+    runConversion(state, text, "100 000 font elements");
 }
 BENCHMARK(BM_ConvertManyFontElements)->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@
 #include "platform/source_editor.h"
 #include "visual/view_switching.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -31,6 +32,36 @@ QString leftExternalLine(const QStringList &values)
     if (values.size() > kNamedReferences)
         line += QStringLiteral(" and %1 more").arg(values.size() - kNamedReferences);
     return line;
+}
+
+// Asks, over the main window, whether the files outside the document's folder may be built in.
+bool mayBuildInOutsideFiles(const QStringList &paths)
+{
+    QStringList shown;
+    for (const QString &path : paths)
+        shown << QDir::toNativeSeparators(path);
+    return Prompts::instance().question(
+        QStringLiteral("This page uses files from outside its folder:") + kCrLf + shown.join(kCrLf) + kCrLf + kCrLf
+        + QStringLiteral("Build them into the export? No keeps them as references."));
+}
+
+// The lines of the success message after "Saved to:": what stayed a reference, and every file built in
+// from outside the document's folder.
+QString referenceLines(const SingleFileExport &result)
+{
+    QString lines;
+    if (!result.leftExternal.isEmpty())
+        lines += kCrLf + leftExternalLine(result.leftExternal);
+    if (!result.outsideKept.isEmpty())
+        lines += kCrLf + QStringLiteral("Kept as references, outside the document's folder: ")
+                 + result.outsideKept.join(QStringLiteral(", "));
+    if (!result.builtInFromOutside.isEmpty()) {
+        QStringList shown;
+        for (const QString &path : result.builtInFromOutside)
+            shown << QDir::toNativeSeparators(path);
+        lines += kCrLf + QStringLiteral("Built in from outside the document's folder: ") + shown.join(QStringLiteral(", "));
+    }
+    return lines;
 }
 
 } // namespace
@@ -54,16 +85,14 @@ bool FileExportSingleFile_Action(winMain &w)
             return true;
         path = withDefaultExtension(path, QStringLiteral(".html"));
 
-        const SingleFileExport result = ConvertToSingleFileHTML5(text, w.document().currentFile, w.conversionLog);
+        const SingleFileExport result =
+            ConvertToSingleFileHTML5(text, w.document().currentFile, w.conversionLog, mayBuildInOutsideFiles);
         if (result.error)
             throw AppError(*result.error);
         DocumentFile::write(path, result.text, DocumentFile::Encoding::Utf8);
 
-        QString done = QStringLiteral("Single file HTML5 export completed successfully!") + kCrLf
-                       + QStringLiteral("Saved to: ") + QFileInfo(path).fileName();
-        if (!result.leftExternal.isEmpty())
-            done += kCrLf + leftExternalLine(result.leftExternal);
-        message(done);
+        message(QStringLiteral("Single file HTML5 export completed successfully!") + kCrLf
+                + QStringLiteral("Saved to: ") + QFileInfo(path).fileName() + referenceLines(result));
     } catch (...) {
         message(QStringLiteral("Error exporting single file HTML5: ") + currentExceptionMessage());
     }

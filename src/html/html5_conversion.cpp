@@ -70,6 +70,69 @@ int legacyDoctypeAt(QStringView t, qsizetype i)
     return -1;
 }
 
+// ---- document structure ----
+
+// The start of a page as a browser reads it, up to the body: where its document type, html start tag and
+// first head start tag end, and whether a meta element there declares the charset or the viewport. Text,
+// comments, scripts and other raw text hold no tags, so a page that only mentions "charset" declares none.
+struct HeadScan {
+    qsizetype doctypeEnd = -1; // just past the document type
+    qsizetype htmlEnd = -1;    // just past the first html start tag
+    qsizetype headStart = -1;  // the first head start tag: its "<"
+    qsizetype headEnd = -1;    // and just past its ">"
+    bool declaresCharset = false;
+    bool declaresViewport = false;
+};
+
+QStringView valueOf(QStringView tag, const std::optional<AttributeValue> &v)
+{
+    return v ? tag.sliced(v->valueStart, v->valueEnd - v->valueStart).trimmed() : QStringView();
+}
+
+HeadScan scanHead(QStringView t)
+{
+    HeadScan scan;
+    HtmlScanner scanner(t);
+    HtmlScanToken token;
+    while (scanner.next(token)) {
+        if (token.type == HtmlScanTokenType::Declaration) {
+            if (scan.doctypeEnd < 0 && token.complete && textAt(t, token.start, u"<!doctype"))
+                scan.doctypeEnd = token.end;
+            continue;
+        }
+        if (token.type == HtmlScanTokenType::EndTag) {
+            if (equalsIgnoringCase(scanner.name(token), u"head"))
+                break;
+            continue;
+        }
+        if (token.type != HtmlScanTokenType::StartTag)
+            continue;
+        if (!token.complete)
+            break; // the rest of the text is this tag
+        const QStringView name = scanner.name(token);
+        const QStringView tag = t.sliced(token.start, token.end - token.start);
+        if (equalsIgnoringCase(name, u"body")) {
+            break;
+        } else if (equalsIgnoringCase(name, u"html")) {
+            if (scan.htmlEnd < 0)
+                scan.htmlEnd = token.end;
+        } else if (equalsIgnoringCase(name, u"head")) {
+            if (scan.headStart < 0) {
+                scan.headStart = token.start;
+                scan.headEnd = token.end;
+            }
+        } else if (equalsIgnoringCase(name, u"meta")) {
+            const QStringView equiv = valueOf(tag, attributeIn(tag, u"http-equiv"));
+            scan.declaresCharset = scan.declaresCharset || attributeIn(tag, u"charset")
+                                   || (equalsIgnoringCase(equiv, u"content-type")
+                                       && indexOfIgnoringCase(valueOf(tag, attributeIn(tag, u"content")), u"charset") >= 0);
+            scan.declaresViewport =
+                scan.declaresViewport || equalsIgnoringCase(valueOf(tag, attributeIn(tag, u"name")), u"viewport");
+        }
+    }
+    return scan;
+}
+
 // ---- elements ----
 
 struct ElementRule {
@@ -342,6 +405,24 @@ QString tagWithDeclaration(QStringView tag, qsizetype q, qsizetype attrEnd, cons
     return out;
 }
 
+// Whether the tag at lt is one whose width and height HTML5 made obsolete (tables and their parts, rules,
+// preformatted text). Images, media, canvases, frames, embedded objects and inputs keep theirs: a canvas
+// sized by CSS alone stretches its default bitmap. Any other element keeps them too.
+template <typename Text>
+bool hasObsoleteSize(const Text &t, qsizetype lt)
+{
+    static constexpr QStringView names[] = {u"table", u"thead", u"tbody", u"tfoot", u"tr", u"td",
+                                            u"th",    u"col",   u"colgroup", u"hr", u"pre"};
+    QString name;
+    for (qsizetype i = lt + 1; i < t.size() && name.size() <= 8; ++i) {
+        const QChar c = t.at(i);
+        if (isHtmlSpace(c) || c == u'/' || c == u'>')
+            break;
+        name += c;
+    }
+    return std::any_of(std::begin(names), std::end(names), [&](QStringView n) { return equalsIgnoringCase(name, n); });
+}
+
 struct AttributeRow {
     QStringView name;
     QStringView property; // empty: the attribute is removed
@@ -379,45 +460,33 @@ qsizetype findCleanupMark(QStringView part, qsizetype from)
     return screenedSearch(part, from, n - 1, screen, at);
 }
 
-// Appends part, which holds no raw content and no comment, cleaned: empty double-quoted values removed
-// and runs of spaces made one (a space after a written space goes), copying clean stretches whole.
-void appendCleaned(QString &out, QStringView part)
+// Appends the tag [token.start, token.end) cleaned: an attribute's empty double-quoted value ("=" right
+// before it) leaves its bare name, and a run of spaces between the attributes becomes one space. What stands
+// inside a quoted value (values holds them, [start, end) each, in order) is copied as written.
+void appendCleanedTag(QString &out, QStringView t, const HtmlScanToken &token,
+                      const std::vector<std::pair<qsizetype, qsizetype>> &values)
 {
-    const qsizetype n = part.size();
-    qsizetype start = 0; // what is not written yet
-    // Where a stretch begins after something left out, its spaces go when the text written ends with one.
-    const auto dropSpacesAfterWrittenSpace = [&] {
-        if (!out.isEmpty() && out.back() == u' ')
-            while (start < n && part[start] == u' ')
-                ++start;
+    const auto appendMarkup = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i)
+            if (t[i] != u' ' || out.back() != u' ')
+                out += t[i];
     };
-    dropSpacesAfterWrittenSpace();
-    for (qsizetype i = findCleanupMark(part, start); i >= 0; i = findCleanupMark(part, start)) {
-        if (part[i] == u' ') {
-            // The first space stays, those right after it go.
-            out += part.sliced(start, i + 1 - start);
-            for (start = i + 1; start < n && part[start] == u' ';)
-                ++start;
+    qsizetype done = token.start;
+    for (const auto &[start, end] : values) {
+        if (end > token.end)
+            break;
+        const bool emptyDoubleQuoted = start == end && start >= token.start + 2 && t[start - 1] == u'"' && t[start - 2] == u'='
+                                       && end < token.end && t[end] == u'"';
+        if (emptyDoubleQuoted) {
+            appendMarkup(done, start - 2);
+            done = end + 1;
         } else {
-            out += part.sliced(start, i - start);
-            start = i + 3;
-            dropSpacesAfterWrittenSpace();
+            appendMarkup(done, start);
+            out += t.sliced(start, end - start);
+            done = end;
         }
     }
-    out += part.sliced(start);
-}
-
-// The comments that lie in [from, to): pairs of start and end (end past "-->", or to when unclosed).
-template <typename Fn>
-void forEachComment(QStringView t, qsizetype from, qsizetype to, Fn fn)
-{
-    const QStringView part = t.first(to); // no search runs past the stretch
-    for (qsizetype c = findExactly(part, u"<!--", from); c >= 0; c = findExactly(part, u"<!--", c)) {
-        const qsizetype close = findExactly(part, u"-->", c + 4);
-        const qsizetype end = close < 0 ? to : close + 3;
-        fn(c, end);
-        c = end;
-    }
+    appendMarkup(done, token.end);
 }
 
 } // namespace
@@ -536,48 +605,34 @@ QString EnsureHTML5Structure(const QString &text, QStringList &log)
         }
     }
 
-    const auto findHead = [&](qsizetype from) {
-        for (qsizetype p = findIgnoringCase(t, u"<head", from); p >= 0; p = findIgnoringCase(t, u"<head", p + 1))
-            if (p + 5 < t.size() && (t[p + 5] == u'>' || isHtmlSpace(t[p + 5])))
-                return p;
-        return qsizetype(-1);
-    };
-    const QString viewportLine =
-        kCrLf + QStringLiteral("    <meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">");
-    const bool hasHead = findHead(0) >= 0;
-    const qsizetype firstCharset = findIgnoringCase(t, u"charset");
-    const bool hasCharset = firstCharset >= 0;
-    const bool wantsViewport = hasHead && findIgnoringCase(t, u"viewport") < 0;
-
-    // A UTF-8 charset line after each head start tag, when the document declares no charset; the viewport
-    // line then follows the first of them.
-    bool charsetAdded = false;
-    if (!hasCharset && hasHead) {
-        for (qsizetype p = findHead(0); p >= 0; p = findHead(p + 1)) {
-            const qsizetype gt = t.indexOf(u'>', p);
-            if (gt < 0)
-                break;
-            if (gt == p + 5)
-                edits.push_back({p, gt + 1, QStringLiteral("<head>")});
-            QString line = kCrLf + QStringLiteral("    <meta charset=\"UTF-8\">");
-            if (!charsetAdded && wantsViewport)
-                line += viewportLine;
-            edits.push_back({gt + 1, gt + 1, line});
-            charsetAdded = true;
+    // The charset and viewport lines go after the head's start tag, only where no meta element declares
+    // them; a page without a head gets one.
+    const HeadScan head = scanHead(t);
+    QString lines;
+    if (!head.declaresCharset)
+        lines += kCrLf + QStringLiteral("    <meta charset=\"UTF-8\">");
+    if (!head.declaresViewport)
+        lines += kCrLf + QStringLiteral("    <meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">");
+    if (!lines.isEmpty()) {
+        if (head.headStart >= 0) {
+            if (head.headEnd == head.headStart + 6) // "<HEAD>" is written in lower case
+                edits.push_back({head.headStart, head.headEnd, QStringLiteral("<head>") + lines});
+            else
+                edits.push_back({head.headEnd, head.headEnd, lines});
+        } else {
+            const QString made = QStringLiteral("<head>") + lines + kCrLf + QStringLiteral("</head>");
+            if (head.htmlEnd >= 0)
+                edits.push_back({head.htmlEnd, head.htmlEnd, kCrLf + made});
+            else if (head.doctypeEnd >= 0)
+                edits.push_back({head.doctypeEnd, head.doctypeEnd, kCrLf + made});
+            else
+                edits.push_back({0, 0, made + kCrLf});
+            success("Added head element");
         }
-        if (charsetAdded)
+        if (!head.declaresCharset)
             success("Added UTF-8 charset declaration");
-    }
-
-    // Otherwise the viewport line after the tag that holds the first "charset".
-    if (wantsViewport && charsetAdded) {
-        success("Added responsive viewport meta tag");
-    } else if (wantsViewport && hasCharset) {
-        const qsizetype gt = t.indexOf(u'>', firstCharset);
-        if (gt >= 0) {
-            edits.push_back({gt + 1, gt + 1, viewportLine});
+        if (!head.declaresViewport)
             success("Added responsive viewport meta tag");
-        }
     }
 
     if (edits.empty())
@@ -667,8 +722,8 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log)
 QString ConvertAttributeToStyle(const QString &text, QStringView attribute, QStringView property, QStringList &log)
 {
     const QString nameEq = attribute.toString() + QLatin1Char('=');
-    const bool pixels = attribute.compare(u"width", Qt::CaseInsensitive) == 0
-                        || attribute.compare(u"height", Qt::CaseInsensitive) == 0;
+    const bool sizes = attribute.compare(u"width", Qt::CaseInsensitive) == 0
+                       || attribute.compare(u"height", Qt::CaseInsensitive) == 0;
     Rewrite r(text);
     qsizetype from = 0;
     while (true) {
@@ -677,8 +732,9 @@ QString ConvertAttributeToStyle(const QString &text, QStringView attribute, QStr
             break;
         const qsizetype lt = r.tagStartBefore(q);
         const auto value = attributeValueAt(r, q + nameEq.size(), r.size());
-        if (lt < 0 || !value) {
-            from = q + 1; // not an attribute of a tag, or no value: passed over
+        if (lt < 0 || !value || (sizes && !hasObsoleteSize(r, lt))) {
+            // Not an attribute of a tag, no value, or a size HTML5 keeps as an attribute: passed over.
+            from = q + 1;
             continue;
         }
         const qsizetype gt = r.indexOf(u'>', value->end);
@@ -686,7 +742,7 @@ QString ConvertAttributeToStyle(const QString &text, QStringView attribute, QStr
             break;
         const QStringView tag = r.view(lt, gt + 1);
         QString valueText = r.view(value->valueStart, value->valueEnd).toString();
-        if (pixels && isBareNumber(valueText))
+        if (sizes && isBareNumber(valueText))
             valueText += QStringLiteral("px");
         const QString declaration = property.toString() + QStringLiteral(": ") + valueText + QLatin1Char(';');
         const QString newTag = tagWithDeclaration(tag, q - lt, value->end - lt, declaration);
@@ -745,25 +801,32 @@ void AddSemanticSuggestions(const QString &text, QStringList &log)
 
 QString CleanupHTML5(const QString &text, QStringList &log)
 {
+    // Only tags are cleaned: text, comments, raw text (scripts, styles, text areas, titles) and attribute
+    // values stay as written. A tag is rewritten only when it holds a mark; the next mark in the text is
+    // looked for ahead of the tags, each stretch searched once.
     const QStringView t(text);
-    QString out = takeBuffer(text.size());
-    // Between raw elements: the markup with its comments, which stay as written.
-    const auto cleanMarkup = [&](qsizetype from, qsizetype to) {
-        forEachComment(t, from, to, [&](qsizetype c, qsizetype end) {
-            appendCleaned(out, t.sliced(from, c - from));
-            out += t.sliced(c, end - c);
-            from = end;
-        });
-        appendCleaned(out, t.sliced(from, to - from));
-    };
-    qsizetype done = 0;
-    for (const RawElement &e : FindRawElements(t)) {
-        cleanMarkup(done, e.contentStart);
-        out += t.sliced(e.contentStart, e.contentEnd - e.contentStart);
-        done = e.contentEnd;
+    QString out;
+    qsizetype copied = 0;
+    qsizetype mark = findCleanupMark(t, 0);
+    HtmlScanner scanner(t);
+    HtmlScanToken token;
+    while (mark >= 0 && scanner.next(token)) {
+        if ((token.type != HtmlScanTokenType::StartTag && token.type != HtmlScanTokenType::EndTag) || !token.complete)
+            continue;
+        if (mark < token.start && (mark = findCleanupMark(t, token.start)) < 0)
+            break;
+        if (mark >= token.end)
+            continue;
+        if (copied == 0)
+            out = takeBuffer(text.size());
+        out += t.sliced(copied, token.start - copied);
+        appendCleanedTag(out, t, token, scanner.quotedValues());
+        copied = token.end;
     }
-    cleanMarkup(done, t.size());
     LogConversion(log, QStringLiteral("success"), QStringLiteral("Cleaned up HTML structure"));
+    if (copied == 0)
+        return text;
+    out += t.sliced(copied);
     if (out != text)
         return out;
     giveBuffer(std::move(out));

@@ -31,9 +31,11 @@ Html5Conversion ConvertToHTML5(const QString &text, QStringList &log);
 // Replaces the five legacy document types (from "<!DOCTYPE" through its ">", over several lines too) by
 // "<!DOCTYPE html>"; a document without any "<!DOCTYPE" gets it in front.
 QString ConvertDoctype(const QString &text, QStringList &log);
-// Gives the first html start tag lang="en" (unless it names a language already), and, when the document
-// declares no charset, a UTF-8 charset line after every head start tag and a viewport line after the tag
-// that holds the first "charset".
+// Gives the first html start tag lang="en" (unless it names a language already), and puts a UTF-8
+// charset line and a viewport line after the head's start tag, each unless a meta element before the body
+// declares it (a charset attribute or a content-type charset; a viewport name). Text, comments and raw
+// text that only mention them declare nothing. A page without a head gets one, after its html start tag,
+// else after its document type, else in front.
 QString EnsureHTML5Structure(const QString &text, QStringList &log);
 
 // The element and attribute steps take the text by value: a caller that hands its text over lets the
@@ -46,19 +48,21 @@ QString ConvertDeprecatedElements(QString text, QStringList &log);
 QString ReplaceTagWithAttributes(const QString &text, QStringView oldName, QStringView newNameText);
 
 // bgcolor, text, align, valign, width and height moved into the style attribute; border, cellpadding and
-// cellspacing removed.
+// cellspacing removed. Width and height move only off the elements that lost them in HTML5 (tables and
+// their parts, hr, pre): images, video, canvas, iframe, embed, object, source and input keep theirs.
 QString RemoveDeprecatedAttributes(QString text, QStringList &log);
 // Moves each attribute of that name (written name=value, white space before the name, inside a tag) into
-// a declaration of property in the tag's style attribute. An attribute less than 50 characters after the
-// start of the tag just rewritten is passed over.
+// a declaration of property in the tag's style attribute; width and height only where they are obsolete.
+// An attribute less than 50 characters after the start of the tag just rewritten is passed over.
 QString ConvertAttributeToStyle(const QString &text, QStringView attribute, QStringView property, QStringList &log);
 // Deletes each attribute of that name with its value and the spaces before it.
 QString RemoveAttribute(const QString &text, QStringView attribute);
 
 // Hints towards semantic elements (header, footer, nav, aside, article); the text is not changed.
 void AddSemanticSuggestions(const QString &text, QStringList &log);
-// Empty double-quoted attribute values become bare names and runs of spaces one space, except in the
-// content of pre, textarea, script and style elements and in comments.
+// Inside tags only: an empty double-quoted attribute value ("=" right before it) becomes the bare name,
+// and a run of spaces between attributes one space. Text, comments, raw text (script, style, textarea,
+// title...) and attribute values stay exactly as written.
 QString CleanupHTML5(const QString &text, QStringList &log);
 
 // The number of non-overlapping occurrences of search in text, letter case ignored.

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstring>
 #include <utility>
 
 using namespace markuptext;
@@ -30,6 +31,29 @@ bool isRelativeReference(const QString &value)
     if (value.size() >= 3 && value[1] == u':')
         return false;
     return !startsWithIgnoringCase(value, u"file:");
+}
+
+// Whether a path (as written, or resolved) has a part with a hidden name: one that begins with ".", other
+// than "." and "..".
+bool hasHiddenPart(QStringView path)
+{
+    for (const QStringView part : path.split(u'/')) {
+        if (part.startsWith(u'.') && part != u"." && part != u"..")
+            return true;
+    }
+    return false;
+}
+
+// The part of a resolved path below the deepest folder it shares with folder: for a file in folder's tree
+// its path from there, for one outside it the path from their common folder.
+QString partBeyondSharedFolder(const QString &path, const QString &folder)
+{
+    const QStringList a = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QStringList b = folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    qsizetype shared = 0;
+    while (shared < a.size() && shared < b.size() && a[shared] == b[shared])
+        ++shared;
+    return a.mid(shared).join(QLatin1Char('/'));
 }
 
 // The style element that takes the place of a link to a style sheet.
@@ -137,22 +161,109 @@ QString ResolveFilePath(const QString &value, const QString &documentFile)
     return QDir::toNativeSeparators(folder + QLatin1Char('/') + value);
 }
 
-std::optional<QByteArray> ResourceReader::readBytes(const QString &value)
+bool isImageData(const QByteArray &bytes)
 {
-    if (!m_documentFile.isEmpty() && isRelativeReference(value) && !value.contains(QChar(0))) {
-        try {
-            return DocumentFile::readRegularFile(ResolveFilePath(value, m_documentFile), kMaxResourceBytes);
-        } catch (const AppError &) {
-            // Missing, unreadable, not a regular file or too large: it stays a reference.
+    const auto at = [&](qsizetype i, const char *magic) {
+        return bytes.size() >= i + qsizetype(std::strlen(magic)) && std::memcmp(bytes.constData() + i, magic, std::strlen(magic)) == 0;
+    };
+    if (at(0, "\x89PNG\r\n\x1a\n") || at(0, "\xFF\xD8\xFF") || at(0, "GIF87a") || at(0, "GIF89a")
+        || (at(0, "RIFF") && at(8, "WEBP")) || (at(4, "ftypavi") && bytes.size() >= 12))
+        return true;
+    // Bitmaps: "BM", then after the file header the size of a known information header.
+    if (at(0, "BM") && bytes.size() >= 18) {
+        const uchar *h = reinterpret_cast<const uchar *>(bytes.constData()) + 14;
+        const quint32 infoSize = h[0] | (h[1] << 8) | (h[2] << 16) | (quint32(h[3]) << 24);
+        for (const quint32 known : {12u, 40u, 52u, 56u, 64u, 108u, 124u})
+            if (infoSize == known)
+                return true;
+    }
+    // Icons and cursors: reserved 0, type 1 or 2, then at least one image.
+    if (bytes.size() >= 6 && bytes[0] == 0 && bytes[1] == 0 && (bytes[2] == 1 || bytes[2] == 2) && bytes[3] == 0
+        && (bytes[4] != 0 || bytes[5] != 0))
+        return true;
+    // SVG: text (no NUL) whose first markup, after a byte-order mark, white space, an XML declaration,
+    // comments or a document type, is an svg element.
+    if (bytes.contains('\0'))
+        return false;
+    const QByteArray head = bytes.left(4096);
+    const qsizetype svg = head.indexOf("<svg");
+    if (svg < 0)
+        return false;
+    qsizetype i = head.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (i < svg) {
+        const char c = head[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++i;
+        } else if (head.mid(i, 4) == "<!--") {
+            const qsizetype end = head.indexOf("-->", i + 4);
+            if (end < 0)
+                return false;
+            i = end + 3;
+        } else if (head.mid(i, 2) == "<?" || head.mid(i, 2) == "<!") {
+            const qsizetype end = head.indexOf('>', i);
+            if (end < 0)
+                return false;
+            i = end + 1;
+        } else {
+            return false;
         }
     }
-    leave(value);
-    return std::nullopt;
+    return i == svg;
 }
 
-QString ResourceReader::ReadExternalFile(const QString &value)
+ResourceReader::ResourceReader(QString documentFile, QStringList outsideAllowed)
+    : m_documentFile(std::move(documentFile)), m_outsideAllowed(std::move(outsideAllowed))
 {
-    const std::optional<QByteArray> bytes = readBytes(value);
+    if (!m_documentFile.isEmpty())
+        m_folder = QDir(QFileInfo(QDir::fromNativeSeparators(m_documentFile)).absolutePath()).canonicalPath();
+}
+
+std::optional<QByteArray> ResourceReader::readBytes(const QString &value, ResourceKind kind)
+{
+    if (m_folder.isEmpty() || !isRelativeReference(value) || value.contains(QChar(0)) || hasHiddenPart(value)) {
+        leave(value);
+        return std::nullopt;
+    }
+    // The file the value leads to, every link followed.
+    const QFileInfo info(ResolveFilePath(value, m_documentFile));
+    const QString path = info.canonicalFilePath();
+    if (path.isEmpty() || hasHiddenPart(partBeyondSharedFolder(path, m_folder))) {
+        leave(value);
+        return std::nullopt;
+    }
+    const bool inside = path.startsWith(m_folder.endsWith(QLatin1Char('/')) ? m_folder : m_folder + QLatin1Char('/'));
+    if (!inside && !m_outsideAllowed.contains(path)) {
+        if (!info.isFile() || info.size() > kMaxResourceBytes) {
+            leave(value); // would not be read if allowed: not worth a question
+        } else {
+            if (!m_outsideFound.contains(path))
+                m_outsideFound.append(path);
+            if (!m_outsideKept.contains(value))
+                m_outsideKept.append(value);
+        }
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    try {
+        bytes = DocumentFile::readRegularFile(path, kMaxResourceBytes);
+    } catch (const AppError &) {
+        // Missing, unreadable, not a regular file or too large: it stays a reference.
+        leave(value);
+        return std::nullopt;
+    }
+    const bool fits = kind == ResourceKind::Image ? isImageData(bytes) : !bytes.contains('\0');
+    if (!fits) {
+        leave(value);
+        return std::nullopt;
+    }
+    if (!inside && !m_builtInFromOutside.contains(path))
+        m_builtInFromOutside.append(path);
+    return bytes;
+}
+
+QString ResourceReader::ReadExternalFile(const QString &value, ResourceKind kind)
+{
+    const std::optional<QByteArray> bytes = readBytes(value, kind);
     if (!bytes)
         return {};
     if (bytes->isEmpty()) {
@@ -196,7 +307,7 @@ QString InlineExternalCSS(const QString &text, ResourceReader &files)
         const QString href = ExtractHrefFromLink(tag);
         if (href.isEmpty() || startsWithIgnoringCase(href, u"http"))
             continue;
-        const QString css = files.ReadExternalFile(href);
+        const QString css = files.ReadExternalFile(href, ResourceKind::StyleSheet);
         if (css.isEmpty())
             continue;
         out.replace(i, gt + 1, styleElement(tag, css));
@@ -223,14 +334,22 @@ QString InlineExternalJavaScript(const QString &text, ResourceReader &files)
         const QString src = ExtractSrcFromScript(tag);
         if (src.isEmpty() || startsWithIgnoringCase(src, u"http"))
             continue;
-        const QString js = files.ReadExternalFile(src);
+        const QString js = files.ReadExternalFile(src, ResourceKind::Script);
         if (js.isEmpty())
             continue;
         out.replace(i, pos,
-                    QStringLiteral("<script type=\"text/javascript\">") + kCrLf + escapeEndTag(js, u"</script") + kCrLf
+                    QStringLiteral("<script type=\"text/javascript\">") + kCrLf + inlineScriptText(js) + kCrLf
                         + QStringLiteral("</script>"));
     }
     return out.result();
+}
+
+QString inlineScriptText(const QString &script)
+{
+    QString text = escapeEndTag(script, u"</script");
+    if (text.contains(QLatin1String("<!--")))
+        text += kCrLf + QStringLiteral("//-->");
+    return text;
 }
 
 QString ConvertImagesToBase64(const QString &text, ResourceReader &files)
@@ -257,7 +376,7 @@ QString ConvertImagesToBase64(const QString &text, ResourceReader &files)
 
 QString ConvertImageToBase64(const QString &value, ResourceReader &files)
 {
-    const std::optional<QByteArray> bytes = files.readBytes(value);
+    const std::optional<QByteArray> bytes = files.readBytes(value, ResourceKind::Image);
     if (!bytes)
         return {};
     const QString name = value.mid(value.lastIndexOf(QLatin1Char('/')) + 1);
@@ -352,26 +471,41 @@ QString DeclareUtf8(const QString &text)
     return out.result();
 }
 
-SingleFileExport ConvertToSingleFileHTML5(const QString &text, const QString &documentFile, QStringList &log)
+namespace {
+// The steps that build files into the page.
+QString buildInFiles(const QString &text, ResourceReader &files)
+{
+    probeConversionStep(QStringLiteral("InlineExternalCSS"));
+    QString t = InlineExternalCSS(text, files);
+    probeConversionStep(QStringLiteral("InlineExternalJavaScript"));
+    advance(t, InlineExternalJavaScript(t, files));
+    probeConversionStep(QStringLiteral("ConvertImagesToBase64"));
+    advance(t, ConvertImagesToBase64(t, files));
+    return t;
+}
+} // namespace
+
+SingleFileExport ConvertToSingleFileHTML5(const QString &text, const QString &documentFile, QStringList &log,
+                                          const OutsideFilesQuestion &askOutside)
 {
     const BufferRun run;
     try {
-        Html5Conversion converted = ConvertToHTML5(text, log);
+        const Html5Conversion converted = ConvertToHTML5(text, log);
         if (converted.error)
-            return {text, converted.error, {}};
+            return {text, converted.error, {}, {}, {}};
+        // Files outside the document's folder are found on a first run that reads none of them; when the
+        // user lets them be read, the steps run again with those files allowed.
         ResourceReader files(documentFile);
-        QString t = std::move(converted.text);
-        probeConversionStep(QStringLiteral("InlineExternalCSS"));
-        advance(t, InlineExternalCSS(t, files));
-        probeConversionStep(QStringLiteral("InlineExternalJavaScript"));
-        advance(t, InlineExternalJavaScript(t, files));
-        probeConversionStep(QStringLiteral("ConvertImagesToBase64"));
-        advance(t, ConvertImagesToBase64(t, files));
+        QString t = buildInFiles(converted.text, files);
+        if (!files.outsideFound().isEmpty() && askOutside && askOutside(files.outsideFound())) {
+            files = ResourceReader(documentFile, files.outsideFound());
+            advance(t, buildInFiles(converted.text, files));
+        }
         probeConversionStep(QStringLiteral("OptimizeSingleFileHTML"));
         advance(t, OptimizeSingleFileHTML(t));
         advance(t, DeclareUtf8(t));
-        return {std::move(t), std::nullopt, files.leftExternal()};
+        return {std::move(t), std::nullopt, files.leftExternal(), files.outsideKept(), files.builtInFromOutside()};
     } catch (...) {
-        return {text, currentExceptionMessage(), {}};
+        return {text, currentExceptionMessage(), {}, {}, {}};
     }
 }

@@ -3,6 +3,7 @@
 // and the source's PDF pages read back with Qt PDF.
 #include "app/change_tests.h"
 #include "app/loading.h"
+#include "document/markdown.h"
 #include "html/html5_conversion.h"
 #include "html/printing.h"
 #include "html/single_file_export.h"
@@ -13,6 +14,7 @@
 #include "support/window_fixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPdfDocument>
 #include <QSignalBlocker>
@@ -97,7 +99,9 @@ TEST_F(HtmlCommands, AnUnchangedDocumentIsSaidSoAndKeepsItsSelection)
 {
     winMain &w = openWindow();
     // Conversion leaves this equal; Format All would change it.
-    const QString html5 = QStringLiteral("<!DOCTYPE html>\r\n<p>x</p><div><p>y</p></div>");
+    const QString html5 = QStringLiteral(
+        "<!DOCTYPE html>\r\n<html lang=\"en\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
+        "content=\"width=device-width\"></head><body><p>x</p><div><p>y</p></div></body></html>");
     SourceEditor *editor = load(w, html5);
     editor->setSelectionByIndex(3, 7);
     prompts->expect(QStringLiteral("message"));
@@ -159,6 +163,96 @@ TEST_F(HtmlCommands, AMarkdownImportKeepsItsCode)
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("four  spaces")));
     EXPECT_TRUE(text.contains(QStringLiteral("<meta charset=\"UTF-8\">")));
+}
+
+// A Markdown page opened as the program opens it: the conversion adds the document type, the language and,
+// right after the head's start tag, the charset and viewport lines; the body is the converted Markdown as
+// it was, also where its text speaks of "charset" (before a code element); the page is then formatted.
+TEST_F(HtmlCommands, AMarkdownPageGetsItsDeclarationsInTheHead)
+{
+    const QByteArray corpusPage = readBytes(testsupport::corpusPath(QStringLiteral("node-fs-api.md")));
+    ASSERT_GT(corpusPage.size(), 1000);
+    const struct {
+        const char *name;
+        QByteArray markdown;
+    } pages[] = {
+        {"node-fs-api.md", corpusPage},
+        {"encodings.md", "# Encodings\n\nThe charset of a page is named in its `head`:\n\n"
+                         "    <meta charset=\"utf-8\">\n\nSee *Content-Type*.\n"},
+    };
+    for (const auto &p : pages) {
+        QString markdown = QString::fromUtf8(p.markdown);
+        markdown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        MarkdownDocument compiled(markdown, MarkdownDocument::kDefaultFlags);
+        ASSERT_TRUE(compiled.Compile(MarkdownDocument::kDefaultFlags)) << p.name;
+        const QString page = MarkdownPage(compiled.CSS(), compiled.Document());
+        const QString start = QStringLiteral("<html>\r\n<head>");
+        ASSERT_TRUE(page.startsWith(start)) << p.name;
+        const QString converted =
+            "<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n    <meta charset=\"UTF-8\">\r\n    <meta name=\"viewport\" "
+            "content=\"width=device-width, initial-scale=1.0\">"
+            + page.mid(start.size());
+
+        winMain &w = openWindow();
+        prompts->expect(QStringLiteral("openFile"), writeDoc(QLatin1String(p.name), p.markdown));
+        EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileLoad")));
+        const QString text = w.ScintillaControlMBS1()->documentText();
+        EXPECT_TRUE(text == FormatAll(FormatAll(converted))) << p.name << "\n" << text.left(600).toStdString();
+        EXPECT_EQ(text.count(QStringLiteral("<meta charset=\"UTF-8\">")), 1) << p.name;
+    }
+}
+
+// Files outside the document's folder: one question over the program before any is read; No keeps them as
+// references and names them, Yes builds them in and names every one. Hidden files and bytes that are no
+// image are never built in, and asked about never.
+TEST_F(HtmlCommands, SingleFileExportAsksBeforeBuildingInFilesFromOutsideItsFolder)
+{
+    for (const char *folder : {"site/.git", "shared"})
+        QDir().mkpath(docPath(QLatin1String(folder)));
+    const QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    writeDoc(QStringLiteral("outside.css"), "b{}");
+    writeDoc(QStringLiteral("shared/logo.png"), png);
+    writeDoc(QStringLiteral("site/.git/secret.css"), "secret{}");
+    writeDoc(QStringLiteral("site/fake.png"), "not a picture");
+    ASSERT_TRUE(QFile::link(docPath(QStringLiteral("outside.css")), docPath(QStringLiteral("site/linked.css"))));
+    const QString html = QStringLiteral("<html lang=\"en\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=1\">\r\n"
+                                        "<link rel=\"stylesheet\" href=\"../outside.css\">\r\n<link rel=\"stylesheet\" href=\"linked.css\">\r\n"
+                                        "<link rel=\"stylesheet\" href=\".git/secret.css\">\r\n</head><body><img src=\"fake.png\" alt=\"a\">"
+                                        "<img src=\"../shared/logo.png\" alt=\"b\"></body></html>");
+    const QString source = QStringLiteral("<!DOCTYPE html>\r\n") + html;
+    winMain &w = openSavedWindow(source, QStringLiteral("site/page.html"));
+    const QString outsideCss = QFileInfo(docPath(QStringLiteral("outside.css"))).canonicalFilePath();
+    const QString logo = QFileInfo(docPath(QStringLiteral("shared/logo.png"))).canonicalFilePath();
+    const QString target = docPath(QStringLiteral("export.html"));
+    const QString generated = QStringLiteral(
+        "<!DOCTYPE html>\r\n<!-- This is a single-file HTML5 export generated by Zovezur HTML Editor -->\r\n\r\n");
+
+    prompts->expect(QStringLiteral("saveFile"), target).expect(QStringLiteral("question"), false).expect(QStringLiteral("message"));
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileExportSingleFile")));
+    EXPECT_EQ(prompts->shownKinds(), (QStringList{"saveFile", "question", "message"}));
+    EXPECT_EQ(prompts->shown()[1].text, "This page uses files from outside its folder:\r\n" + outsideCss + "\r\n" + logo
+                                            + "\r\n\r\nBuild them into the export? No keeps them as references.");
+    EXPECT_EQ(readBytes(target), (generated + html).toUtf8());
+    EXPECT_EQ(prompts->messages().last(),
+              QStringLiteral("Single file HTML5 export completed successfully!\r\nSaved to: export.html\r\n"
+                             "Kept as references, not embedded: .git/secret.css, fake.png\r\n"
+                             "Kept as references, outside the document's folder: ../outside.css, linked.css, ../shared/logo.png"));
+
+    prompts->expect(QStringLiteral("saveFile"), target).expect(QStringLiteral("question"), true).expect(QStringLiteral("message"));
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileExportSingleFile")));
+    const QString style = QStringLiteral("<style type=\"text/css\">\r\nb{}\r\n</style>");
+    EXPECT_EQ(readBytes(target),
+              (generated
+               + "<html lang=\"en\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=1\">\r\n" + style
+               + "\r\n" + style + "\r\n<link rel=\"stylesheet\" href=\".git/secret.css\">\r\n</head><body>"
+               "<img src=\"fake.png\" alt=\"a\"><img src=\"data:image/png;base64,iVBORw0KGgoAAAANSUhEUg==\" alt=\"b\">"
+               "</body></html>")
+                  .toUtf8());
+    EXPECT_EQ(prompts->messages().last(),
+              "Single file HTML5 export completed successfully!\r\nSaved to: export.html\r\n"
+              "Kept as references, not embedded: .git/secret.css, fake.png\r\n"
+              "Built in from outside the document's folder: " + outsideCss + ", " + logo);
+    EXPECT_EQ(w.ScintillaControlMBS1()->documentText(), source);
 }
 
 TEST_F(HtmlCommands, SingleFileExportWritesOnlyTheChosenFile)

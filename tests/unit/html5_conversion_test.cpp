@@ -78,29 +78,58 @@ TEST(Html5Conversion, DocumentType)
 TEST(Html5Conversion, DocumentStructure)
 {
     const QString lang = ok("Added lang attribute to html element");
+    const QString head = ok("Added head element");
     const QString charset = ok("Added UTF-8 charset declaration");
     const QString viewport = ok("Added responsive viewport meta tag");
+    const QString madeHead = "<head>" + charsetLine + viewportLine + "\r\n</head>";
     runTable(
         {
             {"a plain page", "<html>\r\n<head>\r\n<title>t</title>",
              "<html lang=\"en\">\r\n<head>" + charsetLine + viewportLine + "\r\n<title>t</title>", {lang, charset, viewport}},
             {"capitals: the html tag keeps them, the head tag is written in lower case", "<HTML><HEAD></HEAD>",
              "<HTML lang=\"en\"><head>" + charsetLine + viewportLine + "</HEAD>", {lang, charset, viewport}},
-            {"other attributes follow the language", "<html class=\"a\">", "<html lang=\"en\" class=\"a\">", {lang}},
-            {"xml:lang counts as a language", "<html xml:lang=\"de\">", "<html xml:lang=\"de\">", {}},
+            {"xml:lang counts as a language", "<html xml:lang=\"de\"><head>",
+             "<html xml:lang=\"de\"><head>" + charsetLine + viewportLine, {charset, viewport}},
             {"a head start tag with attributes", "<html lang=\"de\"><head profile=\"p\">\r\n",
              "<html lang=\"de\"><head profile=\"p\">" + charsetLine + viewportLine + "\r\n", {charset, viewport}},
-            {"a header element is no head", "<header>x</header>", "<header>x</header>", {}},
-            {"a content-type charset: only the viewport, after that tag",
+            {"a content-type charset: the viewport alone, after the head's start tag",
              "<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\" /><title>",
-             "<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\" />" + viewportLine
-                 + "<title>",
+             "<head>" + viewportLine + "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\" /><title>",
              {viewport}},
-            {"two heads both get the charset line, the viewport follows the first", "<head>A<!--<head>-->",
-             "<head>" + charsetLine + viewportLine + "A<!--<head>" + charsetLine + "-->", {charset, viewport}},
+            {"a charset attribute in capitals, unquoted; a viewport named in capitals",
+             "<head>\r\n<META CHARSET=utf-8><meta NAME=\"Viewport\" content=\"width=500\">",
+             "<head>\r\n<META CHARSET=utf-8><meta NAME=\"Viewport\" content=\"width=500\">", {}},
             {"a viewport already there", "<head><meta name=\"viewport\" content=\"x\">",
              "<head>" + charsetLine + "<meta name=\"viewport\" content=\"x\">", {charset}},
-            {"a fragment gets nothing", "<p>x</p>", "<p>x</p>", {}},
+            {"only the first head start tag; one in a comment is none", "<!--<head>--><head>A<head>",
+             "<!--<head>--><head>" + charsetLine + viewportLine + "A<head>", {charset, viewport}},
+            {"charset and viewport named in text, a comment, a script, a title and a value declare nothing",
+             "<head><title>charset</title><!-- <meta charset=\"x\"> -->"
+             "<script>document.write('<meta charset=\"x\"><meta name=\"viewport\">')</script>"
+             "<link rel=\"stylesheet\" href=\"charset.css\" title=\"viewport\"></head>",
+             "<head>" + charsetLine + viewportLine + "<title>charset</title><!-- <meta charset=\"x\"> -->"
+             "<script>document.write('<meta charset=\"x\"><meta name=\"viewport\">')</script>"
+             "<link rel=\"stylesheet\" href=\"charset.css\" title=\"viewport\"></head>",
+             {charset, viewport}},
+            {"a meta in the body is not the head's", "<html><head></head><body><meta charset=\"utf-8\">",
+             "<html lang=\"en\"><head>" + charsetLine + viewportLine + "</head><body><meta charset=\"utf-8\">",
+             {lang, charset, viewport}},
+            // The Markdown page's shape: "charset" only in the body's text, before a code element.
+            {"a page that only mentions charset",
+             "<html>\r\n<head>\r\n\r\n</head>\r\n<body>\r\n<p>The charset of a page is named in its <code>head</code>:</p>\r\n"
+             "<pre><code>&lt;meta charset=\"utf-8\"&gt;\r\n</code></pre>\r\n</body>",
+             "<html lang=\"en\">\r\n<head>" + charsetLine + viewportLine
+                 + "\r\n\r\n</head>\r\n<body>\r\n<p>The charset of a page is named in its <code>head</code>:</p>\r\n"
+                   "<pre><code>&lt;meta charset=\"utf-8\"&gt;\r\n</code></pre>\r\n</body>",
+             {lang, charset, viewport}},
+            {"no head: one is made after the html start tag", "<html class=\"a\">\r\n<body>x</body>",
+             "<html lang=\"en\" class=\"a\">\r\n" + madeHead + "\r\n<body>x</body>", {lang, head, charset, viewport}},
+            {"no head and no html: after the document type", "<!DOCTYPE html>\r\n<p>charset</p>",
+             "<!DOCTYPE html>\r\n" + madeHead + "\r\n<p>charset</p>", {head, charset, viewport}},
+            {"a fragment: in front", "<header>x</header>", madeHead + "\r\n<header>x</header>",
+             {head, charset, viewport}},
+            {"a head made holds only what is missing", "<meta charset=\"utf-8\"><p>x</p>",
+             "<head>" + viewportLine + "\r\n</head>\r\n<meta charset=\"utf-8\"><p>x</p>", {head, viewport}},
             {"an html start tag without >", "<head>x<html", "<head>" + charsetLine + viewportLine + "x<html",
              {charset, viewport}},
         },
@@ -171,8 +200,8 @@ TEST(Html5Conversion, DeprecatedAttributes)
              "<td  style=\"text-align: left; vertical-align: top;\" >", {css("align"), css("valign")}},
             {"valign alone is not align", "<td valign=\"top\">", "<td  style=\"vertical-align: top;\">",
              {css("valign")}},
-            {"bare numbers in pixels, percentages as written", "<img width=\"100\" src=\"a.png\" height=\"50%\">",
-             "<img  style=\"width: 100px; height: 50%;\" src=\"a.png\" >", {css("width"), css("height")}},
+            {"bare numbers in pixels, percentages as written", "<td width=\"100\" class=\"a\" height=\"50%\">",
+             "<td  style=\"width: 100px; height: 50%;\" class=\"a\" >", {css("width"), css("height")}},
             {"an empty value", "<td width=\"\">", "<td  style=\"width: ;\">", {css("width")}},
             {"upper case", "<TD ALIGN=\"Center\" BGCOLOR=\"#FFF\">",
              "<TD   style=\"background-color: #FFF; text-align: Center;\">", {css("bgcolor"), css("align")}},
@@ -200,19 +229,72 @@ TEST(Html5Conversion, DeprecatedAttributes)
         &RemoveDeprecatedAttributes);
 }
 
-TEST(Html5Conversion, CleanupLeavesCodeAndCommentsAlone)
+// Width and height move into the style only where HTML5 made them obsolete; where it keeps them (and on
+// any element not known to have lost them) they stay attributes.
+TEST(Html5Conversion, SizesStayWhereHtml5KeepsThem)
 {
-    QStringList log;
-    EXPECT_EQ(CleanupHTML5(QStringLiteral("    <p class=\"\">a  b</p><img alt=\"\">a =\"\"  b\t\t\r\n  x"), log),
-              QStringLiteral(" <p class>a b</p><img alt>a b\t\t\r\n x"));
-    EXPECT_EQ(log, QStringList{ok("Cleaned up HTML structure")});
+    const QString width = ok("Converted width attribute to CSS style");
+    const QString height = ok("Converted height attribute to CSS style");
+    runTable(
+        {
+            {"media, canvas, frames, embedded objects and inputs keep theirs",
+             "<img width=\"100\" src=\"a.png\" height=\"50%\"><video width=\"640\" height=\"360\" controls></video>\r\n"
+             "<canvas width=\"600\" height=\"300\"></canvas><iframe src=\"f.html\" width=\"400\" height=\"300\"></iframe>\r\n"
+             "<embed src=\"a.swf\" width=\"10\" height=\"10\"><object data=\"a.svg\" WIDTH=\"20\" HEIGHT=\"20\"></object>\r\n"
+             "<picture><source srcset=\"a.webp\" width=\"100\" height=\"50\"></picture><input type=\"image\" src=\"b.png\" "
+             "width=\"30\" height=\"30\"><svg width=\"10\" height=\"10\"><rect width=\"5\" height=\"5\"/></svg><div width=\"3\">",
+             "<img width=\"100\" src=\"a.png\" height=\"50%\"><video width=\"640\" height=\"360\" controls></video>\r\n"
+             "<canvas width=\"600\" height=\"300\"></canvas><iframe src=\"f.html\" width=\"400\" height=\"300\"></iframe>\r\n"
+             "<embed src=\"a.swf\" width=\"10\" height=\"10\"><object data=\"a.svg\" WIDTH=\"20\" HEIGHT=\"20\"></object>\r\n"
+             "<picture><source srcset=\"a.webp\" width=\"100\" height=\"50\"></picture><input type=\"image\" src=\"b.png\" "
+             "width=\"30\" height=\"30\"><svg width=\"10\" height=\"10\"><rect width=\"5\" height=\"5\"/></svg><div width=\"3\">",
+             {}},
+            {"a table, both sizes", "<TABLE WIDTH=600 HEIGHT=\"400\">",
+             "<TABLE  style=\"width: 600px; height: 400px;\" >", {width, height}},
+            {"a column group", "<colgroup width=\"50%\">", "<colgroup  style=\"width: 50%;\">", {width}},
+            {"a column", "<col width=\"20\">", "<col  style=\"width: 20px;\">", {width}},
+            {"a row", "<tr height=\"30\">", "<tr  style=\"height: 30px;\">", {height}},
+            {"a header cell", "<th width=\"10%\">", "<th  style=\"width: 10%;\">", {width}},
+            {"a rule", "<hr width=\"50%\" />", "<hr  style=\"width: 50%;\" />", {width}},
+            {"preformatted text", "<pre width=\"80\">x</pre>", "<pre  style=\"width: 80px;\">x</pre>", {width}},
+            {"an image in a table cell keeps its size, the cell loses its own",
+             "<td width=\"120\"><img src=\"logo.png\" width=\"120\" height=\"60\"></td>",
+             "<td  style=\"width: 120px;\"><img src=\"logo.png\" width=\"120\" height=\"60\"></td>", {width}},
+        },
+        &RemoveDeprecatedAttributes);
+}
 
-    const QString raw = QStringLiteral(
-        "<pre>  x  =\"\"</pre><script>if(x==\"\")  y();</script><!--  c  =\"\" --><textarea>  t</textarea>"
-        "<style>a  {}</style><!--  unclosed");
-    EXPECT_EQ(CleanupHTML5(raw, log), raw);
-    EXPECT_EQ(CleanupHTML5(QStringLiteral("<script  src=\"\">  a  </script  >  b"), log),
-              QStringLiteral("<script src>  a  </script > b"));
+// The clean-up works inside tags only: text, comments, raw text and attribute values stay as written.
+TEST(Html5Conversion, CleanupActsInsideTagsOnly)
+{
+    const struct {
+        const char *name;
+        QString input, expected;
+    } cases[] = {
+        {"empty values and runs of spaces in tags; the text between them as written",
+         "    <p  class=\"\"   id=\"a\">a  b</p><img alt=\"\">a =\"\"  b\t\t\r\n  x",
+         "    <p class id=\"a\">a  b</p><img alt>a =\"\"  b\t\t\r\n  x"},
+        {"attribute syntax in body text", "<p>Use #[doc(alias=\"\")] or  x=\"\"  here.</p>",
+         "<p>Use #[doc(alias=\"\")] or  x=\"\"  here.</p>"},
+        {"values keep their spaces and empty quotes; single quotes and spaced = are not empty double quotes",
+         "<input value=\"a  b\" title='' alt = \"\" data-x=\"=&quot;&quot;\"  placeholder='x  =\"\"'>",
+         "<input value=\"a  b\" title='' alt = \"\" data-x=\"=&quot;&quot;\" placeholder='x  =\"\"'>"},
+        {"an empty value and the spaces around it", "<p a =\"\"  b>", "<p a b>"},
+        {"end tags too; tags inside preformatted text, never its text", "<pre>  <b  class=\"\">x  =\"\"</b  ></pre>",
+         "<pre>  <b class>x  =\"\"</b ></pre>"},
+        {"raw text and comments stay as written",
+         "<script  src=\"\">if(x==\"\")  y();</script><style>a  {}</style><textarea>  t=\"\"</textarea>"
+         "<title>a  b</title><!--  <p  a=\"\">  -->  <b  >",
+         "<script src>if(x==\"\")  y();</script><style>a  {}</style><textarea>  t=\"\"</textarea>"
+         "<title>a  b</title><!--  <p  a=\"\">  -->  <b >"},
+        {"an unclosed tag and comment at the end", "<p  x=\"\">a<!--  <b  c=\"\">", "<p x>a<!--  <b  c=\"\">"},
+        {"an unclosed tag is no tag", "a  <b  c=\"\"", "a  <b  c=\"\""},
+    };
+    for (const auto &c : cases) {
+        QStringList log;
+        EXPECT_EQ(CleanupHTML5(c.input, log), c.expected) << c.name;
+        EXPECT_EQ(log, QStringList{ok("Cleaned up HTML structure")}) << c.name;
+    }
 }
 
 // The steps find what they rewrite wherever it lies in a long text: before, across and after the blocks
@@ -222,7 +304,8 @@ TEST(Html5Conversion, StepsFindMarkupAtEveryOffset)
     for (int k = 0; k < 40; ++k) {
         const QString pad(k, u'x');
         QStringList log;
-        EXPECT_EQ(CleanupHTML5("<p>" + pad + " a  b =\"\"  c" + pad + "</p>", log), "<p>" + pad + " a b c" + pad + "</p>")
+        EXPECT_EQ(CleanupHTML5(pad + "  <p  class=\"\"  id=\"x" + pad + "\">" + pad + "  x</p  >", log),
+                  pad + "  <p class id=\"x" + pad + "\">" + pad + "  x</p >")
             << k;
         EXPECT_EQ(ConvertDeprecatedElements(pad + "<B>t</b><Center>" + pad + "</CENTER>", log),
                   pad + "<strong>t</strong><div style=\"text-align: center;\">" + pad + "</div>")
@@ -230,7 +313,7 @@ TEST(Html5Conversion, StepsFindMarkupAtEveryOffset)
         EXPECT_EQ(RemoveDeprecatedAttributes(pad + "<td " + pad + " BGCOLOR=red>", log),
                   pad + "<td " + pad + "  style=\"background-color: red;\">")
             << k;
-        EXPECT_EQ(CleanupHTML5(pad + "  <!--  a  -->  b", log), pad + " <!--  a  --> b") << k;
+        EXPECT_EQ(CleanupHTML5(pad + "  <!--  a  -->  <b  >", log), pad + "  <!--  a  -->  <b >") << k;
     }
 }
 
@@ -262,15 +345,17 @@ TEST(Html5Conversion, PipelineRunsEveryStepAndLogsOneRun)
     QStringList log = {QStringLiteral("success: an earlier run")};
     Html5Conversion result = ConvertToHTML5(QString(), log);
     EXPECT_FALSE(result.error);
-    EXPECT_EQ(result.text, QStringLiteral("<!DOCTYPE html>\r\n"));
-    EXPECT_EQ(log, (QStringList{ok("Added HTML5 DOCTYPE declaration"), ok("Cleaned up HTML structure")}));
+    EXPECT_EQ(result.text, "<!DOCTYPE html>\r\n<head>" + charsetLine + viewportLine + "\r\n</head>\r\n");
+    EXPECT_EQ(log, (QStringList{ok("Added HTML5 DOCTYPE declaration"), ok("Added head element"),
+                                ok("Added UTF-8 charset declaration"), ok("Added responsive viewport meta tag"),
+                                ok("Cleaned up HTML structure")}));
 
     result = ConvertToHTML5(QStringLiteral("<html><head></head><body><center><b>Hi</b></center>"
                                            "<table border=\"1\"><tr><td align=\"right\">1</td></tr></table>"
                                            "<pre>  if(x==\"\")</pre></body></html>"),
                             log);
     EXPECT_EQ(result.text,
-              QStringLiteral("<!DOCTYPE html>\r\n<html lang=\"en\"><head>\r\n <meta charset=\"UTF-8\">\r\n <meta "
+              QStringLiteral("<!DOCTYPE html>\r\n<html lang=\"en\"><head>\r\n    <meta charset=\"UTF-8\">\r\n    <meta "
                              "name=\"viewport\" content=\"width=device-width, initial-scale=1.0\"></head><body><div "
                              "style=\"text-align: center;\"><strong>Hi</strong></div><table><tr><td style=\"text-align: "
                              "right;\">1</td></tr></table><pre>  if(x==\"\")</pre></body></html>"));
@@ -291,7 +376,8 @@ TEST(Html5Conversion, AFailingStepGivesBackTheInput)
     EXPECT_EQ(result.text, input);
     EXPECT_EQ(result.error, QStringLiteral("out of memory"));
     EXPECT_EQ(log, (QStringList{ok("Added HTML5 DOCTYPE declaration"), ok("Added lang attribute to html element"),
-                                ok("Converted <b> elements to <strong>")}));
+                                ok("Added head element"), ok("Added UTF-8 charset declaration"),
+                                ok("Added responsive viewport meta tag"), ok("Converted <b> elements to <strong>")}));
 }
 
 TEST(Html5Conversion, SummaryAndSmallHelpers)
@@ -339,7 +425,44 @@ TEST(Html5Conversion, CorpusLegacyPagesKeepTheirText)
         EXPECT_EQ(visibleText(t), visibleText(page)) << name;
         EXPECT_TRUE(log.contains(ok("Converted XHTML 1.0 Transitional DOCTYPE to HTML5"))) << name;
         EXPECT_EQ(log.last(), ok("Cleaned up HTML structure")) << name;
+        // The viewport line follows the head's start tag; the page's own charset declaration is enough.
+        EXPECT_TRUE(t.contains("<head>" + viewportLine + "<meta http-equiv=\"Content-Type\"")) << name;
+        EXPECT_FALSE(t.contains(charsetLine)) << name;
+        // Images keep their sizes as attributes; the table cells' sizes move into their style.
+        const QString imageSize = QStringLiteral("width=\"24\" height=\"24\"");
+        EXPECT_EQ(t.count(imageSize), page.count(imageSize)) << name;
+        EXPECT_FALSE(t.contains(QLatin1String("width: 24px"))) << name;
+        EXPECT_EQ(t.contains(QLatin1String("<td style=\"width: 120px;\">")), page.contains(QLatin1String("<td width=\"120\">")))
+            << name;
     }
+    EXPECT_EQ(DocumentFile::read(corpusPath(QStringLiteral("legacy-xhtml-latin1.html"))).text.count(QStringLiteral("width=\"24\"")), 4)
+        << "the fixture the image sizes are checked on";
+}
+
+// Where two texts first differ, for a readable failure on a long page.
+QString firstDifference(const QString &a, const QString &b)
+{
+    qsizetype i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    if (i == a.size() && i == b.size())
+        return QStringLiteral("equal");
+    return QStringLiteral("at %1: \"%2\" against \"%3\"").arg(i).arg(a.mid(i, 80), b.mid(i, 80));
+}
+
+// An HTML5 page keeps every byte but what its tags held to clean: its text (code samples with "=\"\"" and
+// runs of spaces included) is the page's own.
+TEST(Html5Conversion, CorpusHtml5PageKeepsItsText)
+{
+    const QString page = DocumentFile::read(corpusPath(QStringLiteral("rust-book-print.html"))).text;
+    QString expected = page;
+    ASSERT_EQ(expected.count(QStringLiteral("<meta name=\"description\" content=\"\">")), 1);
+    expected.replace(QStringLiteral("<meta name=\"description\" content=\"\">"), QStringLiteral("<meta name=\"description\" content>"));
+    QStringList log;
+    const Html5Conversion result = ConvertToHTML5(page, log);
+    ASSERT_FALSE(result.error);
+    EXPECT_TRUE(result.text == expected) << firstDifference(result.text, expected).toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("success: ")), QStringList{ok("Cleaned up HTML structure")}) << "hints only";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "html/html5_conversion.h"
 #include "html/single_file_export.h"
 #include "platform/errors.h"
+#include "source/format/html_scan.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -21,33 +22,53 @@ using testsupport::corpusPath;
 using testsupport::writeBytes;
 
 // A document folder holding every kind of thing a page can name: style sheets with CR LF, an empty file,
-// a 3-byte image, a sub-folder, a symbolic link, a pipe, a link to a device, a folder, a file too large,
-// and a file beside the folder.
+// a small image, a sub-folder, symbolic links, a pipe, a link to a device, a folder, a file too large; and
+// beside it, outside the document's folder, a style sheet, a sibling folder with an image and a script,
+// and a hidden folder.
 class ExportFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(root.isValid());
         site = root.filePath(QStringLiteral("site"));
-        QDir().mkpath(site + QStringLiteral("/css"));
-        QDir().mkpath(site + QStringLiteral("/js"));
-        QDir().mkpath(site + QStringLiteral("/img"));
-        QDir().mkpath(site + QStringLiteral("/folder.css"));
+        for (const char *folder : {"/css", "/js", "/img", "/folder.css", "/.private"})
+            QDir().mkpath(site + QLatin1String(folder));
+        QDir().mkpath(root.filePath(QStringLiteral("shared")));
+        QDir().mkpath(root.filePath(QStringLiteral(".config")));
         writeBytes(site + QStringLiteral("/css/site.css"), "p {\r\n  color: red; /* </style> */\r\n}\r\n");
         writeBytes(site + QStringLiteral("/empty.css"), "");
         writeBytes(root.filePath(QStringLiteral("outside.css")), "b{}");
+        writeBytes(root.filePath(QStringLiteral("shared/logo.png")), png);
+        writeBytes(root.filePath(QStringLiteral("shared/app.js")), "var shared = 1;");
+        writeBytes(root.filePath(QStringLiteral(".config/secret.css")), "secret{}");
+        writeBytes(site + QStringLiteral("/.private/secret.css"), "secret{}");
+        writeBytes(site + QStringLiteral("/.hidden.css"), "hidden{}");
         writeBytes(site + QStringLiteral("/js/app.js"), "document.write(\"</SCRIPT>\");");
-        writeBytes(site + QStringLiteral("/img/tiny.gif"), "GIF");
+        writeBytes(site + QStringLiteral("/js/nul.js"), QByteArray("var a = 1;\0", 11));
+        writeBytes(site + QStringLiteral("/css/nul.css"), QByteArray("p{}\0", 4));
+        writeBytes(site + QStringLiteral("/img/tiny.gif"), "GIF89a");
+        writeBytes(site + QStringLiteral("/img/pic.svg"), "<?xml version=\"1.0\"?>\n<!-- drawn -->\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+        writeBytes(site + QStringLiteral("/img/fake.png"), "this is text, not a picture");
+        writeBytes(site + QStringLiteral("/img/fake.svg"), "<p>no svg here</p><svg/>");
         writeBytes(site + QStringLiteral("/img/empty.png"), "");
         QFile big(site + QStringLiteral("/big.png"));
         ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(kMaxResourceBytes + 1));
         big.close();
         ASSERT_TRUE(QFile::link(site + QStringLiteral("/css/site.css"), site + QStringLiteral("/link.css")));
+        ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("outside.css")), site + QStringLiteral("/linked.css")));
+        ASSERT_TRUE(QFile::link(site + QStringLiteral("/.private/secret.css"), site + QStringLiteral("/plain.css")));
         ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), site + QStringLiteral("/dev.css")));
         ASSERT_EQ(::mkfifo(QFile::encodeName(site + QStringLiteral("/fifo.css")).constData(), 0600), 0);
         document = QDir::toNativeSeparators(site + QStringLiteral("/page.html"));
     }
 
+    // A file's path with every link followed, as the export names it.
+    QString resolved(const QString &relativeToRoot) const
+    {
+        return QFileInfo(root.filePath(relativeToRoot)).canonicalFilePath();
+    }
+
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
     QTemporaryDir root;
     QString site;
     QString document;
@@ -125,7 +146,7 @@ TEST_F(ExportFolder, StyleSheetsInlinedFromRegularFilesOnly)
     EXPECT_EQ(InlineExternalCSS(page, files),
               "<style type=\"text/css\">\r\n" + css + "\r\n</style>\r\n"
               "<style type=\"text/css\" media=\"print\">\r\n" + css + "\r\n</style>\r\n"
-              "<style type=\"text/css\">\r\nb{}\r\n</style>\r\n"
+              "<link rel='stylesheet' href=\"../outside.css\">\r\n"
               "<link rel=\"stylesheet\" href=\"empty.css\">\r\n"
               "<link rel=\"stylesheet\" href=\"fifo.css\">\r\n"
               "<link rel=\"stylesheet\" href=\"dev.css\">\r\n"
@@ -138,6 +159,10 @@ TEST_F(ExportFolder, StyleSheetsInlinedFromRegularFilesOnly)
               "<link rel=\"stylesheet\" href=\"css/site.css\"");
     EXPECT_EQ(files.leftExternal(),
               (QStringList{"empty.css", "fifo.css", "dev.css", "folder.css", "missing.css", "/etc/hostname"}));
+    // The file beside the document's folder is not read without leave.
+    EXPECT_EQ(files.outsideFound(), QStringList{resolved(QStringLiteral("outside.css"))});
+    EXPECT_EQ(files.outsideKept(), QStringList{"../outside.css"});
+    EXPECT_TRUE(files.builtInFromOutside().isEmpty());
 
     // A never-saved document reads nothing, whatever its references name.
     ResourceReader unsaved{QString()};
@@ -171,7 +196,7 @@ TEST_F(ExportFolder, ScriptsInlinedAndCannotEndTheirElement)
 TEST_F(ExportFolder, ImagesBecomeDataUrlsOnOneLine)
 {
     ResourceReader files(document);
-    const QString gif = QStringLiteral("data:image/gif;base64,R0lG");
+    const QString gif = QStringLiteral("data:image/gif;base64,R0lGODlh");
     const QString page = QStringLiteral(
         "<img src=\"img/tiny.gif\" alt=\"\" data-src=\"img/tiny.gif\">"
         "<IMG SRC='img/tiny.gif'>"
@@ -185,17 +210,17 @@ TEST_F(ExportFolder, ImagesBecomeDataUrlsOnOneLine)
     EXPECT_EQ(ConvertImagesToBase64(page, files),
               "<img src=\"" + gif + "\" alt=\"\" data-src=\"" + gif + "\">"
               "<IMG src=\"" + gif + "\">"
-              "<img src=\"data:image/png;base64,\">"
+              "<img src=\"img/empty.png\">"
               "<img src=\"Data:image/png;base64,AAAA\">"
               "<img src=\"http://example.com/a.png\">"
               "<img src=\"big.png\">"
               "<img src=\"img/tiny.gif?v=1\">"
               "<img title=\"a>b\" src=\"img/tiny.gif\">"
               "<img src=\"img/tiny.gif\"");
-    EXPECT_EQ(files.leftExternal(), (QStringList{"big.png", "img/tiny.gif?v=1"}));
+    EXPECT_EQ(files.leftExternal(), (QStringList{"img/empty.png", "big.png", "img/tiny.gif?v=1"}));
 
     // Long files stay on one line.
-    writeBytes(site + QStringLiteral("/img/long.png"), QByteArray(200, 'x'));
+    writeBytes(site + QStringLiteral("/img/long.png"), png + QByteArray(200, 'x'));
     EXPECT_FALSE(ConvertImageToBase64(QStringLiteral("img/long.png"), files).contains(QLatin1Char('\n')));
 
     const struct {
@@ -253,12 +278,12 @@ TEST_F(ExportFolder, PipelineOverAFolder)
     QStringList log;
     const SingleFileExport result = ConvertToSingleFileHTML5(page, document, log);
     ASSERT_FALSE(result.error);
-    const QString &t = result.text;
-    EXPECT_TRUE(t.startsWith(QStringLiteral(
-        "<!DOCTYPE html>\r\n<!-- This is a single-file HTML5 export generated by Zovezur HTML Editor -->\r\n\r\n"
-        "<html lang=\"en\"><head>\r\n <meta charset=\"UTF-8\">\r\n <meta name=\"viewport\"")));
-    EXPECT_TRUE(t.contains(QStringLiteral("<style type=\"text/css\">\r\np {\r\n  color: red;")));
-    EXPECT_TRUE(t.contains(QStringLiteral("<div style=\"text-align: center;\"><img src=\"data:image/gif;base64,R0lG\">")));
+    EXPECT_EQ(result.text,
+              QStringLiteral("<!DOCTYPE html>\r\n<!-- This is a single-file HTML5 export generated by Zovezur HTML Editor -->\r\n"
+                             "\r\n<html lang=\"en\"><head>\r\n    <meta charset=\"UTF-8\">\r\n    <meta name=\"viewport\" "
+                             "content=\"width=device-width, initial-scale=1.0\"><style type=\"text/css\">\r\np {\r\n  color: "
+                             "red; /* <\\/style> */\r\n}\r\n\r\n</style></head><body><div style=\"text-align: center;\"><img "
+                             "src=\"data:image/gif;base64,R0lGODlh\"></div><script src=\"js/missing.js\"></script></body></html>"));
     EXPECT_EQ(result.leftExternal, QStringList{"js/missing.js"});
     EXPECT_EQ(log.last(), QStringLiteral("success: Cleaned up HTML structure"));
 
@@ -271,6 +296,177 @@ TEST_F(ExportFolder, PipelineOverAFolder)
     setConversionStepProbe({});
     EXPECT_EQ(failed.error, QStringLiteral("no memory"));
     EXPECT_EQ(failed.text, page);
+}
+
+// Which files are built in: those of the document's folder tree (links followed), files outside it only
+// when allowed, never a hidden one, never bytes that do not fit their element.
+TEST_F(ExportFolder, OnlyFilesThatBelongAndFitAreRead)
+{
+    const QString outsideCss = resolved(QStringLiteral("outside.css"));
+    const QString sharedPng = resolved(QStringLiteral("shared/logo.png"));
+    const struct {
+        const char *value;
+        ResourceKind kind;
+        bool read;        // read by an export that may read only its own folder
+        bool readAllowed; // read once the outside files are allowed
+    } cases[] = {
+        {"css/site.css", ResourceKind::StyleSheet, true, true},
+        {"link.css", ResourceKind::StyleSheet, true, true},  // a link to a file in the folder
+        {"./css/../css/site.css", ResourceKind::StyleSheet, true, true},
+        {"../outside.css", ResourceKind::StyleSheet, false, true},
+        {"linked.css", ResourceKind::StyleSheet, false, true}, // a link to the same file outside
+        {"css/../../outside.css", ResourceKind::StyleSheet, false, true},
+        {"../shared/logo.png", ResourceKind::Image, false, true},
+        {"../site/css/site.css", ResourceKind::StyleSheet, true, true}, // outside only as written
+        {".hidden.css", ResourceKind::StyleSheet, false, false},
+        {".private/secret.css", ResourceKind::StyleSheet, false, false},
+        {"plain.css", ResourceKind::StyleSheet, false, false}, // a plain name leading into a hidden folder
+        {"../.config/secret.css", ResourceKind::StyleSheet, false, false},
+        {"css/nul.css", ResourceKind::StyleSheet, false, false},
+        {"js/nul.js", ResourceKind::Script, false, false},
+        {"js/app.js", ResourceKind::Script, true, true},
+        {"img/tiny.gif", ResourceKind::Image, true, true},
+        {"img/pic.svg", ResourceKind::Image, true, true},
+        {"img/fake.png", ResourceKind::Image, false, false},
+        {"img/fake.svg", ResourceKind::Image, false, false},
+        {"css/site.css", ResourceKind::Image, false, false}, // a style sheet named as an image
+        {"../missing.css", ResourceKind::StyleSheet, false, false},
+    };
+    ResourceReader own(document);
+    for (const auto &c : cases)
+        EXPECT_EQ(own.readBytes(QLatin1String(c.value), c.kind).has_value(), c.read) << c.value;
+    // The outside files are noted once each, in order, never read; hidden and missing ones are not asked for.
+    EXPECT_EQ(own.outsideFound(), (QStringList{outsideCss, sharedPng}));
+    EXPECT_EQ(own.outsideKept(), (QStringList{"../outside.css", "linked.css", "css/../../outside.css", "../shared/logo.png"}));
+    EXPECT_TRUE(own.builtInFromOutside().isEmpty());
+    EXPECT_EQ(own.leftExternal(),
+              (QStringList{".hidden.css", ".private/secret.css", "plain.css", "../.config/secret.css", "css/nul.css",
+                           "js/nul.js", "img/fake.png", "img/fake.svg", "css/site.css", "../missing.css"}));
+
+    ResourceReader allowed(document, own.outsideFound());
+    for (const auto &c : cases)
+        EXPECT_EQ(allowed.readBytes(QLatin1String(c.value), c.kind).has_value(), c.readAllowed) << c.value;
+    EXPECT_TRUE(allowed.outsideFound().isEmpty());
+    EXPECT_EQ(allowed.builtInFromOutside(), (QStringList{outsideCss, sharedPng}));
+    EXPECT_EQ(*allowed.readBytes(QStringLiteral("linked.css"), ResourceKind::StyleSheet), QByteArray("b{}"));
+}
+
+TEST(SingleFileExport, ImageSignatures)
+{
+    const struct {
+        QByteArray bytes;
+        bool image;
+    } cases[] = {
+        {QByteArray("\x89PNG\r\n\x1a\n", 8), true},
+        {QByteArray("\xFF\xD8\xFF\xE0", 4), true},
+        {"GIF87a", true},
+        {"GIF89a", true},
+        {QByteArray("RIFF\x10\0\0\0WEBPVP8 ", 16), true},
+        {QByteArray("BM6\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0", 18), true},
+        {"BMW drives well", false},
+        {QByteArray("\0\0\1\0\1\0", 6), true},
+        {QByteArray("\0\0\0\x1C" "ftypavif", 12), true},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<!DOCTYPE svg>\n<!-- a -->\n<svg viewBox=\"0 0 1 1\"/>", true},
+        {"<svg xmlns=\"http://www.w3.org/2000/svg\"></svg>", true},
+        {"", false},
+        {"GIF", false},
+        {"<html><svg/></html>", false},
+        {"hello", false},
+        {QByteArray("RIFF\x10\0\0\0WAVEfmt ", 16), false},
+        {QByteArray("<svg>\0", 6), false},
+        {QByteArray("\0\0\1\0\0\0", 6), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(isImageData(c.bytes), c.image) << c.bytes.toHex().toStdString();
+}
+
+// The question comes once, before any file outside the folder is read; No keeps them references, Yes builds
+// them in and names them; a file outside that only a built-in file names is never read.
+TEST_F(ExportFolder, OutsideFilesAreAskedForOnceBeforeAnyIsRead)
+{
+    writeBytes(root.filePath(QStringLiteral("shared/app.js")), "document.write('<img src=\"../secret.png\">');");
+    writeBytes(root.filePath(QStringLiteral("secret.png")), png);
+    const QString page = QStringLiteral(
+        "<!DOCTYPE html>\r\n<html lang=\"en\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=1\">\r\n"
+        "<link rel=\"stylesheet\" href=\"../outside.css\">\r\n<link rel=\"stylesheet\" href=\"linked.css\">\r\n"
+        "<link rel=\"stylesheet\" href=\".private/secret.css\">\r\n<script src=\"../shared/app.js\"></script>\r\n"
+        "</head><body><img src=\"../shared/logo.png\" alt=\"logo\"></body></html>");
+    const QString head = QStringLiteral(
+        "<!DOCTYPE html>\r\n<!-- This is a single-file HTML5 export generated by Zovezur HTML Editor -->\r\n\r\n"
+        "<html lang=\"en\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=1\">\r\n");
+    const QStringList outside = {resolved(QStringLiteral("outside.css")), resolved(QStringLiteral("shared/app.js")),
+                                 resolved(QStringLiteral("shared/logo.png"))};
+    QStringList log;
+
+    QList<QStringList> asked;
+    const SingleFileExport no = ConvertToSingleFileHTML5(page, document, log, [&](const QStringList &paths) {
+        asked << paths;
+        return false;
+    });
+    ASSERT_FALSE(no.error);
+    EXPECT_EQ(asked, QList<QStringList>{outside});
+    EXPECT_EQ(no.text, head + page.mid(page.indexOf(QLatin1String("<link"))));
+    EXPECT_EQ(no.outsideKept, (QStringList{"../outside.css", "linked.css", "../shared/app.js", "../shared/logo.png"}));
+    EXPECT_EQ(no.leftExternal, QStringList{".private/secret.css"});
+    EXPECT_TRUE(no.builtInFromOutside.isEmpty());
+
+    // Yes, given after the files changed: what is built in is what they hold after the question.
+    asked.clear();
+    const SingleFileExport yes = ConvertToSingleFileHTML5(page, document, log, [&](const QStringList &paths) {
+        asked << paths;
+        writeBytes(root.filePath(QStringLiteral("outside.css")), "b{color:blue}");
+        return true;
+    });
+    ASSERT_FALSE(yes.error);
+    EXPECT_EQ(asked, QList<QStringList>{outside});
+    const QString style = QStringLiteral("<style type=\"text/css\">\r\nb{color:blue}\r\n</style>");
+    EXPECT_EQ(yes.text, head + style + "\r\n" + style + "\r\n<link rel=\"stylesheet\" href=\".private/secret.css\">\r\n"
+                            "<script type=\"text/javascript\">\r\ndocument.write('<img src=\"../secret.png\">');\r\n</script>\r\n"
+                            "</head><body><img src=\"data:image/png;base64," + QString::fromLatin1(png.toBase64())
+                            + "\" alt=\"logo\"></body></html>");
+    EXPECT_EQ(yes.builtInFromOutside, outside);
+    EXPECT_EQ(yes.outsideKept, QStringList{"../secret.png"});
+    EXPECT_EQ(yes.leftExternal, QStringList{".private/secret.css"});
+
+    // Without anyone to ask, nothing outside is read; a page naming nothing outside asks nothing.
+    EXPECT_EQ(ConvertToSingleFileHTML5(page, document, log).text, no.text);
+    const SingleFileExport own = ConvertToSingleFileHTML5(QStringLiteral("<link rel=\"stylesheet\" href=\"link.css\">"), document,
+                                                          log, [&](const QStringList &) {
+                                                              ADD_FAILURE() << "asked";
+                                                              return true;
+                                                          });
+    EXPECT_TRUE(own.text.contains(QLatin1String("color: red")));
+}
+
+// The tokens a browser's tokenizer reads, for whether an element ends where it should.
+QStringList startTagNames(const QString &html)
+{
+    QStringList names;
+    HtmlScanner scanner(html);
+    HtmlScanToken token;
+    while (scanner.next(token))
+        if (token.type == HtmlScanTokenType::StartTag)
+            names << scanner.name(token).toString();
+    return names;
+}
+
+TEST_F(ExportFolder, InlinedScriptsAndStylesNeitherEndNorSwallowTheirElement)
+{
+    writeBytes(site + QStringLiteral("/js/swallow.js"), "var a = \"<!--<script>\";\r\nvar b = \"</script>\";");
+    writeBytes(site + QStringLiteral("/js/comment.js"), "<!-- old browsers\r\nrun();\r\n// -->");
+    writeBytes(site + QStringLiteral("/css/end.css"), "p::after { content: \"</STYLE><script>alert(1)</script>\"; }");
+    ResourceReader files(document);
+    const QString page = QStringLiteral(
+        "<link rel=\"stylesheet\" href=\"css/end.css\"><script src=\"js/swallow.js\"></script><p id=\"after\">after</p>"
+        "<script src=\"js/comment.js\"></script><p>end</p>");
+    const QString result = InlineExternalJavaScript(InlineExternalCSS(page, files), files);
+    EXPECT_EQ(result, QStringLiteral("<style type=\"text/css\">\r\np::after { content: \"<\\/STYLE><script>alert(1)</script>\"; }\r\n"
+                                     "</style><script type=\"text/javascript\">\r\nvar a = \"<!--<script>\";\r\nvar b = \"<\\/script>\";\r\n"
+                                     "//-->\r\n</script><p id=\"after\">after</p><script type=\"text/javascript\">\r\n<!-- old browsers\r\n"
+                                     "run();\r\n// -->\r\n//-->\r\n</script><p>end</p>"));
+    // Read as a browser reads it, every element ends where it should: both paragraphs are elements.
+    EXPECT_EQ(startTagNames(result), (QStringList{"style", "script", "p", "script", "p"}));
+    EXPECT_EQ(inlineScriptText(QStringLiteral("run();")), QStringLiteral("run();"));
 }
 
 TEST(SingleFileExport, CorpusLatin1PageDeclaresUtf8)
