@@ -120,7 +120,7 @@ void BM_HeadingToggleAndNone(benchmark::State &state)
 
 void BM_ListRemove(benchmark::State &state)
 {
-    runCommand(state, [](const QString &doc) { return ToggleListText(doc, middleListItem(doc), QStringLiteral("ul")); });
+    runCommand(state, [](const QString &doc) { return ToggleListText(doc, middleListItem(doc), QStringLiteral("ul"), QStringLiteral("\n")); });
 }
 
 void BM_ListQueryNoneAround(benchmark::State &state)
@@ -142,7 +142,8 @@ void BM_BodyStyleClear(benchmark::State &state)
 {
     runCommand(state, [](const QString &doc) {
         return UpdateBodyStyle(doc, {{QStringLiteral("background"), QStringLiteral("none")},
-                                     {QStringLiteral("background-color"), QStringLiteral("transparent")}});
+                                     {QStringLiteral("background-color"), QStringLiteral("transparent")}},
+                               QStringLiteral("\n"));
     });
 }
 
@@ -151,9 +152,11 @@ void BM_BodyStyleColourAfterClear(benchmark::State &state)
 {
     const QString &doc = document(static_cast<int>(state.range(0)));
     const QString cleared = *UpdateBodyStyle(doc, {{QStringLiteral("background-color"), QStringLiteral("#FFFFFF")},
-                                                   {QStringLiteral("background"), QStringLiteral("none")}});
+                                                   {QStringLiteral("background"), QStringLiteral("none")}},
+                                             QStringLiteral("\n"));
     for (auto _ : state) {
-        auto result = UpdateBodyStyle(cleared, QStringLiteral("background-color"), QStringLiteral("#123456"));
+        auto result = UpdateBodyStyle(cleared, QStringLiteral("background-color"), QStringLiteral("#123456"),
+                                      QStringLiteral("\n"));
         benchmark::DoNotOptimize(result);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * doc.size() * 2);

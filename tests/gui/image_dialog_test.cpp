@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -203,11 +204,12 @@ TEST(ImageDialog, AspectLockFollowsTheCapturedRatioWithoutScalingItsOwnWrite)
 TEST(ImageDialog, LeavingTheLinkFieldCompletesABareAddress)
 {
     winImageDialog d;
-    d.txtLinkURL()->setText(QStringLiteral(" example.com/a "));
+    QTest::keyClicks(d.txtLinkURL(), QStringLiteral(" example.com/a "));
     leave(d.txtLinkURL());
     EXPECT_EQ(d.txtLinkURL()->text(), QStringLiteral("http://example.com/a"));
     EXPECT_TRUE(d.lblPreviewText()->text().startsWith(QStringLiteral("<a href=\"http://example.com/a\">")));
-    d.txtLinkURL()->setText(QStringLiteral(" page.html "));
+    d.txtLinkURL()->clear();
+    QTest::keyClicks(d.txtLinkURL(), QStringLiteral(" page.html "));
     leave(d.txtLinkURL());
     EXPECT_EQ(d.txtLinkURL()->text(), QStringLiteral(" page.html "));
 }

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -132,19 +133,30 @@ TEST(LinkDialog, LeavingTheAddressCompletesIt)
     QApplication::setActiveWindow(&d);
     ASSERT_TRUE(testsupport::waitUntil([&] { return d.isActiveWindow(); }));
     d.txtURL()->setFocus();
-    d.txtURL()->setText(QStringLiteral("  example.com "));
+    QTest::keyClicks(d.txtURL(), QStringLiteral("  example.com "));
     d.txtTitle()->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(d.txtURL()->text(), QStringLiteral("http://example.com"));
     EXPECT_EQ(d.lblPreviewText()->text(), QStringLiteral("<a href=\"http://example.com\">Link Text</a>"));
 
-    // Another window taking the keyboard (the file dialog of Browse) completes nothing.
+    // Another window taking the keyboard (the file dialog of Browse) completes nothing, nor does the
+    // field's context menu.
+    d.txtURL()->clear();
     d.txtURL()->setFocus();
-    d.txtURL()->setText(QStringLiteral("photo.jpg"));
-    QFocusEvent deactivated(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
-    QApplication::sendEvent(d.txtURL(), &deactivated);
-    EXPECT_EQ(d.txtURL()->text(), QStringLiteral("photo.jpg"));
+    QTest::keyClicks(d.txtURL(), QStringLiteral("www.example.org"));
+    for (const Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QApplication::sendEvent(d.txtURL(), &out);
+        EXPECT_EQ(d.txtURL()->text(), QStringLiteral("www.example.org")) << reason;
+    }
     d.txtLinkText()->setFocus(Qt::MouseFocusReason);
-    EXPECT_EQ(d.txtURL()->text(), QStringLiteral("http://photo.jpg"));
+    EXPECT_EQ(d.txtURL()->text(), QStringLiteral("http://www.example.org"));
+
+    // A file name stays a file name.
+    d.txtURL()->clear();
+    d.txtURL()->setFocus();
+    QTest::keyClicks(d.txtURL(), QStringLiteral("photo.jpg"));
+    d.txtLinkText()->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(d.txtURL()->text(), QStringLiteral("photo.jpg"));
 }
 
 TEST(LinkDialog, BrowseWritesAPathRelativeToThePage)

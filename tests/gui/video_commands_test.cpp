@@ -108,8 +108,9 @@ TEST_F(VideoCommands, EditReplacesExactlyTheElementAtTheCaret)
          u"<video src=\"1.mp4\"></video>\r\n  <video loop\r\n poster=\"p.jpg\">\r\n  <source src=\"https://x/2.webm\">\r\n</video>|\r\nend",
          u"<video src=\"1.mp4\"></video>\r\n  <video width=\"320\">\r\n  Your browser does not support the video tag.\r\n</video>|\r\nend",
          VideoInfo{.src = QStringLiteral("https://x/2.webm"), .poster = QStringLiteral("p.jpg"), .loop = true}},
-        {"an earlier unclosed element is not read", u"<video src=\"old.mp4\" muted>\n<p>t</p>\n<vi|deo></video>",
-         u"<video src=\"old.mp4\" muted>\n<p>t</p>\n<video width=\"320\">\r\n  Your browser does not support the video tag.\r\n</video>|",
+        {"an earlier unclosed element is not read; an LF document gets LF lines",
+         u"<video src=\"old.mp4\" muted>\n<p>t</p>\n<vi|deo></video>",
+         u"<video src=\"old.mp4\" muted>\n<p>t</p>\n<video width=\"320\">\n  Your browser does not support the video tag.\n</video>|",
          VideoInfo{}},
     };
     for (const auto &c : cases) {

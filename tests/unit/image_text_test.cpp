@@ -282,41 +282,6 @@ TEST(ImageDialogRules, PopupRowsAndValuesAreInverses)
     EXPECT_EQ(linkTargetValue(4), QString());
 }
 
-TEST(ImageDialogRules, LinkAddressCompletion)
-{
-    const struct {
-        const char *typed;
-        const char *completed; // nullptr: left as it is
-    } cases[] = {
-        {"", nullptr},
-        {"   ", nullptr},
-        {" example.com/a ", "http://example.com/a"},
-        {"HTTPS://x.org", nullptr},
-        {"MAILTO:a@b", nullptr},
-        {"ftp://f", nullptr},
-        {"#top", nullptr},
-        {"/site", nullptr},
-        {"//cdn", nullptr},
-        {"./here", nullptr},
-        {"../up", "http://../up"},
-        {"page.HTML", nullptr},
-        {" page.Htm ", nullptr},
-        {"page.html?id=1", "http://page.html?id=1"},
-        {"page.html#top", "http://page.html#top"},
-        {"tel:123", "http://tel:123"},
-        {"ftps://f", "http://ftps://f"},
-        {"http://done", nullptr},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.typed);
-        const std::optional<QString> out = completedLinkAddress(q(c.typed));
-        if (c.completed)
-            EXPECT_EQ(out.value_or(QStringLiteral("<none>")), q(c.completed));
-        else
-            EXPECT_FALSE(out.has_value());
-    }
-}
-
 TEST(ImageDialogRules, AltTextFromFileNames)
 {
     const struct {

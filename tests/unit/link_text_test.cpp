@@ -5,6 +5,8 @@
 #include "dialogs/link/link_text.h"
 #include "support/test_support.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -266,36 +268,96 @@ TEST(LinkDialogText, TargetRowsAndPreview)
               QStringLiteral("<a href=\"a\"b\" title=\"T\"><b></a>"));
 }
 
-TEST(LinkDialogText, AddressCompletion)
+TEST(LinkDialogText, AddressCompletionOnlyBeforeAHostName)
 {
+    // Beside the document: a file whose name looks like a host, and a folder.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    testsupport::writeBytes(folder.filePath(QStringLiteral("notes.info")), "x");
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("archive.org")));
+
+    const struct {
+        const char16_t *typed;
+        const char16_t *completed; // nullptr: left exactly as typed
+    } cases[] = {
+        // Host names, with a port, a path, a query or a fragment after them.
+        {u"example.com", u"http://example.com"},
+        {u"  www.example.com/docs/ ", u"http://www.example.com/docs/"},
+        {u"WWW.Example.ORG", u"http://WWW.Example.ORG"},
+        {u"www.example.io", u"http://www.example.io"},
+        {u"sub.example.co.uk/a/b.html?x=1#top", u"http://sub.example.co.uk/a/b.html?x=1#top"},
+        {u"example.com:8080/app", u"http://example.com:8080/app"},
+        {u"bücher.de", u"http://bücher.de"},
+        {u"notes.info", u"http://notes.info"}, // a host name, since no document folder is given here
+        // Files a page links to, by their extension.
+        {u"APIchunk2-new.html", nullptr},
+        {u"page.php", nullptr},
+        {u"page.HTML", nullptr},
+        {u"photo.jpg", nullptr},
+        {u"report.final.pdf", nullptr},
+        {u"README.md", nullptr},
+        {u"site.zip", nullptr},
+        {u"www.html", nullptr},
+        // Relative paths with a folder part, rooted paths, anchors and queries.
+        {u"docs/", nullptr},
+        {u"docs/page.html", nullptr},
+        {u"images/logo.example", nullptr},
+        {u"../x", nullptr},
+        {u"./x", nullptr},
+        {u".hidden", nullptr},
+        {u"/root.html", nullptr},
+        {u"//cdn.net/x.js", nullptr},
+        {u"#top.x", nullptr},
+        {u"?page=a.b", nullptr},
+        // Schemes, drive letters, Windows paths, e-mail addresses.
+        {u"  HTTPS://Example.com", nullptr},
+        {u"mailto:a@b.c", nullptr},
+        {u"tel:+1.555", nullptr},
+        {u"ftps://f.org", nullptr},
+        {u"ssh://host.org", nullptr},
+        {u"javascript:void(0)", nullptr},
+        {u"C:\\site\\a.html", nullptr},
+        {u"site\\example.com", nullptr},
+        {u"me@example.com", nullptr},
+        // Not a host name: no dot, a last label with digits or of one letter, an empty label, a bad port.
+        {u"localhost", nullptr},
+        {u"192.168.1.1", nullptr},
+        {u"example.c0m", nullptr},
+        {u"a.b", nullptr},
+        {u"example..com", nullptr},
+        {u"-x.com", nullptr},
+        {u"example.com:http", nullptr},
+        {u"", nullptr},
+        {u"   ", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(q(c.typed).toStdString());
+        const QString expected = c.completed ? q(c.completed) : q(c.typed);
+        EXPECT_EQ(completedAddress(q(c.typed), QString()), expected);
+        EXPECT_EQ(completedAddress(expected, QString()), expected) << "completing again changes nothing";
+    }
+
+    // An address that names a file or folder beside the document is a relative address.
     const struct {
         const char16_t *typed;
         const char16_t *completed;
-    } cases[] = {
+    } beside[] = {
+        {u"notes.info", nullptr},
+        {u" notes.info#part", nullptr},
+        {u"archive.org", nullptr},
+        {u"archive.org/2024/", nullptr},
+        {u"notes%2Einfo", nullptr},
         {u"example.com", u"http://example.com"},
-        {u"  photo.jpg ", u"http://photo.jpg"},
-        {u"docs/page.html", u"http://docs/page.html"},
-        {u"C:\\site\\a.html", u"http://C:\\site\\a.html"},
-        {u"me@example.com", u"http://me@example.com"},
-        {u"ssh://host.org", u"http://ssh://host.org"},
-        {u"", u""},
-        {u"   ", u"   "},
-        {u"  HTTPS://Example.com", u"  HTTPS://Example.com"},
-        {u"mailto:a@b.c", u"mailto:a@b.c"},
-        {u"tel:+1.555", u"tel:+1.555"},
-        {u"//cdn.net/x.js", u"//cdn.net/x.js"},
-        {u"ftps://f.org", u"ftps://f.org"},
-        {u"localhost", u"localhost"},
-        {u"../up.html", u"../up.html"},
-        {u"#top.x", u"#top.x"},
-        {u"/root.html", u"/root.html"},
-        {u"http://example.com", u"http://example.com"},
     };
-    for (const auto &c : cases) {
-        EXPECT_EQ(completedAddress(q(c.typed)), q(c.completed)) << q(c.typed).toStdString();
-        // Completing again changes nothing.
-        EXPECT_EQ(completedAddress(completedAddress(q(c.typed))), q(c.completed));
+    for (const auto &c : beside) {
+        SCOPED_TRACE(q(c.typed).toStdString());
+        EXPECT_EQ(completedAddress(q(c.typed), folder.path()), c.completed ? q(c.completed) : q(c.typed));
     }
+
+    EXPECT_TRUE(addressFieldWasLeft(Qt::TabFocusReason));
+    EXPECT_TRUE(addressFieldWasLeft(Qt::MouseFocusReason));
+    EXPECT_FALSE(addressFieldWasLeft(Qt::ActiveWindowFocusReason));
+    EXPECT_FALSE(addressFieldWasLeft(Qt::PopupFocusReason));
     EXPECT_TRUE(IsWebURL(QStringLiteral("  FTP://x")));
     EXPECT_FALSE(IsWebURL(QStringLiteral("file:///x")));
 }

@@ -3,9 +3,11 @@
 #include "document/new_document.h"
 #include "support/test_support.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace SourceText;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -14,15 +16,17 @@ QString crlf(const char *text)
     return QString::fromUtf8(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
 }
 
-QString apply(const QString &text, const char *property, const char *value)
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString apply(const QString &text, const char *property, const char *value, const QString &lineEnd = kCrLf)
 {
-    return UpdateBodyStyle(text, QString::fromUtf8(property), QString::fromUtf8(value)).value_or(text);
+    return UpdateBodyStyle(text, QString::fromUtf8(property), QString::fromUtf8(value), lineEnd).value_or(text);
 }
 
 TEST(SourceBodyStyle, DefaultBlockGoesBeforeTheHeadEnd)
 {
     const QString page = crlf("<html><head>\n<title>t</title>\n</head><body>é</body></html>");
-    const auto out = UpdateBodyStyle(page, QStringLiteral("background-color"), QStringLiteral("#FF0000"));
+    const auto out = UpdateBodyStyle(page, QStringLiteral("background-color"), QStringLiteral("#FF0000"), kCrLf);
     ASSERT_TRUE(out);
     EXPECT_EQ(*out, crlf("<html><head>\n<title>t</title>\n"
                          "    <style>\n"
@@ -34,14 +38,122 @@ TEST(SourceBodyStyle, DefaultBlockGoesBeforeTheHeadEnd)
                          "        }\n"
                          "    </style>\n"
                          "</head><body>é</body></html>"));
-    // A style element with attributes does not count as the block: a default block follows it.
-    const QString typed = QStringLiteral("<head><style type=\"text/css\">body { color: red; }</style></head>");
-    const QString withDefault = apply(typed, "background", "none");
-    EXPECT_TRUE(withDefault.startsWith(QStringLiteral("<head><style type=\"text/css\">body { color: red; }</style>    <style>")));
-    EXPECT_EQ(apply(withDefault, "background", "red"),
-              QString(withDefault).replace(QStringLiteral("background: none;"), QStringLiteral("background: red;")))
-        << "the second command changes the inserted block";
-    EXPECT_FALSE(UpdateBodyStyle(QStringLiteral("<p>no head</p>"), QStringLiteral("color"), QStringLiteral("red")));
+    EXPECT_FALSE(UpdateBodyStyle(QStringLiteral("<p>no head</p>"), QStringLiteral("color"), QStringLiteral("red"), kCrLf));
+
+    // In an LF document every line written ends with LF; a page that links its own style sheet gets the
+    // body rule alone, without the defaults that would override its fonts and margins.
+    EXPECT_EQ(apply(QStringLiteral("<head>\n<title>t</title>\n</head>\n"), "background-color", "#FF0000", u"\n"_s),
+              QStringLiteral("<head>\n<title>t</title>\n"
+                             "    <style>\n"
+                             "        body { \n"
+                             "            font-family: Arial, Helvetica, sans-serif;\n"
+                             "            margin: 20px;\n"
+                             "            line-height: 1.6;\n"
+                             "            background-color: #FF0000;\n"
+                             "        }\n"
+                             "    </style>\n"
+                             "</head>\n"));
+    EXPECT_EQ(apply(QStringLiteral("<head>\n<link rel=\"stylesheet\" href=\"site.css\">\n</head>\n"), "background-color",
+                    "#FF0000", u"\n"_s),
+              QStringLiteral("<head>\n<link rel=\"stylesheet\" href=\"site.css\">\n"
+                             "    <style>\n"
+                             "        body { \n"
+                             "            background-color: #FF0000;\n"
+                             "        }\n"
+                             "    </style>\n"
+                             "</head>\n"));
+    EXPECT_EQ(apply(QStringLiteral("<head><LINK REL=\"alternate Stylesheet\" href=a.css></head>"), "color", "red"),
+              QStringLiteral("<head><LINK REL=\"alternate Stylesheet\" href=a.css>    <style>\r\n        body { \r\n"
+                             "            color: red;\r\n        }\r\n    </style>\r\n</head>"));
+}
+
+TEST(SourceBodyStyle, ThePagesOwnStyleElementTakesTheRuleWhateverItsAttributes)
+{
+    const struct {
+        const char *what;
+        const char *before;
+        const char *after;
+    } cases[] = {
+        {"type attribute", "<head><style type=\"text/css\">body { color: red; }</style></head>",
+         "<head><style type=\"text/css\">body { color: red; background-color: #FF0000; }</style></head>"},
+        {"attributes in capitals, unquoted, media for screens",
+         "<HEAD><STYLE TYPE=text/css MEDIA=screen>\nBODY { margin: 0 }\n</STYLE></HEAD>",
+         "<HEAD><STYLE TYPE=text/css MEDIA=screen>\nBODY { margin: 0; background-color: #FF0000; }\n</STYLE></HEAD>"},
+        {"end tag with a blank", "<style media=\"all\">body{}</style >x", "<style media=\"all\">body{ background-color: #FF0000;}</style >x"},
+        {"a print style sheet is passed over",
+         "<style media=\"print\">body { color: black; }</style><style id=\"s\">body { }</style>",
+         "<style media=\"print\">body { color: black; }</style><style id=\"s\">body { background-color: #FF0000; }</style>"},
+        {"a template that is no CSS is passed over",
+         "<style type=\"text/x-tmpl\">body { }</style><style>p { }</style>",
+         "<style type=\"text/x-tmpl\">body { }</style><style>p { } body { background-color: #FF0000; }</style>"},
+        {"a style in a comment or a script is text",
+         "<!-- <style>body { }</style> --><script>s = '<style>body { }</style>';</script><style nonce=\"n\">body { }</style>",
+         "<!-- <style>body { }</style> --><script>s = '<style>body { }</style>';</script><style nonce=\"n\">body { background-color: #FF0000; }</style>"},
+        // A style element without a body rule gets one at its end.
+        {"end tag on its own line", "<style type=\"text/css\">\r\np { margin: 0; }\r\n    </style>",
+         "<style type=\"text/css\">\r\np { margin: 0; }\r\nbody { background-color: #FF0000; }\r\n    </style>"},
+        {"end tag after the last rule", "<style>\r\np { margin: 0; }</style>",
+         "<style>\r\np { margin: 0; }\r\nbody { background-color: #FF0000; }</style>"},
+        {"one line", "<style>p { margin: 0; }</style>", "<style>p { margin: 0; } body { background-color: #FF0000; }</style>"},
+        {"empty", "<style></style>", "<style>body { background-color: #FF0000; }</style>"},
+        {"only media rules", "<style>@media print { body { color: black; } }</style>",
+         "<style>@media print { body { color: black; } } body { background-color: #FF0000; }</style>"},
+    };
+    for (const auto &c : cases) {
+        const QString out = apply(QString::fromUtf8(c.before), "background-color", "#FF0000");
+        EXPECT_EQ(out, QString::fromUtf8(c.after)) << c.what;
+        EXPECT_EQ(ExtractCSSProperty(out, u"background-color"), QStringLiteral("#FF0000")) << c.what;
+    }
+
+    // BG Clear's two declarations on a style element without a body rule: one new rule holds both.
+    const auto cleared = UpdateBodyStyle(QStringLiteral("<style type=\"text/css\">\np { }\n</style>"),
+                                         {{QStringLiteral("background"), QStringLiteral("none")},
+                                          {QStringLiteral("background-color"), QStringLiteral("transparent")}},
+                                         QStringLiteral("\n"));
+    EXPECT_EQ(cleared.value_or(QString()),
+              QStringLiteral("<style type=\"text/css\">\np { }\nbody { background: none; background-color: transparent; }\n</style>"));
+}
+
+// The corpus pages whose style element carries a type attribute: the rule goes into it and nothing else
+// in the page changes; the page that links its style sheets gets the bare rule before its head's end.
+TEST(SourceBodyStyle, CorpusPagesKeepTheirOwnStyles)
+{
+    const struct {
+        const char *page;
+        const char *ruleBefore;
+        const char *ruleAfter;
+    } cases[] = {
+        {"legacy-html4.html", "BODY {font-family: Verdana,Arial,Helvetica; margin-top: 2em; margin-left: 0em; margin-right: 0em}\n",
+         "BODY {font-family: Verdana,Arial,Helvetica; margin-top: 2em; margin-left: 0em; margin-right: 0em; "
+         "background: none; background-color: #00FF00;}\n"},
+        {"legacy-xhtml-latin1.html",
+         "BODY {font-family: Verdana,Arial,Helvetica; margin-top: 2em; margin-left: 0em; margin-right: 0em}\n",
+         "BODY {font-family: Verdana,Arial,Helvetica; margin-top: 2em; margin-left: 0em; margin-right: 0em; "
+         "background: none; background-color: #00FF00;}\n"},
+        {"rust-book-print.html", "</head>",
+         "    <style>\n        body { \n            background: none;\n            background-color: #00FF00;\n"
+         "        }\n    </style>\n</head>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.page);
+        QFile file(testsupport::corpusPath(QString::fromLatin1(c.page)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString page = QString::fromUtf8(file.readAll());
+        ASSERT_EQ(page.count(QLatin1String(c.ruleBefore)), 1);
+        QString expected = page;
+        expected.replace(QLatin1String(c.ruleBefore), QLatin1String(c.ruleAfter));
+
+        // BG Clear, then BG Color, as the toolbar sends them.
+        const auto cleared = UpdateBodyStyle(page, {{QStringLiteral("background"), QStringLiteral("none")},
+                                                    {QStringLiteral("background-color"), QStringLiteral("transparent")}},
+                                             QStringLiteral("\n"));
+        ASSERT_TRUE(cleared);
+        const auto coloured = UpdateBodyStyle(*cleared, QStringLiteral("background-color"), QStringLiteral("#00FF00"),
+                                              QStringLiteral("\n"));
+        ASSERT_TRUE(coloured);
+        EXPECT_EQ(*coloured, expected);
+        EXPECT_EQ(coloured->count(u'\r'), 0);
+    }
 }
 
 TEST(SourceBodyStyle, DeclarationIsReplacedInPlaceOrAppendedAtTheRuleEnd)
@@ -83,8 +195,8 @@ TEST(SourceBodyStyle, DeclarationIsReplacedInPlaceOrAppendedAtTheRuleEnd)
          "color", "<style>/* body { } */ @media print { body { a: 1; } } body { b: 2; color: red; }</style>"},
         {"semicolon inside a url", "<style>body { background: url('a;b.png'); }</style>", "color",
          "<style>body { background: url('a;b.png'); color: red; }</style>"},
-        {"no body rule: unchanged", "<style>p { margin: 0; }</style>", "color",
-         "<style>p { margin: 0; }</style>"},
+        {"no body rule: one is added", "<style>p { margin: 0; }</style>", "color",
+         "<style>p { margin: 0; } body { color: red; }</style>"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(apply(QString::fromUtf8(c.before), c.property, "red"), QString::fromUtf8(c.after)) << c.what;
@@ -125,7 +237,8 @@ TEST(SourceBodyStyle, AnUnclosedStyleRunsToTheHeadEndAndIsEdited)
         {"up to <body>", "<head><title>t</title><style>body{margin:0}\n<body>body { }</body>",
          "<head><title>t</title><style>body{margin:0; background-color: #FF0000;}\n<body>body { }</body>"},
         {"to the end", "<style>body { }", "<style>body { background-color: #FF0000; }"},
-        {"no body rule in it: unchanged", "<head><style>p { }</head>", "<head><style>p { }</head>"},
+        {"no body rule in it: one is added", "<head><style>p { }</head>",
+         "<head><style>p { } body { background-color: #FF0000; }</head>"},
     };
     for (const auto &c : cases) {
         const QString out = apply(QString::fromUtf8(c.before), "background-color", "#FF0000");

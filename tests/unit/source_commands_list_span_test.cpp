@@ -60,12 +60,12 @@ TEST(SourceLists, ToggleAddsAListOrRemovesTheOneAround)
             {"empty list removed entirely", "a<ul>|</ul>b", "a|b"},
             {"attributes on the list tag", "<ul class=\"c\"><li>a|</li></ul>", "|a"},
             {"item with attributes keeps its opening tag", "<ul>\n<li class=\"x\">a|</li>\n</ul>",
-             "|\r\n<li class=\"x\">a\r\n"},
-            {"two items on a line", "<ul>\n<li>a</li><li>b|</li>\n</ul>", "|\r\na</li><li>b\r\n"},
-            {"LF and CR inside become CR LF, outside stay", "a\n<ul>\n<li>b|</li>\r<li>c</li>\n</ul>\nd",
-             "a\n|\r\nb\r\nc\r\n\nd"},
+             "|\n<li class=\"x\">a\n"},
+            {"two items on a line", "<ul>\n<li>a</li><li>b|</li>\n</ul>", "|\na</li><li>b\n"},
+            {"every line keeps its own line end", "a\n<ul>\n<li>b|</li>\r<li>c</li>\r\n</ul>\nd",
+             "a\n|\nb\rc\r\n\nd"},
             {"nested list of the other kind keeps its tag lines",
-             "<ul>\n<li>a|\n<ol>\n<li>b</li>\n</ol>\n</li>\n</ul>", "|\r\na\r\n<ol>\r\nb\r\n</ol>\r\n\r\n"},
+             "<ul>\n<li>a|\n<ol>\n<li>b</li>\n</ol>\n</li>\n</ul>", "|\na\n<ol>\nb\n</ol>\n\n"},
             {"nested list of the same kind: only the inner one goes",
              "<ul><li>a<ul><li>b|</li></ul></li></ul>", "<ul><li>a|b</li></ul>"},
             {"caret in the outer list before the nested one: the outer pair goes",
@@ -73,15 +73,20 @@ TEST(SourceLists, ToggleAddsAListOrRemovesTheOneAround)
             {"selection holding a whole list removes it", "x[<ul><li>a</li></ul>]y", "x|ay"},
             {"non-ASCII before the caret", "😀é<ol><li>ü|</li></ol>", "😀é|ü"},
         },
-        [](const QString &t, Selection s) { return ToggleListText(t, s, QStringLiteral("ul")); });
+        [](const QString &t, Selection s) { return ToggleListText(t, s, QStringLiteral("ul"), QStringLiteral("\r\n")); });
 
     runCases({{"ol inside a bulleted list removes it", "<ul><li>a|</li></ul>", "|a"},
               {"ol outside a list", "[x]", "<ol>\r\n  <li>|x</li>\r\n</ol>"}},
-             [](const QString &t, Selection s) { return ToggleListText(t, s, QStringLiteral("ol")); });
+             [](const QString &t, Selection s) { return ToggleListText(t, s, QStringLiteral("ol"), QStringLiteral("\r\n")); });
     runCases({{"remove outside a list", "a|b", "unchanged"},
               {"remove inside a list", "<ol><li>a|</li></ol>", "|a"},
               {"no end tag after the selection", "<ul><li>a|", "unchanged"}},
-             [](const QString &t, Selection s) { return ToggleListText(t, s, QString()); });
+             [](const QString &t, Selection s) { return ToggleListText(t, s, QString(), QStringLiteral("\r\n")); });
+    // A new list is written with the line end it is given: the document's.
+    runCases({{"LF document", "p\n[one\ntwo]\n", "p\n<ul>\n  <li>|one\ntwo</li>\n</ul>\n"}},
+             [](const QString &t, Selection s) { return ToggleListText(t, s, QStringLiteral("ul"), QStringLiteral("\n")); });
+    runCases({{"CR document", "[x]\r", "<ol>\r  <li>|x</li>\r</ol>\r"}},
+             [](const QString &t, Selection s) { return ToggleListText(t, s, QStringLiteral("ol"), QStringLiteral("\r")); });
 }
 
 TEST(SourceLists, StripItemTagsLineByLine)
@@ -90,7 +95,8 @@ TEST(SourceLists, StripItemTagsLineByLine)
         const char *in;
         const char *out;
     } cases[] = {
-        {"\n  <li>a</li>\n  <LI>b</Li>\n", "\r\n  a\r\n  b\r\n"},
+        {"\n  <li>a</li>\n  <LI>b</Li>\n", "\n  a\n  b\n"},
+        {"\r\n<li>a</li>\r<li>b</li>\n", "\r\na\rb\n"},
         {"<li>a\r\nb</li>", "a\r\nb"},
         {"  </li>", "  "},
         {"<li class=\"c\">a</li>", "<li class=\"c\">a"},

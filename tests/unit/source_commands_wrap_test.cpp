@@ -82,6 +82,25 @@ TEST(SourceWrapText, InsertTextGoesAtTheSelectionStart)
              [](const QString &t, Selection s) { return std::optional(InsertText(t, s, QString())); });
 }
 
+TEST(SourceWrapText, LineEndsAreWrittenAsTheDocumentWritesThem)
+{
+    const struct {
+        const char16_t *text;
+        const char16_t *lineEnd;
+        const char16_t *expected;
+    } cases[] = {
+        {u"<ul>\r\n  <li>a</li>\r\n</ul>\r\n", u"\n", u"<ul>\n  <li>a</li>\n</ul>\n"},
+        {u"a\rb\nc\r\nd\n\re", u"\r\n", u"a\r\nb\r\nc\r\nd\r\n\r\ne"},
+        {u"\r\n\r\n", u"\r", u"\r\r"},
+        {u"é😀\r\nx", u"\n", u"é😀\nx"},
+        {u"no line end", u"\n", u"no line end"},
+        {u"", u"\r\n", u""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(withLineEnds(QString::fromUtf16(c.text), QString::fromUtf16(c.lineEnd)), QString::fromUtf16(c.expected))
+            << QString::fromUtf16(c.text).toStdString();
+}
+
 TEST(SourceWrapText, InsertedTagIsDeletedNextToTheCaretOrInTheSelection)
 {
     runCases(

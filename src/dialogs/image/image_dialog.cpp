@@ -2,6 +2,8 @@
 
 #include "app/win_main.h"
 #include "dialogs/common/dialog_controls.h"
+#include "dialogs/link/link_text.h"
+#include "document/document_state.h"
 #include "mainwindow/control_table.h"
 #include "mainwindow/anchoring.h"
 #include "platform/custom_button.h"
@@ -11,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -443,10 +446,12 @@ void winImageDialog::btnCancel_Pressed()
 void winImageDialog::txtLinkURL_FocusLost()
 {
     QLineEdit *field = txtLinkURL();
-    if (!field)
+    // Only an address the user typed is completed: one prefilled from the document stays as it came.
+    if (!field || !field->isModified())
         return;
-    if (const std::optional<QString> completed = completedLinkAddress(field->text())) {
-        field->setText(*completed);
+    const QString completed = completedAddress(field->text(), documentFolder(documentFile));
+    if (completed != field->text()) {
+        field->setText(completed);
         UpdatePreview();
     }
 }
@@ -465,7 +470,7 @@ bool winImageDialog::eventFilter(QObject *watched, QEvent *event)
             txtWidth_FocusLost();
         else if (watched == txtHeight())
             txtHeight_FocusLost();
-        else if (watched == txtLinkURL())
+        else if (watched == txtLinkURL() && addressFieldWasLeft(static_cast<QFocusEvent *>(event)->reason()))
             txtLinkURL_FocusLost();
     }
     return QDialog::eventFilter(watched, event);

@@ -436,20 +436,6 @@ QString linkTargetValue(int row)
     return valueOf(kTargets, row);
 }
 
-std::optional<QString> completedLinkAddress(QStringView text)
-{
-    const QStringView t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    for (const char16_t *prefix : {u"http://", u"https://", u"mailto:", u"ftp://", u"#", u"/", u"./"})
-        if (t.startsWith(QStringView(prefix), Qt::CaseInsensitive))
-            return std::nullopt;
-    for (const char16_t *suffix : {u".html", u".htm"})
-        if (t.endsWith(QStringView(suffix), Qt::CaseInsensitive))
-            return std::nullopt;
-    return QStringLiteral("http://") + t.toString();
-}
-
 QString altTextFromFileName(QStringView fileName)
 {
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));

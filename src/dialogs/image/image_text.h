@@ -131,10 +131,6 @@ QString alignmentValue(int row);
 int linkTargetRow(QStringView target);
 QString linkTargetValue(int row);
 
-// The link address completed with "http://" when the field is left: nothing when the trimmed text is empty
-// or begins with http://, https://, mailto:, ftp://, #, / or ./, or ends with .html or .htm (any case).
-std::optional<QString> completedLinkAddress(QStringView text);
-
 // The alternative text proposed for a picture file's name: the name without its last extension, "_" and
 // "-" as blanks.
 QString altTextFromFileName(QStringView fileName);

@@ -2,6 +2,7 @@
 
 #include "dialogs/common/document_paths.h"
 #include "dialogs/link/link_text.h"
+#include "document/document_state.h"
 #include "mainwindow/anchoring.h"
 #include "platform/custom_button.h"
 #include "platform/prompts.h"
@@ -341,9 +342,11 @@ void winLinkDialog::btnBrowse_Pressed()
 void winLinkDialog::txtURL_FocusLost()
 {
     QLineEdit *url = txtURL();
-    if (!url)
+    // Only an address the user typed is completed: one prefilled from the document or written by Browse
+    // stays as it came.
+    if (!url || !url->isModified())
         return;
-    const QString completed = completedAddress(url->text());
+    const QString completed = completedAddress(url->text(), documentFolder(CurrentPagePath));
     if (completed != url->text()) {
         url->setText(completed);
         UpdatePreview();
@@ -364,7 +367,7 @@ bool winLinkDialog::eventFilter(QObject *watched, QEvent *event)
     // The address is completed when the focus moves on inside the dialog, not when another window (the
     // file dialog of Browse) takes it.
     if (event->type() == QEvent::FocusOut && watched == txtURL()
-        && static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason)
+        && addressFieldWasLeft(static_cast<QFocusEvent *>(event)->reason()))
         txtURL_FocusLost();
     return QDialog::eventFilter(watched, event);
 }

@@ -7,6 +7,7 @@
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
 #include "source/commands/source_commands.h"
+#include "source/commands/source_text_commands.h"
 #include "visual/view_switching.h"
 #include "visual/visual_commands.h"
 
@@ -17,9 +18,10 @@ std::optional<VideoResult> askVideo(winMain &w, std::optional<VideoInfo> existin
     return Prompts::showDialog(VideoRequest{std::move(existing), w.document().currentFile});
 }
 
-void replaceElement(winMain &w, const QString &text, const VideoElementSpan &span, const QString &markup)
+void replaceElement(winMain &w, const QString &text, const VideoElementSpan &span, const QString &videoMarkup)
 {
     SourceEditor &editor = w.sourceEditor();
+    const QString markup = SourceText::withLineEnds(videoMarkup, documentLineEnd(w));
     const QString edited = text.left(span.start) + markup + text.mid(span.end);
     editor.replaceDocumentText(text, edited);
     const int caret = static_cast<int>(span.start + markup.size());
@@ -36,7 +38,7 @@ void btnVideo_Pressed(winMain &w)
     const std::optional<VideoResult> video = askVideo(w);
     if (!video)
         return;
-    InsertText(w, video->markup + QStringLiteral("\r\n"));
+    InsertText(w, video->markup + QStringLiteral("\n")); // the document's line ends, as InsertText writes them
     UpdateWindowTitle(w);
 }
 

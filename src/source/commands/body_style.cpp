@@ -1,5 +1,6 @@
 #include "source/commands/body_style.h"
 
+#include "dialogs/common/tag_attributes.h"
 #include "source/commands/tag_scan.h"
 
 #include <QList>
@@ -11,13 +12,13 @@ namespace SourceText {
 
 namespace {
 
-const QString kEol = QStringLiteral("\r\n");
 const QString kDeclarationIndent = QStringLiteral("            "); // 12 blanks
 
 struct Block {
-    qsizetype start = -1;    // just after "<style>"
-    qsizetype end = -1;      // its "</style>", or where an unclosed style is taken to end
-    qsizetype closeSize = 0; // 8 for "</style>", 0 for an unclosed style
+    qsizetype open = -1;     // the "<" of the style start tag
+    qsizetype start = -1;    // just after its ">"
+    qsizetype end = -1;      // its end tag, or where an unclosed style is taken to end
+    qsizetype closeSize = 0; // the end tag's length; 0 for an unclosed style
 };
 
 // The first "<body" start tag at or after from; -1 when there is none.
@@ -31,23 +32,75 @@ qsizetype bodyStartTag(QStringView text, qsizetype from)
     return -1;
 }
 
+// The attribute's value, trimmed; empty when the tag does not have it.
+QString attributeText(QStringView text, const MarkupTag &tag, QStringView name)
+{
+    const auto a = findAttribute(text.first(tag.end), name, tag.open);
+    return a ? a->value.trimmed() : QString();
+}
+
+// Whether the style start tag holds a style sheet the browser applies to the page on screen: no type or
+// text/css, and no media or one for every medium or for screens.
+bool appliesOnScreen(QStringView text, const MarkupTag &tag)
+{
+    const QString type = attributeText(text, tag, u"type");
+    const QString media = attributeText(text, tag, u"media");
+    return (type.isEmpty() || type.compare(u"text/css", Qt::CaseInsensitive) == 0)
+           && (media.isEmpty() || media.compare(u"all", Qt::CaseInsensitive) == 0
+               || media.compare(u"screen", Qt::CaseInsensitive) == 0);
+}
+
+// What the markup tells about the page's styles: its style element (the first one, with or without
+// attributes, that applies on screen), and, when it has none, where its head ends and whether it links
+// a style sheet of its own. Tags are read as a browser reads them: a "<style" in a comment or a script
+// is text.
+struct PageStyles {
+    std::optional<Block> block;
+    qsizetype headEnd = -1; // the first "</head>"
+    bool linksStyleSheet = false;
+};
+
+PageStyles pageStyles(QStringView text)
+{
+    PageStyles page;
+    TagReader reader(text);
+    while (const std::optional<MarkupTag> tag = reader.next()) {
+        if (tag->closing) {
+            if (page.headEnd < 0 && equalsIgnoringCase(tag->name, u"head"))
+                page.headEnd = tag->open;
+            continue;
+        }
+        if (equalsIgnoringCase(tag->name, u"link")) {
+            const QString rel = attributeText(text, *tag, u"rel");
+            if (rel.split(u' ', Qt::SkipEmptyParts).contains(u"stylesheet", Qt::CaseInsensitive))
+                page.linksStyleSheet = true;
+            continue;
+        }
+        if (!equalsIgnoringCase(tag->name, u"style") || !tag->terminated(text) || !appliesOnScreen(text, *tag))
+            continue;
+        const qsizetype start = tag->end;
+        // The style's content is text up to its end tag, which the reader answers next.
+        if (const std::optional<MarkupTag> close = reader.next();
+            close && close->closing && equalsIgnoringCase(close->name, u"style")) {
+            page.block = Block{tag->open, start, close->open, close->end - close->open};
+            return page;
+        }
+        // A style left open runs to the head's end, else to the body, else to the end of the text: its
+        // rules are still the page's, and a new block inserted there would only be more of its text.
+        qsizetype end = indexOfIgnoringCase(text, u"</head>", start);
+        if (end < 0)
+            end = bodyStartTag(text, start);
+        if (end < 0)
+            end = text.size();
+        page.block = Block{tag->open, start, end, 0};
+        return page;
+    }
+    return page;
+}
+
 std::optional<Block> styleBlock(QStringView text)
 {
-    const qsizetype open = indexOfIgnoringCase(text, u"<style>");
-    if (open < 0)
-        return std::nullopt;
-    const qsizetype start = open + 7;
-    const qsizetype close = indexOfIgnoringCase(text, u"</style>", start);
-    if (close >= 0)
-        return Block{start, close, 8};
-    // A style left open runs to the head's end, else to the body, else to the end of the text: its rules
-    // are still the page's, and a new block inserted there would only be more of its text.
-    qsizetype end = indexOfIgnoringCase(text, u"</head>", start);
-    if (end < 0)
-        end = bodyStartTag(text, start);
-    if (end < 0)
-        end = text.size();
-    return Block{start, end, 0};
+    return pageStyles(text).block;
 }
 
 // Skips a comment or a quoted string starting at i; answers the index after it, or i when there is none.
@@ -289,32 +342,47 @@ Splice removal(QStringView text, Rule rule, const Declaration &d)
     return Splice{d.start, after - d.start, {}};
 }
 
-QString defaultStyleBlock(const QString &declaration)
+// The style element a page without one gets before its head's end. A page that links a style sheet of its
+// own gets the body rule alone; any other page a few defaults for its text as well.
+QString newStyleBlock(const QString &declaration, const QString &eol, bool withDefaults)
 {
-    return QStringLiteral("    <style>") + kEol + QStringLiteral("        body { ") + kEol
-           + kDeclarationIndent + QStringLiteral("font-family: Arial, Helvetica, sans-serif;") + kEol
-           + kDeclarationIndent + QStringLiteral("margin: 20px;") + kEol
-           + kDeclarationIndent + QStringLiteral("line-height: 1.6;") + kEol
-           + kDeclarationIndent + declaration + kEol
-           + QStringLiteral("        }") + kEol + QStringLiteral("    </style>") + kEol;
+    QString block = QStringLiteral("    <style>") + eol + QStringLiteral("        body { ") + eol;
+    if (withDefaults)
+        block += kDeclarationIndent + QStringLiteral("font-family: Arial, Helvetica, sans-serif;") + eol
+                 + kDeclarationIndent + QStringLiteral("margin: 20px;") + eol
+                 + kDeclarationIndent + QStringLiteral("line-height: 1.6;") + eol;
+    return block + kDeclarationIndent + declaration + eol + QStringLiteral("        }") + eol
+           + QStringLiteral("    </style>") + eol;
 }
 
-// One declaration, on a text that holds the style block (or lacks it and has a "</head>").
-std::optional<QString> updateOne(const QString &text, const QString &property, const QString &value)
+// A body rule holding the declaration, added at the end of a style element that has none: on a line of its
+// own before an end tag that stands on its own line, else after the last rule.
+Splice newBodyRule(QStringView text, const Block &block, const QString &declaration, const QString &eol)
+{
+    const QString rule = QStringLiteral("body { ") + declaration + QStringLiteral(" }");
+    qsizetype lineStart = block.end;
+    while (lineStart > block.start && !isBreak(text[lineStart - 1]))
+        --lineStart;
+    if (lineStart > block.start && onlyBlanks(text.mid(lineStart, block.end - lineStart)))
+        return Splice{lineStart, 0, rule + eol};
+    if (lineStart > block.start)
+        return Splice{block.end, 0, eol + rule};
+    const bool spaced = block.end == block.start || text[block.end - 1].isSpace();
+    return Splice{block.end, 0, spaced ? rule : u' ' + rule};
+}
+
+// One declaration, on a text that holds the style element.
+std::optional<QString> updateOne(const QString &text, const QString &property, const QString &value, const QString &eol)
 {
     const QStringView t(text);
     const QString declaration = property + QStringLiteral(": ") + value + u';';
 
     const auto block = styleBlock(t);
-    if (!block) {
-        const qsizetype head = indexOfIgnoringCase(t, u"</head>");
-        if (head < 0)
-            return std::nullopt;
-        return applySplices(t, {Splice{head, 0, defaultStyleBlock(declaration)}});
-    }
+    if (!block)
+        return std::nullopt;
     const auto rule = bodyRule(t, *block);
     if (!rule)
-        return std::nullopt;
+        return applySplices(t, {newBodyRule(t, *block, declaration, eol)});
 
     const QList<Declaration> decls = declarations(t, *rule);
     qsizetype found = -1;
@@ -346,9 +414,9 @@ std::optional<QString> updateOne(const QString &text, const QString &property, c
         while (closeLine > afterLast && !isBreak(t[closeLine - 1]))
             --closeLine;
         if (closeLine > afterLast && onlyBlanks(t.mid(closeLine, rule->close - closeLine)))
-            splices.append(Splice{closeLine, 0, kDeclarationIndent + declaration + kEol}); // "}" on its own line
+            splices.append(Splice{closeLine, 0, kDeclarationIndent + declaration + eol}); // "}" on its own line
         else
-            splices.append(Splice{afterLast, 0, kEol + kDeclarationIndent + declaration});
+            splices.append(Splice{afterLast, 0, eol + kDeclarationIndent + declaration});
     } else {
         splices.append(Splice{afterLast, 0, u' ' + declaration});
     }
@@ -357,22 +425,25 @@ std::optional<QString> updateOne(const QString &text, const QString &property, c
 
 } // namespace
 
-std::optional<QString> UpdateBodyStyle(const QString &text, const QString &property, const QString &value)
+std::optional<QString> UpdateBodyStyle(const QString &text, const QString &property, const QString &value,
+                                       const QString &lineEnd)
 {
-    return UpdateBodyStyle(text, {{property, value}});
+    return UpdateBodyStyle(text, {{property, value}}, lineEnd);
 }
 
-std::optional<QString> UpdateBodyStyle(const QString &text, const QList<std::pair<QString, QString>> &declarations)
+std::optional<QString> UpdateBodyStyle(const QString &text, const QList<std::pair<QString, QString>> &declarations,
+                                       const QString &lineEnd)
 {
-    // Every change falls inside the style block, or right before "</head>" where a new one goes: the
-    // declarations are set on that small region and the document is put together once.
+    // Every change falls inside the page's style element, or right before "</head>" where a new one goes:
+    // the declarations are set on that small region and the document is put together once.
     const QStringView t(text);
+    const PageStyles page = pageStyles(t);
     qsizetype regionStart, regionEnd;
-    if (const auto block = styleBlock(t)) {
-        regionStart = block->start - 7;
-        regionEnd = block->end + block->closeSize;
+    if (page.block) {
+        regionStart = page.block->open;
+        regionEnd = page.block->end + page.block->closeSize;
     } else {
-        regionStart = regionEnd = indexOfIgnoringCase(t, u"</head>");
+        regionStart = regionEnd = page.headEnd;
         if (regionStart < 0)
             return std::nullopt;
     }
@@ -380,9 +451,9 @@ std::optional<QString> UpdateBodyStyle(const QString &text, const QList<std::pai
     bool changed = false;
     for (const auto &[property, value] : declarations) {
         if (region.isEmpty()) {
-            region = defaultStyleBlock(property + QStringLiteral(": ") + value + u';');
+            region = newStyleBlock(property + QStringLiteral(": ") + value + u';', lineEnd, !page.linksStyleSheet);
             changed = true;
-        } else if (auto updated = updateOne(region, property, value)) {
+        } else if (auto updated = updateOne(region, property, value, lineEnd)) {
             region = std::move(*updated);
             changed = true;
         }

@@ -6,19 +6,25 @@
 #include <optional>
 #include <utility>
 
-// The page body's style in the document's style block (the first "<style>" and the "</style>" after it; a
-// style left without its end tag runs to "</head>", else to the body's start tag, else to the end).
-// The body rule is the first top-level rule whose selector list holds the selector "body" itself.
+// The page body's style in the page's style element: the first style element that applies on screen (with
+// or without attributes; one whose type is not CSS, or whose media are neither all nor screen, is
+// passed over), read as a browser reads the markup. A style left without its end tag runs to "</head>",
+// else to the body's start tag, else to the end. The body rule is the first top-level rule whose selector
+// list holds the selector "body" itself.
 namespace SourceText {
 
 // Sets the declaration "property: value;" in the body rule, so that it takes effect: a declaration of the
 // property is replaced where it stands, unless a later declaration of the rule would override it (the same
 // property again, or a shorthand of it such as background for background-color); then it moves to the
-// rule's end. Without a style block a default one is inserted before "</head>". Nothing when the text
-// stays the same (no "</head>", or a style block without a body rule).
-std::optional<QString> UpdateBodyStyle(const QString &text, const QString &property, const QString &value);
+// rule's end. A style element without a body rule gets one at its end. A page without a style element
+// gets one before "</head>": the body rule alone when the page links a style sheet of its own, else with
+// a few defaults (Arial, a margin and a line height) as well. Nothing when the text stays the same (no
+// style element and no "</head>"). Every line written ends with lineEnd, the document's line end.
+std::optional<QString> UpdateBodyStyle(const QString &text, const QString &property, const QString &value,
+                                       const QString &lineEnd);
 // Several declarations, in order, in one pass over the document.
-std::optional<QString> UpdateBodyStyle(const QString &text, const QList<std::pair<QString, QString>> &declarations);
+std::optional<QString> UpdateBodyStyle(const QString &text, const QList<std::pair<QString, QString>> &declarations,
+                                       const QString &lineEnd);
 
 // The value the body rule gives property (its last declaration there), trimmed; empty when there is none.
 QString ExtractCSSProperty(QStringView text, QStringView property);

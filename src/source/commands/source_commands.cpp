@@ -47,16 +47,27 @@ template <typename Command> void run(winMain &w, Command command)
 
 } // namespace
 
+QString documentLineEnd(winMain &w)
+{
+    switch (w.sourceEditor().eolMode()) {
+    case QsciScintilla::EolUnix: return QStringLiteral("\n");
+    case QsciScintilla::EolMac: return QStringLiteral("\r");
+    case QsciScintilla::EolWindows: break;
+    }
+    return QStringLiteral("\r\n");
+}
+
 void InsertText(winMain &w, const QString &s)
 {
-    run(w, [&](const QString &text, SourceText::Selection sel) { return SourceText::InsertText(text, sel, s); });
+    const QString inserted = SourceText::withLineEnds(s, documentLineEnd(w));
+    run(w, [&](const QString &text, SourceText::Selection sel) { return SourceText::InsertText(text, sel, inserted); });
 }
 
 void WrapText(winMain &w, const QString &opening, const QString &closing)
 {
-    run(w, [&](const QString &text, SourceText::Selection sel) {
-        return SourceText::WrapText(text, sel, opening, closing);
-    });
+    const QString lineEnd = documentLineEnd(w);
+    const QString open = SourceText::withLineEnds(opening, lineEnd), close = SourceText::withLineEnds(closing, lineEnd);
+    run(w, [&](const QString &text, SourceText::Selection sel) { return SourceText::WrapText(text, sel, open, close); });
 }
 
 void ToggleWrapText(winMain &w, const QString &opening, const QString &closing)
@@ -136,7 +147,10 @@ void RemoveHeadingFromSelection(winMain &w)
 
 void ToggleListText(winMain &w, const QString &kind)
 {
-    run(w, [&](const QString &text, SourceText::Selection sel) { return SourceText::ToggleListText(text, sel, kind); });
+    const QString lineEnd = documentLineEnd(w);
+    run(w, [&](const QString &text, SourceText::Selection sel) {
+        return SourceText::ToggleListText(text, sel, kind, lineEnd);
+    });
 }
 
 void ToggleStyleSpanText(winMain &w, const QString &property, const QString &value)
@@ -155,7 +169,7 @@ void UpdateBodyStyle(winMain &w, const QList<std::pair<QString, QString>> &decla
 {
     SourceEditor &editor = w.sourceEditor();
     const QString original = editor.documentText();
-    if (const auto text = SourceText::UpdateBodyStyle(original, declarations))
+    if (const auto text = SourceText::UpdateBodyStyle(original, declarations, documentLineEnd(w)))
         editor.replaceDocumentText(original, *text);
 }
 

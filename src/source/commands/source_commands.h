@@ -13,6 +13,10 @@ class winMain;
 // one undo step, then puts the caret at the start of the changed span and gives the editor the focus. A
 // command that finds nothing to do leaves the editor as it was.
 
+// The line end of the document's lines, as Return and paste write it: "\r\n", "\n" or "\r".
+QString documentLineEnd(winMain &w);
+
+// Inserted text and wrapping tags take the document's line ends, whatever line ends they were written with.
 void InsertText(winMain &w, const QString &s);
 void WrapText(winMain &w, const QString &opening, const QString &closing);
 void ToggleWrapText(winMain &w, const QString &opening, const QString &closing);
@@ -35,7 +39,8 @@ void ToggleListText(winMain &w, const QString &kind);
 
 void ToggleStyleSpanText(winMain &w, const QString &property, const QString &value);
 
-// Sets a declaration in the page's body rule; no caret, selection or focus change.
+// Sets a declaration in the page's body rule, in the document's line ends; no caret, selection or focus
+// change.
 void UpdateBodyStyle(winMain &w, const QString &property, const QString &value);
 // Sets several declarations, in order, as one undo step.
 void UpdateBodyStyle(winMain &w, const QList<std::pair<QString, QString>> &declarations);

@@ -12,8 +12,6 @@ namespace SourceText {
 
 namespace {
 
-const QString kEol = QStringLiteral("\r\n");
-
 // One pass into a reserved buffer.
 QString concat(std::initializer_list<QStringView> parts)
 {
@@ -126,6 +124,23 @@ Edit InsertText(const QString &text, Selection sel, const QString &s)
     sel = clamped(text, sel);
     const QStringView t(text);
     return caretAt(concat({t.left(sel.start), s, t.mid(sel.start)}), sel.start + s.size());
+}
+
+QString withLineEnds(QStringView text, const QString &lineEnd)
+{
+    QString out;
+    out.reserve(text.size() + text.count(u'\n') * std::max<qsizetype>(lineEnd.size() - 1, 0));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            out.append(lineEnd);
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
 }
 
 bool SelectionHasElementText(QStringView text, Selection sel, QStringView tagName, QStringView closeTag)
@@ -244,15 +259,15 @@ std::optional<Edit> RemoveHeadingFromSelection(const QString &text, Selection se
     return std::nullopt;
 }
 
-std::optional<Edit> ToggleListText(const QString &text, Selection sel, const QString &kind)
+std::optional<Edit> ToggleListText(const QString &text, Selection sel, const QString &kind, const QString &lineEnd)
 {
     sel = clamped(text, sel);
     const auto hit = findList(text, sel);
     if (!hit) {
         if (kind.compare(u"ul", Qt::CaseInsensitive) != 0 && kind.compare(u"ol", Qt::CaseInsensitive) != 0)
             return std::nullopt;
-        return WrapText(text, sel, u'<' + kind + u'>' + kEol + QStringLiteral("  <li>"),
-                        QStringLiteral("</li>") + kEol + QStringLiteral("</") + kind + u'>');
+        return WrapText(text, sel, u'<' + kind + u'>' + lineEnd + QStringLiteral("  <li>"),
+                        QStringLiteral("</li>") + lineEnd + QStringLiteral("</") + kind + u'>');
     }
     // Inside a list, whatever kind was asked for: the list goes, its lines lose their item tags.
     const ElementMatch &m = hit->element;
@@ -295,8 +310,10 @@ QString StripImmediateListItemTags(QStringView content)
 
         if (eol >= content.size())
             break;
-        out.append(kEol);
-        pos = eol + ((content[eol] == u'\r' && eol + 1 < content.size() && content[eol + 1] == u'\n') ? 2 : 1);
+        // The line's own line end stays.
+        const qsizetype next = eol + ((content[eol] == u'\r' && eol + 1 < content.size() && content[eol + 1] == u'\n') ? 2 : 1);
+        out.append(content.mid(eol, next - eol));
+        pos = next;
     }
     return out;
 }

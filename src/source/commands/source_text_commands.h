@@ -31,6 +31,10 @@ Edit ToggleWrapText(const QString &text, Selection sel, const QString &opening, 
 // Inserts s at the selection start; a selection stays in place after it; the caret ends after s.
 Edit InsertText(const QString &text, Selection sel, const QString &s);
 
+// text with every line end (CR LF, a lone CR or a lone LF) written as lineEnd: markup made with one kind
+// of line end, put into a document that uses another.
+QString withLineEnds(QStringView text, const QString &lineEnd);
+
 // ---- enclosure queries ----
 // The selection lies in an element of that name (whole name, nesting counted).
 bool SelectionHasElementText(QStringView text, Selection sel, QStringView tagName, QStringView closeTag);
@@ -53,7 +57,8 @@ Edit ToggleStyledElementText(const QString &text, Selection sel, const QString &
 // ---- headings and lists ----
 Edit ToggleHeadingText(const QString &text, Selection sel, qint64 level);
 std::optional<Edit> RemoveHeadingFromSelection(const QString &text, Selection sel);
-std::optional<Edit> ToggleListText(const QString &text, Selection sel, const QString &kind);
+// A new list's lines end with lineEnd; a removed list's lines keep the line ends they had.
+std::optional<Edit> ToggleListText(const QString &text, Selection sel, const QString &kind, const QString &lineEnd);
 QString StripImmediateListItemTags(QStringView content);
 
 // ---- style spans ----
