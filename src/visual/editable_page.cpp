@@ -201,8 +201,6 @@ const QString &VisualEditingScript()
   // Blocks that hold other blocks: Return in text straight inside them starts a paragraph.
   var CONTAINERS = /^(ARTICLE|ASIDE|BLOCKQUOTE|BODY|CENTER|DETAILS|DIALOG|DIV|FIELDSET|FIGURE|FOOTER|FORM|HEADER|MAIN|NAV|SECTION)$/;
   var LOOK = '%1';
-  // The engine's inserted nodes whose content the program replaced (the white space keeper leaves them be).
-  var filled = new WeakSet();
 
   function hostOf(node) {
     for (; node; node = node.parentNode)
@@ -229,6 +227,41 @@ const QString &VisualEditingScript()
   function children(n) { return Array.prototype.slice.call(n.childNodes); }
   function elementsIn(e) { return [e].concat(Array.prototype.slice.call(e.querySelectorAll('*'))); }
   function undo() { document.execCommand('undo', false, null); }
+  function enclosing(node, tags, host) {
+    for (var n = node; n && n !== host; n = n.parentNode) if (n.nodeType === 1 && tags.test(n.tagName)) return n;
+    return null;
+  }
+  // White space the engine drops beside an edit without any visible change, a white-space-only text
+  // between two tags, is put back where it stood: the document keeps its own layout there. One that
+  // shows where it stands was meant to go.
+  function keepWhiteSpace(records) {
+    records.forEach(function (m) {
+      if (m.type !== 'childList' || m.removedNodes.length !== 1) return;
+      var n = m.removedNodes[0], parent = m.target, prev = m.previousSibling, next = m.nextSibling;
+      if (n.nodeType !== 3 || n.parentNode || !n.data.length || /\S/.test(n.data)) return;
+      if ((prev && prev.nodeType !== 1) || (next && next.nodeType !== 1)) return;
+      if (!parent.isConnected || !parent.isContentEditable) return;
+      if ((prev && prev.parentNode !== parent) || (next && next.parentNode !== parent)) return;
+      if ((prev ? prev.nextSibling : parent.firstChild) !== next) return;
+      parent.insertBefore(n, next);
+      var r = document.createRange();
+      r.selectNodeContents(n);
+      var shows = Array.prototype.some.call(r.getClientRects(), function (rect) { return rect.width > 0; });
+      if (shows) parent.removeChild(n);
+    });
+    keeper.takeRecords();
+  }
+  var keeper = new MutationObserver(keepWhiteSpace);
+  // Runs the program's own changes of the page (which take white space out on purpose) past the keeper,
+  // after it has seen the engine's.
+  function quietly(fn) {
+    keepWhiteSpace(keeper.takeRecords());
+    try {
+      fn();
+    } finally {
+      keeper.takeRecords();
+    }
+  }
   function caretAt(node, offset) { window.getSelection().setBaseAndExtent(node, offset, node, offset); }
   function caretAfter(node) { caretAt(node.parentNode, children(node.parentNode).indexOf(node) + 1); }
   function rangeAt(pos) { var r = document.createRange(); r.setStart(pos.node, pos.offset); return r; }
@@ -270,7 +303,6 @@ const QString &VisualEditingScript()
   function fill(nodes, wanted) {
     for (var i = 0; i < nodes.length; ++i) {
       var n = nodes[i], w = wanted[i];
-      filled.add(n);
       if (n.nodeType === 3) {
         if (n.data !== w.data) n.data = w.data;
         continue;
@@ -340,10 +372,12 @@ const QString &VisualEditingScript()
     if (!ok && harbour.isConnected && nodes.length) undo();
     harbour.remove();
     if (!ok) return null;
-    fill(nodes, wanted);
-    var target = rangeAt(pos), f = document.createDocumentFragment();
-    nodes.forEach(function (n) { f.appendChild(n); });
-    target.insertNode(f);
+    quietly(function () {
+      fill(nodes, wanted);
+      var target = rangeAt(pos), f = document.createDocumentFragment();
+      nodes.forEach(function (n) { f.appendChild(n); });
+      target.insertNode(f);
+    });
     return nodes;
   }
   // The harbour goes into the block at pos, next to the child that holds pos.
@@ -383,7 +417,7 @@ const QString &VisualEditingScript()
       undo();
       return null;
     }
-    fill(nodes, wanted);
+    quietly(function () { fill(nodes, wanted); });
     restoreSpaces(spaces, nodes[0].previousSibling, nodes[nodes.length - 1].nextSibling);
     return nodes;
   }
@@ -392,7 +426,13 @@ const QString &VisualEditingScript()
     var r = sel.getRangeAt(0);
     return { node: r.startContainer, offset: r.startOffset };
   }
-  function editingHost(sel) { return sel.rangeCount ? hostOf(sel.getRangeAt(0).startContainer) : null; }
+  // The editing host of the selection; null where the selection cannot be edited.
+  function editingHost(sel) {
+    if (!sel.rangeCount) return null;
+    var node = sel.getRangeAt(0).startContainer;
+    var element = node.nodeType === 1 ? node : node.parentElement;
+    return element && element.isContentEditable ? hostOf(node) : null;
+  }
 
   // Inline markup (an image, a link) at the selection, inside the block the caret stands in: the
   // paragraph, heading, item, cell or listing stays one element.
@@ -400,12 +440,22 @@ const QString &VisualEditingScript()
     var sel = window.getSelection(), host = editingHost(sel);
     if (!host) return;
     var fragment = parse(markup), nodes = null, spaces = edgeSpaces(sel);
+    // A link cannot stand inside a link: markup that holds one goes after the link around the caret.
+    var linked = !!fragment.querySelector('a');
     if (!sel.isCollapsed) {
-      if (fragment.firstChild) nodes = replaceText(fragment, sel.getRangeAt(0), host, spaces);
+      var inLink = enclosing(sel.getRangeAt(0).startContainer, /^A$/, host);
+      if (fragment.firstChild && !(linked && inLink)) nodes = replaceText(fragment, sel.getRangeAt(0), host, spaces);
       if (!nodes) document.execCommand('delete', false, null);
     }
     if (!fragment.firstChild || !sel.rangeCount) return;
-    if (!nodes) nodes = atPosition(fragment, selectionPos(sel), host, spaces);
+    if (!nodes) {
+      var pos = selectionPos(sel), outer = linked ? enclosing(pos.node, /^A$/, host) : null;
+      if (outer) {
+        pos = after(outer);
+        spaces = { before: false, after: false };
+      }
+      nodes = atPosition(fragment, pos, host, spaces);
+    }
     if (!nodes) {
       document.execCommand('insertHTML', false, markup);
       return;
@@ -467,7 +517,7 @@ const QString &VisualEditingScript()
       return null;
     }
     dropCopiedIds(second, originals);
-    fill(nodes, wanted);
+    quietly(function () { fill(nodes, wanted); });
     restoreSpaces(spaces, block, second);
     return nodes;
   }
@@ -496,7 +546,7 @@ const QString &VisualEditingScript()
       undo();
       return null;
     }
-    fill(nodes, wanted);
+    quietly(function () { fill(nodes, wanted); });
     return nodes;
   }
   // The caret after a block: at the start of the paragraph that follows it, else just after it.
@@ -641,7 +691,7 @@ const QString &VisualEditingScript()
       undo();
       return null;
     }
-    fill(nodes, wanted);
+    quietly(function () { fill(nodes, wanted); });
     return nodes;
   }
   function cloneChildren(from, to) {
@@ -697,18 +747,11 @@ const QString &VisualEditingScript()
       undo();
       return false;
     }
-    while (made.attributes.length) made.removeAttribute(made.attributes[0].name);
-    copyAttributes(wanted, made);
-    filled.add(made);
-    while (made.firstChild) made.removeChild(made.firstChild);
-    while (wanted.firstChild) made.appendChild(wanted.firstChild);
+    quietly(function () { fill([made], [wanted]); });
     caretAtText(made, offset);
     return true;
   }
-  function enclosing(node, tags, host) {
-    for (var n = node; n && n !== host; n = n.parentNode) if (n.nodeType === 1 && tags.test(n.tagName)) return n;
-    return null;
-  }
+
   // A list command on the selection, as the engine does it but where it would write more than the list:
   // a paragraph or heading becomes a list of its own (not a list inside the paragraph), a definition term
   // or description gets the list inside it (the engine would take it out of its definition list), and in
@@ -733,26 +776,6 @@ const QString &VisualEditingScript()
     });
   };
 
-  // White space the engine drops beside an edit without any visible change, a white-space-only text
-  // between two tags, is put back where it stood: the document keeps its own layout there. One that
-  // shows where it stands was meant to go.
-  var keeper = new MutationObserver(function (records) {
-    records.forEach(function (m) {
-      if (m.type !== 'childList' || m.removedNodes.length !== 1) return;
-      var n = m.removedNodes[0], parent = m.target, prev = m.previousSibling, next = m.nextSibling;
-      if (n.nodeType !== 3 || n.parentNode || !n.data.length || /\S/.test(n.data)) return;
-      if ((prev && prev.nodeType !== 1) || (next && next.nodeType !== 1)) return;
-      if (!parent.isConnected || !parent.isContentEditable || filled.has(parent)) return;
-      if ((prev && prev.parentNode !== parent) || (next && next.parentNode !== parent)) return;
-      if ((prev ? prev.nextSibling : parent.firstChild) !== next) return;
-      parent.insertBefore(n, next);
-      var r = document.createRange();
-      r.selectNodeContents(n);
-      var shows = Array.prototype.some.call(r.getClientRects(), function (rect) { return rect.width > 0; });
-      if (shows) parent.removeChild(n);
-    });
-    keeper.takeRecords();
-  });
   document.addEventListener('DOMContentLoaded', function () {
     document.execCommand('defaultParagraphSeparator', false, 'p');
     if (document.body) keeper.observe(document.body, { subtree: true, childList: true });

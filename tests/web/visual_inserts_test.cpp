@@ -276,6 +276,67 @@ TEST_F(VisualInsertsTest, EachInsertAtEachCaretPlace)
     }
 }
 
+// The same on real pages: a long book page (paragraphs with inline markup, listings with spans, lists) and
+// an old index page whose definition terms stand in coloured table cells.
+TEST_F(VisualInsertsTest, InsertsOnRealPages)
+{
+    const auto cmd = [](const char *name) {
+        for (const Command &c : kCommands)
+            if (qstrcmp(c.name, name) == 0)
+                return c;
+        ADD_FAILURE() << name;
+        return kCommands[0];
+    };
+    const struct {
+        const char *page;
+        const char *what;
+        const char *selection;
+        Command command;
+        const char *from, *to;
+    } cases[] = {
+        {"rust-book-print.html", "Img left in a paragraph", "caret('main', 'text assumes', 8)", cmd("Img left"),
+         "text assumes you’re", "text ass{}umes you’re"},
+        {"rust-book-print.html", "Video in a paragraph with emphasis", "caret('main', 'comprehensive update', 6)",
+         cmd("Video"), "is a comprehensive update,", "is a compre</p>{}<p>hensive update,"},
+        {"rust-book-print.html", "Form in a listing with spans", "caret('main', '#![allow(unused)]', 3)", cmd("Form"),
+         "<span class=\"boring\">}</span></code></pre>\n<p>This line does all the work",
+         "<span class=\"boring\">}</span></code></pre>{}\n<p>This line does all the work"},
+        {"rust-book-print.html", "Table at the end of a list item", "caret('main', 'Director of the Rust Foundation', 31)",
+         cmd("Table"), "Director of the Rust Foundation</li>", "Director of the Rust Foundation{}</li>"},
+        {"legacy-html4.html", "Img left in a definition term", "caret('body', 'query', 3)", cmd("Img left"),
+         "<dt>query</dt>", "<dt>que{}ry</dt>"},
+        {"legacy-html4.html", "numbered List on a term in a coloured cell", "caret('body', 'quote', 2)",
+         Command{"List", "btnWYSIWYGList_Pressed", list("ol"), false, "<ol><li>quote</li></ol>"}, "<dt>quote</dt>",
+         "<dt>{}</dt>"},
+    };
+    QString loaded;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.page) + ": " + c.what);
+        const QString original = QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(QLatin1String(c.page))));
+        ASSERT_FALSE(original.isEmpty());
+        if (loaded != QLatin1String(c.page))
+            openPage(original, QLatin1String(c.page));
+        loaded = QLatin1String(c.page);
+        expectInsert(original, c.selection, c.command.press, c.command.handler,
+                     expectedSource(original, c.from, c.to, QString::fromUtf8(c.command.saved)));
+    }
+}
+
+// A picture with a link, inserted in the text of a link, goes after that link: links cannot nest.
+TEST_F(VisualInsertsTest, ALinkedPictureInALinkGoesAfterIt)
+{
+    const QString original = QStringLiteral("<!DOCTYPE html>\n<html>\n<head><title>t</title></head>\n<body>\n"
+                                            "<p id=\"p\">See <a href=\"other.html\">the other page</a> too.</p>\n"
+                                            "</body>\n</html>\n");
+    openPage(original);
+    ImageResult linked = imageAnswer("");
+    linked.linkURL = QStringLiteral("big.png");
+    expectInsert(original, "caret('#p', 'other', 2)",
+                 [&](ScriptedPrompts &p) { p.expectDialog<ImageRequest>(linked); }, "btnWYSIWYGImage_Pressed",
+                 expectedSource(original, "the other page</a> too.",
+                                "the other page</a><a href=\"big.png\"><img src=\"pic.png\" alt=\"Pic\" border=\"0\"></a> too."));
+}
+
 // A block in a CR LF page: the video's lines take the page's line ends.
 TEST_F(VisualInsertsTest, ABlockTakesTheLineEndsOfTheDocument)
 {
