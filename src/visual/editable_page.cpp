@@ -475,17 +475,36 @@ const QString &VisualEditingScript()
   }
   // Block markup as blocks: phrasing content alone (a video) gets a paragraph of its own; white space
   // between blocks goes.
-  function asBlocks(fragment) {
-    var phrasing = children(fragment).some(function (n) {
+  function phrasingOnly(fragment) {
+    return children(fragment).some(function (n) {
       return n.nodeType === 1 ? !BLOCKS.test(n.tagName) : /\S/.test(n.data);
     });
-    if (phrasing) {
+  }
+  function asBlocks(fragment) {
+    if (phrasingOnly(fragment)) {
       var p = document.createElement('p');
       p.appendChild(fragment);
       fragment.appendChild(p);
     }
     children(fragment).forEach(function (n) { if (n.nodeType !== 1) fragment.removeChild(n); });
     return fragment;
+  }
+  // Block markup that ends with an empty paragraph (a table, with a line to go on typing in): at an empty
+  // paragraph, that paragraph is the line, and the rest goes before it.
+  function closesWithLine(fragment) {
+    var last = fragment.lastChild;
+    return last && last !== fragment.firstChild && last.tagName === 'P' && !last.firstChild && !last.attributes.length;
+  }
+  // A block at an empty paragraph: phrasing content (a video) goes into it, markup that brings its own line
+  // to type in (a table) goes before it, other blocks take its place.
+  function atEmpty(block, fragment, pos, host, spaces) {
+    if (phrasingOnly(fragment)) return atPosition(fragment, pos, host, spaces);
+    fragment = asBlocks(fragment);
+    if (closesWithLine(fragment)) {
+      fragment.removeChild(fragment.lastChild);
+      return viaHarbour(fragment, block.parentNode, block, before(block));
+    }
+    return replaceNode(block, fragment);
   }
   // The half the engine made anew at a split keeps no id of the block, or of an element, it copied.
   function dropCopiedIds(second, originals) {
@@ -532,23 +551,6 @@ const QString &VisualEditingScript()
     restoreSpaces(spaces, block, second);
     return viaHarbour(fragment, block.parentNode, second, after(block));
   }
-  // An empty paragraph gives its place to the block.
-  function replaceEmpty(block, fragment) {
-    var wanted = children(fragment);
-    var parent = block.parentNode, prev = block.previousSibling, next = block.nextSibling;
-    caretAt(block, 0);
-    document.execCommand('insertHTML', false, engineCopy(fragment));
-    var nodes = [];
-    for (var n = prev ? prev.nextSibling : parent.firstChild; n && n !== next; n = n.nextSibling) nodes.push(n);
-    var ok = !block.isConnected && (!prev || prev.parentNode === parent) && (!next || next.parentNode === parent)
-      && sameShape(nodes, wanted);
-    if (!ok) {
-      undo();
-      return null;
-    }
-    quietly(function () { fill(nodes, wanted); });
-    return nodes;
-  }
   // The caret after a block: at the start of the paragraph that follows it, else just after it.
   function caretAfterBlock(last) {
     var next = last.nextSibling;
@@ -565,7 +567,7 @@ const QString &VisualEditingScript()
   E.insertBlock = function (markup) {
     var sel = window.getSelection(), host = editingHost(sel);
     if (!host) return;
-    var fragment = asBlocks(parse(markup)), spaces = edgeSpaces(sel);
+    var fragment = parse(markup), spaces = edgeSpaces(sel);
     if (!sel.isCollapsed) document.execCommand('delete', false, null);
     if (!fragment.firstChild || !sel.rangeCount) return;
     var pos = selectionPos(sel);
@@ -576,9 +578,10 @@ const QString &VisualEditingScript()
       var atStart = emptySide(block, pos, true), atEnd = emptySide(block, pos, false);
       where = atStart && atEnd ? 'empty' : atStart ? 'before' : atEnd ? 'after' : 'split';
     }
-    var nodes = null;
+    var nodes = where === 'empty' ? atEmpty(block, fragment.cloneNode(true), pos, host, spaces) : null;
+    fragment = asBlocks(fragment);
     if (where === 'split') nodes = split(block, pos, fragment, spaces) || splitInTwoSteps(block, pos, fragment, spaces);
-    else if (where === 'empty') nodes = replaceEmpty(block, fragment) || viaHarbour(fragment, block.parentNode, block.nextSibling, after(block));
+    else if (where === 'empty') nodes = nodes || viaHarbour(fragment, block.parentNode, block.nextSibling, after(block));
     else if (where === 'before') nodes = viaHarbour(fragment, block.parentNode, block, before(block));
     else if (where === 'after') nodes = viaHarbour(fragment, block.parentNode, block.nextSibling, after(block));
     else nodes = atPosition(fragment, pos, host, spaces);
@@ -673,8 +676,9 @@ const QString &VisualEditingScript()
       taken.forEach(function (t) { t[0].setProperty('background-color', t[1], t[2]); });
     }
   };
-  // The engine puts node's place, with what it holds, to the fragment's elements in one step (it deletes
-  // the node's content, and an emptied block gives its place to blocks). Answers them, or null.
+  // The engine gives node's place, with what it holds, to the fragment's elements in one step (it deletes
+  // the node's content, and an emptied block gives its place to blocks): a list in place of a paragraph, a
+  // block in place of an empty paragraph. Answers them, or null.
   function replaceNode(node, fragment) {
     var wanted = children(fragment);
     var parent = node.parentNode, prev = node.previousSibling, next = node.nextSibling;

@@ -171,6 +171,8 @@ const Place kPlaces[] = {
     {"a word selected in a paragraph", "select('#intro', 'world')", //
      "Hello world and", "Hello {} and",                             //
      "Hello world and more words here</p>", "Hello </p>{}<p class=\"lead\"> and more words here</p>", 2},
+    {"an empty paragraph", "at('#blank', 0)", "<p id=\"blank\"><br></p>", "<p id=\"blank\">{}<br></p>",
+     "<p id=\"blank\"><br></p>", "{}"},
     {"a heading", "caret('#top', 'heading', 2)", //
      "A heading here</h2>", "A he{}ading here</h2>", //
      "A heading here</h2>", "A he</h2>{}<h2 class=\"title\">ading here</h2>"},
@@ -180,6 +182,22 @@ const Place kPlaces[] = {
      "let x = 1;", "let x{} = 1;",                  //
      "let y = 2;</code></pre>", "let y = 2;</code></pre>{}"},
     {"a list item", "caret('#item', 'item', 2)", "list item</li>", "list it{}em</li>", "list item</li>", "list it{}em</li>"},
+};
+
+// What a command makes of a place where it differs from the place's block form: at an empty paragraph a
+// video goes into it, and a table, which brings its own line to type in, goes before it.
+const struct {
+    const char *command;
+    const char *place;
+    const char *from, *to;
+} kOwnWays[] = {
+    {"Video", "an empty paragraph", "<p id=\"blank\"><br></p>",
+     "<p id=\"blank\"><video width=\"320\" controls=\"\">\n  <source src=\"clip.mp4\" type=\"video/mp4\">\n"
+     "  Your browser does not support the video tag.\n</video><br></p>"},
+    {"Table", "an empty paragraph", "<p id=\"blank\"><br></p>",
+     "<table border=\"1\" style=\"border-collapse: collapse; width: 100%;\"><tbody><tr>"
+     "<th style=\"border: 1px solid #ddd; padding: 8px; background-color: #f2f2f2;\">Header 1</th>"
+     "</tr></tbody></table><p id=\"blank\"><br></p>"},
 };
 
 class VisualInsertsTest : public WindowTest {
@@ -267,9 +285,12 @@ TEST_F(VisualInsertsTest, EachInsertAtEachCaretPlace)
     for (const Place &place : kPlaces) {
         for (const Command &command : kCommands) {
             SCOPED_TRACE(std::string(command.name) + " at " + place.name);
-            const QString expected = command.block
+            QString expected = command.block
                 ? expectedSource(original, place.blockFrom, place.blockTo, QString::fromUtf8(command.saved))
                 : expectedSource(original, place.inlineFrom, place.inlineTo, QString::fromUtf8(command.saved));
+            for (const auto &own : kOwnWays)
+                if (qstrcmp(own.command, command.name) == 0 && qstrcmp(own.place, place.name) == 0)
+                    expected = expectedSource(original, own.from, own.to);
             expectInsert(original, place.selection, command.press, command.handler, expected,
                          command.block ? place.blockUndoSteps : 1);
         }
