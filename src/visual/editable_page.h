@@ -15,3 +15,19 @@ const QString &EditablePageHeadBlock();
 // head, else before the body). Nothing of the program's can land in the body. White space between the
 // tags after the body is left out, since the parser would add it to the body. One pass over the text.
 QString MakeEditablePageText(const QString &documentText);
+
+// The visual view's editing behaviour, a script for the program's script world of every page it loads:
+// - window.__zovezurEdit.insertInline(markup) and .insertBlock(markup) put markup in at the selection as
+//   only itself: the engine's insertHTML makes the nodes (so that its Undo takes them back in one step),
+//   in a place of its own where nothing around bends them, and they take the markup's own attributes and
+//   content before they move to the caret. An inline insert leaves its block one element; a block insert
+//   splits a paragraph or heading at the caret (the new half keeps no id), goes after a listing, and
+//   copies nothing of its neighbours.
+// - .list(command) and .withoutPageLook(fn) run the engine's list, indent and heading commands without the
+//   editing page's own background (HeadBlock's), which the engine would copy into the document; a list
+//   in a definition term goes inside the term.
+// - The paragraph separator is p, and Return in text straight inside a container (main, section, div,
+//   the body) starts a paragraph there instead of copying the container.
+// - A white-space-only text between two tags that the engine drops beside an edit is put back when it
+//   shows nothing where it stood, so the source keeps its own layout there.
+const QString &VisualEditingScript();

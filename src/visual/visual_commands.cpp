@@ -63,7 +63,7 @@ void popWYSIWYGHeading_SelectionChanged(winMain &w)
     }
     const QString script = headingScript(row);
     if (!script.isEmpty())
-        RunWYSIWYGCommand(w, script);
+        RunWYSIWYGCommand(w, withoutPageLookScript(script));
     finishPopupCommand(w, box);
 }
 
@@ -158,86 +158,35 @@ void ExecuteWYSIWYGAndCollapse(winMain &w, const QString &script)
     focusView(w);
 }
 
+namespace {
+
+// Calls the page's insert of VisualEditingScript with the markup; a page without it gets the engine's own
+// insertHTML.
+QString insertScript(const QString &markup, const char *insert)
+{
+    return QStringLiteral("var markup = '") + EscapeForJavaScript(markup)
+        + QStringLiteral("';"
+                         "if (window.__zovezurEdit) window.__zovezurEdit.%1(markup);"
+                         "else document.execCommand('insertHTML', false, markup);")
+              .arg(QLatin1String(insert));
+}
+
+} // namespace
+
+QString insertInlineScript(const QString &markup)
+{
+    return insertScript(markup, "insertInline");
+}
+
 void InsertWYSIWYGHTML(winMain &w, const QString &markup)
 {
-    RunWYSIWYGCommand(w, QStringLiteral("document.execCommand('insertHTML', false, '") + EscapeForJavaScript(markup)
-                             + QStringLiteral("');"));
+    RunWYSIWYGCommand(w, insertInlineScript(markup));
     focusView(w);
 }
 
 QString insertBlockScript(const QString &markup)
 {
-    static const QString head = QStringLiteral(
-        "var selection = window.getSelection();"
-        "if (selection.rangeCount === 0) return;"
-        "if (!selection.isCollapsed) document.execCommand('delete', false, null);"
-        "function isHost(e) { return !(e.parentElement && e.parentElement.isContentEditable); }"
-        // The innermost block the caret stands in, inside the editing host.
-        "function blockAtCaret() {"
-        "  for (var node = selection.anchorNode; node; node = node.parentNode) {"
-        "    if (node.nodeType !== 1) continue;"
-        "    if (!node.isContentEditable || isHost(node)) return null;"
-        "    if (getComputedStyle(node).display.indexOf('inline') !== 0) return node;"
-        "  }"
-        "  return null;"
-        "}"
-        // Whether the part of block before (or after) the caret shows nothing.
-        "function emptySide(block, before) {"
-        "  var range = document.createRange();"
-        "  range.selectNodeContents(block);"
-        "  var caret = selection.getRangeAt(0);"
-        "  if (before) range.setEnd(caret.startContainer, caret.startOffset);"
-        "  else range.setStart(caret.startContainer, caret.startOffset);"
-        "  var part = range.cloneContents();"
-        "  if (part.textContent.replace(/[ \\t\\r\\n]/g, '') !== '') return false;"
-        "  return !part.querySelector(':not(br)');"
-        "}"
-        "function charAt(delta) {"
-        "  var node = selection.anchorNode, at = selection.anchorOffset + delta;"
-        "  return node.nodeType === 3 && at >= 0 && at < node.data.length ? node.data.charAt(at) : '';"
-        "}"
-        // A split turns a space at the cut into a no-break space; a space it was stays one.
-        "function restoreSpace(block, atEnd) {"
-        "  if (!block) return;"
-        "  var walker = document.createTreeWalker(block, NodeFilter.SHOW_TEXT), node, text = null;"
-        "  while ((node = walker.nextNode())) { if (!text || atEnd) text = node; if (!atEnd) break; }"
-        "  if (!text) return;"
-        "  var i = atEnd ? text.data.length - 1 : 0;"
-        "  if (text.data.charAt(i) === '\\u00a0') text.replaceData(i, 1, ' ');"
-        "}"
-        "var block = blockAtCaret(), before = null, after = null, spaceBefore = false, spaceAfter = false;"
-        // Text straight in the editing host: its line becomes a paragraph first.
-        "if (!block) { document.execCommand('formatBlock', false, 'p'); block = blockAtCaret(); }"
-        "if (block) {"
-        "  spaceBefore = charAt(-1) === ' ';"
-        "  spaceAfter = charAt(0) === ' ';"
-        "  var atStart = emptySide(block, true), atEnd = emptySide(block, false);"
-        "  if (!atStart || !atEnd) {"
-        "    if (!atStart) document.execCommand('insertParagraph', false, null);"
-        "    if (!atEnd) {"
-        // The caret now starts the block that holds the rest: a new empty block goes before it.
-        "      var rest = blockAtCaret();"
-        "      document.execCommand('insertParagraph', false, null);"
-        "      var empty = rest && rest.previousElementSibling;"
-        "      if (empty) selection.setBaseAndExtent(empty, 0, empty, 0);"
-        "    }"
-        "    var inserted = blockAtCaret();"
-        "    if (inserted) {"
-        "      before = inserted.previousElementSibling;"
-        "      after = inserted.nextElementSibling;"
-        // The split's halves both keep the block's id; the form's neighbours keep it only once.
-        "      if (before && after && after.id && after.id === before.id) after.removeAttribute('id');"
-        "      if (/^(H[1-6]|PRE|ADDRESS|DIV)$/.test(inserted.tagName))"
-        "        document.execCommand('formatBlock', false, 'p');"
-        "    }"
-        "  }"
-        "}"
-        "document.execCommand('insertHTML', false, '");
-    static const QString tail = QStringLiteral(
-        "');"
-        "if (spaceBefore) restoreSpace(before, true);"
-        "if (spaceAfter) restoreSpace(after, false);");
-    return head + EscapeForJavaScript(markup) + tail;
+    return insertScript(markup, "insertBlock");
 }
 
 void InsertWYSIWYGBlock(winMain &w, const QString &markup)
@@ -294,7 +243,10 @@ void setupVisualCommands(winMain &w)
     };
     std::vector<winMain::HandlerBinding> bindings;
     for (const auto &d : direct) {
-        const QString script = QStringLiteral("document.execCommand('%1', false, null);").arg(QLatin1String(d.command));
+        const QString command = QStringLiteral("document.execCommand('%1', false, null);").arg(QLatin1String(d.command));
+        // Indenting moves paragraphs, and the engine copies the background it finds in effect onto them.
+        const bool moves = qstrcmp(d.command, "indent") == 0 || qstrcmp(d.command, "outdent") == 0;
+        const QString script = moves ? withoutPageLookScript(command) : command;
         bindings.emplace_back(d.handler, [script](winMain &m) {
             RunWYSIWYGCommand(m, script);
             focusView(m);

@@ -12,15 +12,18 @@ void setupVisualCommands(winMain &w);
 void RunWYSIWYGCommand(winMain &w, const QString &script);
 // Runs the script as a command, then collapses the selection onto its end and focuses the visual view.
 void ExecuteWYSIWYGAndCollapse(winMain &w, const QString &script);
-// Inserts markup at the visual page's selection (replacing what is selected) with the page's insertHTML
-// command, as one undoable edit that marks the page changed, then gives the visual view the focus. The
-// dialogs put what they build into the visual view this way.
+// Inserts inline markup (an image, a link) at the visual page's selection, replacing what is selected, as
+// one undoable edit that marks the page changed, then gives the visual view the focus: the markup goes in
+// as written, inside the block the caret stands in, which stays one element (VisualEditingScript's
+// insertInline). The dialogs put what they build into the visual view this way.
+QString insertInlineScript(const QString &markup);
 void InsertWYSIWYGHTML(winMain &w, const QString &markup);
-// The page's insertHTML merges markup that holds blocks into the paragraph the caret stands in, and can pull
-// the next paragraph's text into it. This puts such markup at the selection as a block of its own: the
-// selection is deleted, a paragraph or heading the caret stands in is split there (or the markup takes the
-// place of an empty one), then insertHTML inserts the markup. Every step is an editing command, so the
-// page's Undo takes it back. The visual view then has the focus.
+// Puts markup that holds blocks (a video, a form, a table) at the selection as a block of its own, as one
+// undoable edit (two when a selection is replaced: its deletion first): a paragraph or heading the caret
+// stands in is split there (the markup goes before or after it at its start or end, in its place when it
+// is empty), a listing keeps it after itself, other blocks take it at the caret. Phrasing content alone
+// gets a paragraph of its own; nothing of the neighbours (id, class, style) is copied, no <br> or empty
+// element is left. The visual view then has the focus.
 QString insertBlockScript(const QString &markup);
 void InsertWYSIWYGBlock(winMain &w, const QString &markup);
 

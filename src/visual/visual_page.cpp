@@ -118,4 +118,5 @@ QString VisualPageContractScript()
 void installVisualPageContract(WebView &view)
 {
     view.setPageScript(QStringLiteral("zovezur-page-contract"), VisualPageContractScript());
+    view.setPageScript(QStringLiteral("zovezur-visual-editing"), VisualEditingScript());
 }

@@ -18,6 +18,7 @@ void InitializeWYSIWYG(winMain &w);
 // window.editorDirty, resetDirtyFlag() (and isDirty() on a document page), the input and paste listeners
 // that set the flag, and Tab as four non-breaking spaces. A page without one gets none of it.
 QString VisualPageContractScript();
-// Puts that script into the visual view for the pages it loads from now on.
+// Puts that script, and the visual view's editing behaviour (VisualEditingScript), into the visual view
+// for the pages it loads from now on.
 class WebView;
 void installVisualPageContract(WebView &view);

@@ -41,6 +41,19 @@ QString markChangedScript(const QString &script)
                          "changeObserver.disconnect();}");
 }
 
+QString withoutPageLookScript(const QString &script)
+{
+    return QStringLiteral("function command() {\n") + script
+        + QStringLiteral("\n}\nif (window.__zovezurEdit) window.__zovezurEdit.withoutPageLook(command); else command();");
+}
+
+QString listCommandScript(const QString &command)
+{
+    return QStringLiteral("if (window.__zovezurEdit) window.__zovezurEdit.list('%1');"
+                          "else document.execCommand('%1', false, null);")
+        .arg(command);
+}
+
 QString toggleElementScript(const QString &tag, const QString &placeholder, const QString &styleScript)
 {
     // The walk stops at the editing host: the editable root itself is never taken for an element to

@@ -18,6 +18,13 @@ const QString &collapseSelectionScript();
 // script changed the document tree, whatever the script is and whichever page the view holds.
 QString markChangedScript(const QString &script);
 
+// Runs a page script that calls the engine's paragraph-moving commands (indent, outdent, formatBlock)
+// without the editing page's own background, which the engine would copy into the document.
+QString withoutPageLookScript(const QString &script);
+// The engine's list command ("insertUnorderedList" or "insertOrderedList") on the selection, without the
+// editing page's background; in a definition term or description the list goes inside it.
+QString listCommandScript(const QString &command);
+
 // Toggles a wrapping element of tag around the selection: unwraps the nearest one around the anchor (else
 // the focus), or wraps the selection in a new one (at a caret: a new one holding placeholder). styleScript
 // is statements on the new element, named newElement. The editable root is never unwrapped.

@@ -61,18 +61,19 @@ TEST_F(TableListWebTest, ListsMadeRemovedAndSwitched)
         const char *expected;
         bool scriptRuns; // a list script ran: the page is changed and the selection collapsed
     } cases[] = {
-        {"bulleted list made", "<p id=\"p\">one</p>", "select('#p', 'one')", "ul",
-         "<p id=\"p\"><ul><li>one</li></ul></p>", true},
-        {"numbered list made", "<p id=\"p\">one</p>", "select('#p', 'one')", "ol",
-         "<p id=\"p\"><ol><li>one</li></ol></p>", true},
+        // The paragraph becomes the list's item (a list inside a paragraph would not survive the source).
+        {"bulleted list made", "<p id=\"p\">one</p>", "select('#p', 'one')", "ul", "<ul><li id=\"p\">one</li></ul>",
+         true},
+        {"numbered list made", "<p id=\"p\">one</p>", "select('#p', 'one')", "ol", "<ol><li id=\"p\">one</li></ol>",
+         true},
         {"remove in a numbered list", "<ol id=\"l\"><li>one</li></ol>", "select('#l', 'one')", "remove", "one<br>",
          true},
         {"remove in a bulleted list", "<ul id=\"l\"><li>one</li></ul>", "select('#l', 'one')", "remove", "one<br>",
          true},
         {"bulleted again removes the bulleted list", "<ul id=\"l\"><li>one</li></ul>", "select('#l', 'one')", "ul",
          "one<br>", true},
-        {"bulleted in a numbered list switches it", "<ol id=\"l\"><li>one</li></ol>", "select('#l', 'one')", "ul",
-         "<ul><li>one</li></ul>", true},
+        {"bulleted in a numbered list switches it, keeping its id", "<ol id=\"l\"><li>one</li></ol>",
+         "select('#l', 'one')", "ul", "<ul id=\"l\"><li>one</li></ul>", true},
         {"remove in no list changes nothing", "<p id=\"p\">one</p>", "select('#p', 'one')", "remove",
          "<p id=\"p\">one</p>", false},
         {"cancelled changes nothing", "<ol id=\"l\"><li>one</li></ol>", "select('#l', 'one')", std::nullopt,

@@ -7,6 +7,7 @@
 #include "platform/web_view.h"
 #include "source/commands/source_commands.h"
 #include "visual/visual_commands.h"
+#include "visual/visual_scripts.h"
 
 #include <optional>
 
@@ -33,13 +34,13 @@ std::optional<TableSize> askTableSize()
 
 const QString &unorderedListScript()
 {
-    static const QString s = QStringLiteral("document.execCommand('insertUnorderedList', false, null);");
+    static const QString s = listCommandScript(QStringLiteral("insertUnorderedList"));
     return s;
 }
 
 const QString &orderedListScript()
 {
-    static const QString s = QStringLiteral("document.execCommand('insertOrderedList', false, null);");
+    static const QString s = listCommandScript(QStringLiteral("insertOrderedList"));
     return s;
 }
 
@@ -54,7 +55,7 @@ void btnTable_Pressed(winMain &w)
 void btnWYSIWYGTable_Pressed(winMain &w)
 {
     if (const std::optional<TableSize> size = askTableSize()) {
-        InsertWYSIWYGHTML(w, visualTableMarkup(size->rows, size->columns));
+        InsertWYSIWYGBlock(w, visualTableMarkup(size->rows, size->columns));
         return;
     }
     w.visualView().setFocus();
