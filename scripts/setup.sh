@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing (Debian 12), then configures and builds the editor in build/.
-# A second run skips what is already done.
+# Installs what is missing (Debian 12), then configures and builds in build/: the targets named on the
+# command line, or everything (the program, its helper, the tests and the benchmarks) when none is named.
+# A second run skips what is already done and, when everything is up to date, prints nothing.
+#   scripts/setup.sh                                     everything (./test)
+#   scripts/setup.sh zovezur-html-editor zovezur-worker  the program and its helper only (./run)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,9 +15,11 @@ PACKAGES=(
   xvfb xauth xdotool imagemagick fonts-dejavu-core tidy
 )
 
+# One query for all packages: the ones dpkg does not list as installed are missing.
+installed="$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${PACKAGES[@]}" 2>/dev/null | awk '$1 == "ii" { print $2 }' || true)"
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+  if ! grep -qxF -- "$p" <<<"$installed"; then
     missing+=("$p")
   fi
 done
@@ -31,4 +36,10 @@ BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
 if [ ! -f build/CMakeCache.txt ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE="$BUILD_TYPE"
 fi
-cmake --build build -j"$(nproc)"
+
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+# make's "Built target" lines say only that nothing needed doing; what is compiled and every error still
+# show. The status is the build's own.
+cmake --build build -j"$(nproc)" "${targets[@]}" 2>&1 \
+  | { grep -v -E '^\[ *[0-9]+%\] (Built target |Automatic MOC for target )|^Consolidate compiler generated dependencies of target ' || true; }
