@@ -18,9 +18,10 @@ const QString &collapseSelectionScript();
 // script changed the document tree, whatever the script is and whichever page the view holds.
 QString markChangedScript(const QString &script);
 
-// Toggles a wrapping element of tag around the selection: unwraps the nearest one around the anchor (else
-// the focus), or wraps the selection in a new one (at a caret: a new one holding placeholder). styleScript
-// is statements on the new element, named newElement. The editable root is never unwrapped.
+// Toggles a wrapping element of tag around the selection: unwraps the one whose shown content is what the
+// user selected (white space aside; the innermost of such nested ones), or else wraps the selection in a
+// new one (at a caret: a new one holding placeholder). styleScript is statements on the new element, named
+// newElement. The editable root is never unwrapped.
 QString toggleElementScript(const QString &tag, const QString &placeholder, const QString &styleScript);
 // Removes an element of tag at the selection (the element, or its previous or next sibling), else runs
 // the editing command that inserts one.
