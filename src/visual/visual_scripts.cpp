@@ -160,6 +160,10 @@ QString toggleSingleNodeScript(const QString &tag, const QString &command)
 
 QString toggleAlignmentScript(const QString &value)
 {
+    // The block is the nearest listed element inside the body. Where there is none (text or a heading
+    // straight in the body), the body's own style is no place for it: only the body's content reaches the
+    // source. The engine's own justify command then aligns the text's block, giving bare text a block of
+    // its own.
     static const QString head = QStringLiteral(
         "var selection = window.getSelection();"
         "function findBlock(node) {"
@@ -170,14 +174,37 @@ QString toggleAlignmentScript(const QString &value)
         "  }"
         "  return document.body;"
         "}"
+        // The element that shows the anchor's text as a block.
+        "function ownBlock(node) {"
+        "  while (node && (node.nodeType !== 1 || getComputedStyle(node).display.indexOf('inline') === 0)) node = node.parentNode;"
+        "  return node;"
+        "}"
         "if (selection && selection.rangeCount > 0) {"
         "  var block = findBlock(selection.anchorNode);"
         "  if (!block) block = findBlock(selection.focusNode);"
-        "  if (block) {"
-        "    var current = (block.style.textAlign || '').toLowerCase();"
-        "    if (current === '");
+        "  var own = ownBlock(selection.anchorNode);"
+        "  if (block === document.body && own && own !== document.body && (own.style.textAlign || '').toLowerCase() === '");
+    static const QStringList values = {QStringLiteral("left"), QStringLiteral("center"), QStringLiteral("right"),
+                                       QStringLiteral("justify")};
+    static const QStringList commands = {QStringLiteral("justifyLeft"), QStringLiteral("justifyCenter"),
+                                         QStringLiteral("justifyRight"), QStringLiteral("justifyFull")};
     const QString lower = value.toLower();
+    const qsizetype row = values.indexOf(lower);
     QString s = head;
+    s += lower;
+    s += QStringLiteral("') {"
+                        "    own.style.removeProperty('text-align');"
+                        "    if (own.getAttribute('style') === '') own.removeAttribute('style');"
+                        "  } else if (block === document.body) {"
+                        "    document.execCommand('");
+    s += row >= 0 ? commands[row] : QStringLiteral("justifyLeft");
+    // The engine writes the declaration in a form of its own: it is written again as the page's style does.
+    s += QStringLiteral("', false, null);"
+                        "    var aligned = ownBlock(selection.anchorNode);"
+                        "    if (aligned && aligned !== document.body && aligned.style.textAlign) aligned.setAttribute('style', aligned.style.cssText);"
+                        "  } else if (block) {"
+                        "    var current = (block.style.textAlign || '').toLowerCase();"
+                        "    if (current === '");
     s += lower;
     s += QStringLiteral("') {      block.style.removeProperty('text-align');"
                         "      if (block.getAttribute('style') === '') block.removeAttribute('style');"
@@ -400,12 +427,13 @@ QString textColorScript(const QString &colorText)
     return QStringLiteral("document.execCommand('foreColor', false, '") + colorText + QStringLiteral("');");
 }
 
-QString backgroundColorScript(const QString &colorText)
+QString bodyStyleScript(const QList<std::pair<QString, QString>> &declarations)
 {
-    // The editable page's style rules give the body a white background marked !important; only an
-    // inline declaration marked !important shows the chosen colour over it.
-    return QStringLiteral("document.body.style.setProperty('background-color', '") + colorText
-        + QStringLiteral("', 'important');");
+    QString s;
+    for (const auto &[property, value] : declarations)
+        s += QStringLiteral("document.body.style.setProperty('") + EscapeForJavaScript(property) + QStringLiteral("', '")
+            + EscapeForJavaScript(value) + QStringLiteral("', 'important');");
+    return s;
 }
 
 const QString &backgroundClearScript()

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 // The scripts that the visual toolbar runs in the visual view's page, built as text. Every script here is
 // a function body: the web view runs it in its own function scope, so its names never become globals of
@@ -26,7 +29,9 @@ QString toggleElementScript(const QString &tag, const QString &placeholder, cons
 // Removes an element of tag at the selection (the element, or its previous or next sibling), else runs
 // the editing command that inserts one.
 QString toggleSingleNodeScript(const QString &tag, const QString &command);
-// Sets the nearest block's inline text-align to value, or removes it when it already is value.
+// Sets the nearest block's inline text-align to value, or removes it when it already is value. Where no
+// block lies inside the body, the engine's justify command aligns the text's own block: the body's own
+// style never changes.
 QString toggleAlignmentScript(const QString &value);
 
 // Answers "true" when the selection's anchor or focus lies in an element with an inline colour or a
@@ -56,8 +61,9 @@ const QString &fontFamilyClearScript();
 // "#rrggbb" of a colour; the alpha channel is ignored.
 QString colorText(const QColor &color);
 QString textColorScript(const QString &colorText);
-// Gives the page body an inline background colour that the editable page's own rules cannot override.
-QString backgroundColorScript(const QString &colorText);
+// Gives the page body inline declarations, marked !important so that the editable page's own rules (a
+// white background) cannot override them: one setProperty statement each, values escaped.
+QString bodyStyleScript(const QList<std::pair<QString, QString>> &declarations);
 const QString &backgroundClearScript();
 
 // The Help menu's note on cutting, copying and pasting in the visual view.

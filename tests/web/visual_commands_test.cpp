@@ -227,17 +227,25 @@ TEST_F(VisualCommandsTest, AlignmentButtons)
          "<table><tbody><tr><td id=\"c\" style=\"text-align: justify;\">cell</td></tr></tbody></table>"},
         {"nearest block in a list item", "<div><ul><li><p id=\"p\">x</p></li></ul></div>", "caret('#p', 'x', 0)",
          "btnWYSIWYGAlignLeft_Pressed", "<div><ul><li><p id=\"p\" style=\"text-align: left;\">x</p></li></ul></div>"},
-        {"a heading in the body aligns the body", "<h1 id=\"h\">Title</h1>", "caret('#h', 'Title', 1)",
-         "btnWYSIWYGAlignCenter_Pressed", "<h1 id=\"h\">Title</h1>"},
+        // No listed block inside the body: the text's own block is aligned, never the body (only the body's
+        // content reaches the source).
+        {"a heading straight in the body is aligned", "<h1 id=\"h\">Title</h1>", "caret('#h', 'Title', 1)",
+         "btnWYSIWYGAlignCenter_Pressed", "<h1 id=\"h\" style=\"text-align: center;\">Title</h1>"},
+        {"text straight in the body gets a block of its own", "<h1 id=\"h\">Title</h1>bare text",
+         "caret('body', 'bare', 1)", "btnWYSIWYGAlignRight_Pressed",
+         "<h1 id=\"h\">Title</h1><div style=\"text-align: right;\">bare text</div>"},
         {"the anchor's paragraph only", "<p id=\"a\">one</p><p id=\"b\">two</p>", "extent('#a', 'one', 1, '#b', 'two', 1)",
          "btnWYSIWYGAlignRight_Pressed", "<p id=\"a\" style=\"text-align: right;\">one</p><p id=\"b\">two</p>"},
     };
     runCases(cases, std::size(cases), true);
-    // The last heading case aligned the body itself.
+    // The body's own style never changes; pressed again, the heading's alignment goes.
     loadBody(QStringLiteral("<h1 id=\"h\">Title</h1>"));
-    place(QStringLiteral("caret('#h', 'Title', 1)"));
-    w->invokeHandler(QStringLiteral("btnWYSIWYGAlignCenter_Pressed"));
-    EXPECT_EQ(eval(QStringLiteral("return document.body.style.textAlign;")), QStringLiteral("center"));
+    for (int press = 0; press < 2; ++press) {
+        place(QStringLiteral("caret('#h', 'Title', 1)"));
+        w->invokeHandler(QStringLiteral("btnWYSIWYGAlignCenter_Pressed"));
+        EXPECT_EQ(eval(QStringLiteral("return String(document.body.getAttribute('style'));")), QStringLiteral("null"));
+    }
+    EXPECT_EQ(bodyMarkup(), QStringLiteral("<h1 id=\"h\">Title</h1>"));
 }
 
 } // namespace
