@@ -37,9 +37,25 @@ if [ ! -f build/CMakeCache.txt ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE="$BUILD_TYPE"
 fi
 
+# Named targets that were built since the last change to the program's sources need no build at all: make
+# would only spend seconds finding that out. The stamp is taken before a build and kept after it succeeded,
+# so a file changed during the build still counts as changed.
+stamp=""
+if [ $# -gt 0 ]; then
+  stamp="build/.built-$(printf '%s.' "$@")"
+  up_to_date=yes
+  for t in "$@"; do [ -x "build/bin/$t" ] || up_to_date=no; done
+  if [ "$up_to_date" = yes ] && [ -f "$stamp" ] \
+     && [ -z "$(find src resources CMakeLists.txt build/CMakeCache.txt -newer "$stamp" -print -quit 2>/dev/null)" ]; then
+    exit 0
+  fi
+  touch "$stamp.new"
+fi
+
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done
 # make's "Built target" lines say only that nothing needed doing; what is compiled and every error still
 # show. The status is the build's own.
 cmake --build build -j"$(nproc)" "${targets[@]}" 2>&1 \
   | { grep -v -E '^\[ *[0-9]+%\] (Built target |Automatic MOC for target )|^Consolidate compiler generated dependencies of target ' || true; }
+if [ -n "$stamp" ]; then mv -f "$stamp.new" "$stamp"; fi
