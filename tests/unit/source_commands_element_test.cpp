@@ -134,7 +134,7 @@ TEST(SourceElementToggle, RemovalKeepsContentAndLeavesTheCaretAtItsStart)
         });
 }
 
-// The generated page of the issue: a toggle on one word never takes away the page's far wrappers.
+// A generated API page: a toggle on one word never takes away the page's far wrappers.
 TEST(SourceElementToggle, OnARealPageOnlyTheSelectedWrapperGoes)
 {
     const QString page = testsupport::readFixture(QStringLiteral("tidy/api-page.html"));

@@ -129,7 +129,7 @@ TEST_F(VisualCommandsTest, ElementToggleButtons)
     runCases(cases, std::size(cases), true);
 }
 
-// The generated page of the issue: a toggle on one word never takes away the page's far wrappers
+// A generated API page: a toggle on one word never takes away the page's far wrappers
 // (<section id="main-content" ...>, <div class="docblock">); the content of one selected, that one goes.
 TEST_F(VisualCommandsTest, OnARealPageOnlyTheSelectedWrapperGoes)
 {
