@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing (Debian 12), then configures and builds the editor in build/.
-# A second run skips what is already done.
+# Installs what is missing (Debian 12), then configures and builds in build/: the targets named on the
+# command line, or everything (the program, its helper, the tests and the benchmarks) when none is named.
+# A second run skips what is already done and, when everything is up to date, prints nothing.
+#   scripts/setup.sh                                     everything (./test)
+#   scripts/setup.sh zovezur-html-editor zovezur-worker  the program and its helper only (./run)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,9 +15,11 @@ PACKAGES=(
   xvfb xauth xdotool imagemagick fonts-dejavu-core tidy
 )
 
+# One query for all packages: the ones dpkg does not list as installed are missing.
+installed="$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${PACKAGES[@]}" 2>/dev/null | awk '$1 == "ii" { print $2 }' || true)"
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+  if ! grep -qxF -- "$p" <<<"$installed"; then
     missing+=("$p")
   fi
 done
@@ -31,4 +36,26 @@ BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
 if [ ! -f build/CMakeCache.txt ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE="$BUILD_TYPE"
 fi
-cmake --build build -j"$(nproc)"
+
+# Named targets that were built since the last change to the program's sources need no build at all: make
+# would only spend seconds finding that out. The stamp is taken before a build and kept after it succeeded,
+# so a file changed during the build still counts as changed.
+stamp=""
+if [ $# -gt 0 ]; then
+  stamp="build/.built-$(printf '%s.' "$@")"
+  up_to_date=yes
+  for t in "$@"; do [ -x "build/bin/$t" ] || up_to_date=no; done
+  if [ "$up_to_date" = yes ] && [ -f "$stamp" ] \
+     && [ -z "$(find src resources CMakeLists.txt build/CMakeCache.txt -newer "$stamp" -print -quit 2>/dev/null)" ]; then
+    exit 0
+  fi
+  touch "$stamp.new"
+fi
+
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+# make's "Built target" lines say only that nothing needed doing; what is compiled and every error still
+# show. The status is the build's own.
+cmake --build build -j"$(nproc)" "${targets[@]}" 2>&1 \
+  | { grep -v -E '^\[ *[0-9]+%\] (Built target |Automatic MOC for target )|^Consolidate compiler generated dependencies of target ' || true; }
+if [ -n "$stamp" ]; then mv -f "$stamp.new" "$stamp"; fi

@@ -6,15 +6,20 @@
 #include <QClipboard>
 #include <QColorDialog>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHash>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
 #include <QUrl>
 
 namespace {
@@ -109,8 +114,44 @@ QWidget *QtPrompts::parentWidget()
     return QApplication::activeWindow();
 }
 
+namespace {
+
+// A message box grows with its text and a long one (a Tidy report) would run off the screen: a text
+// taller than half the screen is shown in a box that fits the screen and scrolls inside.
+bool showScrolledMessage(const QString &text)
+{
+    QWidget *owner = Prompts::mainWindow();
+    const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return false;
+    const QRect available = screen->availableGeometry();
+    const QFontMetrics metrics(QApplication::font());
+    const int width = available.width() * 3 / 5;
+    if (metrics.boundingRect(QRect(0, 0, width, 0), Qt::TextWordWrap, text).height() <= available.height() / 2)
+        return false;
+    QDialog box(owner);
+    box.setWindowTitle(QApplication::applicationDisplayName());
+    auto *layout = new QVBoxLayout(&box);
+    auto *view = new QPlainTextEdit(&box);
+    view->setReadOnly(true);
+    view->setPlainText(text);
+    layout->addWidget(view);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    layout->addWidget(buttons);
+    buttons->button(QDialogButtonBox::Ok)->setFocus();
+    box.resize(width, available.height() * 2 / 3);
+    box.move(available.center() - box.rect().center());
+    box.exec();
+    return true;
+}
+
+} // namespace
+
 void QtPrompts::message(const QString &text)
 {
+    if (showScrolledMessage(text))
+        return;
     QMessageBox box(mainWindow());
     preparePlainMessage(box, QMessageBox::NoIcon, text);
     box.setStandardButtons(QMessageBox::Ok);

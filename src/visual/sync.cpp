@@ -5,9 +5,12 @@
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
+#include "source/commands/source_commands.h"
 #include "visual/body_span.h"
 #include "visual/body_write_back.h"
 #include "visual/html_tokens.h"
+#include "visual/visual_commands.h"
+#include "visual/visual_scripts.h"
 
 #include <algorithm>
 
@@ -140,6 +143,12 @@ void reportSyncFailure(const SyncResult &result)
 {
     if (!result.ok)
         Prompts::instance().message(QStringLiteral("Error syncing WYSIWYG changes: ") + result.error);
+}
+
+void SetWYSIWYGBodyStyle(winMain &w, const QList<std::pair<QString, QString>> &declarations)
+{
+    RunWYSIWYGCommand(w, bodyStyleScript(declarations));
+    UpdateBodyStyle(w, declarations);
 }
 
 bool HasWYSIWYGChanges(winMain &w)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 class winMain;
 
@@ -18,6 +21,12 @@ struct SyncResult {
 SyncResult SyncFromWYSIWYGToHTML(winMain &w);
 // Shows "Error syncing WYSIWYG changes: " with the reason.
 void reportSyncFailure(const SyncResult &result);
+// A visual command's change to the page body's own style (BG Color). Only the body's content travels back
+// to the source with the write-back, so the body's own style goes there at once, as the body rule the Edit
+// tab's background commands write (UpdateBodyStyle), one undo step; the page shows the declarations as
+// inline ones marked !important, over the editable page's own white background.
+void SetWYSIWYGBodyStyle(winMain &w, const QList<std::pair<QString, QString>> &declarations);
+
 // Whether the visual page was edited since it was loaded (or last copied), as the page itself noted. A
 // failure answers true.
 bool HasWYSIWYGChanges(winMain &w);

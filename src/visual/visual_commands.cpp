@@ -5,6 +5,7 @@
 #include "platform/prompts.h"
 #include "platform/web_view.h"
 #include "source/commands/source_commands.h"
+#include "visual/sync.h"
 #include "visual/visual_scripts.h"
 
 #include <QComboBox>
@@ -131,7 +132,7 @@ void btnWYSIWYGBGColor_Pressed(winMain &w)
     const std::optional<QColor> chosen =
         Prompts::instance().chooseColor(QColor(255, 255, 255), QStringLiteral("Select Background Color"));
     if (chosen && chosen->isValid())
-        RunWYSIWYGCommand(w, backgroundColorScript(colorText(*chosen)));
+        SetWYSIWYGBodyStyle(w, {{QStringLiteral("background-color"), upperCaseColorText(*chosen)}});
     focusView(w);
 }
 
@@ -207,7 +208,8 @@ void ToggleWYSIWYGSingleNode(winMain &w, const QString &tag, const QString &comm
 
 void ToggleWYSIWYGAlignment(winMain &w, const QString &value)
 {
-    ExecuteWYSIWYGAndCollapse(w, toggleAlignmentScript(value));
+    // The engine's justify commands copy the background they find in effect, as its list commands do.
+    ExecuteWYSIWYGAndCollapse(w, withoutPageLookScript(toggleAlignmentScript(value)));
 }
 
 bool WYSIWYGSelectionHasColorStyle(winMain &w)

@@ -56,31 +56,77 @@ QString listCommandScript(const QString &command)
 
 QString toggleElementScript(const QString &tag, const QString &placeholder, const QString &styleScript)
 {
-    // The walk stops at the editing host: the editable root itself is never taken for an element to
-    // unwrap, or the page would lose its editable element.
+    // The element taken away is the one whose shown content is what the user selected, white space aside:
+    // nothing shows in it outside the selection, and nothing shows in the selection outside it. Of those
+    // (nested ones with nothing around the inner one), the innermost. An element that shows more than the
+    // selection (a word selected in a page's main section) stays, and the selection is wrapped instead.
+    // The editable root itself is never taken away, or the page would lose its editable element.
     static const QString head = QStringLiteral(
         "var selection = window.getSelection();"
-        "function findElement(node, tagName) {"
-        "  while (node) {"
-        "    if (node.nodeType === 1 && node.isContentEditable && !(node.parentElement && node.parentElement.isContentEditable)) return null;"
-        "    if (node.nodeType === 1 && node.tagName === tagName) return node;"
-        "    node = node.parentNode;"
-        "  }"
-        "  return null;"
-        "}"
+        "function isHost(e) { return e.isContentEditable && !(e.parentElement && e.parentElement.isContentEditable); }"
         "function unwrap(node) {"
         "  var parent = node.parentNode;"
         "  while (node.firstChild) parent.insertBefore(node.firstChild, node);"
         "  parent.removeChild(node);"
         "}"
+        // Whether nothing shows in the range: no text but white space, no picture, rule, control or embed.
+        "var shown = /^(IMG|PICTURE|VIDEO|AUDIO|IFRAME|OBJECT|EMBED|CANVAS|SVG|MATH|HR|INPUT|SELECT|TEXTAREA|BUTTON|METER|PROGRESS)$/;"
+        "function blank(range) {"
+        "  if (range.collapsed) return true;"
+        "  var root = range.commonAncestorContainer;"
+        "  var walker = document.createTreeWalker(root.nodeType === 1 ? root : root.parentNode, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT);"
+        "  for (var node = walker.currentNode; node; node = walker.nextNode()) {"
+        "    if (!range.intersectsNode(node)) continue;"
+        "    if (node.nodeType === 3) {"
+        "      var from = node === range.startContainer ? range.startOffset : 0;"
+        "      var to = node === range.endContainer ? range.endOffset : node.data.length;"
+        "      if (/\\S/.test(node.data.substring(from, to))) return false;"
+        "    } else if (shown.test(node.tagName.toUpperCase())) {"
+        "      var whole = document.createRange(); whole.selectNode(node);"
+        "      if (range.compareBoundaryPoints(Range.START_TO_START, whole) <= 0 && range.compareBoundaryPoints(Range.END_TO_END, whole) >= 0) return false;"
+        "    }"
+        "  }"
+        "  return true;"
+        "}"
+        "function between(a, aOffset, b, bOffset) {"
+        "  var r = document.createRange(); r.setStart(a, aOffset); r.setEnd(b, bOffset); return r;"
+        "}"
+        // The element's content is the selection, white space aside.
+        "function holdsSelection(element, range) {"
+        "  var inside = document.createRange(); inside.selectNodeContents(element);"
+        "  var end = element.childNodes.length;"
+        "  if (range.compareBoundaryPoints(Range.START_TO_START, inside) > 0 && !blank(between(element, 0, range.startContainer, range.startOffset))) return false;"
+        "  if (range.compareBoundaryPoints(Range.END_TO_END, inside) < 0 && !blank(between(range.endContainer, range.endOffset, element, end))) return false;"
+        "  if (range.compareBoundaryPoints(Range.START_TO_START, inside) < 0 && !blank(between(range.startContainer, range.startOffset, element, 0))) return false;"
+        "  if (range.compareBoundaryPoints(Range.END_TO_END, inside) > 0 && !blank(between(element, end, range.endContainer, range.endOffset))) return false;"
+        "  return true;"
+        "}"
+        "function selectedElement(range, tagName) {"
+        "  var candidates = [];"
+        "  function addAncestors(node) {"
+        "    for (; node; node = node.parentNode) {"
+        "      if (node.nodeType !== 1) continue;"
+        "      if (!node.isContentEditable || isHost(node)) return;"
+        "      if (node.tagName === tagName && candidates.indexOf(node) < 0) candidates.push(node);"
+        "    }"
+        "  }"
+        "  addAncestors(range.startContainer);"
+        "  addAncestors(range.endContainer);"
+        "  var root = range.commonAncestorContainer;"
+        "  if (root.nodeType !== 1) root = root.parentNode;"
+        "  var inner = root.getElementsByTagName(tagName);"
+        "  for (var i = 0; i < inner.length; ++i)"
+        "    if (range.intersectsNode(inner[i]) && inner[i].isContentEditable && !isHost(inner[i]) && candidates.indexOf(inner[i]) < 0) candidates.push(inner[i]);"
+        "  var found = null;"
+        "  for (var k = 0; k < candidates.length; ++k)"
+        "    if ((!found || found.contains(candidates[k])) && holdsSelection(candidates[k], range)) found = candidates[k];"
+        "  return found;"
+        "}"
         "if (selection && selection.rangeCount > 0) {"
         "  var range = selection.getRangeAt(0);"
-        "  var element = findElement(selection.anchorNode, '");
-    const QString upper = tag.toUpper();
+        "  var element = selectedElement(range, '");
     QString s = head;
-    s += upper;
-    s += QStringLiteral("');  if (!element) element = findElement(selection.focusNode, '");
-    s += upper;
+    s += tag.toUpper();
     s += QStringLiteral("');  if (element) {    unwrap(element);  } else {    var newElement = document.createElement('");
     s += tag.toLower();
     s += QStringLiteral("');");
@@ -127,6 +173,10 @@ QString toggleSingleNodeScript(const QString &tag, const QString &command)
 
 QString toggleAlignmentScript(const QString &value)
 {
+    // The block is the nearest listed element inside the body. Where there is none (text or a heading
+    // straight in the body), the body's own style is no place for it: only the body's content reaches the
+    // source. The engine's own justify command then aligns the text's block, giving bare text a block of
+    // its own.
     static const QString head = QStringLiteral(
         "var selection = window.getSelection();"
         "function findBlock(node) {"
@@ -137,14 +187,37 @@ QString toggleAlignmentScript(const QString &value)
         "  }"
         "  return document.body;"
         "}"
+        // The element that shows the anchor's text as a block.
+        "function ownBlock(node) {"
+        "  while (node && (node.nodeType !== 1 || getComputedStyle(node).display.indexOf('inline') === 0)) node = node.parentNode;"
+        "  return node;"
+        "}"
         "if (selection && selection.rangeCount > 0) {"
         "  var block = findBlock(selection.anchorNode);"
         "  if (!block) block = findBlock(selection.focusNode);"
-        "  if (block) {"
-        "    var current = (block.style.textAlign || '').toLowerCase();"
-        "    if (current === '");
+        "  var own = ownBlock(selection.anchorNode);"
+        "  if (block === document.body && own && own !== document.body && (own.style.textAlign || '').toLowerCase() === '");
+    static const QStringList values = {QStringLiteral("left"), QStringLiteral("center"), QStringLiteral("right"),
+                                       QStringLiteral("justify")};
+    static const QStringList commands = {QStringLiteral("justifyLeft"), QStringLiteral("justifyCenter"),
+                                         QStringLiteral("justifyRight"), QStringLiteral("justifyFull")};
     const QString lower = value.toLower();
+    const qsizetype row = values.indexOf(lower);
     QString s = head;
+    s += lower;
+    s += QStringLiteral("') {"
+                        "    own.style.removeProperty('text-align');"
+                        "    if (own.getAttribute('style') === '') own.removeAttribute('style');"
+                        "  } else if (block === document.body) {"
+                        "    document.execCommand('");
+    s += row >= 0 ? commands[row] : QStringLiteral("justifyLeft");
+    // The engine writes the declaration in a form of its own: it is written again as the page's style does.
+    s += QStringLiteral("', false, null);"
+                        "    var aligned = ownBlock(selection.anchorNode);"
+                        "    if (aligned && aligned !== document.body && aligned.style.textAlign) aligned.setAttribute('style', aligned.style.cssText);"
+                        "  } else if (block) {"
+                        "    var current = (block.style.textAlign || '').toLowerCase();"
+                        "    if (current === '");
     s += lower;
     s += QStringLiteral("') {      block.style.removeProperty('text-align');"
                         "      if (block.getAttribute('style') === '') block.removeAttribute('style');"
@@ -367,12 +440,13 @@ QString textColorScript(const QString &colorText)
     return QStringLiteral("document.execCommand('foreColor', false, '") + colorText + QStringLiteral("');");
 }
 
-QString backgroundColorScript(const QString &colorText)
+QString bodyStyleScript(const QList<std::pair<QString, QString>> &declarations)
 {
-    // The editable page's style rules give the body a white background marked !important; only an
-    // inline declaration marked !important shows the chosen colour over it.
-    return QStringLiteral("document.body.style.setProperty('background-color', '") + colorText
-        + QStringLiteral("', 'important');");
+    QString s;
+    for (const auto &[property, value] : declarations)
+        s += QStringLiteral("document.body.style.setProperty('") + EscapeForJavaScript(property) + QStringLiteral("', '")
+            + EscapeForJavaScript(value) + QStringLiteral("', 'important');");
+    return s;
 }
 
 const QString &backgroundClearScript()

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 // The scripts that the visual toolbar runs in the visual view's page, built as text. Every script here is
 // a function body: the web view runs it in its own function scope, so its names never become globals of
@@ -25,14 +28,17 @@ QString withoutPageLookScript(const QString &script);
 // editing page's background; in a definition term or description the list goes inside it.
 QString listCommandScript(const QString &command);
 
-// Toggles a wrapping element of tag around the selection: unwraps the nearest one around the anchor (else
-// the focus), or wraps the selection in a new one (at a caret: a new one holding placeholder). styleScript
-// is statements on the new element, named newElement. The editable root is never unwrapped.
+// Toggles a wrapping element of tag around the selection: unwraps the one whose shown content is what the
+// user selected (white space aside; the innermost of such nested ones), or else wraps the selection in a
+// new one (at a caret: a new one holding placeholder). styleScript is statements on the new element, named
+// newElement. The editable root is never unwrapped.
 QString toggleElementScript(const QString &tag, const QString &placeholder, const QString &styleScript);
 // Removes an element of tag at the selection (the element, or its previous or next sibling), else runs
 // the editing command that inserts one.
 QString toggleSingleNodeScript(const QString &tag, const QString &command);
-// Sets the nearest block's inline text-align to value, or removes it when it already is value.
+// Sets the nearest block's inline text-align to value, or removes it when it already is value. Where no
+// block lies inside the body, the engine's justify command aligns the text's own block: the body's own
+// style never changes.
 QString toggleAlignmentScript(const QString &value);
 
 // Answers "true" when the selection's anchor or focus lies in an element with an inline colour or a
@@ -62,8 +68,9 @@ const QString &fontFamilyClearScript();
 // "#rrggbb" of a colour; the alpha channel is ignored.
 QString colorText(const QColor &color);
 QString textColorScript(const QString &colorText);
-// Gives the page body an inline background colour that the editable page's own rules cannot override.
-QString backgroundColorScript(const QString &colorText);
+// Gives the page body inline declarations, marked !important so that the editable page's own rules (a
+// white background) cannot override them: one setProperty statement each, values escaped.
+QString bodyStyleScript(const QList<std::pair<QString, QString>> &declarations);
 const QString &backgroundClearScript();
 
 // The Help menu's note on cutting, copying and pasting in the visual view.

@@ -24,13 +24,17 @@ struct Buffer {
 };
 
 // One run of Tidy with the program's options.
-TidyJobResult runTidyOnce(std::string_view input)
+TidyJobResult runTidyOnce(std::string_view input, const TidyJobTags &tags)
 {
     DocPtr doc(tidyCreate());
     Buffer errors;
     tidySetErrorBuffer(doc.get(), &errors.buf);
     for (const auto &[name, value] : TidyJobOptions())
         tidyOptParseValue(doc.get(), name, value);
+    if (!tags.blocklevel.empty())
+        tidyOptParseValue(doc.get(), "new-blocklevel-tags", tags.blocklevel.c_str());
+    if (!tags.inlineTags.empty())
+        tidyOptParseValue(doc.get(), "new-inline-tags", tags.inlineTags.c_str());
 
     // Parse from a buffer of the exact length: a string would end at the first NUL character.
     TidyBuffer in;
@@ -40,7 +44,6 @@ TidyJobResult runTidyOnce(std::string_view input)
     tidyBufDetach(&in);
     tidyCleanAndRepair(doc.get());
     tidyRunDiagnostics(doc.get());
-    tidyOptSetBool(doc.get(), TidyForceOutput, yes);
 
     Buffer output;
     tidySaveBuffer(doc.get(), &output.buf);
@@ -72,15 +75,22 @@ const std::vector<std::pair<const char *, const char *>> &TidyJobOptions()
         // The output is HTML5. With "auto", a page declared XHTML comes out with a doctype that Tidy
         // itself reads as XHTML the next time, so every run would switch between the two.
         {"doctype", "html5"},
+        // Custom elements (<rustdoc-topbar>, <mdbook-sidebar-scrollbox>) are the page's own: Tidy would drop
+        // them, class and content and all. The caller declares each as block-level or inline
+        // (new-blocklevel-tags, new-inline-tags); one it did not declare is taken as block-level.
+        {"custom-tags", "blocklevel"},
+        // The output is written also when Tidy found errors. Set before the diagnostics, so that the report
+        // does not end by saying that the errors must be fixed before Tidy writes a tidied version.
+        {"force-output", "yes"},
     };
     return options;
 }
 
-TidyJobResult RunTidyJob(std::string_view input)
+TidyJobResult RunTidyJob(std::string_view input, const TidyJobTags &tags)
 {
-    TidyJobResult first = runTidyOnce(input);
+    TidyJobResult first = runTidyOnce(input, tags);
     if (!first.output.empty()) {
-        TidyJobResult second = runTidyOnce(first.output);
+        TidyJobResult second = runTidyOnce(first.output, tags);
         if (!second.output.empty())
             first.output = std::move(second.output);
     }

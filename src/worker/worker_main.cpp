@@ -2,7 +2,10 @@
 // HTML Tidy or of the Markdown conversion, so a library that crashes (both recurse once per nesting level
 // and overflow the stack on deep enough input) ends this process, never the editor and its document.
 //
-//   zovezur-worker tidy              input: a UTF-8 document; reply: Tidy's output, Tidy's report
+//   zovezur-worker tidy [BLOCKLEVEL INLINE]
+//                                    input: a UTF-8 document; reply: Tidy's output, Tidy's report;
+//                                    BLOCKLEVEL and INLINE: the page's custom elements, names separated
+//                                    by spaces (either may be empty)
 //   zovezur-worker markdown PARSEFLAGS COMPILEFLAGS
 //                                    input: UTF-8 Markdown (LF line ends); reply: "1" or "0" (compiled),
 //                                    the style blocks, the body HTML
@@ -88,11 +91,16 @@ int run(int argc, char **argv)
     // A worker whose editor went away has no one to answer: it ends with it.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (argc < 2)
-        fail("usage: zovezur-worker tidy | markdown PARSEFLAGS COMPILEFLAGS");
+        fail("usage: zovezur-worker tidy [BLOCKLEVEL INLINE] | markdown PARSEFLAGS COMPILEFLAGS");
     const std::string job = argv[1];
-    if (job == "tidy" && argc == 2) {
+    if (job == "tidy" && (argc == 2 || argc == 4)) {
+        TidyJobTags tags;
+        if (argc == 4) {
+            tags.blocklevel = argv[2];
+            tags.inlineTags = argv[3];
+        }
         const std::string data = readAll(STDIN_FILENO);
-        TidyJobResult r = RunTidyJob(takeInput(data));
+        TidyJobResult r = RunTidyJob(takeInput(data), tags);
         writeAll(STDOUT_FILENO, WorkerProtocol::reply({std::move(r.output), std::move(r.report)}));
         return 0;
     }

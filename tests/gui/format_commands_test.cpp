@@ -12,7 +12,15 @@
 #include "source/format/tidy_wrapper.h"
 #include "support/window_fixture.h"
 
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTimer>
 
 namespace {
 
@@ -113,24 +121,105 @@ TEST_F(FormatCommandsTest, EngineCommandsWriteOneUndoStep)
     }
 }
 
-TEST_F(FormatCommandsTest, TidyRewritesTheSourceOnEveryTabAndShowsItsReport)
+TEST_F(FormatCommandsTest, TidyRewritesTheSourceOnEveryTabAndSaysWhatHappened)
 {
     winMain &w = openWindow();
-    const QString broken = QStringLiteral("<title>t</title><p>one<p>two é€😀");
+    // <foo> is an error to Tidy; the document is replaced all the same, and the report says so.
+    const QString broken = QStringLiteral("<title>t</title><p>one<p>two é€😀 <foo>x</foo>");
     const HtmlTidyResult tidy = RunHtmlTidy(broken);
-    ASSERT_TRUE(tidy.output.contains(QStringLiteral("<body>\n    <p>one</p>\n    <p>two é€😀</p>\n</body>")))
+    ASSERT_TRUE(tidy.output.contains(QStringLiteral("<body>\n    <p>one</p>\n    <p>two é€😀 x</p>\n</body>")))
         << "repaired, UTF-8 kept, content indented by four spaces";
     ASSERT_TRUE(tidy.report.contains(QStringLiteral("Warning: missing <!DOCTYPE> declaration")));
+    ASSERT_TRUE(tidy.report.contains(QStringLiteral("Error: <foo> is not recognized!")));
+    EXPECT_FALSE(tidy.report.contains(QStringLiteral("must be fixed"))) << "the document was tidied all the same";
+    QString report = tidy.report;
+    while (report.endsWith(u'\n'))
+        report.chop(1);
     for (int tab : {0, 2}) {
         SourceEditor *editor = load(w, broken);
         showTab(w, tab);
         prompts->expect(QStringLiteral("message"));
         EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatTidy")));
-        EXPECT_EQ(prompts->messages().last(), tidy.report);
+        EXPECT_EQ(prompts->messages().last(),
+                  report + QStringLiteral("\n\nThe document was replaced by Tidy's output. Edit > Undo brings back the "
+                                          "document as it was."));
         EXPECT_EQ(editor->documentText(), tidy.output);
+
+        // Tidy over its own output changes nothing, and says so.
+        prompts->expect(QStringLiteral("message"));
+        EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatTidy")));
+        EXPECT_TRUE(prompts->messages().last().endsWith(
+            QStringLiteral("\n\nTidy's output is the document as it was: nothing changed.")));
+        EXPECT_EQ(editor->documentText(), tidy.output);
+
         editor->undo();
         EXPECT_EQ(editor->documentText(), broken);
     }
+}
+
+TEST_F(FormatCommandsTest, TidyOnALatin1PageDeclaresWhatSaveWrites)
+{
+    // A legacy page: Latin-1 bytes, declared ISO-8859-1. Tidy works in UTF-8 and writes charset=utf-8; Save
+    // writes the page in its own encoding again, so the declaration must say that encoding.
+    const QByteArray bytes = testsupport::readBytes(testsupport::fixturePath(QStringLiteral("tidy/latin1-page.html")));
+    ASSERT_TRUE(bytes.contains("charset=ISO-8859-1\">"));
+    winMain &w = openWindow({QStringLiteral("zovezur-html-editor"), writeDoc(QStringLiteral("carte.html"), bytes)});
+    prompts->expect(QStringLiteral("message"));
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatTidy")));
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
+    const QByteArray saved = testsupport::readBytes(docPath(QStringLiteral("carte.html")));
+    EXPECT_TRUE(saved.contains("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">"))
+        << saved.toStdString();
+    EXPECT_FALSE(saved.contains("utf-8"));
+    // The accented text is written as Latin-1 bytes, as before.
+    for (const char *latin1 : {"Caf\xe9 du Th\xe9\xe2tre", "cr\xe8me br\xfbl\xe9" "e", "\xa9 1998 Fran\xe7ois M\xfcller",
+                               "Cr\xeape au sucre"})
+        EXPECT_TRUE(saved.contains(latin1)) << QString::fromLatin1(latin1).toStdString();
+
+    // A page that gains a character Latin-1 cannot hold is saved as UTF-8: then it says utf-8.
+    SourceEditor *editor = w.ScintillaControlMBS1();
+    editor->loadDocumentText(QString::fromLatin1(bytes).replace(QStringLiteral("Bienvenue"), QStringLiteral("Bienvenue ✓")));
+    prompts->expect(QStringLiteral("message"));
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatTidy")));
+    EXPECT_TRUE(editor->documentText().contains(QStringLiteral("charset=utf-8")));
+}
+
+TEST_F(FormatCommandsTest, ALongReportScrollsInsideABoxThatFitsTheScreen)
+{
+    winMain &w = openWindow();
+    const QString text = TidyReportMessage(
+        RunHtmlTidy(QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(QStringLiteral("legacy-html4.html")))))
+            .report,
+        TidyOutcome::Replaced);
+    ASSERT_GT(text.count(u'\n'), 30);
+    const QRect screen = w.screen()->availableGeometry();
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        auto *view = box->findChild<QPlainTextEdit *>();
+        ASSERT_NE(view, nullptr);
+        seen = true;
+        EXPECT_EQ(view->toPlainText(), text);
+        EXPECT_TRUE(view->isReadOnly());
+        EXPECT_TRUE(screen.contains(box->frameGeometry())) << "box " << box->frameGeometry().height() << " px high";
+        EXPECT_GT(view->verticalScrollBar()->maximum(), 0) << "the report scrolls inside the box";
+        auto *buttons = box->findChild<QDialogButtonBox *>();
+        ASSERT_NE(buttons, nullptr);
+        buttons->button(QDialogButtonBox::Ok)->click();
+    });
+    QtPrompts().message(text);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // A short message is the usual message box.
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QStringLiteral("Tidy gave no output: the document was left as it was."));
+        box->accept();
+    });
+    QtPrompts().message(TidyReportMessage(QString(), TidyOutcome::NoOutput));
 }
 
 TEST_F(FormatCommandsTest, AnEmptyTidyOutputNeverEmptiesTheDocument)
@@ -138,9 +227,10 @@ TEST_F(FormatCommandsTest, AnEmptyTidyOutputNeverEmptiesTheDocument)
     winMain &w = openWindow();
     SourceEditor *editor = load(w, page);
     prompts->expect(QStringLiteral("message"));
-    ApplyTidyResult(w, editor, HtmlTidyResult{QString(), QStringLiteral("Tidy gave up.")});
+    ApplyTidyResult(w, editor, HtmlTidyResult{QString(), QStringLiteral("Tidy gave up.\n")});
     EXPECT_EQ(editor->documentText(), page);
-    EXPECT_EQ(prompts->messages().last(), QStringLiteral("Tidy gave up."));
+    EXPECT_EQ(prompts->messages().last(),
+              QStringLiteral("Tidy gave up.\n\nTidy gave no output: the document was left as it was."));
     EXPECT_FALSE(editor->isUndoAvailable());
 }
 

@@ -4,6 +4,7 @@
 #include "app/win_main.h"
 #include "platform/source_editor.h"
 #include "platform/worker_process.h"
+#include "source/format/format_commands.h"
 #include "source/format/tidy_wrapper.h"
 #include "support/window_fixture.h"
 
@@ -64,7 +65,7 @@ TEST_F(LibraryFailures, TidyOnAPageThatCrashesTheLibraryChangesNothingAndTheNext
     const HtmlTidyResult expected = RunHtmlTidy(page);
     prompts->expect(QStringLiteral("message"));
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatTidy")));
-    EXPECT_EQ(prompts->messages().last(), expected.report);
+    EXPECT_EQ(prompts->messages().last(), TidyReportMessage(expected.report, TidyOutcome::Replaced));
     EXPECT_EQ(ed->documentText(), expected.output);
 }
 
@@ -112,7 +113,7 @@ TEST_F(LibraryFailures, ATidyRunKilledFromOutsideChangesNothingAndTheNextRunWork
     const HtmlTidyResult expected = RunHtmlTidy(small);
     prompts->expect(QStringLiteral("message"));
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatTidy")));
-    EXPECT_EQ(prompts->messages().last(), expected.report);
+    EXPECT_EQ(prompts->messages().last(), TidyReportMessage(expected.report, TidyOutcome::Replaced));
     EXPECT_EQ(ed->documentText(), expected.output);
 }
 

@@ -83,7 +83,7 @@ TEST_F(SourceToolbar, EachButtonChangesTheSelectionAsOneUndoStep)
     }
 
     // A button pressed again on its result takes its markup off.
-    load(QStringLiteral("é😀<p><div style=\"text-align: left\">w|örd</div></p>"));
+    load(QStringLiteral("é😀<p><div style=\"text-align: left\">[wörd]</div></p>"));
     win->invokeHandler(QStringLiteral("btnAlignLeft_Pressed"));
     EXPECT_EQ(state(), QStringLiteral("é😀<p>|wörd</p>"));
     load(QStringLiteral("é😀<blockquote>\r\nw|ö\r\n</blockquote>"));
@@ -250,7 +250,9 @@ TEST_F(SourceToolbar, BlockquoteAndSectionAskForAnAttributeOrRemoveTheElement)
     EXPECT_EQ(request.title, QStringLiteral("Blockquote Citation"));
     EXPECT_EQ(request.defaultAnswer, QString());
 
-    // Inside a blockquote, whatever its attributes: removed without a question.
+    // Its content selected, whatever its attributes: removed without a question.
+    const int content = editor().selectionStartIndex();
+    editor().setSelectionByIndex(content, content + 1);
     win->invokeHandler(QStringLiteral("btnBlockquote_Pressed"));
     EXPECT_EQ(state(), QStringLiteral("é|q"));
 

@@ -34,14 +34,21 @@ TEST(VisualScripts, FixedScriptsKeepTheirExactText)
     EXPECT_EQ(colorRemovalScript().size(), 1209);
     EXPECT_EQ(listQueryScript().size(), 674);
     EXPECT_EQ(backgroundClearScript().size(), 92);
-    EXPECT_EQ(toggleAlignmentScript(QStringLiteral("left")).size(), 774);
-    EXPECT_EQ(toggleAlignmentScript(QStringLiteral("right")).size(), 776);
-    EXPECT_EQ(toggleAlignmentScript(QStringLiteral("Center")).size(), 778);
+    EXPECT_EQ(toggleAlignmentScript(QStringLiteral("left")).size(), 1486);
+    EXPECT_EQ(toggleAlignmentScript(QStringLiteral("right")).size(), 1490);
+    EXPECT_EQ(toggleAlignmentScript(QStringLiteral("Center")).size(), 1494);
     EXPECT_TRUE(toggleAlignmentScript(QStringLiteral("Center")).contains(QLatin1String("textAlign = 'center';")));
-    EXPECT_EQ(toggleAlignmentScript(QStringLiteral("justify")).size(), 780);
+    EXPECT_TRUE(toggleAlignmentScript(QStringLiteral("Center")).contains(QLatin1String("execCommand('justifyCenter'")));
+    EXPECT_EQ(toggleAlignmentScript(QStringLiteral("justify")).size(), 1495);
+    EXPECT_TRUE(toggleAlignmentScript(QStringLiteral("justify")).contains(QLatin1String("execCommand('justifyFull'")));
+    EXPECT_EQ(bodyStyleScript({{QStringLiteral("background-color"), QStringLiteral("#FF0000")},
+                               {QStringLiteral("background"), QStringLiteral("url('a b.png') no-repeat")}}),
+              QStringLiteral("document.body.style.setProperty('background-color', '#FF0000', 'important');"
+                             "document.body.style.setProperty('background', 'url(\\'a b.png\\') no-repeat', 'important');"));
     for (const QString &s : {collapseSelectionScript(), colorQueryScript(), colorRemovalScript(), listQueryScript(),
                              toggleElementScript(QStringLiteral("span"), QStringLiteral("a\nb"), QString()),
-                             toggleSingleNodeScript(QStringLiteral("hr"), QStringLiteral("insertHorizontalRule"))})
+                             toggleSingleNodeScript(QStringLiteral("hr"), QStringLiteral("insertHorizontalRule")),
+                             toggleAlignmentScript(QStringLiteral("left"))})
         EXPECT_FALSE(s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'))) << s.toStdString();
 }
 

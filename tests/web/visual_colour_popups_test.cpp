@@ -301,7 +301,7 @@ TEST_F(VisualPopupTest, CommandsWorkWhileTheDocumentsOwnScriptNeverRuns)
                             "function findElement() { return 'doc'; } let sel = 'doc'; let span = 'doc';</script>"));
     place(QStringLiteral("select('#p', 'world')"));
     w->invokeHandler(QStringLiteral("btnWYSIWYGSpan_Pressed"));
-    place(QStringLiteral("caret('#p', 'world', 1)"));
+    place(QStringLiteral("select('#p', 'world')"));
     w->invokeHandler(QStringLiteral("btnWYSIWYGSpan_Pressed"));
     place(QStringLiteral("caret('#p', 'Hello', 1)"));
     w->invokeHandler(QStringLiteral("btnWYSIWYGAlignRight_Pressed"));

@@ -78,20 +78,30 @@ TEST_F(VisualCommandsTest, ElementToggleButtons)
     const std::string span = std::string("<span style=\"") + kSpanStyle + "\">";
     const std::string insertedSpan = "<p id=\"p\">Hel" + span + "Highlighted text</span>lo world</p>";
     const std::string wrappedSpan = "<p id=\"p\">Hello " + span + "world</span></p>";
+    const std::string wordInSpan = "<p id=\"p\"><span class=\"k\">one " + span + "two</span> three</span></p>";
+    const std::string caretInSpan = "<p id=\"p\"><span class=\"k\">a" + span + "Highlighted text</span>b</span></p>";
+    const std::string besidePicture = "<p id=\"p\"><span class=\"k\"><img src=\"x.png\" alt=\"\">" + span + "ab</span></span></p>";
     const Case cases[] = {
         {"span at a caret", "<p id=\"p\">Hello world</p>", "caret('#p', 'Hello', 3)", "btnWYSIWYGSpan_Pressed",
          insertedSpan.c_str()},
         {"span around a selection", "<p id=\"p\">Hello world</p>", "select('#p', 'world')", "btnWYSIWYGSpan_Pressed",
          wrappedSpan.c_str()},
-        {"span again unwraps", "<p id=\"p\">Hello <span style=\"font-size: 18px;\">big world</span></p>",
-         "caret('#p', 'big', 1)", "btnWYSIWYGSpan_Pressed", "<p id=\"p\">Hello big world</p>"},
-        {"words inside a span unwrap it whole", "<p id=\"p\"><span class=\"k\">one two three</span></p>",
-         "select('#p', 'two')", "btnWYSIWYGSpan_Pressed", "<p id=\"p\">one two three</p>"},
+        {"span again on its text unwraps", "<p id=\"p\">Hello <span style=\"font-size: 18px;\">big world</span></p>",
+         "select('#p', 'big world')", "btnWYSIWYGSpan_Pressed", "<p id=\"p\">Hello big world</p>"},
+        {"a word inside a larger span: wrapped, the span stays", "<p id=\"p\"><span class=\"k\">one two three</span></p>",
+         "select('#p', 'two')", "btnWYSIWYGSpan_Pressed",
+         wordInSpan.c_str()},
+        {"a caret in a span's text: a new span there, the span stays", "<p id=\"p\"><span class=\"k\">ab</span></p>",
+         "caret('#p', 'ab', 1)", "btnWYSIWYGSpan_Pressed",
+         caretInSpan.c_str()},
         {"nested: the innermost goes", "<p id=\"p\"><span class=\"a\">x<span class=\"b\">inner</span></span></p>",
-         "caret('#p', 'inner', 2)", "btnWYSIWYGSpan_Pressed", "<p id=\"p\"><span class=\"a\">xinner</span></p>"},
-        {"the focus decides when the anchor has none", "<p id=\"p\">out <span id=\"s\">in</span></p>",
-         "extent('#p', 'out', 1, '#s', 'in', 1)", "btnWYSIWYGSpan_Pressed", "<p id=\"p\">out in</p>"},
-        {"paragraph removed", "<div id=\"d\"><p>Some text</p></div>", "caret('#d', 'Some', 2)",
+         "select('#p', 'inner')", "btnWYSIWYGSpan_Pressed", "<p id=\"p\"><span class=\"a\">xinner</span></p>"},
+        {"nested with nothing around the inner one: the inner one goes",
+         "<p id=\"p\"><span class=\"a\"><span class=\"b\">inner</span></span></p>", "select('#p', 'inner')",
+         "btnWYSIWYGSpan_Pressed", "<p id=\"p\"><span class=\"a\">inner</span></p>"},
+        {"a span's text selected from outside it, white space aside", "<p id=\"p\">out <span id=\"s\">in</span></p>",
+         "extent('#p', 'out', 3, '#s', 'in', 2)", "btnWYSIWYGSpan_Pressed", "<p id=\"p\">out in</p>"},
+        {"paragraph's text selected: removed", "<div id=\"d\"><p>Some text</p></div>", "select('#d', 'Some text')",
          "btnWYSIWYGParagraph_Pressed", "<div id=\"d\">Some text</div>"},
         {"paragraph inserted without style", "<div id=\"d\">Some text</div>", "caret('#d', 'Some', 4)",
          "btnWYSIWYGParagraph_Pressed", "<div id=\"d\">Some<p>New paragraph...</p> text</div>"},
@@ -104,12 +114,49 @@ TEST_F(VisualCommandsTest, ElementToggleButtons)
          "btnWYSIWYGBlockquote_Pressed",
          "<p id=\"p\">say <blockquote style=\"border-left: 4px solid rgb(221, 221, 221); padding-left: 20px; "
          "margin: 10px 0px; font-style: italic; color: rgb(102, 102, 102);\">this</blockquote></p>"},
-        {"div unwrapped", "<div id=\"d\"><div class=\"inner\">text</div></div>", "caret('.inner', 'text', 1)",
-         "btnWYSIWYGDiv_Pressed", "<div id=\"d\">text</div>"},
+        {"div's text selected: the inner one unwrapped", "<div id=\"d\"><div class=\"inner\">text</div></div>",
+         "select('.inner', 'text')", "btnWYSIWYGDiv_Pressed", "<div id=\"d\">text</div>"},
+        {"a word in a version division: wrapped, the division stays", "<div class=\"version\">Version 1.2.0</div>",
+         "select('.version', '1.2.0')", "btnWYSIWYGDiv_Pressed",
+         "<div class=\"version\">Version <div style=\"border: 1px dashed rgb(204, 204, 204); padding: 10px; margin: 5px "
+         "0px; background-color: rgb(249, 249, 249);\">1.2.0</div></div>"},
+        {"a picture beside the selected text: the element shows more, wrapped",
+         "<p id=\"p\"><span class=\"k\"><img src=\"x.png\" alt=\"\">ab</span></p>", "select('#p', 'ab')",
+         "btnWYSIWYGSpan_Pressed", besidePicture.c_str()},
         {"no selection, no change", "<p id=\"p\">Hello world</p>", "none()", "btnWYSIWYGSpan_Pressed",
          "<p id=\"p\">Hello world</p>"},
     };
     runCases(cases, std::size(cases), true);
+}
+
+// A generated API page: a toggle on one word never takes away the page's far wrappers
+// (<section id="main-content" ...>, <div class="docblock">); the content of one selected, that one goes.
+TEST_F(VisualCommandsTest, OnARealPageOnlyTheSelectedWrapperGoes)
+{
+    const QString section = QStringLiteral(
+        "<section style=\"border: 2px solid rgb(74, 144, 226); border-radius: 5px; padding: 15px; margin: 10px 0px; "
+        "background-color: rgb(240, 248, 255);\">straight-line</section>");
+    const QString div = QStringLiteral("<div style=\"border: 1px dashed rgb(204, 204, 204); padding: 10px; margin: 5px "
+                                       "0px; background-color: rgb(249, 249, 249);\">straight-line</div>");
+    const QString docblock = QStringLiteral("<div class=\"docblock\"><p>The distance from the left.</p></div>");
+    const struct {
+        const char *handler, *selection;
+        QString from, to;
+    } cases[] = {
+        {"btnWYSIWYGSection_Pressed", "select('#main-content', 'straight-line')", QStringLiteral("straight-line"), section},
+        {"btnWYSIWYGDiv_Pressed", "select('#main-content', 'straight-line')", QStringLiteral("straight-line"), div},
+        {"btnWYSIWYGDiv_Pressed", "select('#main-content', 'The distance from the left.')", docblock,
+         QStringLiteral("<p>The distance from the left.</p>")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.handler);
+        loadDocument(testsupport::readFixture(QStringLiteral("tidy/api-page.html")));
+        const QString before = bodyMarkup();
+        ASSERT_EQ(before.count(c.from), 1);
+        place(QString::fromLatin1(c.selection));
+        ASSERT_TRUE(w->invokeHandler(QString::fromLatin1(c.handler)));
+        EXPECT_EQ(bodyMarkup(), QString(before).replace(c.from, c.to));
+    }
 }
 
 TEST_F(VisualCommandsTest, PlaceholderArrivesAsWritten)
@@ -134,7 +181,7 @@ TEST_F(VisualCommandsTest, DivToggleNeverUnwrapsTheInitialPagesEditableRoot)
                                   "e.querySelectorAll('div').length + ' ' + e.querySelector('h1 div').textContent;")),
               QStringLiteral("BODY true 1 DIV Container - Click to edit"));
     // The new division inside it toggles as usual.
-    place(QStringLiteral("caret('#editor h1 div', 'Container', 2)"));
+    place(QStringLiteral("select('#editor h1 div', 'DIV Container - Click to edit')"));
     w->invokeHandler(QStringLiteral("btnWYSIWYGDiv_Pressed"));
     EXPECT_EQ(eval(QStringLiteral("var e = document.getElementById('editor');"
                                   "return e.parentNode.tagName + ' ' + e.querySelectorAll('div').length;")),
@@ -180,17 +227,25 @@ TEST_F(VisualCommandsTest, AlignmentButtons)
          "<table><tbody><tr><td id=\"c\" style=\"text-align: justify;\">cell</td></tr></tbody></table>"},
         {"nearest block in a list item", "<div><ul><li><p id=\"p\">x</p></li></ul></div>", "caret('#p', 'x', 0)",
          "btnWYSIWYGAlignLeft_Pressed", "<div><ul><li><p id=\"p\" style=\"text-align: left;\">x</p></li></ul></div>"},
-        {"a heading in the body aligns the body", "<h1 id=\"h\">Title</h1>", "caret('#h', 'Title', 1)",
-         "btnWYSIWYGAlignCenter_Pressed", "<h1 id=\"h\">Title</h1>"},
+        // No listed block inside the body: the text's own block is aligned, never the body (only the body's
+        // content reaches the source).
+        {"a heading straight in the body is aligned", "<h1 id=\"h\">Title</h1>", "caret('#h', 'Title', 1)",
+         "btnWYSIWYGAlignCenter_Pressed", "<h1 id=\"h\" style=\"text-align: center;\">Title</h1>"},
+        {"text straight in the body gets a block of its own", "<h1 id=\"h\">Title</h1>bare text",
+         "caret('body', 'bare', 1)", "btnWYSIWYGAlignRight_Pressed",
+         "<h1 id=\"h\">Title</h1><div style=\"text-align: right;\">bare text</div>"},
         {"the anchor's paragraph only", "<p id=\"a\">one</p><p id=\"b\">two</p>", "extent('#a', 'one', 1, '#b', 'two', 1)",
          "btnWYSIWYGAlignRight_Pressed", "<p id=\"a\" style=\"text-align: right;\">one</p><p id=\"b\">two</p>"},
     };
     runCases(cases, std::size(cases), true);
-    // The last heading case aligned the body itself.
+    // The body's own style never changes; pressed again, the heading's alignment goes.
     loadBody(QStringLiteral("<h1 id=\"h\">Title</h1>"));
-    place(QStringLiteral("caret('#h', 'Title', 1)"));
-    w->invokeHandler(QStringLiteral("btnWYSIWYGAlignCenter_Pressed"));
-    EXPECT_EQ(eval(QStringLiteral("return document.body.style.textAlign;")), QStringLiteral("center"));
+    for (int press = 0; press < 2; ++press) {
+        place(QStringLiteral("caret('#h', 'Title', 1)"));
+        w->invokeHandler(QStringLiteral("btnWYSIWYGAlignCenter_Pressed"));
+        EXPECT_EQ(eval(QStringLiteral("return String(document.body.getAttribute('style'));")), QStringLiteral("null"));
+    }
+    EXPECT_EQ(bodyMarkup(), QStringLiteral("<h1 id=\"h\">Title</h1>"));
 }
 
 } // namespace

@@ -146,7 +146,7 @@ QString withLineEnds(QStringView text, const QString &lineEnd)
 bool SelectionHasElementText(QStringView text, Selection sel, QStringView tagName, QStringView closeTag)
 {
     sel = clamped(text, sel);
-    return enclosingElement(text, tagName, closeTag, sel.start, sel.end).has_value();
+    return selectedElement(text, tagName, closeTag, sel.start, sel.end).has_value();
 }
 
 bool SelectionHasStyleSpanText(QStringView text, Selection sel, QStringView property)
@@ -164,7 +164,7 @@ std::optional<Edit> RemoveNearestTagText(const QString &text, Selection sel, con
                                          const QString &closeTag)
 {
     sel = clamped(text, sel);
-    const auto m = enclosingElement(text, tagName, closeTag, sel.start, sel.end);
+    const auto m = selectedElement(text, tagName, closeTag, sel.start, sel.end);
     if (!m)
         return std::nullopt;
     return rewriteElement(text, *m, {}, {});
@@ -230,9 +230,12 @@ Edit ToggleStyledElementText(const QString &text, Selection sel, const QString &
     const auto declared = cssDeclarationValue(t.mid(m->open, m->gt - m->open + 1), property);
     if (!declared)
         return WrapText(text, sel, openingTag, closeTag); // a new element nests inside the one found
-    if (declared->compare(value, Qt::CaseInsensitive) == 0)
-        return rewriteElement(text, *m, {}, {});
-    return rewriteElement(text, *m, openingTag, closeTag);
+    if (declared->compare(value, Qt::CaseInsensitive) != 0)
+        return rewriteElement(text, *m, openingTag, closeTag);
+    // The same alignment again takes the element away only when the user selected its content.
+    if (!holdsOnlySelection(t, *m, sel.start, sel.end))
+        return WrapText(text, sel, openingTag, closeTag);
+    return rewriteElement(text, *m, {}, {});
 }
 
 Edit ToggleHeadingText(const QString &text, Selection sel, qint64 level)

@@ -36,7 +36,8 @@ Edit InsertText(const QString &text, Selection sel, const QString &s);
 QString withLineEnds(QStringView text, const QString &lineEnd);
 
 // ---- enclosure queries ----
-// The selection lies in an element of that name (whole name, nesting counted).
+// The selection is the content of an element of that name, white space aside (whole name, nesting
+// counted; see selectedElement): the element a toggle takes away.
 bool SelectionHasElementText(QStringView text, Selection sel, QStringView tagName, QStringView closeTag);
 // The selection lies in, or begins with, a span whose start tag declares property.
 bool SelectionHasStyleSpanText(QStringView text, Selection sel, QStringView property);
@@ -44,6 +45,10 @@ bool SelectionHasStyleSpanText(QStringView text, Selection sel, QStringView prop
 QString SelectionListTagText(QStringView text, Selection sel);
 
 // ---- element toggles and removal ----
+// The toggles take an element away only when the user selected its content (white space aside): the
+// element SelectionHasElementText finds. Otherwise ToggleElementText wraps the selection, as does
+// ToggleStyledElementText when the enclosing element already has that value; with another value it
+// rewrites the enclosing element's start tag.
 std::optional<Edit> RemoveNearestTagText(const QString &text, Selection sel, const QString &tagName,
                                          const QString &closeTag);
 std::optional<Edit> RemoveNearestWrapperText(const QString &text, Selection sel, const QString &openingTag,

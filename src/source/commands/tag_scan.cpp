@@ -445,6 +445,29 @@ std::optional<ElementMatch> enclosingElement(QStringView text, QStringView name,
     return EnclosingElements(text, name, closeTag, start, end).next();
 }
 
+bool holdsOnlySelection(QStringView text, const ElementMatch &m, qsizetype start, qsizetype end)
+{
+    const auto blank = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f')
+                return false;
+        }
+        return true;
+    };
+    return m.contentStart() <= start && start <= end && end <= m.close && blank(m.contentStart(), start)
+        && blank(end, m.close);
+}
+
+std::optional<ElementMatch> selectedElement(QStringView text, QStringView name, QStringView closeTag, qsizetype start,
+                                            qsizetype end)
+{
+    const auto m = enclosingElement(text, name, closeTag, start, end);
+    if (m && holdsOnlySelection(text, *m, start, end))
+        return m;
+    return std::nullopt;
+}
+
 qsizetype matchingEndTag(QStringView text, qsizetype open, QStringView name, QStringView closeTag)
 {
     if (name.isEmpty() || closeTag.isEmpty())

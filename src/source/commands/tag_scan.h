@@ -94,6 +94,15 @@ private:
 std::optional<ElementMatch> enclosingElement(QStringView text, QStringView name, QStringView closeTag,
                                              qsizetype start, qsizetype end);
 
+// Whether the element's content is the selection [start, end), white space aside: only white space lies
+// between its start tag and start and between end and its end tag.
+bool holdsOnlySelection(QStringView text, const ElementMatch &m, qsizetype start, qsizetype end);
+// The element that a toggle of name takes away: the innermost element of that name enclosing the selection,
+// when its content is the selection (white space aside). An element that holds more than the selection
+// (a word selected in a paragraph, a caret in a section of a page) is not the one the user pointed at.
+std::optional<ElementMatch> selectedElement(QStringView text, QStringView name, QStringView closeTag, qsizetype start,
+                                            qsizetype end);
+
 // The end tag that pairs with the start tag at open (nesting counted); -1 when it is missing.
 qsizetype matchingEndTag(QStringView text, qsizetype open, QStringView name, QStringView closeTag);
 

@@ -136,7 +136,7 @@ void TidyScintillaContent(winMain &w, SourceEditor *editor)
         return;
     HtmlTidyResult result;
     try {
-        result = RunHtmlTidy(editor->documentText());
+        result = RunHtmlTidy(editor->documentText(), w.document().currentFileEncoding);
     } catch (const RunCancelled &) {
         return; // the user's own choice: nothing changed, nothing to say
     } catch (...) {
@@ -151,11 +151,33 @@ void TidyScintillaContent(winMain &w, SourceEditor *editor)
 void ApplyTidyResult(winMain &w, SourceEditor *editor, const HtmlTidyResult &result)
 {
     // An empty output is Tidy failing to make a document of the text: the text then stays.
+    TidyOutcome outcome = TidyOutcome::NoOutput;
     if (!result.output.isEmpty()) {
+        outcome = result.output == editor->documentText() ? TidyOutcome::Unchanged : TidyOutcome::Replaced;
         editor->replaceDocumentText(result.output);
         refreshShownView(w);
     }
-    message(result.report);
+    message(TidyReportMessage(result.report, outcome));
+}
+
+QString TidyReportMessage(const QString &report, TidyOutcome outcome)
+{
+    QString said;
+    switch (outcome) {
+    case TidyOutcome::Replaced:
+        said = QStringLiteral("The document was replaced by Tidy's output. Edit > Undo brings back the document as it was.");
+        break;
+    case TidyOutcome::Unchanged:
+        said = QStringLiteral("Tidy's output is the document as it was: nothing changed.");
+        break;
+    case TidyOutcome::NoOutput:
+        said = QStringLiteral("Tidy gave no output: the document was left as it was.");
+        break;
+    }
+    QString text = report;
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    return text.isEmpty() ? said : text + QStringLiteral("\n\n") + said;
 }
 
 bool FormatIndentHTML_Action(winMain &w)

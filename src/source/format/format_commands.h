@@ -25,14 +25,21 @@ bool FormatTidyAll_Action(winMain &w);
 // the page's edits are first copied into the source, and afterwards the visual view shows the tidied
 // document.
 bool FormatTidy_Action(winMain &w);
-// Runs HTML Tidy over the editor's text, writes the output back (never an empty one) as one undo step and
-// shows Tidy's report, also when it is empty. A run that fails (the library crashed, its helper process
-// failed) shows "Error running Tidy: " and the reason, one the user cancelled nothing; the document, its
-// selection and its undo history then stay as they were.
+// Runs HTML Tidy over the editor's text (its charset declared as Save will write it: see RunHtmlTidy),
+// writes the output back (never an empty one) as one undo step and shows Tidy's report with what happened
+// to the document (TidyReportMessage). A run that fails (the library crashed, its helper process failed)
+// shows "Error running Tidy: " and the reason, one the user cancelled nothing; the document, its selection
+// and its undo history then stay as they were.
 void TidyScintillaContent(winMain &w, SourceEditor *editor);
 // The second half of that: puts a Tidy run's output into the editor unless it is empty, reloads the
 // visual view from it when that view is shown, and shows the report.
 void ApplyTidyResult(winMain &w, SourceEditor *editor, const HtmlTidyResult &result);
+
+// What a Tidy run did to the document.
+enum class TidyOutcome { Replaced, Unchanged, NoOutput };
+// The report box's text: Tidy's report, then a line that says what happened to the document (its text
+// alone when the report is empty).
+QString TidyReportMessage(const QString &report, TidyOutcome outcome);
 
 // Indent and outdent of the lines the selection touches, on the source tab only (elsewhere nothing
 // happens). Each rewrites the text once, as one undo step, and then sets the selection.

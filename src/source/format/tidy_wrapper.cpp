@@ -3,6 +3,7 @@
 #include "platform/worker_process.h"
 #include "source/format/format_text.h"
 #include "source/format/html_scan.h"
+#include "visual/html_tokens.h"
 
 #include <algorithm>
 #include <vector>
@@ -20,15 +21,315 @@ QString withoutWhiteSpace(QStringView s)
     return out;
 }
 
+// ---- the page's elements ----
+
+// Elements that a block-level element holds and an inline one cannot: Tidy moves them out of an inline
+// element.
+bool isBlockElement(const QString &name)
+{
+    static const QStringList blocks = {
+        QStringLiteral("address"), QStringLiteral("article"), QStringLiteral("aside"), QStringLiteral("blockquote"),
+        QStringLiteral("center"), QStringLiteral("details"), QStringLiteral("dialog"), QStringLiteral("dir"),
+        QStringLiteral("div"), QStringLiteral("dl"), QStringLiteral("dd"), QStringLiteral("dt"),
+        QStringLiteral("fieldset"), QStringLiteral("figcaption"), QStringLiteral("figure"), QStringLiteral("footer"),
+        QStringLiteral("form"), QStringLiteral("h1"), QStringLiteral("h2"), QStringLiteral("h3"),
+        QStringLiteral("h4"), QStringLiteral("h5"), QStringLiteral("h6"), QStringLiteral("header"),
+        QStringLiteral("hgroup"), QStringLiteral("hr"), QStringLiteral("li"), QStringLiteral("main"),
+        QStringLiteral("menu"), QStringLiteral("nav"), QStringLiteral("ol"), QStringLiteral("p"),
+        QStringLiteral("pre"), QStringLiteral("section"), QStringLiteral("summary"), QStringLiteral("table"),
+        QStringLiteral("ul"),
+    };
+    return blocks.contains(name);
+}
+
+bool isCustomElementName(const QString &name)
+{
+    return name.contains(QLatin1Char('-')) && !name.isEmpty() && name[0].isLetter();
+}
+
+// A name Tidy can be told of in its tag lists: ASCII letters, digits, "-", "." and "_".
+bool isDeclarableName(const QString &name)
+{
+    return std::all_of(name.begin(), name.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-' || u == '.' || u == '_';
+    });
+}
+
+const QString kSummary = QStringLiteral("summary");
+
+// A name of summary's length that the page does not use (nothing when every candidate is taken): it stands
+// for summary while Tidy runs, so that the report's line and column numbers stay those of the page.
+QString summaryStandIn(QStringView text)
+{
+    QStringList candidates = {QStringLiteral("zv-smry")};
+    for (char d = '0'; d <= '9'; ++d)
+        candidates << QStringLiteral("zv-smr") + QLatin1Char(d);
+    for (const QString &c : candidates)
+        if (!text.contains(c, Qt::CaseInsensitive))
+            return c;
+    return QString();
+}
+
+// The text with the name of every start and end tag called from (lower case) written as to, which has
+// from's length.
+QString renameTags(const QString &text, const QString &from, const QString &to)
+{
+    Q_ASSERT(from.size() == to.size());
+    if (!text.contains(from, Qt::CaseInsensitive))
+        return text;
+    QString out = text;
+    HtmlTokenizer tokenizer(text);
+    HtmlToken t;
+    while (tokenizer.next(t)) {
+        if (t.isTag() && t.nameEnd - t.nameStart == from.size() && tagName(text, t) == from)
+            out.replace(t.nameStart, from.size(), to);
+    }
+    return out;
+}
+
+// ---- charset declarations ----
+
+enum class CharsetFamily { Utf8, Windows1252, Other };
+
+CharsetFamily familyOf(QStringView label)
+{
+    static const QStringList utf8 = {QStringLiteral("unicode-1-1-utf-8"), QStringLiteral("unicode11utf8"),
+                                     QStringLiteral("unicode20utf8"), QStringLiteral("utf-8"), QStringLiteral("utf8"),
+                                     QStringLiteral("x-unicode20utf8")};
+    // The labels a browser reads as Windows-1252.
+    static const QStringList legacy = {
+        QStringLiteral("ansi_x3.4-1968"), QStringLiteral("ascii"),      QStringLiteral("cp1252"),
+        QStringLiteral("cp819"),          QStringLiteral("csisolatin1"), QStringLiteral("ibm819"),
+        QStringLiteral("iso-8859-1"),     QStringLiteral("iso-ir-100"), QStringLiteral("iso8859-1"),
+        QStringLiteral("iso88591"),       QStringLiteral("iso_8859-1"), QStringLiteral("iso_8859-1:1987"),
+        QStringLiteral("l1"),             QStringLiteral("latin1"),     QStringLiteral("us-ascii"),
+        QStringLiteral("windows-1252"),   QStringLiteral("x-cp1252")};
+    const QString l = label.trimmed().toString().toLower();
+    if (utf8.contains(l))
+        return CharsetFamily::Utf8;
+    if (legacy.contains(l))
+        return CharsetFamily::Windows1252;
+    return CharsetFamily::Other;
+}
+
+bool isQuote(QChar c)
+{
+    return c == QLatin1Char('"') || c == QLatin1Char('\'');
+}
+
+// Where the label stands in "...charset=label; ..." (a meta's content) or in an XML declaration's
+// encoding="label", from position from to end: [start, end), or nothing.
+std::optional<std::pair<qsizetype, qsizetype>> labelAfter(QStringView text, qsizetype from, qsizetype end,
+                                                          QStringView keyword, bool quoted)
+{
+    const qsizetype k = text.sliced(from, end - from).indexOf(keyword, 0, Qt::CaseInsensitive);
+    if (k < 0)
+        return std::nullopt;
+    qsizetype p = from + k + keyword.size();
+    while (p < end && isHtmlSpace(text[p]))
+        ++p;
+    if (p >= end || text[p] != QLatin1Char('='))
+        return std::nullopt;
+    ++p;
+    while (p < end && isHtmlSpace(text[p]))
+        ++p;
+    QChar quote;
+    if (p < end && isQuote(text[p]))
+        quote = text[p++];
+    else if (quoted)
+        return std::nullopt;
+    qsizetype q = p;
+    while (q < end && text[q] != quote && (!quote.isNull() || (text[q] != QLatin1Char(';') && !isHtmlSpace(text[q])
+                                                                && !isQuote(text[q]))))
+        ++q;
+    if (q == p)
+        return std::nullopt;
+    return std::make_pair(p, q);
+}
+
+// The charset labels a document's head declares, in order: [start, end) of each label.
+std::vector<std::pair<qsizetype, qsizetype>> charsetDeclarations(QStringView text)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> found;
+    HtmlTokenizer tokenizer(text);
+    HtmlToken t;
+    bool first = true;
+    while (tokenizer.next(t)) {
+        if (first && t.kind == HtmlToken::Kind::Comment && text.sliced(t.start).startsWith(u"<?xml", Qt::CaseInsensitive)) {
+            if (const auto label = labelAfter(text, t.start, t.end, u"encoding", true))
+                found.push_back(*label);
+        }
+        if (t.kind != HtmlToken::Kind::Text || !std::all_of(text.begin() + t.start, text.begin() + t.end, isHtmlSpace))
+            first = false;
+        if (t.kind != HtmlToken::Kind::StartTag)
+            continue;
+        if (tagNameIs(text, t, "body"))
+            break;
+        if (!tagNameIs(text, t, "meta"))
+            continue;
+        const std::vector<HtmlAttribute> attrs = tagAttributes(text, t);
+        auto named = [&](const HtmlAttribute &a, QStringView name) {
+            return text.sliced(a.nameStart, a.nameEnd - a.nameStart).compare(name, Qt::CaseInsensitive) == 0;
+        };
+        auto value = [&](const HtmlAttribute &a) { return text.sliced(a.valueStart, a.valueEnd - a.valueStart); };
+        bool contentType = false;
+        const HtmlAttribute *content = nullptr;
+        for (const HtmlAttribute &a : attrs) {
+            if (named(a, u"charset") && !value(a).trimmed().isEmpty()) {
+                qsizetype s = a.valueStart, e = a.valueEnd;
+                while (s < e && isHtmlSpace(text[s]))
+                    ++s;
+                while (e > s && isHtmlSpace(text[e - 1]))
+                    --e;
+                found.emplace_back(s, e);
+            } else if (named(a, u"http-equiv") && value(a).trimmed().compare(u"content-type", Qt::CaseInsensitive) == 0) {
+                contentType = true;
+            } else if (named(a, u"content")) {
+                content = &a;
+            }
+        }
+        if (contentType && content) {
+            if (const auto label = labelAfter(text, content->valueStart, content->valueEnd, u"charset", false))
+                found.push_back(*label);
+        }
+    }
+    return found;
+}
+
 } // namespace
 
-HtmlTidyResult RunHtmlTidy(const QString &text)
+CustomElements FindCustomElements(QStringView text)
 {
-    const QList<QByteArray> parts = WorkerProcess::run({QStringLiteral("tidy")}, text.toUtf8(), 2,
-                                                       QStringLiteral("Running HTML Tidy…"));
-    const QString output = WorkerProcess::utf8Part(parts[0]);
-    return HtmlTidyResult{output.isEmpty() ? output : RestoreRawContent(text, output),
-                          WorkerProcess::utf8Part(parts[1])};
+    struct Found {
+        QString name;
+        bool holdsBlock = false;
+        QList<int> holds; // the custom elements found inside it
+    };
+    QList<Found> found;
+    auto indexOf = [&](const QString &name) {
+        for (int i = 0; i < found.size(); ++i)
+            if (found[i].name == name)
+                return i;
+        found.push_back(Found{name, false, {}});
+        return int(found.size() - 1);
+    };
+    QList<int> open; // the custom elements open at this point, innermost last
+    HtmlTokenizer tokenizer(text);
+    HtmlToken t;
+    while (tokenizer.next(t)) {
+        if (!t.isTag())
+            continue;
+        const QString name = tagName(text, t);
+        const bool custom = isCustomElementName(name);
+        if (t.kind == HtmlToken::Kind::EndTag) {
+            if (!custom)
+                continue;
+            for (qsizetype i = open.size() - 1; i >= 0; --i) {
+                if (found[open[i]].name == name) {
+                    open.resize(i);
+                    break;
+                }
+            }
+            continue;
+        }
+        if (custom) {
+            const int k = indexOf(name);
+            for (int o : open)
+                if (!found[o].holds.contains(k))
+                    found[o].holds.push_back(k);
+            open.push_back(k);
+        } else if (isBlockElement(name)) {
+            for (int o : open)
+                found[o].holdsBlock = true;
+        }
+    }
+    // An element that holds a block-level custom element holds a block.
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (Found &f : found) {
+            if (f.holdsBlock)
+                continue;
+            for (int k : f.holds) {
+                if (found[k].holdsBlock) {
+                    f.holdsBlock = changed = true;
+                    break;
+                }
+            }
+        }
+    }
+    CustomElements result;
+    for (const Found &f : found)
+        (f.holdsBlock ? result.blocklevel : result.inlineTags) << f.name;
+    return result;
+}
+
+HtmlTidyResult RunHtmlTidy(const QString &text, DocumentFile::Encoding saveEncoding)
+{
+    CustomElements custom = FindCustomElements(text);
+    const QString standIn = text.contains(kSummary, Qt::CaseInsensitive) ? summaryStandIn(text) : QString();
+    const QString input = standIn.isEmpty() ? text : renameTags(text, kSummary, standIn);
+    if (!standIn.isEmpty())
+        custom.blocklevel << standIn;
+    auto declarable = [](const QStringList &names) {
+        QStringList out;
+        for (const QString &n : names)
+            if (isDeclarableName(n))
+                out << n;
+        return out.join(QLatin1Char(' '));
+    };
+    const QList<QByteArray> parts = WorkerProcess::run(
+        {QStringLiteral("tidy"), declarable(custom.blocklevel), declarable(custom.inlineTags)}, input.toUtf8(), 2,
+        QStringLiteral("Running HTML Tidy…"));
+    QString output = WorkerProcess::utf8Part(parts[0]);
+    QString report = WorkerProcess::utf8Part(parts[1]);
+    if (!standIn.isEmpty()) {
+        output = renameTags(output, standIn, kSummary);
+        report.replace(standIn, kSummary);
+    }
+    if (!output.isEmpty()) {
+        output = RestoreRawContent(text, output);
+        output = DeclareCharset(output, SavedCharsetLabel(text, output, saveEncoding));
+    }
+    return HtmlTidyResult{output, report};
+}
+
+QString SavedCharsetLabel(const QString &input, const QString &output, DocumentFile::Encoding saveEncoding)
+{
+    static const QString utf8 = QStringLiteral("utf-8");
+    if (saveEncoding != DocumentFile::Encoding::Windows1252)
+        return utf8;
+    bool fits = true;
+    DocumentFile::encode(output, saveEncoding, &fits);
+    if (!fits)
+        return utf8;
+    for (const auto &[start, end] : charsetDeclarations(input)) {
+        const QStringView label = QStringView(input).sliced(start, end - start);
+        if (familyOf(label) == CharsetFamily::Windows1252)
+            return label.toString();
+    }
+    return QStringLiteral("windows-1252");
+}
+
+QString DeclareCharset(const QString &text, const QString &label)
+{
+    const CharsetFamily wanted = familyOf(label);
+    QString out;
+    qsizetype copied = 0;
+    for (const auto &[start, end] : charsetDeclarations(text)) {
+        const QStringView current = QStringView(text).sliced(start, end - start);
+        if (wanted != CharsetFamily::Other && familyOf(current) == wanted)
+            continue;
+        if (out.isNull())
+            out.reserve(text.size() + label.size());
+        out.append(QStringView(text).sliced(copied, start - copied));
+        out.append(label);
+        copied = end;
+    }
+    if (out.isNull())
+        return text;
+    out.append(QStringView(text).sliced(copied));
+    return out;
 }
 
 QString RestoreRawContent(const QString &input, const QString &output)
