@@ -249,17 +249,38 @@ TEST_F(SourceToolbar, BlockquoteAndSectionAskForAnAttributeOrRemoveTheElement)
     EXPECT_EQ(request.prompt, QStringLiteral("Add citation source? (Optional - leave blank for plain blockquote):"));
     EXPECT_EQ(request.title, QStringLiteral("Blockquote Citation"));
     EXPECT_EQ(request.defaultAnswer, QString());
+    EXPECT_TRUE(request.blankAllowed) << "the prompt offers a blank answer: OK takes it";
 
     // Inside a blockquote, whatever its attributes: removed without a question.
     win->invokeHandler(QStringLiteral("btnBlockquote_Pressed"));
     EXPECT_EQ(state(), QStringLiteral("é|q"));
 
+    // A blank answer gives the plain element; Cancel inserts nothing.
+    const struct {
+        const char *answer; // null: cancelled
+        const char *expected;
+    } blockquotes[] = {
+        {nullptr, "é[q]"},
+        {"", "é<blockquote>|q</blockquote>"},
+        {"  ", "é<blockquote>|q</blockquote>"},
+    };
+    for (const auto &c : blockquotes) {
+        load(QStringLiteral("é[q]"));
+        if (c.answer)
+            prompts->expectDialog<InputRequest>({.text = QString::fromUtf8(c.answer)});
+        else
+            prompts->expectDialogCancelled<InputRequest>();
+        win->invokeHandler(QStringLiteral("btnBlockquote_Pressed"));
+        EXPECT_EQ(state(), QString::fromUtf8(c.expected)) << (c.answer ? c.answer : "(cancelled)");
+    }
+
     const struct {
         const char *answer; // null: cancelled
         const char *expected;
     } sections[] = {
-        {nullptr, "😀<section>|</section>"},
+        {nullptr, "😀|"},
         {"", "😀<section>|</section>"},
+        {" ", "😀<section>|</section>"},
         {"#main", "😀<section id=\"main\">|</section>"},
         {"#", "😀<section id=\"\">|</section>"},
         {".wide dark", "😀<section class=\"wide dark\">|</section>"},
@@ -275,6 +296,7 @@ TEST_F(SourceToolbar, BlockquoteAndSectionAskForAnAttributeOrRemoveTheElement)
         EXPECT_EQ(state(), QString::fromUtf8(c.expected)) << (c.answer ? c.answer : "(cancelled)");
     }
     EXPECT_EQ(prompts->dialogRequests<InputRequest>().last().title, QStringLiteral("Section Options"));
+    EXPECT_TRUE(prompts->dialogRequests<InputRequest>().last().blankAllowed);
     win->invokeHandler(QStringLiteral("btnSection_Pressed"));
     EXPECT_EQ(state(), QStringLiteral("😀|"));
 }

@@ -108,9 +108,16 @@ void btnBlockquote_Pressed(winMain &w)
         RemoveNearestTagText(w, QStringLiteral("blockquote"), QStringLiteral("</blockquote>"));
         return;
     }
-    const QString cite = winInputDialog::GetInput(QStringLiteral("Add citation source? (Optional - leave blank for plain blockquote):"),
-                                  QStringLiteral("Blockquote Citation"), QString());
-    if (!cite.isEmpty())
+    // A blank answer (OK takes one here) gives the plain element; a cancel inserts nothing.
+    const std::optional<InputResult> answer = Prompts::showDialog(InputRequest{
+        .prompt = QStringLiteral("Add citation source? (Optional - leave blank for plain blockquote):"),
+        .title = QStringLiteral("Blockquote Citation"),
+        .defaultAnswer = QString(),
+        .blankAllowed = true});
+    if (!answer)
+        return;
+    const QString &cite = answer->text;
+    if (!cite.trimmed().isEmpty())
         WrapText(w, QStringLiteral("<blockquote cite=\"") + cite + QStringLiteral("\">"), QStringLiteral("</blockquote>"));
     else
         WrapText(w, QStringLiteral("<blockquote>"), QStringLiteral("</blockquote>"));
@@ -122,10 +129,17 @@ void btnSection_Pressed(winMain &w)
         RemoveNearestTagText(w, QStringLiteral("section"), QStringLiteral("</section>"));
         return;
     }
-    const QString answer = winInputDialog::GetInput(QStringLiteral("Add id or class? (Optional - leave blank for plain section):"),
-                                    QStringLiteral("Section Options"), QString());
+    // A blank answer (OK takes one here) gives the plain element; a cancel inserts nothing.
+    const std::optional<InputResult> asked = Prompts::showDialog(InputRequest{
+        .prompt = QStringLiteral("Add id or class? (Optional - leave blank for plain section):"),
+        .title = QStringLiteral("Section Options"),
+        .defaultAnswer = QString(),
+        .blankAllowed = true});
+    if (!asked)
+        return;
+    const QString &answer = asked->text;
     QString opening;
-    if (answer.isEmpty())
+    if (answer.trimmed().isEmpty())
         opening = QStringLiteral("<section>");
     else if (answer.startsWith(u'#'))
         opening = QStringLiteral("<section id=\"") + answer.mid(1) + QStringLiteral("\">");
