@@ -4,6 +4,7 @@
 
 #include "dialogs/about/about_window.h"
 #include "dialogs/card/card_dialog.h"
+#include "dialogs/find/find_window.h"
 #include "dialogs/form/form_dialog.h"
 #include "dialogs/image/image_dialog.h"
 #include "dialogs/input/input_dialog.h"
@@ -231,6 +232,11 @@ TEST(DialogLayout, EveryOtherDialogIsShownWhole)
         winAbout *about = winAbout::instance();
         expectWholeLayout(about, QStringLiteral("About"));
         about->hide();
+    }
+    {
+        FindWindow *find = FindWindow::instance();
+        expectWholeLayout(find, QStringLiteral("find"));
+        find->close();
     }
     {
         winLicense *license = winLicense::instance();

@@ -371,7 +371,7 @@ TEST(ListDialog, FinishedWithKeysOnly)
                   pressKey(d, Qt::Key_Return);
               }),
               QStringLiteral("ol"));
-    EXPECT_EQ(cycle, (QStringList{QStringLiteral("popListType"), QStringLiteral("btnOK"), QStringLiteral("btnCancel")}));
+    EXPECT_EQ(cycle, (QStringList{"popListType", "btnOK", "btnCancel"}));
     // Tab to OK and Return there; Tab twice to Cancel and Return there.
     EXPECT_EQ(listAfter([](winListDialog &d) {
                   pressKey(d, Qt::Key_End);

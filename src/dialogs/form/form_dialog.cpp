@@ -56,8 +56,8 @@ winFormDialog::winFormDialog(QWidget *parent) : QDialog(parent)
 
     // The labels' column is as wide as "Form Elements:" in bold; the controls start 15 to its right. The
     // encoding popup has a row of its own, as wide as the action field, so its longest type shows whole.
-    m_lblAction = addDialogLabel(this, QStringLiteral("lblAction"), QStringLiteral("Action URL:"), QRect(20, 20, 110, 20),
-                                 kLockLeftTop, 12, true);
+    m_lblAction = addDialogLabel(this, QStringLiteral("lblAction"), QStringLiteral("Action URL:"),
+                                 QRect(20, 20, 110, 20), kLockLeftTop, 12, true);
     m_txtAction = new QLineEdit(this);
     QPalette fieldColours = m_txtAction->palette();
     fieldColours.setColor(QPalette::Base, Qt::white);
@@ -78,8 +78,8 @@ winFormDialog::winFormDialog(QWidget *parent) : QDialog(parent)
                                        QRect(20, 80, 110, 20), kLockLeftTop, 12, true);
     m_popAutocomplete = addPopup(this, QStringLiteral("popAutocomplete"), {QStringLiteral("on"), QStringLiteral("off")},
                                  QRect(145, 80, 100, 20), kLockLeftTop);
-    m_lblEnctype = addDialogLabel(this, QStringLiteral("lblEnctype"), QStringLiteral("Encoding:"), QRect(20, 110, 110, 20),
-                                  kLockLeftTop, 12, true);
+    m_lblEnctype = addDialogLabel(this, QStringLiteral("lblEnctype"), QStringLiteral("Encoding:"),
+                                  QRect(20, 110, 110, 20), kLockLeftTop, 12, true);
     QStringList enctypes;
     for (const char *e : kEnctypes)
         enctypes << QLatin1String(e);

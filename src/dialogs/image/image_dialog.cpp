@@ -178,7 +178,8 @@ void winImageDialog::setupControls()
     connect(cancel, &QPushButton::clicked, this, &winImageDialog::btnCancel_Pressed);
 
     // The link's group keeps to the bottom, so the preview above it takes the height the window gains.
-    QGroupBox *link = group("grpLink", {20, 314, 560, 120}, {true, false, true, true}, QStringLiteral("Link (Optional)"));
+    QGroupBox *link =
+        group("grpLink", {20, 314, 560, 120}, {true, false, true, true}, QStringLiteral("Link (Optional)"));
     label("lblLinkURL", link, {30, 339, 80, 20}, QStringLiteral("Link URL:"));
     QLineEdit *linkURL = field("txtLinkURL", link, {120, 339, 450, 22}, ltr,
                                QStringLiteral("http://example.com or page.html"));

@@ -169,7 +169,8 @@ void winLinkDialog::createControls()
     CustomButton *ok = roleButton("btnOK", QRect(375, 230, 70, 30), QStringLiteral("OK"), green, rightBottom);
     ok->setEnabled(false);
     CustomButton *cancel = roleButton("btnCancel", QRect(460, 230, 70, 30), QStringLiteral("Cancel"), red, rightBottom);
-    CustomButton *remove = roleButton("btnRemove", QRect(20, 230, 120, 30), QStringLiteral("Remove Link"), red, leftBottom);
+    CustomButton *remove =
+        roleButton("btnRemove", QRect(20, 230, 120, 30), QStringLiteral("Remove Link"), red, leftBottom);
     remove->setVisible(false);
     // Tab goes through the fields, then OK, Cancel and Remove Link; Return in a field or on the popup is OK.
     finishOnReturn(this, ok);
