@@ -190,14 +190,12 @@ TEST(InputDialog, AnEmptyDefaultLeavesOkDisabled)
     EXPECT_EQ(answer, QString());
 }
 
-std::optional<InputResult> askOptional(const std::function<void(winInputDialog &)> &act)
+std::optional<QString> askOptional(const std::function<void(winInputDialog &)> &act)
 {
     return testsupport::answerAfter<winInputDialog>(act, [] {
-        return Prompts::showDialog(InputRequest{
-            .prompt = QStringLiteral("Add id or class? (Optional - leave blank for plain section):"),
-            .title = QStringLiteral("Section Options"),
-            .defaultAnswer = QString(),
-            .blankAllowed = true});
+        return winInputDialog::GetOptionalInput(
+            QStringLiteral("Add id or class? (Optional - leave blank for plain section):"),
+            QStringLiteral("Section Options"));
     });
 }
 
@@ -234,11 +232,7 @@ TEST(InputDialog, APromptThatOffersABlankAnswerTellsItFromACancel)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<InputResult> answer = askOptional(c.act);
-        ASSERT_EQ(answer.has_value(), c.answer.has_value());
-        if (answer) {
-            EXPECT_EQ(answer->text, *c.answer);
-        }
+        EXPECT_EQ(askOptional(c.act), c.answer);
     }
 }
 

@@ -144,6 +144,15 @@ QString winInputDialog::GetInput(const QString &prompt, const QString &title, co
     return answer ? answer->text : QString();
 }
 
+std::optional<QString> winInputDialog::GetOptionalInput(const QString &prompt, const QString &title)
+{
+    const std::optional<InputResult> answer = Prompts::showDialog(
+        InputRequest{.prompt = prompt, .title = title, .defaultAnswer = QString(), .blankAllowed = true});
+    if (!answer)
+        return std::nullopt;
+    return answer->text;
+}
+
 std::optional<InputResult> winInputDialog::run(const InputRequest &request)
 {
     winInputDialog dialog(dialogParent());

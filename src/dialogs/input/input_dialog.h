@@ -63,10 +63,11 @@ public:
     explicit winInputDialog(QWidget *parent = nullptr);
 
     // Asks for one line of text. Answers the text exactly as typed when confirmed with OK or Return (both
-    // only take effect while the trimmed text is not empty), and the empty text when cancelled. A caller
-    // whose prompt offers a blank answer asks with InputRequest::blankAllowed through Prompts::showDialog,
-    // which tells a cancel from a blank answer.
+    // only take effect while the trimmed text is not empty), and the empty text when cancelled.
     static QString GetInput(const QString &prompt, const QString &title, const QString &defaultAnswer);
+    // Asks for one line of text where a blank answer is one the caller offers ("leave blank for ..."): OK
+    // and Return take a blank text too. Answers the text exactly as typed, or nothing when cancelled.
+    static std::optional<QString> GetOptionalInput(const QString &prompt, const QString &title);
 
     // Shows the dialog modally for request; nothing when cancelled. Registered with Prompts at start-up.
     static std::optional<InputResult> run(const InputRequest &request);

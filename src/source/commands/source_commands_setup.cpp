@@ -109,16 +109,13 @@ void btnBlockquote_Pressed(winMain &w)
         return;
     }
     // A blank answer (OK takes one here) gives the plain element; a cancel inserts nothing.
-    const std::optional<InputResult> answer = Prompts::showDialog(InputRequest{
-        .prompt = QStringLiteral("Add citation source? (Optional - leave blank for plain blockquote):"),
-        .title = QStringLiteral("Blockquote Citation"),
-        .defaultAnswer = QString(),
-        .blankAllowed = true});
-    if (!answer)
+    const std::optional<QString> cite = winInputDialog::GetOptionalInput(
+        QStringLiteral("Add citation source? (Optional - leave blank for plain blockquote):"),
+        QStringLiteral("Blockquote Citation"));
+    if (!cite)
         return;
-    const QString &cite = answer->text;
-    if (!cite.trimmed().isEmpty())
-        WrapText(w, QStringLiteral("<blockquote cite=\"") + cite + QStringLiteral("\">"), QStringLiteral("</blockquote>"));
+    if (!cite->trimmed().isEmpty())
+        WrapText(w, QStringLiteral("<blockquote cite=\"") + *cite + QStringLiteral("\">"), QStringLiteral("</blockquote>"));
     else
         WrapText(w, QStringLiteral("<blockquote>"), QStringLiteral("</blockquote>"));
 }
@@ -130,14 +127,11 @@ void btnSection_Pressed(winMain &w)
         return;
     }
     // A blank answer (OK takes one here) gives the plain element; a cancel inserts nothing.
-    const std::optional<InputResult> asked = Prompts::showDialog(InputRequest{
-        .prompt = QStringLiteral("Add id or class? (Optional - leave blank for plain section):"),
-        .title = QStringLiteral("Section Options"),
-        .defaultAnswer = QString(),
-        .blankAllowed = true});
+    const std::optional<QString> asked = winInputDialog::GetOptionalInput(
+        QStringLiteral("Add id or class? (Optional - leave blank for plain section):"), QStringLiteral("Section Options"));
     if (!asked)
         return;
-    const QString &answer = asked->text;
+    const QString &answer = *asked;
     QString opening;
     if (answer.trimmed().isEmpty())
         opening = QStringLiteral("<section>");
