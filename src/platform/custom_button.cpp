@@ -109,6 +109,14 @@ void CustomButton::paintEvent(QPaintEvent *)
         p.setPen(QPen(isEnabled() ? c.border : c.disabledBorder, 1.0));
         p.drawPath(path);
     }
+    // A button that holds the keyboard focus (a dialog's, reached with Tab) shows a ring inside its border.
+    if (hasFocus()) {
+        const QColor ring = c.useSystemFocusColor ? palette().color(QPalette::Highlight) : c.focus;
+        QPainterPath inner;
+        inner.addRoundedRect(frame.adjusted(2, 2, -2, -2), qMax(0.0, radius - 2), qMax(0.0, radius - 2));
+        p.setPen(QPen(ring, 2.0));
+        p.drawPath(inner);
+    }
 
     // A pressed button shows its face one pixel lower and to the right.
     QRect content = rect().adjusted(2, 2, -2, -2);

@@ -5,9 +5,11 @@
 #include <QPushButton>
 
 // The rounded push button of the toolbars and dialogs. Its face, border, text and focus colours are set
-// per button, not taken from the system's theme. It never takes the keyboard focus, neither by a click
-// nor by the Tab key, so the editor or page that holds the focus keeps its caret and selection while the
-// button's command runs. A click raises QPushButton::clicked (the button's Pressed event).
+// per button, not taken from the system's theme. By default it never takes the keyboard focus, neither by
+// a click nor by the Tab key, so the editor or page that holds the focus keeps its caret and selection
+// while a toolbar button's command runs; a dialog's buttons are made Tab stops (dialog_controls.h) and
+// show a focus ring while they hold the focus. A click raises QPushButton::clicked (the button's Pressed
+// event).
 class CustomButton : public QPushButton {
     Q_OBJECT
 public:

@@ -184,4 +184,20 @@ TEST_F(WindowTest, AboutAndLicenseWindowsStandSideBySide)
     EXPECT_EQ(winLicense::existingInstance()->txtLicense()->toPlainText(), winLicense::licenseText());
 }
 
+TEST_F(WindowTest, EscapeClosesTheLicenseWindowWhereverItsFocusIs)
+{
+    winMain &w = openWindow();
+    for (const char *focus : {"txtLicense", "btnOK"}) {
+        SCOPED_TRACE(focus);
+        w.runMenuAction(QStringLiteral("HelpLicenseAgreement"));
+        QPointer<winLicense> license = winLicense::existingInstance();
+        ASSERT_TRUE(license);
+        QWidget *control = license->findChild<QWidget *>(QLatin1String(focus));
+        ASSERT_NE(control, nullptr);
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return license.isNull(); }));
+    }
+}
+
 } // namespace

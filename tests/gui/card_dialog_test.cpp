@@ -4,6 +4,7 @@
 #include "platform/custom_button.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
+#include "support/dialog_keys.h"
 #include "support/window_fixture.h"
 
 #include <QApplication>
@@ -94,7 +95,55 @@ TEST_F(CardDialogTest, OpensWithTheDefaultCardAndTheFocusInTheTitle)
     EXPECT_EQ(dialog.focusWidget(), dialog.txtTitle());
     EXPECT_FALSE(dialog.WasCancelled());
     EXPECT_TRUE(dialog.txtPreview()->isReadOnly());
-    EXPECT_EQ(dialog.btnCopyToClipboard()->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(dialog.btnCopyToClipboard()->focusPolicy(), Qt::TabFocus);
+}
+
+TEST_F(CardDialogTest, FinishedWithKeysOnly)
+{
+    using testsupport::pressKey;
+    using testsupport::typeKeys;
+    // Tab visits every input in the order of the rows, the preview, then the buttons; Return in a one-line
+    // field copies, as the dialog's OK.
+    auto dialog = openDialog();
+    EXPECT_EQ(testsupport::tabCycle(*dialog),
+              (QStringList{"txtTitle", "txtSubtitle", "txtContent", "txtImageURL", "popCardType", "txtWidth",
+                           "txtButtonText", "txtButtonURL", "popButtonStyle", "txtPreview", "btnCopyToClipboard",
+                           "btnCancel", "btnUpdatePreview"}));
+    typeKeys(*dialog, QStringLiteral("Plans"));
+    pressKey(*dialog, Qt::Key_Tab);
+    pressKey(*dialog, Qt::Key_Tab);
+    typeKeys(*dialog, QStringLiteral("one"));
+    pressKey(*dialog, Qt::Key_Return); // a new line in the content area
+    EXPECT_TRUE(dialog->isVisible());
+    typeKeys(*dialog, QStringLiteral("two"));
+    pressKey(*dialog, Qt::Key_Tab);
+    pressKey(*dialog, Qt::Key_Tab);
+    pressKey(*dialog, Qt::Key_Down); // Info Card
+    prompts->expect(QStringLiteral("message"));
+    pressKey(*dialog, Qt::Key_Return);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_TRUE(prompts->clipboard.contains(QStringLiteral(">Plans</h3>")));
+    EXPECT_TRUE(prompts->clipboard.contains(QStringLiteral(">one\r\ntwo</p>")));
+    EXPECT_TRUE(prompts->clipboard.contains(QStringLiteral("#ebf8ff"))) << "Info Card";
+
+    // Return on a focused button presses that button: Update Preview stays, Cancel closes.
+    dialog = openDialog();
+    pressKey(*dialog, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(testsupport::focusName(*dialog), QStringLiteral("btnUpdatePreview"));
+    dialog->txtPreview()->setPlainText(QStringLiteral("stale"));
+    pressKey(*dialog, Qt::Key_Return);
+    EXPECT_EQ(dialog->txtPreview()->toPlainText(), asShown(dialog->BuildCardHTML()));
+    EXPECT_TRUE(dialog->isVisible());
+    pressKey(*dialog, Qt::Key_Tab, Qt::ShiftModifier);
+    pressKey(*dialog, Qt::Key_Return);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(dialog->WasCancelled());
+    // Escape closes it too, copying nothing.
+    dialog = openDialog();
+    pressKey(*dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
 }
 
 TEST_F(CardDialogTest, EveryInputRefreshesThePreview)

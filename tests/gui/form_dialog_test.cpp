@@ -3,6 +3,7 @@
 #include "dialogs/form/form_dialog.h"
 #include "mainwindow/anchoring.h"
 #include "platform/custom_button.h"
+#include "support/dialog_keys.h"
 #include "support/test_support.h"
 
 #include <QApplication>
@@ -109,14 +110,12 @@ TEST(FormDialog, EveryWayOfClosingAndItsRecord)
              QTest::keyClick(d.txtAction(), Qt::Key_Escape);
          },
          cancelledRecord},
-        {"Return is no OK: Escape afterwards still cancels",
+        {"Return in the action field is OK",
          [&](winFormDialog &d) {
              fillEverything(d);
              QTest::keyClick(d.txtAction(), Qt::Key_Return);
-             EXPECT_TRUE(d.isVisible());
-             d.reject();
          },
-         cancelledRecord},
+         expectedRecord(false, "send.php", "POST", "off", "text/plain", true, {"text", "radio", "hidden"})},
         {"close box",
          [&](winFormDialog &d) {
              fillEverything(d);
@@ -174,22 +173,24 @@ TEST(FormDialog, LayoutAtTheDesignSizeAndAtTheMinimum)
     EXPECT_EQ(d.minimumSize(), QSize(400, 300));
     EXPECT_EQ(d.maximumSize(), QSize(32000, 32000));
     const auto at = [&](const char *name) { return d.findChild<QWidget *>(QLatin1String(name))->geometry(); };
-    EXPECT_EQ(at("txtAction"), QRect(110, 20, 360, 22));
-    EXPECT_EQ(at("lstElements"), QRect(130, 120, 340, 380));
+    EXPECT_EQ(at("txtAction"), QRect(145, 20, 325, 22));
+    EXPECT_EQ(at("popEnctype"), QRect(145, 110, 325, 20));
+    EXPECT_EQ(at("lstElements"), QRect(145, 150, 325, 350));
     EXPECT_EQ(at("btnOK"), QRect(320, 520, 70, 30));
     EXPECT_EQ(at("btnCancel"), QRect(400, 520, 70, 30));
 
     d.resize(400, 300);
+    // The labels' column fits "Form Elements:"; the encoding popup has a row of its own.
     const struct {
         const char *name;
         QRect rect;
     } atMinimum[] = {
-        {"lblAction", {20, 20, 80, 20}},       {"txtAction", {110, 20, 260, 22}},
-        {"lblMethod", {20, 50, 80, 20}},       {"popMethod", {110, 50, 100, 20}},
-        {"chkNoValidate", {220, 50, 120, 20}}, {"lblAutocomplete", {20, 80, 87, 20}},
-        {"popAutocomplete", {110, 80, 100, 20}}, {"lblEnctype", {220, 80, 60, 20}},
-        {"popEnctype", {290, 80, 80, 20}},     {"lblElements", {20, 120, 100, 20}},
-        {"lstElements", {130, 120, 240, 110}}, {"btnOK", {220, 250, 70, 30}},
+        {"lblAction", {20, 20, 110, 20}},        {"txtAction", {145, 20, 225, 22}},
+        {"lblMethod", {20, 50, 110, 20}},        {"popMethod", {145, 50, 100, 20}},
+        {"chkNoValidate", {255, 50, 130, 20}},   {"lblAutocomplete", {20, 80, 110, 20}},
+        {"popAutocomplete", {145, 80, 100, 20}}, {"lblEnctype", {20, 110, 110, 20}},
+        {"popEnctype", {145, 110, 225, 20}},     {"lblElements", {20, 150, 110, 20}},
+        {"lstElements", {145, 150, 225, 80}},    {"btnOK", {220, 250, 70, 30}},
         {"btnCancel", {300, 250, 70, 30}},
     };
     for (const auto &c : atMinimum) {
@@ -201,15 +202,12 @@ TEST(FormDialog, LayoutAtTheDesignSizeAndAtTheMinimum)
         }
     }
 
-    // Thirteen controls, none a Tab stop; the buttons never take the focus and neither is a default.
+    // Thirteen controls; neither button is a default.
     const QStringList names{"lblAction", "txtAction", "lblMethod", "popMethod", "chkNoValidate",
                             "lblAutocomplete", "popAutocomplete", "lblEnctype", "popEnctype", "lblElements",
                             "lstElements", "btnOK", "btnCancel"};
-    for (const QString &name : names) {
-        const QWidget *control = d.findChild<QWidget *>(name);
-        ASSERT_NE(control, nullptr) << name.toStdString();
-        EXPECT_FALSE(control->focusPolicy() & Qt::TabFocus) << name.toStdString();
-    }
+    for (const QString &name : names)
+        EXPECT_NE(d.findChild<QWidget *>(name), nullptr) << name.toStdString();
     for (CustomButton *button : {d.btnOK(), d.btnCancel()}) {
         EXPECT_FALSE(button->isDefault() || button->autoDefault());
         EXPECT_EQ(button->font().pixelSize(), 16);
@@ -221,6 +219,50 @@ TEST(FormDialog, LayoutAtTheDesignSizeAndAtTheMinimum)
     EXPECT_EQ(d.btnCancel()->colors().border, QColor(0xF0, 0x00, 0x00));
     EXPECT_EQ(d.lblAutocomplete()->font().pixelSize(), 12);
     EXPECT_TRUE(d.lblAutocomplete()->font().bold() && d.chkNoValidate()->font().bold());
+}
+
+TEST(FormDialog, FinishedWithKeysOnly)
+{
+    using testsupport::pressKey;
+    using testsupport::typeKeys;
+    QStringList cycle;
+    // Every control in the order of the rows, then OK and Cancel; Space and the arrows set the popups, the
+    // box and the element rows; Return on a focused OK is OK.
+    EXPECT_EQ(formInfoAfter([&](winFormDialog &d) {
+                  cycle = testsupport::tabCycle(d);
+                  typeKeys(d, QStringLiteral("send.php"));
+                  pressKey(d, Qt::Key_Tab);
+                  pressKey(d, Qt::Key_Down); // POST
+                  pressKey(d, Qt::Key_Tab);
+                  pressKey(d, Qt::Key_Space); // No Validation
+                  pressKey(d, Qt::Key_Tab);
+                  pressKey(d, Qt::Key_Down); // off
+                  pressKey(d, Qt::Key_Tab);
+                  pressKey(d, Qt::Key_End); // text/plain
+                  pressKey(d, Qt::Key_Tab);
+                  pressKey(d, Qt::Key_Space); // the first row, current since the list took the focus
+                  pressKey(d, Qt::Key_Down, Qt::ShiftModifier);
+                  pressKey(d, Qt::Key_Return); // in the list: no OK
+                  EXPECT_TRUE(d.isVisible());
+                  pressKey(d, Qt::Key_Tab);
+                  EXPECT_EQ(testsupport::focusName(d), QStringLiteral("btnOK"));
+                  pressKey(d, Qt::Key_Return);
+              }),
+              expectedRecord(false, "send.php", "POST", "off", "text/plain", true, {"text", "email"}));
+    EXPECT_EQ(cycle, (QStringList{"txtAction", "popMethod", "chkNoValidate", "popAutocomplete", "popEnctype",
+                                  "lstElements", "btnOK", "btnCancel"}));
+
+    // Return on a popup is OK; on a focused Cancel it cancels.
+    EXPECT_EQ(formInfoAfter([](winFormDialog &d) {
+                  pressKey(d, Qt::Key_Tab);
+                  pressKey(d, Qt::Key_Return);
+              }),
+              expectedRecord(false, "", "GET", "on", "application/x-www-form-urlencoded", false, {}));
+    EXPECT_EQ(formInfoAfter([](winFormDialog &d) {
+                  pressKey(d, Qt::Key_Tab, Qt::ShiftModifier);
+                  pressKey(d, Qt::Key_Return);
+              }),
+              expectedRecord(true, "", "", "", "", false, {}));
 }
 
 } // namespace

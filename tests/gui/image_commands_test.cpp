@@ -143,26 +143,38 @@ TEST_F(ImageCommandsTest, BackgroundImageWritesOneBackgroundDeclaration)
     EXPECT_EQ(asked[2].title, QStringLiteral("Background Position"));
     EXPECT_TRUE(e.documentText().contains(QStringLiteral("background: url('image.jpg') no-repeat center;")));
 
-    // A data address holding ";", set twice, and cancelled repeat and position: one declaration.
+    // A data address holding ";", set twice: one declaration.
     const QString data = QStringLiteral("data:image/png;base64,iVBOR'w0");
     for (int i = 0; i < 2; ++i) {
         prompts->expectDialog<InputRequest>({.text = data});
-        prompts->expectDialogCancelled<InputRequest>();
-        prompts->expectDialogCancelled<InputRequest>();
+        prompts->expectDialog<InputRequest>({.text = QStringLiteral("repeat-x")});
+        prompts->expectDialog<InputRequest>({.text = QStringLiteral("top")});
         press("btnBGImage_Pressed");
     }
     const QString text = e.documentText();
     EXPECT_EQ(text.count(QStringLiteral("background:")), 1) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("background: url('data:image/png;base64,iVBOR\\'w0') no-repeat center;")))
+    EXPECT_TRUE(text.contains(QStringLiteral("background: url('data:image/png;base64,iVBOR\\'w0') repeat-x top;")))
         << text.toStdString();
 }
 
-TEST_F(ImageCommandsTest, BackgroundImageStopsOnACancelledAddressOrALineBreak)
+TEST_F(ImageCommandsTest, BackgroundImageCancelledAtAnyQuestionChangesNothing)
 {
     SourceEditor &e = start(kStyledPage, 0);
-    prompts->expectDialogCancelled<InputRequest>();
-    press("btnBGImage_Pressed");
-    EXPECT_EQ(prompts->dialogRequests<InputRequest>().size(), 1);
+    for (int cancelledAt = 1; cancelledAt <= 3; ++cancelledAt) {
+        SCOPED_TRACE(cancelledAt);
+        const char *answers[] = {"image.jpg", "no-repeat", "center"};
+        for (int question = 1; question < cancelledAt; ++question)
+            prompts->expectDialog<InputRequest>({.text = QLatin1String(answers[question - 1])});
+        prompts->expectDialogCancelled<InputRequest>();
+        press("btnBGImage_Pressed");
+        EXPECT_EQ(e.documentText(), kStyledPage);
+        EXPECT_EQ(e.isUndoAvailable(), false);
+    }
+}
+
+TEST_F(ImageCommandsTest, BackgroundImageStopsOnALineBreak)
+{
+    SourceEditor &e = start(kStyledPage, 0);
     prompts->expectDialog<InputRequest>({.text = QStringLiteral("a\nb.png")});
     prompts->expectDialog<InputRequest>({.text = QStringLiteral("repeat")});
     prompts->expectDialog<InputRequest>({.text = QStringLiteral("top")});

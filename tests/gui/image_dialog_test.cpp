@@ -3,6 +3,7 @@
 
 #include "dialogs/image/image_dialog.h"
 #include "platform/custom_button.h"
+#include "support/dialog_keys.h"
 #include "support/test_support.h"
 
 #include <QApplication>
@@ -59,9 +60,9 @@ TEST(ImageDialog, NewDialogStartsEmptyWithItsPreviewAndOkDisabled)
     EXPECT_EQ(d.lblPreviewText()->text(), QStringLiteral("<img src=\"image.jpg\" alt=\"Image\" />"));
     EXPECT_EQ(d.lblPreviewText()->textFormat(), Qt::PlainText);
     EXPECT_EQ(d.OriginalAspectRatio, 0);
-    // The buttons never take the focus and none is the default, so Return in a field ends nothing.
+    // The buttons are Tab stops (a click leaves the focus where it was) and none is the default.
     for (CustomButton *b : {d.btnOK(), d.btnCancel(), d.btnRemove(), d.btnBrowse()}) {
-        EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
+        EXPECT_EQ(b->focusPolicy(), Qt::TabFocus);
         EXPECT_FALSE(b->isDefault() || b->autoDefault());
     }
 }
@@ -260,25 +261,95 @@ TEST(ImageDialog, LayoutAtItsSmallestAndLargestSizes)
     EXPECT_EQ(d.minimumSize(), QSize(600, 502));
     EXPECT_EQ(d.maximumSize(), QSize(700, 600));
     const auto at = [&](QWidget *w) { return QRect(w->mapTo(&d, QPoint(0, 0)), w->size()); };
-    EXPECT_EQ(at(d.txtImageURL()), QRect(120, 20, 400, 22));
+    EXPECT_EQ(at(d.txtImageURL()), QRect(120, 20, 372, 22));
+    EXPECT_EQ(at(d.btnBrowse()), QRect(500, 20, 80, 22));
     EXPECT_EQ(at(d.txtWidth()), QRect(85, 150, 60, 22));
     EXPECT_EQ(at(d.txtLinkURL()), QRect(120, 339, 450, 22));
     EXPECT_EQ(at(d.btnOK()), QRect(425, 457, 70, 30));
     EXPECT_EQ(at(d.lblPreviewText()), QRect(20, 245, 560, 57));
 
     d.resize(700, 600);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return d.txtImageURL()->width() == 500; }));
-    EXPECT_EQ(at(d.txtImageURL()), QRect(120, 20, 500, 22));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return d.size() == QSize(700, 600); }));
+    EXPECT_EQ(at(d.txtImageURL()), QRect(120, 20, 472, 22));
     EXPECT_EQ(at(d.txtAltText()), QRect(120, 55, 560, 22));
-    EXPECT_EQ(at(d.btnBrowse()), QRect(626, 20, 66, 22));
+    EXPECT_EQ(at(d.btnBrowse()), QRect(600, 20, 80, 22));
     EXPECT_EQ(at(d.grpDimensions()), QRect(20, 125, 280, 80));
     EXPECT_EQ(at(d.grpAlignment()), QRect(320, 125, 360, 80));
+    // The popup and the border field keep their place and size: neither runs under "Border:".
+    EXPECT_EQ(at(d.popAlignment()), QRect(330, 150, 100, 22));
+    EXPECT_EQ(at(d.txtBorder()), QRect(505, 150, 60, 22));
+    // The preview takes the height gained; the link's group keeps to the bottom, below it.
     EXPECT_EQ(at(d.lblPreviewText()), QRect(20, 245, 660, 155));
-    EXPECT_EQ(at(d.grpLink()), QRect(20, 314, 660, 120));
+    EXPECT_EQ(at(d.grpLink()), QRect(20, 412, 660, 120));
+    EXPECT_EQ(at(d.txtLinkURL()), QRect(120, 437, 550, 22));
     EXPECT_EQ(at(d.btnOK()), QRect(525, 555, 70, 30));
     EXPECT_EQ(at(d.btnCancel()), QRect(610, 555, 70, 30));
-    EXPECT_EQ(at(d.btnRemove()), QRect(20, 555, 120, 30));
+    EXPECT_EQ(at(d.btnRemove()), QRect(20, 555, 130, 30));
     EXPECT_EQ(at(d.txtWidth()), QRect(85, 150, 60, 22));
+}
+
+std::optional<ImageResult> imageAfter(const std::function<void(winImageDialog &)> &act, const ImageRequest &request)
+{
+    return testsupport::answerAfter<winImageDialog>(act, [&request] { return Prompts::showDialog(request); });
+}
+
+TEST(ImageDialog, FinishedWithKeysOnly)
+{
+    using testsupport::pressKey;
+    using testsupport::typeKeys;
+    QStringList cycle;
+    const std::optional<ImageResult> typed = imageAfter(
+        [&](winImageDialog &d) {
+            typeKeys(d, QStringLiteral("pics/a.png"));
+            pressKey(d, Qt::Key_Return); // OK is not enabled yet: no alternative text
+            EXPECT_TRUE(d.isVisible());
+            pressKey(d, Qt::Key_Tab);
+            pressKey(d, Qt::Key_Tab);
+            typeKeys(d, QStringLiteral("A cat"));
+            cycle = testsupport::tabCycle(d);
+            for (int i = 0; i < 5; ++i)
+                pressKey(d, Qt::Key_Tab);
+            EXPECT_EQ(testsupport::focusName(d), QStringLiteral("popAlignment"));
+            pressKey(d, Qt::Key_Down); // Left
+            pressKey(d, Qt::Key_Return);
+        },
+        ImageRequest());
+    // The fields top to bottom, the link's included, then OK and Cancel.
+    EXPECT_EQ(cycle, (QStringList{"txtAltText", "txtTitle", "txtWidth", "txtHeight", "chkMaintainAspect",
+                                  "popAlignment", "txtBorder", "txtLinkURL", "popLinkTarget", "txtLinkTitle", "btnOK",
+                                  "btnCancel", "txtImageURL", "btnBrowse"}));
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(typed->src, QStringLiteral("pics/a.png"));
+    EXPECT_EQ(typed->alt, QStringLiteral("A cat"));
+    EXPECT_EQ(typed->align, QStringLiteral("left"));
+    EXPECT_FALSE(typed->removed);
+
+    // Return on a focused OK, Cancel or Remove Image presses it.
+    ImageRequest existing;
+    existing.src = QStringLiteral("a.png");
+    existing.alt = QStringLiteral("A");
+    existing.isExisting = true;
+    const struct {
+        int backTabs; // Shift+Tab presses from the address field
+        const char *button;
+        bool answered, removed;
+    } buttons[] = {{1, "btnRemove", true, true}, {2, "btnCancel", false, false}, {3, "btnOK", true, false}};
+    for (const auto &b : buttons) {
+        SCOPED_TRACE(b.button);
+        const std::optional<ImageResult> r = imageAfter(
+            [&](winImageDialog &d) {
+                for (int i = 0; i < b.backTabs; ++i)
+                    pressKey(d, Qt::Key_Tab, Qt::ShiftModifier);
+                EXPECT_EQ(testsupport::focusName(d), QLatin1String(b.button));
+                pressKey(d, Qt::Key_Return);
+            },
+            existing);
+        ASSERT_EQ(r.has_value(), b.answered);
+        if (r) {
+            EXPECT_EQ(r->removed, b.removed);
+            EXPECT_EQ(r->src, b.removed ? QString() : QStringLiteral("a.png"));
+        }
+    }
 }
 
 TEST(ImageDialog, GetImageInfoShowsTheRegisteredDialogAndAnswersHowItEnded)

@@ -3,6 +3,7 @@
 #include "mainwindow/anchoring.h"
 #include "platform/custom_button.h"
 #include "platform/errors.h"
+#include "support/dialog_keys.h"
 #include "support/test_support.h"
 
 #include <QApplication>
@@ -157,8 +158,9 @@ TEST(InputDialog, OpensOverTheActiveWindowWithItsFieldFocusedAndTheDefaultSelect
         selected = d.txtInput()->selectedText();
         focused = d.focusWidget();
         EXPECT_EQ(d.minimumSize(), d.maximumSize()) << "not resizable";
-        EXPECT_EQ(d.btnOK()->focusPolicy(), Qt::NoFocus);
-        EXPECT_EQ(d.btnCancel()->focusPolicy(), Qt::NoFocus);
+        // Tab reaches the buttons; a click on one leaves the focus in the field.
+        EXPECT_EQ(d.btnOK()->focusPolicy(), Qt::TabFocus);
+        EXPECT_EQ(d.btnCancel()->focusPolicy(), Qt::TabFocus);
         EXPECT_FALSE(d.btnOK()->isDefault() || d.btnOK()->autoDefault());
         EXPECT_EQ(d.lblPrompt()->font().pixelSize(), 14);
         EXPECT_FALSE(d.lblPrompt()->font().bold());
@@ -186,6 +188,106 @@ TEST(InputDialog, AnEmptyDefaultLeavesOkDisabled)
         },
         [] { return winInputDialog::GetInput(QStringLiteral("Add id or class?"), QStringLiteral("Section"), QString()); });
     EXPECT_EQ(answer, QString());
+}
+
+std::optional<QString> askOptional(const std::function<void(winInputDialog &)> &act)
+{
+    return testsupport::answerAfter<winInputDialog>(act, [] {
+        return winInputDialog::GetOptionalInput(
+            QStringLiteral("Add id or class? (Optional - leave blank for plain section):"),
+            QStringLiteral("Section Options"));
+    });
+}
+
+TEST(InputDialog, APromptThatOffersABlankAnswerTellsItFromACancel)
+{
+    using testsupport::pressKey;
+    const struct {
+        const char *name;
+        std::function<void(winInputDialog &)> act;
+        std::optional<QString> answer; // nothing: cancelled
+    } cases[] = {
+        {"OK at once", [](winInputDialog &d) {
+             EXPECT_TRUE(d.btnOK()->isEnabled());
+             d.btnOK()->click();
+         }, QString()},
+        {"Return at once", [](winInputDialog &d) { pressKey(d, Qt::Key_Return); }, QString()},
+        {"spaces only, Return", [](winInputDialog &d) {
+             testsupport::typeKeys(d, QStringLiteral("  "));
+             pressKey(d, Qt::Key_Enter);
+         }, QStringLiteral("  ")},
+        {"an answer", [](winInputDialog &d) {
+             testsupport::typeKeys(d, QStringLiteral("#main"));
+             pressKey(d, Qt::Key_Return);
+         }, QStringLiteral("#main")},
+        {"Cancel", [](winInputDialog &d) { d.btnCancel()->click(); }, std::nullopt},
+        {"Escape", [](winInputDialog &d) { pressKey(d, Qt::Key_Escape); }, std::nullopt},
+        {"close box", [](winInputDialog &d) { d.close(); }, std::nullopt},
+        {"Tab to Cancel, Return", [](winInputDialog &d) {
+             pressKey(d, Qt::Key_Tab);
+             pressKey(d, Qt::Key_Tab);
+             EXPECT_EQ(testsupport::focusName(d), QStringLiteral("btnCancel"));
+             pressKey(d, Qt::Key_Return);
+         }, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(askOptional(c.act), c.answer);
+    }
+}
+
+TEST(InputDialog, TabGoesFromTheFieldToOkAndCancelAndAFocusedButtonTakesReturnAndSpace)
+{
+    using testsupport::pressKey;
+    QStringList cycle;
+    EXPECT_EQ(inputAfter([&](winInputDialog &d) {
+                  cycle = testsupport::tabCycle(d);
+                  pressKey(d, Qt::Key_Tab);
+                  testsupport::typeKeys(d, QStringLiteral("7")); // on OK: typing changes nothing
+                  pressKey(d, Qt::Key_Space);
+              }),
+              QStringLiteral("3"));
+    EXPECT_EQ(cycle, (QStringList{QStringLiteral("txtInput"), QStringLiteral("btnOK"), QStringLiteral("btnCancel")}));
+    EXPECT_EQ(inputAfter([](winInputDialog &d) {
+                  pressKey(d, Qt::Key_Tab);
+                  pressKey(d, Qt::Key_Tab);
+                  pressKey(d, Qt::Key_Space);
+              }),
+              QString());
+}
+
+TEST(InputDialog, ALongPromptWrapsAndTheDialogGrowsForIt)
+{
+    const QString longPrompt = QStringLiteral("Add citation source? (Optional - leave blank for plain blockquote):");
+    QSize oneLine, wrapped;
+    QRect fieldAtOneLine, fieldWrapped, okWrapped, promptWrapped;
+    bool wraps = false;
+    for (const QString &prompt : {QStringLiteral("Number of rows:"), longPrompt}) {
+        testsupport::answerAfter<winInputDialog>(
+            [&](winInputDialog &d) {
+                if (prompt == longPrompt) {
+                    wrapped = d.size();
+                    fieldWrapped = d.txtInput()->geometry();
+                    okWrapped = d.btnOK()->geometry();
+                    promptWrapped = d.lblPrompt()->geometry();
+                    wraps = d.lblPrompt()->wordWrap();
+                } else {
+                    oneLine = d.size();
+                    fieldAtOneLine = d.txtInput()->geometry();
+                }
+                d.btnCancel()->click();
+            },
+            [&] { return winInputDialog::GetInput(prompt, QStringLiteral("Blockquote Citation"), QString()); });
+    }
+    EXPECT_EQ(oneLine, QSize(350, 160));
+    EXPECT_EQ(fieldAtOneLine, QRect(20, 50, 310, 22));
+    ASSERT_TRUE(wraps);
+    const int extra = wrapped.height() - oneLine.height();
+    EXPECT_GT(extra, 0);
+    EXPECT_EQ(wrapped.width(), 350);
+    EXPECT_EQ(promptWrapped, QRect(20, 20, 310, 20 + extra));
+    EXPECT_EQ(fieldWrapped, QRect(20, 50 + extra, 310, 22));
+    EXPECT_EQ(okWrapped, QRect(175, 122 + extra, 70, 30));
 }
 
 QString listAfter(const std::function<void(winListDialog &)> &act)
@@ -250,6 +352,33 @@ TEST(ListDialog, WindowAndControls)
         shown.btnCancel()->click();
     });
     EXPECT_EQ(focused && focused->objectName() == QLatin1String("popListType"), true);
+}
+
+TEST(ListDialog, FinishedWithKeysOnly)
+{
+    using testsupport::pressKey;
+    QStringList cycle;
+    // Down picks the next row; Return on the popup is OK.
+    EXPECT_EQ(listAfter([&](winListDialog &d) {
+                  cycle = testsupport::tabCycle(d);
+                  pressKey(d, Qt::Key_Down);
+                  pressKey(d, Qt::Key_Return);
+              }),
+              QStringLiteral("ol"));
+    EXPECT_EQ(cycle, (QStringList{"popListType", "btnOK", "btnCancel"}));
+    // Tab to OK and Return there; Tab twice to Cancel and Return there.
+    EXPECT_EQ(listAfter([](winListDialog &d) {
+                  pressKey(d, Qt::Key_End);
+                  pressKey(d, Qt::Key_Tab);
+                  pressKey(d, Qt::Key_Return);
+              }),
+              QStringLiteral("remove"));
+    EXPECT_EQ(listAfter([](winListDialog &d) {
+                  pressKey(d, Qt::Key_Tab);
+                  pressKey(d, Qt::Key_Tab);
+                  pressKey(d, Qt::Key_Return);
+              }),
+              QString());
 }
 
 TEST(InputDialog, AScriptedAnswerOfTheWrongTypeIsAnError)

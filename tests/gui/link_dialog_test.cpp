@@ -3,6 +3,7 @@
 
 #include "dialogs/link/link_dialog.h"
 #include "platform/custom_button.h"
+#include "support/dialog_keys.h"
 #include "support/test_support.h"
 
 #include <QApplication>
@@ -52,7 +53,7 @@ TEST(LinkDialog, StartsEmptyWithItsNamedControls)
     EXPECT_TRUE(d.lblPreviewText()->font().underline());
     EXPECT_FALSE(d.btnBrowse()->autoDefault());
     for (const CustomButton *b : {d.btnOK(), d.btnCancel(), d.btnRemove()}) {
-        EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
+        EXPECT_EQ(b->focusPolicy(), Qt::TabFocus);
         EXPECT_FALSE(b->autoDefault());
     }
     EXPECT_EQ(d.btnOK()->colors().button, QColor(0x80, 0xFF, 0x80));
@@ -241,6 +242,79 @@ TEST(LinkDialog, EachWayOfClosingAnswers)
     EXPECT_FALSE(a.cancelled);
     EXPECT_TRUE(a.removed);
     EXPECT_TRUE(a.linkText.isEmpty() && a.url.isEmpty() && a.target.isEmpty() && a.title.isEmpty());
+}
+
+// Opens the dialog through Prompts for a new link, or for an existing one (Remove Link shown), runs act
+// from inside its modal loop (act must close it) and answers the result.
+std::optional<LinkResult> linkAfter(const std::function<void(winLinkDialog &)> &act, bool existing = false)
+{
+    return testsupport::answerAfter<winLinkDialog>(act, [existing] {
+        return Prompts::showDialog(LinkRequest{existing ? QStringLiteral("Old") : QString(),
+                                               existing ? QStringLiteral("https://old.example/") : QString(),
+                                               QString(), QString(), QString(), existing});
+    });
+}
+
+TEST(LinkDialog, FinishedWithKeysOnly)
+{
+    using testsupport::pressKey;
+    using testsupport::typeKeys;
+    QStringList cycle;
+    const std::optional<LinkResult> typed = linkAfter([&](winLinkDialog &d) {
+        cycle = testsupport::tabCycle(d);
+        typeKeys(d, QStringLiteral("Home"));
+        pressKey(d, Qt::Key_Return); // OK is not enabled yet: no address
+        EXPECT_TRUE(d.isVisible());
+        pressKey(d, Qt::Key_Tab);
+        typeKeys(d, QStringLiteral("https://example.org/"));
+        pressKey(d, Qt::Key_Tab);
+        pressKey(d, Qt::Key_Tab);
+        pressKey(d, Qt::Key_Down); // New Window (_blank)
+        pressKey(d, Qt::Key_Tab);
+        typeKeys(d, QStringLiteral("Start"));
+        pressKey(d, Qt::Key_Enter);
+    });
+    // Tab passes over OK while it is disabled.
+    EXPECT_EQ(cycle, (QStringList{"txtLinkText", "txtURL", "btnBrowse", "popTarget", "txtTitle", "btnCancel"}));
+    ASSERT_TRUE(typed);
+    EXPECT_FALSE(typed->removed);
+    EXPECT_EQ(typed->linkText, QStringLiteral("Home"));
+    EXPECT_EQ(typed->url, QStringLiteral("https://example.org/"));
+    EXPECT_EQ(typed->target, QStringLiteral("_blank"));
+    EXPECT_EQ(typed->title, QStringLiteral("Start"));
+
+    // Return on the popup is OK; Space on the focused Remove Link removes; Return on Cancel cancels.
+    const std::optional<LinkResult> onPopup = linkAfter(
+        [](winLinkDialog &d) {
+            pressKey(d, Qt::Key_Tab);
+            pressKey(d, Qt::Key_Tab);
+            pressKey(d, Qt::Key_Tab);
+            EXPECT_EQ(testsupport::focusName(d), QStringLiteral("popTarget"));
+            pressKey(d, Qt::Key_Return);
+        },
+        true);
+    ASSERT_TRUE(onPopup);
+    EXPECT_EQ(onPopup->url, QStringLiteral("https://old.example/"));
+    QStringList existingCycle;
+    const std::optional<LinkResult> removed = linkAfter(
+        [&](winLinkDialog &d) {
+            existingCycle = testsupport::tabCycle(d);
+            pressKey(d, Qt::Key_Tab, Qt::ShiftModifier);
+            EXPECT_EQ(testsupport::focusName(d), QStringLiteral("btnRemove"));
+            pressKey(d, Qt::Key_Space);
+        },
+        true);
+    EXPECT_EQ(existingCycle, (QStringList{"txtLinkText", "txtURL", "btnBrowse", "popTarget", "txtTitle", "btnOK",
+                                          "btnCancel", "btnRemove"}));
+    ASSERT_TRUE(removed);
+    EXPECT_TRUE(removed->removed);
+    EXPECT_FALSE(linkAfter(
+        [](winLinkDialog &d) {
+            pressKey(d, Qt::Key_Tab, Qt::ShiftModifier);
+            pressKey(d, Qt::Key_Tab, Qt::ShiftModifier);
+            pressKey(d, Qt::Key_Return);
+        },
+        true));
 }
 
 TEST(LinkDialog, ControlsFollowTheWindowEdges)

@@ -249,6 +249,7 @@ TEST_F(SourceToolbar, BlockquoteAndSectionAskForAnAttributeOrRemoveTheElement)
     EXPECT_EQ(request.prompt, QStringLiteral("Add citation source? (Optional - leave blank for plain blockquote):"));
     EXPECT_EQ(request.title, QStringLiteral("Blockquote Citation"));
     EXPECT_EQ(request.defaultAnswer, QString());
+    EXPECT_TRUE(request.blankAllowed) << "the prompt offers a blank answer: OK takes it";
 
     // Its content selected, whatever its attributes: removed without a question.
     const int content = editor().selectionStartIndex();
@@ -256,27 +257,36 @@ TEST_F(SourceToolbar, BlockquoteAndSectionAskForAnAttributeOrRemoveTheElement)
     win->invokeHandler(QStringLiteral("btnBlockquote_Pressed"));
     EXPECT_EQ(state(), QStringLiteral("é|q"));
 
+    // A blank answer gives the plain element; Cancel inserts nothing.
     const struct {
+        const char *handler;
+        const char *before;
         const char *answer; // null: cancelled
         const char *expected;
-    } sections[] = {
-        {nullptr, "😀<section>|</section>"},
-        {"", "😀<section>|</section>"},
-        {"#main", "😀<section id=\"main\">|</section>"},
-        {"#", "😀<section id=\"\">|</section>"},
-        {".wide dark", "😀<section class=\"wide dark\">|</section>"},
-        {" #x", "😀<section class=\" #x\">|</section>"},
+    } cases[] = {
+        {"btnBlockquote_Pressed", "é[q]", nullptr, "é[q]"},
+        {"btnBlockquote_Pressed", "é[q]", "", "é<blockquote>|q</blockquote>"},
+        {"btnBlockquote_Pressed", "é[q]", "  ", "é<blockquote>|q</blockquote>"},
+        {"btnSection_Pressed", "😀|", nullptr, "😀|"},
+        {"btnSection_Pressed", "😀|", "", "😀<section>|</section>"},
+        {"btnSection_Pressed", "😀|", " ", "😀<section>|</section>"},
+        {"btnSection_Pressed", "😀|", "#main", "😀<section id=\"main\">|</section>"},
+        {"btnSection_Pressed", "😀|", "#", "😀<section id=\"\">|</section>"},
+        {"btnSection_Pressed", "😀|", ".wide dark", "😀<section class=\"wide dark\">|</section>"},
+        {"btnSection_Pressed", "😀|", " #x", "😀<section class=\" #x\">|</section>"},
     };
-    for (const auto &c : sections) {
-        load(QStringLiteral("😀|"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.handler) + " " + (c.answer ? c.answer : "(cancelled)"));
+        load(QString::fromUtf8(c.before));
         if (c.answer)
             prompts->expectDialog<InputRequest>({.text = QString::fromUtf8(c.answer)});
         else
             prompts->expectDialogCancelled<InputRequest>();
-        win->invokeHandler(QStringLiteral("btnSection_Pressed"));
-        EXPECT_EQ(state(), QString::fromUtf8(c.expected)) << (c.answer ? c.answer : "(cancelled)");
+        win->invokeHandler(QString::fromLatin1(c.handler));
+        EXPECT_EQ(state(), QString::fromUtf8(c.expected));
     }
     EXPECT_EQ(prompts->dialogRequests<InputRequest>().last().title, QStringLiteral("Section Options"));
+    EXPECT_TRUE(prompts->dialogRequests<InputRequest>().last().blankAllowed);
     win->invokeHandler(QStringLiteral("btnSection_Pressed"));
     EXPECT_EQ(state(), QStringLiteral("😀|"));
 }

@@ -119,7 +119,7 @@ void winAbout::createControls()
     donate->setPixmap(DonatePayPal());
     donate->installEventFilter(this);
 
-    QPushButton *license = makeButton(this, "btnLicense", QRect(52, 164, 130, 22), QStringLiteral("License Agreement"));
+    QPushButton *license = makeButton(this, "btnLicense", QRect(46, 164, 142, 22), QStringLiteral("License Agreement"));
     connect(license, &QPushButton::clicked, this,
             [this] { guarded("btnLicense_Pressed", [this] { btnLicense_Pressed(); }); });
     license->installEventFilter(this);

@@ -134,11 +134,14 @@ void winCardDialog::createControls()
     setColors(preview, QColor(0xF5, 0xF5, 0xF5), black);
     placeDialogControl(this, preview, QStringLiteral("txtPreview"), QRect(20, 330, 480, 250), kLockAll);
 
-    // On screen from the left: Update Preview, Cancel, Copy to Clipboard (made in the reverse order).
-    connect(button("btnCopyToClipboard", QRect(362, 600, 135, 30), QStringLiteral("Copy to Clipboard"),
-                   ButtonRole::Confirm),
-            &QPushButton::clicked, this,
+    // On screen from the left: Update Preview, Cancel, Copy to Clipboard (made in the reverse order, which
+    // is their Tab order after the preview). Return in a one-line field or on a popup copies, as the
+    // dialog's OK.
+    CustomButton *copy = button("btnCopyToClipboard", QRect(362, 600, 135, 30), QStringLiteral("Copy to Clipboard"),
+                                ButtonRole::Confirm);
+    connect(copy, &QPushButton::clicked, this,
             [this] { guarded("btnCopyToClipboard_Pressed", [this] { btnCopyToClipboard_Pressed(); }); });
+    finishOnReturn(this, copy);
     connect(button("btnCancel", QRect(280, 600, 70, 30), QStringLiteral("Cancel"), ButtonRole::Cancel),
             &QPushButton::clicked, this, [this] { guarded("btnCancel_Pressed", [this] { btnCancel_Pressed(); }); });
     refreshOn(button("btnUpdatePreview", QRect(143, 600, 125, 30), QStringLiteral("Update Preview"), ButtonRole::Other),

@@ -4,9 +4,60 @@
 #include "mainwindow/control_table.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPalette>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+// The key handling of finishOnReturn: it watches the key presses that reach the dialog, that is those
+// its focused control did not use itself.
+class ReturnFinishes : public QObject {
+public:
+    ReturnFinishes(QDialog *dialog, QAbstractButton *ok) : QObject(dialog), m_dialog(dialog), m_ok(ok)
+    {
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_dialog || event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        QWidget *focus = m_dialog->focusWidget();
+        if (!focus || !m_dialog->isAncestorOf(focus))
+            return false;
+        if (auto *button = qobject_cast<QPushButton *>(focus)) {
+            if (button->isEnabled())
+                button->click();
+            return true;
+        }
+        if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QComboBox *>(focus) || qobject_cast<QCheckBox *>(focus)
+            || qobject_cast<QRadioButton *>(focus)) {
+            if (m_ok && m_ok->isEnabled() && m_ok->isVisibleTo(m_dialog))
+                m_ok->click();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QDialog *m_dialog;
+    QPointer<QAbstractButton> m_ok;
+};
+
+} // namespace
 
 QWidget *dialogParent()
 {
@@ -78,8 +129,19 @@ CustomButton *addDialogButton(QWidget *dialog, const QString &name, const QStrin
     button->setText(caption);
     button->setFont(systemFont(14, bold));
     applyProgramButtonStyle(*button, colors);
+    takeTabFocus(button);
     placeDialogControl(dialog, button, name, rect, locks);
     return button;
+}
+
+void takeTabFocus(QAbstractButton *button)
+{
+    button->setFocusPolicy(Qt::TabFocus);
+}
+
+void finishOnReturn(QDialog *dialog, QAbstractButton *ok)
+{
+    new ReturnFinishes(dialog, ok);
 }
 
 void applyDialogWindowSettings(QDialog *dialog, const QString &title, const QSize &designSize, const QSize &minimum,

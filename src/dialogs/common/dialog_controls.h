@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 
+class QAbstractButton;
 class QDialog;
 class QLabel;
 class QWidget;
@@ -42,9 +43,11 @@ inline constexpr EdgeLocks kLockRightBottom{.left = false, .top = false, .right 
 QLabel *addDialogLabel(QWidget *dialog, const QString &name, const QString &text, const QRect &rect, EdgeLocks locks,
                        int pixelSize, bool bold = false);
 
-// Makes dialog's button (after applyDialogWindowSettings): named name, with caption, "System" 14 (bold when bold), the role's colours and the
-// program's dark-mode set, rounded, bordered, never focused and never a default button. Placed at rect
-// (design coordinates) with locks; a click is QPushButton::clicked.
+// Makes dialog's button (after applyDialogWindowSettings): named name, with caption, "System" 14 (bold when
+// bold), the role's colours and the program's dark-mode set, rounded, bordered, never a default button.
+// Unlike a toolbar button it is a Tab stop (a click still leaves the focus where it was), so the keyboard
+// reaches every button of a dialog; Return, Enter or Space presses it while it holds the focus (see
+// finishOnReturn). Placed at rect (design coordinates) with locks; a click is QPushButton::clicked.
 CustomButton *addDialogButton(QWidget *dialog, const QString &name, const QString &caption, const QRect &rect,
                               EdgeLocks locks, const CustomButton::Colors &colors, bool bold = true);
 
@@ -57,3 +60,12 @@ void applyDialogWindowSettings(QDialog *dialog, const QString &title, const QSiz
 // Names control (a child of dialog) and places it at rect, in the coordinates of the dialog's design size;
 // where the dialog's size differs from it, the control follows its locked edges.
 void placeDialogControl(QWidget *dialog, QWidget *control, const QString &name, const QRect &rect, EdgeLocks locks);
+
+// Makes a dialog's push button a Tab stop that a click does not focus (see addDialogButton).
+void takeTabFocus(QAbstractButton *button);
+
+// Lets dialog be finished from the keyboard. Return or Enter pressed in a single-line field, on a popup, a
+// check box or a radio button presses ok while ok is enabled and shown (and does nothing else while it is
+// not); pressed on a push button that holds the focus, it presses that button. Multi-line text and lists
+// keep the key. Escape stays QDialog's: it rejects the dialog.
+void finishOnReturn(QDialog *dialog, QAbstractButton *ok);

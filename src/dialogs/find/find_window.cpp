@@ -112,14 +112,14 @@ void FindWindow::createControls()
     box("CheckMatchCase", QRect(132, 88, 125, 20), QStringLiteral("Match Case"), &FindWindow::CheckMatchCase_ValueChanged);
     box("CheckWholeWord", QRect(301, 88, 125, 20), QStringLiteral("Whole Word"), &FindWindow::CheckWholeWord_ValueChanged);
     box("CheckWordStart", QRect(301, 120, 125, 20), QStringLiteral("Word Start"), &FindWindow::CheckWordStart_ValueChanged);
-    box("CheckRegEx", QRect(132, 120, 150, 20), QStringLiteral("Regular Expression"), &FindWindow::CheckRegEx_ValueChanged);
+    box("CheckRegEx", QRect(132, 120, 160, 20), QStringLiteral("Regular Expression"), &FindWindow::CheckRegEx_ValueChanged);
     button("FindButton", QRect(316, 154, 80, 33), QStringLiteral("Find"), kFindButtonColor, true,
            &FindWindow::FindButton_Pressed);
     button("NextButton", QRect(408, 154, 80, 33), QStringLiteral("Find Next"), kFindButtonColor, false,
            &FindWindow::NextButton_Pressed);
     button("ReplaceButton", QRect(500, 154, 80, 33), QStringLiteral("Replace"), kReplaceButtonColor, false,
            &FindWindow::ReplaceButton_Pressed);
-    button("ReplaceAllButton", QRect(224, 154, 80, 33), QStringLiteral("Replace All"), kReplaceButtonColor, false,
+    button("ReplaceAllButton", QRect(214, 154, 90, 33), QStringLiteral("Replace All"), kReplaceButtonColor, false,
            &FindWindow::ReplaceAllButton_Pressed);
 }
 

@@ -34,7 +34,6 @@ QComboBox *addPopup(QDialog *dialog, const QString &name, const QStringList &row
     popup->addItems(rows);
     popup->setCurrentIndex(0);
     popup->setFont(systemFont(0));
-    popup->setFocusPolicy(Qt::ClickFocus); // not a Tab stop
     placeDialogControl(dialog, popup, name, rect, locks);
     return popup;
 }
@@ -55,39 +54,39 @@ winFormDialog::winFormDialog(QWidget *parent) : QDialog(parent)
     resize(designSize);
     setSizeGripEnabled(true);
 
-    m_lblAction = addDialogLabel(this, QStringLiteral("lblAction"), QStringLiteral("Action URL:"), QRect(20, 20, 80, 20),
-                                 kLockLeftTop, 12, true);
+    // The labels' column is as wide as "Form Elements:" in bold; the controls start 15 to its right. The
+    // encoding popup has a row of its own, as wide as the action field, so its longest type shows whole.
+    m_lblAction = addDialogLabel(this, QStringLiteral("lblAction"), QStringLiteral("Action URL:"),
+                                 QRect(20, 20, 110, 20), kLockLeftTop, 12, true);
     m_txtAction = new QLineEdit(this);
     QPalette fieldColours = m_txtAction->palette();
     fieldColours.setColor(QPalette::Base, Qt::white);
     fieldColours.setColor(QPalette::Text, Qt::black);
     m_txtAction->setPalette(fieldColours);
     m_txtAction->setFont(systemFont(0));
-    m_txtAction->setFocusPolicy(Qt::ClickFocus); // not a Tab stop; focused when the dialog opens
-    placeDialogControl(this, m_txtAction, QStringLiteral("txtAction"), QRect(110, 20, 360, 22), kLockLeftTopRight);
+    placeDialogControl(this, m_txtAction, QStringLiteral("txtAction"), QRect(145, 20, 325, 22), kLockLeftTopRight);
 
-    m_lblMethod = addDialogLabel(this, QStringLiteral("lblMethod"), QStringLiteral("Method:"), QRect(20, 50, 80, 20),
+    m_lblMethod = addDialogLabel(this, QStringLiteral("lblMethod"), QStringLiteral("Method:"), QRect(20, 50, 110, 20),
                                  kLockLeftTop, 12, true);
     m_popMethod = addPopup(this, QStringLiteral("popMethod"), {QStringLiteral("GET"), QStringLiteral("POST")},
-                           QRect(110, 50, 100, 20), kLockLeftTop);
+                           QRect(145, 50, 100, 20), kLockLeftTop);
     m_chkNoValidate = new QCheckBox(QStringLiteral("No Validation"), this);
     m_chkNoValidate->setFont(systemFont(12, true));
-    m_chkNoValidate->setFocusPolicy(Qt::ClickFocus);
-    placeDialogControl(this, m_chkNoValidate, QStringLiteral("chkNoValidate"), QRect(220, 50, 120, 20), kLockLeftTop);
+    placeDialogControl(this, m_chkNoValidate, QStringLiteral("chkNoValidate"), QRect(255, 50, 130, 20), kLockLeftTop);
 
     m_lblAutocomplete = addDialogLabel(this, QStringLiteral("lblAutocomplete"), QStringLiteral("Autocomplete:"),
-                                       QRect(20, 80, 87, 20), kLockLeftTop, 12, true);
+                                       QRect(20, 80, 110, 20), kLockLeftTop, 12, true);
     m_popAutocomplete = addPopup(this, QStringLiteral("popAutocomplete"), {QStringLiteral("on"), QStringLiteral("off")},
-                                 QRect(110, 80, 100, 20), kLockLeftTop);
-    m_lblEnctype = addDialogLabel(this, QStringLiteral("lblEnctype"), QStringLiteral("Encoding:"), QRect(220, 80, 60, 20),
-                                  kLockLeftTop, 12, true);
+                                 QRect(145, 80, 100, 20), kLockLeftTop);
+    m_lblEnctype = addDialogLabel(this, QStringLiteral("lblEnctype"), QStringLiteral("Encoding:"),
+                                  QRect(20, 110, 110, 20), kLockLeftTop, 12, true);
     QStringList enctypes;
     for (const char *e : kEnctypes)
         enctypes << QLatin1String(e);
-    m_popEnctype = addPopup(this, QStringLiteral("popEnctype"), enctypes, QRect(290, 80, 180, 20), kLockLeftTopRight);
+    m_popEnctype = addPopup(this, QStringLiteral("popEnctype"), enctypes, QRect(145, 110, 325, 20), kLockLeftTopRight);
 
     m_lblElements = addDialogLabel(this, QStringLiteral("lblElements"), QStringLiteral("Form Elements:"),
-                                   QRect(20, 120, 100, 20), kLockLeftTop, 12, true);
+                                   QRect(20, 150, 110, 20), kLockLeftTop, 12, true);
     m_lstElements = new QListWidget(this);
     for (const char *row : kElementRows)
         m_lstElements->addItem(QLatin1String(row));
@@ -95,8 +94,7 @@ winFormDialog::winFormDialog(QWidget *parent) : QDialog(parent)
     m_lstElements->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_lstElements->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_lstElements->setFont(systemFont(0));
-    m_lstElements->setFocusPolicy(Qt::ClickFocus);
-    placeDialogControl(this, m_lstElements, QStringLiteral("lstElements"), QRect(130, 120, 340, 380), kLockAll);
+    placeDialogControl(this, m_lstElements, QStringLiteral("lstElements"), QRect(145, 150, 325, 350), kLockAll);
 
     m_btnOK = addDialogButton(this, QStringLiteral("btnOK"), QStringLiteral("OK"), QRect(320, 520, 70, 30),
                               kLockRightBottom, roleButtonColors(ButtonRole::Confirm));
@@ -108,6 +106,9 @@ winFormDialog::winFormDialog(QWidget *parent) : QDialog(parent)
                                   dialogButtonColors(QColor(0xFF, 0x80, 0x80), QColor(0xF0, 0x00, 0x00)));
     m_btnCancel->setFont(systemFont(16, true));
     connect(m_btnCancel, &QPushButton::clicked, this, &winFormDialog::btnCancel_Pressed);
+    // Every control is a Tab stop, in the order of the rows; Return in the action field, on a popup or on
+    // the box is OK (Space still picks rows of the element list).
+    finishOnReturn(this, m_btnOK);
 }
 
 QString winFormDialog::GetElementTypeFromIndex(qint64 index)

@@ -91,18 +91,19 @@ void btnImage_Pressed(winMain &w)
 
 void btnBGImage_Pressed(winMain &w)
 {
+    // None of the three questions takes a blank answer, so an empty one is a cancel: it changes nothing.
     const QString address = winInputDialog::GetInput(QStringLiteral("Enter background image URL or path:"),
                                                      QStringLiteral("Background Image"), QStringLiteral("image.jpg"));
     if (address.isEmpty())
         return;
-    QString repeat = winInputDialog::GetInput(QStringLiteral("Background repeat (repeat, no-repeat, repeat-x, repeat-y):"),
-                                              QStringLiteral("Background Repeat"), QStringLiteral("no-repeat"));
+    const QString repeat = winInputDialog::GetInput(QStringLiteral("Background repeat (repeat, no-repeat, repeat-x, repeat-y):"),
+                                                    QStringLiteral("Background Repeat"), QStringLiteral("no-repeat"));
     if (repeat.isEmpty())
-        repeat = QStringLiteral("no-repeat");
-    QString position = winInputDialog::GetInput(QStringLiteral("Background position (center, top, bottom, left, right):"),
-                                                QStringLiteral("Background Position"), QStringLiteral("center"));
+        return;
+    const QString position = winInputDialog::GetInput(QStringLiteral("Background position (center, top, bottom, left, right):"),
+                                                      QStringLiteral("Background Position"), QStringLiteral("center"));
     if (position.isEmpty())
-        position = QStringLiteral("center");
+        return;
     const std::optional<QString> value = backgroundImageValue(address, repeat, position);
     if (!value) {
         Prompts::instance().message(QStringLiteral("The background image address cannot hold a line break."));

@@ -107,6 +107,7 @@ void winImageDialog::setupControls()
         b->setText(caption);
         b->setFont(systemFont(14, bold));
         applyProgramButtonStyle(*b, dialogButtonColors(face, border));
+        takeTabFocus(b);
         place(b, name, nullptr, bounds, locks);
         return b;
     };
@@ -123,10 +124,10 @@ void winImageDialog::setupControls()
     // Each control receives its first values before its handlers are connected, so they run for nothing
     // the layout sets.
     label("lblImageURL", nullptr, {20, 20, 90, 20}, QStringLiteral("Image URL:"));
-    QLineEdit *url = field("txtImageURL", nullptr, {120, 20, 400, 22}, ltr,
+    QLineEdit *url = field("txtImageURL", nullptr, {120, 20, 372, 22}, ltr,
                            QStringLiteral("http://example.com/image.jpg or local/path/image.png"));
     connect(url, &QLineEdit::textChanged, this, &winImageDialog::txtImageURL_TextChanged);
-    CustomButton *browse = button("btnBrowse", {526, 20, 66, 22}, tr, QStringLiteral("Browse..."), false,
+    CustomButton *browse = button("btnBrowse", {500, 20, 80, 22}, tr, QStringLiteral("Browse..."), false,
                                   QColor(0xE0, 0xE0, 0xE0), green);
     connect(browse, &QPushButton::clicked, this, &winImageDialog::btnBrowse_Pressed);
     label("lblAltText", nullptr, {20, 55, 90, 20}, QStringLiteral("Alt Text:"));
@@ -141,22 +142,24 @@ void winImageDialog::setupControls()
     QLineEdit *width = field("txtWidth", dimensions, {85, 150, 60, 22}, lt, QString());
     connect(width, &QLineEdit::textChanged, this, &winImageDialog::txtWidth_TextChanged);
     width->installEventFilter(this);
-    label("lblHeight", dimensions, {160, 150, 50, 20}, QStringLiteral("Height:"));
+    label("lblHeight", dimensions, {155, 150, 55, 20}, QStringLiteral("Height:"));
     QLineEdit *height = field("txtHeight", dimensions, {215, 150, 60, 22}, lt, QString());
     connect(height, &QLineEdit::textChanged, this, &winImageDialog::txtHeight_TextChanged);
     height->installEventFilter(this);
     auto *aspect = new QCheckBox(QStringLiteral("Maintain aspect ratio"), this);
     aspect->setFont(systemFont(12));
-    place(aspect, "chkMaintainAspect", dimensions, {30, 178, 150, 20}, lt);
+    place(aspect, "chkMaintainAspect", dimensions, {30, 178, 170, 20}, lt);
 
     QGroupBox *alignment = group("grpAlignment", {320, 125, 260, 80}, ltr, QStringLiteral("Alignment"));
-    QComboBox *align = popup("popAlignment", alignment, {330, 150, 100, 22}, ltr,
+    // The popup and the border field keep their size when the window widens, so neither runs under the
+    // other's label.
+    QComboBox *align = popup("popAlignment", alignment, {330, 150, 100, 22}, lt,
                              {QStringLiteral("None"), QStringLiteral("Left"), QStringLiteral("Right"),
                               QStringLiteral("Center"), QStringLiteral("Top"), QStringLiteral("Middle"),
                               QStringLiteral("Bottom")});
     connect(align, &QComboBox::currentIndexChanged, this, &winImageDialog::popAlignment_SelectionChanged);
-    label("lblBorder", alignment, {450, 150, 50, 20}, QStringLiteral("Border:"));
-    QLineEdit *border = field("txtBorder", alignment, {505, 150, 60, 22}, ltr, QStringLiteral("0"), QStringLiteral("0"));
+    label("lblBorder", alignment, {443, 150, 57, 20}, QStringLiteral("Border:"));
+    QLineEdit *border = field("txtBorder", alignment, {505, 150, 60, 22}, lt, QStringLiteral("0"), QStringLiteral("0"));
     connect(border, &QLineEdit::textChanged, this, &winImageDialog::txtTitle_TextChanged);
 
     label("lblPreview", nullptr, {20, 220, 80, 20}, QStringLiteral("Preview:"), systemFont(12, true));
@@ -177,19 +180,21 @@ void winImageDialog::setupControls()
                                   QColor(0xFF, 0xA2, 0xA2), red);
     connect(cancel, &QPushButton::clicked, this, &winImageDialog::btnCancel_Pressed);
 
-    QGroupBox *link = group("grpLink", {20, 314, 560, 120}, ltr, QStringLiteral("Link (Optional)"));
+    // The link's group keeps to the bottom, so the preview above it takes the height the window gains.
+    QGroupBox *link =
+        group("grpLink", {20, 314, 560, 120}, {true, false, true, true}, QStringLiteral("Link (Optional)"));
     label("lblLinkURL", link, {30, 339, 80, 20}, QStringLiteral("Link URL:"));
     QLineEdit *linkURL = field("txtLinkURL", link, {120, 339, 450, 22}, ltr,
                                QStringLiteral("http://example.com or page.html"));
     connect(linkURL, &QLineEdit::textChanged, this, &winImageDialog::txtTitle_TextChanged);
     linkURL->installEventFilter(this);
     label("lblLinkTarget", link, {30, 369, 80, 20}, QStringLiteral("Target:"));
-    QComboBox *target = popup("popLinkTarget", link, {120, 369, 150, 22}, lt,
+    QComboBox *target = popup("popLinkTarget", link, {120, 369, 195, 22}, lt,
                               {QStringLiteral("Same Window"), QStringLiteral("New Window (_blank)"),
                                QStringLiteral("Parent Frame (_parent)"), QStringLiteral("Top Frame (_top)")});
     connect(target, &QComboBox::currentIndexChanged, this, &winImageDialog::popAlignment_SelectionChanged);
-    label("lblLinkTitle", link, {290, 369, 80, 20}, QStringLiteral("Link Title:"));
-    QLineEdit *linkTitle = field("txtLinkTitle", link, {380, 369, 190, 22}, ltr, QStringLiteral("Optional tooltip"));
+    label("lblLinkTitle", link, {325, 369, 80, 20}, QStringLiteral("Link Title:"));
+    QLineEdit *linkTitle = field("txtLinkTitle", link, {410, 369, 160, 22}, ltr, QStringLiteral("Optional tooltip"));
     connect(linkTitle, &QLineEdit::textChanged, this, &winImageDialog::txtTitle_TextChanged);
     QLabel *note = label("lblLinkNote", link, {30, 404, 540, 20},
                          QStringLiteral("Leave Link URL empty if you don't want the image to be clickable"),
@@ -197,10 +202,17 @@ void winImageDialog::setupControls()
     Anchoring::forChild(note)->place(note, note->geometry(), ltr);
 
     const EdgeLocks lb{true, false, false, true};
-    CustomButton *remove = button("btnRemove", {20, 457, 120, 30}, lb, QStringLiteral("Remove Image"), true,
+    CustomButton *remove = button("btnRemove", {20, 457, 130, 30}, lb, QStringLiteral("Remove Image"), true,
                                   QColor(0xFF, 0xA2, 0xA2), red);
     remove->hide();
     connect(remove, &QPushButton::clicked, this, &winImageDialog::btnRemove_Pressed);
+
+    // Tab goes through the fields top to bottom, the link's included, then OK, Cancel and Remove Image;
+    // Return in a field or on a popup is OK.
+    setTabOrder(linkTitle, ok);
+    setTabOrder(ok, cancel);
+    setTabOrder(cancel, remove);
+    finishOnReturn(this, ok);
 }
 
 template <typename T> T *winImageDialog::named(const char *name) const

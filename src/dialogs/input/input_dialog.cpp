@@ -32,12 +32,20 @@ void winAnswerDialog::showEvent(QShowEvent *event)
     }
 }
 
+namespace {
+
+const QRect kPromptRect(20, 20, 310, 20);
+const QRect kInputRect(20, 50, 310, 22);
+
+} // namespace
+
 winInputDialog::winInputDialog(QWidget *parent) : winAnswerDialog(parent)
 {
     setObjectName(QStringLiteral("winInputDialog"));
     applyDialogWindowSettings(this, QStringLiteral("Input Dialog"), QSize(350, 128), QSize(300, 160), QSize(400, 160));
+    m_oneLineHeight = height();
 
-    m_prompt = addDialogLabel(this, QStringLiteral("lblPrompt"), QStringLiteral("Enter value:"), QRect(20, 20, 310, 20),
+    m_prompt = addDialogLabel(this, QStringLiteral("lblPrompt"), QStringLiteral("Enter value:"), kPromptRect,
                               kLockLeftTopRight, 14);
 
     m_input = new QLineEdit(this);
@@ -47,7 +55,7 @@ winInputDialog::winInputDialog(QWidget *parent) : winAnswerDialog(parent)
     m_input->setPalette(fieldColours);
     m_input->setFont(systemFont(0));
     m_input->setFocusPolicy(Qt::StrongFocus);
-    placeDialogControl(this, m_input, QStringLiteral("txtInput"), QRect(20, 50, 310, 22), kLockLeftTopRight);
+    placeDialogControl(this, m_input, QStringLiteral("txtInput"), kInputRect, kLockLeftTopRight);
     m_input->installEventFilter(this);
     connect(m_input, &QLineEdit::textChanged, this, &winInputDialog::txtInput_TextChanged);
 
@@ -57,17 +65,39 @@ winInputDialog::winInputDialog(QWidget *parent) : winAnswerDialog(parent)
     m_cancel = addDialogButton(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"), QRect(260, 90, 70, 30),
                                kLockRightBottom, roleButtonColors(ButtonRole::Cancel));
     connect(m_cancel, &QPushButton::clicked, this, &winAnswerDialog::btnCancel_Pressed);
+    // Return on a focused OK or Cancel presses it; in the field it is txtInput_KeyDown's.
+    finishOnReturn(this, m_ok);
     txtInput_TextChanged();
 }
 
-bool winInputDialog::isBlank() const
+void winInputDialog::setPrompt(const QString &prompt)
 {
-    return m_input->text().trimmed().isEmpty();
+    m_prompt->setText(prompt);
+    m_prompt->setWordWrap(false);
+    int extra = 0;
+    if (m_prompt->sizeHint().width() > m_prompt->width()) {
+        m_prompt->setWordWrap(true);
+        extra = qMax(0, m_prompt->heightForWidth(m_prompt->width()) - kPromptRect.height());
+    }
+    placeDialogControl(this, m_prompt, m_prompt->objectName(), kPromptRect.adjusted(0, 0, 0, extra), kLockLeftTopRight);
+    placeDialogControl(this, m_input, m_input->objectName(), kInputRect.translated(0, extra), kLockLeftTopRight);
+    setFixedSize(width(), m_oneLineHeight + extra);
+}
+
+void winInputDialog::setBlankAllowed(bool allowed)
+{
+    m_blankAllowed = allowed;
+    txtInput_TextChanged();
+}
+
+bool winInputDialog::canConfirm() const
+{
+    return m_blankAllowed || !m_input->text().trimmed().isEmpty();
 }
 
 void winInputDialog::txtInput_TextChanged()
 {
-    m_ok->setEnabled(!isBlank());
+    m_ok->setEnabled(canConfirm());
 }
 
 bool winInputDialog::txtInput_KeyDown(const QKeyEvent &key)
@@ -75,7 +105,7 @@ bool winInputDialog::txtInput_KeyDown(const QKeyEvent &key)
     switch (key.key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (isBlank())
+        if (!canConfirm())
             return false;
         acceptAnswer(m_input->text());
         return true;
@@ -89,7 +119,7 @@ bool winInputDialog::txtInput_KeyDown(const QKeyEvent &key)
 
 void winInputDialog::btnOK_Pressed()
 {
-    // The button is disabled while the text is blank.
+    // The button is disabled while the text cannot be confirmed.
     acceptAnswer(m_input->text());
 }
 
@@ -114,11 +144,21 @@ QString winInputDialog::GetInput(const QString &prompt, const QString &title, co
     return answer ? answer->text : QString();
 }
 
+std::optional<QString> winInputDialog::GetOptionalInput(const QString &prompt, const QString &title)
+{
+    const std::optional<InputResult> answer = Prompts::showDialog(
+        InputRequest{.prompt = prompt, .title = title, .defaultAnswer = QString(), .blankAllowed = true});
+    if (!answer)
+        return std::nullopt;
+    return answer->text;
+}
+
 std::optional<InputResult> winInputDialog::run(const InputRequest &request)
 {
     winInputDialog dialog(dialogParent());
     dialog.setWindowTitle(request.title);
-    dialog.lblPrompt()->setText(request.prompt);
+    dialog.setPrompt(request.prompt);
+    dialog.setBlankAllowed(request.blankAllowed);
     dialog.txtInput()->setText(request.defaultAnswer);
     dialog.WasCancelled = true;
     dialog.exec();

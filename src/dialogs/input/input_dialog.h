@@ -10,12 +10,14 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 
-// What the input dialog answers when confirmed: the text exactly as typed (never blank).
+// What the input dialog answers when confirmed: the text exactly as typed (blank only where the request
+// allows a blank answer).
 struct InputResult {
     QString text;
 };
 
-// What the input dialog shows.
+// What the input dialog shows. A prompt that offers a blank answer ("leave blank for ...") sets
+// blankAllowed: OK and Return then accept a blank text too, and only a cancel answers nothing.
 struct InputRequest {
     using Result = InputResult;
     static constexpr const char *kind = "input";
@@ -23,6 +25,7 @@ struct InputRequest {
     QString prompt;
     QString title;
     QString defaultAnswer;
+    bool blankAllowed = false;
 };
 
 Q_DECLARE_METATYPE(InputRequest)
@@ -62,6 +65,9 @@ public:
     // Asks for one line of text. Answers the text exactly as typed when confirmed with OK or Return (both
     // only take effect while the trimmed text is not empty), and the empty text when cancelled.
     static QString GetInput(const QString &prompt, const QString &title, const QString &defaultAnswer);
+    // Asks for one line of text where a blank answer is one the caller offers ("leave blank for ..."): OK
+    // and Return take a blank text too. Answers the text exactly as typed, or nothing when cancelled.
+    static std::optional<QString> GetOptionalInput(const QString &prompt, const QString &title);
 
     // Shows the dialog modally for request; nothing when cancelled. Registered with Prompts at start-up.
     static std::optional<InputResult> run(const InputRequest &request);
@@ -71,19 +77,28 @@ public:
     CustomButton *btnOK() const { return m_ok; }
     CustomButton *btnCancel() const { return m_cancel; }
 
+    // Shows prompt. One that is wider than its line wraps, and the dialog grows in height by the lines it
+    // takes beyond the first (the field and the buttons move down with it).
+    void setPrompt(const QString &prompt);
+    // Whether OK and Return accept a blank text (false for a new dialog).
+    void setBlankAllowed(bool allowed);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void Event_Opening() override;
 
 private:
     void txtInput_TextChanged();
-    // Return (either key) confirms a text that is not blank; Escape cancels. True when the key was used.
+    // Return (either key) confirms a text that may be confirmed; Escape cancels. True when the key was used.
     bool txtInput_KeyDown(const QKeyEvent &key);
     void btnOK_Pressed();
-    bool isBlank() const;
+    // Not blank, or blank where a blank answer is allowed.
+    bool canConfirm() const;
 
     QLabel *m_prompt;
     QLineEdit *m_input;
     CustomButton *m_ok;
     CustomButton *m_cancel;
+    bool m_blankAllowed = false;
+    int m_oneLineHeight = 0; // the dialog's height with a one-line prompt
 };

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -69,4 +70,13 @@ QPushButton *winLicense::btnOK() const
 void winLicense::btnOK_Pressed()
 {
     instance()->close();
+}
+
+void winLicense::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        guarded("btnOK_Pressed", [this] { btnOK_Pressed(); });
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QKeyEvent;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -22,6 +23,10 @@ public:
 
     // The program's licence: its notice followed by the full text of the GNU General Public License.
     static QString licenseText();
+
+protected:
+    // Escape closes the window, as OK does.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     winLicense();

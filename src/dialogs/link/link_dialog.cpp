@@ -1,5 +1,6 @@
 #include "dialogs/link/link_dialog.h"
 
+#include "dialogs/common/dialog_controls.h"
 #include "dialogs/common/document_paths.h"
 #include "dialogs/link/link_text.h"
 #include "document/document_state.h"
@@ -21,14 +22,9 @@ namespace {
 
 const QSize kDesignSize(550, 280);
 
-// "System" at size px (0: the application font's own size).
-QFont systemFont(int px, bool bold = false, bool underline = false)
+QFont underlined(QFont font)
 {
-    QFont font = QApplication::font();
-    if (px > 0)
-        font.setPixelSize(px);
-    font.setBold(bold);
-    font.setUnderline(underline);
+    font.setUnderline(true);
     return font;
 }
 
@@ -125,6 +121,7 @@ void winLinkDialog::createControls()
         b->setColors(colors);
         b->setArcSize(8);
         b->setHasBorder(true);
+        takeTabFocus(b);
         anchoring->place(b, rect, locks);
         return b;
     };
@@ -164,7 +161,7 @@ void winLinkDialog::createControls()
     preview->setWordWrap(true);
     preview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    preview->setFont(systemFont(12, false, true));
+    preview->setFont(underlined(systemFont(12)));
     setTextColors(preview, QColor(0x00, 0x66, 0xCC));
     anchoring->place(preview, QRect(110, 160, 420, 40), leftTopRight);
 
@@ -173,8 +170,11 @@ void winLinkDialog::createControls()
     CustomButton *ok = roleButton("btnOK", QRect(375, 230, 70, 30), QStringLiteral("OK"), green, rightBottom);
     ok->setEnabled(false);
     CustomButton *cancel = roleButton("btnCancel", QRect(460, 230, 70, 30), QStringLiteral("Cancel"), red, rightBottom);
-    CustomButton *remove = roleButton("btnRemove", QRect(20, 230, 100, 30), QStringLiteral("Remove Link"), red, leftBottom);
+    CustomButton *remove =
+        roleButton("btnRemove", QRect(20, 230, 120, 30), QStringLiteral("Remove Link"), red, leftBottom);
     remove->setVisible(false);
+    // Tab goes through the fields, then OK, Cancel and Remove Link; Return in a field or on the popup is OK.
+    finishOnReturn(this, ok);
 
     const auto previewAndValidate = [this] {
         UpdatePreview();

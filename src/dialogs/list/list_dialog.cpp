@@ -39,9 +39,13 @@ winListDialog::winListDialog(QWidget *parent) : winAnswerDialog(parent)
     for (const auto &t : kListTypes)
         m_listType->addItem(QString::fromLatin1(t.row));
     m_listType->setCurrentIndex(0);
-    // Not a Tab stop; the dialog gives it the focus when it opens.
-    m_listType->setFocusPolicy(Qt::ClickFocus);
+    // The dialog gives it the focus when it opens; Tab goes on to OK and Cancel and comes back to it, and
+    // Return on it presses OK.
+    m_listType->setFocusPolicy(Qt::StrongFocus);
     placeDialogControl(this, m_listType, QStringLiteral("popListType"), QRect(20, 50, 310, 22), kLockLeftTopRight);
+    setTabOrder(m_listType, m_ok);
+    setTabOrder(m_ok, m_cancel);
+    finishOnReturn(this, m_ok);
 }
 
 void winListDialog::btnOK_Pressed()

@@ -143,10 +143,10 @@ void winVideoDialog::CreateControls()
     };
 
     group("grpVideoSource", QRect(20, 20, 510, 100), QStringLiteral("Video Source"));
-    QRadioButton *url = radio("rdoURL", QRect(35, 45, 80, 20), QStringLiteral("URL/Link:"), true);
+    QRadioButton *url = radio("rdoURL", QRect(35, 45, 88, 20), QStringLiteral("URL/Link:"), true);
     field("txtVideoURL", QRect(125, 43, 390, 22), kLockLeftTopRight,
           QStringLiteral("Enter video URL (http://... or https://...)"));
-    QRadioButton *file = radio("rdoFile", QRect(35, 75, 80, 20), QStringLiteral("Local File:"), false);
+    QRadioButton *file = radio("rdoFile", QRect(35, 75, 88, 20), QStringLiteral("Local File:"), false);
     QLineEdit *videoFile = field("txtVideoFile", QRect(125, 73, 300, 22), kLockLeftTop, QStringLiteral("Select video file..."));
     videoFile->setEnabled(false);
     videoFile->setReadOnly(true);

@@ -108,10 +108,14 @@ void btnBlockquote_Pressed(winMain &w)
         RemoveNearestTagText(w, QStringLiteral("blockquote"), QStringLiteral("</blockquote>"));
         return;
     }
-    const QString cite = winInputDialog::GetInput(QStringLiteral("Add citation source? (Optional - leave blank for plain blockquote):"),
-                                  QStringLiteral("Blockquote Citation"), QString());
-    if (!cite.isEmpty())
-        WrapText(w, QStringLiteral("<blockquote cite=\"") + cite + QStringLiteral("\">"), QStringLiteral("</blockquote>"));
+    // A blank answer (OK takes one here) gives the plain element; a cancel inserts nothing.
+    const std::optional<QString> cite = winInputDialog::GetOptionalInput(
+        QStringLiteral("Add citation source? (Optional - leave blank for plain blockquote):"),
+        QStringLiteral("Blockquote Citation"));
+    if (!cite)
+        return;
+    if (!cite->trimmed().isEmpty())
+        WrapText(w, QStringLiteral("<blockquote cite=\"") + *cite + QStringLiteral("\">"), QStringLiteral("</blockquote>"));
     else
         WrapText(w, QStringLiteral("<blockquote>"), QStringLiteral("</blockquote>"));
 }
@@ -122,10 +126,14 @@ void btnSection_Pressed(winMain &w)
         RemoveNearestTagText(w, QStringLiteral("section"), QStringLiteral("</section>"));
         return;
     }
-    const QString answer = winInputDialog::GetInput(QStringLiteral("Add id or class? (Optional - leave blank for plain section):"),
-                                    QStringLiteral("Section Options"), QString());
+    // A blank answer (OK takes one here) gives the plain element; a cancel inserts nothing.
+    const std::optional<QString> asked = winInputDialog::GetOptionalInput(
+        QStringLiteral("Add id or class? (Optional - leave blank for plain section):"), QStringLiteral("Section Options"));
+    if (!asked)
+        return;
+    const QString &answer = *asked;
     QString opening;
-    if (answer.isEmpty())
+    if (answer.trimmed().isEmpty())
         opening = QStringLiteral("<section>");
     else if (answer.startsWith(u'#'))
         opening = QStringLiteral("<section id=\"") + answer.mid(1) + QStringLiteral("\">");
