@@ -25,7 +25,10 @@ struct Shown {
 Shown linkDialog(const QString &url)
 {
     auto d = std::make_unique<winLinkDialog>();
-    d->fill(LinkRequest{.linkText = QStringLiteral("Docs"), .url = url});
+    LinkRequest request;
+    request.linkText = QStringLiteral("Docs");
+    request.url = url;
+    d->fill(request);
     QLineEdit *field = d->txtURL();
     return Shown{std::move(d), field};
 }
@@ -33,7 +36,11 @@ Shown linkDialog(const QString &url)
 Shown imageDialog(const QString &linkURL)
 {
     auto d = std::make_unique<winImageDialog>();
-    d->prefill(ImageRequest{.src = QStringLiteral("a.png"), .alt = QStringLiteral("A"), .linkURL = linkURL});
+    ImageRequest request;
+    request.src = QStringLiteral("a.png");
+    request.alt = QStringLiteral("A");
+    request.linkURL = linkURL;
+    d->prefill(request);
     QLineEdit *field = d->txtLinkURL();
     return Shown{std::move(d), field};
 }

@@ -95,7 +95,7 @@ PageContent pageContent(const QString &html)
         i = lt + 1;
         if (QStringView(html).sliced(lt).startsWith(u"<!--")) {
             qsizetype end = n;
-            for (const QString close : {QStringLiteral("-->"), QStringLiteral("--!>")}) {
+            for (const QString &close : {QStringLiteral("-->"), QStringLiteral("--!>")}) {
                 const qsizetype k = html.indexOf(close, lt + 4);
                 if (k >= 0)
                     end = std::min(end, k + close.size());

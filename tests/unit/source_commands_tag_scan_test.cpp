@@ -164,8 +164,9 @@ TEST(SourceTagScan, EnclosingElementAgreesWithStackPairingOnRandomMarkup)
                     first = p;
             const auto within = firstElementWithin(text, s, e, u"p", u"</p>");
             ASSERT_EQ(within.has_value(), first.has_value()) << text.toStdString() << " @ " << s << ".." << e;
-            if (within)
+            if (within) {
                 EXPECT_EQ(within->open, first->open) << text.toStdString() << " @ " << s << ".." << e;
+            }
         }
     }
     EXPECT_GT(enclosed, 500) << "the random texts exercise enclosed selections";

@@ -231,9 +231,9 @@ TEST_F(VisualCommandsTest, AlignmentButtons)
         // content reaches the source).
         {"a heading straight in the body is aligned", "<h1 id=\"h\">Title</h1>", "caret('#h', 'Title', 1)",
          "btnWYSIWYGAlignCenter_Pressed", "<h1 id=\"h\" style=\"text-align: center;\">Title</h1>"},
-        {"text straight in the body gets a block of its own", "<h1 id=\"h\">Title</h1>bare text",
+        {"text straight in the body gets a paragraph of its own (the view's paragraph separator)", "<h1 id=\"h\">Title</h1>bare text",
          "caret('body', 'bare', 1)", "btnWYSIWYGAlignRight_Pressed",
-         "<h1 id=\"h\">Title</h1><div style=\"text-align: right;\">bare text</div>"},
+         "<h1 id=\"h\">Title</h1><p style=\"text-align: right;\">bare text</p>"},
         {"the anchor's paragraph only", "<p id=\"a\">one</p><p id=\"b\">two</p>", "extent('#a', 'one', 1, '#b', 'two', 1)",
          "btnWYSIWYGAlignRight_Pressed", "<p id=\"a\" style=\"text-align: right;\">one</p><p id=\"b\">two</p>"},
     };
