@@ -160,7 +160,8 @@ void QtPrompts::message(const QString &text)
 
 bool QtPrompts::question(const QString &text)
 {
-    return askPlain(text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+    // No is the default: Return alone never agrees to what the question asks.
+    return askPlain(text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 Prompts::SaveAnswer QtPrompts::savePrompt(const QString &text, const QString &explanation)

@@ -40,7 +40,7 @@ public:
 
     // A one-button message box.
     virtual void message(const QString &text) = 0;
-    // A yes/no question; true for yes.
+    // A yes/no question; true for yes. No is the default button.
     virtual bool question(const QString &text) = 0;
     // The three-button save prompt: "Save", "Don't Save" and Cancel.
     virtual SaveAnswer savePrompt(const QString &text, const QString &explanation) = 0;

@@ -201,7 +201,16 @@ void SourceEditor::replaceDocumentText(const QString &currentText, const QString
     if (suffix > 0 && old.at(oldLen - suffix).isLowSurrogate())
         --suffix;
 
-    replaceRange(prefix, oldLen - suffix, newText.mid(prefix, newLen - suffix - prefix));
+    const QStringView removed = QStringView(old).sliced(prefix, oldLen - suffix - prefix);
+    const QStringView inserted = QStringView(newText).sliced(prefix, newLen - suffix - prefix);
+    replaceRange(prefix, oldLen - suffix, inserted.toString());
+    // A command that rewrites lines (the formatter writes LF, Tidy and the conversions their own) may change
+    // which line end the document mostly uses: Return, paste and inserts follow what it holds now.
+    const auto hasLineEnd = [](QStringView s) {
+        return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
+    };
+    if (hasLineEnd(removed) || hasLineEnd(inserted))
+        followDocumentLineEnds();
 }
 
 void SourceEditor::replaceRange(int start, int end, const QString &text)

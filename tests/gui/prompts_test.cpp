@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -16,6 +17,7 @@ struct SeenBox {
     Qt::TextFormat format = Qt::AutoText;
     QString text;
     QWidget *parent = nullptr;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
 // Runs show, which opens a message box and waits for it; notes the box as it stood and presses its Escape
@@ -34,6 +36,8 @@ SeenBox watchMessageBox(const std::function<void()> &show)
         seen->format = box->textFormat();
         seen->text = box->text();
         seen->parent = box->parentWidget();
+        if (box->defaultButton())
+            seen->defaultButton = box->standardButton(box->defaultButton());
         if (QAbstractButton *escape = box->escapeButton())
             escape->click();
         else
@@ -75,6 +79,8 @@ TEST_F(WindowTest, MessageBoxesShowPlainTextOverTheMainWindow)
         EXPECT_EQ(box.text, report);
         EXPECT_EQ(box.parent, &w);
     }
+    // A question (building files from elsewhere into an export) is agreed to only by choosing Yes.
+    EXPECT_EQ(watchMessageBox([&] { qt.question(report); }).defaultButton, QMessageBox::No);
 }
 
 } // namespace

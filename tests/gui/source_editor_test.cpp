@@ -97,6 +97,28 @@ TEST(SourceEditor, ReturnAndPasteWriteTheLineEndTheDocumentMostlyUses)
     }
 }
 
+TEST(SourceEditor, ReturnFollowsTheLineEndsACommandLeftInTheDocument)
+{
+    SourceEditor editor;
+    // A CR LF page that a formatter rewrote with LF line ends, and back.
+    editor.loadDocumentText(QStringLiteral("<ul>\r\n<li>a</li>\r\n</ul>\r\n"));
+    editor.replaceDocumentText(QStringLiteral("<ul>\n    <li>a</li>\n</ul>\n"));
+    editor.setSelectionByIndex(4, 4);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&editor, &press);
+    EXPECT_FALSE(editor.documentText().contains(QLatin1Char('\r'))) << editor.documentText().toStdString();
+
+    editor.replaceDocumentText(QStringLiteral("<ul>\r\n<li>a</li>\r\n</ul>\r\n"));
+    editor.setSelectionByIndex(4, 4);
+    QApplication::sendEvent(&editor, &press);
+    EXPECT_EQ(editor.documentText().count(QStringLiteral("\r\n")), 4);
+    EXPECT_EQ(editor.documentText().count(QLatin1Char('\n')), 4);
+
+    // An edit without line ends leaves the mode as the document set it.
+    editor.replaceDocumentText(editor.documentText().replace(QStringLiteral("<li>a"), QStringLiteral("<li>b")));
+    EXPECT_EQ(editor.eolMode(), QsciScintilla::EolWindows);
+}
+
 TEST(SourceEditor, AssistiveTechnologyReadsTheTextInTextIndices)
 {
     SourceEditor editor;

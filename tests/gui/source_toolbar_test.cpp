@@ -267,6 +267,7 @@ TEST_F(SourceToolbar, BlockquoteAndSectionAskForAnAttributeOrRemoveTheElement)
         {"btnBlockquote_Pressed", "é[q]", nullptr, "é[q]"},
         {"btnBlockquote_Pressed", "é[q]", "", "é<blockquote>|q</blockquote>"},
         {"btnBlockquote_Pressed", "é[q]", "  ", "é<blockquote>|q</blockquote>"},
+        {"btnBlockquote_Pressed", "é[q]", "a.html?x=1&y=\"2\"", "é<blockquote cite=\"a.html?x=1&amp;y=&quot;2&quot;\">|q</blockquote>"},
         {"btnSection_Pressed", "😀|", nullptr, "😀|"},
         {"btnSection_Pressed", "😀|", "", "😀<section>|</section>"},
         {"btnSection_Pressed", "😀|", " ", "😀<section>|</section>"},
@@ -274,6 +275,9 @@ TEST_F(SourceToolbar, BlockquoteAndSectionAskForAnAttributeOrRemoveTheElement)
         {"btnSection_Pressed", "😀|", "#", "😀<section id=\"\">|</section>"},
         {"btnSection_Pressed", "😀|", ".wide dark", "😀<section class=\"wide dark\">|</section>"},
         {"btnSection_Pressed", "😀|", " #x", "😀<section class=\" #x\">|</section>"},
+        // What the user typed is the attribute's value, whatever its characters.
+        {"btnSection_Pressed", "😀|", "#a\"b<c>", "😀<section id=\"a&quot;b&lt;c&gt;\">|</section>"},
+        {"btnSection_Pressed", "😀|", "x\" onclick=\"y", "😀<section class=\"x&quot; onclick=&quot;y\">|</section>"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.handler) + " " + (c.answer ? c.answer : "(cancelled)"));

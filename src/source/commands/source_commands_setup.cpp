@@ -1,6 +1,7 @@
 #include "source/commands/source_commands_setup.h"
 
 #include "app/win_main.h"
+#include "dialogs/common/markup_escape.h"
 #include "dialogs/input/input_dialog.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
@@ -115,7 +116,7 @@ void btnBlockquote_Pressed(winMain &w)
     if (!cite)
         return;
     if (!cite->trimmed().isEmpty())
-        WrapText(w, QStringLiteral("<blockquote cite=\"") + *cite + QStringLiteral("\">"), QStringLiteral("</blockquote>"));
+        WrapText(w, QStringLiteral("<blockquote cite=\"") + escapeAttributeValue(*cite) + QStringLiteral("\">"), QStringLiteral("</blockquote>"));
     else
         WrapText(w, QStringLiteral("<blockquote>"), QStringLiteral("</blockquote>"));
 }
@@ -136,11 +137,11 @@ void btnSection_Pressed(winMain &w)
     if (answer.trimmed().isEmpty())
         opening = QStringLiteral("<section>");
     else if (answer.startsWith(u'#'))
-        opening = QStringLiteral("<section id=\"") + answer.mid(1) + QStringLiteral("\">");
+        opening = QStringLiteral("<section id=\"") + escapeAttributeValue(answer.mid(1)) + QStringLiteral("\">");
     else if (answer.startsWith(u'.'))
-        opening = QStringLiteral("<section class=\"") + answer.mid(1) + QStringLiteral("\">");
+        opening = QStringLiteral("<section class=\"") + escapeAttributeValue(answer.mid(1)) + QStringLiteral("\">");
     else
-        opening = QStringLiteral("<section class=\"") + answer + QStringLiteral("\">");
+        opening = QStringLiteral("<section class=\"") + escapeAttributeValue(answer) + QStringLiteral("\">");
     WrapText(w, opening, QStringLiteral("</section>"));
 }
 
