@@ -578,7 +578,8 @@ QString ConvertDoctype(const QString &text, QStringList &log)
         return text;
     LogConversion(log, QStringLiteral("success"), QStringLiteral("Added HTML5 DOCTYPE declaration"));
     out = takeBuffer(text.size() + 17);
-    out += u"<!DOCTYPE html>\r\n";
+    out += u"<!DOCTYPE html>";
+    out += lineEndOf(t);
     out += text;
     return out;
 }
@@ -608,11 +609,12 @@ QString EnsureHTML5Structure(const QString &text, QStringList &log)
     // The charset and viewport lines go after the head's start tag, only where no meta element declares
     // them; a page without a head gets one.
     const HeadScan head = scanHead(t);
+    const QString eol = lineEndOf(t);
     QString lines;
     if (!head.declaresCharset)
-        lines += kCrLf + QStringLiteral("    <meta charset=\"UTF-8\">");
+        lines += eol + QStringLiteral("    <meta charset=\"UTF-8\">");
     if (!head.declaresViewport)
-        lines += kCrLf + QStringLiteral("    <meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">");
+        lines += eol + QStringLiteral("    <meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">");
     if (!lines.isEmpty()) {
         if (head.headStart >= 0) {
             if (head.headEnd == head.headStart + 6) // "<HEAD>" is written in lower case
@@ -620,13 +622,13 @@ QString EnsureHTML5Structure(const QString &text, QStringList &log)
             else
                 edits.push_back({head.headEnd, head.headEnd, lines});
         } else {
-            const QString made = QStringLiteral("<head>") + lines + kCrLf + QStringLiteral("</head>");
+            const QString made = QStringLiteral("<head>") + lines + eol + QStringLiteral("</head>");
             if (head.htmlEnd >= 0)
-                edits.push_back({head.htmlEnd, head.htmlEnd, kCrLf + made});
+                edits.push_back({head.htmlEnd, head.htmlEnd, eol + made});
             else if (head.doctypeEnd >= 0)
-                edits.push_back({head.doctypeEnd, head.doctypeEnd, kCrLf + made});
+                edits.push_back({head.doctypeEnd, head.doctypeEnd, eol + made});
             else
-                edits.push_back({0, 0, made + kCrLf});
+                edits.push_back({0, 0, made + eol});
             success("Added head element");
         }
         if (!head.declaresCharset)

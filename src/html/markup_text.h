@@ -130,4 +130,28 @@ public:
     BufferRun &operator=(const BufferRun &) = delete;
 };
 
+// The line end the text mostly uses, for the lines a step adds to it: CR LF, unless LF or CR alone
+// outnumber it (a text without line ends takes CR LF, as the source editor does).
+inline QString lineEndOf(QStringView text)
+{
+    qsizetype cr = 0, lf = 0, crlf = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\n') {
+            ++lf;
+        } else if (c == u'\r') {
+            if (i + 1 < n && text[i + 1] == u'\n') {
+                ++crlf;
+                ++i;
+            } else {
+                ++cr;
+            }
+        }
+    }
+    if (crlf >= lf && crlf >= cr)
+        return QStringLiteral("\r\n");
+    return lf >= cr ? QStringLiteral("\n") : QStringLiteral("\r");
+}
+
 } // namespace markuptext

@@ -84,7 +84,7 @@ QString InlineExternalJavaScript(const QString &text, ResourceReader &files);
 // holding "<!--" ends with a line "//-->" (a comment to JavaScript) that takes the HTML parser out of the
 // escaped text a "<!--" begins, where a "<script" in the text would make the element's own end tag part of
 // its text and the element swallow the rest of the page.
-QString inlineScriptText(const QString &script);
+QString inlineScriptText(const QString &script, const QString &lineEnd = QStringLiteral("\r\n"));
 // Replaces the source of every image that names a local file that can be read by a data URL.
 QString ConvertImagesToBase64(const QString &text, ResourceReader &files);
 // "data:" + media type + ";base64," + the file's bytes in base64 on one line; empty when nothing was read.

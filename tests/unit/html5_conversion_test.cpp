@@ -17,6 +17,11 @@ const QString viewportLine =
     QStringLiteral("\r\n    <meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">");
 const QString charsetLine = QStringLiteral("\r\n    <meta charset=\"UTF-8\">");
 
+QString lf(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
 struct Case {
     const char *name;
     QString input;
@@ -426,8 +431,10 @@ TEST(Html5Conversion, CorpusLegacyPagesKeepTheirText)
         EXPECT_TRUE(log.contains(ok("Converted XHTML 1.0 Transitional DOCTYPE to HTML5"))) << name;
         EXPECT_EQ(log.last(), ok("Cleaned up HTML structure")) << name;
         // The viewport line follows the head's start tag; the page's own charset declaration is enough.
-        EXPECT_TRUE(t.contains("<head>" + viewportLine + "<meta http-equiv=\"Content-Type\"")) << name;
-        EXPECT_FALSE(t.contains(charsetLine)) << name;
+        // The pages' line ends are LF: the added line has one too.
+        EXPECT_TRUE(t.contains("<head>" + lf(viewportLine) + "<meta http-equiv=\"Content-Type\"")) << name;
+        EXPECT_FALSE(t.contains(lf(charsetLine))) << name;
+        EXPECT_FALSE(t.contains(QLatin1Char('\r'))) << name;
         // Images keep their sizes as attributes; the table cells' sizes move into their style.
         const QString imageSize = QStringLiteral("width=\"24\" height=\"24\"");
         EXPECT_EQ(t.count(imageSize), page.count(imageSize)) << name;
@@ -437,6 +444,35 @@ TEST(Html5Conversion, CorpusLegacyPagesKeepTheirText)
     }
     EXPECT_EQ(DocumentFile::read(corpusPath(QStringLiteral("legacy-xhtml-latin1.html"))).text.count(QStringLiteral("width=\"24\"")), 4)
         << "the fixture the image sizes are checked on";
+}
+
+// The lines the conversion adds take the line end the page mostly uses.
+TEST(Html5Conversion, AddedLinesTakeThePagesLineEnds)
+{
+    const struct {
+        const char *name;
+        const char *input;
+        const char *expected;
+    } cases[] = {
+        {"LF", "<html>\n<body>\n<p>x</p>\n</body>\n</html>\n",
+         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n    <meta charset=\"UTF-8\">\n"
+         "    <meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\n</head>\n<body>\n<p>x</p>\n</body>\n</html>\n"},
+        {"CR LF", "<html>\r\n<head>\r\n<title>t</title>\r\n</head>\r\n</html>\r\n",
+         "<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n    <meta charset=\"UTF-8\">\r\n"
+         "    <meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\r\n<title>t</title>\r\n</head>\r\n</html>\r\n"},
+        {"mostly LF", "<html>\n<head>\r\n<title>t</title>\n</head>\n</html>",
+         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n    <meta charset=\"UTF-8\">\n"
+         "    <meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\r\n<title>t</title>\n</head>\n</html>"},
+        {"no line end", "<p>x</p>",
+         "<!DOCTYPE html>\r\n<head>\r\n    <meta charset=\"UTF-8\">\r\n"
+         "    <meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\r\n</head>\r\n<p>x</p>"},
+    };
+    for (const auto &c : cases) {
+        QStringList log;
+        const Html5Conversion result = ConvertToHTML5(QString::fromUtf8(c.input), log);
+        ASSERT_FALSE(result.error) << c.name;
+        EXPECT_EQ(result.text, QString::fromUtf8(c.expected)) << c.name;
+    }
 }
 
 // Where two texts first differ, for a readable failure on a long page.
