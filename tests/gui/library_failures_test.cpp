@@ -6,9 +6,11 @@
 #include "platform/worker_process.h"
 #include "source/format/format_commands.h"
 #include "source/format/tidy_wrapper.h"
+#include "support/helper_crashes.h"
 #include "support/window_fixture.h"
 
 #include <QSet>
+#include <gmock/gmock.h>
 
 #include <signal.h>
 
@@ -50,7 +52,8 @@ TEST_F(LibraryFailures, TidyOnAPageThatCrashesTheLibraryChangesNothingAndTheNext
 
     prompts->expect(QStringLiteral("message"));
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatTidy")));
-    EXPECT_EQ(prompts->messages().last(), QStringLiteral("Error running Tidy: the helper process crashed (Segmentation fault)"));
+    EXPECT_THAT(prompts->messages().last(),
+                ::testing::AnyOfArray(testsupport::stackOverflowMessages(QStringLiteral("Error running Tidy: "))));
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(ed->documentText(), edited);
     EXPECT_EQ(ed->selectionStartIndex(), 20);
@@ -126,8 +129,8 @@ TEST_F(LibraryFailures, MarkdownThatCrashesTheLibraryLeavesTheOpenDocument)
     const QString md = writeDoc(QStringLiteral("deep.md"), QByteArray("> ").repeated(100000) + "x\n");
 
     load(w, md, true);
-    EXPECT_EQ(prompts->messages().last(),
-              QStringLiteral("Error converting Markdown: the helper process crashed (Segmentation fault)"));
+    EXPECT_THAT(prompts->messages().last(),
+                ::testing::AnyOfArray(testsupport::stackOverflowMessages(QStringLiteral("Error converting Markdown: "))));
     EXPECT_EQ(editor()->documentText(), start);
     EXPECT_EQ(w.document().currentFile, file);
     EXPECT_EQ(w.windowTitle(), title);

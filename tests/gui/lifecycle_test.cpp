@@ -369,10 +369,19 @@ TEST_F(Lifecycle, LargeFilesOpen)
     html += "</body></html>";
     const QString htmlPath = writeDoc(QStringLiteral("big.html"), html);
 
+    // Discount grows its output with a realloc for every block it writes. The C library grows a large block
+    // in place; AddressSanitizer's realloc moves and copies it every time, so there the conversion's cost
+    // grows with the square of the document (5 MB of Markdown: some 400 GB copied, hours of work). The
+    // sanitizer build converts half a megabyte (a few GB copied).
+#if defined(__SANITIZE_ADDRESS__)
+    const qsizetype markdownSize = 512 * 1024;
+#else
+    const qsizetype markdownSize = 5 * 1024 * 1024;
+#endif
     QByteArray markdown;
     const QByteArray md = readBytes(testsupport::corpusPath(QStringLiteral("node-fs-api.md")));
     ASSERT_GT(md.size(), 1000);
-    while (markdown.size() < 5 * 1024 * 1024)
+    while (markdown.size() < markdownSize)
         markdown += md + "\n\n";
     const QString mdPath = writeDoc(QStringLiteral("big.md"), markdown);
 
@@ -384,7 +393,7 @@ TEST_F(Lifecycle, LargeFilesOpen)
     load(w, mdPath);
     EXPECT_EQ(w.document().currentFileName, QStringLiteral("big.md"));
     EXPECT_TRUE(text().contains(QStringLiteral("<body"), Qt::CaseInsensitive));
-    EXPECT_GT(text().size(), 5 * 1024 * 1024);
+    EXPECT_GT(text().size(), markdownSize);
     EXPECT_TRUE(text().contains(QStringLiteral("<h2"), Qt::CaseInsensitive)) << "converted, not raw Markdown";
 }
 

@@ -1,5 +1,6 @@
 // The one gtest main of every test binary: it creates the application object the program runs in.
 #include "app/application.h"
+#include "support/engine_deletes.h"
 #include "support/test_support.h"
 
 #include <QStandardPaths>
@@ -8,6 +9,7 @@
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    testsupport::excuseEngineSizedDeletes();
     QStandardPaths::setTestModeEnabled(true);
     Startup::prepareEnvironment();
     App app(argc, argv);

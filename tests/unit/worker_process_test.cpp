@@ -5,11 +5,13 @@
 #include "platform/errors.h"
 #include "platform/worker_process.h"
 #include "source/format/tidy_wrapper.h"
+#include "support/helper_crashes.h"
 #include "support/test_support.h"
 #include "worker/worker_protocol.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -125,19 +127,15 @@ TEST_F(WorkerRun, TextWithNulAndEveryPlanePassesWhole)
 // nested HTML blocks of the same depth hold.
 TEST_F(WorkerRun, InputsThatCrashTheLibrariesAreReasonsAndTheNextRunWorks)
 {
-    // A stack overflow is a segmentation fault, or an abort under the address sanitizer.
-    const auto crashed = [](const QString &reason) {
-        return reason == QLatin1String("the helper process crashed (Segmentation fault)")
-            || reason == QLatin1String("the helper process crashed (Aborted)");
-    };
-    EXPECT_PRED1(crashed, failureOf([] { RunHtmlTidy(deepPage(150000)); }));
-    EXPECT_PRED1(crashed, failureOf([] { RunHtmlTidy(deepPage(1000000)); }));
+    const auto crashed = ::testing::AnyOfArray(testsupport::stackOverflowMessages());
+    EXPECT_THAT(failureOf([] { RunHtmlTidy(deepPage(150000)); }), crashed);
+    EXPECT_THAT(failureOf([] { RunHtmlTidy(deepPage(1000000)); }), crashed);
     for (const QString &markdown : {QStringLiteral("**").repeated(100000) + QStringLiteral("x") + QStringLiteral("**").repeated(100000),
                                     QStringLiteral("> ").repeated(100000) + QStringLiteral("x\n"),
                                     QStringLiteral("- ").repeated(100000) + QStringLiteral("x\n"),
                                     QStringLiteral("1. ").repeated(100000) + QStringLiteral("x\n")}) {
         MarkdownDocument doc(markdown);
-        EXPECT_PRED1(crashed, failureOf([&] { doc.Compile(); })) << markdown.left(10).toStdString();
+        EXPECT_THAT(failureOf([&] { doc.Compile(); }), crashed) << markdown.left(10).toStdString();
         EXPECT_EQ(doc.Document(), QString());
     }
     MarkdownDocument doc(QStringLiteral("# Fine"));
