@@ -237,6 +237,10 @@ TEST(LinkMarkup, RewritingAFoundElementKeepsWhatTheDialogDoesNotShow)
         {"an href without a value", u"<a href>Go</a>", u"Go", u"u", u"", u"", u"<a href=\"u\">Go</a>"},
         {"a '>' in a value", u"<a title=\"1>2\" href=\"u\">Go</a>", u"Go", u"v", u"", u"1>2",
          u"<a title=\"1>2\" href=\"v\">Go</a>"},
+        {"no space between attributes", u"<a target=\"_blank\"href=\"x.html\">Go</a>", u"Go", u"x.html", u"", u"",
+         u"<a href=\"x.html\">Go</a>"},
+        {"the middle one removed", u"<a href=\"u\"target=\"_top\"title=\"T\">Go</a>", u"Go", u"u", u"", u"T",
+         u"<a href=\"u\" title=\"T\">Go</a>"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
