@@ -318,6 +318,9 @@ TEST(LinkDialogText, RelativePaths)
         {"/site/Pages/Contact.html", "/site/pages/", "../Pages/Contact.html"},
         {"/site/pages/100% #1?.html", "/site/pages/", "100%25 %231%3F.html"},
         {"/site/pages/a\"<b>.html", "/site/pages/", "a%22%3Cb%3E.html"},
+        {"/site/pages/..\\..\\x.html", "/site/pages/", "..%5C..%5Cx.html"}, // one name, not two steps up
+        {"/site/pages/notes:2024.html", "/site/pages/", "notes%3A2024.html"},   // no "notes:" scheme
+        {"/site/a:b/x.html", "/site/pages/", "../a:b/x.html"},
         {"/site/pages-old/x.html", "/site/pages", "../pages-old/x.html"},
         {"/site/pages/", "/site/pages/", ""},
         {"", "/site/", ""},
