@@ -536,6 +536,7 @@ void WebView::removeAbandonedPrivateFolders(const QString &tempFolder)
 
 WebView::~WebView()
 {
+    m_page->setUrlRequestInterceptor(nullptr);
     stopServing();
     removeLargeTextFile();
     if (!m_privateFolder.isEmpty())

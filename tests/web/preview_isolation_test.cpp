@@ -294,6 +294,20 @@ TEST_F(PreviewIsolationTest, ADocumentReadsNoLocalFileByAnyRouteButItsOwnResourc
     EXPECT_EQ(got.value(QStringLiteral("own sound")).toString(), QStringLiteral("1"));
 }
 
+TEST_F(PreviewIsolationTest, ADocumentWhoseFolderHasAnyNameShowsItsOwnImages)
+{
+    const QString folder = docPath(QStringLiteral("a #1 % é?x"));
+    const QString page = folder + QStringLiteral("/page ü.html");
+    writeFile(page, "<p id=\"p\">shown</p><img id=\"i\" src=\"pic%20%232.png\">");
+    writeImage(folder + QStringLiteral("/pic #2.png"), 37, 11);
+    winMain &w = openWindow({QStringLiteral("zovezur-html-editor"), page});
+    w.tabPane()->setSelectedIndex(2);
+    WebView *preview = w.HTMLViewer1();
+    ASSERT_TRUE(preview->waitForLoad(120000));
+    EXPECT_EQ(run(preview, QStringLiteral("return document.getElementById('p').textContent;")), QStringLiteral("shown"));
+    EXPECT_TRUE(waitUntil([&] { return run(preview, QStringLiteral("return document.getElementById('i').naturalWidth;")) == QLatin1String("37"); }, 120000));
+}
+
 TEST_F(PreviewIsolationTest, APageCannotMoveThePreviewToALocalFile)
 {
     const QString other = writeDoc(QStringLiteral("other.html"), "<p id=\"o\">other</p><script>document.title = 'moved';</script>");
