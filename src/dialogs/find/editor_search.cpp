@@ -117,14 +117,15 @@ std::optional<std::vector<FindText::Replacement>> EditorSearch::replacementsOfAl
     const QByteArray replaceUtf8 = replaceText.toUtf8();
     if (m_regex) {
         // One pass over the text.
-        const std::vector<FindText::RegularExpression::Match> found = m_regex->all(m_editor.bytesFrom(0));
-        all.reserve(found.size());
-        for (const FindText::RegularExpression::Match &m : found) {
-            std::optional<QByteArray> text = replacementFor(replaceUtf8, m);
-            if (!text)
-                return std::nullopt;
-            all.push_back({m.range, std::move(*text)});
-        }
+        bool whole = true;
+        m_regex->forEach(m_editor.bytesFrom(0), [&](const FindText::RegularExpression::Match &m) {
+            std::optional<QByteArray> text = whole ? replacementFor(replaceUtf8, m) : std::nullopt;
+            whole = whole && text;
+            if (whole)
+                all.push_back({m.range, std::move(*text)});
+        });
+        if (!whole)
+            return std::nullopt;
         return all;
     }
     long from = 0;

@@ -605,13 +605,19 @@ std::optional<RegularExpression::Match> RegularExpression::next(QByteArrayView t
 std::vector<RegularExpression::Match> RegularExpression::all(QByteArrayView text) const
 {
     std::vector<Match> found;
+    forEach(text, [&found](const Match &m) { found.push_back(m); });
+    return found;
+}
+
+void RegularExpression::forEach(QByteArrayView text, const std::function<void(const Match &)> &visit) const
+{
     if (!m_valid || m_nodes.empty())
-        return found;
+        return;
     const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
     for (qsizetype lineStart = 0;;) {
         const qsizetype lineEnd = lineEndFrom(text, lineStart);
         for (qsizetype from = lineStart; const std::optional<Match> m = matchInLine(text, lineStart, lineEnd, from);) {
-            found.push_back(*m);
+            visit(*m);
             if (m->range.end > m->range.start) {
                 from = m->range.end;
             } else if (m->range.start < lineEnd) {
@@ -622,7 +628,7 @@ std::vector<RegularExpression::Match> RegularExpression::all(QByteArrayView text
             }
         }
         if (lineEnd >= text.size())
-            return found;
+            return;
         lineStart = nextLineStart(text, lineEnd);
     }
 }

@@ -86,6 +86,8 @@ public:
     // Every match from the start of the text, as a walk with next finds them: on from a match's end, or
     // one character on from an empty match (a line break being one character). One pass over the text.
     std::vector<Match> all(QByteArrayView text) const;
+    // The same matches, each handed to visit in turn.
+    void forEach(QByteArrayView text, const std::function<void(const Match &)> &visit) const;
 
     struct Node; // one step of the expression
 
