@@ -77,7 +77,8 @@ public:
 
     struct Match {
         ByteRange range;
-        // The groups 1 to 9; a group that took no part in the match is empty (at the match's start).
+        // groups[0] is the whole match, groups[1] to groups[9] the groups; a group that took no part in the
+        // match is empty (at the match's start).
         ByteRange groups[10];
     };
     // The first match that starts at or after from (a character start) in text, the document's bytes
