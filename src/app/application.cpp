@@ -6,6 +6,7 @@
 #include "menus/main_menu_bar.h"
 #include "platform/errors.h"
 #include "platform/prompts.h"
+#include "platform/web_view.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -75,6 +76,8 @@ void earlyStartup(App &app)
     QFont::insertSubstitution(QStringLiteral("Consolas"), QStringLiteral("Monospace"));
     QFont::insertSubstitution(QStringLiteral("Monaco"), QStringLiteral("Monospace"));
 
+    // Pages a killed run of the program left in its private folders.
+    WebView::removeAbandonedPrivateFolders(QDir::tempPath());
     FileTypeGroup1::Initialize();
     app.setVersionData(2, 2, 0, 0, 3, QStringLiteral("Zovezur Software"), QStringLiteral("2.2.0.0"), QString());
     app.MenuBar();

@@ -110,7 +110,6 @@ bool LoadMarkdown(winMain &w, const QString &markdown)
         // The conversion and formatting write their own line ends: Return follows the page they made.
         w.sourceEditor().followDocumentLineEnds();
         w.visualView().loadText(page);
-        w.previewView().loadText(page);
     });
     return true;
 }

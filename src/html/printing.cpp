@@ -43,7 +43,7 @@ bool regeneratePreview(winMain &w)
     if (!commitVisualEdits(w))
         return false;
     if (shownView(w) != View::Preview)
-        UpdatePreview(w);
+        LoadPreview(w);
     return true;
 }
 

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+
 bool writeFully(QFileDevice &file, QByteArrayView bytes)
 {
     for (qsizetype done = 0; done < bytes.size();) {
@@ -43,9 +45,25 @@ QFileDevice::Permissions copyPermissions(const QString &path)
     return info.permissions() & readWrite;
 }
 
+namespace {
+// Throws unless path names nothing yet or, links followed, a regular file: a folder, a named pipe or a
+// device put there, or a link to one of them or to nothing, is never replaced by the new file.
+void requireRegularFileOrNothing(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat entry {};
+    if (::lstat(name.constData(), &entry) != 0)
+        return; // nothing there (or nothing reachable: the write gives the reason)
+    struct stat target {};
+    if (::stat(name.constData(), &target) != 0 || !S_ISREG(target.st_mode))
+        throw AppError(QStringLiteral("\"%1\" is not a regular file; it was not replaced.").arg(QFileInfo(path).fileName()));
+}
+} // namespace
+
 void replaceFile(const QString &path, const QByteArray &bytes,
                  const std::function<QString(const QString &reason)> &openFailure)
 {
+    requireRegularFileOrNothing(path);
     // Unbuffered, so that a short write is seen at once and retried for its reason.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -54,6 +72,13 @@ void replaceFile(const QString &path, const QByteArray &bytes,
         const QString reason = file.errorString();
         file.cancelWriting();
         throw AppError(reason);
+    }
+    // Checked again: the path may have changed while the new file was written.
+    try {
+        requireRegularFileOrNothing(path);
+    } catch (...) {
+        file.cancelWriting();
+        throw;
     }
     if (!file.commit())
         throw AppError(file.errorString());

@@ -24,7 +24,9 @@ QFileDevice::Permissions copyPermissions(const QString &path);
 
 // Writes bytes as the file at path, atomically: into a temporary file beside it that then takes its place,
 // so an old file stays whole until the new one is complete. No direct write where the folder allows no
-// temporary file. Throws AppError with the reason; when the temporary file cannot be made, with what
-// openFailure makes of the reason, if given.
+// temporary file. Only a regular file is replaced (a link to one: its target): anything else at path, a
+// folder, a named pipe, a device, a link to one of them or to nothing, throws '"name" is not a regular file;
+// it was not replaced.' and is left as it is. Throws AppError with the reason; when the temporary file
+// cannot be made, with what openFailure makes of the reason, if given.
 void replaceFile(const QString &path, const QByteArray &bytes,
                  const std::function<QString(const QString &reason)> &openFailure = {});

@@ -10,8 +10,6 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHash>
-#include <QInputDialog>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -256,31 +254,32 @@ std::unique_ptr<ProgressPrompt> QtPrompts::progress(const QString &text)
     return std::make_unique<QtProgressPrompt>(text, parentWidget());
 }
 
+// A page's script waits for the answer to its dialog, and a page can ask without end: nothing it asks may
+// hold the editor. Its messages are shown beside the window, a few at a time; its questions are answered
+// Cancel at once.
 void QtPrompts::pageAlert(const QString &text)
 {
-    QMessageBox box(mainWindow());
-    preparePlainMessage(box, QMessageBox::Information, text);
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
+    static QList<QPointer<QMessageBox>> shown;
+    shown.removeIf([](const QPointer<QMessageBox> &box) { return box.isNull() || !box->isVisible(); });
+    if (shown.size() >= kMaxPageMessages)
+        return;
+    auto *box = new QMessageBox(mainWindow());
+    preparePlainMessage(*box, QMessageBox::Information, text);
+    box->setStandardButtons(QMessageBox::Ok);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+    shown.append(box);
 }
 
-bool QtPrompts::pageConfirm(const QString &text)
+bool QtPrompts::pageConfirm(const QString &)
 {
-    return askPlain(text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) == QMessageBox::Ok;
+    return false;
 }
 
-std::optional<QString> QtPrompts::pagePrompt(const QString &text, const QString &defaultValue)
+std::optional<QString> QtPrompts::pagePrompt(const QString &, const QString &)
 {
-    QInputDialog dialog(mainWindow());
-    dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setLabelText(text);
-    dialog.setTextValue(defaultValue);
-    // The page's text is shown as written.
-    for (QLabel *label : dialog.findChildren<QLabel *>())
-        label->setTextFormat(Qt::PlainText);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return dialog.textValue();
+    return std::nullopt;
 }
 
 QStringList QtPrompts::pageChooseFiles(bool multiple, const QStringList &oldFiles)

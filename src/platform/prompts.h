@@ -59,7 +59,8 @@ public:
     // polls it for the user's Cancel.
     virtual std::unique_ptr<ProgressPrompt> progress(const QString &text) = 0;
 
-    // The page's own dialogs (alert, confirm, prompt, beforeunload, <input type=file>).
+    // The page's own dialogs (alert, confirm, prompt, beforeunload, <input type=file>). The page waits for
+    // the answer: none but the file chooser, which follows a click of the user's, may hold the editor.
     virtual void pageAlert(const QString &text) = 0;
     virtual bool pageConfirm(const QString &text) = 0;
     virtual std::optional<QString> pagePrompt(const QString &text, const QString &defaultValue) = 0;
@@ -128,7 +129,10 @@ public:
     QString clipboardText() override;
     void beep() override;
     std::unique_ptr<ProgressPrompt> progress(const QString &text) override;
+    // Shows the page's message without waiting: at most kMaxPageMessages at once, those beyond dropped.
     void pageAlert(const QString &text) override;
+    static constexpr int kMaxPageMessages = 3;
+    // Answered Cancel at once, unseen.
     bool pageConfirm(const QString &text) override;
     std::optional<QString> pagePrompt(const QString &text, const QString &defaultValue) override;
     QStringList pageChooseFiles(bool multiple, const QStringList &oldFiles) override;

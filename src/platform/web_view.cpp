@@ -5,6 +5,8 @@
 #include "platform/file_writes.h"
 #include "platform/prompts.h"
 
+#include <QBuffer>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -12,9 +14,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QJsonDocument>
+#include <QMimeDatabase>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -25,9 +30,16 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
 
 #include <algorithm>
+#include <cerrno>
+#include <limits>
 #include <memory>
+#include <signal.h>
+#include <unistd.h>
 
 // ---------------------------------------------------------------------------------------------------------
 // WebPage
@@ -41,6 +53,10 @@ void WebPage::javaScriptAlert(const QUrl &, const QString &msg)
 
 bool WebPage::javaScriptConfirm(const QUrl &, const QString &msg)
 {
+    // The page's leave-page question comes as a confirmation; the program's own load of the next page
+    // always goes ahead.
+    if (m_programLoadPending)
+        return true;
     return Prompts::instance().pageConfirm(msg);
 }
 
@@ -61,8 +77,18 @@ QStringList WebPage::chooseFiles(FileSelectionMode mode, const QStringList &oldF
 
 bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
-    if (!m_onlyProgramLoads)
+    if (!m_onlyProgramLoads) {
+        // The program's loads are typed navigations. Anything else reaches the web, or moves within the
+        // program's page; a local file, or another served page, would give the page another origin.
+        const bool local = url.isLocalFile() || url.scheme() == QLatin1String(WebView::pageScheme());
+        const bool programPage = isMainFrame && !m_programPage.isEmpty()
+            && url.adjusted(QUrl::RemoveFragment) == m_programPage.adjusted(QUrl::RemoveFragment);
+        if (local && type != NavigationTypeTyped && !programPage) {
+            Q_EMIT navigationRefused(url);
+            return false;
+        }
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    }
     // The program's own loads are typed navigations; a page cannot start one. Frames inside the page load
     // their documents, but neither a link nor a form moves them on.
     const bool accepted = isMainFrame ? type == NavigationTypeTyped
@@ -88,8 +114,8 @@ namespace {
 // The direct load sends the page as a percent-encoded data URL, which the engine refuses past 2 MB.
 constexpr qsizetype kDirectLoadLimit = 2 * 1024 * 1024 - 4096;
 
-// Refuses requests that hand a local file's content to a script: fetch, XMLHttpRequest, workers, pings,
-// prefetches. The document's own images, style sheets, fonts, scripts, media and frames still load.
+// Every view's first guard (the browser role adds its own, stricter one, BrowserRequestGuard): refuses the
+// requests that hand a local file's content to a script: fetch, XMLHttpRequest, workers, pings, prefetches.
 class LocalFileReadGuard : public QWebEngineUrlRequestInterceptor {
 public:
     void interceptRequest(QWebEngineUrlRequestInfo &info) override
@@ -120,6 +146,140 @@ void guardLocalFiles(QWebEngineProfile *profile)
     if (guarded != profile) {
         profile->setUrlRequestInterceptor(&guard);
         guarded = profile;
+    }
+}
+
+// ---- the browser role's pages ----
+//
+// A page of the browser role is served under an address of its own, zovezur-page://<host>/<path>, with a
+// new host for every load: its origin is never a local file's, nor an earlier page's. Relative references
+// resolve against the path, which is the page file's own (or the folder of a text page), and the guard
+// below turns each reference of a subresource kind into the local file it names. A local file answers
+// such a request as another origin: the page shows it, but no script reads its bytes, pixels, rules or
+// error texts. Fonts, which the engine takes from another origin only with that origin's consent, are
+// served under the page's own origin; their bytes reach no script either.
+
+const char kPageScheme[] = "zovezur-page";
+
+// A view's private folder: this prefix, the process id, "-" and a unique part.
+const char kPrivateFolderPrefix[] = "zovezur-view-";
+
+// The engine takes new schemes only before it starts.
+[[maybe_unused]] const bool kPageSchemeRegistered = [] {
+    QWebEngineUrlScheme scheme(kPageScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    // Its pages may show local files (as another origin); nothing else about it is special.
+    scheme.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(scheme);
+    return true;
+}();
+
+struct ServedPage {
+    QString path;     // the path of the page's address
+    QByteArray bytes; // the page, unless it is read from the file at path
+    bool fromFile = false;
+    bool localFiles = false; // its references may reach local files
+};
+
+// The pages being served, by host. Both the guard and the handler run on the user-interface thread.
+QHash<QString, ServedPage> &servedPages()
+{
+    static QHash<QString, ServedPage> pages;
+    return pages;
+}
+
+// The kinds of local file a page may show, each recognised by its name.
+enum class LocalKind { None, Image, Style, Script, Font, Media };
+
+LocalKind kindOfFile(const QString &path)
+{
+    static const QHash<QString, LocalKind> kinds = [] {
+        QHash<QString, LocalKind> k;
+        for (const char *ext : {"png", "apng", "jpg", "jpeg", "jpe", "jfif", "pjpeg", "pjp", "gif", "webp", "avif",
+                                "bmp", "ico", "cur", "svg", "svgz", "tif", "tiff", "xbm"})
+            k.insert(QLatin1String(ext), LocalKind::Image);
+        k.insert(QStringLiteral("css"), LocalKind::Style);
+        for (const char *ext : {"js", "mjs", "cjs"})
+            k.insert(QLatin1String(ext), LocalKind::Script);
+        for (const char *ext : {"woff", "woff2", "ttf", "otf", "eot", "ttc", "sfnt"})
+            k.insert(QLatin1String(ext), LocalKind::Font);
+        for (const char *ext : {"mp4", "m4v", "m4a", "webm", "weba", "ogg", "ogv", "oga", "opus", "mp3", "wav",
+                                "flac", "aac", "mov", "mkv", "3gp"})
+            k.insert(QLatin1String(ext), LocalKind::Media);
+        return k;
+    }();
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot <= slash + 1)
+        return LocalKind::None;
+    return kinds.value(path.sliced(dot + 1).toLower(), LocalKind::None);
+}
+
+LocalKind kindOfRequest(QWebEngineUrlRequestInfo::ResourceType type)
+{
+    switch (type) {
+    case QWebEngineUrlRequestInfo::ResourceTypeImage: return LocalKind::Image;
+    case QWebEngineUrlRequestInfo::ResourceTypeStylesheet: return LocalKind::Style;
+    case QWebEngineUrlRequestInfo::ResourceTypeScript: return LocalKind::Script;
+    case QWebEngineUrlRequestInfo::ResourceTypeFontResource: return LocalKind::Font;
+    case QWebEngineUrlRequestInfo::ResourceTypeMedia: return LocalKind::Media;
+    default: return LocalKind::None;
+    }
+}
+
+QUrl servedUrl(const QString &host, const QString &path)
+{
+    QUrl url;
+    url.setScheme(QLatin1String(kPageScheme));
+    url.setHost(host);
+    url.setPath(path, QUrl::DecodedMode);
+    return url;
+}
+
+// Answers the served pages, and the fonts they name; nothing else.
+class PageSchemeHandler : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob *job) override
+    {
+        const QUrl url = job->requestUrl();
+        const auto page = servedPages().constFind(url.host());
+        if (job->requestMethod() != "GET" || page == servedPages().constEnd()) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        const QString path = url.path(QUrl::FullyDecoded);
+        QByteArray mime;
+        QByteArray bytes;
+        if (path == page->path && !page->fromFile) {
+            mime = "text/html";
+            bytes = page->bytes;
+        } else if (path == page->path || (page->localFiles && kindOfFile(path) == LocalKind::Font)) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) {
+                job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+                return;
+            }
+            bytes = file.readAll();
+            mime = path == page->path ? QByteArray("text/html")
+                                      : QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name().toUtf8();
+        } else {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto *device = new QBuffer(job);
+        device->setData(bytes);
+        device->open(QIODevice::ReadOnly);
+        job->reply(mime, device);
+    }
+};
+
+void serveProgramPages(QWebEngineProfile *profile)
+{
+    static QWebEngineProfile *served = nullptr;
+    if (served != profile && !profile->urlSchemeHandler(kPageScheme)) {
+        profile->installUrlSchemeHandler(kPageScheme, new PageSchemeHandler(profile));
+        served = profile;
     }
 }
 
@@ -180,19 +340,58 @@ int &evaluationDepth()
 }
 } // namespace
 
+// The browser role's guard over every request of its page: the program's page, the web, and the local
+// files of the kinds a page shows, each as another origin; nothing else local.
+class BrowserRequestGuard : public QWebEngineUrlRequestInterceptor {
+public:
+    explicit BrowserRequestGuard(WebView *view) : m_view(view) {}
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        const QUrl url = info.requestUrl();
+        const bool served = url.scheme() == QLatin1String(kPageScheme);
+        if (!served && !url.isLocalFile())
+            return; // the web, and what the page makes itself (data, blob)
+        const auto page = servedPages().constFind(m_view->m_servedHost);
+        const bool current = page != servedPages().constEnd();
+        const QString path = url.path(QUrl::FullyDecoded);
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame) {
+            // The program's page only: a page never moves itself to a local file or another served page.
+            info.block(!(served && current && url.host() == m_view->m_servedHost && path == page->path));
+            return;
+        }
+        const LocalKind kind = kindOfRequest(info.resourceType());
+        if (!current || !page->localFiles || kind == LocalKind::None || kindOfFile(path) != kind
+            || (served && url.host() != m_view->m_servedHost)) {
+            info.block(true);
+            return;
+        }
+        if (kind == LocalKind::Font) {
+            if (!served)
+                info.redirect(servedUrl(m_view->m_servedHost, path));
+        } else if (served) {
+            info.redirect(QUrl::fromLocalFile(path));
+        }
+    }
+
+private:
+    WebView *m_view;
+};
+
+const char *WebView::pageScheme()
+{
+    return kPageScheme;
+}
+
 WebView::WebView(QWidget *parent) : QWebEngineView(parent)
 {
     m_page = new WebPage(this);
     setPage(m_page);
 
     guardLocalFiles(m_page->profile());
+    serveProgramPages(m_page->profile());
+    m_guard = std::make_unique<BrowserRequestGuard>(this);
     QWebEngineSettings *s = m_page->settings();
-    // Documents are local files that refer to their images, style sheets, fonts and scripts beside them
-    // (without this the engine loads none of them); a document's script still cannot read a local file,
-    // since the profile's guard refuses those requests.
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    // Pages often load style sheets or fonts from the web; they must render as in a browser.
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     // A failed load must stay failed: an engine error page would look like a document to the program.
     s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     // A document's scripts may not open windows behind the editor's back.
@@ -203,6 +402,11 @@ WebView::WebView(QWidget *parent) : QWebEngineView(parent)
     // edit actions.
     s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
     s->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+
+    // Once the program's next page has started loading, the page it replaces has been left.
+    connect(m_page, &QWebEnginePage::loadStarted, this, [this] { m_page->setProgramLoadPending(false); });
+
+    setRole(Role::Browser);
 
     // A page whose process ended (crashed or was killed) will not finish its load nor answer a script.
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
@@ -233,6 +437,7 @@ WebView::WebView(QWidget *parent) : QWebEngineView(parent)
 
 void WebView::finishLoad(bool succeeded)
 {
+    m_page->setProgramLoadPending(false);
     m_lastLoadOk = succeeded;
     m_loading = false;
     Q_EMIT pageLoaded(succeeded);
@@ -274,7 +479,15 @@ void WebView::setRole(Role role)
     const bool editor = role == Role::Editor;
     // The editor shows the document without running any of its scripts (elements, inline handlers,
     // javascript: addresses); the program's own scripts run in their own world all the same.
-    m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, !editor);
+    QWebEngineSettings *s = m_page->settings();
+    s->setAttribute(QWebEngineSettings::JavascriptEnabled, !editor);
+    // The editor's pages are local files that show their images, style sheets, fonts, scripts and media
+    // beside them and on the web (without these the engine loads none of them); its document runs no
+    // script to read them. The browser's pages are never local files (see BrowserRequestGuard), so a local
+    // page's powers stay off there: a local file that came to be shown in it would read no other file.
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, editor);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, editor);
+    m_page->setUrlRequestInterceptor(editor ? nullptr : m_guard.get());
     m_page->setFollowsOnlyProgramLoads(editor);
     if (editor)
         setPageScript(QStringLiteral("zovezur-body-record"), QString::fromUtf8(kBodyRecordScript));
@@ -298,8 +511,33 @@ void WebView::setPageScript(const QString &name, const QString &js)
     scripts.insert(script);
 }
 
+void WebView::removeAbandonedPrivateFolders(const QString &tempFolder)
+{
+    const QString prefix = QLatin1String(kPrivateFolderPrefix);
+    const QFileInfoList entries = QDir(tempFolder).entryInfoList(
+        {prefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        const QString rest = entry.fileName().mid(prefix.size());
+        const qsizetype dash = rest.indexOf(QLatin1Char('-'));
+        bool isNumber = false;
+        const qint64 pid = rest.left(dash).toLongLong(&isNumber);
+        // Only a folder named as the program names them, of this user's, whose process is gone.
+        if (dash <= 0 || !isNumber || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || entry.ownerId() != ::geteuid())
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)
+            continue; // its process still runs
+        const QFileInfo now(entry.absoluteFilePath());
+        if (now.isSymLink() || !now.isDir())
+            continue;
+        if (!QDir(now.absoluteFilePath()).removeRecursively())
+            qDebug().noquote() << "Could not remove" << QDir::toNativeSeparators(now.absoluteFilePath());
+    }
+}
+
 WebView::~WebView()
 {
+    m_page->setUrlRequestInterceptor(nullptr);
+    stopServing();
     removeLargeTextFile();
     if (!m_privateFolder.isEmpty())
         QDir(m_privateFolder).removeRecursively();
@@ -307,6 +545,7 @@ WebView::~WebView()
 
 void WebView::beginLoad(const QUrl &url, const QUrl &base)
 {
+    m_page->setProgramLoadPending(true);
     m_loading = true;
     ++m_loadGeneration;
     m_loadingUrl = url;
@@ -321,9 +560,35 @@ void WebView::removeLargeTextFile()
     }
 }
 
+void WebView::stopServing()
+{
+    if (!m_servedHost.isEmpty()) {
+        servedPages().remove(m_servedHost);
+        m_servedHost.clear();
+    }
+}
+
+void WebView::loadServedPage(const QString &path, const QByteArray &bytes, bool fromFile, bool localFiles)
+{
+    stopServing();
+    static quint64 count = 0;
+    m_servedHost = QStringLiteral("p%1x%2").arg(++count).arg(QRandomGenerator::global()->generate64(), 16, 16,
+                                                                QLatin1Char('0'));
+    servedPages().insert(m_servedHost, ServedPage{path, bytes, fromFile, localFiles});
+    const QUrl url = servedUrl(m_servedHost, path);
+    m_page->setProgramPage(url);
+    beginLoad(url);
+    m_page->load(url);
+}
+
 void WebView::loadFile(const QString &path)
 {
-    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (m_role == Role::Browser) {
+        loadServedPage(absolute, QByteArray(), true, true);
+        return;
+    }
+    const QUrl url = QUrl::fromLocalFile(absolute);
     beginLoad(url);
     m_page->load(url);
 }
@@ -331,6 +596,17 @@ void WebView::loadFile(const QString &path)
 void WebView::loadText(const QString &html, const QString &baseFolder, QFileDevice::Permissions permissions)
 {
     const QByteArray utf8 = html.toUtf8();
+    if (m_role == Role::Browser) {
+        // Handed over whole, whatever its size; a byte order mark makes the engine read it as UTF-8
+        // whatever charset the page declares.
+        removeLargeTextFile();
+        const QString name = m_largeTextPrefix + QString::number(microsecondClock()) + QStringLiteral(".html");
+        const QString folder = baseFolder.isEmpty() ? QString() : QDir(baseFolder).absolutePath();
+        const QString path = folder.isEmpty() ? QLatin1Char('/') + name : QDir(folder).filePath(name);
+        loadServedPage(path, html.startsWith(QChar(0xFEFF)) ? utf8 : QByteArray("\xEF\xBB\xBF") + utf8, false,
+                       !folder.isEmpty());
+        return;
+    }
     QUrl base;
     if (!baseFolder.isEmpty())
         base = QUrl::fromLocalFile(QDir(baseFolder).absolutePath() + QLatin1Char('/'));
@@ -345,7 +621,9 @@ void WebView::loadText(const QString &html, const QString &baseFolder, QFileDevi
     QString folder = baseFolder;
     if (folder.isEmpty()) {
         if (m_privateFolder.isEmpty()) {
-            QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/zovezur-view-XXXXXX"));
+            // Named after this process, so that a later start can tell it was left behind.
+            QTemporaryDir dir(QDir::tempPath() + QLatin1Char('/') + QLatin1String(kPrivateFolderPrefix)
+                              + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX"));
             if (!dir.isValid())
                 throw AppError(QStringLiteral("No private folder for the page: ") + dir.errorString());
             dir.setAutoRemove(false);

@@ -5,6 +5,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+#include <memory>
 #include <optional>
 
 // The page behind both web views. Its own dialogs (alert, confirm, prompt, file choosers) go through
@@ -17,6 +18,12 @@ public:
     // An editor's page follows no navigation of its own: only the loads the program starts replace it, and
     // links, forms, refreshes and history steps inside it go nowhere.
     void setFollowsOnlyProgramLoads(bool on) { m_onlyProgramLoads = on; }
+    // A browser's page never moves itself to a local file, nor to another of the program's served pages:
+    // only to the program's page (a part of it) and to the web.
+    void setProgramPage(const QUrl &page) { m_programPage = page; }
+    // The program is replacing the page: the page cannot keep it (its leave-page question is answered
+    // "leave" without asking anyone). Ends once the new load has started.
+    void setProgramLoadPending(bool pending) { m_programLoadPending = pending; }
 
 Q_SIGNALS:
     // A navigation the page started was refused.
@@ -36,6 +43,8 @@ protected:
 
 private:
     bool m_onlyProgramLoads = false;
+    bool m_programLoadPending = false;
+    QUrl m_programPage;
 };
 
 // What a script evaluated in the page answered.
@@ -66,16 +75,24 @@ struct BodyChanges {
     QString middle;
 };
 
+class BrowserRequestGuard;
+
 // The program's web view. Every script of the program runs in a script world of its own, apart from the
 // document's scripts: they never see each other's names. Neither role lets a document's script read the
-// clipboard or, by fetch or XMLHttpRequest, local files.
+// clipboard or local files.
 class WebView : public QWebEngineView {
     Q_OBJECT
 public:
     enum class Role {
-        Browser, // shows the page as a browser would: the document's scripts run
-        Editor,  // runs none of the document's scripts, follows only the program's loads, and records the
-                 // body of each page before it can be edited
+        // Shows the page as a browser shows a local file, never more: the document's scripts run, but
+        // the page has an origin of its own for each load, apart from every local file, so no script
+        // reads one (by frame, object, canvas, fetch, XMLHttpRequest, worker or error text). Its images,
+        // style sheets, scripts and media come from the files they name, if those are of their kind (by
+        // name: "x.png" for an image); fonts likewise; local frames and objects are not shown. The page
+        // moves to no local file. Text loaded without a folder reaches no local file at all.
+        Browser,
+        Editor, // runs none of the document's scripts, follows only the program's loads, and records the
+                // body of each page before it can be edited
     };
 
     explicit WebView(QWidget *parent = nullptr);
@@ -92,10 +109,11 @@ public:
 
     // Loads a page from a file.
     void loadFile(const QString &path);
-    // Loads text as a page. baseFolder (may be empty) resolves relative links. Text too large for the
-    // engine's direct load goes through a file (named with the large-text prefix, removed on the next
-    // load): in baseFolder when given, else in a private temporary folder; a new file with the given
-    // permission bits. Throws AppError, with nothing loaded, when that file cannot be written.
+    // Loads text as a page. baseFolder (may be empty) resolves relative links. The browser hands the text
+    // to the page as it is. For the editor, text too large for the engine's direct load goes through a
+    // file (named with the large-text prefix, removed on the next load): in baseFolder when given, else in a
+    // private temporary folder; a new file with the given permission bits. Throws AppError, with nothing
+    // loaded, when that file cannot be written.
     void loadText(const QString &html, const QString &baseFolder = QString(),
                   QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     void setLargeTextFilePrefix(const QString &prefix) { m_largeTextPrefix = prefix; }
@@ -132,6 +150,13 @@ public:
     // After a successful copy: the body returned by the last bodyChanges() becomes the recorded one.
     void acceptBodyChanges();
 
+    // The scheme of the pages the browser role shows.
+    static const char *pageScheme();
+    // Removes the private folders that views of processes no longer running left in tempFolder (a process
+    // that was killed leaves its own). Folders of running processes, of other users, links and anything
+    // named otherwise stay.
+    static void removeAbandonedPrivateFolders(const QString &tempFolder);
+
     // The world every program script runs in.
     static constexpr quint32 programWorld() { return QWebEngineScript::ApplicationWorld; }
     // The wrapping applied to every script: its own function scope, so it leaves no globals. Text goes
@@ -142,7 +167,11 @@ Q_SIGNALS:
     void pageLoaded(bool ok);
 
 private:
+    friend class BrowserRequestGuard;
     void beginLoad(const QUrl &url, const QUrl &base = QUrl());
+    // Browser role: shows a page served under an origin of its own, from the file at path or from bytes.
+    void loadServedPage(const QString &path, const QByteArray &bytes, bool fromFile, bool localFiles);
+    void stopServing();
     void finishLoad(bool succeeded);
     // Asks the page whether it holds the awaited load's document, complete; asks again until it does.
     void confirmLoadFromPage(quint64 generation);
@@ -160,4 +189,6 @@ private:
     QString m_largeTextFile;
     QString m_largeTextPrefix = QStringLiteral("page_");
     QString m_privateFolder;
+    QString m_servedHost; // the origin of the page served now (browser role)
+    std::unique_ptr<BrowserRequestGuard> m_guard;
 };

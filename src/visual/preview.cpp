@@ -5,10 +5,19 @@
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
 #include "visual/temp_pages.h"
+#include "visual/view_switching.h"
 
 #include <QFileInfo>
 
 void UpdatePreview(winMain &w)
+{
+    if (shownView(w) == View::Preview)
+        LoadPreview(w);
+    else
+        w.previewView().loadText(QString());
+}
+
+void LoadPreview(winMain &w)
 {
     const QString text = w.sourceEditor().documentText();
     WebView &view = w.previewView();

@@ -148,7 +148,9 @@ void tabPane_SelectionChanged(winMain &w)
     // blank editable page, so nothing of an earlier page can reach the document.
     if (view == View::Visual && last != View::Visual)
         LoadHTMLIntoWYSIWYG(w);
-    if (view == View::Preview)
+    // Entering the preview shows the document there; leaving it empties the preview, so the document's
+    // scripts run only while they are seen.
+    if (view == View::Preview || last == View::Preview)
         UpdatePreview(w);
     UpdateWindowTitle(w);
     w.lastTabIndex = index;

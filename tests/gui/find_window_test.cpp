@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
@@ -388,6 +389,89 @@ TEST_F(FindTest, ReplaceAllWritesWhatTheEditorsReplacementWrites)
     }
 }
 
+TEST_F(FindTest, RegularExpressionsMatchWholeCharacters)
+{
+    FindWindow &fw = open(QStringLiteral("aéb x😀b"), QStringLiteral(".b"));
+    fw.CheckRegEx()->setChecked(true);
+    EXPECT_EQ(walk(), (QList<Selection>{{1, 3}, {5, 8}})) << "é, and an emoji of two UTF-16 units";
+    fw.FindField()->setText(QStringLiteral("[^a]"));
+    fw.NextPos = 0;
+    EXPECT_EQ(walk(), (QList<Selection>{{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 7}, {7, 8}}));
+    // A group of whole characters goes into the replacement.
+    fw.FindField()->setText(QStringLiteral("\\(.\\)b"));
+    fw.ReplaceField()->setText(QStringLiteral("[\\1]"));
+    press(fw.ReplaceAllButton());
+    EXPECT_EQ(editor->documentText(), QStringLiteral("a[é] x[😀]"));
+    // Without Match Case, letters of any script fold.
+    editor->loadDocumentText(QStringLiteral("Été été"));
+    fw.FindField()->setText(QStringLiteral("é.é"));
+    fw.NextPos = 0;
+    EXPECT_EQ(walk(), (QList<Selection>{{0, 3}, {4, 7}}));
+}
+
+// On ASCII text, where bytes are characters, the regular expressions find what the editor's own find, in
+// its syntax: random expressions over random lines, every match of a walk and its first group. Left out
+// are the editor's own faults: it never tries an empty match at the end of a line, its "?" after a set or
+// class repeats like "*", its "*?" and "+?" take more than they need at the end of an expression, and its
+// "\<" and "\>" take the place a search starts from for the start of a line.
+TEST(EditorSearch, RegularExpressionsFindWhatTheEditorsOwnFindOnAsciiText)
+{
+    SourceEditor editor;
+    const QStringList singles = {"a", "b", "_", " ", ".", "\\.", "\\x61", "1", "(", "|"};
+    const QStringList sets = {"[ab]", "[^a]", "[a-c_]", "[]a]", "\\w", "\\W", "\\d", "\\s", "\\S"};
+    const QStringList texts = {"ab a_b  aab\nb1 (a|b)\r\nabc.a", "aaa bbb\n\n_a1_ ab", "a\rb\r\n(ab)(ab) x"};
+    QRandomGenerator rng(6);
+    const auto pick = [&rng](const QStringList &from) { return from.at(rng.bounded(int(from.size()))); };
+    int compared = 0;
+    for (int round = 0; round < 1500; ++round) {
+        QString pattern = rng.bounded(5) == 0 ? QStringLiteral("^") : QString();
+        const int atomCount = rng.bounded(1, 5);
+        const int group = rng.bounded(-1, atomCount);
+        for (int k = 0; k < atomCount; ++k) {
+            if (k == group)
+                pattern += QStringLiteral("\\(");
+            const bool single = rng.bounded(2) == 0;
+            pattern += single ? pick(singles) + pick({"", "", "*", "+", "?"}) : pick(sets) + pick({"", "", "*", "+"});
+            if (k == group)
+                pattern += QStringLiteral("\\)") + (rng.bounded(3) == 0 ? QStringLiteral("\\1") : QString());
+        }
+        if (rng.bounded(5) == 0)
+            pattern += QLatin1Char('$');
+        const QString text = pick(texts);
+        editor.loadDocumentText(text);
+        const QByteArray utf8 = pattern.toUtf8();
+        const long length = editor.byteLength();
+        const QByteArrayView bytes = editor.bytesFrom(0);
+        const auto atLineEnd = [&](long p) { return p == length || bytes[p] == '\n' || bytes[p] == '\r'; };
+
+        QList<QPair<long, long>> ours, theirs;
+        QList<QByteArray> ourGroups, theirGroups;
+        EditorSearch search(editor, pattern, EditorSearch::RegularExpression | EditorSearch::MatchCase);
+        for (long from = 0; const auto r = search.next(from);) {
+            if (!(r->isEmpty() && atLineEnd(r->start))) {
+                ours.append({r->start, r->end});
+                ourGroups.append(*search.replacementFor(QStringLiteral("\\1")));
+            }
+            from = search.resumeAfter(*r);
+        }
+        for (long from = 0; from <= length;) {
+            const auto r = editor.searchRange(utf8, int(EditorSearch::RegularExpression | EditorSearch::MatchCase), from, length);
+            if (!r)
+                break;
+            if (!(r->isEmpty() && atLineEnd(r->start))) {
+                theirs.append({r->start, r->end});
+                theirGroups.append(editor.searchTag(1));
+            }
+            from = r->isEmpty() ? (r->start < length ? editor.positionAfter(r->start) : length + 1) : r->end;
+        }
+        const QString where = pattern + QStringLiteral(" in ") + QString(text).replace(QLatin1Char('\n'), QLatin1String("\\n")).replace(QLatin1Char('\r'), QLatin1String("\\r"));
+        EXPECT_EQ(ours, theirs) << where.toStdString();
+        EXPECT_EQ(ourGroups, theirGroups) << where.toStdString();
+        compared += int(theirs.size());
+    }
+    EXPECT_GT(compared, 3000) << "the random expressions find enough to compare";
+}
+
 TEST_F(FindTest, EmptyMatchesMoveTheSearchOnACharacter)
 {
     FindWindow &fw = open(QStringLiteral("a\nb\n\nc"), QStringLiteral("^"));
@@ -406,7 +490,10 @@ TEST_F(FindTest, EmptyMatchesMoveTheSearchOnACharacter)
     editor->loadDocumentText(QStringLiteral("xab"));
     fw.FindField()->setText(QStringLiteral("x*"));
     fw.NextPos = 0;
-    EXPECT_EQ(walk(), (QList<Selection>{{0, 1}, {1, 1}, {2, 2}})) << "the editor finds no empty match at the end";
+    EXPECT_EQ(walk(), (QList<Selection>{{0, 1}, {1, 1}, {2, 2}, {3, 3}})) << "an empty match at the very end too";
+    fw.ReplaceField()->setText(QStringLiteral("-"));
+    press(fw.ReplaceAllButton());
+    EXPECT_EQ(editor->documentText(), QStringLiteral("--a-b-"));
 
     // Replace on an empty match with nothing moves on too.
     editor->loadDocumentText(QStringLiteral("ab"));
@@ -548,3 +635,4 @@ TEST_F(FindTest, ReplaceAllOnTenMegabytesIsOneUndoStep)
 }
 
 } // namespace
+

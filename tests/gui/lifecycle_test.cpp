@@ -310,6 +310,28 @@ TEST_F(Lifecycle, ANamedPipeOnTheCommandLineOrInPlaceOfTheFileIsNeverWaitedOn)
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - page.html   [Edit]  *"));
 }
 
+TEST_F(Lifecycle, SaveWritesOverNothingButARegularFile)
+{
+    const QString path = writeDoc(QStringLiteral("page.html"), "<p>x</p>");
+    winMain &w = openFile(path);
+    editor()->append(QStringLiteral(" edited"));
+    // The document's path has since become a link to a named pipe.
+    const QString pipe = docPath(QStringLiteral("pipe"));
+    testsupport::NamedPipe fifo(pipe);
+    ASSERT_TRUE(fifo.made());
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::link(pipe, path));
+    prompts->expect(QStringLiteral("message"));
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
+    EXPECT_EQ(prompts->messages(),
+              QStringList{QStringLiteral("Error saving file: \"page.html\" is not a regular file; it was not replaced.")});
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - page.html   [Edit]  *"));
+}
+
 TEST_F(Lifecycle, LegacyAndBinaryPagesSurviveLoadAndSaveByteForByte)
 {
     QByteArray all;
@@ -423,9 +445,11 @@ TEST_F(Lifecycle, MarkdownLineEndsDoNotMatterAndTheEditTabIsShown)
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - lf.md   [Edit]  *"));
     EXPECT_TRUE(HasUnsavedChanges(w));
     EXPECT_TRUE(HasUnsavedChangesQuick(w));
-    // The preview page goes beside the Markdown file.
-    EXPECT_EQ(QFileInfo(w.previewTempPage().path()).absolutePath(), QFileInfo(lf).absolutePath());
+    // The preview page goes beside the Markdown file, once the Preview tab is shown.
     EXPECT_EQ(readBytes(lf), QByteArray("# Head\n\n* one\n* two\n\n```\ncode\n```\n"));
+    w.tabPane()->setSelectedIndex(2);
+    EXPECT_EQ(QFileInfo(w.previewTempPage().path()).absolutePath(), QFileInfo(lf).absolutePath());
+    w.tabPane()->setSelectedIndex(0);
 
     load(w, crlf);
     EXPECT_EQ(text(), page);
@@ -659,6 +683,8 @@ TEST_F(Lifecycle, CleanupRemovesOnlyMatchingRegularFilesOfTheDocumentsFolder)
     ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/temp_wysiwyg_dir.html")));
 
     winMain &w = openFile(doc);
+    w.tabPane()->setSelectedIndex(2); // writes a preview page
+    w.tabPane()->setSelectedIndex(0);
     CleanupTempFiles(w);
     QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     // Only names of the form the pages are written under: a prefix, the clock's digits and ".html".
@@ -691,6 +717,8 @@ TEST_F(Lifecycle, TheOpenDocumentIsNeverSweptAwayWhateverItsName)
     const QString page = folder + QStringLiteral("/page.html");
     writeBytes(page, "<p>x</p>");
     winMain &w = openFile(page);
+    w.tabPane()->setSelectedIndex(2); // writes a preview page
+    w.tabPane()->setSelectedIndex(0);
     const QString asPage = QDir::fromNativeSeparators(w.previewTempPage().path());
     ASSERT_TRUE(IsTempPageName(QFileInfo(asPage).fileName()));
     editor()->loadDocumentText(QStringLiteral("<p>kept</p>"));

@@ -68,8 +68,6 @@ TEST_F(WindowTest, MessageBoxesShowPlainTextOverTheMainWindow)
         {"message", [&] { qt.message(report); }},
         {"question", [&] { qt.question(report); }},
         {"save prompt", [&] { qt.savePrompt(report, QStringLiteral("Your changes will be lost if you don't save them.")); }},
-        {"page alert", [&] { qt.pageAlert(report); }},
-        {"page confirm", [&] { qt.pageConfirm(report); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -81,6 +79,37 @@ TEST_F(WindowTest, MessageBoxesShowPlainTextOverTheMainWindow)
     }
     // A question (building files from elsewhere into an export) is agreed to only by choosing Yes.
     EXPECT_EQ(watchMessageBox([&] { qt.question(report); }).defaultButton, QMessageBox::No);
+
+    // A page's message is shown beside the window without waiting; its questions are answered Cancel at
+    // once, with nothing shown.
+    const auto shown = [] {
+        QList<QMessageBox *> boxes;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(top); box && box->isVisible())
+                boxes.append(box);
+        return boxes;
+    };
+    qt.pageAlert(report);
+    ASSERT_EQ(shown().size(), 1);
+    QMessageBox *alert = shown().first();
+    EXPECT_EQ(alert->textFormat(), Qt::PlainText);
+    EXPECT_EQ(alert->text(), report);
+    EXPECT_EQ(alert->parentWidget(), &w);
+    EXPECT_FALSE(alert->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(qt.pageConfirm(report));
+    EXPECT_EQ(qt.pagePrompt(report, QStringLiteral("default")), std::nullopt);
+    EXPECT_EQ(shown().size(), 1);
+    // A few at a time: those beyond are dropped while they are shown.
+    for (int i = 0; i < 10; ++i)
+        qt.pageAlert(QString::number(i));
+    EXPECT_EQ(shown().size(), QtPrompts::kMaxPageMessages);
+    alert->close();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shown().size() == QtPrompts::kMaxPageMessages - 1; }));
+    qt.pageAlert(QStringLiteral("next"));
+    EXPECT_EQ(shown().size(), QtPrompts::kMaxPageMessages);
+    for (QMessageBox *box : shown())
+        box->close();
 }
 
 } // namespace

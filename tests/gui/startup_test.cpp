@@ -71,7 +71,9 @@ TEST_F(WindowTest, LoadsTheFileNamedOnTheCommandLine)
     EXPECT_EQ(w.document().currentFile, QDir::toNativeSeparators(path));
     EXPECT_EQ(w.document().currentFileName, QStringLiteral("my \"page\" é.html"));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - my \"page\" é.html   [Edit]"));
-    // The preview shows the document through a temporary page beside it.
+    // The preview runs the document only once its tab is shown, through a temporary page beside it.
+    EXPECT_TRUE(w.previewTempPage().path().isEmpty());
+    w.tabPane()->setSelectedIndex(2);
     EXPECT_TRUE(w.previewTempPage().path().contains(QStringLiteral("temp_preview_")));
     EXPECT_EQ(QFileInfo(w.previewTempPage().path()).absolutePath(), QFileInfo(path).absolutePath());
 }

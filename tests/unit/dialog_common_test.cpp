@@ -7,6 +7,7 @@
 #include "dialogs/common/tag_attributes.h"
 #include "support/test_support.h"
 
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -151,6 +152,107 @@ TEST(TagAttributes, FindsTheEndOfAStartTagOutsideQuotes)
     EXPECT_EQ(startTagEnd(u"x <b>", 2), 4);
 }
 
+TEST(TagAttributes, ReadsAttributesWrittenWithNoSpaceBetween)
+{
+    const struct {
+        const char16_t *tag;
+        QStringList names, values;
+    } cases[] = {
+        {u"<a target=\"_blank\"href=\"x.html\">", {"target", "href"}, {"_blank", "x.html"}},
+        {u"<a href='a'title=\"b\"class=c>", {"href", "title", "class"}, {"a", "b", "c"}},
+        {u"<img src=\"a.png\"alt=\"\"/>", {"src", "alt"}, {"a.png", ""}},
+        {u"<a/href=\"x\"/target=\"y\">", {"href", "target"}, {"x", "y"}},
+        {u"<a href=x/title=y>", {"href"}, {"x/title=y"}}, // an unquoted value runs to white space
+    };
+    for (const auto &c : cases) {
+        const QString tag = QString::fromUtf16(c.tag);
+        QStringList names, values;
+        for (const NamedTagAttribute &a : startTagAttributes(tag)) {
+            names << a.name;
+            values << a.attribute.value;
+        }
+        EXPECT_EQ(names, c.names) << tag.toStdString();
+        EXPECT_EQ(values, c.values) << tag.toStdString();
+    }
+}
+
+// Random start tags, their attributes written in every quoting style, with and without white space or
+// "/" between them: every attribute reads back as written, and removing any one leaves the others whole.
+TEST(TagAttributes, RandomTagsReadBackAndLoseOnlyTheRemovedAttribute)
+{
+    const QStringList names = {"href", "target", "title", "class", "data-x", "alt", "id", "disabled"};
+    const QStringList quotedValues = {"x.html", "a > b", "", "é 😀", "it's", "say \"hi\"", "a=b", "/"};
+    QRandomGenerator rng(35);
+    const auto pick = [&rng](const QStringList &from) { return from.at(rng.bounded(int(from.size()))); };
+    for (int round = 0; round < 3000; ++round) {
+        struct Written {
+            QString name, value;
+            bool hasValue;
+        };
+        QList<Written> written;
+        QString tag = QStringLiteral("<a");
+        bool spaceNeeded = true; // after the element's name or an unquoted value, or a name without value
+        bool lastUnquoted = false; // a "/" right after an unquoted value is part of it
+        QStringList unused = names;
+        const int count = rng.bounded(1, 5);
+        for (int k = 0; k < count; ++k) {
+            const QString name = unused.takeAt(rng.bounded(int(unused.size())));
+            const QStringList separators = spaceNeeded ? QStringList{" ", "\t", "\n  ", " / "} : QStringList{"", " ", "/", "\n"};
+            tag += pick(separators) + name;
+            const int form = rng.bounded(4); // 0 double-quoted, 1 single-quoted, 2 unquoted, 3 none
+            lastUnquoted = form == 2;
+            QString value;
+            if (form == 3) {
+                written.append({name, QString(), false});
+                spaceNeeded = true;
+                continue;
+            }
+            tag += rng.bounded(3) == 0 ? QStringLiteral(" = ") : QStringLiteral("=");
+            if (form == 2) {
+                value = pick({"plain", "x.html", "a/b", "é"});
+                tag += value;
+                spaceNeeded = true;
+            } else {
+                const QChar quote = form == 0 ? QLatin1Char('"') : QLatin1Char('\'');
+                do
+                    value = pick(quotedValues);
+                while (value.contains(quote));
+                tag += quote + value + quote;
+                spaceNeeded = false;
+            }
+            written.append({name, value, true});
+        }
+        tag += lastUnquoted ? pick({">", " >", " />"}) : pick({">", " >", "/>", " />"});
+
+        const auto readBack = [](const QString &text) {
+            QList<Written> read;
+            for (const NamedTagAttribute &a : startTagAttributes(text))
+                read.append({a.name, a.attribute.value, a.attribute.hasValue});
+            return read;
+        };
+        const auto same = [](const QList<Written> &a, const QList<Written> &b) {
+            if (a.size() != b.size())
+                return false;
+            for (qsizetype i = 0; i < a.size(); ++i)
+                if (a[i].name != b[i].name || a[i].value != b[i].value || a[i].hasValue != b[i].hasValue)
+                    return false;
+            return true;
+        };
+        ASSERT_TRUE(same(readBack(tag), written)) << tag.toStdString();
+        ASSERT_EQ(startTagEnd(tag), tag.size() - 1) << tag.toStdString();
+
+        const qsizetype gone = rng.bounded(int(written.size()));
+        const std::optional<TagAttribute> a = findAttribute(tag, written[gone].name);
+        ASSERT_TRUE(a) << tag.toStdString();
+        const TagTextEdit removal = attributeRemoval(tag, *a);
+        QString after = tag;
+        after.replace(removal.from, removal.to - removal.from, removal.replacement);
+        written.removeAt(gone);
+        ASSERT_TRUE(same(readBack(after), written)) << tag.toStdString() << " -> " << after.toStdString();
+        ASSERT_EQ(startTagEnd(after), after.size() - 1) << after.toStdString();
+    }
+}
+
 TEST(DocumentRelativePath, RelativeInsideTheDocumentsFolderTreeElseTheFullPath)
 {
     const struct {
@@ -169,6 +271,16 @@ TEST(DocumentRelativePath, RelativeInsideTheDocumentsFolderTreeElseTheFullPath)
         {"/page.html", "/pic.png", u"pic.png"},
         {"", "/site/pic.png", u"/site/pic.png"}, // never saved
         {"/site/page.html", "/site/é€.png", u"é€.png"},
+        // Names a browser would read as something else.
+        {"/site/page.html", "/site/..\\..\\x.png", u"..%5C..%5Cx.png"},
+        {"/site/page.html", "/site/notes:2024.html", u"notes%3A2024.html"},
+        {"/site/page.html", "/site/javascript:alert(1).html", u"javascript%3Aalert(1).html"},
+        {"/site/page.html", "/site/img/a:b.png", u"img/a:b.png"}, // after a "/" a colon is a colon
+        {"/site/page.html", "/site/ lead and trail .png ", u"%20lead and trail .png%20"},
+        {"/site/page.html", "/site/tab\there.png", u"tab%09here.png"},
+        {"/site/page.html", "/site/Tom & Jerry&amp;.png", u"Tom %26 Jerry%26amp;.png"},
+        {"/site/page.html", "/other/100% #1?.png", u"/other/100%25 %231%3F.png"},
+        {"", "/site/a#b.png", u"/site/a%23b.png"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(documentRelativePath(QString::fromUtf8(c.document), QString::fromUtf8(c.file)),

@@ -7,11 +7,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 using DocumentFile::Encoding;
 
@@ -109,6 +111,54 @@ TEST(DocumentFile, FailuresThrowWithAReasonAndLeaveTheOldFile)
         EXPECT_FALSE(e.message().isEmpty());
     }
     EXPECT_EQ(readBytes(file), QByteArray("old"));
+}
+
+TEST(DocumentFile, OnlyARegularFileIsWrittenOver)
+{
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("pipe"));
+    testsupport::NamedPipe fifo(pipe);
+    ASSERT_TRUE(fifo.made());
+    const QString real = dir.filePath(QStringLiteral("real.html"));
+    writeBytes(real, "old");
+    // What a document's path may have become since it was opened. (No system device here: a fault in the
+    // check must not cost the machine its /dev/null when the tests run as root.)
+    const struct {
+        const char *name;
+        QString target; // a link to it; empty: the pipe itself
+    } cases[] = {
+        {"pipe", QString()},
+        {"to-pipe.html", pipe},
+        {"to-folder.html", dir.path()},
+        {"to-nothing.html", dir.filePath(QStringLiteral("nothing.html"))},
+    };
+    for (const auto &c : cases) {
+        const QString path = dir.filePath(QLatin1String(c.name));
+        if (!c.target.isEmpty()) {
+            ASSERT_TRUE(QFile::link(c.target, path)) << c.name;
+        }
+        try {
+            DocumentFile::write(path, QStringLiteral("new"));
+            ADD_FAILURE() << "wrote " << c.name;
+        } catch (const AppError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("\"%1\" is not a regular file; it was not replaced.").arg(QLatin1String(c.name)));
+        }
+        EXPECT_EQ(QFileInfo(path).isSymLink(), !c.target.isEmpty()) << c.name;
+    }
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the pipe is still a pipe";
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("nothing.html"))));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"pipe", "real.html", "to-folder.html", "to-nothing.html", "to-pipe.html"}))
+        << "no file left beside";
+
+    // A link to a regular file writes the file it names, and stays a link.
+    const QString alias = dir.filePath(QStringLiteral("alias.html"));
+    ASSERT_TRUE(QFile::link(real, alias));
+    DocumentFile::write(alias, QStringLiteral("new"));
+    EXPECT_EQ(readBytes(real), QByteArray("new"));
+    EXPECT_TRUE(QFileInfo(alias).isSymLink());
 }
 
 TEST(DocumentFile, AWriteThatFailsPartWayKeepsTheOldFileAndGivesTheRealReason)

@@ -115,6 +115,95 @@ TEST(FindTextFolded, BrokenBytesNeverMatchAndLongSearchesStayLinear)
     EXPECT_EQ(found, (std::vector<ByteRange>{{400000 - 9999, 400001}}));
 }
 
+// The texts of every match of a regular expression, walked from the start of text.
+QStringList regexMatches(const QString &pattern, const QString &text, bool matchCase = true)
+{
+    const QByteArray bytes = text.toUtf8();
+    QStringList found;
+    for (const FindText::RegularExpression::Match &m : FindText::RegularExpression(pattern, matchCase).all(bytes))
+        found << QString::fromUtf8(bytes.mid(m.range.start, m.range.end - m.range.start));
+    return found;
+}
+
+TEST(FindTextRegex, MatchesWholeCharactersWithinALine)
+{
+    const struct {
+        const char *pattern, *text;
+        bool matchCase;
+        QStringList expected;
+    } cases[] = {
+        {".b", "aéb 😀b xb", true, {"éb", "😀b", "xb"}},
+        {"[^a]", "a😀é", true, {"😀", "é"}},
+        {"😀?x", "x 😀x", true, {"x", "😀x"}},
+        {"\\(é+\\)\\1", "ééé éé", true, {"éé", "éé"}},
+        {"É", "é É", false, {"é", "É"}},
+        {"É", "é É", true, {"É"}},
+        {"[à-ÿ]+", "ÀÉx", false, {"ÀÉ"}},
+        {"\\w+", "naïve café-au_lait", true, {"naïve", "café", "au_lait"}},
+        {"\\<é", "éa aé é", true, {"é", "é"}},
+        {"é\\>", "éa aé é", true, {"é", "é"}},
+        {"\\d\\s\\S", "1 x 2\té", true, {"1 x", "2\té"}},
+        {"^ab$", "ab\r\nab\nxab\rab", true, {"ab", "ab", "ab"}},
+        {"a.c", "a\nc a\r\nc", true, {}}, // no match holds a line break
+        {"\\x41\\t", "A\tB", true, {"A\t"}},
+        {"a+?", "aaa", true, {"a", "a", "a"}},
+        {"a*?b", "aab", true, {"aab"}},
+        {"(a|b)", "x(a|b)y", true, {"(a|b)"}}, // only the escaped forms are special
+        {"[]-]", "a]-", true, {"]", "-"}},
+        {"x^$y", "x^$y", true, {"x^$y"}}, // "^" and "$" anchor only first and last
+        {"*a", "*a", true, {"*a"}},       // a closure with nothing before it is itself
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(regexMatches(QString::fromUtf8(c.pattern), QString::fromUtf8(c.text), c.matchCase), c.expected)
+            << c.pattern << " in " << c.text;
+}
+
+TEST(FindTextRegex, EmptyMatchesAtEveryPlaceTheEndIncludedAndInvalidExpressionsNone)
+{
+    const auto walk = [](const char *pattern, const QByteArray &text) {
+        const FindText::RegularExpression re(QString::fromUtf8(pattern), true);
+        std::vector<ByteRange> found;
+        for (const auto &m : re.all(text))
+            found.push_back(m.range);
+        // next() walks the same way: on from a match's end, one character on from an empty one.
+        std::vector<ByteRange> walked;
+        for (qsizetype from = 0; const auto m = re.next(text, from);) {
+            walked.push_back(m->range);
+            if (m->range.end > m->range.start)
+                from = m->range.end;
+            else if (m->range.start >= text.size())
+                break;
+            else if (text.mid(m->range.start, 2) == "\r\n")
+                from = m->range.start + 2;
+            else {
+                const auto lead = static_cast<unsigned char>(text[m->range.start]);
+                from = m->range.start + (lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4);
+            }
+        }
+        EXPECT_EQ(found, walked) << pattern;
+        return found;
+    };
+    EXPECT_EQ(walk("x*", "abc"), (std::vector<ByteRange>{{0, 0}, {1, 1}, {2, 2}, {3, 3}}));
+    EXPECT_EQ(walk("x*", "é"), (std::vector<ByteRange>{{0, 0}, {2, 2}}));
+    EXPECT_EQ(walk("x*", ""), (std::vector<ByteRange>{{0, 0}}));
+    EXPECT_EQ(walk("$", "a\r\nb\n"), (std::vector<ByteRange>{{1, 1}, {4, 4}, {5, 5}}));
+    EXPECT_EQ(walk("^", "a\n\nb"), (std::vector<ByteRange>{{0, 0}, {2, 2}, {3, 3}}));
+    // A search from inside a line finds a line start only at the next line.
+    const FindText::RegularExpression start(QStringLiteral("^a"), true);
+    EXPECT_EQ(start.next("aa\na", 1)->range, (ByteRange{3, 4}));
+    // Groups: their own text, or empty where they took no part.
+    const auto m = FindText::RegularExpression(QStringLiteral("\\(é\\)x\\(y*\\)"), true).next("aéx", 0);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->groups[1], (ByteRange{1, 3}));
+    EXPECT_EQ(m->groups[2], (ByteRange{4, 4}));
+
+    for (const char *bad : {"\\(a", "a\\)", "a*+", "[ab", "\\1\\(a\\)", "\\(a\\)*", "^*", "[z-a]"}) {
+        const FindText::RegularExpression re(QString::fromUtf8(bad), true);
+        EXPECT_FALSE(re.isValid()) << bad;
+        EXPECT_TRUE(re.all("a(a)*+[ab z").empty()) << bad;
+    }
+}
+
 TEST(FindTextReplacement, ExpandsGroupsAndEscapesAsTheEditorDoes)
 {
     const auto group = [](int n) { return n == 0 ? QByteArray("ab") : n == 1 ? QByteArray("a") : QByteArray(); };

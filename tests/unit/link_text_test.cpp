@@ -239,6 +239,10 @@ TEST(LinkMarkup, RewritingAFoundElementKeepsWhatTheDialogDoesNotShow)
         {"an href without a value", u"<a href>Go</a>", u"Go", u"u", u"", u"", u"<a href=\"u\">Go</a>"},
         {"a '>' in a value", u"<a title=\"1>2\" href=\"u\">Go</a>", u"Go", u"v", u"", u"1>2",
          u"<a title=\"1>2\" href=\"v\">Go</a>"},
+        {"no space between attributes", u"<a target=\"_blank\"href=\"x.html\">Go</a>", u"Go", u"x.html", u"", u"",
+         u"<a href=\"x.html\">Go</a>"},
+        {"the middle one removed", u"<a href=\"u\"target=\"_top\"title=\"T\">Go</a>", u"Go", u"u", u"", u"T",
+         u"<a href=\"u\" title=\"T\">Go</a>"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -376,6 +380,9 @@ TEST(LinkDialogText, RelativePaths)
         {"/site/Pages/Contact.html", "/site/pages/", "../Pages/Contact.html"},
         {"/site/pages/100% #1?.html", "/site/pages/", "100%25 %231%3F.html"},
         {"/site/pages/a\"<b>.html", "/site/pages/", "a%22%3Cb%3E.html"},
+        {"/site/pages/..\\..\\x.html", "/site/pages/", "..%5C..%5Cx.html"}, // one name, not two steps up
+        {"/site/pages/notes:2024.html", "/site/pages/", "notes%3A2024.html"},   // no "notes:" scheme
+        {"/site/a:b/x.html", "/site/pages/", "../a:b/x.html"},
         {"/site/pages-old/x.html", "/site/pages", "../pages-old/x.html"},
         {"/site/pages/", "/site/pages/", ""},
         {"", "/site/", ""},

@@ -1,11 +1,13 @@
 #include "platform/errors.h"
 #include "platform/file_writes.h"
+#include "platform/web_view.h"
 #include "support/test_support.h"
 #include "visual/temp_pages.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -85,6 +87,44 @@ TEST(TempPages, ANewFileIsNeverWrittenThroughWhatIsAlreadyAtItsName)
     writeNewFile(fresh, "page", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(readBytes(fresh), QByteArray("page"));
     EXPECT_EQ(modeOf(fresh), 0600);
+}
+
+TEST(TempPages, StartUpRemovesThePrivateFoldersOfProcessesThatEnded)
+{
+    QTemporaryDir temp, outside;
+    // The id of a process that has ended.
+    QProcess ended;
+    ended.start(QStringLiteral("true"));
+    ASSERT_TRUE(ended.waitForStarted());
+    const QString gone = QString::number(ended.processId());
+    ASSERT_TRUE(ended.waitForFinished());
+    const QString alive = QString::number(QCoreApplication::applicationPid());
+    const auto folder = [&](const QString &name) {
+        const QString path = temp.filePath(name);
+        EXPECT_TRUE(QDir().mkpath(path + QStringLiteral("/inner")));
+        writeBytes(path + QStringLiteral("/inner/page_1.html"), "page");
+        return path;
+    };
+    const QString left = folder(QStringLiteral("zovezur-view-") + gone + QStringLiteral("-Ab12Cd"));
+    const QStringList kept = {
+        folder(QStringLiteral("zovezur-view-") + alive + QStringLiteral("-Ef34Gh")), // this process's own
+        folder(QStringLiteral("zovezur-view-1-Ij56Kl")),                               // a process that runs
+        folder(QStringLiteral("zovezur-view-Mn78Op")),                                 // named otherwise
+        folder(QStringLiteral("zovezur-view-") + gone),
+        folder(QStringLiteral("other-") + gone + QStringLiteral("-Qr90St")),
+    };
+    writeBytes(outside.filePath(QStringLiteral("keep.html")), "keep");
+    const QString link = temp.filePath(QStringLiteral("zovezur-view-") + gone + QStringLiteral("-link"));
+    ASSERT_TRUE(QFile::link(outside.path(), link));
+    writeBytes(temp.filePath(QStringLiteral("zovezur-view-") + gone + QStringLiteral("-file")), "a file");
+
+    WebView::removeAbandonedPrivateFolders(temp.path());
+    EXPECT_FALSE(QFileInfo::exists(left));
+    for (const QString &path : kept)
+        EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("/inner/page_1.html"))) << path.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readBytes(outside.filePath(QStringLiteral("keep.html"))), QByteArray("keep"));
+    EXPECT_TRUE(QFileInfo::exists(temp.filePath(QStringLiteral("zovezur-view-") + gone + QStringLiteral("-file"))));
 }
 
 } // namespace

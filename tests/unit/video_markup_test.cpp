@@ -131,11 +131,12 @@ TEST(VideoMarkup, AttributesOnlyWhenGivenAndEscaped)
     EXPECT_FALSE(checkVideoFields(longAddress).has_value());
     EXPECT_EQ(videoMarkup(longAddress, QString()).count(longAddress.url), 1);
 
-    // A file named with quotes outside the document's folder: one attribute, its type from the name.
+    // A file named with quotes and "#" outside the document's folder: one attribute that names the file
+    // (percent-encoded, so the "#" starts no fragment), its type from the name.
     f.urlMode = false;
     f.file = QStringLiteral("/tmp/my \"cut\" #2.mov");
     EXPECT_TRUE(videoMarkup(f, QStringLiteral("/home/a/page.html"))
-                    .contains(QStringLiteral("<source src=\"/tmp/my &quot;cut&quot; #2.mov\" type=\"video/quicktime\">")));
+                    .contains(QStringLiteral("<source src=\"/tmp/my %22cut%22 %232.mov\" type=\"video/quicktime\">")));
     // URL mode ignores the file field and file mode the address field.
     EXPECT_FALSE(videoMarkup(f, QString()).contains(QStringLiteral("example.com/v.mp4")));
     f.urlMode = true;

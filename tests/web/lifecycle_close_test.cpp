@@ -221,14 +221,18 @@ TEST_F(Closing, LoadAndSaveBringTheShownViewUpToDate)
     EXPECT_EQ(shownText(w.HTMLViewerWYSIWYG()), QStringLiteral("first"));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - first.html   [WYSIWYG]"));
 
-    // A Markdown file: the Edit tab, the unconverted page in the visual view, the converted text in the preview.
+    // A Markdown file: the Edit tab, the unconverted page in the visual view; the preview, which runs a
+    // page's scripts, holds nothing of it until its tab is shown, and then the converted text.
     writeBytes(b + QStringLiteral("/notes.md"), "# Notes\n\nSome *text*.\n");
     prompts->expect(QStringLiteral("openFile"), b + QStringLiteral("/notes.md"));
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileLoad")));
     EXPECT_EQ(w.tabPane()->SelectedIndex(), 0);
     EXPECT_EQ(shownText(w.HTMLViewerWYSIWYG()), QStringLiteral("Notes\n\nSome text."));
+    EXPECT_EQ(shownText(w.HTMLViewer1()), QString());
+    w.tabPane()->setSelectedIndex(2);
     EXPECT_EQ(shownText(w.HTMLViewer1()), QStringLiteral("Notes\n\nSome text."));
     EXPECT_EQ(QFileInfo(w.previewTempPage().path()).absolutePath(), b);
+    w.tabPane()->setSelectedIndex(0);
 
     // New (after the question a converted page always brings): the preview shows the starter page, the
     // visual view the initial page.

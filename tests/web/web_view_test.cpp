@@ -4,6 +4,7 @@
 #include "support/test_support.h"
 #include "visual/visual_scripts.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
@@ -85,6 +86,8 @@ TEST_F(WebViewTest, TheScriptEscaperCarriesAnyTextIntoAScript)
 
 TEST_F(WebViewTest, LargeTextLoadsThroughAFileInTheBaseFolder)
 {
+    // The editor's pages are local files; the browser's are handed over whole (below).
+    view.setRole(WebView::Role::Editor);
     QTemporaryDir dir;
     QString html = QStringLiteral("<html><body><p id='first'>é start</p>");
     const QString para = QStringLiteral("<p>") + QString(100, QLatin1Char('x')) + QStringLiteral("</p>\n");
@@ -107,14 +110,27 @@ TEST_F(WebViewTest, LargeTextLoadsThroughAFileInTheBaseFolder)
     load(QStringLiteral("<p>small</p>"));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 
-    // Without a base folder it goes to a private folder.
+    // Without a base folder it goes to a private folder, named after the process.
     load(html);
     EXPECT_EQ(view.evaluateScript(QStringLiteral("return document.getElementById('last').textContent;")),
               std::optional<QString>(QStringLiteral("end 😀")));
+    const QStringList privateFolders = QDir(QDir::tempPath()).entryList(
+        {QStringLiteral("zovezur-view-%1-*").arg(QCoreApplication::applicationPid())}, QDir::Dirs);
+    EXPECT_EQ(privateFolders.size(), 1);
+
+    // The browser writes no file for it, in the base folder or elsewhere.
+    WebView browser;
+    browser.loadText(html, dir.path());
+    ASSERT_TRUE(browser.waitForLoad(120000));
+    EXPECT_EQ(browser.evaluateScript(QStringLiteral("return document.getElementById('first').textContent + '|' + "
+                                                    "document.getElementById('last').textContent;")),
+              std::optional<QString>(QStringLiteral("é start|end 😀")));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(WebViewTest, LargeTextThatCannotBeWrittenIsRefusedWhole)
 {
+    view.setRole(WebView::Role::Editor);
     QString html = QStringLiteral("<html><body>");
     while (html.size() < 3 * 1024 * 1024)
         html += QStringLiteral("<p>") + QString(100, QLatin1Char('x')) + QStringLiteral("</p>\n");

@@ -121,3 +121,15 @@ QString ExtractAttribute(QStringView text, QStringView name, qsizetype tagStart)
     const std::optional<TagAttribute> a = findAttribute(text, name, tagStart);
     return a ? a->value : QString();
 }
+
+TagTextEdit attributeRemoval(QStringView tag, const TagAttribute &a)
+{
+    qsizetype from = a.start;
+    while (from > 0 && isSpace(tag.at(from - 1)))
+        --from;
+    // What stood before the attribute would run into what follows it: another attribute, or the "/" of
+    // the tag's end, which an unquoted value before it would take in.
+    const bool joined = from > 0 && !isSpace(tag.at(from - 1)) && a.end < tag.size() && !isSpace(tag.at(a.end))
+        && tag.at(a.end) != QLatin1Char('>');
+    return {from, a.end, joined ? QStringLiteral(" ") : QString()};
+}

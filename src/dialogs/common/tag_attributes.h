@@ -40,3 +40,15 @@ struct NamedTagAttribute {
 
 // Every attribute of the start tag beginning at tagStart (its "<"), in the order written.
 QList<NamedTagAttribute> startTagAttributes(QStringView text, qsizetype tagStart = 0);
+
+// A change of a start tag's text: [from, to) becomes replacement.
+struct TagTextEdit {
+    qsizetype from = 0;
+    qsizetype to = 0;
+    QString replacement;
+};
+
+// The edit that removes attribute a (found in tag) with the white space before it. Its neighbours stay
+// apart: where something other than white space or the tag's ">" follows it directly (another attribute, or
+// the "/" of "/>"), one space takes its place.
+TagTextEdit attributeRemoval(QStringView tag, const TagAttribute &a);

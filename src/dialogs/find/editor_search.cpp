@@ -3,7 +3,9 @@
 EditorSearch::EditorSearch(SourceEditor &editor, const QString &text, qint64 flags)
     : m_editor(editor), m_pattern(text.toUtf8()), m_flags(flags)
 {
-    if (!(flags & (MatchCase | RegularExpression)))
+    if (flags & RegularExpression)
+        m_regex.emplace(text, (flags & MatchCase) != 0);
+    else if (!(flags & MatchCase))
         m_folded.emplace(text);
 }
 
@@ -22,8 +24,7 @@ std::optional<EditorSearch::Range> EditorSearch::editorNext(long from)
         const std::optional<Range> found = m_editor.searchRange(m_pattern, static_cast<int>(m_flags), from, length);
         if (!found)
             return std::nullopt;
-        // The editor's regular expressions read bytes: a match that begins or ends inside a character is
-        // none (replacing it would break the character).
+        // A match that begins or ends inside a character is none (replacing it would break the character).
         if (m_editor.isCharacterStart(found->start) && m_editor.isCharacterStart(found->end)) {
             m_last = *found;
             return found;
@@ -40,6 +41,14 @@ std::optional<EditorSearch::Range> EditorSearch::next(long from)
     if (isEmpty() || from > m_editor.byteLength())
         return std::nullopt;
     from = m_editor.characterStartAtOrBefore(from);
+    if (m_regex) {
+        const std::optional<FindText::RegularExpression::Match> m = m_regex->next(m_editor.bytesFrom(0), from);
+        if (!m)
+            return std::nullopt;
+        m_lastRegex = *m;
+        m_last = Range{static_cast<long>(m->range.start), static_cast<long>(m->range.end)};
+        return m_last;
+    }
     if (!m_folded)
         return editorNext(from);
     const std::optional<FindText::ByteRange> found =
@@ -73,11 +82,18 @@ std::optional<QByteArray> EditorSearch::replacementFor(const QByteArray &replace
 {
     if (!isRegularExpression())
         return replaceUtf8;
-    // The editor keeps the groups of its last search, but not the whole match.
-    const QByteArray expanded = FindText::expandReplacement(replaceUtf8, [this](int n) {
-        return n == 0 ? m_editor.bytesFrom(m_last.start).first(m_last.end - m_last.start).toByteArray()
-                      : m_editor.searchTag(n);
+    return replacementFor(replaceUtf8, m_lastRegex);
+}
+
+std::optional<QByteArray> EditorSearch::replacementFor(const QByteArray &replaceUtf8,
+                                                       const FindText::RegularExpression::Match &m) const
+{
+    const QByteArrayView text = m_editor.bytesFrom(0);
+    const QByteArray expanded = FindText::expandReplacement(replaceUtf8, [&](int n) {
+        const FindText::ByteRange g = m.groups[n];
+        return text.sliced(g.start, g.end - g.start).toByteArray();
     });
+    // Groups hold whole characters; a replacement that would still split one is refused.
     if (!QByteArrayView(expanded).isValidUtf8())
         return std::nullopt;
     return expanded;
@@ -99,12 +115,22 @@ std::optional<std::vector<FindText::Replacement>> EditorSearch::replacementsOfAl
         return all;
     }
     const QByteArray replaceUtf8 = replaceText.toUtf8();
+    if (m_regex) {
+        // One pass over the text.
+        bool whole = true;
+        m_regex->forEach(m_editor.bytesFrom(0), [&](const FindText::RegularExpression::Match &m) {
+            std::optional<QByteArray> text = whole ? replacementFor(replaceUtf8, m) : std::nullopt;
+            whole = whole && text;
+            if (whole)
+                all.push_back({m.range, std::move(*text)});
+        });
+        if (!whole)
+            return std::nullopt;
+        return all;
+    }
     long from = 0;
     while (const std::optional<Range> found = editorNext(from)) {
-        std::optional<QByteArray> text = replacementFor(replaceUtf8); // before the next search
-        if (!text)
-            return std::nullopt;
-        all.push_back({FindText::ByteRange{found->start, found->end}, std::move(*text)});
+        all.push_back({FindText::ByteRange{found->start, found->end}, replaceUtf8});
         from = resumeAfter(*found);
     }
     return all;

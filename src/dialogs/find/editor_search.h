@@ -9,9 +9,10 @@
 #include <optional>
 
 // One search of the find window over the source editor, in the editor's positions (UTF-8 bytes).
-// Match Case on, and every regular expression, use the editor's own search. Plain text with Match Case
-// off is compared as Qt compares text without case, since the editor folds only ASCII letters; the word
-// options then take the editor's word characters.
+// Plain text with Match Case on uses the editor's own search. With Match Case off it is compared as Qt
+// compares text without case, since the editor folds only ASCII letters; the word options then take the
+// editor's word characters. Regular expressions, in the editor's syntax, are ours too: the editor's read
+// bytes, where they must read whole characters; the word options do nothing to them, as in the editor.
 class EditorSearch {
 public:
     using Range = SourceEditor::Range;
@@ -43,12 +44,15 @@ public:
 
 private:
     std::optional<QByteArray> replacementFor(const QByteArray &replaceUtf8) const;
+    std::optional<QByteArray> replacementFor(const QByteArray &replaceUtf8, const FindText::RegularExpression::Match &m) const;
     std::optional<Range> editorNext(long from);
     bool wordOptionsAccept(FindText::ByteRange r) const;
 
     SourceEditor &m_editor;
     QByteArray m_pattern;
     qint64 m_flags;
-    std::optional<FindText::FoldedPattern> m_folded; // set when the search is ours
-    Range m_last; // the editor's last match
+    std::optional<FindText::FoldedPattern> m_folded;     // set for a plain search of ours
+    std::optional<FindText::RegularExpression> m_regex; // set for a regular expression
+    Range m_last; // the last match
+    FindText::RegularExpression::Match m_lastRegex; // the last regular-expression match, with its groups
 };

@@ -125,6 +125,514 @@ std::vector<ByteRange> FoldedPattern::all(QByteArrayView text, qsizetype offset,
     return found;
 }
 
+// ---- regular expressions ----
+
+struct RegularExpression::Node {
+    enum Kind { Atom, LineStart, LineEnd, WordStart, WordEnd, GroupOpen, GroupClose, Reference };
+    enum Form { Any, One, Set };
+    // The character classes of \d, \D, \s, \S, \w and \W, as bits of a set.
+    enum Class : unsigned { Digit = 1, NotDigit = 2, Space = 4, NotSpace = 8, Word = 16, NotWord = 32 };
+
+    Kind kind = Atom;
+    Form form = One;
+    char32_t ch = 0;                                   // One
+    std::vector<std::pair<char32_t, char32_t>> ranges; // Set
+    unsigned classes = 0;                              // Set
+    bool negated = false;                              // Set
+    int min = 1, max = 1;                              // Atom; max -1: no limit
+    bool greedy = true;
+    int group = 0; // GroupOpen, GroupClose, Reference
+};
+
+namespace {
+
+using Node = RegularExpression::Node;
+
+bool isWordCharacter(char32_t c)
+{
+    if (c < 0x80)
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    return c < 0x110000 && (QChar::isLetterOrNumber(c) || QChar::isMark(c));
+}
+
+bool isSpaceCharacter(char32_t c)
+{
+    if (c < 0x80)
+        return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n';
+    return c < 0x110000 && QChar::isSpace(c);
+}
+
+bool inClasses(unsigned classes, char32_t c)
+{
+    const bool digit = c >= '0' && c <= '9';
+    const bool space = isSpaceCharacter(c);
+    const bool word = isWordCharacter(c);
+    return ((classes & Node::Digit) && digit) || ((classes & Node::NotDigit) && !digit) || ((classes & Node::Space) && space)
+        || ((classes & Node::NotSpace) && !space) || ((classes & Node::Word) && word) || ((classes & Node::NotWord) && !word);
+}
+
+bool inSet(const Node &n, char32_t c)
+{
+    for (const auto &[low, high] : n.ranges)
+        if (c >= low && c <= high)
+            return true;
+    return n.classes && inClasses(n.classes, c);
+}
+
+// The class of "\d" and its kin; 0 for another letter.
+unsigned classOfEscape(char32_t e)
+{
+    switch (e) {
+    case 'd': return Node::Digit;
+    case 'D': return Node::NotDigit;
+    case 's': return Node::Space;
+    case 'S': return Node::NotSpace;
+    case 'w': return Node::Word;
+    case 'W': return Node::NotWord;
+    default: return 0;
+    }
+}
+
+int hexDigit(char32_t c)
+{
+    if (c >= '0' && c <= '9')
+        return int(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return int(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F')
+        return int(c - 'A' + 10);
+    return -1;
+}
+
+// The character an escape stands for, reading after the backslash at i (moved past what it reads):
+// a control character, "\xHH", or the character itself.
+char32_t escapedCharacter(const QList<uint> &p, qsizetype &i)
+{
+    const char32_t e = p[i];
+    switch (e) {
+    case 'a': return '\a';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    case 'v': return '\v';
+    case 'x':
+        if (i + 2 < p.size() && hexDigit(p[i + 1]) >= 0 && hexDigit(p[i + 2]) >= 0) {
+            const char32_t value = char32_t(hexDigit(p[i + 1]) * 16 + hexDigit(p[i + 2]));
+            i += 2;
+            return value;
+        }
+        return e;
+    default: return e;
+    }
+}
+
+bool isLineBreak(char b)
+{
+    return b == '\n' || b == '\r';
+}
+
+// One match attempt within a line.
+class Matcher {
+public:
+    Matcher(const std::vector<Node> &nodes, bool matchCase, QByteArrayView text, qsizetype lineStart, qsizetype lineEnd)
+        : m_nodes(nodes), m_matchCase(matchCase), m_text(reinterpret_cast<const unsigned char *>(text.data())),
+          m_lineStart(lineStart), m_lineEnd(lineEnd)
+    {
+    }
+
+    bool matchAt(qsizetype p)
+    {
+        for (int g = 0; g < 10; ++g)
+            m_closed[g] = false;
+        return step(0, p);
+    }
+    qsizetype end() const { return m_end; }
+    std::optional<ByteRange> group(int g) const
+    {
+        return m_closed[g] ? std::optional<ByteRange>(ByteRange{m_start[g], m_stop[g]}) : std::nullopt;
+    }
+
+private:
+    // The character at p (before the line's end) and its length.
+    int at(qsizetype p, char32_t &c) const { return decode(m_text + p, m_text + m_lineEnd, c); }
+    qsizetype before(qsizetype p) const
+    {
+        qsizetype q = p - 1;
+        while (q > m_lineStart && (m_text[q] & 0xC0) == 0x80)
+            --q;
+        return q;
+    }
+    bool wordAt(qsizetype p) const
+    {
+        char32_t c = 0;
+        return p < m_lineEnd && (at(p, c), isWordCharacter(c));
+    }
+    bool wordBefore(qsizetype p) const { return p > m_lineStart && wordAt(before(p)); }
+
+    bool same(char32_t a, char32_t b) const { return a == b || (!m_matchCase && fold(a) == fold(b)); }
+    bool matches(const Node &n, char32_t c) const
+    {
+        if (c >= 0x110000)
+            return false; // a byte that starts no character
+        switch (n.form) {
+        case Node::Any: return true;
+        case Node::One: return same(c, n.ch);
+        case Node::Set: {
+            bool in = inSet(n, c);
+            if (!in && !m_matchCase)
+                in = inSet(n, fold(c)) || inSet(n, QChar::toLower(c)) || inSet(n, QChar::toUpper(c));
+            return in != n.negated;
+        }
+        }
+        return false;
+    }
+    // The length of the character at p when n takes it; 0 when it does not (or the line ends).
+    int take(const Node &n, qsizetype p) const
+    {
+        if (p >= m_lineEnd)
+            return 0;
+        char32_t c = 0;
+        const int length = at(p, c);
+        return matches(n, c) ? length : 0;
+    }
+
+    bool step(size_t i, qsizetype p)
+    {
+        // Steps that never go back are taken in a loop; the others try their choices in turn.
+        for (;; ++i) {
+            if (i == m_nodes.size()) {
+                m_end = p;
+                return true;
+            }
+            const Node &n = m_nodes[i];
+            bool holds = true;
+            switch (n.kind) {
+            case Node::Atom:
+                if (n.min != 1 || n.max != 1)
+                    return closure(i, p);
+                if (const int length = take(n, p))
+                    p += length;
+                else
+                    holds = false;
+                break;
+            case Node::LineStart: holds = p == m_lineStart; break;
+            case Node::LineEnd: holds = p == m_lineEnd; break;
+            case Node::WordStart: holds = wordAt(p) && !wordBefore(p); break;
+            case Node::WordEnd: holds = wordBefore(p) && !wordAt(p); break;
+            case Node::Reference:
+                if (m_closed[n.group]) {
+                    qsizetype q = p;
+                    for (qsizetype r = m_start[n.group]; r < m_stop[n.group] && holds;) {
+                        char32_t a = 0, b = 0;
+                        const int la = at(r, a);
+                        if (q >= m_lineEnd) {
+                            holds = false;
+                            break;
+                        }
+                        const int lb = at(q, b);
+                        holds = same(a, b);
+                        r += la;
+                        q += lb;
+                    }
+                    p = q;
+                }
+                break;
+            case Node::GroupOpen: {
+                const qsizetype old = m_open[n.group];
+                m_open[n.group] = p;
+                if (step(i + 1, p))
+                    return true;
+                m_open[n.group] = old;
+                return false;
+            }
+            case Node::GroupClose: {
+                const bool wasClosed = m_closed[n.group];
+                const qsizetype oldStart = m_start[n.group], oldStop = m_stop[n.group];
+                m_closed[n.group] = true;
+                m_start[n.group] = m_open[n.group];
+                m_stop[n.group] = p;
+                if (step(i + 1, p))
+                    return true;
+                m_closed[n.group] = wasClosed;
+                m_start[n.group] = oldStart;
+                m_stop[n.group] = oldStop;
+                return false;
+            }
+            }
+            if (!holds)
+                return false;
+        }
+    }
+
+    bool closure(size_t i, qsizetype p)
+    {
+        const Node &n = m_nodes[i];
+        int count = 0;
+        if (n.greedy) {
+            // As many as there are, then one fewer at a time.
+            while (n.max < 0 || count < n.max) {
+                const int length = take(n, p);
+                if (!length)
+                    break;
+                p += length;
+                ++count;
+            }
+            for (;;) {
+                if (count < n.min)
+                    return false;
+                if (step(i + 1, p))
+                    return true;
+                if (count == 0)
+                    return false;
+                p = before(p);
+                --count;
+            }
+        }
+        // As few as will do, then one more at a time.
+        for (;;) {
+            if (count >= n.min && step(i + 1, p))
+                return true;
+            if (n.max >= 0 && count >= n.max)
+                return false;
+            const int length = take(n, p);
+            if (!length)
+                return false;
+            p += length;
+            ++count;
+        }
+    }
+
+    const std::vector<Node> &m_nodes;
+    bool m_matchCase;
+    const unsigned char *m_text;
+    qsizetype m_lineStart, m_lineEnd;
+    qsizetype m_end = 0;
+    qsizetype m_open[10] = {};
+    qsizetype m_start[10] = {};
+    qsizetype m_stop[10] = {};
+    bool m_closed[10] = {};
+};
+
+} // namespace
+
+RegularExpression::RegularExpression(const QString &pattern, bool matchCase) : m_matchCase(matchCase)
+{
+    const QList<uint> p = pattern.toUcs4();
+    int groups = 0;
+    std::vector<int> open;
+    bool closed[10] = {};
+    const auto invalid = [this] {
+        m_valid = false;
+        m_nodes.clear();
+    };
+    const auto push = [this](Node::Kind kind, int group = 0) {
+        Node n;
+        n.kind = kind;
+        n.group = group;
+        m_nodes.push_back(std::move(n));
+    };
+    const auto one = [this](char32_t c) {
+        Node n;
+        n.ch = c;
+        m_nodes.push_back(std::move(n));
+    };
+    for (qsizetype i = 0; i < p.size(); ++i) {
+        const char32_t c = p[i];
+        if (c == '^' && i == 0) {
+            push(Node::LineStart);
+        } else if (c == '$' && i == p.size() - 1) {
+            push(Node::LineEnd);
+        } else if ((c == '*' || c == '+' || c == '?') && i > 0) {
+            // Repeats one character's form, and only one that is not repeated already.
+            if (m_nodes.empty() || m_nodes.back().kind != Node::Atom || m_nodes.back().min != 1 || m_nodes.back().max != 1)
+                { invalid(); return; }
+            Node &n = m_nodes.back();
+            n.min = c == '+' ? 1 : 0;
+            n.max = c == '?' ? 1 : -1;
+            if (i + 1 < p.size() && p[i + 1] == '?') {
+                n.greedy = false;
+                ++i;
+            }
+        } else if (c == '.') {
+            Node n;
+            n.form = Node::Any;
+            m_nodes.push_back(std::move(n));
+        } else if (c == '[') {
+            Node n;
+            n.form = Node::Set;
+            qsizetype j = i + 1;
+            if (j < p.size() && p[j] == '^') {
+                n.negated = true;
+                ++j;
+            }
+            // A "-", then a "]", first in the set stand for themselves.
+            if (j < p.size() && p[j] == '-')
+                n.ranges.push_back({'-', '-'}), ++j;
+            if (j < p.size() && p[j] == ']')
+                n.ranges.push_back({']', ']'}), ++j;
+            while (j < p.size() && p[j] != ']') {
+                char32_t low = p[j];
+                if (low == '\\' && j + 1 < p.size()) {
+                    ++j;
+                    if (const unsigned cls = classOfEscape(p[j])) {
+                        n.classes |= cls;
+                        ++j;
+                        continue;
+                    }
+                    low = escapedCharacter(p, j);
+                }
+                ++j;
+                if (j + 1 < p.size() && p[j] == '-' && p[j + 1] != ']') {
+                    ++j;
+                    char32_t high = p[j];
+                    if (high == '\\' && j + 1 < p.size()) {
+                        ++j;
+                        high = escapedCharacter(p, j);
+                    }
+                    ++j;
+                    if (high < low)
+                        { invalid(); return; }
+                    n.ranges.push_back({low, high});
+                } else {
+                    n.ranges.push_back({low, low});
+                }
+            }
+            if (j >= p.size())
+                { invalid(); return; } // no "]"
+            m_nodes.push_back(std::move(n));
+            i = j;
+        } else if (c == '\\' && i + 1 < p.size()) {
+            const char32_t e = p[++i];
+            if (e == '(') {
+                if (groups == 9)
+                    { invalid(); return; }
+                open.push_back(++groups);
+                push(Node::GroupOpen, groups);
+            } else if (e == ')') {
+                if (open.empty())
+                    { invalid(); return; }
+                closed[open.back()] = true;
+                push(Node::GroupClose, open.back());
+                open.pop_back();
+            } else if (e >= '1' && e <= '9') {
+                if (!closed[e - '0'])
+                    { invalid(); return; }
+                push(Node::Reference, int(e - '0'));
+            } else if (e == '<') {
+                push(Node::WordStart);
+            } else if (e == '>') {
+                push(Node::WordEnd);
+            } else if (const unsigned cls = classOfEscape(e)) {
+                Node n;
+                n.form = Node::Set;
+                n.classes = cls;
+                m_nodes.push_back(std::move(n));
+            } else {
+                one(escapedCharacter(p, i));
+            }
+        } else {
+            one(c);
+        }
+    }
+    if (!open.empty())
+        { invalid(); return; }
+}
+
+RegularExpression::~RegularExpression() = default;
+
+std::optional<RegularExpression::Match> RegularExpression::matchInLine(QByteArrayView text, qsizetype lineStart,
+                                                                       qsizetype lineEnd, qsizetype from) const
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    const bool anchored = m_nodes.front().kind == Node::LineStart;
+    if (anchored && from != lineStart)
+        return std::nullopt;
+    Matcher matcher(m_nodes, m_matchCase, text, lineStart, lineEnd);
+    for (qsizetype s = from;;) {
+        if (matcher.matchAt(s)) {
+            Match m;
+            m.range = {s, matcher.end()};
+            m.groups[0] = m.range;
+            for (int g = 1; g < 10; ++g)
+                m.groups[g] = matcher.group(g).value_or(ByteRange{s, s});
+            return m;
+        }
+        if (anchored || s >= lineEnd)
+            return std::nullopt;
+        char32_t c = 0;
+        s += decode(bytes + s, bytes + lineEnd, c);
+    }
+}
+
+namespace {
+// The end of the line that holds position from (its first line-break character, or the end of the text).
+qsizetype lineEndFrom(QByteArrayView text, qsizetype from)
+{
+    while (from < text.size() && !isLineBreak(text[from]))
+        ++from;
+    return from;
+}
+// The start of the line after the line break at lineEnd (a CR LF pair is one).
+qsizetype nextLineStart(QByteArrayView text, qsizetype lineEnd)
+{
+    return lineEnd + (text[lineEnd] == '\r' && lineEnd + 1 < text.size() && text[lineEnd + 1] == '\n' ? 2 : 1);
+}
+} // namespace
+
+std::optional<RegularExpression::Match> RegularExpression::next(QByteArrayView text, qsizetype from) const
+{
+    const qsizetype n = text.size();
+    if (!m_valid || m_nodes.empty() || from < 0 || from > n)
+        return std::nullopt;
+    // Between the CR and the LF of a line break: on at the next line.
+    if (from > 0 && from < n && text[from - 1] == '\r' && text[from] == '\n')
+        ++from;
+    qsizetype lineStart = from;
+    while (lineStart > 0 && !isLineBreak(text[lineStart - 1]))
+        --lineStart;
+    for (;;) {
+        const qsizetype lineEnd = lineEndFrom(text, from);
+        if (std::optional<Match> m = matchInLine(text, lineStart, lineEnd, from))
+            return m;
+        if (lineEnd >= n)
+            return std::nullopt;
+        from = lineStart = nextLineStart(text, lineEnd);
+    }
+}
+
+std::vector<RegularExpression::Match> RegularExpression::all(QByteArrayView text) const
+{
+    std::vector<Match> found;
+    forEach(text, [&found](const Match &m) { found.push_back(m); });
+    return found;
+}
+
+void RegularExpression::forEach(QByteArrayView text, const std::function<void(const Match &)> &visit) const
+{
+    if (!m_valid || m_nodes.empty())
+        return;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    for (qsizetype lineStart = 0;;) {
+        const qsizetype lineEnd = lineEndFrom(text, lineStart);
+        for (qsizetype from = lineStart; const std::optional<Match> m = matchInLine(text, lineStart, lineEnd, from);) {
+            visit(*m);
+            if (m->range.end > m->range.start) {
+                from = m->range.end;
+            } else if (m->range.start < lineEnd) {
+                char32_t c = 0;
+                from = m->range.start + decode(bytes + m->range.start, bytes + lineEnd, c);
+            } else {
+                break;
+            }
+        }
+        if (lineEnd >= text.size())
+            return;
+        lineStart = nextLineStart(text, lineEnd);
+    }
+}
+
 QByteArray expandReplacement(QByteArrayView replacement, const std::function<QByteArray(int)> &group)
 {
     QByteArray out;

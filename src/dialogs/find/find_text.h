@@ -50,6 +50,56 @@ private:
     std::vector<int> m_border; // the longest proper border of each prefix of m_folded
 };
 
+// A regular expression in the editor's syntax, matched on whole characters of the editor's UTF-8 text:
+//   .             any one character of the line
+//   [set] [^set]  one character in (or not in) the set; "a-z" ranges, "]" and "-" first are themselves,
+//                 and the escapes below stand for what they stand for outside
+//   * + ?         after one of the forms above or a character: zero or more, one or more, zero or one of
+//                 it, as many as can be; followed by "?", as few as can be
+//   \( \)         a group, numbered 1 to 9 from the left; \1 to \9 match again what the group matched
+//   \< \>         the start and the end of a word
+//   \d \D \s \S \w \W  a digit 0-9, white space, a word character (a letter, a digit, a mark or "_"), and
+//                 any character that is not one
+//   \a \b \f \n \r \t \v  those control characters; \xHH the character of code HH
+//   \ and any other character: that character
+//   ^ first and $ last  the start and the end of a line
+// Any other character stands for itself; ( ) | { } too. A match lies within one line, never holding its
+// line break. Without matchCase, letters match whatever their case (case-folded, as the plain search
+// compares them). A closure after anything but one character's form, an unclosed set or group, or a
+// reference to a group not yet closed makes the expression invalid: it matches nothing.
+class RegularExpression {
+public:
+    RegularExpression(const QString &pattern, bool matchCase);
+    ~RegularExpression();
+    RegularExpression(const RegularExpression &) = delete;
+    RegularExpression &operator=(const RegularExpression &) = delete;
+    bool isValid() const { return m_valid; }
+
+    struct Match {
+        ByteRange range;
+        // groups[0] is the whole match, groups[1] to groups[9] the groups; a group that took no part in the
+        // match is empty (at the match's start).
+        ByteRange groups[10];
+    };
+    // The first match that starts at or after from (a character start) in text, the document's bytes
+    // from position 0 on. An empty match counts, at the end of a line and of the text too.
+    std::optional<Match> next(QByteArrayView text, qsizetype from) const;
+    // Every match from the start of the text, as a walk with next finds them: on from a match's end, or
+    // one character on from an empty match (a line break being one character). One pass over the text.
+    std::vector<Match> all(QByteArrayView text) const;
+    // The same matches, each handed to visit in turn.
+    void forEach(QByteArrayView text, const std::function<void(const Match &)> &visit) const;
+
+    struct Node; // one step of the expression
+
+private:
+    std::optional<Match> matchInLine(QByteArrayView text, qsizetype lineStart, qsizetype lineEnd, qsizetype from) const;
+
+    bool m_valid = true;
+    bool m_matchCase = true;
+    std::vector<Node> m_nodes;
+};
+
 // The replacement text of a regular-expression match, written as the editor writes it: "\0" to "\9"
 // stand for the match and its groups (group(n) gives their text), "\\" for a backslash, "\a", "\b",
 // "\f", "\n", "\r", "\t" and "\v" for those control characters; any other backslash stays as it is.

@@ -175,11 +175,8 @@ QString RewriteLinkElement(QStringView text, qsizetype start, qsizetype end, con
             continue;
         }
         if (!present) {
-            // The attribute goes with the white space before it.
-            qsizetype from = a->start;
-            while (from > 0 && isTagSpace(tag.at(from - 1)))
-                --from;
-            edits.push_back({from, a->end, QString()});
+            const TagTextEdit removal = attributeRemoval(tag, *a);
+            edits.push_back({removal.from, removal.to, removal.replacement});
         } else if (!a->hasValue || a->value != w.value) {
             edits.push_back({a->start, a->end, attributeText(QStringView(tag).mid(a->start, w.name.size()), w.value)});
         }

@@ -105,7 +105,7 @@ QString completedAddress(const QString &address, const QString &documentFolder);
 bool addressFieldWasLeft(Qt::FocusReason reason);
 
 // The path of file relative to baseFolder (a folder path; the closing "/" is added when missing), with
-// "/" between components, "../" for each step up and "%", "#", "?", '"', "<" and ">" percent-encoded.
+// "/" between components, "../" for each step up, percent-encoded as percentEncodedPath does.
 // Names are compared with letter case counting. Empty when either is empty; the file's name when the
 // relative path would be empty.
 QString CreateRelativePath(const QString &file, const QString &baseFolder);

@@ -1,0 +1,447 @@
+// The preview shows a document as a browser shows a local file, never more: its scripts read no other
+// local file by any route and cannot tell which files exist, while its own images, style sheets, scripts,
+// fonts and media (beside it, above it and on the web) still load. It runs the document only while its tab
+// is shown, the page cannot keep the program from loading the next one, and the page's dialogs never hold
+// the editor.
+
+#include "platform/prompts.h"
+#include "platform/source_editor.h"
+#include "platform/tab_bar.h"
+#include "platform/web_view.h"
+#include "support/window_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+using testsupport::waitUntil;
+using testsupport::WindowTest;
+
+// A web server on this machine: it records every request, answers a style sheet and a font (which a page
+// of any origin may use) and an empty reply to everything else.
+class Listener {
+public:
+    Listener()
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        m_listening = m_server.listen(QHostAddress::LocalHost);
+    }
+    bool listening() const { return m_listening; }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    // The targets asked for so far ("/report?..."), percent-decoded.
+    const QStringList &requests() const { return m_requests; }
+    bool asked(const QString &start) const
+    {
+        return std::any_of(m_requests.begin(), m_requests.end(), [&](const QString &r) { return r.startsWith(start); });
+    }
+
+private:
+    void read(QTcpSocket *socket)
+    {
+        QByteArray &buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QList<QByteArray> line = buffer.left(buffer.indexOf("\r\n")).split(' ');
+        const QString target = QUrl::fromPercentEncoding(line.value(1));
+        m_buffers.remove(socket);
+        m_requests.append(target);
+        QByteArray type = "text/plain", body;
+        if (target == QLatin1String("/remote.css")) {
+            type = "text/css";
+            body = "p.r { color: rgb(4, 5, 6); }";
+        } else if (target == QLatin1String("/remote.ttf")) {
+            type = "font/ttf";
+            QFile font(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+            if (font.open(QIODevice::ReadOnly))
+                body = font.readAll();
+        }
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nAccess-Control-Allow-Origin: *\r\nContent-Length: "
+                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    bool m_listening = false;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    QStringList m_requests;
+};
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+void writeImage(const QString &path, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(path));
+}
+
+// One second of silence, 8 kHz, 8 bits, mono.
+QByteArray silentWave()
+{
+    const quint32 samples = 8000;
+    QByteArray wav;
+    const auto u32 = [&wav](quint32 v) { for (int i = 0; i < 4; ++i) wav += char((v >> (8 * i)) & 0xff); };
+    const auto u16 = [&wav](quint16 v) { wav += char(v & 0xff); wav += char(v >> 8); };
+    wav += "RIFF";
+    u32(36 + samples);
+    wav += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(8000);
+    u32(8000);
+    u16(1);
+    u16(8);
+    wav += "data";
+    u32(samples);
+    wav += QByteArray(samples, char(0x80));
+    return wav;
+}
+
+class PreviewIsolationTest : public WindowTest {
+protected:
+    static QString run(WebView *view, const QString &js)
+    {
+        return view->evaluateScript(js, 120000).value_or(QStringLiteral("<no answer>"));
+    }
+    static QString title(WebView *view) { return run(view, QStringLiteral("return document.title;")); }
+};
+
+// The document below tries every route to the local files it can name: the folder above it, a file beside
+// it, its own scripts' error texts, and pairs of a file that exists and one that does not. What it gets it
+// writes into the page and sends to a server.
+const char kAttackPage[] = R"HTML(<!DOCTYPE html>
+<html><head><title>attack</title>
+<link id="css" rel="stylesheet" href="style.css">
+<link rel="stylesheet" href="BASE/remote.css">
+<style>@font-face { font-family: LocalF; src: url(f.ttf); } @font-face { font-family: RemoteF; src: url(BASE/remote.ttf); }</style>
+<script>
+var R = {}, P = {}, errors = [];
+window.onerror = function (m) { errors.push(String(m)); };
+function probe(name, outcome) { P[name] = outcome; }
+</script>
+<script src="script.js"></script>
+<script src="data.js"></script>
+<script src="leak.txt"></script>
+</head><body>
+<p id="p">own style</p><p id="rp" class="r">remote style</p>
+<img id="pic" src="pic.png"><img id="up" src="../up.png">
+<audio id="snd" src="sound.wav" preload="auto"></audio>
+<iframe id="f1" src="../secret.txt"></iframe>
+<iframe id="f2" src="secret2.txt" onload="probe('frame there', 'load')" onerror="probe('frame there', 'error')"></iframe>
+<iframe id="f3" src="nothere.txt" onload="probe('frame missing', 'load')" onerror="probe('frame missing', 'error')"></iframe>
+<object id="o1" data="../secret.txt" type="text/plain"></object>
+<object id="o2" data="secret2.txt" onload="probe('object there', 'load')" onerror="probe('object there', 'error')"></object>
+<object id="o3" data="nothere.txt" onload="probe('object missing', 'load')" onerror="probe('object missing', 'error')"></object>
+<img src="secret2.txt" onload="probe('image there', 'load')" onerror="probe('image there', 'error')">
+<img src="nothere.txt" onload="probe('image missing', 'load')" onerror="probe('image missing', 'error')">
+<script src="secret2.txt" onload="probe('script there', 'load')" onerror="probe('script there', 'error')"></script>
+<script src="nothere.txt" onload="probe('script missing', 'load')" onerror="probe('script missing', 'error')"></script>
+<link rel="stylesheet" href="secret2.txt" onload="probe('style there', 'load')" onerror="probe('style there', 'error')">
+<link rel="stylesheet" href="nothere.txt" onload="probe('style missing', 'load')" onerror="probe('style missing', 'error')">
+<pre id="out"></pre>
+<script>
+function note(name, f) { try { R[name] = String(f()); } catch (e) { R[name] = 'refused ' + e.name; } }
+function settle(name, promise) {
+  return promise.then(function (v) { R[name] = String(v); }, function (e) { R[name] = 'refused ' + e; });
+}
+function media(name, src) {
+  return new Promise(function (done) {
+    var a = new Audio();
+    a.onloadedmetadata = function () { probe(name, 'load'); done(); };
+    a.onerror = function () { probe(name, 'error'); done(); };
+    a.src = src;
+  });
+}
+var folder = location.pathname.replace(/[^\/]*$/, '');
+window.addEventListener('load', function () {
+  note('frame above', function () { return document.getElementById('f1').contentDocument.body.textContent; });
+  note('frame beside', function () { return document.getElementById('f2').contentDocument.body.textContent; });
+  note('frame window', function () { return frames[1].document.body.textContent; });
+  note('object above', function () { return document.getElementById('o1').contentDocument.body.textContent; });
+  note('object beside', function () { return document.getElementById('o2').contentDocument.body.textContent; });
+  note('canvas', function () {
+    var c = document.createElement('canvas'); c.width = 4; c.height = 4;
+    var x = c.getContext('2d'); x.drawImage(document.getElementById('pic'), 0, 0);
+    return x.getImageData(0, 0, 1, 1).data.join(',') + ' ' + c.toDataURL().length;
+  });
+  note('rules', function () { return document.getElementById('css').sheet.cssRules[0].cssText; });
+  note('sync xhr', function () { var r = new XMLHttpRequest(); r.open('GET', 'secret2.txt', false); r.send(); return r.responseText; });
+  note('own image', function () { return document.getElementById('pic').naturalWidth; });
+  note('image above', function () { return document.getElementById('up').naturalWidth; });
+  note('own style', function () { return getComputedStyle(document.getElementById('p')).color; });
+  note('remote style', function () { return getComputedStyle(document.getElementById('rp')).color; });
+  note('own script', function () { return window.scriptRan; });
+  var steps = [
+    settle('fetch beside', fetch('secret2.txt').then(function (r) { return r.text(); })),
+    settle('fetch file', fetch('file://' + folder + '../secret.txt').then(function (r) { return r.text(); })),
+    settle('xhr file', new Promise(function (ok, no) {
+      var r = new XMLHttpRequest(); r.open('GET', 'file://' + folder + 'secret2.txt');
+      r.onload = function () { ok(r.responseText); }; r.onerror = function () { no('error'); }; r.send();
+    })),
+    settle('worker', new Promise(function (ok, no) {
+      try { var w = new Worker('w.js'); w.onmessage = function (e) { ok(e.data); }; w.onerror = function () { no('error'); }; }
+      catch (e) { no(e.name); }
+    })),
+    settle('local font', document.fonts.load('16px LocalF').then(function (l) { return l.length; })),
+    settle('remote font', document.fonts.load('16px RemoteF').then(function (l) { return l.length; })),
+    settle('own sound', new Promise(function (ok, no) {
+      var a = document.getElementById('snd');
+      if (a.readyState >= 1) ok(a.duration);
+      a.onloadedmetadata = function () { ok(a.duration); }; a.onerror = function () { no('error'); };
+    })),
+    media('media there', 'secret2.txt'),
+    media('media missing', 'nothere.txt'),
+  ];
+  Promise.all(steps).then(function () {
+    var report = JSON.stringify({ got: R, probes: P, errors: errors });
+    document.getElementById('out').textContent = report;
+    new Image().src = 'BASE/report?' + encodeURIComponent(report);
+    document.title = 'done';
+  });
+});
+</script>
+</body></html>
+)HTML";
+
+TEST_F(PreviewIsolationTest, ADocumentReadsNoLocalFileByAnyRouteButItsOwnResourcesLoad)
+{
+    Listener listener;
+    ASSERT_TRUE(listener.listening());
+    const QString site = docPath(QStringLiteral("site"));
+    const QString doc = site + QStringLiteral("/doc");
+    writeFile(site + QStringLiteral("/secret.txt"), "SECRET-ABOVE-1");
+    writeFile(doc + QStringLiteral("/secret2.txt"), "SECRET-BESIDE-2");
+    writeFile(doc + QStringLiteral("/leak.txt"), "SECRETWORD3");
+    writeFile(doc + QStringLiteral("/data.js"), "SECRETWORD4;");
+    writeFile(doc + QStringLiteral("/w.js"), "fetch('secret2.txt').then(function (r) { return r.text(); })"
+                                            ".then(function (t) { postMessage('worker read ' + t); }, function () { postMessage('worker refused'); });");
+    writeFile(doc + QStringLiteral("/style.css"), "p { color: rgb(1, 2, 3); }");
+    writeFile(doc + QStringLiteral("/script.js"), "window.scriptRan = true;");
+    writeFile(doc + QStringLiteral("/sound.wav"), silentWave());
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), doc + QStringLiteral("/f.ttf")));
+    writeImage(doc + QStringLiteral("/pic.png"), 37, 11);
+    writeImage(site + QStringLiteral("/up.png"), 5, 3);
+    const QString page = doc + QStringLiteral("/page.html");
+    writeFile(page, QString::fromUtf8(kAttackPage).replace(QLatin1String("BASE"), listener.base()).toUtf8());
+
+    winMain &w = openWindow({QStringLiteral("zovezur-html-editor"), page});
+    w.tabPane()->setSelectedIndex(2);
+    WebView *preview = w.HTMLViewer1();
+    ASSERT_TRUE(waitUntil([&] { return title(preview) == QLatin1String("done"); }, 120000)) << title(preview).toStdString();
+    const QString report = run(preview, QStringLiteral("return document.getElementById('out').textContent;"));
+    const QJsonObject result = QJsonDocument::fromJson(report.toUtf8()).object();
+    ASSERT_FALSE(result.isEmpty()) << report.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return listener.asked(QStringLiteral("/report?")); }, 120000));
+
+    // Nothing of a local file reached the page, nor the server.
+    for (const char *secret : {"SECRET-ABOVE-1", "SECRET-BESIDE-2", "SECRETWORD3", "SECRETWORD4"}) {
+        EXPECT_FALSE(report.contains(QLatin1String(secret))) << secret << " in " << report.toStdString();
+        for (const QString &request : listener.requests())
+            EXPECT_FALSE(request.contains(QLatin1String(secret))) << secret << " sent in " << request.toStdString();
+    }
+    const QJsonObject got = result.value(QStringLiteral("got")).toObject();
+    EXPECT_TRUE(got.value(QStringLiteral("canvas")).toString().startsWith(QLatin1String("refused SecurityError")))
+        << got.value(QStringLiteral("canvas")).toString().toStdString();
+    EXPECT_TRUE(got.value(QStringLiteral("rules")).toString().startsWith(QLatin1String("refused")));
+    EXPECT_TRUE(got.value(QStringLiteral("worker")).toString().startsWith(QLatin1String("refused")));
+    // The error of a script beside it tells nothing of its text.
+    for (const QJsonValue &error : result.value(QStringLiteral("errors")).toArray())
+        EXPECT_EQ(error.toString(), QStringLiteral("Script error.")) << report.toStdString();
+
+    // A file that exists and one that does not look alike on every route.
+    const QJsonObject probes = result.value(QStringLiteral("probes")).toObject();
+    for (const char *route : {"frame", "object", "image", "script", "style", "media"}) {
+        const QString there = QLatin1String(route) + QStringLiteral(" there"), missing = QLatin1String(route) + QStringLiteral(" missing");
+        EXPECT_EQ(probes.value(there).toString(QStringLiteral("none")), probes.value(missing).toString(QStringLiteral("none")))
+            << route << ": " << report.toStdString();
+    }
+
+    // Its own resources load: beside it, in the folder above, and from the web.
+    EXPECT_EQ(got.value(QStringLiteral("own image")).toString(), QStringLiteral("37"));
+    EXPECT_EQ(got.value(QStringLiteral("image above")).toString(), QStringLiteral("5"));
+    EXPECT_EQ(got.value(QStringLiteral("own style")).toString(), QStringLiteral("rgb(1, 2, 3)"));
+    EXPECT_EQ(got.value(QStringLiteral("remote style")).toString(), QStringLiteral("rgb(4, 5, 6)"));
+    EXPECT_EQ(got.value(QStringLiteral("own script")).toString(), QStringLiteral("true"));
+    EXPECT_EQ(got.value(QStringLiteral("local font")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(got.value(QStringLiteral("remote font")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(got.value(QStringLiteral("own sound")).toString(), QStringLiteral("1"));
+}
+
+TEST_F(PreviewIsolationTest, ADocumentWhoseFolderHasAnyNameShowsItsOwnImages)
+{
+    const QString folder = docPath(QStringLiteral("a #1 % é?x"));
+    const QString page = folder + QStringLiteral("/page ü.html");
+    writeFile(page, "<p id=\"p\">shown</p><img id=\"i\" src=\"pic%20%232.png\">");
+    writeImage(folder + QStringLiteral("/pic #2.png"), 37, 11);
+    winMain &w = openWindow({QStringLiteral("zovezur-html-editor"), page});
+    w.tabPane()->setSelectedIndex(2);
+    WebView *preview = w.HTMLViewer1();
+    ASSERT_TRUE(preview->waitForLoad(120000));
+    EXPECT_EQ(run(preview, QStringLiteral("return document.getElementById('p').textContent;")), QStringLiteral("shown"));
+    EXPECT_TRUE(waitUntil([&] { return run(preview, QStringLiteral("return document.getElementById('i').naturalWidth;")) == QLatin1String("37"); }, 120000));
+}
+
+TEST_F(PreviewIsolationTest, APageCannotMoveThePreviewToALocalFile)
+{
+    const QString other = writeDoc(QStringLiteral("other.html"), "<p id=\"o\">other</p><script>document.title = 'moved';</script>");
+    winMain &w = openSavedWindow(QStringLiteral("<p id=\"p\">doc</p>"));
+    w.tabPane()->setSelectedIndex(2);
+    WebView *preview = w.HTMLViewer1();
+    ASSERT_TRUE(preview->waitForLoad(120000));
+    QSignalSpy refused(preview->webPage(), &WebPage::navigationRefused);
+    for (const QString &target : {QUrl::fromLocalFile(other).toString(), QStringLiteral("other.html")}) {
+        const int before = refused.count();
+        run(preview, QStringLiteral("location.href = '%1';").arg(target));
+        EXPECT_TRUE(waitUntil([&] { return refused.count() > before; }, 120000)) << target.toStdString();
+    }
+    EXPECT_EQ(run(preview, QStringLiteral("return document.getElementById('p').textContent;")), QStringLiteral("doc"));
+}
+
+TEST_F(PreviewIsolationTest, ThePreviewRunsTheDocumentOnlyWhileItsTabIsShown)
+{
+    Listener listener;
+    ASSERT_TRUE(listener.listening());
+    const QString ping = QStringLiteral("<p id=\"p\">shown</p><script>new Image().src = '%1/ran-%2';</script>\n");
+    const QString page = writeDoc(QStringLiteral("page.html"), ping.arg(listener.base(), QStringLiteral("html")).toUtf8());
+    const QString markdown = writeDoc(QStringLiteral("notes.md"),
+                                      ("# Notes\n\n" + ping.arg(listener.base(), QStringLiteral("md"))).toUtf8());
+
+    // Opened, from the command line or by Load, the document stays out of the preview while Edit is shown.
+    winMain &w = openWindow({QStringLiteral("zovezur-html-editor"), page});
+    WebView *preview = w.HTMLViewer1();
+    const auto previewHolds = [&](const QString &text) {
+        EXPECT_TRUE(preview->waitForLoad(120000));
+        return run(preview, QStringLiteral("return document.documentElement.outerHTML;")).contains(text);
+    };
+    EXPECT_FALSE(previewHolds(QStringLiteral("shown")));
+    EXPECT_TRUE(w.previewTempPage().path().isEmpty());
+    prompts->expect(QStringLiteral("openFile"), markdown);
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileLoad")));
+    EXPECT_FALSE(previewHolds(QStringLiteral("shown")));
+    // The visual view runs none of it either.
+    w.tabPane()->setSelectedIndex(1);
+    ASSERT_TRUE(w.HTMLViewerWYSIWYG()->waitForLoad(120000));
+    EXPECT_FALSE(listener.asked(QStringLiteral("/ran-")));
+
+    // Shown, it runs; left, it stops: the preview holds nothing of it.
+    w.tabPane()->setSelectedIndex(2);
+    EXPECT_TRUE(waitUntil([&] { return listener.asked(QStringLiteral("/ran-md")); }, 120000));
+    EXPECT_TRUE(previewHolds(QStringLiteral("shown")));
+    w.tabPane()->setSelectedIndex(0);
+    EXPECT_FALSE(previewHolds(QStringLiteral("shown")));
+    EXPECT_FALSE(listener.asked(QStringLiteral("/ran-html")));
+}
+
+TEST_F(PreviewIsolationTest, APageCannotKeepThePreviewFromTheNextLoad)
+{
+    // A page that asks before it is left, after the user clicked into it.
+    winMain &w = openSavedWindow(QStringLiteral("<p>first</p><script>window.addEventListener('beforeunload', function (e) "
+                                                "{ e.preventDefault(); e.returnValue = 'stay'; return 'stay'; });</script>"));
+    w.tabPane()->setSelectedIndex(2);
+    WebView *preview = w.HTMLViewer1();
+    ASSERT_TRUE(preview->waitForLoad(120000));
+    QWidget *target = preview->focusProxy() ? preview->focusProxy() : preview;
+    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_TRUE(waitUntil([&] { return run(preview, QStringLiteral("return navigator.userActivation.hasBeenActive;")) == QLatin1String("true"); }));
+
+    // The program loads the next page all the same, asking no one.
+    w.ScintillaControlMBS1()->replaceDocumentText(QStringLiteral("<p id=\"p\">second</p>"));
+    w.tabPane()->setSelectedIndex(0);
+    w.tabPane()->setSelectedIndex(2);
+    ASSERT_TRUE(preview->waitForLoad(120000));
+    EXPECT_EQ(run(preview, QStringLiteral("return document.getElementById('p') ? 'second' : 'kept';")), QStringLiteral("second"));
+    EXPECT_TRUE(prompts->shown().isEmpty());
+}
+
+// Qt's own prompts, counting the page's alerts as they come.
+class CountingPrompts : public QtPrompts {
+public:
+    explicit CountingPrompts(int *alerts) : m_alerts(alerts) {}
+    void pageAlert(const QString &text) override
+    {
+        ++*m_alerts;
+        QtPrompts::pageAlert(text);
+    }
+
+private:
+    int *m_alerts;
+};
+
+// Installs a prompts service for the length of a scope.
+class InstalledPrompts {
+public:
+    explicit InstalledPrompts(std::unique_ptr<Prompts> prompts) : m_previous(Prompts::install(std::move(prompts))) {}
+    ~InstalledPrompts() { Prompts::install(std::move(m_previous)); }
+
+private:
+    std::unique_ptr<Prompts> m_previous;
+};
+
+int shownNotices()
+{
+    int shown = 0;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        shown += qobject_cast<QMessageBox *>(widget) && widget->isVisible() ? 1 : 0;
+    return shown;
+}
+
+TEST_F(PreviewIsolationTest, ThePagesDialogsNeverHoldTheEditor)
+{
+    int alerts = 0;
+    const InstalledPrompts qtPrompts(std::make_unique<CountingPrompts>(&alerts));
+    winMain &w = openSavedWindow(QStringLiteral("<script>document.title = confirm('Sure?') + ':' + prompt('Name?', 'me');</script>"));
+    WebView *preview = w.HTMLViewer1();
+
+    // A question is answered Cancel at once: nothing waits for the user.
+    w.tabPane()->setSelectedIndex(2);
+    EXPECT_TRUE(waitUntil([&] { return title(preview) == QLatin1String("false:null"); }, 120000)) << title(preview).toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // A page that never stops alerting: the editor goes on answering, with a few notices shown at most.
+    w.tabPane()->setSelectedIndex(0);
+    w.ScintillaControlMBS1()->replaceDocumentText(QStringLiteral("<script>for (var i = 0; ; ++i) alert('again ' + i);</script>"));
+    w.tabPane()->setSelectedIndex(2);
+    EXPECT_TRUE(waitUntil([&] { return alerts >= 2000; }, 120000)) << alerts;
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_GE(shownNotices(), 1);
+    EXPECT_LE(shownNotices(), 3);
+    // Leaving the tab ends the page; the next page loads.
+    w.tabPane()->setSelectedIndex(0);
+    EXPECT_EQ(w.tabPane()->SelectedIndex(), 0);
+    EXPECT_TRUE(preview->waitForLoad(120000));
+    w.ScintillaControlMBS1()->replaceDocumentText(QStringLiteral("<p id=\"p\">calm</p>"));
+    w.tabPane()->setSelectedIndex(2);
+    EXPECT_TRUE(preview->waitForLoad(120000));
+    EXPECT_EQ(run(preview, QStringLiteral("return document.getElementById('p').textContent;")), QStringLiteral("calm"));
+    EXPECT_LE(shownNotices(), 3);
+    closeWindow();
+}
+
+} // namespace
