@@ -25,8 +25,7 @@ QString normalizeLineEnds(const QString &text)
     const qsizetype firstCr = text.indexOf(u'\r');
     if (firstCr < 0)
         return text;
-    QString out;
-    out.reserve(text.size());
+    TextBuffer out(text.size());
     out.append(QStringView(text).first(firstCr));
     const QChar *d = text.constData();
     const qsizetype n = text.size();
@@ -41,7 +40,7 @@ QString normalizeLineEnds(const QString &text)
         runStart = i + 1;
     }
     out.append(QStringView(d + runStart, n - runStart));
-    return out;
+    return out.take();
 }
 
 } // namespace formattext
