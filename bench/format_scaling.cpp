@@ -1,6 +1,7 @@
 // How the formatters' cost grows with the input, one shape of document per line: each shape is made at
 // three sizes (1, 4 and 16 MB unless given, in MB, as arguments) and every formatter timed on each (the
-// median of five runs). A linear formatter takes four times as long at four times the size: after the
+// median of five runs, in processor time of this thread, so that other programs on a shared machine count
+// less). A linear formatter takes four times as long at four times the size: after the
 // times, each row shows how much the time grew from one size to the next (the worst formatter of the row,
 // among those that take at least a millisecond), marked "!" where it grew more than 1.2 times as fast as the
 // input. The last column is the largest output of the four formatters as a multiple of the input.
@@ -13,9 +14,9 @@
 #include <QFile>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -54,15 +55,22 @@ QString balanced(qsizetype size)
     return QStringLiteral("<div>\n").repeated(n) + QStringLiteral("</div>\n").repeated(n);
 }
 
+double threadMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 double medianMs(const std::function<QString(const QString &)> &fn, const QString &input, qsizetype &outSize)
 {
     std::vector<double> times;
     for (int run = 0; run < 5; ++run) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = threadMs();
         const QString out = fn(input);
-        const auto t1 = std::chrono::steady_clock::now();
+        const double t1 = threadMs();
         outSize = out.size();
-        times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        times.push_back(t1 - t0);
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];

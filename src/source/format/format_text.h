@@ -85,10 +85,11 @@ template <typename T> struct LargePageAllocator {
         const size_t bytes = n * sizeof(T);
         if (bytes < largeBlock)
             return std::allocator<T>().allocate(n);
+        // Whole large pages: a block of half a page gets one.
         void *p = nullptr;
-        if (posix_memalign(&p, largePage, bytes) != 0)
+        if (posix_memalign(&p, largePage, (bytes + largePage - 1) & ~(largePage - 1)) != 0)
             throw std::bad_alloc();
-        preferLargePages(p, bytes);
+        preferLargePages(p, (bytes + largePage - 1) & ~(largePage - 1));
         return static_cast<T *>(p);
     }
     void deallocate(T *p, size_t n)
@@ -103,7 +104,7 @@ template <typename T> struct LargePageAllocator {
 
 private:
     static constexpr size_t largePage = 2 * 1024 * 1024;
-    static constexpr size_t largeBlock = 2 * largePage;
+    static constexpr size_t largeBlock = largePage / 4;
 };
 
 template <typename T> using LargeVector = std::vector<T, LargePageAllocator<T>>;

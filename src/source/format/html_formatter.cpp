@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 using namespace formattext;
@@ -222,56 +221,71 @@ void applyImpliedEndTags(OpenElements &open, int id)
 // Element names to numbers: the known names first, the others as they come. Letter case is ignored.
 class NameTable {
 public:
-    NameTable()
+    NameTable() : m_slots(256)
     {
         for (int i = 1; i < KnownCount; ++i) {
-            std::u16string key;
-            for (const char *p = knownNames[i]; *p; ++p)
-                key.push_back(char16_t(*p));
-            m_ids.emplace(std::move(key), i);
-        }
-        m_next = KnownCount;
-        for (int i = 1; i < KnownCount; ++i)
-            m_sorted.emplace_back(QLatin1StringView(knownNames[i]), i);
-        std::sort(m_sorted.begin(), m_sorted.end(),
-                  [](const auto &a, const auto &b) { return a.first.front() < b.first.front(); });
-        int k = 0;
-        for (int letter = 0; letter <= 26; ++letter) {
-            while (k < int(m_sorted.size()) && m_sorted[size_t(k)].first.front() < QLatin1Char(char('a' + letter)))
-                ++k;
-            m_byLetter[letter] = k;
+            const QLatin1StringView known(knownNames[i]);
+            std::u16string key(size_t(known.size()), u' ');
+            for (qsizetype k = 0; k < known.size(); ++k)
+                key[size_t(k)] = char16_t(uchar(known[k].toLatin1()));
+            id(QStringView(key));
         }
     }
 
     int id(QStringView name)
     {
-        // The known names without a look-up in the table: by their first letter, then their length.
-        if (name.size() <= 10) {
-            const char16_t first = asciiLower(name[0].unicode());
-            if (first >= u'a' && first <= u'z') {
-                for (int i = m_byLetter[first - u'a']; i < m_byLetter[first - u'a' + 1]; ++i) {
-                    const QLatin1StringView known = m_sorted[size_t(i)].first;
-                    if (known.size() == name.size() && matchesAt(name, 0, known))
-                        return m_sorted[size_t(i)].second;
-                }
-            }
-        }
+        // The name in lower case, hashed on the way (FNV-1a).
         m_key.resize(size_t(name.size()));
-        for (qsizetype i = 0; i < name.size(); ++i)
-            m_key[size_t(i)] = asciiLower(name[i].unicode());
-        const auto it = m_ids.find(m_key);
-        if (it != m_ids.end())
-            return it->second;
-        m_ids.emplace(m_key, m_next);
-        return m_next++;
+        quint32 hash = 2166136261u;
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            const char16_t u = asciiLower(name[i].unicode());
+            m_key[size_t(i)] = u;
+            hash = (hash ^ u) * 16777619u;
+        }
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot &slot = m_slots[i];
+            if (slot.id == 0) {
+                slot = {hash, m_next, quint32(m_pool.size()), quint32(m_key.size())};
+                m_pool += m_key;
+                if (++m_count * 2 > m_slots.size())
+                    grow();
+                return m_next++;
+            }
+            if (slot.hash == hash && slot.length == m_key.size() &&
+                m_pool.compare(slot.offset, slot.length, m_key) == 0)
+                return slot.id;
+        }
     }
 
 private:
-    std::unordered_map<std::u16string, int> m_ids;
+    struct Slot {
+        quint32 hash = 0;
+        int id = 0; // 0: empty
+        quint32 offset = 0;
+        quint32 length = 0;
+    };
+
+    void grow()
+    {
+        std::vector<Slot> table(m_slots.size() * 2);
+        const size_t mask = table.size() - 1;
+        for (const Slot &slot : m_slots) {
+            if (slot.id == 0)
+                continue;
+            size_t i = slot.hash & mask;
+            while (table[i].id != 0)
+                i = (i + 1) & mask;
+            table[i] = slot;
+        }
+        m_slots = std::move(table);
+    }
+
+    std::vector<Slot> m_slots; // open addressing; a power of two, at most half full
+    std::u16string m_pool;     // the names, one after another
     std::u16string m_key;
-    int m_next;
-    std::vector<std::pair<QLatin1StringView, int>> m_sorted; // the known names by first letter
-    int m_byLetter[27];                                      // where each letter's names begin in m_sorted
+    size_t m_count = 0;
+    int m_next = 1;
 };
 
 // ---- The document's tokens and what the formatter must not touch ------------------------------------
@@ -390,7 +404,7 @@ Scan scanDocument(const QString &text)
     bool spaceBefore = true; // since the last text or box shown: white space, or nothing shown yet
     // End tags after another tag with no white space before them: whether they may start a line waits
     // for the first thing shown after them.
-    std::vector<qsizetype> waiting;
+    LargeVector<qsizetype> waiting;
     auto settleWaiting = [&](bool spaceAhead) {
         if (spaceAhead)
             scan.splits.insert(scan.splits.end(), waiting.begin(), waiting.end());

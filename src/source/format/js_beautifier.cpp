@@ -72,7 +72,7 @@ qsizetype skipTemplate(QStringView s, qsizetype i)
 {
     const qsizetype n = s.size();
     // Each frame: -1 for template text, otherwise the brace depth inside a ${...} expression.
-    std::vector<int> frames{-1};
+    LargeVector<int> frames{-1};
     qsizetype j = i + 1;
     while (j < n && !frames.empty()) {
         const char16_t c = s[j].unicode();
@@ -268,7 +268,7 @@ QString beautifyJsBody(QStringView s)
 {
     const qsizetype n = s.size();
     JsLayout layout(n);
-    std::vector<char16_t> brackets;
+    LargeVector<char16_t> brackets;
     // Whether a "/" here starts a regular expression (after an operator, a "(", a keyword such as return,
     // a block's "}") or is a division (after a name, a literal, a ")", a "]", a postfix "++" or the "}"
     // of an expression), as the language decides it from the token before.
