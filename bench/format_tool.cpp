@@ -13,6 +13,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +35,7 @@ static void *largeBlock(size_t bytes)
     return memory;
 }
 
-// Reads the file as UTF-8. The text lives until the tool exits.
+// Reads the file as UTF-8, through one buffer of a large page: the text lives until the tool exits.
 static bool readFile(const char *path, QString &out)
 {
     const int fd = open(path, O_RDONLY);
@@ -44,23 +45,23 @@ static bool readFile(const char *path, QString &out)
     const size_t size = size_t(st.st_size);
     if (size == 0)
         return true;
-    char *bytes = static_cast<char *>(largeBlock(size));
-    if (!bytes)
+    constexpr size_t chunk = 2 * 1024 * 1024;
+    char *bytes = static_cast<char *>(largeBlock(chunk));
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QChar *data = static_cast<QChar *>(largeBlock(size_t(decoder.requiredSpace(qsizetype(size))) * sizeof(QChar)));
+    if (!bytes || !data)
         return false;
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t n = read(fd, bytes + got, size - got);
-        if (n <= 0)
+    QChar *end = data;
+    for (size_t got = 0; got < size;) { // no further than the size the text has room for
+        const ssize_t n = read(fd, bytes, std::min(chunk, size - got));
+        if (n < 0)
             return false;
+        if (n == 0)
+            break;
         got += size_t(n);
+        end = decoder.appendToBuffer(end, QByteArrayView(bytes, n));
     }
     close(fd);
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QByteArrayView in(bytes, qsizetype(size));
-    QChar *data = static_cast<QChar *>(largeBlock(size_t(decoder.requiredSpace(in.size())) * sizeof(QChar)));
-    if (!data)
-        return false;
-    QChar *end = decoder.appendToBuffer(data, in);
     out = QString::fromRawData(data, end - data);
     return true;
 }

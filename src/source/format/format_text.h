@@ -52,6 +52,23 @@ inline bool matchesAt(QStringView text, qsizetype pos, QLatin1StringView lowerWo
     return true;
 }
 
+// Where the character c first stands in s at or after from, or -1. The first few characters are looked at
+// here: most searches of the formatters end within them, and the library's search pays off on long runs.
+inline qsizetype findChar(QStringView s, qsizetype from, char16_t c)
+{
+    const qsizetype n = s.size();
+    const char16_t *d = s.utf16();
+    const qsizetype near = std::min(n, from + 16);
+    for (qsizetype i = from; i < near; ++i) {
+        if (d[i] == c)
+            return i;
+    }
+    if (near >= n)
+        return -1;
+    const char16_t *hit = QtPrivate::qustrchr(s.sliced(near), c);
+    return hit == d + n ? -1 : hit - d;
+}
+
 inline QStringView trimmed(QStringView s)
 {
     qsizetype a = 0, b = s.size();

@@ -221,7 +221,7 @@ void applyImpliedEndTags(OpenElements &open, int id)
 // Element names to numbers: the known names first, the others as they come. Letter case is ignored.
 class NameTable {
 public:
-    NameTable() : m_slots(256)
+    NameTable() : m_slots(size_t(1) << m_bits)
     {
         for (int i = 1; i < KnownCount; ++i) {
             const QLatin1StringView known(knownNames[i]);
@@ -235,25 +235,29 @@ public:
     int id(QStringView name)
     {
         // The name in lower case, hashed on the way (FNV-1a).
-        m_key.resize(size_t(name.size()));
+        const size_t length = size_t(name.size());
+        if (m_key.size() < length)
+            m_key.resize(length);
+        char16_t *key = m_key.data();
+        const char16_t *d = name.utf16();
         quint32 hash = 2166136261u;
-        for (qsizetype i = 0; i < name.size(); ++i) {
-            const char16_t u = asciiLower(name[i].unicode());
-            m_key[size_t(i)] = u;
+        for (size_t i = 0; i < length; ++i) {
+            const char16_t u = asciiLower(d[i]);
+            key[i] = u;
             hash = (hash ^ u) * 16777619u;
         }
         const size_t mask = m_slots.size() - 1;
-        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        for (size_t i = slotOf(hash);; i = (i + 1) & mask) {
             Slot &slot = m_slots[i];
             if (slot.id == 0) {
-                slot = {hash, m_next, quint32(m_pool.size()), quint32(m_key.size())};
-                m_pool += m_key;
-                if (++m_count * 2 > m_slots.size())
+                slot = {hash, m_next, quint32(m_pool.size()), quint32(length)};
+                m_pool.append(key, length);
+                if (++m_count * 4 > m_slots.size())
                     grow();
                 return m_next++;
             }
-            if (slot.hash == hash && slot.length == m_key.size() &&
-                m_pool.compare(slot.offset, slot.length, m_key) == 0)
+            if (slot.hash == hash && slot.length == length &&
+                std::char_traits<char16_t>::compare(m_pool.data() + slot.offset, key, length) == 0)
                 return slot.id;
         }
     }
@@ -266,14 +270,18 @@ private:
         quint32 length = 0;
     };
 
+    // The slot where a hash's search begins: its top bits, after mixing.
+    size_t slotOf(quint32 hash) const { return size_t((hash * 0x9E3779B1u) >> (32 - m_bits)); }
+
     void grow()
     {
         std::vector<Slot> table(m_slots.size() * 2);
         const size_t mask = table.size() - 1;
+        ++m_bits;
         for (const Slot &slot : m_slots) {
             if (slot.id == 0)
                 continue;
-            size_t i = slot.hash & mask;
+            size_t i = slotOf(slot.hash);
             while (table[i].id != 0)
                 i = (i + 1) & mask;
             table[i] = slot;
@@ -281,7 +289,8 @@ private:
         m_slots = std::move(table);
     }
 
-    std::vector<Slot> m_slots; // open addressing; a power of two, at most half full
+    int m_bits = 10;
+    std::vector<Slot> m_slots; // open addressing: 2^m_bits slots, at most a quarter full
     std::u16string m_pool;     // the names, one after another
     std::u16string m_key;
     size_t m_count = 0;
@@ -436,7 +445,7 @@ Scan scanDocument(const QString &text)
             const bool lines = code || QStringView(text).sliced(tag.start, t.end - tag.start).contains(u'\n');
             scan.raws.push_back({tag.start, t.start, t.end, lines});
         } else if (isTag(t)) {
-            if (QStringView(text).sliced(t.start, t.end - t.start).contains(u'\n')) {
+            if (findChar(QStringView(text).first(t.end), t.start, u'\n') >= 0) {
                 for (const auto &[s, e] : scanner.quotedValues())
                     scan.values.push_back({s, e});
             }
@@ -493,7 +502,7 @@ public:
         qsizetype lf = -1; // the next line feed at or after ls
         while (ls < m_n) {
             if (lf < ls) {
-                lf = m_text.indexOf(u'\n', ls);
+                lf = findChar(m_text, ls, u'\n');
                 if (lf < 0)
                     lf = m_n;
             }

@@ -207,7 +207,7 @@ void HtmlScanner::scanTag(HtmlScanToken &token, qsizetype lt, bool endTag)
             break;
         const char16_t q = s[i].unicode();
         if (q == u'"' || q == u'\'') {
-            const qsizetype close = s.indexOf(QChar(q), i + 1);
+            const qsizetype close = findChar(s, i + 1, q);
             if (close < 0) {
                 m_values.emplace_back(i + 1, n);
                 i = n;
@@ -244,7 +244,7 @@ bool HtmlScanner::next(HtmlScanToken &token)
     // Text up to the next "<" that begins markup.
     qsizetype i = m_pos;
     for (;;) {
-        const qsizetype lt = s.indexOf(u'<', i);
+        const qsizetype lt = findChar(s, i, u'<');
         if (lt < 0) {
             i = n;
             break;
@@ -282,7 +282,7 @@ bool HtmlScanner::next(HtmlScanToken &token)
         // "<!...>", "<?...>", "</...>" and "</>": nothing but markup up to the first ">".
         token.type = HtmlScanTokenType::Declaration;
         token.start = lt;
-        const qsizetype gt = s.indexOf(u'>', lt + 2);
+        const qsizetype gt = findChar(s, lt + 2, u'>');
         token.complete = gt >= 0;
         token.end = gt >= 0 ? gt + 1 : n;
     }
