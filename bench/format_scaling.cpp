@@ -1,8 +1,11 @@
 // How the formatters' cost grows with the input, one shape of document per line: each shape is made at
-// two sizes (1 MB and 4 MB unless given, in MB, as the two arguments) and every formatter timed on both
-// (the best of three runs). A linear formatter takes about four times as long on the larger one; the last
-// column is the largest output of the four formatters as a multiple of the input.
-//   build/bench/format_scaling [small-MB large-MB]
+// three sizes (1, 4 and 16 MB unless given, in MB, as arguments) and every formatter timed on each (the
+// median of five runs, in processor time of this thread, so that other programs on a shared machine count
+// less). A linear formatter takes four times as long at four times the size: after the
+// times, each row shows how much the time grew from one size to the next (the worst formatter of the row,
+// among those that take at least a millisecond), marked "!" where it grew more than 1.2 times as fast as the
+// input. The last column is the largest output of the four formatters as a multiple of the input.
+//   build/bench/format_scaling [MB MB MB]
 #include "source/format/css_beautifier.h"
 #include "source/format/format_commands.h"
 #include "source/format/html_formatter.h"
@@ -11,10 +14,11 @@
 #include <QFile>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -51,17 +55,25 @@ QString balanced(qsizetype size)
     return QStringLiteral("<div>\n").repeated(n) + QStringLiteral("</div>\n").repeated(n);
 }
 
-double bestMs(const std::function<QString(const QString &)> &fn, const QString &input, qsizetype &outSize)
+double threadMs()
 {
-    double best = 1e300;
-    for (int run = 0; run < 3; ++run) {
-        const auto t0 = std::chrono::steady_clock::now();
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double medianMs(const std::function<QString(const QString &)> &fn, const QString &input, qsizetype &outSize)
+{
+    std::vector<double> times;
+    for (int run = 0; run < 5; ++run) {
+        const double t0 = threadMs();
         const QString out = fn(input);
-        const auto t1 = std::chrono::steady_clock::now();
+        const double t1 = threadMs();
         outSize = out.size();
-        best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
+        times.push_back(t1 - t0);
     }
-    return best;
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 } // namespace
@@ -69,8 +81,10 @@ double bestMs(const std::function<QString(const QString &)> &fn, const QString &
 int main(int argc, char **argv)
 {
     const qsizetype mb = 1024 * 1024;
-    const qsizetype small = (argc > 1 ? std::atoi(argv[1]) : 1) * mb;
-    const qsizetype large = (argc > 2 ? std::atoi(argv[2]) : 4) * mb;
+    qsizetype sizes[] = {1 * mb, 4 * mb, 16 * mb};
+    for (int i = 1; i < argc && i <= 3; ++i)
+        sizes[i - 1] = std::atoi(argv[i]) * mb;
+    constexpr int sizeCount = int(std::size(sizes));
     const Shape shapes[] = {
         {"<div> lines, never closed", {}, QStringLiteral("<div>\n"), {}},
         {"</div> lines, none open", {}, QStringLiteral("</div>\n"), {}},
@@ -100,24 +114,41 @@ int main(int argc, char **argv)
         {"Beautify JS", &BeautifyEmbeddedJavaScript},
         {"Format All", &FormatAll},
     };
-    std::printf("%-32s", "shape (ms at the two sizes)");
+    std::printf("%-30s", "shape (ms at each size)");
     for (const auto &[name, fn] : formatters)
-        std::printf(" | %-18s", name);
+        std::printf(" | %-22s", name);
+    std::printf(" | growth (x%.0f, x%.0f)", double(sizes[1]) / double(sizes[0]), double(sizes[2]) / double(sizes[1]));
     std::printf(" | out/in\n");
     for (const Shape &shape : shapes) {
         const bool isBalanced = shape.unit.isEmpty() && shape.prefix.isEmpty();
-        const QString a = isBalanced ? balanced(small) : make(shape, small);
-        const QString b = isBalanced ? balanced(large) : make(shape, large);
-        std::printf("%-32s", shape.name);
-        double growth = 0;
+        QString inputs[sizeCount];
+        for (int k = 0; k < sizeCount; ++k)
+            inputs[k] = isBalanced ? balanced(sizes[k]) : make(shape, sizes[k]);
+        std::printf("%-30s", shape.name);
+        double growth[sizeCount - 1] = {};
+        double outRatio = 0;
         for (const auto &[name, fn] : formatters) {
-            qsizetype outA = 0, outB = 0;
-            const double ta = bestMs(fn, a, outA);
-            const double tb = bestMs(fn, b, outB);
-            std::printf(" | %7.1f %7.1f   ", ta, tb);
-            growth = std::max(growth, double(outB) / double(b.size()));
+            double t[sizeCount];
+            std::printf(" |");
+            for (int k = 0; k < sizeCount; ++k) {
+                qsizetype out = 0;
+                t[k] = medianMs(fn, inputs[k], out);
+                outRatio = std::max(outRatio, double(out) / double(inputs[k].size()));
+                std::printf(" %6.1f", t[k]);
+            }
+            std::printf("  ");
+            // Times under a millisecond are mostly noise.
+            for (int k = 0; k + 1 < sizeCount; ++k) {
+                if (t[k] >= 1.0)
+                    growth[k] = std::max(growth[k], t[k + 1] / t[k]);
+            }
         }
-        std::printf(" | %5.1f\n", growth);
+        std::printf(" |");
+        for (int k = 0; k + 1 < sizeCount; ++k) {
+            const double linear = double(inputs[k + 1].size()) / double(inputs[k].size());
+            std::printf(" %5.1fx%s", growth[k], growth[k] > 1.2 * linear ? "!" : " ");
+        }
+        std::printf("    | %5.1f\n", outRatio);
         std::fflush(stdout);
     }
     return 0;

@@ -9,51 +9,80 @@
 
 #include "source/format/format_text.h"
 
-#include <QFile>
 #include <QString>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-// Reads the file as UTF-8 straight from its mapping into memory aligned for large pages (see
-// formattext::preferLargePages), without a copy of the bytes. The text lives until the tool exits.
+// The tool is timed as a whole process, where memory touched for the first time costs more than the
+// formatting: every large block is aligned for large pages (see formattext::preferLargePages), and the
+// file is read with plain system calls rather than mapped a few pages at a time.
+static void *largeBlock(size_t bytes)
+{
+    constexpr size_t page = 2 * 1024 * 1024;
+    bytes = (bytes + page - 1) & ~(page - 1);
+    void *memory = nullptr;
+    if (posix_memalign(&memory, page, bytes) != 0)
+        return nullptr;
+    formattext::preferLargePages(memory, bytes);
+    return memory;
+}
+
+// Reads the file as UTF-8, through one buffer of a large page: the text lives until the tool exits.
 static bool readFile(const char *path, QString &out)
 {
-    QFile f(QString::fromLocal8Bit(path));
-    if (!f.open(QIODevice::ReadOnly))
+    const int fd = open(path, O_RDONLY);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0)
         return false;
-    if (f.size() == 0)
+    const size_t size = size_t(st.st_size);
+    if (size == 0)
         return true;
-    const uchar *bytes = f.map(0, f.size());
-    const QByteArray all = bytes ? QByteArray() : f.readAll();
-    const QByteArrayView in = bytes ? QByteArrayView(bytes, f.size()) : QByteArrayView(all);
+    constexpr size_t chunk = 2 * 1024 * 1024;
+    char *bytes = static_cast<char *>(largeBlock(chunk));
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const qsizetype capacity = decoder.requiredSpace(in.size());
-    void *memory = nullptr;
-    if (posix_memalign(&memory, 2 * 1024 * 1024, size_t(capacity) * sizeof(QChar)) != 0)
+    QChar *data = static_cast<QChar *>(largeBlock(size_t(decoder.requiredSpace(qsizetype(size))) * sizeof(QChar)));
+    if (!bytes || !data)
         return false;
-    QChar *data = static_cast<QChar *>(memory);
-    formattext::preferLargePages(data, capacity);
-    QChar *end = decoder.appendToBuffer(data, in);
+    QChar *end = data;
+    for (size_t got = 0; got < size;) { // no further than the size the text has room for
+        const ssize_t n = read(fd, bytes, std::min(chunk, size - got));
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        got += size_t(n);
+        end = decoder.appendToBuffer(end, QByteArrayView(bytes, n));
+    }
+    close(fd);
     out = QString::fromRawData(data, end - data);
     return true;
 }
 
-// Writes the text as UTF-8 in slices through one small buffer.
-static void writeText(const QString &text)
+// Writes the text as UTF-8 in slices through one small buffer, straight to the output file.
+static bool writeText(const QString &text)
 {
     constexpr qsizetype slice = 1 << 16;
+    static char buf[3 * slice];
     QStringEncoder encoder(QStringEncoder::Utf8);
-    std::vector<char> buf(size_t(encoder.requiredSpace(slice)));
     for (qsizetype at = 0; at < text.size(); at += slice) {
         const QStringView part = QStringView(text).sliced(at, std::min(slice, text.size() - at));
-        char *end = encoder.appendToBuffer(buf.data(), part);
-        std::fwrite(buf.data(), 1, size_t(end - buf.data()), stdout);
+        const char *end = encoder.appendToBuffer(buf, part);
+        for (const char *p = buf; p < end;) {
+            const ssize_t n = write(STDOUT_FILENO, p, size_t(end - p));
+            if (n <= 0)
+                return false;
+            p += n;
+        }
     }
+    return true;
 }
 
 int main(int argc, char **argv)
@@ -74,6 +103,6 @@ int main(int argc, char **argv)
         result = BeautifyCSS(text);
     else
         result = BeautifyJavaScript(text);
-    writeText(result);
-    return 0;
+    // The process ends here: its memory goes back to the system at once, without freeing block by block.
+    std::_Exit(writeText(result) ? 0 : 1);
 }

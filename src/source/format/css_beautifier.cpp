@@ -58,7 +58,7 @@ qsizetype skipUrl(QStringView s, qsizetype i)
 
 class CssLayout {
 public:
-    explicit CssLayout(qsizetype sizeHint) : m_out(2 * sizeHint + 16), m_line(256)
+    explicit CssLayout(qsizetype sizeHint) : m_out(2 * sizeHint + 16), m_line(2 * sizeHint + 16)
     {
         m_out.append(u'\n');
     }
@@ -158,9 +158,8 @@ private:
     bool m_endsWithBrace = false;
 };
 
-QString beautifyCssBody(const QString &src)
+QString beautifyCssBody(QStringView s)
 {
-    const QStringView s(src);
     const qsizetype n = s.size();
     CssLayout layout(n);
     qsizetype i = 0;
@@ -213,24 +212,33 @@ QString beautifyCssBody(const QString &src)
     return layout.finish();
 }
 
-} // namespace
-
-QString BeautifyCSS(const QString &body)
+// One style body laid out, or a null text when it is blank or fails.
+QString beautifyCss(QStringView body)
 {
     try {
         const QStringView t = trimmed(body);
         if (t.isEmpty())
-            return body;
-        return beautifyCssBody(normalizeLineEnds(t.toString()));
+            return QString();
+        if (t.contains(u'\r'))
+            return beautifyCssBody(normalizeLineEnds(t.toString()));
+        return beautifyCssBody(t);
     } catch (...) {
-        return body;
+        return QString();
     }
+}
+
+} // namespace
+
+QString BeautifyCSS(const QString &body)
+{
+    QString out = beautifyCss(body);
+    return out.isNull() ? body : out;
 }
 
 QString BeautifyEmbeddedCSS(const QString &text)
 {
     return RewriteRawElements(text, RawKind::Style,
-                              [](QStringView, const QString &content) { return BeautifyCSS(content); });
+                              [](QStringView, QStringView content) { return beautifyCss(content); });
 }
 
 QString RegexReplace(const QString &text, const QString &pattern, const QString &replacement)

@@ -6,17 +6,17 @@
 
 namespace formattext {
 
-void preferLargePages(QChar *data, qsizetype size)
+void preferLargePages(void *data, size_t bytes)
 {
 #if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
     constexpr quintptr large = 2 * 1024 * 1024;
     const quintptr begin = (reinterpret_cast<quintptr>(data) + large - 1) & ~(large - 1);
-    const quintptr end = (reinterpret_cast<quintptr>(data + size)) & ~(large - 1);
+    const quintptr end = (reinterpret_cast<quintptr>(data) + bytes) & ~(large - 1);
     if (end > begin)
         madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
 #else
     Q_UNUSED(data);
-    Q_UNUSED(size);
+    Q_UNUSED(bytes);
 #endif
 }
 
@@ -25,8 +25,7 @@ QString normalizeLineEnds(const QString &text)
     const qsizetype firstCr = text.indexOf(u'\r');
     if (firstCr < 0)
         return text;
-    QString out;
-    out.reserve(text.size());
+    TextBuffer out(text.size());
     out.append(QStringView(text).first(firstCr));
     const QChar *d = text.constData();
     const qsizetype n = text.size();
@@ -41,7 +40,7 @@ QString normalizeLineEnds(const QString &text)
         runStart = i + 1;
     }
     out.append(QStringView(d + runStart, n - runStart));
-    return out;
+    return out.take();
 }
 
 } // namespace formattext

@@ -6,8 +6,12 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
+#include <vector>
 
 namespace formattext {
 
@@ -48,6 +52,23 @@ inline bool matchesAt(QStringView text, qsizetype pos, QLatin1StringView lowerWo
     return true;
 }
 
+// Where the character c first stands in s at or after from, or -1. The first few characters are looked at
+// here: most searches of the formatters end within them, and the library's search pays off on long runs.
+inline qsizetype findChar(QStringView s, qsizetype from, char16_t c)
+{
+    const qsizetype n = s.size();
+    const char16_t *d = s.utf16();
+    const qsizetype near = std::min(n, from + 16);
+    for (qsizetype i = from; i < near; ++i) {
+        if (d[i] == c)
+            return i;
+    }
+    if (near >= n)
+        return -1;
+    const char16_t *hit = QtPrivate::qustrchr(s.sliced(near), c);
+    return hit == d + n ? -1 : hit - d;
+}
+
 inline QStringView trimmed(QStringView s)
 {
     qsizetype a = 0, b = s.size();
@@ -63,7 +84,47 @@ QString normalizeLineEnds(const QString &text);
 
 // Asks the system to back a large buffer with large memory pages: a formatter writes tens of megabytes
 // into fresh memory, and taking it a few kilobytes at a time costs more than the formatting itself.
-void preferLargePages(QChar *data, qsizetype size);
+void preferLargePages(void *data, size_t bytes);
+inline void preferLargePages(QChar *data, qsizetype size)
+{
+    preferLargePages(static_cast<void *>(data), size_t(size) * sizeof(QChar));
+}
+
+// An allocator that asks for large memory pages for a large block (see preferLargePages); small blocks come
+// from the ordinary heap.
+template <typename T> struct LargePageAllocator {
+    using value_type = T;
+    LargePageAllocator() = default;
+    template <typename U> LargePageAllocator(const LargePageAllocator<U> &) {}
+
+    T *allocate(size_t n)
+    {
+        const size_t bytes = n * sizeof(T);
+        if (bytes < largeBlock)
+            return std::allocator<T>().allocate(n);
+        // Whole large pages: a block of half a page gets one.
+        void *p = nullptr;
+        if (posix_memalign(&p, largePage, (bytes + largePage - 1) & ~(largePage - 1)) != 0)
+            throw std::bad_alloc();
+        preferLargePages(p, (bytes + largePage - 1) & ~(largePage - 1));
+        return static_cast<T *>(p);
+    }
+    void deallocate(T *p, size_t n)
+    {
+        if (n * sizeof(T) < largeBlock)
+            std::allocator<T>().deallocate(p, n);
+        else
+            std::free(p);
+    }
+    template <typename U> bool operator==(const LargePageAllocator<U> &) const { return true; }
+    template <typename U> bool operator!=(const LargePageAllocator<U> &) const { return false; }
+
+private:
+    static constexpr size_t largePage = 2 * 1024 * 1024;
+    static constexpr size_t largeBlock = largePage / 4;
+};
+
+template <typename T> using LargeVector = std::vector<T, LargePageAllocator<T>>;
 
 // An output text written through a raw pointer: the formatters' hot loops append many short pieces,
 // and this keeps each append to a bounds check and a copy.
@@ -121,9 +182,15 @@ private:
     {
         if (m_size + n <= m_text.size())
             return;
-        m_text.resize(std::max(m_text.size() * 2, m_size + n));
-        m_data = m_text.data();
-        preferLargePages(m_data, m_text.size());
+        // A new block, given large pages before it is first written, rather than a reallocation: that
+        // would copy the text into fresh memory taken a few kilobytes at a time.
+        QString larger(std::max(m_text.size() * 2, m_size + n), Qt::Uninitialized);
+        QChar *data = larger.data();
+        preferLargePages(data, larger.size());
+        std::char_traits<char16_t>::copy(reinterpret_cast<char16_t *>(data), reinterpret_cast<const char16_t *>(m_data),
+                                         size_t(m_size));
+        m_text = std::move(larger);
+        m_data = data;
     }
 
     QString m_text;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 using namespace formattext;
@@ -156,9 +155,9 @@ public:
     int top() const { return m_stack.empty() ? -1 : m_stack.back(); }
 
 private:
-    std::vector<int> m_stack;
-    std::vector<int> m_count;
-    std::vector<std::vector<int>> m_latest;
+    LargeVector<int> m_stack;
+    LargeVector<int> m_count;
+    std::vector<LargeVector<int>> m_latest;
 };
 
 // The latest open element of one of the target names, with everything opened after it, unless an element
@@ -222,33 +221,80 @@ void applyImpliedEndTags(OpenElements &open, int id)
 // Element names to numbers: the known names first, the others as they come. Letter case is ignored.
 class NameTable {
 public:
-    NameTable()
+    NameTable() : m_slots(size_t(1) << m_bits)
     {
         for (int i = 1; i < KnownCount; ++i) {
-            std::u16string key;
-            for (const char *p = knownNames[i]; *p; ++p)
-                key.push_back(char16_t(*p));
-            m_ids.emplace(std::move(key), i);
+            const QLatin1StringView known(knownNames[i]);
+            std::u16string key(size_t(known.size()), u' ');
+            for (qsizetype k = 0; k < known.size(); ++k)
+                key[size_t(k)] = char16_t(uchar(known[k].toLatin1()));
+            id(QStringView(key));
         }
-        m_next = KnownCount;
     }
 
     int id(QStringView name)
     {
-        m_key.resize(size_t(name.size()));
-        for (qsizetype i = 0; i < name.size(); ++i)
-            m_key[size_t(i)] = asciiLower(name[i].unicode());
-        const auto it = m_ids.find(m_key);
-        if (it != m_ids.end())
-            return it->second;
-        m_ids.emplace(m_key, m_next);
-        return m_next++;
+        // The name in lower case, hashed on the way (FNV-1a).
+        const size_t length = size_t(name.size());
+        if (m_key.size() < length)
+            m_key.resize(length);
+        char16_t *key = m_key.data();
+        const char16_t *d = name.utf16();
+        quint32 hash = 2166136261u;
+        for (size_t i = 0; i < length; ++i) {
+            const char16_t u = asciiLower(d[i]);
+            key[i] = u;
+            hash = (hash ^ u) * 16777619u;
+        }
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = slotOf(hash);; i = (i + 1) & mask) {
+            Slot &slot = m_slots[i];
+            if (slot.id == 0) {
+                slot = {hash, m_next, quint32(m_pool.size()), quint32(length)};
+                m_pool.append(key, length);
+                if (++m_count * 4 > m_slots.size())
+                    grow();
+                return m_next++;
+            }
+            if (slot.hash == hash && slot.length == length &&
+                std::char_traits<char16_t>::compare(m_pool.data() + slot.offset, key, length) == 0)
+                return slot.id;
+        }
     }
 
 private:
-    std::unordered_map<std::u16string, int> m_ids;
+    struct Slot {
+        quint32 hash = 0;
+        int id = 0; // 0: empty
+        quint32 offset = 0;
+        quint32 length = 0;
+    };
+
+    // The slot where a hash's search begins: its top bits, after mixing.
+    size_t slotOf(quint32 hash) const { return size_t((hash * 0x9E3779B1u) >> (32 - m_bits)); }
+
+    void grow()
+    {
+        std::vector<Slot> table(m_slots.size() * 2);
+        const size_t mask = table.size() - 1;
+        ++m_bits;
+        for (const Slot &slot : m_slots) {
+            if (slot.id == 0)
+                continue;
+            size_t i = slotOf(slot.hash);
+            while (table[i].id != 0)
+                i = (i + 1) & mask;
+            table[i] = slot;
+        }
+        m_slots = std::move(table);
+    }
+
+    int m_bits = 10;
+    std::vector<Slot> m_slots; // open addressing: 2^m_bits slots, at most a quarter full
+    std::u16string m_pool;     // the names, one after another
     std::u16string m_key;
-    int m_next;
+    size_t m_count = 0;
+    int m_next = 1;
 };
 
 // ---- The document's tokens and what the formatter must not touch ------------------------------------
@@ -276,68 +322,66 @@ struct RawSpan {
     bool keepLines;
 };
 
-struct Scan {
-    std::vector<Token> tokens;
-    std::vector<RawSpan> raws;     // in order, none inside another
-    std::vector<Span> values;      // quoted attribute values that hold a line break, in order
-    std::vector<qsizetype> splits; // where an end tag that follows another tag starts a line of its own
-};
-
 bool isTag(const Token &t)
 {
     return t.type == HtmlScanTokenType::StartTag || t.type == HtmlScanTokenType::EndTag;
 }
 
-Scan scanDocument(const QString &text)
-{
-    Scan scan;
-    NameTable names;
-    HtmlScanner scanner(text);
-    HtmlScanToken h;
-    scan.tokens.reserve(size_t(text.size() / 16));
-    int preId = -1, preDepth = 0; // an open pre or listing element and how many of that name are open in it
-    while (scanner.next(h)) {
-        Token t{h.start, h.end, -1, h.type, h.selfClosing, h.complete};
-        if (isTag(t))
-            t.id = names.id(scanner.name(h));
-        scan.tokens.push_back(t);
-        if (isTag(t) && !t.complete) {
-            // A tag cut off by the end of the text: the rest stays as it is.
-            if (preDepth == 0)
-                scan.raws.push_back({t.start, t.start, text.size(), true});
-            break;
-        }
-        if (preDepth > 0) {
-            if (t.type == HtmlScanTokenType::StartTag && t.id == preId)
-                ++preDepth;
-            else if (t.type == HtmlScanTokenType::EndTag && t.id == preId && --preDepth == 0)
-                scan.raws.back().contentEnd = t.start;
-            continue;
-        }
-        if (t.type == HtmlScanTokenType::StartTag && (t.id == Pre || t.id == Listing)) {
-            preId = t.id;
-            preDepth = 1;
-            scan.raws.push_back({t.start, t.end, text.size(), true});
-        } else if (t.type == HtmlScanTokenType::RawText) {
-            const Token &tag = scan.tokens[scan.tokens.size() - 2];
-            const bool code = tag.id == Script || tag.id == Style || tag.id == Textarea || tag.id == Xmp ||
-                              tag.id == Plaintext;
-            const bool lines = code || QStringView(text).sliced(tag.start, t.end - tag.start).contains(u'\n');
-            scan.raws.push_back({tag.start, t.start, t.end, lines});
-        } else if (t.type == HtmlScanTokenType::StartTag || t.type == HtmlScanTokenType::EndTag) {
-            if (QStringView(text).sliced(t.start, t.end - t.start).contains(u'\n')) {
-                for (const auto &[s, e] : scanner.quotedValues())
-                    scan.values.push_back({s, e});
-            }
-        }
+// The document's tokens in order, read as they are needed: the formatter keeps no list of them, so its
+// memory does not grow with the number of tags. The last token is a tag cut off by the end of the text,
+// if there is one.
+class TokenStream {
+public:
+    explicit TokenStream(QStringView text) : m_scanner(text) { advance(); }
+
+    bool atEnd() const { return !m_hasNext; }
+    const Token &peek() const { return m_next; } // the next token; only when not atEnd()
+    Token take()
+    {
+        m_last = m_next;
+        m_taken = true;
+        advance();
+        return m_last;
     }
-    return scan;
-}
+    bool hasTaken() const { return m_taken; }
+    const Token &last() const { return m_last; } // the last token taken; only when hasTaken()
+
+private:
+    void advance()
+    {
+        HtmlScanToken h;
+        if (m_cutOff || !m_scanner.next(h)) {
+            m_hasNext = false;
+            return;
+        }
+        m_next = Token{h.start, h.end, -1, h.type, h.selfClosing, h.complete};
+        if (isTag(m_next)) {
+            m_next.id = m_names.id(m_scanner.name(h));
+            m_cutOff = !m_next.complete;
+        }
+        m_hasNext = true;
+    }
+
+    HtmlScanner m_scanner;
+    NameTable m_names;
+    Token m_next{};
+    Token m_last{};
+    bool m_hasNext = false;
+    bool m_taken = false;
+    bool m_cutOff = false;
+};
+
+// What the writing pass must know ahead of the line it writes.
+struct Scan {
+    LargeVector<RawSpan> raws;     // in order, none inside another
+    LargeVector<Span> values;      // quoted attribute values that hold a line break, in order
+    LargeVector<qsizetype> splits; // where an end tag that follows another tag starts a line of its own
+};
 
 // Whether inserting at pos would change a raw element's content (its edges included).
 class RawCursor {
 public:
-    explicit RawCursor(const std::vector<RawSpan> &raws) : m_raws(raws) {}
+    explicit RawCursor(const LargeVector<RawSpan> &raws) : m_raws(raws) {}
     // Positions must come in increasing order.
     bool touches(qsizetype pos)
     {
@@ -347,23 +391,81 @@ public:
     }
 
 private:
-    const std::vector<RawSpan> &m_raws;
+    const LargeVector<RawSpan> &m_raws;
     size_t m_i = 0;
 };
 
-// The end tags that follow another tag and may start a line of their own. The line break must not be
-// white space that shows: it may go only where white space already stands between the text (or inline
-// box) before it and the one after it, or where nothing shows on one side.
-void findSplits(const QString &text, Scan &scan)
+// One pass over the tokens: the raw elements, the quoted values over lines, and the end tags that
+// follow another tag and may start a line of their own. Such a line break must not be white space that
+// shows: it may go only where white space already stands between the text (or inline box) before it and
+// the one after it, or where nothing shows on one side.
+Scan scanDocument(const QString &text)
 {
-    const std::vector<Token> &tokens = scan.tokens;
+    Scan scan;
     const QChar *d = text.constData();
+    HtmlScanner scanner(text);
+    NameTable names;
+    HtmlScanToken h;
     RawCursor raw(scan.raws);
+    int preId = -1, preDepth = 0; // an open pre or listing element and how many of that name are open in it
+    Token prev{};                 // the token before the current one
+    bool hasPrev = false;
     bool spaceBefore = true; // since the last text or box shown: white space, or nothing shown yet
-    size_t aheadEnd = 0;     // tokens before this index are known to lie before ...
-    bool spaceAhead = true;  // ... the first thing shown, which begins with white space (or is the end)
-    for (size_t i = 0; i < tokens.size(); ++i) {
-        const Token &t = tokens[i];
+    // End tags after another tag with no white space before them: whether they may start a line waits
+    // for the first thing shown after them.
+    LargeVector<qsizetype> waiting;
+    auto settleWaiting = [&](bool spaceAhead) {
+        if (spaceAhead)
+            scan.splits.insert(scan.splits.end(), waiting.begin(), waiting.end());
+        waiting.clear();
+    };
+    bool cutOff = false;
+    while (!cutOff && scanner.next(h)) {
+        Token t{h.start, h.end, -1, h.type, h.selfClosing, h.complete};
+        if (isTag(t))
+            t.id = names.id(scanner.name(h));
+        cutOff = isTag(t) && !t.complete;
+        if (cutOff) {
+            // A tag cut off by the end of the text: the rest stays as it is.
+            if (preDepth == 0)
+                scan.raws.push_back({t.start, t.start, text.size(), true});
+        } else if (preDepth > 0) {
+            if (t.type == HtmlScanTokenType::StartTag && t.id == preId)
+                ++preDepth;
+            else if (t.type == HtmlScanTokenType::EndTag && t.id == preId && --preDepth == 0)
+                scan.raws.back().contentEnd = t.start;
+        } else if (t.type == HtmlScanTokenType::StartTag && (t.id == Pre || t.id == Listing)) {
+            preId = t.id;
+            preDepth = 1;
+            scan.raws.push_back({t.start, t.end, text.size(), true});
+        } else if (t.type == HtmlScanTokenType::RawText) {
+            const Token &tag = prev;
+            const bool code =
+                tag.id == Script || tag.id == Style || tag.id == Textarea || tag.id == Xmp || tag.id == Plaintext;
+            const bool lines = code || QStringView(text).sliced(tag.start, t.end - tag.start).contains(u'\n');
+            scan.raws.push_back({tag.start, t.start, t.end, lines});
+        } else if (isTag(t)) {
+            if (findChar(QStringView(text).first(t.end), t.start, u'\n') >= 0) {
+                for (const auto &[s, e] : scanner.quotedValues())
+                    scan.values.push_back({s, e});
+            }
+        }
+
+        // The first thing shown after the waiting end tags.
+        if (t.type == HtmlScanTokenType::Text)
+            settleWaiting(isSpace(d[t.start]));
+        else if (t.type == HtmlScanTokenType::StartTag && isInlineBox(t.id))
+            settleWaiting(false);
+        // The token before this one, when it is a whole tag, comment or declaration whose ">" this end tag
+        // directly follows.
+        if (hasPrev && t.type == HtmlScanTokenType::EndTag && t.start == prev.end
+            && prev.type != HtmlScanTokenType::Text && prev.type != HtmlScanTokenType::RawText && prev.complete
+            && !raw.touches(prev.end)) {
+            if (spaceBefore)
+                scan.splits.push_back(prev.end);
+            else
+                waiting.push_back(prev.end);
+        }
         if (t.type == HtmlScanTokenType::Text) {
             qsizetype k = t.end;
             while (k > t.start && isSpace(d[k - 1]))
@@ -372,37 +474,11 @@ void findSplits(const QString &text, Scan &scan)
         } else if (t.type == HtmlScanTokenType::StartTag && isInlineBox(t.id)) {
             spaceBefore = false;
         }
-        // Only after a whole tag, comment or declaration: its ">" directly followed by "</".
-        const bool markup = t.type != HtmlScanTokenType::Text && t.type != HtmlScanTokenType::RawText && t.complete;
-        if (!markup || i + 1 >= tokens.size() || tokens[i + 1].type != HtmlScanTokenType::EndTag ||
-            tokens[i + 1].start != t.end)
-            continue;
-        const qsizetype pos = t.end;
-        if (raw.touches(pos))
-            continue;
-        if (!spaceBefore) {
-            if (aheadEnd <= i + 1) {
-                // Look for the first thing shown after pos: text or an inline box.
-                size_t k = i + 1;
-                spaceAhead = true;
-                for (; k < tokens.size(); ++k) {
-                    const Token &u = tokens[k];
-                    if (u.type == HtmlScanTokenType::Text) {
-                        spaceAhead = isSpace(d[u.start]);
-                        break;
-                    }
-                    if (u.type == HtmlScanTokenType::StartTag && isInlineBox(u.id)) {
-                        spaceAhead = false;
-                        break;
-                    }
-                }
-                aheadEnd = k;
-            }
-            if (!spaceAhead)
-                continue;
-        }
-        scan.splits.push_back(pos);
+        prev = t;
+        hasPrev = true;
     }
+    settleWaiting(true); // nothing is shown after them
+    return scan;
 }
 
 // ---- Writing --------------------------------------------------------------------------------------
@@ -414,10 +490,9 @@ constexpr int maxLevel = maxIndentLevels;
 class Formatter {
 public:
     explicit Formatter(const QString &text)
-        : m_text(text), m_d(text.constData()), m_n(text.size()), m_scan(scanDocument(text)),
+        : m_text(text), m_d(text.constData()), m_n(text.size()), m_scan(scanDocument(text)), m_tokens(text),
           m_out(2 * text.size() + 16)
     {
-        findSplits(m_text, m_scan);
     }
 
     QString run()
@@ -427,7 +502,7 @@ public:
         qsizetype lf = -1; // the next line feed at or after ls
         while (ls < m_n) {
             if (lf < ls) {
-                lf = m_text.indexOf(u'\n', ls);
+                lf = findChar(m_text, ls, u'\n');
                 if (lf < 0)
                     lf = m_n;
             }
@@ -516,8 +591,8 @@ private:
     // Takes in the tokens that begin before end.
     void processTokens(qsizetype end)
     {
-        while (m_token < m_scan.tokens.size() && m_scan.tokens[m_token].start < end)
-            take(m_scan.tokens[m_token++], false);
+        while (!m_tokens.atEnd() && m_tokens.peek().start < end)
+            take(m_tokens.take(), false);
     }
 
     void take(const Token &t, bool impliedDone)
@@ -525,8 +600,7 @@ private:
         if (t.type == HtmlScanTokenType::StartTag) {
             if (!impliedDone)
                 applyImpliedEndTags(m_open, t.id);
-            const bool raw =
-                m_token < m_scan.tokens.size() && m_scan.tokens[m_token].type == HtmlScanTokenType::RawText;
+            const bool raw = !m_tokens.atEnd() && m_tokens.peek().type == HtmlScanTokenType::RawText;
             if (!isVoid(t.id) && (!t.selfClosing || raw))
                 m_open.push(t.id);
         } else if (t.type == HtmlScanTokenType::EndTag) {
@@ -540,30 +614,28 @@ private:
     int lineIndent(qsizetype a, qsizetype le)
     {
         processTokens(a);
-        if (m_token > 0) {
-            const Token &cover = m_scan.tokens[m_token - 1];
+        if (m_tokens.hasTaken()) {
+            const Token &cover = m_tokens.last();
             if (cover.end > a) {
                 m_lineIndent = isTag(cover) ? m_lastTagIndent + 1 : m_open.depth();
                 processTokens(le);
                 return m_lineIndent;
             }
         }
-        while (m_token < m_scan.tokens.size() && m_scan.tokens[m_token].start < le) {
-            const Token &t = m_scan.tokens[m_token];
+        while (!m_tokens.atEnd() && m_tokens.peek().start < le) {
+            const Token &t = m_tokens.peek();
             if (t.type == HtmlScanTokenType::EndTag) {
-                ++m_token;
-                m_open.close(t.id);
+                m_open.close(m_tokens.take().id);
                 continue;
             }
             if (t.type == HtmlScanTokenType::Text && isBlankText(t)) {
-                ++m_token;
+                m_tokens.take();
                 continue;
             }
             if (t.type == HtmlScanTokenType::StartTag) {
                 applyImpliedEndTags(m_open, t.id);
                 m_lineIndent = m_lastTagIndent = m_open.depth();
-                ++m_token;
-                take(t, true);
+                take(m_tokens.take(), true);
                 processTokens(le);
                 return m_lineIndent;
             }
@@ -588,9 +660,9 @@ private:
     const QChar *m_d;
     qsizetype m_n;
     Scan m_scan;
+    TokenStream m_tokens; // the tokens not taken in yet
     TextBuffer m_out;
     OpenElements m_open;
-    size_t m_token = 0; // the first token not taken in yet
     size_t m_raw = 0;   // the first raw element whose content does not end before the current line
     size_t m_value = 0; // the first quoted value that does not end before the current line
     int m_lineIndent = 0;

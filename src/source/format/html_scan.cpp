@@ -207,7 +207,7 @@ void HtmlScanner::scanTag(HtmlScanToken &token, qsizetype lt, bool endTag)
             break;
         const char16_t q = s[i].unicode();
         if (q == u'"' || q == u'\'') {
-            const qsizetype close = s.indexOf(QChar(q), i + 1);
+            const qsizetype close = findChar(s, i + 1, q);
             if (close < 0) {
                 m_values.emplace_back(i + 1, n);
                 i = n;
@@ -244,7 +244,7 @@ bool HtmlScanner::next(HtmlScanToken &token)
     // Text up to the next "<" that begins markup.
     qsizetype i = m_pos;
     for (;;) {
-        const qsizetype lt = s.indexOf(u'<', i);
+        const qsizetype lt = findChar(s, i, u'<');
         if (lt < 0) {
             i = n;
             break;
@@ -282,7 +282,7 @@ bool HtmlScanner::next(HtmlScanToken &token)
         // "<!...>", "<?...>", "</...>" and "</>": nothing but markup up to the first ">".
         token.type = HtmlScanTokenType::Declaration;
         token.start = lt;
-        const qsizetype gt = s.indexOf(u'>', lt + 2);
+        const qsizetype gt = findChar(s, lt + 2, u'>');
         token.complete = gt >= 0;
         token.end = gt >= 0 ? gt + 1 : n;
     }
@@ -371,28 +371,34 @@ bool ContainsRawEndTag(QStringView content, RawKind kind)
 
 QString RewriteRawElements(const QString &text, RawKind kind, const RawContentRewrite &rewrite)
 {
-    QString out;
-    qsizetype copied = 0;
-    bool changed = false;
+    struct Change {
+        qsizetype start;
+        qsizetype end;
+        QString content;
+    };
+    std::vector<Change> changes;
+    qsizetype size = text.size();
     for (const RawElement &e : FindRawElements(text)) {
         if (e.kind != kind || !e.closed)
             continue;
-        const QString content = text.mid(e.contentStart, e.contentEnd - e.contentStart);
-        const QString result =
-            rewrite(QStringView(text).sliced(e.tagStart, e.contentStart - e.tagStart), content);
+        const QStringView content = QStringView(text).sliced(e.contentStart, e.contentEnd - e.contentStart);
+        QString result = rewrite(QStringView(text).sliced(e.tagStart, e.contentStart - e.tagStart), content);
         // Text such as "</style}" whose brace moves to the next line would become a real end tag.
-        if (result == content || ContainsRawEndTag(result, kind))
+        if (result.isNull() || result == content || ContainsRawEndTag(result, kind))
             continue;
-        if (!changed) {
-            out.reserve(text.size() + text.size() / 2);
-            changed = true;
-        }
-        out.append(QStringView(text).sliced(copied, e.contentStart - copied));
-        out.append(result);
-        copied = e.contentEnd;
+        size += result.size() - content.size();
+        changes.push_back({e.contentStart, e.contentEnd, std::move(result)});
     }
-    if (!changed)
+    if (changes.empty())
         return text;
+    // One block of the final size, written once.
+    TextBuffer out(size);
+    qsizetype copied = 0;
+    for (const Change &c : changes) {
+        out.append(QStringView(text).sliced(copied, c.start - copied));
+        out.append(c.content);
+        copied = c.end;
+    }
     out.append(QStringView(text).sliced(copied));
-    return out;
+    return out.take();
 }

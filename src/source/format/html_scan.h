@@ -94,8 +94,8 @@ std::vector<RawElement> FindRawElements(QStringView text);
 bool ContainsRawEndTag(QStringView content, RawKind kind);
 
 // Rewrites the content of every closed raw element of that kind: rewrite gets the element's start tag and
-// content and answers the new content, or the content unchanged to leave it. A new content that holds the
-// element's end tag would end the element early and is not written. One pass; the text comes back
-// unchanged (shared) when nothing changed.
-using RawContentRewrite = std::function<QString(QStringView startTag, const QString &content)>;
+// content and answers the new content, or a null text (or the content unchanged) to leave it. A new content
+// that holds the element's end tag would end the element early and is not written. One pass; the text comes
+// back unchanged (shared) when nothing changed.
+using RawContentRewrite = std::function<QString(QStringView startTag, QStringView content)>;
 QString RewriteRawElements(const QString &text, RawKind kind, const RawContentRewrite &rewrite);

@@ -72,7 +72,7 @@ qsizetype skipTemplate(QStringView s, qsizetype i)
 {
     const qsizetype n = s.size();
     // Each frame: -1 for template text, otherwise the brace depth inside a ${...} expression.
-    std::vector<int> frames{-1};
+    LargeVector<int> frames{-1};
     qsizetype j = i + 1;
     while (j < n && !frames.empty()) {
         const char16_t c = s[j].unicode();
@@ -146,7 +146,7 @@ qsizetype skipRegex(QStringView s, qsizetype i)
 
 class JsLayout {
 public:
-    explicit JsLayout(qsizetype sizeHint) : m_out(2 * sizeHint + 16), m_line(256)
+    explicit JsLayout(qsizetype sizeHint) : m_out(2 * sizeHint + 16), m_line(2 * sizeHint + 16)
     {
         m_out.append(u'\n');
     }
@@ -264,12 +264,11 @@ enum Bracket : char16_t {
     Square = u'[',
 };
 
-QString beautifyJsBody(const QString &src)
+QString beautifyJsBody(QStringView s)
 {
-    const QStringView s(src);
     const qsizetype n = s.size();
     JsLayout layout(n);
-    std::vector<char16_t> brackets;
+    LargeVector<char16_t> brackets;
     // Whether a "/" here starts a regular expression (after an operator, a "(", a keyword such as return,
     // a block's "}") or is a division (after a name, a literal, a ")", a "]", a postfix "++" or the "}"
     // of an expression), as the language decides it from the token before.
@@ -606,24 +605,37 @@ bool IsJavaScriptScriptTag(QStringView startTag)
     return true;
 }
 
-QString BeautifyJavaScript(const QString &body)
+namespace {
+
+// One script body laid out, or a null text when it is blank or fails.
+QString beautifyJs(QStringView body)
 {
     try {
         const QStringView t = trimmed(body);
         if (t.isEmpty())
-            return body;
-        return beautifyJsBody(normalizeLineEnds(t.toString()));
+            return QString();
+        if (t.contains(u'\r'))
+            return beautifyJsBody(normalizeLineEnds(t.toString()));
+        return beautifyJsBody(t);
     } catch (...) {
-        return body;
+        return QString();
     }
+}
+
+} // namespace
+
+QString BeautifyJavaScript(const QString &body)
+{
+    QString out = beautifyJs(body);
+    return out.isNull() ? body : out;
 }
 
 QString BeautifyEmbeddedJavaScript(const QString &text)
 {
-    return RewriteRawElements(text, RawKind::Script, [](QStringView startTag, const QString &content) {
+    return RewriteRawElements(text, RawKind::Script, [](QStringView startTag, QStringView content) {
         // External scripts and scripts that are not JavaScript stay as they are.
         if (startTag.contains(u"src=", Qt::CaseInsensitive) || !IsJavaScriptScriptTag(startTag))
-            return content;
-        return BeautifyJavaScript(content);
+            return QString();
+        return beautifyJs(content);
     });
 }
