@@ -343,8 +343,17 @@ TEST_F(WindowTest, EveryControlStandsAsLaidOut)
         }
         EXPECT_EQ(actual, it.value()) << it.key().toStdString();
     }
-    EXPECT_EQ(childrenByContainer.value(QStringLiteral("grpToolbar")).size(), 34);
-    EXPECT_EQ(childrenByContainer.value(QStringLiteral("grpWYSIWYGToolbar")).size(), 33);
+    // The list holds every control of the window: none is built that it does not describe.
+    QStringList listed;
+    for (const Expected &e : layout())
+        listed << QString::fromLatin1(e.name);
+    QStringList built;
+    for (QWidget *child : content(w)->findChildren<QWidget *>())
+        if (w.control(child->objectName()) == child)
+            built << child->objectName();
+    listed.sort();
+    built.sort();
+    EXPECT_EQ(built, listed);
 }
 
 TEST_F(WindowTest, ThePopupsOfferTheirRowsWithTheTitleFirst)
