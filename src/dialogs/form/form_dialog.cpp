@@ -25,8 +25,6 @@ const char *const kElementRows[] = {
 
 const char *const kEnctypes[] = {"application/x-www-form-urlencoded", "multipart/form-data", "text/plain"};
 
-constexpr EdgeLocks kLockLeftTop{.left = true, .top = true, .right = false, .bottom = false};
-constexpr EdgeLocks kLockAll{.left = true, .top = true, .right = true, .bottom = true};
 
 QComboBox *addPopup(QDialog *dialog, const QString &name, const QStringList &rows, const QRect &rect, EdgeLocks locks)
 {

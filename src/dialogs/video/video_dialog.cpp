@@ -15,8 +15,6 @@
 namespace {
 
 const QSize kDesignSize(550, 500);
-constexpr EdgeLocks kLockLeftTop{.left = true, .top = true, .right = false, .bottom = false};
-constexpr EdgeLocks kLockTopRight{.left = false, .top = true, .right = true, .bottom = false};
 
 // "Kind (*.a *.b *.A *.B);;All Files (*)".
 QString fileFilter(const char *kind, const QStringList &extensions)
@@ -93,7 +91,7 @@ void winVideoDialog::CreateControls()
 
     const auto place = [&](QWidget *control, const char *name, const QRect &rect, EdgeLocks locks) {
         control->setFont(systemFont(0));
-        placeDialogControl(container, control, QLatin1String(name), rect.translated(-origin), locks);
+        placeDialogControl(container, control, QLatin1String(name), rect, locks);
         if (control->focusPolicy() != Qt::NoFocus)
             tabOrder << control;
     };
