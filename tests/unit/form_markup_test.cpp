@@ -94,14 +94,15 @@ TEST(FormMarkup, SourceFormOfTheWorkedRecord)
                              "</form>\r\n"));
     // Groups keep their own indentation inside the block.
     EXPECT_EQ(BuildFormHTML(FormResult{.elements = {"radio"}}),
-              QStringLiteral("<form>\r\n"
-                             "    <fieldset>\r\n"
-                             "        <legend>Radio Options:</legend>\r\n"
-                             "        <label><input type=\"radio\" name=\"radio\" value=\"option1\" /> Option 1</label><br />\r\n"
-                             "        <label><input type=\"radio\" name=\"radio\" value=\"option2\" /> Option 2</label><br />\r\n"
-                             "        <label><input type=\"radio\" name=\"radio\" value=\"option3\" /> Option 3</label>\r\n"
-                             "    </fieldset>\r\n"
-                             "</form>\r\n"));
+              QStringLiteral(
+                  "<form>\r\n"
+                  "    <fieldset>\r\n"
+                  "        <legend>Radio Options:</legend>\r\n"
+                  "        <label><input type=\"radio\" name=\"radio\" value=\"option1\" /> Option 1</label><br />\r\n"
+                  "        <label><input type=\"radio\" name=\"radio\" value=\"option2\" /> Option 2</label><br />\r\n"
+                  "        <label><input type=\"radio\" name=\"radio\" value=\"option3\" /> Option 3</label>\r\n"
+                  "    </fieldset>\r\n"
+                  "</form>\r\n"));
 }
 
 TEST(FormMarkup, VisualFormOfTheWorkedRecord)
@@ -139,7 +140,8 @@ TEST(FormMarkup, StartTagsOfBothViews)
          u"<form method=\"GET\" autocomplete=\"on\" enctype=\"application/x-www-form-urlencoded\">"},
         {"empty action, no validation flag", FormResult{.action = "", .novalidate = false}, u"<form>"},
         {"blank action kept", FormResult{.action = "  "}, u"<form action=\"  \">"},
-        {"case kept", FormResult{.action = "Send.PHP", .method = "post"}, u"<form action=\"Send.PHP\" method=\"post\">"},
+        {"case kept", FormResult{.action = "Send.PHP", .method = "post"},
+         u"<form action=\"Send.PHP\" method=\"post\">"},
         {"order fixed", FormResult{.action = "a", .enctype = "text/plain", .novalidate = true},
          u"<form action=\"a\" novalidate enctype=\"text/plain\">"},
         {"action escaped", FormResult{.action = "it's \"x\" & y.php?a=<b>"},

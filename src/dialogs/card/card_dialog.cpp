@@ -32,7 +32,6 @@ void fitCaption(CustomButton *button)
     button->setFont(font);
 }
 
-
 } // namespace
 
 winCardDialog::winCardDialog(QWidget *parent) : QDialog(parent)

@@ -102,8 +102,7 @@ CustomButton::Colors roleButtonColors(ButtonRole role)
     return dialogButtonColors(QColor(0xFF, 0xFF, 0x80), QColor(0xC4, 0xC4, 0x00));
 }
 
-void placeDialogControl(QWidget *container, QWidget *control, const QString &name, const QRect &rect,
-                        EdgeLocks locks)
+void placeDialogControl(QWidget *container, QWidget *control, const QString &name, const QRect &rect, EdgeLocks locks)
 {
     control->setObjectName(name);
     // Inside a group box the rectangle is taken from the group box's own design position (a group box in a
@@ -115,8 +114,8 @@ void placeDialogControl(QWidget *container, QWidget *control, const QString &nam
     Anchoring::of(container, QSize())->place(control, rect.translated(-origin), locks);
 }
 
-QLabel *addDialogLabel(QWidget *container, const QString &name, const QString &text, const QRect &rect,
-                       EdgeLocks locks, int pixelSize, bool bold, const QColor &colour)
+QLabel *addDialogLabel(QWidget *container, const QString &name, const QString &text, const QRect &rect, EdgeLocks locks,
+                       int pixelSize, bool bold, const QColor &colour)
 {
     auto *label = new QLabel(text, container);
     QPalette colours = label->palette();

@@ -55,8 +55,8 @@ inline constexpr EdgeLocks kLockAll{.left = true, .top = true, .right = true, .b
 
 // Makes a label in container (the dialog or one of its group boxes, after applyDialogWindowSettings): text in
 // colour in "System" at pixelSize (bold when bold), on one line, not selectable, placed at rect with locks.
-QLabel *addDialogLabel(QWidget *container, const QString &name, const QString &text, const QRect &rect,
-                       EdgeLocks locks, int pixelSize, bool bold = false, const QColor &colour = Qt::black);
+QLabel *addDialogLabel(QWidget *container, const QString &name, const QString &text, const QRect &rect, EdgeLocks locks,
+                       int pixelSize, bool bold = false, const QColor &colour = Qt::black);
 
 // Makes a single-line field in container: black text on white, hint shown while it is empty, in the
 // container's font; placed at rect with locks.
@@ -104,8 +104,7 @@ void applyDialogWindowSettings(QDialog *dialog, const QString &title, const QSiz
 // Names control (a child of container: the dialog or one of its group boxes) and places it at rect, in the
 // coordinates of the dialog's design size; where the container's size differs from its design size, the
 // control follows its locked edges.
-void placeDialogControl(QWidget *container, QWidget *control, const QString &name, const QRect &rect,
-                        EdgeLocks locks);
+void placeDialogControl(QWidget *container, QWidget *control, const QString &name, const QRect &rect, EdgeLocks locks);
 
 // Makes a dialog's push button a Tab stop that a click does not focus (see addDialogButton).
 void takeTabFocus(QAbstractButton *button);

@@ -25,7 +25,6 @@ const char *const kElementRows[] = {
 
 const char *const kEnctypes[] = {"application/x-www-form-urlencoded", "multipart/form-data", "text/plain"};
 
-
 } // namespace
 
 winFormDialog::winFormDialog(QWidget *parent) : QDialog(parent)
@@ -37,7 +36,11 @@ winFormDialog::winFormDialog(QWidget *parent) : QDialog(parent)
     // Unlike most of the program's dialogs, this one can be resized by the user, within its limits.
     applyDialogWindowSettings(this, QStringLiteral("Insert Form"), designSize, minimum, maximum,
                               DialogSizing::WithinLimitsWithGrip);
+    createControls();
+}
 
+void winFormDialog::createControls()
+{
     // The labels' column is as wide as "Form Elements:" in bold; the controls start 15 to its right. The
     // encoding popup has a row of its own, as wide as the action field, so its longest type shows whole.
     m_lblAction = addDialogLabel(this, QStringLiteral("lblAction"), QStringLiteral("Action URL:"),
@@ -53,8 +56,9 @@ winFormDialog::winFormDialog(QWidget *parent) : QDialog(parent)
 
     m_lblAutocomplete = addDialogLabel(this, QStringLiteral("lblAutocomplete"), QStringLiteral("Autocomplete:"),
                                        QRect(20, 80, 110, 20), kLockLeftTop, 12, true);
-    m_popAutocomplete = addDialogPopup(this, QStringLiteral("popAutocomplete"), {QStringLiteral("on"), QStringLiteral("off")},
-                                 QRect(145, 80, 100, 20), kLockLeftTop, 0);
+    m_popAutocomplete =
+        addDialogPopup(this, QStringLiteral("popAutocomplete"), {QStringLiteral("on"), QStringLiteral("off")},
+                       QRect(145, 80, 100, 20), kLockLeftTop, 0);
     m_lblEnctype = addDialogLabel(this, QStringLiteral("lblEnctype"), QStringLiteral("Encoding:"),
                                   QRect(20, 110, 110, 20), kLockLeftTop, 12, true);
     QStringList enctypes;

@@ -71,6 +71,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void createControls();
     void Event_Opening();
 
     bool m_opened = false;

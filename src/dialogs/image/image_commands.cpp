@@ -18,12 +18,12 @@ std::optional<ImageResult> askImage(const winMain &w, const ImageInfo &record, b
 {
     const bool image = record.isExisting;
     const bool link = withLink && record.hasLink;
-    return winImageDialog::GetImageInfo(ImageRequest{
-        image ? record.src : QString(), image ? record.alt : QString(), image ? record.title : QString(),
-        image ? record.width : QString(), image ? record.height : QString(), image ? record.align : QString(),
-        image ? record.border : QStringLiteral("0"), link ? record.linkURL : QString(),
-        link ? record.linkTarget : QString(), link ? record.linkTitle : QString(), offerRemove && image,
-        w.document().currentFile});
+    return winImageDialog::GetImageInfo(
+        ImageRequest{image ? record.src : QString(), image ? record.alt : QString(), image ? record.title : QString(),
+                     image ? record.width : QString(), image ? record.height : QString(),
+                     image ? record.align : QString(), image ? record.border : QStringLiteral("0"),
+                     link ? record.linkURL : QString(), link ? record.linkTarget : QString(),
+                     link ? record.linkTitle : QString(), offerRemove && image, w.document().currentFile});
 }
 
 void applyEdit(winMain &w, const ImageTextEdit &edit)

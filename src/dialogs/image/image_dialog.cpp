@@ -95,8 +95,9 @@ void winImageDialog::createControls()
     previewCaption->setFont(systemFont(12, true));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(11);
-    QLabel *preview = addDialogLabel(this, QStringLiteral("lblPreviewText"), QStringLiteral("<img src=\"\" alt=\"\" />"),
-                                     {20, 245, 560, 57}, kLockAll, 14, false, grey);
+    QLabel *preview =
+        addDialogLabel(this, QStringLiteral("lblPreviewText"), QStringLiteral("<img src=\"\" alt=\"\" />"),
+                       {20, 245, 560, 57}, kLockAll, 14, false, grey);
     preview->setFont(mono);
     preview->setTextFormat(Qt::PlainText);
     preview->setWordWrap(true);
@@ -112,8 +113,9 @@ void winImageDialog::createControls()
     connect(cancel, &QPushButton::clicked, this, &winImageDialog::btnCancel_Pressed);
 
     // The link's group keeps to the bottom, so the preview above it takes the height the window gains.
-    QGroupBox *link = addDialogGroup(this, QStringLiteral("grpLink"), QStringLiteral("Link (Optional)"),
-                                     {20, 314, 560, 120}, {.left = true, .top = false, .right = true, .bottom = true}, 14);
+    QGroupBox *link =
+        addDialogGroup(this, QStringLiteral("grpLink"), QStringLiteral("Link (Optional)"), {20, 314, 560, 120},
+                       {.left = true, .top = false, .right = true, .bottom = true}, 14);
     label(link, "lblLinkURL", {30, 339, 80, 20}, QStringLiteral("Link URL:"));
     QLineEdit *linkURL = addDialogField(link, QStringLiteral("txtLinkURL"), {120, 339, 450, 22}, kLockLeftTopRight,
                                         QStringLiteral("http://example.com or page.html"));

@@ -160,7 +160,8 @@ void btnLink_Pressed(winMain &w)
     const int selectionLength = info.isExisting ? 0 : selectionEnd - position;
 
     const std::optional<LinkResult> answer = winLinkDialog::GetLinkInfo(
-        info.isExisting ? askAbout(info, GetCurrentPagePath(w)) : askNew(text.mid(position, selectionLength), GetCurrentPagePath(w)));
+        info.isExisting ? askAbout(info, GetCurrentPagePath(w))
+                        : askNew(text.mid(position, selectionLength), GetCurrentPagePath(w)));
     if (!answer)
         return;
 
@@ -173,8 +174,8 @@ void btnLink_Pressed(winMain &w)
             return;
         editor.replaceRange(start, end, LinkElementContent(text, info.startPos, info.endPos));
     } else if (info.hasSourceSpan()) {
-        const QString element =
-            RewriteLinkElement(text, info.startPos, info.endPos, answer->linkText, answer->url, answer->target, answer->title);
+        const QString element = RewriteLinkElement(text, info.startPos, info.endPos, answer->linkText, answer->url,
+                                                   answer->target, answer->title);
         if (QStringView(text).mid(start, end - start) != element)
             editor.replaceRange(start, end, element);
     } else {
@@ -204,8 +205,9 @@ void btnWYSIWYGLink_Pressed(winMain &w)
         return;
     }
     if (info.isExisting && info.visualIndex >= 0) {
-        RunWYSIWYGCommand(w, visualLinkUpdateScript(info.visualIndex, answer->url, answer->target, answer->title,
-                                                    answer->linkText != info.linkText, answer->linkText));
+        RunWYSIWYGCommand(w,
+                          visualLinkUpdateScript(info.visualIndex, answer->url, answer->target, answer->title,
+                                                 answer->linkText != info.linkText, answer->linkText));
         w.visualView().setFocus();
         return;
     }
@@ -216,7 +218,8 @@ void btnWYSIWYGLink_Pressed(winMain &w)
         return;
     }
     // The page gives text, and the new link's text is text: it is escaped like the attribute values.
-    InsertWYSIWYGHTML(w, BuildLinkMarkup(escapeTextContent(answer->linkText), answer->url, answer->target, answer->title));
+    InsertWYSIWYGHTML(w,
+                      BuildLinkMarkup(escapeTextContent(answer->linkText), answer->url, answer->target, answer->title));
 }
 
 void setupLinkCommands(winMain &w)

@@ -84,10 +84,11 @@ void winLinkDialog::createControls()
     QLineEdit *title = addDialogField(this, QStringLiteral("txtTitle"), QRect(110, 125, 420, 22), kLockLeftTopRight,
                                       QStringLiteral("Optional tooltip text"));
 
-    addDialogLabel(this, QStringLiteral("lblPreview"), QStringLiteral("Preview:"), QRect(20, 160, 80, 20),
-                   kLockLeftTop, 12, true);
-    QLabel *preview = addDialogLabel(this, QStringLiteral("lblPreviewText"), QStringLiteral("<a href=\"\">Link Text</a>"),
-                                     QRect(110, 160, 420, 40), kLockLeftTopRight, 12, false, QColor(0x00, 0x66, 0xCC));
+    addDialogLabel(this, QStringLiteral("lblPreview"), QStringLiteral("Preview:"), QRect(20, 160, 80, 20), kLockLeftTop,
+                   12, true);
+    QLabel *preview =
+        addDialogLabel(this, QStringLiteral("lblPreviewText"), QStringLiteral("<a href=\"\">Link Text</a>"),
+                       QRect(110, 160, 420, 40), kLockLeftTopRight, 12, false, QColor(0x00, 0x66, 0xCC));
     preview->setTextFormat(Qt::PlainText);
     preview->setWordWrap(true);
     preview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -97,10 +98,12 @@ void winLinkDialog::createControls()
     CustomButton *ok = addDialogButton(this, QStringLiteral("btnOK"), QStringLiteral("OK"), QRect(375, 230, 70, 30),
                                        kLockRightBottom, roleButtonColors(ButtonRole::Confirm));
     ok->setEnabled(false);
-    CustomButton *cancel = addDialogButton(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"),
-                                           QRect(460, 230, 70, 30), kLockRightBottom, roleButtonColors(ButtonRole::Cancel));
-    CustomButton *remove = addDialogButton(this, QStringLiteral("btnRemove"), QStringLiteral("Remove Link"),
-                                           QRect(20, 230, 120, 30), kLockLeftBottom, roleButtonColors(ButtonRole::Cancel));
+    CustomButton *cancel =
+        addDialogButton(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"), QRect(460, 230, 70, 30),
+                        kLockRightBottom, roleButtonColors(ButtonRole::Cancel));
+    CustomButton *remove =
+        addDialogButton(this, QStringLiteral("btnRemove"), QStringLiteral("Remove Link"), QRect(20, 230, 120, 30),
+                        kLockLeftBottom, roleButtonColors(ButtonRole::Cancel));
     remove->setVisible(false);
     // Tab goes through the fields, then OK, Cancel and Remove Link; Return in a field or on the popup is OK.
     finishOnReturn(this, ok);

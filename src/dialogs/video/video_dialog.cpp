@@ -94,31 +94,33 @@ void winVideoDialog::createControls()
     addDialogField(source, QStringLiteral("txtVideoURL"), QRect(125, 43, 390, 22), kLockLeftTopRight,
                    QStringLiteral("Enter video URL (http://... or https://...)"));
     QRadioButton *file = radio(source, "rdoFile", QRect(35, 75, 88, 20), QStringLiteral("Local File:"), false);
-    QLineEdit *videoFile = addDialogField(source, QStringLiteral("txtVideoFile"), QRect(125, 73, 300, 22),
-                                          kLockLeftTop, QStringLiteral("Select video file..."));
+    QLineEdit *videoFile = addDialogField(source, QStringLiteral("txtVideoFile"), QRect(125, 73, 300, 22), kLockLeftTop,
+                                          QStringLiteral("Select video file..."));
     videoFile->setEnabled(false);
     videoFile->setReadOnly(true);
     QPushButton *browse = addDialogPushButton(source, QStringLiteral("btnBrowse"), QStringLiteral("Browse..."),
                                               QRect(435, 73, 80, 22), kLockTopRight);
     browse->setEnabled(false);
 
-    QGroupBox *attributes = addDialogGroup(this, QStringLiteral("grpVideoAttributes"),
-                                           QStringLiteral("Video Attributes"), QRect(20, 140, 510, 180),
-                                           kLockLeftTopRight, 0);
+    QGroupBox *attributes =
+        addDialogGroup(this, QStringLiteral("grpVideoAttributes"), QStringLiteral("Video Attributes"),
+                       QRect(20, 140, 510, 180), kLockLeftTopRight, 0);
     check(attributes, "chkControls", QRect(35, 165, 470, 20),
           QStringLiteral("Show video controls (play, pause, volume, fullscreen)"));
-    check(attributes, "chkAutoplay", QRect(35, 190, 300, 20), QStringLiteral("Autoplay (starts playing automatically)"));
+    check(attributes, "chkAutoplay", QRect(35, 190, 300, 20),
+          QStringLiteral("Autoplay (starts playing automatically)"));
     check(attributes, "chkLoop", QRect(35, 215, 300, 20), QStringLiteral("Loop (repeat when video ends)"));
     check(attributes, "chkMuted", QRect(35, 240, 300, 20), QStringLiteral("Muted (start with sound off)"));
     label(attributes, "lblPoster", QRect(35, 270, 100, 20), QStringLiteral("Poster Image:"));
     addDialogField(attributes, QStringLiteral("txtPosterURL"), QRect(145, 268, 270, 22), kLockLeftTopRight,
                    QStringLiteral("Optional: URL to poster image displayed before play"));
-    QPushButton *browsePoster = addDialogPushButton(attributes, QStringLiteral("btnBrowsePoster"),
-                                                    QStringLiteral("Browse..."), QRect(425, 268, 80, 22), kLockTopRight);
+    QPushButton *browsePoster =
+        addDialogPushButton(attributes, QStringLiteral("btnBrowsePoster"), QStringLiteral("Browse..."),
+                            QRect(425, 268, 80, 22), kLockTopRight);
 
-    QGroupBox *dimensions = addDialogGroup(this, QStringLiteral("grpDimensions"),
-                                           QStringLiteral("Video Dimensions (Optional)"), QRect(20, 340, 510, 80),
-                                           kLockLeftTopRight, 0);
+    QGroupBox *dimensions =
+        addDialogGroup(this, QStringLiteral("grpDimensions"), QStringLiteral("Video Dimensions (Optional)"),
+                       QRect(20, 340, 510, 80), kLockLeftTopRight, 0);
     label(dimensions, "lblWidth", QRect(35, 365, 50, 20), QStringLiteral("Width:"));
     addDialogField(dimensions, QStringLiteral("txtWidth"), QRect(95, 363, 80, 22), kLockLeftTop,
                    QStringLiteral("e.g. 640"));
@@ -128,8 +130,8 @@ void winVideoDialog::createControls()
 
     QPushButton *cancel = addDialogPushButton(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"),
                                               QRect(370, 450, 80, 22), kLockRightBottom);
-    QPushButton *ok =
-        addDialogPushButton(this, QStringLiteral("btnOK"), QStringLiteral("OK"), QRect(462, 450, 70, 22), kLockRightBottom);
+    QPushButton *ok = addDialogPushButton(this, QStringLiteral("btnOK"), QStringLiteral("OK"), QRect(462, 450, 70, 22),
+                                          kLockRightBottom);
     ok->setAutoDefault(true);
     ok->setDefault(true);
 
