@@ -9,6 +9,7 @@
 #include "platform/web_view.h"
 #include "support/window_fixture.h"
 
+#include <algorithm>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -584,7 +585,9 @@ TEST_F(WindowTest, AToolbarButtonIsEnabledOnlyWhileItsHandlerIsBound)
         if (!bound)
             unbound << name;
     }
-    EXPECT_EQ(buttons, 61);
+    // The table builds the buttons the layout list describes.
+    EXPECT_EQ(buttons, std::count_if(layout().begin(), layout().end(),
+                                     [](const Expected &e) { return QByteArray(e.kind) == "button"; }));
     EXPECT_EQ(unbound, QStringList()) << "every toolbar command is built";
 
     // A disabled button does nothing when clicked; binding its handler lights it up again.
