@@ -5,13 +5,7 @@
 #include "app/lifecycle.h"
 #include "app/shell_registration.h"
 #include "app/window_title.h"
-#include "dialogs/card/card_setup.h"
-#include "dialogs/find/find_setup.h"
-#include "dialogs/form/form_commands.h"
-#include "dialogs/image/image_commands.h"
-#include "dialogs/link/link_commands.h"
-#include "dialogs/table_list/table_list_commands.h"
-#include "dialogs/video/video_commands.h"
+#include "dialogs/dialogs_setup.h"
 #include "document/new_document.h"
 #include "html/html_setup.h"
 #include "mainwindow/controls.h"
@@ -58,14 +52,8 @@ winMain::winMain() : QMainWindow(nullptr)
     setupVisualCommands(*this);
     setupSourceCommands(*this);
     setupFormatCommands(*this);
-    setupFindWindow(*this);
-    setupImageCommands(*this);
-    setupLinkCommands(*this);
-    setupTableListCommands(*this);
     setupHtmlCommands(*this);
-    setupCardCommands(*this);
-    setupVideoCommands(*this);
-    setupFormCommands(*this);
+    setupDialogCommands(*this);
 }
 
 winMain::~winMain() = default;

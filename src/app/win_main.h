@@ -120,6 +120,7 @@ public:
     void setHandler(const QString &name, Handler handler);
     void setHandler(const QString &name, const std::function<void()> &handler);
     bool hasHandler(const QString &name) const { return m_handlers.contains(name); }
+    QStringList handlerNames() const { return m_handlers.keys(); }
     // Runs the handler (guarded); a name without a handler does nothing. Answers whether one ran.
     bool invokeHandler(const QString &name, const QVariant &arg = QVariant());
 

@@ -1,11 +1,18 @@
 #include "dialogs/dialogs_setup.h"
 
 #include "dialogs/card/card_dialog.h"
+#include "dialogs/card/card_setup.h"
+#include "dialogs/find/find_setup.h"
+#include "dialogs/form/form_commands.h"
 #include "dialogs/form/form_dialog.h"
+#include "dialogs/image/image_commands.h"
 #include "dialogs/image/image_dialog.h"
 #include "dialogs/input/input_dialog.h"
+#include "dialogs/link/link_commands.h"
 #include "dialogs/link/link_dialog.h"
 #include "dialogs/list/list_dialog.h"
+#include "dialogs/table_list/table_list_commands.h"
+#include "dialogs/video/video_commands.h"
 #include "dialogs/video/video_dialog.h"
 #include "platform/prompts.h"
 
@@ -19,4 +26,16 @@ void setupDialogs()
     Prompts::registerDialog<ListRequest>(&winListDialog::run);
     Prompts::registerDialog<CardRequest>(&winCardDialog::run);
     Prompts::registerDialog<VideoRequest>(&winVideoDialog::run);
+}
+
+void setupDialogCommands(winMain &w)
+{
+    // One line per dialog folder that has commands: its setup function.
+    setupFindWindow(w);
+    setupImageCommands(w);
+    setupLinkCommands(w);
+    setupTableListCommands(w);
+    setupCardCommands(w);
+    setupVideoCommands(w);
+    setupFormCommands(w);
 }

@@ -94,6 +94,11 @@ void Prompts::registerDialog(const QString &kind, DialogRunner runner)
     dialogRunners().insert(kind, std::move(runner));
 }
 
+bool Prompts::isDialogRegistered(const QString &kind)
+{
+    return dialogRunners().contains(kind);
+}
+
 QVariant Prompts::runRegisteredDialog(const QString &kind, const QVariant &request)
 {
     const auto it = dialogRunners().constFind(kind);

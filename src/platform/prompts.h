@@ -72,6 +72,8 @@ public:
     // scripted service answers without showing anything.
     using DialogRunner = std::function<QVariant(const QVariant &request)>;
     static void registerDialog(const QString &kind, DialogRunner runner);
+    // Whether a dialog of kind was registered.
+    static bool isDialogRegistered(const QString &kind);
     virtual QVariant runDialog(const QString &kind, const QVariant &request) = 0;
 
     // The typed form that every dialog uses. A dialog declares its request and result, the request naming

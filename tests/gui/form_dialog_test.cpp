@@ -22,7 +22,7 @@ using testsupport::QtPromptsInstalled;
 
 // Opens the dialog through the program's Prompts, runs act on it from inside its modal loop (act must
 // close it) and answers the form record.
-QVariantMap formInfoAfter(const std::function<void(winFormDialog &)> &act)
+std::optional<FormResult> formInfoAfter(const std::function<void(winFormDialog &)> &act)
 {
     return testsupport::answerAfter<winFormDialog>(act, [] { return winFormDialog::GetFormInfo(); });
 }
@@ -33,21 +33,26 @@ void selectRows(winFormDialog &d, std::initializer_list<int> rows)
         d.lstElements()->item(row)->setSelected(true);
 }
 
-QVariantMap expectedRecord(bool cancelled, const char *action, const char *method, const char *autocomplete,
-                           const char *enctype, bool novalidate, const QStringList &elements)
+// The answer: nothing when cancelled (no text, no box, no element), else the record.
+std::optional<FormResult> expectedRecord(bool cancelled, const char *action, const char *method,
+                                         const char *autocomplete, const char *enctype, bool novalidate,
+                                         const QStringList &elements)
 {
-    return QVariantMap{{"cancelled", cancelled},
-                       {"action", QString::fromUtf8(action)},
-                       {"method", QLatin1String(method)},
-                       {"autocomplete", QLatin1String(autocomplete)},
-                       {"enctype", QLatin1String(enctype)},
-                       {"novalidate", novalidate},
-                       {"elements", elements}};
+    if (cancelled) {
+        EXPECT_TRUE(!*action && !*method && !*autocomplete && !*enctype && !novalidate && elements.isEmpty());
+        return std::nullopt;
+    }
+    return FormResult{.action = QString::fromUtf8(action),
+                      .method = QLatin1String(method),
+                      .autocomplete = QLatin1String(autocomplete),
+                      .enctype = QLatin1String(enctype),
+                      .novalidate = novalidate,
+                      .elements = elements};
 }
 
 TEST(FormDialog, EveryWayOfClosingAndItsRecord)
 {
-    const QVariantMap cancelledRecord = expectedRecord(true, "", "", "", "", false, {});
+    const std::optional<FormResult> cancelledRecord = expectedRecord(true, "", "", "", "", false, {});
     const auto fillEverything = [](winFormDialog &d) {
         QTest::keyClicks(d.txtAction(), QStringLiteral("  send.php "));
         d.popMethod()->setCurrentIndex(1);
@@ -62,7 +67,7 @@ TEST(FormDialog, EveryWayOfClosingAndItsRecord)
     const struct {
         const char *name;
         std::function<void(winFormDialog &)> act;
-        QVariantMap record;
+        std::optional<FormResult> record;
     } cases[] = {
         {"OK as it opened", [](winFormDialog &d) { d.btnOK()->click(); },
          expectedRecord(false, "", "GET", "on", "application/x-www-form-urlencoded", false, {})},

@@ -365,14 +365,16 @@ TEST(ImageDialog, GetImageInfoShowsTheRegisteredDialogAndAnswersHowItEnded)
         d->txtWidth()->setText(QStringLiteral("64"));
         d->btnOK()->click();
     });
-    const ImageDialogAnswer ok = winImageDialog::GetImageInfo(
-        QStringLiteral("a.png"), QStringLiteral("A"), QString(), QString(), QString(), QStringLiteral("center"),
-        QString(), QString(), QString(), QString(), false);
-    EXPECT_FALSE(ok.cancelled);
-    EXPECT_FALSE(ok.removed);
-    EXPECT_EQ(ok.width, QStringLiteral("64"));
-    EXPECT_EQ(ok.align, QStringLiteral("center"));
-    EXPECT_EQ(ok.border, QStringLiteral("0"));
+    ImageRequest request;
+    request.src = QStringLiteral("a.png");
+    request.alt = QStringLiteral("A");
+    request.align = QStringLiteral("center");
+    const std::optional<ImageResult> ok = winImageDialog::GetImageInfo(request);
+    ASSERT_TRUE(ok.has_value()); // not cancelled
+    EXPECT_FALSE(ok->removed);
+    EXPECT_EQ(ok->width, QStringLiteral("64"));
+    EXPECT_EQ(ok->align, QStringLiteral("center"));
+    EXPECT_EQ(ok->border, QStringLiteral("0"));
     EXPECT_EQ(shownAlt, QStringLiteral("A"));
     EXPECT_FALSE(removeShown);
 
@@ -381,12 +383,10 @@ TEST(ImageDialog, GetImageInfoShowsTheRegisteredDialogAndAnswersHowItEnded)
         ASSERT_NE(d, nullptr);
         d->close();
     });
-    const ImageDialogAnswer closed = winImageDialog::GetImageInfo(
-        QStringLiteral("a.png"), QStringLiteral("A"), QString(), QString(), QString(), QString(), QString(),
-        QString(), QString(), QString(), true);
-    EXPECT_TRUE(closed.cancelled);
-    EXPECT_FALSE(closed.removed);
-    EXPECT_EQ(closed.src, QString());
+    request.align.clear();
+    request.isExisting = true;
+    const std::optional<ImageResult> closed = winImageDialog::GetImageInfo(request);
+    EXPECT_FALSE(closed.has_value()); // cancelled: neither removed nor any text
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/web_view.h"
 #include "support/window_fixture.h"
 
+#include <algorithm>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -343,8 +344,17 @@ TEST_F(WindowTest, EveryControlStandsAsLaidOut)
         }
         EXPECT_EQ(actual, it.value()) << it.key().toStdString();
     }
-    EXPECT_EQ(childrenByContainer.value(QStringLiteral("grpToolbar")).size(), 34);
-    EXPECT_EQ(childrenByContainer.value(QStringLiteral("grpWYSIWYGToolbar")).size(), 33);
+    // The list holds every control of the window: none is built that it does not describe.
+    QStringList listed;
+    for (const Expected &e : layout())
+        listed << QString::fromLatin1(e.name);
+    QStringList built;
+    for (QWidget *child : content(w)->findChildren<QWidget *>())
+        if (w.control(child->objectName()) == child)
+            built << child->objectName();
+    listed.sort();
+    built.sort();
+    EXPECT_EQ(built, listed);
 }
 
 TEST_F(WindowTest, ThePopupsOfferTheirRowsWithTheTitleFirst)
@@ -575,7 +585,9 @@ TEST_F(WindowTest, AToolbarButtonIsEnabledOnlyWhileItsHandlerIsBound)
         if (!bound)
             unbound << name;
     }
-    EXPECT_EQ(buttons, 61);
+    // The table builds the buttons the layout list describes.
+    EXPECT_EQ(buttons, std::count_if(layout().begin(), layout().end(),
+                                     [](const Expected &e) { return QByteArray(e.kind) == "button"; }));
     EXPECT_EQ(unbound, QStringList()) << "every toolbar command is built";
 
     // A disabled button does nothing when clicked; binding its handler lights it up again.

@@ -211,17 +211,17 @@ TEST(LinkDialog, EachWayOfClosingAnswers)
             d->popTarget()->setCurrentIndex(2);
             act(*d);
         });
-        return winLinkDialog::GetLinkInfo(QStringLiteral("Old"), QStringLiteral("o.html"), QString(),
-                                          QStringLiteral("t"), QString(), true);
+        return winLinkDialog::GetLinkInfo(LinkRequest{QStringLiteral("Old"), QStringLiteral("o.html"), QString(),
+                                                      QStringLiteral("t"), QString(), true});
     };
 
-    LinkDialogAnswer a = answerAfter([](winLinkDialog &d) { d.btnOK()->click(); });
-    EXPECT_FALSE(a.cancelled);
-    EXPECT_FALSE(a.removed);
-    EXPECT_EQ(a.linkText, QStringLiteral(" New "));
-    EXPECT_EQ(a.url, QStringLiteral("o.html"));
-    EXPECT_EQ(a.target, QStringLiteral("_blank"));
-    EXPECT_EQ(a.title, QStringLiteral("t"));
+    std::optional<LinkResult> a = answerAfter([](winLinkDialog &d) { d.btnOK()->click(); });
+    ASSERT_TRUE(a.has_value()); // not cancelled
+    EXPECT_FALSE(a->removed);
+    EXPECT_EQ(a->linkText, QStringLiteral(" New "));
+    EXPECT_EQ(a->url, QStringLiteral("o.html"));
+    EXPECT_EQ(a->target, QStringLiteral("_blank"));
+    EXPECT_EQ(a->title, QStringLiteral("t"));
 
     const std::function<void(winLinkDialog &)> cancels[] = {
         [](winLinkDialog &d) { d.btnCancel()->click(); },
@@ -233,15 +233,13 @@ TEST(LinkDialog, EachWayOfClosingAnswers)
     };
     for (const auto &cancel : cancels) {
         a = answerAfter(cancel);
-        EXPECT_TRUE(a.cancelled);
-        EXPECT_FALSE(a.removed);
-        EXPECT_TRUE(a.linkText.isEmpty() && a.url.isEmpty() && a.target.isEmpty() && a.title.isEmpty());
+        EXPECT_FALSE(a.has_value()); // cancelled: neither removed nor any text
     }
 
     a = answerAfter([](winLinkDialog &d) { d.btnRemove()->click(); });
-    EXPECT_FALSE(a.cancelled);
-    EXPECT_TRUE(a.removed);
-    EXPECT_TRUE(a.linkText.isEmpty() && a.url.isEmpty() && a.target.isEmpty() && a.title.isEmpty());
+    ASSERT_TRUE(a.has_value()); // not cancelled
+    EXPECT_TRUE(a->removed);
+    EXPECT_TRUE(a->linkText.isEmpty() && a->url.isEmpty() && a->target.isEmpty() && a->title.isEmpty());
 }
 
 // Opens the dialog through Prompts for a new link, or for an existing one (Remove Link shown), runs act

@@ -8,14 +8,6 @@
 
 namespace {
 
-QVariantMap record(std::initializer_list<std::pair<QString, QVariant>> entries)
-{
-    QVariantMap map;
-    for (const auto &e : entries)
-        map.insert(e.first, e.second);
-    return map;
-}
-
 TEST(FormElementSnippets, SourceSnippetsHaveTheirLengthsAndLineShapes)
 {
     const struct {
@@ -87,13 +79,12 @@ TEST(FormElementSnippets, VisualSnippetsAreOneLineAndSafeInAQuotedScript)
 
 TEST(FormMarkup, SourceFormOfTheWorkedRecord)
 {
-    const QVariantMap r = record({{"cancelled", false},
-                                  {"action", QString()},
-                                  {"method", "POST"},
-                                  {"autocomplete", "off"},
-                                  {"novalidate", true},
-                                  {"enctype", "multipart/form-data"},
-                                  {"elements", QStringList{"text", "submit", "hidden"}}});
+    const FormResult r{.action = QString(),
+                       .method = "POST",
+                       .autocomplete = "off",
+                       .enctype = "multipart/form-data",
+                       .novalidate = true,
+                       .elements = {"text", "submit", "hidden"}};
     EXPECT_EQ(BuildFormHTML(r),
               QStringLiteral("<form method=\"POST\" autocomplete=\"off\" novalidate enctype=\"multipart/form-data\">\r\n"
                              "    <label for=\"textfield\">Text Field:</label>\r\n"
@@ -102,61 +93,61 @@ TEST(FormMarkup, SourceFormOfTheWorkedRecord)
                              "    <input type=\"hidden\" name=\"hidden\" value=\"hiddenvalue\" />\r\n"
                              "</form>\r\n"));
     // Groups keep their own indentation inside the block.
-    EXPECT_EQ(BuildFormHTML(record({{"elements", QStringList{"radio"}}})),
-              QStringLiteral("<form>\r\n"
-                             "    <fieldset>\r\n"
-                             "        <legend>Radio Options:</legend>\r\n"
-                             "        <label><input type=\"radio\" name=\"radio\" value=\"option1\" /> Option 1</label><br />\r\n"
-                             "        <label><input type=\"radio\" name=\"radio\" value=\"option2\" /> Option 2</label><br />\r\n"
-                             "        <label><input type=\"radio\" name=\"radio\" value=\"option3\" /> Option 3</label>\r\n"
-                             "    </fieldset>\r\n"
-                             "</form>\r\n"));
+    EXPECT_EQ(BuildFormHTML(FormResult{.elements = {"radio"}}),
+              QStringLiteral(
+                  "<form>\r\n"
+                  "    <fieldset>\r\n"
+                  "        <legend>Radio Options:</legend>\r\n"
+                  "        <label><input type=\"radio\" name=\"radio\" value=\"option1\" /> Option 1</label><br />\r\n"
+                  "        <label><input type=\"radio\" name=\"radio\" value=\"option2\" /> Option 2</label><br />\r\n"
+                  "        <label><input type=\"radio\" name=\"radio\" value=\"option3\" /> Option 3</label>\r\n"
+                  "    </fieldset>\r\n"
+                  "</form>\r\n"));
 }
 
 TEST(FormMarkup, VisualFormOfTheWorkedRecord)
 {
-    const QVariantMap r = record({{"method", "POST"}, {"novalidate", true}, {"elements", QStringList{"submit", "hidden"}}});
+    const FormResult r{.method = "POST", .novalidate = true, .elements = {"submit", "hidden"}};
     EXPECT_EQ(BuildFormHTMLForWYSIWYG(r),
               QStringLiteral("<form method=\"POST\" novalidate><p><input type=\"submit\" value=\"Submit\" /></p>"
                              "<p><input type=\"hidden\" name=\"hidden\" value=\"hiddenvalue\" /></p></form>"));
     // Radio groups and fieldsets stand in the form without a paragraph around them.
-    EXPECT_EQ(BuildFormHTMLForWYSIWYG(record({{"elements", QStringList{"Radio", "fieldset", "email"}}})),
+    EXPECT_EQ(BuildFormHTMLForWYSIWYG(FormResult{.elements = {"Radio", "fieldset", "email"}}),
               QStringLiteral("<form>") + BuildFormElementForWYSIWYG(QStringLiteral("radio"))
                   + BuildFormElementForWYSIWYG(QStringLiteral("fieldset")) + QStringLiteral("<p>")
                   + BuildFormElementForWYSIWYG(QStringLiteral("email")) + QStringLiteral("</p></form>"));
     // All 21 kinds: still one line.
-    const QString all = BuildFormHTMLForWYSIWYG(record({{"elements", formElementKinds()}}));
+    const QString all = BuildFormHTMLForWYSIWYG(FormResult{.elements = formElementKinds()});
     EXPECT_FALSE(all.contains(u'\n') || all.contains(u'\r'));
     EXPECT_EQ(all.count(QStringLiteral("<p>")), 19);
 }
 
 TEST(FormMarkup, StartTagsOfBothViews)
 {
-    const QVariantMap defaults = record({{"cancelled", false},
-                                         {"action", QString()},
-                                         {"method", "GET"},
-                                         {"autocomplete", "on"},
-                                         {"enctype", "application/x-www-form-urlencoded"},
-                                         {"novalidate", false},
-                                         {"elements", QStringList()}});
+    const FormResult defaults{.action = QString(),
+                              .method = "GET",
+                              .autocomplete = "on",
+                              .enctype = "application/x-www-form-urlencoded",
+                              .novalidate = false,
+                              .elements = {}};
     const struct {
         const char *what;
-        QVariantMap record;
+        FormResult record;
         const char16_t *startTag;
     } cases[] = {
-        {"no key", {}, u"<form>"},
+        {"nothing set", {}, u"<form>"},
         {"dialog defaults", defaults,
          u"<form method=\"GET\" autocomplete=\"on\" enctype=\"application/x-www-form-urlencoded\">"},
-        {"cancelled record built like any", record({{"cancelled", true}, {"action", ""}, {"novalidate", false}}),
-         u"<form>"},
-        {"blank action kept", record({{"action", "  "}}), u"<form action=\"  \">"},
-        {"case kept", record({{"action", "Send.PHP"}, {"method", "post"}}), u"<form action=\"Send.PHP\" method=\"post\">"},
-        {"order fixed whatever the keys", record({{"enctype", "text/plain"}, {"novalidate", true}, {"action", "a"}}),
+        {"empty action, no validation flag", FormResult{.action = "", .novalidate = false}, u"<form>"},
+        {"blank action kept", FormResult{.action = "  "}, u"<form action=\"  \">"},
+        {"case kept", FormResult{.action = "Send.PHP", .method = "post"},
+         u"<form action=\"Send.PHP\" method=\"post\">"},
+        {"order fixed", FormResult{.action = "a", .enctype = "text/plain", .novalidate = true},
          u"<form action=\"a\" novalidate enctype=\"text/plain\">"},
-        {"action escaped", record({{"action", "it's \"x\" & y.php?a=<b>"}}),
+        {"action escaped", FormResult{.action = "it's \"x\" & y.php?a=<b>"},
          u"<form action=\"it's &quot;x&quot; &amp; y.php?a=&lt;b&gt;\">"},
-        {"character reference kept", record({{"action", "a.php?x=&amp;"}}), u"<form action=\"a.php?x=&amp;\">"},
-        {"non-ASCII as typed", record({{"action", "é€😀.php"}}), u"<form action=\"é€😀.php\">"},
+        {"character reference kept", FormResult{.action = "a.php?x=&amp;"}, u"<form action=\"a.php?x=&amp;\">"},
+        {"non-ASCII as typed", FormResult{.action = "é€😀.php"}, u"<form action=\"é€😀.php\">"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -172,20 +163,18 @@ TEST(FormMarkup, StartTagsOfBothViews)
 TEST(FormMarkup, ElementsAreWrittenAsListed)
 {
     // Repeated, unknown and odd-cased kinds each get their block, in list order, with the same ids.
-    const QVariantMap r = record({{"elements", QStringList{"email", "EMAIL", "week"}}});
+    const FormResult r{.elements = {"email", "EMAIL", "week"}};
     const QString email = QStringLiteral("    ") + BuildFormElement(QStringLiteral("email")) + QStringLiteral("\r\n");
     EXPECT_EQ(BuildFormHTML(r), QStringLiteral("<form>\r\n") + email + email
                                     + QStringLiteral("    <input type=\"text\" name=\"field\" />\r\n</form>\r\n"));
     EXPECT_EQ(BuildFormHTMLForWYSIWYG(r).count(QStringLiteral("id=\"email\"")), 2);
 
-    // An elements value that is no list writes no element.
-    for (const QVariant &none : {QVariant(), QVariant(42), QVariant(QVariantMap{{"a", 1}})}) {
-        EXPECT_EQ(BuildFormHTML(record({{"elements", none}})), QStringLiteral("<form>\r\n</form>\r\n"));
-        EXPECT_EQ(BuildFormHTMLForWYSIWYG(record({{"elements", none}})), QStringLiteral("<form></form>"));
-    }
+    // No element: the form alone.
+    EXPECT_EQ(BuildFormHTML(FormResult{.elements = {}}), QStringLiteral("<form>\r\n</form>\r\n"));
+    EXPECT_EQ(BuildFormHTMLForWYSIWYG(FormResult{.elements = {}}), QStringLiteral("<form></form>"));
 
     // "output" refers to the range control whether or not the form holds one.
-    EXPECT_TRUE(BuildFormHTML(record({{"elements", QStringList{"output"}}})).contains(QStringLiteral("for=\"range\"")));
+    EXPECT_TRUE(BuildFormHTML(FormResult{.elements = {"output"}}).contains(QStringLiteral("for=\"range\"")));
 }
 
 } // namespace

@@ -24,13 +24,6 @@ const FormResult kRadioForm{.action = QString(),
                             .novalidate = true,
                             .elements = {QStringLiteral("text"), QStringLiteral("radio"), QStringLiteral("submit")}};
 
-QVariantMap recordOf(const FormResult &r)
-{
-    return {{"cancelled", false},       {"action", r.action},         {"method", r.method},
-            {"autocomplete", r.autocomplete}, {"enctype", r.enctype}, {"novalidate", r.novalidate},
-            {"elements", r.elements}};
-}
-
 class FormWebTest : public VisualPageTest {
 protected:
     // The page on the WYSIWYG tab of a saved document, so that the source button sees the visual view.
@@ -101,7 +94,7 @@ TEST_F(FormWebTest, TheFormArrivesWholeWhereverTheCaretStands)
         w->clearFocus();
         ASSERT_TRUE(w->invokeHandler(QLatin1String(c.handler)));
         const bool visual = QLatin1String(c.handler) == QLatin1String("btnWYSIWYGForm_Pressed");
-        const QString built = visual ? BuildFormHTMLForWYSIWYG(recordOf(c.form)) : BuildFormHTML(recordOf(c.form));
+        const QString built = visual ? BuildFormHTMLForWYSIWYG(c.form) : BuildFormHTML(c.form);
         EXPECT_EQ(pageForm(), parsed(built)) << bodyMarkup().toStdString();
         EXPECT_EQ(emptyParagraphs(), 0) << bodyMarkup().toStdString();
         EXPECT_EQ(eval(QStringLiteral("var parts = []; var f = document.querySelector('form');"

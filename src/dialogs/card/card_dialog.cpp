@@ -32,9 +32,6 @@ void fitCaption(CustomButton *button)
     button->setFont(font);
 }
 
-constexpr EdgeLocks kLockLeftTop{.left = true, .top = true, .right = false, .bottom = false};
-constexpr EdgeLocks kLockAll{.left = true, .top = true, .right = true, .bottom = true};
-
 } // namespace
 
 winCardDialog::winCardDialog(QWidget *parent) : QDialog(parent)

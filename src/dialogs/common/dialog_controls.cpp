@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -101,36 +102,96 @@ CustomButton::Colors roleButtonColors(ButtonRole role)
     return dialogButtonColors(QColor(0xFF, 0xFF, 0x80), QColor(0xC4, 0xC4, 0x00));
 }
 
-void placeDialogControl(QWidget *dialog, QWidget *control, const QString &name, const QRect &rect, EdgeLocks locks)
+void placeDialogControl(QWidget *container, QWidget *control, const QString &name, const QRect &rect, EdgeLocks locks)
 {
     control->setObjectName(name);
-    // The anchoring was made with the design size by applyDialogWindowSettings.
-    Anchoring::of(dialog, QSize())->place(control, rect, locks);
+    // Inside a group box the rectangle is taken from the group box's own design position (a group box in a
+    // group box adds both).
+    QPoint origin;
+    for (const QWidget *c = container; const Anchoring *placed = Anchoring::forChild(c); c = c->parentWidget())
+        origin += placed->designGeometry(c).topLeft();
+    // The anchoring was made with the design size by applyDialogWindowSettings, or by addDialogGroup.
+    Anchoring::of(container, QSize())->place(control, rect.translated(-origin), locks);
 }
 
-QLabel *addDialogLabel(QWidget *dialog, const QString &name, const QString &text, const QRect &rect, EdgeLocks locks,
-                       int pixelSize, bool bold)
+QLabel *addDialogLabel(QWidget *container, const QString &name, const QString &text, const QRect &rect, EdgeLocks locks,
+                       int pixelSize, bool bold, const QColor &colour)
 {
-    auto *label = new QLabel(text, dialog);
+    auto *label = new QLabel(text, container);
     QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, Qt::black);
+    colours.setColor(QPalette::WindowText, colour);
+    colours.setColor(QPalette::Text, colour);
     label->setPalette(colours);
     label->setFont(systemFont(pixelSize, bold));
     label->setWordWrap(false);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
-    placeDialogControl(dialog, label, name, rect, locks);
+    placeDialogControl(container, label, name, rect, locks);
     return label;
 }
 
-CustomButton *addDialogButton(QWidget *dialog, const QString &name, const QString &caption, const QRect &rect,
+QLineEdit *addDialogField(QWidget *container, const QString &name, const QRect &rect, EdgeLocks locks,
+                          const QString &hint)
+{
+    auto *field = new QLineEdit(container);
+    QPalette colours = field->palette();
+    colours.setColor(QPalette::Text, Qt::black);
+    colours.setColor(QPalette::Base, Qt::white);
+    field->setPalette(colours);
+    field->setPlaceholderText(hint);
+    placeDialogControl(container, field, name, rect, locks);
+    return field;
+}
+
+QComboBox *addDialogPopup(QWidget *container, const QString &name, const QStringList &rows, const QRect &rect,
+                          EdgeLocks locks, int pixelSize)
+{
+    auto *popup = new QComboBox(container);
+    popup->setFont(systemFont(pixelSize));
+    popup->addItems(rows);
+    popup->setCurrentIndex(0);
+    placeDialogControl(container, popup, name, rect, locks);
+    return popup;
+}
+
+QCheckBox *addDialogCheckBox(QWidget *container, const QString &name, const QString &caption, const QRect &rect,
+                             EdgeLocks locks, int pixelSize, bool bold)
+{
+    auto *box = new QCheckBox(caption, container);
+    box->setFont(systemFont(pixelSize, bold));
+    placeDialogControl(container, box, name, rect, locks);
+    return box;
+}
+
+QGroupBox *addDialogGroup(QWidget *dialog, const QString &name, const QString &caption, const QRect &rect,
+                          EdgeLocks locks, int pixelSize)
+{
+    auto *group = new QGroupBox(caption, dialog);
+    group->setFont(systemFont(pixelSize));
+    placeDialogControl(dialog, group, name, rect, locks);
+    // Its controls are laid out for its design size and follow its edges.
+    Anchoring::of(group, rect.size());
+    return group;
+}
+
+QPushButton *addDialogPushButton(QWidget *container, const QString &name, const QString &caption, const QRect &rect,
+                                 EdgeLocks locks)
+{
+    auto *button = new QPushButton(caption, container);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    placeDialogControl(container, button, name, rect, locks);
+    return button;
+}
+
+CustomButton *addDialogButton(QWidget *container, const QString &name, const QString &caption, const QRect &rect,
                               EdgeLocks locks, const CustomButton::Colors &colors, bool bold)
 {
-    auto *button = new CustomButton(dialog);
+    auto *button = new CustomButton(container);
     button->setText(caption);
     button->setFont(systemFont(14, bold));
     applyProgramButtonStyle(*button, colors);
     takeTabFocus(button);
-    placeDialogControl(dialog, button, name, rect, locks);
+    placeDialogControl(container, button, name, rect, locks);
     return button;
 }
 
@@ -145,15 +206,23 @@ void finishOnReturn(QDialog *dialog, QAbstractButton *ok)
 }
 
 void applyDialogWindowSettings(QDialog *dialog, const QString &title, const QSize &designSize, const QSize &minimum,
-                               const QSize &maximum)
+                               const QSize &maximum, DialogSizing sizing)
 {
     dialog->setWindowTitle(title);
-    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                           | Qt::MSWindowsFixedSizeDialogHint);
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    if (sizing == DialogSizing::Fixed)
+        flags |= Qt::MSWindowsFixedSizeDialogHint;
+    dialog->setWindowFlags(flags);
     dialog->setWindowModality(Qt::ApplicationModal);
-    // The window opens at its design size held within its limits (a design height below the minimum opens
-    // at the minimum), and the user cannot resize it.
     Anchoring::of(dialog, designSize);
-    dialog->setFixedSize(designSize.expandedTo(minimum).boundedTo(maximum));
-    dialog->setSizeGripEnabled(false);
+    if (sizing == DialogSizing::Fixed) {
+        // The window opens at its design size held within its limits (a design height below the minimum
+        // opens at the minimum), and the user cannot resize it.
+        dialog->setFixedSize(designSize.expandedTo(minimum).boundedTo(maximum));
+    } else {
+        dialog->setMinimumSize(minimum);
+        dialog->setMaximumSize(maximum);
+        dialog->resize(designSize);
+    }
+    dialog->setSizeGripEnabled(sizing == DialogSizing::WithinLimitsWithGrip);
 }

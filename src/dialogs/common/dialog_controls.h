@@ -3,18 +3,27 @@
 #include "mainwindow/anchoring.h"
 #include "platform/custom_button.h"
 
+#include <QColor>
 #include <QFont>
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 class QAbstractButton;
+class QCheckBox;
+class QComboBox;
 class QDialog;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QPushButton;
 class QWidget;
 
 // The pieces every dialog window of the program is built from: its parent, its fonts, its role buttons and
-// the placing of its controls by their design rectangles and edge locks.
+// the placing of its controls by their design rectangles and edge locks. A dialog builds its window in its
+// createControls(): applyDialogWindowSettings first, then one add... call per control, each at its
+// rectangle in the dialog's design coordinates (also inside a group box), in keyboard order.
 
 // The window a dialog is shown over: the main window while it exists (the dialog is centred over it and
 // stays above it), otherwise the active window, or none.
@@ -37,29 +46,65 @@ CustomButton::Colors roleButtonColors(ButtonRole role);
 // keeps to the dialog's bottom right corner.
 inline constexpr EdgeLocks kLockLeftTopRight{.left = true, .top = true, .right = true, .bottom = false};
 inline constexpr EdgeLocks kLockRightBottom{.left = false, .top = false, .right = true, .bottom = true};
+// A control that keeps its place and size; one that moves with the right edge; one that keeps to the bottom
+// left corner; one that grows both ways with the dialog.
+inline constexpr EdgeLocks kLockLeftTop{.left = true, .top = true, .right = false, .bottom = false};
+inline constexpr EdgeLocks kLockTopRight{.left = false, .top = true, .right = true, .bottom = false};
+inline constexpr EdgeLocks kLockLeftBottom{.left = true, .top = false, .right = false, .bottom = true};
+inline constexpr EdgeLocks kLockAll{.left = true, .top = true, .right = true, .bottom = true};
 
-// Makes dialog's label (after applyDialogWindowSettings): black text in "System" at pixelSize (bold when
-// bold), on one line, not selectable, placed at rect with locks.
-QLabel *addDialogLabel(QWidget *dialog, const QString &name, const QString &text, const QRect &rect, EdgeLocks locks,
-                       int pixelSize, bool bold = false);
+// Makes a label in container (the dialog or one of its group boxes, after applyDialogWindowSettings): text in
+// colour in "System" at pixelSize (bold when bold), on one line, not selectable, placed at rect with locks.
+QLabel *addDialogLabel(QWidget *container, const QString &name, const QString &text, const QRect &rect, EdgeLocks locks,
+                       int pixelSize, bool bold = false, const QColor &colour = Qt::black);
 
-// Makes dialog's button (after applyDialogWindowSettings): named name, with caption, "System" 14 (bold when
-// bold), the role's colours and the program's dark-mode set, rounded, bordered, never a default button.
+// Makes a single-line field in container: black text on white, hint shown while it is empty, in the
+// container's font; placed at rect with locks.
+QLineEdit *addDialogField(QWidget *container, const QString &name, const QRect &rect, EdgeLocks locks,
+                          const QString &hint = QString());
+
+// Makes a popup in container holding rows, the first one chosen, in "System" at pixelSize; placed at rect
+// with locks.
+QComboBox *addDialogPopup(QWidget *container, const QString &name, const QStringList &rows, const QRect &rect,
+                          EdgeLocks locks, int pixelSize);
+
+// Makes a check box in container with caption in "System" at pixelSize (bold when bold), unchecked; placed
+// at rect with locks.
+QCheckBox *addDialogCheckBox(QWidget *container, const QString &name, const QString &caption, const QRect &rect,
+                             EdgeLocks locks, int pixelSize, bool bold = false);
+
+// Makes a group box of dialog with caption in "System" at pixelSize, placed at rect with locks. The controls
+// made in it take their rectangles in the dialog's coordinates too, and follow the group box's edges.
+QGroupBox *addDialogGroup(QWidget *dialog, const QString &name, const QString &caption, const QRect &rect,
+                          EdgeLocks locks, int pixelSize);
+
+// Makes a plain push button in container (a file chooser's Browse, say): the platform's look, caption in the
+// container's font, never a default button; placed at rect with locks.
+QPushButton *addDialogPushButton(QWidget *container, const QString &name, const QString &caption, const QRect &rect,
+                                 EdgeLocks locks);
+
+// Makes a button in container (after applyDialogWindowSettings): named name, with caption, "System" 14 (bold
+// when bold), the role's colours and the program's dark-mode set, rounded, bordered, never a default button.
 // Unlike a toolbar button it is a Tab stop (a click still leaves the focus where it was), so the keyboard
 // reaches every button of a dialog; Return, Enter or Space presses it while it holds the focus (see
 // finishOnReturn). Placed at rect (design coordinates) with locks; a click is QPushButton::clicked.
-CustomButton *addDialogButton(QWidget *dialog, const QString &name, const QString &caption, const QRect &rect,
+CustomButton *addDialogButton(QWidget *container, const QString &name, const QString &caption, const QRect &rect,
                               EdgeLocks locks, const CustomButton::Colors &colors, bool bold = true);
 
-// Gives dialog its window settings, first of all: the title, the size its controls are laid out for
-// (designSize) brought within the minimum and maximum sizes, not resizable by the user, a title bar with a
-// close box and no minimise or maximise box, modal to the whole program.
-void applyDialogWindowSettings(QDialog *dialog, const QString &title, const QSize &designSize, const QSize &minimum,
-                               const QSize &maximum);
+// Whether the user can resize a dialog: not at all (most dialogs), within its limits, or within its limits
+// with a size grip in its bottom right corner.
+enum class DialogSizing { Fixed, WithinLimits, WithinLimitsWithGrip };
 
-// Names control (a child of dialog) and places it at rect, in the coordinates of the dialog's design size;
-// where the dialog's size differs from it, the control follows its locked edges.
-void placeDialogControl(QWidget *dialog, QWidget *control, const QString &name, const QRect &rect, EdgeLocks locks);
+// Gives dialog its window settings, first of all: the title, the size its controls are laid out for
+// (designSize) brought within the minimum and maximum sizes, a title bar with a close box and no minimise or
+// maximise box, modal to the whole program; resizable by the user as sizing says.
+void applyDialogWindowSettings(QDialog *dialog, const QString &title, const QSize &designSize, const QSize &minimum,
+                               const QSize &maximum, DialogSizing sizing = DialogSizing::Fixed);
+
+// Names control (a child of container: the dialog or one of its group boxes) and places it at rect, in the
+// coordinates of the dialog's design size; where the container's size differs from its design size, the
+// control follows its locked edges.
+void placeDialogControl(QWidget *container, QWidget *control, const QString &name, const QRect &rect, EdgeLocks locks);
 
 // Makes a dialog's push button a Tab stop that a click does not focus (see addDialogButton).
 void takeTabFocus(QAbstractButton *button);

@@ -9,15 +9,6 @@
 #include "visual/view_switching.h"
 #include "visual/visual_commands.h"
 
-namespace {
-
-bool cancelled(const QVariantMap &info)
-{
-    return info.value(QStringLiteral("cancelled"), true).toBool();
-}
-
-} // namespace
-
 void btnForm_Pressed(winMain &w)
 {
     // The Preview tab cannot take a form: said before the dialog is shown, not after.
@@ -25,10 +16,10 @@ void btnForm_Pressed(winMain &w)
         Prompts::instance().message(QStringLiteral("Please switch to the Editor or WYSIWYG tab to insert forms."));
         return;
     }
-    const QVariantMap info = winFormDialog::GetFormInfo();
-    if (cancelled(info))
+    const std::optional<FormResult> info = winFormDialog::GetFormInfo();
+    if (!info)
         return;
-    const QString markup = BuildFormHTML(info);
+    const QString markup = BuildFormHTML(*info);
     switch (shownView(w)) {
     case View::Source: InsertText(w, markup); break;
     case View::Visual: InsertWYSIWYGBlock(w, markup); break;
@@ -38,12 +29,12 @@ void btnForm_Pressed(winMain &w)
 
 void btnWYSIWYGForm_Pressed(winMain &w)
 {
-    const QVariantMap info = winFormDialog::GetFormInfo();
-    if (cancelled(info)) {
+    const std::optional<FormResult> info = winFormDialog::GetFormInfo();
+    if (!info) {
         w.visualView().setFocus();
         return;
     }
-    InsertWYSIWYGBlock(w, BuildFormHTMLForWYSIWYG(info));
+    InsertWYSIWYGBlock(w, BuildFormHTMLForWYSIWYG(*info));
 }
 
 void setupFormCommands(winMain &w)

@@ -25,19 +25,6 @@ const char *const kElementRows[] = {
 
 const char *const kEnctypes[] = {"application/x-www-form-urlencoded", "multipart/form-data", "text/plain"};
 
-constexpr EdgeLocks kLockLeftTop{.left = true, .top = true, .right = false, .bottom = false};
-constexpr EdgeLocks kLockAll{.left = true, .top = true, .right = true, .bottom = true};
-
-QComboBox *addPopup(QDialog *dialog, const QString &name, const QStringList &rows, const QRect &rect, EdgeLocks locks)
-{
-    auto *popup = new QComboBox(dialog);
-    popup->addItems(rows);
-    popup->setCurrentIndex(0);
-    popup->setFont(systemFont(0));
-    placeDialogControl(dialog, popup, name, rect, locks);
-    return popup;
-}
-
 } // namespace
 
 winFormDialog::winFormDialog(QWidget *parent) : QDialog(parent)
@@ -46,44 +33,39 @@ winFormDialog::winFormDialog(QWidget *parent) : QDialog(parent)
     const QSize designSize(500, 570);
     const QSize minimum(400, 300);
     const QSize maximum(32000, 32000);
-    applyDialogWindowSettings(this, QStringLiteral("Insert Form"), designSize, minimum, maximum);
-    // Unlike the program's other dialogs, this one can be resized by the user, within its limits.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setMinimumSize(minimum);
-    setMaximumSize(maximum);
-    resize(designSize);
-    setSizeGripEnabled(true);
+    // Unlike most of the program's dialogs, this one can be resized by the user, within its limits.
+    applyDialogWindowSettings(this, QStringLiteral("Insert Form"), designSize, minimum, maximum,
+                              DialogSizing::WithinLimitsWithGrip);
+    createControls();
+}
 
+void winFormDialog::createControls()
+{
     // The labels' column is as wide as "Form Elements:" in bold; the controls start 15 to its right. The
     // encoding popup has a row of its own, as wide as the action field, so its longest type shows whole.
     m_lblAction = addDialogLabel(this, QStringLiteral("lblAction"), QStringLiteral("Action URL:"),
                                  QRect(20, 20, 110, 20), kLockLeftTop, 12, true);
-    m_txtAction = new QLineEdit(this);
-    QPalette fieldColours = m_txtAction->palette();
-    fieldColours.setColor(QPalette::Base, Qt::white);
-    fieldColours.setColor(QPalette::Text, Qt::black);
-    m_txtAction->setPalette(fieldColours);
-    m_txtAction->setFont(systemFont(0));
-    placeDialogControl(this, m_txtAction, QStringLiteral("txtAction"), QRect(145, 20, 325, 22), kLockLeftTopRight);
+    m_txtAction = addDialogField(this, QStringLiteral("txtAction"), QRect(145, 20, 325, 22), kLockLeftTopRight);
 
     m_lblMethod = addDialogLabel(this, QStringLiteral("lblMethod"), QStringLiteral("Method:"), QRect(20, 50, 110, 20),
                                  kLockLeftTop, 12, true);
-    m_popMethod = addPopup(this, QStringLiteral("popMethod"), {QStringLiteral("GET"), QStringLiteral("POST")},
-                           QRect(145, 50, 100, 20), kLockLeftTop);
-    m_chkNoValidate = new QCheckBox(QStringLiteral("No Validation"), this);
-    m_chkNoValidate->setFont(systemFont(12, true));
-    placeDialogControl(this, m_chkNoValidate, QStringLiteral("chkNoValidate"), QRect(255, 50, 130, 20), kLockLeftTop);
+    m_popMethod = addDialogPopup(this, QStringLiteral("popMethod"), {QStringLiteral("GET"), QStringLiteral("POST")},
+                                 QRect(145, 50, 100, 20), kLockLeftTop, 0);
+    m_chkNoValidate = addDialogCheckBox(this, QStringLiteral("chkNoValidate"), QStringLiteral("No Validation"),
+                                        QRect(255, 50, 130, 20), kLockLeftTop, 12, true);
 
     m_lblAutocomplete = addDialogLabel(this, QStringLiteral("lblAutocomplete"), QStringLiteral("Autocomplete:"),
                                        QRect(20, 80, 110, 20), kLockLeftTop, 12, true);
-    m_popAutocomplete = addPopup(this, QStringLiteral("popAutocomplete"), {QStringLiteral("on"), QStringLiteral("off")},
-                                 QRect(145, 80, 100, 20), kLockLeftTop);
+    m_popAutocomplete =
+        addDialogPopup(this, QStringLiteral("popAutocomplete"), {QStringLiteral("on"), QStringLiteral("off")},
+                       QRect(145, 80, 100, 20), kLockLeftTop, 0);
     m_lblEnctype = addDialogLabel(this, QStringLiteral("lblEnctype"), QStringLiteral("Encoding:"),
                                   QRect(20, 110, 110, 20), kLockLeftTop, 12, true);
     QStringList enctypes;
     for (const char *e : kEnctypes)
         enctypes << QLatin1String(e);
-    m_popEnctype = addPopup(this, QStringLiteral("popEnctype"), enctypes, QRect(145, 110, 325, 20), kLockLeftTopRight);
+    m_popEnctype =
+        addDialogPopup(this, QStringLiteral("popEnctype"), enctypes, QRect(145, 110, 325, 20), kLockLeftTopRight, 0);
 
     m_lblElements = addDialogLabel(this, QStringLiteral("lblElements"), QStringLiteral("Form Elements:"),
                                    QRect(20, 150, 110, 20), kLockLeftTop, 12, true);
@@ -175,17 +157,7 @@ std::optional<FormResult> winFormDialog::run(const FormRequest &)
                       dialog.ResultEnctype,    dialog.ResultNoValidate, dialog.ResultElements};
 }
 
-QVariantMap winFormDialog::GetFormInfo()
+std::optional<FormResult> winFormDialog::GetFormInfo()
 {
-    const std::optional<FormResult> answer = Prompts::showDialog(FormRequest{});
-    const FormResult result = answer.value_or(FormResult{});
-    return QVariantMap{
-        {QStringLiteral("cancelled"), !answer.has_value()},
-        {QStringLiteral("action"), result.action},
-        {QStringLiteral("method"), result.method},
-        {QStringLiteral("autocomplete"), result.autocomplete},
-        {QStringLiteral("enctype"), result.enctype},
-        {QStringLiteral("novalidate"), result.novalidate},
-        {QStringLiteral("elements"), result.elements},
-    };
+    return Prompts::showDialog(FormRequest{});
 }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "dialogs/form/form_markup.h"
+
 #include <QDialog>
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
 #include <optional>
 
 class CustomButton;
@@ -13,18 +14,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-
-// What the form dialog answers when confirmed with OK: the action as typed with the white space at both
-// ends removed, the three popups' texts ("GET"/"POST", "on"/"off", the encoding type or empty), the
-// "No Validation" box and the kinds of the selected element rows, in row order.
-struct FormResult {
-    QString action;
-    QString method;
-    QString autocomplete;
-    QString enctype;
-    bool novalidate = false;
-    QStringList elements;
-};
 
 // The form dialog asks nothing of its caller: every use opens with its design settings.
 struct FormRequest {
@@ -42,10 +31,9 @@ class winFormDialog : public QDialog {
 public:
     explicit winFormDialog(QWidget *parent = nullptr);
 
-    // Shows the dialog (through Prompts) and answers the form record: a map with the seven keys
-    // "cancelled", "action", "method", "autocomplete", "enctype", "novalidate" and "elements". Cancel, Escape
-    // and the close box answer cancelled true with empty texts, false and an empty list.
-    static QVariantMap GetFormInfo();
+    // Shows the dialog (through Prompts) and answers its result; Cancel, Escape and the close box answer
+    // nothing.
+    static std::optional<FormResult> GetFormInfo();
 
     // Shows the dialog modally; nothing when cancelled. Registered with Prompts at start-up.
     static std::optional<FormResult> run(const FormRequest &request);
@@ -83,6 +71,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void createControls();
     void Event_Opening();
 
     bool m_opened = false;

@@ -129,25 +129,13 @@ const Snippets *snippetsOf(const QString &kind)
     return nullptr;
 }
 
-// The record's text under key, or nothing when the key is missing or its text is empty.
-QString textAttribute(const QVariantMap &record, const char *key)
+// The attribute key="value" of a text, or nothing when the text is empty.
+QString textAttribute(const char *key, const QString &value)
 {
-    const auto it = record.constFind(QLatin1String(key));
-    if (it == record.constEnd())
-        return QString();
-    const QString value = it->toString();
     if (value.isEmpty())
         return QString();
     return QLatin1Char(' ') + QLatin1String(key) + QStringLiteral("=\"") + escapeAttributeValue(value)
         + QLatin1Char('"');
-}
-
-QStringList elementsOf(const QVariantMap &record)
-{
-    const auto it = record.constFind(QStringLiteral("elements"));
-    if (it == record.constEnd() || !it->canConvert<QStringList>())
-        return {};
-    return it->toStringList();
 }
 
 // The kinds whose visual snippet is a group: a paragraph cannot hold it.
@@ -184,34 +172,33 @@ QString BuildFormElementForWYSIWYG(const QString &kind)
     return QLatin1String(s ? s->visual : kDefaultSnippet);
 }
 
-QString formStartTag(const QVariantMap &record)
+QString formStartTag(const FormResult &record)
 {
     QString tag = QStringLiteral("<form");
-    tag += textAttribute(record, "action");
-    tag += textAttribute(record, "method");
-    tag += textAttribute(record, "autocomplete");
-    const auto novalidate = record.constFind(QStringLiteral("novalidate"));
-    if (novalidate != record.constEnd() && novalidate->toBool())
+    tag += textAttribute("action", record.action);
+    tag += textAttribute("method", record.method);
+    tag += textAttribute("autocomplete", record.autocomplete);
+    if (record.novalidate)
         tag += QStringLiteral(" novalidate");
-    tag += textAttribute(record, "enctype");
+    tag += textAttribute("enctype", record.enctype);
     tag += QLatin1Char('>');
     return tag;
 }
 
-QString BuildFormHTML(const QVariantMap &record)
+QString BuildFormHTML(const FormResult &record)
 {
     const QString lineEnd = QStringLiteral("\r\n");
     QString html = formStartTag(record) + lineEnd;
-    for (const QString &kind : elementsOf(record))
+    for (const QString &kind : record.elements)
         html += QStringLiteral("    ") + BuildFormElement(kind) + lineEnd;
     html += QStringLiteral("</form>") + lineEnd;
     return html;
 }
 
-QString BuildFormHTMLForWYSIWYG(const QVariantMap &record)
+QString BuildFormHTMLForWYSIWYG(const FormResult &record)
 {
     QString html = formStartTag(record);
-    for (const QString &kind : elementsOf(record)) {
+    for (const QString &kind : record.elements) {
         if (isGroupSnippet(kind))
             html += BuildFormElementForWYSIWYG(kind);
         else

@@ -13,15 +13,17 @@
 
 namespace {
 
-ImageDialogAnswer askImage(const ImageInfo &record, bool withLink, bool offerRemove)
+// Asks about record's image (and its link when withLink), the document's file given for Browse.
+std::optional<ImageResult> askImage(const winMain &w, const ImageInfo &record, bool withLink, bool offerRemove)
 {
     const bool image = record.isExisting;
     const bool link = withLink && record.hasLink;
     return winImageDialog::GetImageInfo(
-        image ? record.src : QString(), image ? record.alt : QString(), image ? record.title : QString(),
-        image ? record.width : QString(), image ? record.height : QString(), image ? record.align : QString(),
-        image ? record.border : QStringLiteral("0"), link ? record.linkURL : QString(),
-        link ? record.linkTarget : QString(), link ? record.linkTitle : QString(), offerRemove && image);
+        ImageRequest{image ? record.src : QString(), image ? record.alt : QString(), image ? record.title : QString(),
+                     image ? record.width : QString(), image ? record.height : QString(),
+                     image ? record.align : QString(), image ? record.border : QStringLiteral("0"),
+                     link ? record.linkURL : QString(), link ? record.linkTarget : QString(),
+                     link ? record.linkTitle : QString(), offerRemove && image, w.document().currentFile});
 }
 
 void applyEdit(winMain &w, const ImageTextEdit &edit)
@@ -71,18 +73,18 @@ void ReplaceImageRange(winMain &w, qint64 startPos, qint64 endPos, const QString
 void btnImage_Pressed(winMain &w)
 {
     const ImageInfo record = GetExistingImageInfo(w);
-    const ImageDialogAnswer answer = askImage(record, true, true);
-    if (answer.cancelled)
+    const std::optional<ImageResult> answer = askImage(w, record, true, true);
+    if (!answer)
         return;
     // An image that a link wraps alone goes with its link: the answer holds the link too.
     const qint64 start = record.hasLink ? record.linkStart : record.startPos;
     const qint64 end = record.hasLink ? record.linkEnd : record.endPos;
-    if (answer.removed) {
+    if (answer->removed) {
         if (record.isExisting)
             RemoveImageRange(w, start, end);
         return;
     }
-    const QString markup = BuildImageHTML(answer, record.keptAttributes, record.keptLinkAttributes);
+    const QString markup = BuildImageHTML(*answer, record.keptAttributes, record.keptLinkAttributes);
     if (record.isExisting)
         ReplaceImageRange(w, start, end, markup);
     else
@@ -116,14 +118,14 @@ void btnBGImage_Pressed(winMain &w)
 void btnWYSIWYGImage_Pressed(winMain &w)
 {
     const ImageInfo record = GetExistingImageInfo(w);
-    const ImageDialogAnswer answer = askImage(record, true, true);
+    const std::optional<ImageResult> answer = askImage(w, record, true, true);
     const bool selectedImage = record.isExisting && record.pageIndex >= 0;
-    if (!answer.cancelled) {
-        if (answer.removed) {
+    if (answer) {
+        if (answer->removed) {
             if (selectedImage)
                 RunWYSIWYGCommand(w, removePageImageScript(record.pageIndex, record.hasLink));
         } else {
-            const QString markup = visualImageMarkup(answer, record.keptAttributes, record.keptLinkAttributes);
+            const QString markup = visualImageMarkup(*answer, record.keptAttributes, record.keptLinkAttributes);
             if (selectedImage)
                 RunWYSIWYGCommand(w, replacePageImageScript(record.pageIndex, record.hasLink, markup));
             else
@@ -136,9 +138,9 @@ void btnWYSIWYGImage_Pressed(winMain &w)
 void btnWYSIWYGBGImage_Pressed(winMain &w)
 {
     const ImageInfo record = GetExistingImageInfo(w);
-    const ImageDialogAnswer answer = askImage(record, false, false);
-    if (!answer.cancelled && !answer.removed)
-        InsertWYSIWYGHTML(w, visualBackgroundImageMarkup(answer));
+    const std::optional<ImageResult> answer = askImage(w, record, false, false);
+    if (answer && !answer->removed)
+        InsertWYSIWYGHTML(w, visualBackgroundImageMarkup(*answer));
     w.visualView().setFocus();
 }
 

@@ -1,11 +1,8 @@
 #include "dialogs/image/image_dialog.h"
 
-#include "app/win_main.h"
 #include "dialogs/common/dialog_controls.h"
 #include "dialogs/link/link_text.h"
 #include "document/document_state.h"
-#include "mainwindow/control_table.h"
-#include "mainwindow/anchoring.h"
 #include "platform/custom_button.h"
 #include "platform/prompts.h"
 
@@ -25,185 +22,125 @@ namespace {
 const QSize kDesignSize(600, 502);
 const QSize kLargestSize(700, 600);
 
-QFont italicFont(int pixelSize)
-{
-    QFont font = systemFont(pixelSize);
-    font.setItalic(true);
-    return font;
-}
-
-void setTextColor(QWidget *w, const QColor &text, bool whiteField)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Text, text);
-    if (whiteField)
-        p.setColor(QPalette::Base, Qt::white);
-    w->setPalette(p);
-}
-
 } // namespace
 
 winImageDialog::winImageDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("winImageDialog"));
-    setWindowTitle(QStringLiteral("Insert/Edit Image"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setWindowModality(Qt::ApplicationModal);
-    setMinimumSize(kDesignSize);
-    setMaximumSize(kLargestSize);
-    resize(kDesignSize);
-    setupControls();
+    applyDialogWindowSettings(this, QStringLiteral("Insert/Edit Image"), kDesignSize, kDesignSize, kLargestSize,
+                              DialogSizing::WithinLimits);
+    createControls();
     // The window's Opening: its controls exist, the request's values are not in yet.
     Event_Opening();
 }
 
-void winImageDialog::setupControls()
+void winImageDialog::createControls()
 {
-    Anchoring *window = Anchoring::of(this, kDesignSize);
-    // Places a control at its window-coordinate bounds, in the window or in a group box.
-    const auto place = [&](QWidget *control, const char *name, QWidget *box, const QRect &bounds, EdgeLocks locks) {
-        control->setObjectName(QLatin1String(name));
-        if (auto *group = qobject_cast<QGroupBox *>(box)) {
-            control->setParent(group);
-            Anchoring::of(group, group->size())->place(control, bounds.translated(-group->pos()), locks);
-        } else {
-            window->place(control, bounds, locks);
-        }
-        control->show();
-    };
-    const EdgeLocks lt{true, true, false, false};
-    const EdgeLocks ltr{true, true, true, false};
-    const EdgeLocks tr{false, true, true, false};
-    const auto label = [&](const char *name, QWidget *box, const QRect &bounds, const QString &text,
-                           const QFont &font = systemFont(14), const QColor &colour = Qt::black) {
-        auto *l = new QLabel(text, this);
-        l->setFont(font);
+    const auto label = [this](QWidget *container, const char *name, const QRect &rect, const QString &text) {
+        QLabel *l = addDialogLabel(container, QLatin1String(name), text, rect, kLockLeftTop, 14);
         l->setTextFormat(Qt::PlainText);
-        setTextColor(l, colour, false);
-        place(l, name, box, bounds, lt);
         return l;
     };
-    const auto field = [&](const char *name, QWidget *box, const QRect &bounds, EdgeLocks locks, const QString &hint,
-                           const QString &text = QString()) {
-        auto *f = new QLineEdit(this);
-        setTextColor(f, Qt::black, true);
-        f->setText(text);
-        f->setPlaceholderText(hint);
-        place(f, name, box, bounds, locks);
-        return f;
-    };
-    const auto group = [&](const char *name, const QRect &bounds, EdgeLocks locks, const QString &caption) {
-        auto *g = new QGroupBox(caption, this);
-        g->setFont(systemFont(14));
-        g->resize(bounds.size());
-        place(g, name, nullptr, bounds, locks);
-        return g;
-    };
-    const auto button = [&](const char *name, const QRect &bounds, EdgeLocks locks, const QString &caption, bool bold,
-                            const QColor &face, const QColor &border) {
-        auto *b = new CustomButton(this);
-        b->setAutoDefault(false);
-        b->setText(caption);
-        b->setFont(systemFont(14, bold));
-        applyProgramButtonStyle(*b, dialogButtonColors(face, border));
-        takeTabFocus(b);
-        place(b, name, nullptr, bounds, locks);
-        return b;
-    };
-    const auto popup = [&](const char *name, QWidget *box, const QRect &bounds, EdgeLocks locks, const QStringList &rows) {
-        auto *p = new QComboBox(this);
-        p->setFont(systemFont(14));
-        p->addItems(rows);
-        p->setCurrentIndex(0);
-        place(p, name, box, bounds, locks);
-        return p;
-    };
+    const CustomButton::Colors browseColours = dialogButtonColors(QColor(0xE0, 0xE0, 0xE0), QColor(0x00, 0x80, 0x00));
+    const QColor grey(0x66, 0x66, 0x66);
 
-    const QColor green(0x00, 0x80, 0x00), red(0xF0, 0x00, 0x00);
     // Each control receives its first values before its handlers are connected, so they run for nothing
     // the layout sets.
-    label("lblImageURL", nullptr, {20, 20, 90, 20}, QStringLiteral("Image URL:"));
-    QLineEdit *url = field("txtImageURL", nullptr, {120, 20, 372, 22}, ltr,
-                           QStringLiteral("http://example.com/image.jpg or local/path/image.png"));
+    label(this, "lblImageURL", {20, 20, 90, 20}, QStringLiteral("Image URL:"));
+    QLineEdit *url = addDialogField(this, QStringLiteral("txtImageURL"), {120, 20, 372, 22}, kLockLeftTopRight,
+                                    QStringLiteral("http://example.com/image.jpg or local/path/image.png"));
     connect(url, &QLineEdit::textChanged, this, &winImageDialog::txtImageURL_TextChanged);
-    CustomButton *browse = button("btnBrowse", {500, 20, 80, 22}, tr, QStringLiteral("Browse..."), false,
-                                  QColor(0xE0, 0xE0, 0xE0), green);
+    CustomButton *browse = addDialogButton(this, QStringLiteral("btnBrowse"), QStringLiteral("Browse..."),
+                                           {500, 20, 80, 22}, kLockTopRight, browseColours, false);
     connect(browse, &QPushButton::clicked, this, &winImageDialog::btnBrowse_Pressed);
-    label("lblAltText", nullptr, {20, 55, 90, 20}, QStringLiteral("Alt Text:"));
-    QLineEdit *alt = field("txtAltText", nullptr, {120, 55, 460, 22}, ltr, QStringLiteral("Descriptive text for accessibility"));
+    label(this, "lblAltText", {20, 55, 90, 20}, QStringLiteral("Alt Text:"));
+    QLineEdit *alt = addDialogField(this, QStringLiteral("txtAltText"), {120, 55, 460, 22}, kLockLeftTopRight,
+                                    QStringLiteral("Descriptive text for accessibility"));
     connect(alt, &QLineEdit::textChanged, this, &winImageDialog::txtImageURL_TextChanged);
-    label("lblTitle", nullptr, {20, 90, 90, 20}, QStringLiteral("Title:"));
-    QLineEdit *title = field("txtTitle", nullptr, {120, 90, 460, 22}, ltr, QStringLiteral("Optional tooltip text"));
+    label(this, "lblTitle", {20, 90, 90, 20}, QStringLiteral("Title:"));
+    QLineEdit *title = addDialogField(this, QStringLiteral("txtTitle"), {120, 90, 460, 22}, kLockLeftTopRight,
+                                      QStringLiteral("Optional tooltip text"));
     connect(title, &QLineEdit::textChanged, this, &winImageDialog::txtTitle_TextChanged);
 
-    QGroupBox *dimensions = group("grpDimensions", {20, 125, 280, 80}, lt, QStringLiteral("Dimensions"));
-    label("lblWidth", dimensions, {30, 150, 50, 20}, QStringLiteral("Width:"));
-    QLineEdit *width = field("txtWidth", dimensions, {85, 150, 60, 22}, lt, QString());
+    QGroupBox *dimensions = addDialogGroup(this, QStringLiteral("grpDimensions"), QStringLiteral("Dimensions"),
+                                           {20, 125, 280, 80}, kLockLeftTop, 14);
+    label(dimensions, "lblWidth", {30, 150, 50, 20}, QStringLiteral("Width:"));
+    QLineEdit *width = addDialogField(dimensions, QStringLiteral("txtWidth"), {85, 150, 60, 22}, kLockLeftTop);
     connect(width, &QLineEdit::textChanged, this, &winImageDialog::txtWidth_TextChanged);
     width->installEventFilter(this);
-    label("lblHeight", dimensions, {155, 150, 55, 20}, QStringLiteral("Height:"));
-    QLineEdit *height = field("txtHeight", dimensions, {215, 150, 60, 22}, lt, QString());
+    label(dimensions, "lblHeight", {155, 150, 55, 20}, QStringLiteral("Height:"));
+    QLineEdit *height = addDialogField(dimensions, QStringLiteral("txtHeight"), {215, 150, 60, 22}, kLockLeftTop);
     connect(height, &QLineEdit::textChanged, this, &winImageDialog::txtHeight_TextChanged);
     height->installEventFilter(this);
-    auto *aspect = new QCheckBox(QStringLiteral("Maintain aspect ratio"), this);
-    aspect->setFont(systemFont(12));
-    place(aspect, "chkMaintainAspect", dimensions, {30, 178, 170, 20}, lt);
+    addDialogCheckBox(dimensions, QStringLiteral("chkMaintainAspect"), QStringLiteral("Maintain aspect ratio"),
+                      {30, 178, 170, 20}, kLockLeftTop, 12);
 
-    QGroupBox *alignment = group("grpAlignment", {320, 125, 260, 80}, ltr, QStringLiteral("Alignment"));
+    QGroupBox *alignment = addDialogGroup(this, QStringLiteral("grpAlignment"), QStringLiteral("Alignment"),
+                                          {320, 125, 260, 80}, kLockLeftTopRight, 14);
     // The popup and the border field keep their size when the window widens, so neither runs under the
     // other's label.
-    QComboBox *align = popup("popAlignment", alignment, {330, 150, 100, 22}, lt,
-                             {QStringLiteral("None"), QStringLiteral("Left"), QStringLiteral("Right"),
-                              QStringLiteral("Center"), QStringLiteral("Top"), QStringLiteral("Middle"),
-                              QStringLiteral("Bottom")});
+    QComboBox *align = addDialogPopup(alignment, QStringLiteral("popAlignment"),
+                                      {QStringLiteral("None"), QStringLiteral("Left"), QStringLiteral("Right"),
+                                       QStringLiteral("Center"), QStringLiteral("Top"), QStringLiteral("Middle"),
+                                       QStringLiteral("Bottom")},
+                                      {330, 150, 100, 22}, kLockLeftTop, 14);
     connect(align, &QComboBox::currentIndexChanged, this, &winImageDialog::popAlignment_SelectionChanged);
-    label("lblBorder", alignment, {443, 150, 57, 20}, QStringLiteral("Border:"));
-    QLineEdit *border = field("txtBorder", alignment, {505, 150, 60, 22}, lt, QStringLiteral("0"), QStringLiteral("0"));
+    label(alignment, "lblBorder", {443, 150, 57, 20}, QStringLiteral("Border:"));
+    QLineEdit *border =
+        addDialogField(alignment, QStringLiteral("txtBorder"), {505, 150, 60, 22}, kLockLeftTop, QStringLiteral("0"));
+    border->setText(QStringLiteral("0"));
     connect(border, &QLineEdit::textChanged, this, &winImageDialog::txtTitle_TextChanged);
 
-    label("lblPreview", nullptr, {20, 220, 80, 20}, QStringLiteral("Preview:"), systemFont(12, true));
+    QLabel *previewCaption = label(this, "lblPreview", {20, 220, 80, 20}, QStringLiteral("Preview:"));
+    previewCaption->setFont(systemFont(12, true));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(11);
-    QLabel *preview = label("lblPreviewText", nullptr, {20, 245, 560, 57}, QStringLiteral("<img src=\"\" alt=\"\" />"),
-                            mono, QColor(0x66, 0x66, 0x66));
+    QLabel *preview =
+        addDialogLabel(this, QStringLiteral("lblPreviewText"), QStringLiteral("<img src=\"\" alt=\"\" />"),
+                       {20, 245, 560, 57}, kLockAll, 14, false, grey);
+    preview->setFont(mono);
+    preview->setTextFormat(Qt::PlainText);
     preview->setWordWrap(true);
     preview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    window->place(preview, {20, 245, 560, 57}, {true, true, true, true});
 
-    const EdgeLocks rb{false, false, true, true};
-    CustomButton *ok = button("btnOK", {425, 457, 70, 30}, rb, QStringLiteral("OK"), true, QColor(0x80, 0xFF, 0x80), green);
+    CustomButton *ok = addDialogButton(this, QStringLiteral("btnOK"), QStringLiteral("OK"), {425, 457, 70, 30},
+                                       kLockRightBottom, roleButtonColors(ButtonRole::Confirm));
     ok->setEnabled(false);
     connect(ok, &QPushButton::clicked, this, &winImageDialog::btnOK_Pressed);
-    CustomButton *cancel = button("btnCancel", {510, 457, 70, 30}, rb, QStringLiteral("Cancel"), true,
-                                  QColor(0xFF, 0xA2, 0xA2), red);
+    CustomButton *cancel = addDialogButton(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"),
+                                           {510, 457, 70, 30}, kLockRightBottom, roleButtonColors(ButtonRole::Cancel));
     connect(cancel, &QPushButton::clicked, this, &winImageDialog::btnCancel_Pressed);
 
     // The link's group keeps to the bottom, so the preview above it takes the height the window gains.
     QGroupBox *link =
-        group("grpLink", {20, 314, 560, 120}, {true, false, true, true}, QStringLiteral("Link (Optional)"));
-    label("lblLinkURL", link, {30, 339, 80, 20}, QStringLiteral("Link URL:"));
-    QLineEdit *linkURL = field("txtLinkURL", link, {120, 339, 450, 22}, ltr,
-                               QStringLiteral("http://example.com or page.html"));
+        addDialogGroup(this, QStringLiteral("grpLink"), QStringLiteral("Link (Optional)"), {20, 314, 560, 120},
+                       {.left = true, .top = false, .right = true, .bottom = true}, 14);
+    label(link, "lblLinkURL", {30, 339, 80, 20}, QStringLiteral("Link URL:"));
+    QLineEdit *linkURL = addDialogField(link, QStringLiteral("txtLinkURL"), {120, 339, 450, 22}, kLockLeftTopRight,
+                                        QStringLiteral("http://example.com or page.html"));
     connect(linkURL, &QLineEdit::textChanged, this, &winImageDialog::txtTitle_TextChanged);
     linkURL->installEventFilter(this);
-    label("lblLinkTarget", link, {30, 369, 80, 20}, QStringLiteral("Target:"));
-    QComboBox *target = popup("popLinkTarget", link, {120, 369, 195, 22}, lt,
-                              {QStringLiteral("Same Window"), QStringLiteral("New Window (_blank)"),
-                               QStringLiteral("Parent Frame (_parent)"), QStringLiteral("Top Frame (_top)")});
+    label(link, "lblLinkTarget", {30, 369, 80, 20}, QStringLiteral("Target:"));
+    QComboBox *target = addDialogPopup(link, QStringLiteral("popLinkTarget"),
+                                       {QStringLiteral("Same Window"), QStringLiteral("New Window (_blank)"),
+                                        QStringLiteral("Parent Frame (_parent)"), QStringLiteral("Top Frame (_top)")},
+                                       {120, 369, 195, 22}, kLockLeftTop, 14);
     connect(target, &QComboBox::currentIndexChanged, this, &winImageDialog::popAlignment_SelectionChanged);
-    label("lblLinkTitle", link, {325, 369, 80, 20}, QStringLiteral("Link Title:"));
-    QLineEdit *linkTitle = field("txtLinkTitle", link, {410, 369, 160, 22}, ltr, QStringLiteral("Optional tooltip"));
+    label(link, "lblLinkTitle", {325, 369, 80, 20}, QStringLiteral("Link Title:"));
+    QLineEdit *linkTitle = addDialogField(link, QStringLiteral("txtLinkTitle"), {410, 369, 160, 22}, kLockLeftTopRight,
+                                          QStringLiteral("Optional tooltip"));
     connect(linkTitle, &QLineEdit::textChanged, this, &winImageDialog::txtTitle_TextChanged);
-    QLabel *note = label("lblLinkNote", link, {30, 404, 540, 20},
-                         QStringLiteral("Leave Link URL empty if you don't want the image to be clickable"),
-                         italicFont(12), QColor(0x66, 0x66, 0x66));
-    Anchoring::forChild(note)->place(note, note->geometry(), ltr);
+    QLabel *note = addDialogLabel(link, QStringLiteral("lblLinkNote"),
+                                  QStringLiteral("Leave Link URL empty if you don't want the image to be clickable"),
+                                  {30, 404, 540, 20}, kLockLeftTopRight, 12, false, grey);
+    note->setTextFormat(Qt::PlainText);
+    QFont italic = note->font();
+    italic.setItalic(true);
+    note->setFont(italic);
 
-    const EdgeLocks lb{true, false, false, true};
-    CustomButton *remove = button("btnRemove", {20, 457, 130, 30}, lb, QStringLiteral("Remove Image"), true,
-                                  QColor(0xFF, 0xA2, 0xA2), red);
+    CustomButton *remove = addDialogButton(this, QStringLiteral("btnRemove"), QStringLiteral("Remove Image"),
+                                           {20, 457, 130, 30}, kLockLeftBottom, roleButtonColors(ButtonRole::Cancel));
     remove->hide();
     connect(remove, &QPushButton::clicked, this, &winImageDialog::btnRemove_Pressed);
 
@@ -278,20 +215,9 @@ std::optional<ImageResult> winImageDialog::result() const
                        ResultBorder, ResultLinkURL, ResultLinkTarget, ResultLinkTitle, false};
 }
 
-ImageDialogAnswer winImageDialog::GetImageInfo(const QString &src, const QString &alt, const QString &title,
-                                               const QString &width, const QString &height, const QString &align,
-                                               const QString &border, const QString &linkURL,
-                                               const QString &linkTarget, const QString &linkTitle, bool isExisting)
+std::optional<ImageResult> winImageDialog::GetImageInfo(const ImageRequest &request)
 {
-    const winMain *w = winMain::existingInstance();
-    const ImageRequest request{src,        alt,       title,      width, height, align, border, linkURL,
-                               linkTarget, linkTitle, isExisting, w ? w->document().currentFile : QString()};
-    ImageDialogAnswer answer;
-    if (const std::optional<ImageResult> r = Prompts::showDialog(request)) {
-        static_cast<ImageResult &>(answer) = *r;
-        answer.cancelled = false;
-    }
-    return answer;
+    return Prompts::showDialog(request);
 }
 
 std::optional<ImageResult> winImageDialog::run(const ImageRequest &request)

@@ -37,11 +37,6 @@ struct ImageRequest {
 Q_DECLARE_METATYPE(ImageRequest)
 Q_DECLARE_METATYPE(ImageResult)
 
-// The image dialog's whole answer: how it ended and, after OK, the ten texts.
-struct ImageDialogAnswer : ImageResult {
-    bool cancelled = true;
-};
-
 // The "Insert/Edit Image" dialog. Each request makes a new one: the fields are filled from the request
 // (their change handlers running as for typing, so the preview and OK follow), it is shown modally and
 // ends by OK, Cancel (or Escape, or the close box) or "Remove Image".
@@ -50,12 +45,9 @@ class winImageDialog : public QDialog {
 public:
     explicit winImageDialog(QWidget *parent = nullptr);
 
-    // Shows the dialog with the eleven values (an empty text leaves its field as created) and answers
-    // how it ended. The open document's file comes from the main window.
-    static ImageDialogAnswer GetImageInfo(const QString &src, const QString &alt, const QString &title,
-                                          const QString &width, const QString &height, const QString &align,
-                                          const QString &border, const QString &linkURL, const QString &linkTarget,
-                                          const QString &linkTitle, bool isExisting);
+    // Asks through Prompts (so tests answer it with a script), the fields filled from request (an empty
+    // text leaves its field as created): the result, or nothing when cancelled.
+    static std::optional<ImageResult> GetImageInfo(const ImageRequest &request);
     // Shows the dialog modally for request; nothing when cancelled. Registered with Prompts at start-up.
     static std::optional<ImageResult> run(const ImageRequest &request);
 
@@ -120,7 +112,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void setupControls();
+    void createControls();
     template <typename T> T *named(const char *name) const;
     // The other size field follows the edited one while the lock is on and a ratio was captured.
     void sizeChanged(bool widthEdited);

@@ -44,18 +44,16 @@ winInputDialog::winInputDialog(QWidget *parent) : winAnswerDialog(parent)
     setObjectName(QStringLiteral("winInputDialog"));
     applyDialogWindowSettings(this, QStringLiteral("Input Dialog"), QSize(350, 128), QSize(300, 160), QSize(400, 160));
     m_oneLineHeight = height();
+    createControls();
+}
 
+void winInputDialog::createControls()
+{
     m_prompt = addDialogLabel(this, QStringLiteral("lblPrompt"), QStringLiteral("Enter value:"), kPromptRect,
                               kLockLeftTopRight, 14);
 
-    m_input = new QLineEdit(this);
-    QPalette fieldColours = m_input->palette();
-    fieldColours.setColor(QPalette::Base, Qt::white);
-    fieldColours.setColor(QPalette::Text, Qt::black);
-    m_input->setPalette(fieldColours);
-    m_input->setFont(systemFont(0));
+    m_input = addDialogField(this, QStringLiteral("txtInput"), kInputRect, kLockLeftTopRight);
     m_input->setFocusPolicy(Qt::StrongFocus);
-    placeDialogControl(this, m_input, QStringLiteral("txtInput"), kInputRect, kLockLeftTopRight);
     m_input->installEventFilter(this);
     connect(m_input, &QLineEdit::textChanged, this, &winInputDialog::txtInput_TextChanged);
 

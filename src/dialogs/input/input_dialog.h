@@ -88,6 +88,7 @@ protected:
     void Event_Opening() override;
 
 private:
+    void createControls();
     void txtInput_TextChanged();
     // Return (either key) confirms a text that may be confirmed; Escape cancels. True when the key was used.
     bool txtInput_KeyDown(const QKeyEvent &key);

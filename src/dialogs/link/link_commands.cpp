@@ -135,6 +135,21 @@ QString GetCurrentPagePath(const winMain &w)
     return w.document().currentFile;
 }
 
+namespace {
+
+// The dialog's request for the link found (Remove Link offered), and for a new link with text.
+LinkRequest askAbout(const LinkInfo &info, const QString &pagePath)
+{
+    return LinkRequest{info.linkText, info.url, info.target, info.title, pagePath, true};
+}
+
+LinkRequest askNew(const QString &text, const QString &pagePath)
+{
+    return LinkRequest{text, QStringLiteral("http://"), QString(), QString(), pagePath, false};
+}
+
+} // namespace
+
 void btnLink_Pressed(winMain &w)
 {
     SourceEditor &editor = w.sourceEditor();
@@ -144,29 +159,27 @@ void btnLink_Pressed(winMain &w)
     const LinkInfo info = FindSourceLink(text, position, selectionEnd);
     const int selectionLength = info.isExisting ? 0 : selectionEnd - position;
 
-    const LinkDialogAnswer answer =
-        info.isExisting
-            ? winLinkDialog::GetLinkInfo(info.linkText, info.url, info.target, info.title, GetCurrentPagePath(w), true)
-            : winLinkDialog::GetLinkInfo(text.mid(position, selectionLength), QStringLiteral("http://"), QString(),
-                                         QString(), GetCurrentPagePath(w), false);
-    if (answer.cancelled)
+    const std::optional<LinkResult> answer = winLinkDialog::GetLinkInfo(
+        info.isExisting ? askAbout(info, GetCurrentPagePath(w))
+                        : askNew(text.mid(position, selectionLength), GetCurrentPagePath(w)));
+    if (!answer)
         return;
 
     // The dialog was modal: the text is the one read above, and a found link's span still holds it.
     const int start = static_cast<int>(info.startPos);
     const int end = static_cast<int>(info.endPos) + 1;
     int caret = position;
-    if (answer.removed) {
+    if (answer->removed) {
         if (!info.hasSourceSpan())
             return;
         editor.replaceRange(start, end, LinkElementContent(text, info.startPos, info.endPos));
     } else if (info.hasSourceSpan()) {
-        const QString element =
-            RewriteLinkElement(text, info.startPos, info.endPos, answer.linkText, answer.url, answer.target, answer.title);
+        const QString element = RewriteLinkElement(text, info.startPos, info.endPos, answer->linkText, answer->url,
+                                                   answer->target, answer->title);
         if (QStringView(text).mid(start, end - start) != element)
             editor.replaceRange(start, end, element);
     } else {
-        const QString markup = BuildLinkMarkup(answer.linkText, answer.url, answer.target, answer.title);
+        const QString markup = BuildLinkMarkup(answer->linkText, answer->url, answer->target, answer->title);
         editor.replaceRange(position, position + selectionLength, markup);
         caret = position + static_cast<int>(markup.size());
     }
@@ -179,35 +192,34 @@ void btnWYSIWYGLink_Pressed(winMain &w)
 {
     const LinkInfo info = GetExistingLinkInfo(w);
     const QString selectedText = info.isExisting ? QString() : visualSelectedText(w);
-    const LinkDialogAnswer answer =
-        info.isExisting
-            ? winLinkDialog::GetLinkInfo(info.linkText, info.url, info.target, info.title, GetCurrentPagePath(w), true)
-            : winLinkDialog::GetLinkInfo(selectedText, QStringLiteral("http://"), QString(), QString(),
-                                         GetCurrentPagePath(w), false);
-    if (answer.cancelled) {
+    const std::optional<LinkResult> answer = winLinkDialog::GetLinkInfo(
+        info.isExisting ? askAbout(info, GetCurrentPagePath(w)) : askNew(selectedText, GetCurrentPagePath(w)));
+    if (!answer) {
         w.visualView().setFocus();
         return;
     }
-    if (answer.removed) {
+    if (answer->removed) {
         if (info.isExisting && info.visualIndex >= 0)
             RunWYSIWYGCommand(w, visualLinkRemoveScript(info.visualIndex));
         w.visualView().setFocus();
         return;
     }
     if (info.isExisting && info.visualIndex >= 0) {
-        RunWYSIWYGCommand(w, visualLinkUpdateScript(info.visualIndex, answer.url, answer.target, answer.title,
-                                                    answer.linkText != info.linkText, answer.linkText));
+        RunWYSIWYGCommand(w,
+                          visualLinkUpdateScript(info.visualIndex, answer->url, answer->target, answer->title,
+                                                 answer->linkText != info.linkText, answer->linkText));
         w.visualView().setFocus();
         return;
     }
-    if (!selectedText.isEmpty() && answer.linkText == selectedText && !answer.url.isEmpty()) {
+    if (!selectedText.isEmpty() && answer->linkText == selectedText && !answer->url.isEmpty()) {
         // The selection becomes the link as it stands, its markup and the spaces around it untouched.
-        RunWYSIWYGCommand(w, visualCreateLinkScript(answer.url, answer.target, answer.title));
+        RunWYSIWYGCommand(w, visualCreateLinkScript(answer->url, answer->target, answer->title));
         w.visualView().setFocus();
         return;
     }
     // The page gives text, and the new link's text is text: it is escaped like the attribute values.
-    InsertWYSIWYGHTML(w, BuildLinkMarkup(escapeTextContent(answer.linkText), answer.url, answer.target, answer.title));
+    InsertWYSIWYGHTML(w,
+                      BuildLinkMarkup(escapeTextContent(answer->linkText), answer->url, answer->target, answer->title));
 }
 
 void setupLinkCommands(winMain &w)

@@ -4,7 +4,6 @@
 #include "dialogs/common/document_paths.h"
 #include "dialogs/link/link_text.h"
 #include "document/document_state.h"
-#include "mainwindow/anchoring.h"
 #include "platform/custom_button.h"
 #include "platform/prompts.h"
 
@@ -28,40 +27,13 @@ QFont underlined(QFont font)
     return font;
 }
 
-void setTextColors(QWidget *w, const QColor &text, const QColor &base = QColor())
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Text, text);
-    if (base.isValid())
-        p.setColor(QPalette::Base, base);
-    w->setPalette(p);
-}
-
-// The dialog's role colours: green for OK, red for Cancel and Remove Link.
-CustomButton::Colors roleColors(const QColor &face, const QColor &border)
-{
-    CustomButton::Colors c;
-    c.button = c.buttonDown = c.buttonHover = c.focus = face;
-    c.border = c.splitLine = border;
-    c.text = QColor(0, 0, 0);
-    c.disabledButton = QColor(0xB0, 0xB0, 0xB0);
-    c.disabledText = QColor(0xE0, 0xE0, 0xE0);
-    c.disabledBorder = QColor(0, 0, 0);
-    return c;
-}
-
 } // namespace
 
-winLinkDialog::winLinkDialog(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+winLinkDialog::winLinkDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("winLinkDialog"));
-    setWindowTitle(QStringLiteral("Insert/Edit Link"));
-    setModal(true);
-    resize(kDesignSize);
-    setMinimumSize(500, 280);
-    setMaximumSize(600, 320);
+    applyDialogWindowSettings(this, QStringLiteral("Insert/Edit Link"), kDesignSize, QSize(500, 280), QSize(600, 320),
+                              DialogSizing::WithinLimits);
     createControls();
 }
 
@@ -87,91 +59,51 @@ CustomButton *winLinkDialog::btnRemove() const { return named<CustomButton>("btn
 
 void winLinkDialog::createControls()
 {
-    Anchoring *anchoring = Anchoring::of(this, kDesignSize);
-    const EdgeLocks leftTop{true, true, false, false};
-    const EdgeLocks leftTopRight{true, true, true, false};
-    const EdgeLocks topRight{false, true, true, false};
-    const EdgeLocks rightBottom{false, false, true, true};
-    const EdgeLocks leftBottom{true, false, false, true};
-
-    const auto label = [&](const char *name, const QRect &rect, const QString &text) {
-        auto *l = new QLabel(text, this);
-        l->setObjectName(QLatin1String(name));
-        l->setTextFormat(Qt::PlainText);
-        l->setFont(systemFont(14));
-        setTextColors(l, QColor(0, 0, 0));
-        anchoring->place(l, rect, leftTop);
-        return l;
-    };
-    const auto field = [&](const char *name, const QRect &rect, const QString &hint) {
-        auto *f = new QLineEdit(this);
-        f->setObjectName(QLatin1String(name));
-        f->setPlaceholderText(hint);
-        f->setFont(systemFont(0));
-        setTextColors(f, QColor(0, 0, 0), QColor(0xFF, 0xFF, 0xFF));
-        anchoring->place(f, rect, leftTopRight);
-        return f;
-    };
-    const auto roleButton = [&](const char *name, const QRect &rect, const QString &caption,
-                                const CustomButton::Colors &colors, EdgeLocks locks) {
-        auto *b = new CustomButton(this);
-        b->setObjectName(QLatin1String(name));
-        b->setText(caption);
-        b->setFont(systemFont(14, true));
-        b->setColors(colors);
-        b->setArcSize(8);
-        b->setHasBorder(true);
-        takeTabFocus(b);
-        anchoring->place(b, rect, locks);
-        return b;
-    };
-
-    label("lblLinkText", QRect(20, 20, 80, 20), QStringLiteral("Link Text:"));
-    QLineEdit *linkText = field("txtLinkText", QRect(110, 20, 420, 22), QStringLiteral("Text to display for the link"));
-    label("lblURL", QRect(20, 55, 80, 20), QStringLiteral("URL:"));
-    QLineEdit *url = field("txtURL", QRect(110, 55, 340, 22), QStringLiteral("https://example.com or local file path"));
+    addDialogLabel(this, QStringLiteral("lblLinkText"), QStringLiteral("Link Text:"), QRect(20, 20, 80, 20),
+                   kLockLeftTop, 14);
+    QLineEdit *linkText = addDialogField(this, QStringLiteral("txtLinkText"), QRect(110, 20, 420, 22),
+                                         kLockLeftTopRight, QStringLiteral("Text to display for the link"));
+    addDialogLabel(this, QStringLiteral("lblURL"), QStringLiteral("URL:"), QRect(20, 55, 80, 20), kLockLeftTop, 14);
+    QLineEdit *url = addDialogField(this, QStringLiteral("txtURL"), QRect(110, 55, 340, 22), kLockLeftTopRight,
+                                    QStringLiteral("https://example.com or local file path"));
     url->installEventFilter(this);
-
-    auto *browse = new QPushButton(QStringLiteral("Browse..."), this);
-    browse->setObjectName(QStringLiteral("btnBrowse"));
+    QPushButton *browse = addDialogPushButton(this, QStringLiteral("btnBrowse"), QStringLiteral("Browse..."),
+                                              QRect(460, 55, 70, 22), kLockTopRight);
     browse->setToolTip(QStringLiteral("Browse for local file"));
-    browse->setFont(systemFont(0));
-    browse->setAutoDefault(false);
-    browse->setDefault(false);
-    anchoring->place(browse, QRect(460, 55, 70, 22), topRight);
 
-    label("lblTarget", QRect(20, 90, 80, 20), QStringLiteral("Target:"));
-    auto *target = new QComboBox(this);
-    target->setObjectName(QStringLiteral("popTarget"));
-    target->addItems({QStringLiteral("Same Window"), QStringLiteral("New Window (_blank)"),
-                      QStringLiteral("New Tab (_blank)"), QStringLiteral("Parent Frame (_parent)"),
-                      QStringLiteral("Top Frame (_top)")});
-    target->setCurrentIndex(0);
-    target->setFont(systemFont(14));
-    anchoring->place(target, QRect(110, 90, 200, 22), leftTopRight);
+    addDialogLabel(this, QStringLiteral("lblTarget"), QStringLiteral("Target:"), QRect(20, 90, 80, 20), kLockLeftTop,
+                   14);
+    QComboBox *target = addDialogPopup(this, QStringLiteral("popTarget"),
+                                       {QStringLiteral("Same Window"), QStringLiteral("New Window (_blank)"),
+                                        QStringLiteral("New Tab (_blank)"), QStringLiteral("Parent Frame (_parent)"),
+                                        QStringLiteral("Top Frame (_top)")},
+                                       QRect(110, 90, 200, 22), kLockLeftTopRight, 14);
 
-    label("lblTitle", QRect(20, 125, 80, 20), QStringLiteral("Title:"));
-    QLineEdit *title = field("txtTitle", QRect(110, 125, 420, 22), QStringLiteral("Optional tooltip text"));
+    addDialogLabel(this, QStringLiteral("lblTitle"), QStringLiteral("Title:"), QRect(20, 125, 80, 20), kLockLeftTop,
+                   14);
+    QLineEdit *title = addDialogField(this, QStringLiteral("txtTitle"), QRect(110, 125, 420, 22), kLockLeftTopRight,
+                                      QStringLiteral("Optional tooltip text"));
 
-    QLabel *previewCaption = label("lblPreview", QRect(20, 160, 80, 20), QStringLiteral("Preview:"));
-    previewCaption->setFont(systemFont(12, true));
-    auto *preview = new QLabel(QStringLiteral("<a href=\"\">Link Text</a>"), this);
-    preview->setObjectName(QStringLiteral("lblPreviewText"));
+    addDialogLabel(this, QStringLiteral("lblPreview"), QStringLiteral("Preview:"), QRect(20, 160, 80, 20), kLockLeftTop,
+                   12, true);
+    QLabel *preview =
+        addDialogLabel(this, QStringLiteral("lblPreviewText"), QStringLiteral("<a href=\"\">Link Text</a>"),
+                       QRect(110, 160, 420, 40), kLockLeftTopRight, 12, false, QColor(0x00, 0x66, 0xCC));
     preview->setTextFormat(Qt::PlainText);
     preview->setWordWrap(true);
     preview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    preview->setFont(underlined(systemFont(12)));
-    setTextColors(preview, QColor(0x00, 0x66, 0xCC));
-    anchoring->place(preview, QRect(110, 160, 420, 40), leftTopRight);
+    preview->setFont(underlined(preview->font()));
 
-    const CustomButton::Colors green = roleColors(QColor(0x80, 0xFF, 0x80), QColor(0x00, 0x80, 0x00));
-    const CustomButton::Colors red = roleColors(QColor(0xFF, 0xA2, 0xA2), QColor(0xF0, 0x00, 0x00));
-    CustomButton *ok = roleButton("btnOK", QRect(375, 230, 70, 30), QStringLiteral("OK"), green, rightBottom);
+    CustomButton *ok = addDialogButton(this, QStringLiteral("btnOK"), QStringLiteral("OK"), QRect(375, 230, 70, 30),
+                                       kLockRightBottom, roleButtonColors(ButtonRole::Confirm));
     ok->setEnabled(false);
-    CustomButton *cancel = roleButton("btnCancel", QRect(460, 230, 70, 30), QStringLiteral("Cancel"), red, rightBottom);
+    CustomButton *cancel =
+        addDialogButton(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"), QRect(460, 230, 70, 30),
+                        kLockRightBottom, roleButtonColors(ButtonRole::Cancel));
     CustomButton *remove =
-        roleButton("btnRemove", QRect(20, 230, 120, 30), QStringLiteral("Remove Link"), red, leftBottom);
+        addDialogButton(this, QStringLiteral("btnRemove"), QStringLiteral("Remove Link"), QRect(20, 230, 120, 30),
+                        kLockLeftBottom, roleButtonColors(ButtonRole::Cancel));
     remove->setVisible(false);
     // Tab goes through the fields, then OK, Cancel and Remove Link; Return in a field or on the popup is OK.
     finishOnReturn(this, ok);
@@ -207,28 +139,14 @@ void winLinkDialog::fill(const LinkRequest &request)
         popTarget()->setCurrentIndex(row);
 }
 
-LinkDialogAnswer winLinkDialog::GetLinkInfo(const QString &linkText, const QString &url, const QString &target,
-                                            const QString &title, const QString &pagePath, bool isExisting)
+std::optional<LinkResult> winLinkDialog::GetLinkInfo(const LinkRequest &request)
 {
-    const std::optional<LinkResult> result =
-        Prompts::showDialog(LinkRequest{linkText, url, target, title, pagePath, isExisting});
-    LinkDialogAnswer answer;
-    if (!result)
-        return answer;
-    answer.cancelled = false;
-    answer.removed = result->removed;
-    if (!answer.removed) {
-        answer.linkText = result->linkText;
-        answer.url = result->url;
-        answer.target = result->target;
-        answer.title = result->title;
-    }
-    return answer;
+    return Prompts::showDialog(request);
 }
 
 std::optional<LinkResult> winLinkDialog::run(const LinkRequest &request)
 {
-    winLinkDialog dialog(QApplication::activeWindow());
+    winLinkDialog dialog(dialogParent());
     dialog.fill(request);
     dialog.exec();
     if (dialog.WasCancelled)

@@ -38,16 +38,6 @@ struct LinkRequest {
 Q_DECLARE_METATYPE(LinkRequest)
 Q_DECLARE_METATYPE(LinkResult)
 
-// The link dialog's answer as the link commands read it: cancelled first, then removed, else OK.
-struct LinkDialogAnswer {
-    bool cancelled = true;
-    bool removed = false;
-    QString linkText;
-    QString url;
-    QString target;
-    QString title;
-};
-
 // The modal "Insert/Edit Link" dialog: link text, address (with Browse), target, title, a live preview
 // of the markup, and OK, Cancel and Remove Link. One dialog per call of GetLinkInfo.
 class winLinkDialog : public QDialog {
@@ -55,9 +45,8 @@ class winLinkDialog : public QDialog {
 public:
     explicit winLinkDialog(QWidget *parent = nullptr);
 
-    // Asks through Prompts (so tests answer it with a script). pagePath may be empty.
-    static LinkDialogAnswer GetLinkInfo(const QString &linkText, const QString &url, const QString &target,
-                                        const QString &title, const QString &pagePath, bool isExisting);
+    // Asks through Prompts (so tests answer it with a script): the result, or nothing when cancelled.
+    static std::optional<LinkResult> GetLinkInfo(const LinkRequest &request);
     // Shows the dialog modally for request; nothing when cancelled. Registered with Prompts at start-up.
     static std::optional<LinkResult> run(const LinkRequest &request);
 

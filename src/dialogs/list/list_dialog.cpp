@@ -23,7 +23,11 @@ winListDialog::winListDialog(QWidget *parent) : winAnswerDialog(parent)
 {
     setObjectName(QStringLiteral("winListDialog"));
     applyDialogWindowSettings(this, QStringLiteral("Input Dialog"), QSize(350, 128), QSize(300, 160), QSize(400, 160));
+    createControls();
+}
 
+void winListDialog::createControls()
+{
     m_prompt = addDialogLabel(this, QStringLiteral("lblPrompt"), QStringLiteral("Choose Type:"), QRect(20, 20, 310, 20),
                               kLockLeftTopRight, 14, true);
 
@@ -34,15 +38,13 @@ winListDialog::winListDialog(QWidget *parent) : winAnswerDialog(parent)
                                kLockRightBottom, roleButtonColors(ButtonRole::Cancel));
     connect(m_cancel, &QPushButton::clicked, this, &winAnswerDialog::btnCancel_Pressed);
 
-    m_listType = new QComboBox(this);
-    m_listType->setFont(systemFont(14));
+    QStringList rows;
     for (const auto &t : kListTypes)
-        m_listType->addItem(QString::fromLatin1(t.row));
-    m_listType->setCurrentIndex(0);
+        rows << QString::fromLatin1(t.row);
+    m_listType = addDialogPopup(this, QStringLiteral("popListType"), rows, QRect(20, 50, 310, 22), kLockLeftTopRight, 14);
     // The dialog gives it the focus when it opens; Tab goes on to OK and Cancel and comes back to it, and
     // Return on it presses OK.
     m_listType->setFocusPolicy(Qt::StrongFocus);
-    placeDialogControl(this, m_listType, QStringLiteral("popListType"), QRect(20, 50, 310, 22), kLockLeftTopRight);
     setTabOrder(m_listType, m_ok);
     setTabOrder(m_ok, m_cancel);
     finishOnReturn(this, m_ok);

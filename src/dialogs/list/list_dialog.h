@@ -43,6 +43,7 @@ protected:
     void Event_Opening() override;
 
 private:
+    void createControls();
     void btnOK_Pressed();
 
     QLabel *m_prompt;

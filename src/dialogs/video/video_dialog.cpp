@@ -15,8 +15,6 @@
 namespace {
 
 const QSize kDesignSize(550, 500);
-constexpr EdgeLocks kLockLeftTop{.left = true, .top = true, .right = false, .bottom = false};
-constexpr EdgeLocks kLockTopRight{.left = false, .top = true, .right = true, .bottom = false};
 
 // "Kind (*.a *.b *.A *.B);;All Files (*)".
 QString fileFilter(const char *kind, const QStringList &extensions)
@@ -30,28 +28,16 @@ QString fileFilter(const char *kind, const QStringList &extensions)
         + QStringLiteral(");;All Files (*)");
 }
 
-void setFieldColours(QWidget *w)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, Qt::white);
-    p.setColor(QPalette::Text, Qt::black);
-    w->setPalette(p);
-}
-
 } // namespace
 
 winVideoDialog::winVideoDialog(QWidget *parent, const QString &documentFile)
     : QDialog(parent), m_documentFile(documentFile)
 {
     setObjectName(QStringLiteral("winVideoDialog"));
-    applyDialogWindowSettings(this, QStringLiteral("Insert/Edit Video"), kDesignSize, kDesignSize, kDesignSize);
     // This dialog can be resized, from far below its opening size.
-    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, false);
-    setMinimumSize(64, 64);
-    setMaximumSize(32000, 32000);
-    resize(kDesignSize);
-    setSizeGripEnabled(true);
-    CreateControls();
+    applyDialogWindowSettings(this, QStringLiteral("Insert/Edit Video"), kDesignSize, QSize(64, 64),
+                              QSize(32000, 32000), DialogSizing::WithinLimitsWithGrip);
+    createControls();
     // The opening step belongs to creation, so a creator that fills the fields afterwards keeps them.
     Event_Opening();
 }
@@ -83,102 +69,71 @@ QLineEdit *winVideoDialog::txtHeight() const { return named<QLineEdit>("txtHeigh
 QPushButton *winVideoDialog::btnCancel() const { return named<QPushButton>("btnCancel"); }
 QPushButton *winVideoDialog::btnOK() const { return named<QPushButton>("btnOK"); }
 
-void winVideoDialog::CreateControls()
+void winVideoDialog::createControls()
 {
-    // Rectangles are in window coordinates; a group box's children are placed in the group box, which
-    // widens with the window so that the fields that widen and the buttons that move stay inside it.
-    QWidget *container = this;
-    QPoint origin;
-    QList<QWidget *> tabOrder;
-
-    const auto place = [&](QWidget *control, const char *name, const QRect &rect, EdgeLocks locks) {
-        control->setFont(systemFont(0));
-        placeDialogControl(container, control, QLatin1String(name), rect.translated(-origin), locks);
-        if (control->focusPolicy() != Qt::NoFocus)
-            tabOrder << control;
+    // Rectangles are in window coordinates; each group box widens with the window, so that the fields that
+    // widen and the buttons that move stay inside it. Every control has the dialog's own font.
+    const auto label = [](QWidget *container, const char *name, const QRect &rect, const QString &text) {
+        addDialogLabel(container, QLatin1String(name), text, rect, kLockLeftTop, 0)->setTextFormat(Qt::PlainText);
     };
-    const auto group = [&](const char *name, const QRect &rect, const QString &caption) {
-        container = this;
-        origin = QPoint();
-        auto *g = new QGroupBox(caption, this);
-        place(g, name, rect, kLockLeftTopRight);
-        Anchoring::of(g, rect.size());
-        container = g;
-        origin = rect.topLeft();
-        return g;
+    const auto check = [](QWidget *container, const char *name, const QRect &rect, const QString &caption) {
+        addDialogCheckBox(container, QLatin1String(name), caption, rect, kLockLeftTop, 0);
     };
-    const auto field = [&](const char *name, const QRect &rect, EdgeLocks locks, const QString &hint) {
-        auto *f = new QLineEdit(container);
-        setFieldColours(f);
-        f->setPlaceholderText(hint);
-        place(f, name, rect, locks);
-        return f;
-    };
-    const auto label = [&](const char *name, const QRect &rect, const QString &text) {
-        auto *l = new QLabel(text, container);
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, Qt::black);
-        l->setPalette(p);
-        l->setTextFormat(Qt::PlainText);
-        place(l, name, rect, kLockLeftTop);
-        return l;
-    };
-    const auto check = [&](const char *name, const QRect &rect, const QString &caption) {
-        auto *c = new QCheckBox(caption, container);
-        place(c, name, rect, kLockLeftTop);
-        return c;
-    };
-    const auto button = [&](const char *name, const QRect &rect, EdgeLocks locks, const QString &caption) {
-        auto *b = new QPushButton(caption, container);
-        b->setAutoDefault(false);
-        place(b, name, rect, locks);
-        return b;
-    };
-    const auto radio = [&](const char *name, const QRect &rect, const QString &caption, bool selected) {
+    const auto radio = [](QWidget *container, const char *name, const QRect &rect, const QString &caption,
+                          bool selected) {
         auto *r = new QRadioButton(caption, container);
         r->setAutoExclusive(true); // the two buttons share their group box: one exclusive group
         r->setChecked(selected);
-        place(r, name, rect, kLockLeftTop);
+        placeDialogControl(container, r, QLatin1String(name), rect, kLockLeftTop);
         return r;
     };
 
-    group("grpVideoSource", QRect(20, 20, 510, 100), QStringLiteral("Video Source"));
-    QRadioButton *url = radio("rdoURL", QRect(35, 45, 88, 20), QStringLiteral("URL/Link:"), true);
-    field("txtVideoURL", QRect(125, 43, 390, 22), kLockLeftTopRight,
-          QStringLiteral("Enter video URL (http://... or https://...)"));
-    QRadioButton *file = radio("rdoFile", QRect(35, 75, 88, 20), QStringLiteral("Local File:"), false);
-    QLineEdit *videoFile = field("txtVideoFile", QRect(125, 73, 300, 22), kLockLeftTop, QStringLiteral("Select video file..."));
+    QGroupBox *source = addDialogGroup(this, QStringLiteral("grpVideoSource"), QStringLiteral("Video Source"),
+                                       QRect(20, 20, 510, 100), kLockLeftTopRight, 0);
+    QRadioButton *url = radio(source, "rdoURL", QRect(35, 45, 88, 20), QStringLiteral("URL/Link:"), true);
+    addDialogField(source, QStringLiteral("txtVideoURL"), QRect(125, 43, 390, 22), kLockLeftTopRight,
+                   QStringLiteral("Enter video URL (http://... or https://...)"));
+    QRadioButton *file = radio(source, "rdoFile", QRect(35, 75, 88, 20), QStringLiteral("Local File:"), false);
+    QLineEdit *videoFile = addDialogField(source, QStringLiteral("txtVideoFile"), QRect(125, 73, 300, 22), kLockLeftTop,
+                                          QStringLiteral("Select video file..."));
     videoFile->setEnabled(false);
     videoFile->setReadOnly(true);
-    QPushButton *browse = button("btnBrowse", QRect(435, 73, 80, 22), kLockTopRight, QStringLiteral("Browse..."));
+    QPushButton *browse = addDialogPushButton(source, QStringLiteral("btnBrowse"), QStringLiteral("Browse..."),
+                                              QRect(435, 73, 80, 22), kLockTopRight);
     browse->setEnabled(false);
 
-    group("grpVideoAttributes", QRect(20, 140, 510, 180), QStringLiteral("Video Attributes"));
-    check("chkControls", QRect(35, 165, 470, 20), QStringLiteral("Show video controls (play, pause, volume, fullscreen)"));
-    check("chkAutoplay", QRect(35, 190, 300, 20), QStringLiteral("Autoplay (starts playing automatically)"));
-    check("chkLoop", QRect(35, 215, 300, 20), QStringLiteral("Loop (repeat when video ends)"));
-    check("chkMuted", QRect(35, 240, 300, 20), QStringLiteral("Muted (start with sound off)"));
-    label("lblPoster", QRect(35, 270, 100, 20), QStringLiteral("Poster Image:"));
-    field("txtPosterURL", QRect(145, 268, 270, 22), kLockLeftTopRight,
-          QStringLiteral("Optional: URL to poster image displayed before play"));
+    QGroupBox *attributes =
+        addDialogGroup(this, QStringLiteral("grpVideoAttributes"), QStringLiteral("Video Attributes"),
+                       QRect(20, 140, 510, 180), kLockLeftTopRight, 0);
+    check(attributes, "chkControls", QRect(35, 165, 470, 20),
+          QStringLiteral("Show video controls (play, pause, volume, fullscreen)"));
+    check(attributes, "chkAutoplay", QRect(35, 190, 300, 20),
+          QStringLiteral("Autoplay (starts playing automatically)"));
+    check(attributes, "chkLoop", QRect(35, 215, 300, 20), QStringLiteral("Loop (repeat when video ends)"));
+    check(attributes, "chkMuted", QRect(35, 240, 300, 20), QStringLiteral("Muted (start with sound off)"));
+    label(attributes, "lblPoster", QRect(35, 270, 100, 20), QStringLiteral("Poster Image:"));
+    addDialogField(attributes, QStringLiteral("txtPosterURL"), QRect(145, 268, 270, 22), kLockLeftTopRight,
+                   QStringLiteral("Optional: URL to poster image displayed before play"));
     QPushButton *browsePoster =
-        button("btnBrowsePoster", QRect(425, 268, 80, 22), kLockTopRight, QStringLiteral("Browse..."));
+        addDialogPushButton(attributes, QStringLiteral("btnBrowsePoster"), QStringLiteral("Browse..."),
+                            QRect(425, 268, 80, 22), kLockTopRight);
 
-    group("grpDimensions", QRect(20, 340, 510, 80), QStringLiteral("Video Dimensions (Optional)"));
-    label("lblWidth", QRect(35, 365, 50, 20), QStringLiteral("Width:"));
-    field("txtWidth", QRect(95, 363, 80, 22), kLockLeftTop, QStringLiteral("e.g. 640"));
-    label("lblHeight", QRect(195, 365, 50, 20), QStringLiteral("Height:"));
-    field("txtHeight", QRect(255, 363, 80, 22), kLockLeftTop, QStringLiteral("e.g. 480"));
+    QGroupBox *dimensions =
+        addDialogGroup(this, QStringLiteral("grpDimensions"), QStringLiteral("Video Dimensions (Optional)"),
+                       QRect(20, 340, 510, 80), kLockLeftTopRight, 0);
+    label(dimensions, "lblWidth", QRect(35, 365, 50, 20), QStringLiteral("Width:"));
+    addDialogField(dimensions, QStringLiteral("txtWidth"), QRect(95, 363, 80, 22), kLockLeftTop,
+                   QStringLiteral("e.g. 640"));
+    label(dimensions, "lblHeight", QRect(195, 365, 50, 20), QStringLiteral("Height:"));
+    addDialogField(dimensions, QStringLiteral("txtHeight"), QRect(255, 363, 80, 22), kLockLeftTop,
+                   QStringLiteral("e.g. 480"));
 
-    container = this;
-    origin = QPoint();
-    QPushButton *cancel = button("btnCancel", QRect(370, 450, 80, 22), kLockRightBottom, QStringLiteral("Cancel"));
-    QPushButton *ok = button("btnOK", QRect(462, 450, 70, 22), kLockRightBottom, QStringLiteral("OK"));
+    QPushButton *cancel = addDialogPushButton(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"),
+                                              QRect(370, 450, 80, 22), kLockRightBottom);
+    QPushButton *ok = addDialogPushButton(this, QStringLiteral("btnOK"), QStringLiteral("OK"), QRect(462, 450, 70, 22),
+                                          kLockRightBottom);
     ok->setAutoDefault(true);
     ok->setDefault(true);
-
-    for (qsizetype i = 1; i < tabOrder.size(); ++i)
-        QWidget::setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
 
     // Handlers last, after every initial value, so the initial selection reaches none of them.
     connect(url, &QRadioButton::toggled, this, &winVideoDialog::rdoURL_ValueChanged);

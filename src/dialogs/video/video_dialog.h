@@ -95,7 +95,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void CreateControls();
+    void createControls();
     void enableSourceFields();
     template <typename T> T *named(const char *name) const;
 
