@@ -1,14 +1,14 @@
 #include "html/html5_conversion.h"
 
-#include "html/markup_text.h"
+#include "markup/markup_text.h"
 #include "platform/errors.h"
-#include "source/commands/tag_scan.h"
+#include "markup/tag_scan.h"
 #include "source/format/html_scan.h"
 
 #include <algorithm>
 #include <vector>
 
-using namespace markuptext;
+using namespace markup;
 
 namespace {
 

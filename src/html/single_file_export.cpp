@@ -2,9 +2,9 @@
 
 #include "document/document_file.h"
 #include "html/html5_conversion.h"
-#include "html/markup_text.h"
+#include "markup/markup_text.h"
 #include "platform/errors.h"
-#include "source/commands/tag_scan.h"
+#include "markup/tag_scan.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <utility>
 
-using namespace markuptext;
+using namespace markup;
 
 namespace {
 

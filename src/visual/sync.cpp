@@ -6,13 +6,20 @@
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
 #include "source/commands/source_commands.h"
-#include "visual/body_span.h"
+#include "markup/body_span.h"
 #include "visual/body_write_back.h"
-#include "visual/html_tokens.h"
+#include "markup/html_tokens.h"
 #include "visual/visual_commands.h"
 #include "visual/visual_scripts.h"
 
 #include <algorithm>
+
+using markup::BodySpan;
+using markup::HtmlToken;
+using markup::HtmlTokenizer;
+using markup::findBodySpan;
+using markup::isHtmlSpace;
+using markup::tagNameIs;
 
 namespace {
 

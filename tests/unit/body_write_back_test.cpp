@@ -4,9 +4,11 @@
 
 #include "support/test_support.h"
 #include "visual/body_write_back.h"
-#include "visual/html_tokens.h"
+#include "markup/html_tokens.h"
 
 #include <gtest/gtest.h>
+
+using markup::decodeHtmlText;
 
 namespace {
 

@@ -2,14 +2,24 @@
 // a start tag's attributes, and the path a link uses for a picked file.
 
 #include "dialogs/common/document_paths.h"
-#include "dialogs/common/markup_escape.h"
+#include "markup/escape.h"
 #include "dialogs/common/number_text.h"
-#include "dialogs/common/tag_attributes.h"
+#include "markup/tag_attributes.h"
 #include "support/test_support.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 #include <limits>
+
+using markup::NamedTagAttribute;
+using markup::TagAttribute;
+using markup::TagTextEdit;
+using markup::attributeRemoval;
+using markup::escapeAttributeValue;
+using markup::escapeTextContent;
+using markup::findAttribute;
+using markup::startTagAttributes;
+using markup::startTagEnd;
 
 namespace {
 

@@ -1,17 +1,19 @@
 // The screened searches of the conversion and export steps give the answers of the plain searches, over
 // texts that mix letter case, markup punctuation and characters beyond ASCII that fold to ASCII letters
 // (KELVIN SIGN to k, LONG S to s), at every start and across the sixteen-character blocks.
-#include "html/markup_text.h"
-#include "source/commands/tag_scan.h"
+#include "markup/markup_text.h"
+#include "markup/tag_scan.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
+using markup::indexOfIgnoringCase;
+
 namespace {
 
-using markuptext::findExactly;
-using markuptext::findIgnoringCase;
+using markup::findExactly;
+using markup::findIgnoringCase;
 
 TEST(MarkupText, ScreenedSearchesAgreeWithThePlainOnes)
 {

@@ -1,8 +1,11 @@
 #include "visual/background_refresh.h"
-#include "visual/body_span.h"
+#include "markup/body_span.h"
 #include "visual/sync.h"
 
 #include <gtest/gtest.h>
+
+using markup::BodySpan;
+using markup::findBodySpan;
 
 namespace {
 

@@ -1,6 +1,8 @@
-#include "dialogs/common/tag_attributes.h"
+#include "markup/tag_attributes.h"
 
 #include <functional>
+
+namespace markup {
 
 namespace {
 
@@ -133,3 +135,5 @@ TagTextEdit attributeRemoval(QStringView tag, const TagAttribute &a)
         && tag.at(a.end) != QLatin1Char('>');
     return {from, a.end, joined ? QStringLiteral(" ") : QString()};
 }
+
+} // namespace markup

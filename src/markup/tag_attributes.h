@@ -5,6 +5,8 @@
 #include <QStringView>
 #include <optional>
 
+namespace markup {
+
 // Reading the attributes of a start tag in source text, as the browser splits them: a name runs to white
 // space, "/", ">" or "="; a value is double-quoted, single-quoted or unquoted (up to white space or ">").
 // Quotes count only around a value, so a ">" inside a quoted value does not end the tag.
@@ -52,3 +54,5 @@ struct TagTextEdit {
 // apart: where something other than white space or the tag's ">" follows it directly (another attribute, or
 // the "/" of "/>"), one space takes its place.
 TagTextEdit attributeRemoval(QStringView tag, const TagAttribute &a);
+
+} // namespace markup

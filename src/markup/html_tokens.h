@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace markup {
+
 // Reads HTML text into tokens as a browser's tokenizer does, with scripting off (as in the visual view,
 // where the content of <noscript> is markup): comments end at "-->" or "--!>" (and "<!-->", "<!--->" are
 // empty comments), "<!x>", "<?x>" and "</3>" are comments too, the content of script, style, xmp,
@@ -85,8 +87,11 @@ QString decodeHtmlText(QStringView raw, bool inAttribute, std::vector<qsizetype>
 // Line ends made LF (for raw text, comments).
 QString normalizeLineEnds(QStringView raw, std::vector<qsizetype> *rawStarts = nullptr);
 
+// HTML's white space: space, tab, line feed, form feed, carriage return.
 inline bool isHtmlSpace(QChar c)
 {
     const char16_t u = c.unicode();
     return u == ' ' || u == '\t' || u == '\n' || u == '\r' || u == '\f';
 }
+
+} // namespace markup

@@ -1,10 +1,12 @@
-#include "source/commands/tag_scan.h"
+#include "markup/tag_scan.h"
 
 #include <algorithm>
 #include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+namespace markup {
 
 namespace {
 
@@ -578,3 +580,5 @@ std::optional<QStringView> cssDeclarationValue(QStringView text, QStringView pro
         return text.mid(valueStart, valueEnd - valueStart).trimmed();
     }
 }
+
+} // namespace markup

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "markup/html_tokens.h"
+
 #include <QChar>
 #include <QString>
 #include <QStringView>
@@ -11,14 +13,7 @@
 
 // Small pieces of markup reading shared by the conversion and the export steps. Names compare as HTML
 // compares them: ASCII letters without regard to case.
-namespace markuptext {
-
-// HTML's white space: space, tab, line feed, form feed, carriage return.
-inline bool isHtmlSpace(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == u' ' || u == u'\t' || u == u'\n' || u == u'\f' || u == u'\r';
-}
+namespace markup {
 
 // ---- searches that screen sixteen places at a time ----
 #if defined(__SSE2__)
@@ -154,4 +149,4 @@ inline QString lineEndOf(QStringView text)
     return lf >= cr ? QStringLiteral("\n") : QStringLiteral("\r");
 }
 
-} // namespace markuptext
+} // namespace markup

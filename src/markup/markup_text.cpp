@@ -1,6 +1,6 @@
-#include "html/markup_text.h"
+#include "markup/markup_text.h"
 
-#include "source/commands/tag_scan.h"
+#include "markup/tag_scan.h"
 
 #include <QString>
 
@@ -10,7 +10,7 @@
 #include <sys/mman.h>
 #endif
 
-namespace markuptext {
+namespace markup {
 
 namespace {
 struct ViewText {
@@ -229,4 +229,4 @@ BufferRun::~BufferRun()
     }
 }
 
-} // namespace markuptext
+} // namespace markup

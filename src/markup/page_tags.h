@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace markup {
+
 // Where a text's page landmarks are, as a browser's parser (scripting off) sees them. The tokens come from
 // HtmlTokenizer: comments (ended by "-->" or "--!>"), the content of script, style and other raw-text
 // elements, and attribute values are never taken for tags. The head ends where the parser ends it: at
@@ -36,3 +38,5 @@ struct HtmlToken;
 // Whether token k, after the body, is white space the editable page leaves out: white space only, next
 // to a body or html end tag (the parser would add it to the end of the body).
 bool isLooseSpaceAfterBody(QStringView text, const std::vector<HtmlToken> &tokens, std::size_t k);
+
+} // namespace markup

@@ -5,6 +5,8 @@
 #include <QStringView>
 #include <optional>
 
+namespace markup {
+
 // Finding elements around a selection in source text. Markup is read as a browser reads it: comments,
 // declarations and processing instructions hold no tags, the content of script, style, textarea and title
 // is text, and a ">" or "<" inside a quoted attribute value belongs to the value. A start tag is "<" and
@@ -121,3 +123,5 @@ bool isWrappedPair(QStringView selected, QStringView opening, QStringView closin
 // matched as a whole property name (so "color" is not "background-color"), with optional white space
 // before the colon. The value runs to the next ";", quote or ">" and is trimmed.
 std::optional<QStringView> cssDeclarationValue(QStringView text, QStringView property);
+
+} // namespace markup

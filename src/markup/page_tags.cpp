@@ -1,6 +1,8 @@
-#include "visual/page_tags.h"
+#include "markup/page_tags.h"
 
-#include "visual/html_tokens.h"
+#include "markup/html_tokens.h"
+
+namespace markup {
 
 namespace {
 
@@ -250,3 +252,5 @@ bool isLooseSpaceAfterBody(QStringView text, const std::vector<HtmlToken> &token
     };
     return (k > 0 && landmark(k - 1)) || (k + 1 < tokens.size() && landmark(k + 1));
 }
+
+} // namespace markup

@@ -1,6 +1,8 @@
-#include "visual/html_tokens.h"
+#include "markup/html_tokens.h"
 
-#include "visual/html_entities.h"
+#include "markup/html_entities.h"
+
+namespace markup {
 
 namespace {
 
@@ -691,3 +693,5 @@ QString normalizeLineEnds(QStringView raw, std::vector<qsizetype> *rawStarts)
         rawStarts->push_back(n);
     return out;
 }
+
+} // namespace markup
