@@ -51,9 +51,7 @@ void findAll(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * text.size() * 2);
 }
 void BM_IndexOfIgnoringCase(benchmark::State &state) { findAll<&indexOfIgnoringCase>(state); }
-void BM_FindIgnoringCase(benchmark::State &state) { findAll<&markup::findIgnoringCase>(state); }
 BENCHMARK(BM_IndexOfIgnoringCase)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FindIgnoringCase)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 // Every start tag of the page, to read one attribute of each.
 const std::vector<HtmlToken> &startTags()

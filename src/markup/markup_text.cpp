@@ -30,9 +30,7 @@ bool isAscii(QStringView s)
 }
 
 // A place passes the screen when each of its first characters (three at most), OR 0x20, equals the
-// needle's (ASCII letters in either case, and a superset of the rest), or, ignoring case, lies beyond
-// ASCII (such a character may fold to an ASCII letter); the whole comparison decides.
-template <bool IgnoringCase>
+// needle's OR 0x20 (a superset of the exact matches); the whole comparison decides.
 qsizetype screenedFind(QStringView text, QStringView needle, qsizetype from)
 {
     const qsizetype n = needle.size();
@@ -43,8 +41,6 @@ qsizetype screenedFind(QStringView text, QStringView needle, qsizetype from)
             const __m128i b = bytesAt(data, i + j);
             const __m128i wanted = _mm_set1_epi8(char(needle[j].unicode() | 0x20));
             unsigned pass = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(b, _mm_set1_epi8(0x20)), wanted)));
-            if (IgnoringCase)
-                pass |= unsigned(_mm_movemask_epi8(b)); // beyond ASCII
             mask &= pass;
         }
         return mask;
@@ -52,25 +48,16 @@ qsizetype screenedFind(QStringView text, QStringView needle, qsizetype from)
         return 0xFFFFu;
 #endif
     };
-    const auto at = [&](qsizetype i) {
-        return IgnoringCase ? equalsIgnoringCase(text.sliced(i, n), needle) : text.sliced(i, n) == needle;
-    };
+    const auto at = [&](qsizetype i) { return text.sliced(i, n) == needle; };
     return screenedSearch(text, from, text.size() - n, screen, at);
 }
 } // namespace
-
-qsizetype findIgnoringCase(QStringView text, QStringView needle, qsizetype from)
-{
-    if (needle.size() < 2 || !isAscii(needle))
-        return indexOfIgnoringCase(text, needle, from);
-    return screenedFind<true>(text, needle, from);
-}
 
 qsizetype findExactly(QStringView text, QStringView needle, qsizetype from)
 {
     if (needle.size() < 2 || !isAscii(needle))
         return text.indexOf(needle, std::max<qsizetype>(from, 0));
-    return screenedFind<false>(text, needle, from);
+    return screenedFind(text, needle, from);
 }
 
 qsizetype findTagOf(QStringView text, QStringView letters, bool endTagsToo, qsizetype from)
@@ -111,7 +98,7 @@ qsizetype findTagOf(QStringView text, QStringView letters, bool endTagsToo, qsiz
 qsizetype findStartTag(QStringView text, QStringView name, qsizetype from)
 {
     const QString open = QLatin1Char('<') + name.toString();
-    for (qsizetype p = findIgnoringCase(text, open, from); p >= 0; p = findIgnoringCase(text, open, p + 1))
+    for (qsizetype p = indexOfIgnoringCase(text, open, from); p >= 0; p = indexOfIgnoringCase(text, open, p + 1))
         if (startTagAt(text, p, name))
             return p;
     return -1;

@@ -52,11 +52,9 @@ qsizetype screenedSearch(QStringView text, qsizetype from, qsizetype last, [[may
     return -1;
 }
 
-// Where needle (ASCII) occurs at or after from, letter case ignored: the same answer as
-// indexOfIgnoringCase, found faster: places are screened on the needle's first three characters, eight
-// places at a time, before a whole comparison. -1 when it does not occur.
-qsizetype findIgnoringCase(QStringView text, QStringView needle, qsizetype from = 0);
-// The same, letter case counting: the answer of QStringView::indexOf.
+// Where needle occurs at or after from, letter case counting: the answer of QStringView::indexOf, found
+// faster for an ASCII needle: places are screened on its first three characters, sixteen at a time,
+// before a whole comparison. (Letter case ignored, the search is indexOfIgnoringCase of tag_scan.h.)
 qsizetype findExactly(QStringView text, QStringView needle, qsizetype from = 0);
 
 // The first "<" at or after from that is followed by one of letters (lower-case ASCII letters) in either
