@@ -584,48 +584,51 @@ bool tagNameIs(QStringView text, const HtmlToken &token, const char *lowerName)
     return token.isTag() && equalsLower(text.sliced(token.nameStart, token.nameEnd - token.nameStart), lowerName);
 }
 
+bool readAttribute(QStringView text, qsizetype &p, qsizetype limit, HtmlAttribute &a)
+{
+    while (p < limit && (isHtmlSpace(text[p]) || text[p] == u'/'))
+        ++p;
+    if (p >= limit || text[p] == u'>')
+        return false;
+    a.nameStart = p++;
+    while (p < limit && !isHtmlSpace(text[p]) && text[p] != u'/' && text[p] != u'>' && text[p] != u'=')
+        ++p;
+    a.nameEnd = a.valueStart = a.valueEnd = a.end = p;
+    a.hasValue = a.unclosed = false;
+    qsizetype q = p;
+    while (q < limit && isHtmlSpace(text[q]))
+        ++q;
+    if (q >= limit || text[q] != u'=')
+        return true;
+    ++q;
+    while (q < limit && isHtmlSpace(text[q]))
+        ++q;
+    a.hasValue = true;
+    if (q < limit && (text[q] == u'"' || text[q] == u'\'')) {
+        const qsizetype close = text.first(limit).indexOf(text[q], q + 1);
+        a.unclosed = close < 0;
+        a.valueStart = q + 1;
+        a.valueEnd = a.unclosed ? limit : close;
+        a.end = a.unclosed ? limit : close + 1;
+    } else {
+        a.valueStart = q;
+        while (q < limit && !isHtmlSpace(text[q]) && text[q] != u'>')
+            ++q;
+        a.valueEnd = a.end = q;
+    }
+    p = a.end;
+    return true;
+}
+
 std::vector<HtmlAttribute> tagAttributes(QStringView text, const HtmlToken &token)
 {
     std::vector<HtmlAttribute> attrs;
     if (!token.isTag())
         return attrs;
-    const qsizetype end = token.end - 1; // the ">"
     qsizetype p = token.nameEnd;
-    while (p < end) {
-        const QChar c = text[p];
-        if (isHtmlSpace(c) || c == QLatin1Char('/')) {
-            ++p;
-            continue;
-        }
-        HtmlAttribute a{p, p + 1, -1, -1};
-        p = a.nameEnd;
-        while (p < end && !isHtmlSpace(text[p]) && text[p] != QLatin1Char('/') && text[p] != QLatin1Char('='))
-            ++p;
-        a.nameEnd = p;
-        qsizetype q = p;
-        while (q < end && isHtmlSpace(text[q]))
-            ++q;
-        if (q < end && text[q] == QLatin1Char('=')) {
-            ++q;
-            while (q < end && isHtmlSpace(text[q]))
-                ++q;
-            if (q < end && (text[q] == QLatin1Char('"') || text[q] == QLatin1Char('\''))) {
-                const qsizetype close = text.indexOf(text[q], q + 1);
-                a.valueStart = q + 1;
-                a.valueEnd = close < 0 || close > end ? end : close;
-                p = a.valueEnd + 1;
-            } else {
-                a.valueStart = q;
-                while (q < end && !isHtmlSpace(text[q]))
-                    ++q;
-                a.valueEnd = q;
-                p = q;
-            }
-        } else {
-            a.valueStart = a.valueEnd = p;
-        }
+    HtmlAttribute a;
+    while (readAttribute(text, p, token.end - 1, a))
         attrs.push_back(a);
-    }
     return attrs;
 }
 

@@ -73,9 +73,17 @@ QString tagName(QStringView text, const HtmlToken &token);
 bool tagNameIs(QStringView text, const HtmlToken &token, const char *lowerName);
 
 struct HtmlAttribute {
-    qsizetype nameStart, nameEnd;
-    qsizetype valueStart, valueEnd; // the value without its quotes; empty when written without a value
+    qsizetype nameStart = 0, nameEnd = 0;
+    qsizetype valueStart = 0, valueEnd = 0; // the value without its quotes; empty when written without a value
+    qsizetype end = 0;                      // just past the attribute (past a closing quote)
+    bool hasValue = false;                  // written with "="
+    bool unclosed = false;                  // a quoted value whose quote never closes: it runs to the limit
 };
+// The one reader of attributes: reads the attribute of a start tag that begins at or after p (white space
+// and "/" passed over), as the browser splits them: a name runs to white space, "/", ">" or "=" (its
+// first character may be "="); a value is double-quoted, single-quoted or unquoted (up to white space or
+// ">"). Answers false at the tag's ">" (p is left on it) or at limit; otherwise p ends past the attribute.
+bool readAttribute(QStringView text, qsizetype &p, qsizetype limit, HtmlAttribute &a);
 // The attributes of a tag, in order, as written (duplicates included).
 std::vector<HtmlAttribute> tagAttributes(QStringView text, const HtmlToken &token);
 

@@ -13,14 +13,6 @@
 namespace markup {
 
 namespace {
-struct ViewText {
-    QStringView s;
-    QChar at(qsizetype i) const { return s[i]; }
-    qsizetype indexOf(QChar c, qsizetype from) const { return s.indexOf(c, from); }
-};
-} // namespace
-
-namespace {
 bool isAscii(QStringView s)
 {
     for (const QChar c : s)
@@ -106,12 +98,21 @@ qsizetype findStartTag(QStringView text, QStringView name, qsizetype from)
 
 std::optional<AttributeValue> attributeIn(QStringView tag, QStringView name)
 {
-    const QString nameEq = name.toString() + QLatin1Char('=');
-    for (qsizetype p = indexOfIgnoringCase(tag, nameEq); p >= 0; p = indexOfIgnoringCase(tag, nameEq, p + 1)) {
-        if (p == 0 || !isHtmlSpace(tag[p - 1]))
+    qsizetype p = 0;
+    HtmlAttribute a;
+    while (readAttribute(tag, p, tag.size(), a)) {
+        if (!a.hasValue || a.unclosed || a.nameStart == 0 || !isHtmlSpace(tag[a.nameStart - 1])
+            || a.nameEnd >= tag.size() || tag[a.nameEnd] != u'=' || a.nameEnd - a.nameStart != name.size()
+            || !equalsIgnoringCase(tag.sliced(a.nameStart, name.size()), name))
             continue;
-        if (auto v = attributeValueAt(ViewText{tag}, p + nameEq.size(), tag.size()))
-            return v;
+        if (a.end > a.valueEnd) // quoted
+            return AttributeValue{a.valueStart, a.valueEnd, a.end};
+        // A bare value ends before "/>" too.
+        qsizetype valueEnd = a.valueEnd;
+        if (valueEnd > a.valueStart && tag[valueEnd - 1] == u'/' && valueEnd < tag.size() && tag[valueEnd] == u'>')
+            --valueEnd;
+        if (valueEnd > a.valueStart)
+            return AttributeValue{a.valueStart, valueEnd, valueEnd};
     }
     return std::nullopt;
 }

@@ -97,8 +97,9 @@ std::optional<AttributeValue> attributeValueAt(const Text &t, qsizetype p, qsize
     return AttributeValue{p, e, e};
 }
 
-// The first attribute of that name in a tag's text (a whole name: white space before it, "=" directly
-// after it) that has a value.
+// The first attribute of that name in a tag's text, or in a run of its attributes (a whole name: white
+// space before it, "=" directly after it) that has a value, read by readAttribute; a bare value ends
+// before "/>" too.
 std::optional<AttributeValue> attributeIn(QStringView tag, QStringView name);
 
 // text with every occurrence of endTag (such as "</style", letter case ignored) written with its slash

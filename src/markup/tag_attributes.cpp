@@ -1,16 +1,8 @@
 #include "markup/tag_attributes.h"
 
-#include <functional>
-
 namespace markup {
 
 namespace {
-
-bool isSpace(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')
-        || c == QLatin1Char('\f');
-}
 
 bool sameName(QStringView a, QStringView b)
 {
@@ -26,67 +18,40 @@ bool sameName(QStringView a, QStringView b)
     return true;
 }
 
+// The attribute as the dialogs read it, with its value's text.
+TagAttribute tagAttribute(QStringView text, const HtmlAttribute &a)
+{
+    TagAttribute t;
+    if (a.hasValue)
+        t.value = text.sliced(a.valueStart, a.valueEnd - a.valueStart).toString();
+    t.start = a.nameStart;
+    t.end = a.end;
+    t.valueStart = a.valueStart;
+    t.valueEnd = a.valueEnd;
+    t.hasValue = a.hasValue;
+    return t;
+}
+
 // Walks the attributes of the start tag at tagStart, calling visit with each until it answers true.
-// Answers the index of the ">" that ends the tag, or -1.
-qsizetype walkStartTag(QStringView text, qsizetype tagStart,
-                       const std::function<bool(QStringView name, const TagAttribute &)> &visit)
+// Answers the index of the ">" that ends the tag, or -1 (-2 when visit stopped the walk).
+template <typename Visit>
+qsizetype walkStartTag(QStringView text, qsizetype tagStart, Visit visit)
 {
     const qsizetype n = text.size();
     qsizetype i = tagStart;
-    if (i < n && text.at(i) == QLatin1Char('<'))
+    if (i < n && text[i] == u'<')
         ++i;
     // The element's name.
-    while (i < n && !isSpace(text.at(i)) && text.at(i) != QLatin1Char('>') && text.at(i) != QLatin1Char('/'))
+    while (i < n && !isHtmlSpace(text[i]) && text[i] != u'>' && text[i] != u'/')
         ++i;
-    while (i < n) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('>'))
-            return i;
-        if (isSpace(c) || c == QLatin1Char('/')) {
-            ++i;
-            continue;
-        }
-        TagAttribute a;
-        a.start = i;
-        // A name may begin with "=", as the browser reads it; after that "=" ends it.
-        ++i;
-        while (i < n && !isSpace(text.at(i)) && text.at(i) != QLatin1Char('>') && text.at(i) != QLatin1Char('/')
-               && text.at(i) != QLatin1Char('='))
-            ++i;
-        const QStringView name = text.mid(a.start, i - a.start);
-        a.end = a.valueStart = a.valueEnd = i;
-        qsizetype j = i;
-        while (j < n && isSpace(text.at(j)))
-            ++j;
-        if (j < n && text.at(j) == QLatin1Char('=')) {
-            ++j;
-            while (j < n && isSpace(text.at(j)))
-                ++j;
-            a.hasValue = true;
-            if (j < n && (text.at(j) == QLatin1Char('"') || text.at(j) == QLatin1Char('\''))) {
-                const QChar quote = text.at(j);
-                a.valueStart = j + 1;
-                qsizetype k = a.valueStart;
-                while (k < n && text.at(k) != quote)
-                    ++k;
-                if (k >= n)
-                    return -1; // the value, and with it the tag, runs to the end of the text
-                a.valueEnd = k;
-                a.end = k + 1;
-            } else {
-                a.valueStart = j;
-                qsizetype k = j;
-                while (k < n && !isSpace(text.at(k)) && text.at(k) != QLatin1Char('>'))
-                    ++k;
-                a.valueEnd = a.end = k;
-            }
-            a.value = text.mid(a.valueStart, a.valueEnd - a.valueStart).toString();
-            i = a.end;
-        }
-        if (visit(name, a))
+    HtmlAttribute a;
+    while (readAttribute(text, i, n, a)) {
+        if (a.unclosed)
+            return -1; // the value, and with it the tag, runs to the end of the text
+        if (visit(a))
             return -2;
     }
-    return -1;
+    return i < n ? i : -1;
 }
 
 } // namespace
@@ -94,10 +59,10 @@ qsizetype walkStartTag(QStringView text, qsizetype tagStart,
 std::optional<TagAttribute> findAttribute(QStringView text, QStringView name, qsizetype tagStart)
 {
     std::optional<TagAttribute> found;
-    walkStartTag(text, tagStart, [&](QStringView attrName, const TagAttribute &a) {
-        if (!sameName(attrName, name))
+    walkStartTag(text, tagStart, [&](const HtmlAttribute &a) {
+        if (!sameName(text.sliced(a.nameStart, a.nameEnd - a.nameStart), name))
             return false;
-        found = a;
+        found = tagAttribute(text, a);
         return true;
     });
     return found;
@@ -105,14 +70,14 @@ std::optional<TagAttribute> findAttribute(QStringView text, QStringView name, qs
 
 qsizetype startTagEnd(QStringView text, qsizetype tagStart)
 {
-    return walkStartTag(text, tagStart, [](QStringView, const TagAttribute &) { return false; });
+    return walkStartTag(text, tagStart, [](const HtmlAttribute &) { return false; });
 }
 
 QList<NamedTagAttribute> startTagAttributes(QStringView text, qsizetype tagStart)
 {
     QList<NamedTagAttribute> attributes;
-    walkStartTag(text, tagStart, [&](QStringView name, const TagAttribute &a) {
-        attributes.append({name.toString(), a});
+    walkStartTag(text, tagStart, [&](const HtmlAttribute &a) {
+        attributes.append({text.sliced(a.nameStart, a.nameEnd - a.nameStart).toString(), tagAttribute(text, a)});
         return false;
     });
     return attributes;
@@ -127,11 +92,11 @@ QString ExtractAttribute(QStringView text, QStringView name, qsizetype tagStart)
 TagTextEdit attributeRemoval(QStringView tag, const TagAttribute &a)
 {
     qsizetype from = a.start;
-    while (from > 0 && isSpace(tag.at(from - 1)))
+    while (from > 0 && isHtmlSpace(tag.at(from - 1)))
         --from;
     // What stood before the attribute would run into what follows it: another attribute, or the "/" of
     // the tag's end, which an unquoted value before it would take in.
-    const bool joined = from > 0 && !isSpace(tag.at(from - 1)) && a.end < tag.size() && !isSpace(tag.at(a.end))
+    const bool joined = from > 0 && !isHtmlSpace(tag.at(from - 1)) && a.end < tag.size() && !isHtmlSpace(tag.at(a.end))
         && tag.at(a.end) != QLatin1Char('>');
     return {from, a.end, joined ? QStringLiteral(" ") : QString()};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "markup/html_tokens.h"
+
 #include <QList>
 #include <QString>
 #include <QStringView>
