@@ -1,17 +1,17 @@
 // Reading markup on a 10 MB page made from the corpus: the case-insensitive find and the attribute reader.
 
-#include "markup/tag_attributes.h"
-#include "markup/markup_text.h"
-#include "markup/tag_scan.h"
+#include "bench_corpus.h"
 #include "markup/html_tokens.h"
+#include "markup/markup_text.h"
+#include "markup/tag_attributes.h"
+#include "markup/tag_scan.h"
 
-#include <QFile>
 #include <benchmark/benchmark.h>
 
-using markup::HtmlAttribute;
-using markup::HtmlToken;
 using markup::equalsIgnoringCase;
 using markup::findAttribute;
+using markup::HtmlAttribute;
+using markup::HtmlToken;
 using markup::indexOfIgnoringCase;
 using markup::tagAttributes;
 using markup::tokenizeHtml;
@@ -21,10 +21,7 @@ namespace {
 const QString &page()
 {
     static const QString text = [] {
-        QFile file(QStringLiteral(ZOVEZUR_CORPUS_DIR "/rust-book-print.html"));
-        if (!file.open(QIODevice::ReadOnly))
-            return QString();
-        const QString piece = QString::fromUtf8(file.readAll());
+        const QString piece = corpus("rust-book-print.html");
         QString t;
         while (!piece.isEmpty() && t.size() < 10 * 1024 * 1024)
             t += piece;
@@ -36,8 +33,7 @@ const QString &page()
 // The needles the program searches for: tags, an end tag, a declaration, attribute names and words.
 const char16_t *const kNeedles[] = {u"<img", u"</script>", u"<!DOCTYPE", u"href=", u"viewport", u"<p"};
 
-template <qsizetype (*Find)(QStringView, QStringView, qsizetype)>
-void findAll(benchmark::State &state)
+template <qsizetype (*Find)(QStringView, QStringView, qsizetype)> void findAll(benchmark::State &state)
 {
     const QString &text = page();
     const QStringView needle(kNeedles[state.range(0)]);
@@ -50,7 +46,10 @@ void findAll(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * text.size() * 2);
 }
-void BM_IndexOfIgnoringCase(benchmark::State &state) { findAll<&indexOfIgnoringCase>(state); }
+void BM_IndexOfIgnoringCase(benchmark::State &state)
+{
+    findAll<&indexOfIgnoringCase>(state);
+}
 BENCHMARK(BM_IndexOfIgnoringCase)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 // Every start tag of the page, to read one attribute of each.

@@ -1,8 +1,8 @@
 #include "html/html5_conversion.h"
 
 #include "markup/markup_text.h"
-#include "platform/errors.h"
 #include "markup/tag_scan.h"
+#include "platform/errors.h"
 #include "source/format/html_scan.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 #include "document/document_file.h"
 #include "html/html5_conversion.h"
 #include "markup/markup_text.h"
-#include "platform/errors.h"
 #include "markup/tag_scan.h"
+#include "platform/errors.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -67,11 +67,11 @@ bool oneOf(QStringView lowerName, std::initializer_list<const char *> names)
 // Elements that end svg or math content when they start inside it.
 bool breaksOutOfForeignContent(QStringView name)
 {
-    return oneOf(name, {"b",    "big",     "blockquote", "body",  "br",     "center", "code", "dd",   "div",
-                        "dl",   "dt",      "em",         "embed", "h1",     "h2",     "h3",   "h4",   "h5",
-                        "h6",   "head",    "hr",         "i",     "img",    "li",     "listing", "menu", "meta",
-                        "nobr", "ol",      "p",          "pre",   "ruby",   "s",      "small", "span", "strong",
-                        "strike", "sub",   "sup",        "table", "tt",     "u",      "ul",   "var"});
+    return oneOf(name,
+                 {"b",     "big",   "blockquote", "body",   "br",   "center", "code",  "dd", "div",  "dl",   "dt",
+                  "em",    "embed", "h1",         "h2",     "h3",   "h4",     "h5",    "h6", "head", "hr",   "i",
+                  "img",   "li",    "listing",    "menu",   "meta", "nobr",   "ol",    "p",  "pre",  "ruby", "s",
+                  "small", "span",  "strong",     "strike", "sub",  "sup",    "table", "tt", "u",    "ul",   "var"});
 }
 
 // Windows-1252 meanings of the numeric references 0x80 to 0x9F (0 where the reference stands for itself).
@@ -183,20 +183,14 @@ bool HtmlTokenizer::next(HtmlToken &token)
         qsizetype end = n;
         HtmlToken::TextKind kind = HtmlToken::TextKind::Raw;
         switch (m_content) {
-        case Content::PlainText:
-            break;
+        case Content::PlainText: break;
         case Content::RcData:
             kind = HtmlToken::TextKind::RcData;
             end = rawTextEnd(m_pos, m_rawName);
             break;
-        case Content::RawText:
-            end = rawTextEnd(m_pos, m_rawName);
-            break;
-        case Content::Script:
-            end = scriptDataEnd(m_pos);
-            break;
-        case Content::Data:
-            break;
+        case Content::RawText: end = rawTextEnd(m_pos, m_rawName); break;
+        case Content::Script: end = scriptDataEnd(m_pos); break;
+        case Content::Data: break;
         }
         if (m_content != Content::PlainText)
             m_content = Content::Data;
@@ -219,8 +213,8 @@ bool HtmlTokenizer::next(HtmlToken &token)
             break;
         }
         const QChar c = m_text[lt + 1];
-        const bool markup = isAsciiLetter(c) || c == QLatin1Char('!') || c == QLatin1Char('?')
-            || (c == QLatin1Char('/') && lt + 2 < n);
+        const bool markup =
+            isAsciiLetter(c) || c == QLatin1Char('!') || c == QLatin1Char('?') || (c == QLatin1Char('/') && lt + 2 < n);
         if (markup) {
             p = lt;
             break;
@@ -292,7 +286,8 @@ bool HtmlTokenizer::readMarkup(qsizetype lt, HtmlToken &token)
             token.end = int(until(lt + 2));
             token.nameStart = int(lt + 2);
             token.nameEnd = token.end;
-        } else if (m_foreignDepth > 0 && m_htmlInForeign == 0 && m_text.sliced(lt).startsWith(QLatin1String("<![CDATA["))) {
+        } else if (m_foreignDepth > 0 && m_htmlInForeign == 0
+                   && m_text.sliced(lt).startsWith(QLatin1String("<![CDATA["))) {
             token.kind = HtmlToken::Kind::Text;
             token.textKind = HtmlToken::TextKind::CData;
             token.nameStart = int(lt + 9);

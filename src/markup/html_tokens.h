@@ -15,23 +15,23 @@ namespace markup {
 // and math these elements are ordinary and "<![CDATA[...]]>" is text. Positions are QString indices.
 struct HtmlToken {
     enum class Kind : unsigned char {
-        Text,     // character data
+        Text, // character data
         StartTag,
         EndTag,
-        Comment,  // also a bogus comment such as "<?xml ...?>"
+        Comment, // also a bogus comment such as "<?xml ...?>"
         Doctype,
-        Ignored,  // "</>", or a tag the text ends inside: no effect on the page
+        Ignored, // "</>", or a tag the text ends inside: no effect on the page
     };
     enum class TextKind : unsigned char {
-        Data,    // character references are read
-        RcData,  // title, textarea: character references are read, no tags
-        Raw,     // script, style and the like, plaintext: taken as written
-        CData,   // a CDATA section in svg or math: taken as written
+        Data,   // character references are read
+        RcData, // title, textarea: character references are read, no tags
+        Raw,    // script, style and the like, plaintext: taken as written
+        CData,  // a CDATA section in svg or math: taken as written
     };
     Kind kind = Kind::Text;
     TextKind textKind = TextKind::Data;
     bool selfClosing = false;
-    int start = 0;     // the token's text is [start, end)
+    int start = 0; // the token's text is [start, end)
     int end = 0;
     int nameStart = 0; // tags: the name; comments: the comment's data; text: the text
     int nameEnd = 0;
@@ -60,8 +60,8 @@ private:
     QStringView m_text;
     qsizetype m_pos = 0;
     enum class Content { Data, RcData, RawText, Script, PlainText } m_content = Content::Data;
-    QString m_rawName;     // the element whose end tag ends the current RcData, RawText or Script content
-    int m_foreignDepth = 0; // open svg and math elements
+    QString m_rawName;       // the element whose end tag ends the current RcData, RawText or Script content
+    int m_foreignDepth = 0;  // open svg and math elements
     int m_htmlInForeign = 0; // open foreignObject elements inside them
 };
 

@@ -61,7 +61,7 @@ qsizetype findTagOf(QStringView text, QStringView letters, bool endTagsToo, qsiz
     };
     const auto at = [&](qsizetype i) {
         return text[i] == u'<' && i + 1 < n
-               && (isLetter(i + 1) || (endTagsToo && text[i + 1] == u'/' && i + 2 < n && isLetter(i + 2)));
+            && (isLetter(i + 1) || (endTagsToo && text[i + 1] == u'/' && i + 2 < n && isLetter(i + 2)));
     };
     [[maybe_unused]] const auto screen = [&](const char16_t *data, qsizetype i) {
 #if defined(__SSE2__)
@@ -78,7 +78,8 @@ qsizetype findTagOf(QStringView text, QStringView letters, bool endTagsToo, qsiz
         const __m128i b1 = bytesAt(data, i + 1);
         __m128i next = oneOfLetters(b1);
         if (endTagsToo)
-            next = _mm_or_si128(next, _mm_and_si128(_mm_cmpeq_epi8(b1, _mm_set1_epi8('/')), oneOfLetters(bytesAt(data, i + 2))));
+            next = _mm_or_si128(
+                next, _mm_and_si128(_mm_cmpeq_epi8(b1, _mm_set1_epi8('/')), oneOfLetters(bytesAt(data, i + 2))));
         return unsigned(_mm_movemask_epi8(_mm_and_si128(lt, next)));
 #else
         return 0xFFFFu;

@@ -67,14 +67,13 @@ qsizetype findStartTag(QStringView text, QStringView name, qsizetype from = 0);
 // Where an attribute's value lies.
 struct AttributeValue {
     qsizetype valueStart = -1, valueEnd = -1; // the value's text
-    qsizetype end = -1;                        // just past the attribute (past a closing quote)
+    qsizetype end = -1;                       // just past the attribute (past a closing quote)
 };
 
 // The value that begins at p (just after "="): double-quoted, single-quoted or bare, as a browser reads
 // it. A bare value ends at white space, ">" or "/>". None when it is empty and bare, or its quote never
 // closes. Text is any type with at(i) and indexOf(QChar, from).
-template <typename Text>
-std::optional<AttributeValue> attributeValueAt(const Text &t, qsizetype p, qsizetype size)
+template <typename Text> std::optional<AttributeValue> attributeValueAt(const Text &t, qsizetype p, qsizetype size)
 {
     if (p >= size)
         return std::nullopt;

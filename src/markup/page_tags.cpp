@@ -17,7 +17,8 @@ bool anyOf(QStringView text, const HtmlToken &t, std::initializer_list<const cha
 bool hasAttribute(QStringView text, const HtmlToken &t, const char *lowerName)
 {
     for (const HtmlAttribute &a : tagAttributes(text, t)) {
-        if (text.sliced(a.nameStart, a.nameEnd - a.nameStart).compare(QLatin1String(lowerName), Qt::CaseInsensitive) == 0)
+        if (text.sliced(a.nameStart, a.nameEnd - a.nameStart).compare(QLatin1String(lowerName), Qt::CaseInsensitive)
+            == 0)
             return true;
     }
     return false;
@@ -158,7 +159,9 @@ PageTags scanPageTags(const QString &textString, bool untilBody)
                     break; // the content of a title, style or script of the head
                 if (start && tagNameIs(text, t, "html"))
                     break;
-                if (start && anyOf(text, t, {"base", "basefont", "bgsound", "link", "meta", "title", "noframes", "style", "script"})) {
+                if (start
+                    && anyOf(text, t,
+                             {"base", "basefont", "bgsound", "link", "meta", "title", "noframes", "style", "script"})) {
                     tags.anyHeadContent = true;
                     break;
                 }
@@ -190,7 +193,9 @@ PageTags scanPageTags(const QString &textString, bool untilBody)
                     break;
                 if (text_ && t.textKind != HtmlToken::TextKind::Data)
                     break;
-                if (start && anyOf(text, t, {"html", "basefont", "bgsound", "link", "meta", "noframes", "style", "head", "noscript"}))
+                if (start
+                    && anyOf(text, t,
+                             {"html", "basefont", "bgsound", "link", "meta", "noframes", "style", "head", "noscript"}))
                     break;
                 if (end && tagNameIs(text, t, "noscript")) {
                     mode = Mode::InHead;
@@ -218,7 +223,9 @@ PageTags scanPageTags(const QString &textString, bool untilBody)
                     tags.contentStart = t.end;
                     break;
                 }
-                if (start && anyOf(text, t, {"base", "basefont", "bgsound", "link", "meta", "noframes", "script", "style", "title"})) {
+                if (start
+                    && anyOf(text, t,
+                             {"base", "basefont", "bgsound", "link", "meta", "noframes", "script", "style", "title"})) {
                     tags.anyHeadContent = true;
                     break;
                 }
@@ -230,8 +237,7 @@ PageTags scanPageTags(const QString &textString, bool untilBody)
                     break;
                 startBody(); // the body is implied here
                 break;
-            case Mode::InBody:
-                break;
+            case Mode::InBody: break;
             }
         }
     }

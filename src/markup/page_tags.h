@@ -17,7 +17,7 @@ struct PageTags {
     qsizetype htmlStartEnd = -1; // one past its ">"
     qsizetype headStart = -1;    // the head start tag that opened the head
     qsizetype headStartEnd = -1;
-    qsizetype headEndTag = -1;   // the "</head>" that closed it while it was open
+    qsizetype headEndTag = -1; // the "</head>" that closed it while it was open
     qsizetype headEndTagEnd = -1;
     qsizetype bodyStart = -1;    // the body start tag that started the body: its "<" (-1: the body is implied)
     qsizetype bodyEnd = -1;      // its ">"

@@ -34,8 +34,7 @@ TagAttribute tagAttribute(QStringView text, const HtmlAttribute &a)
 
 // Walks the attributes of the start tag at tagStart, calling visit with each until it answers true.
 // Answers the index of the ">" that ends the tag, or -1 (-2 when visit stopped the walk).
-template <typename Visit>
-qsizetype walkStartTag(QStringView text, qsizetype tagStart, Visit visit)
+template <typename Visit> qsizetype walkStartTag(QStringView text, qsizetype tagStart, Visit visit)
 {
     const qsizetype n = text.size();
     qsizetype i = tagStart;

@@ -1,8 +1,8 @@
 #include "dialogs/image/image_text.h"
 
 #include "dialogs/common/document_paths.h"
-#include "markup/escape.h"
 #include "dialogs/common/number_text.h"
+#include "markup/escape.h"
 #include "markup/tag_attributes.h"
 #include "markup/tag_scan.h"
 #include "visual/visual_scripts.h"

@@ -1,8 +1,8 @@
 #include "dialogs/link/link_commands.h"
 
 #include "app/win_main.h"
-#include "markup/escape.h"
 #include "dialogs/link/link_dialog.h"
+#include "markup/escape.h"
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
 #include "visual/view_switching.h"

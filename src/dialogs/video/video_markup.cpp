@@ -1,10 +1,10 @@
 #include "dialogs/video/video_markup.h"
 
 #include "dialogs/common/document_paths.h"
-#include "markup/escape.h"
 #include "dialogs/common/number_text.h"
-#include "markup/tag_attributes.h"
 #include "dialogs/image/image_text.h"
+#include "markup/escape.h"
+#include "markup/tag_attributes.h"
 
 #include <QDir>
 #include <limits>

@@ -1,7 +1,7 @@
 #include "source/commands/source_text_commands.h"
 
-#include "source/commands/search_helpers.h"
 #include "markup/tag_scan.h"
+#include "source/commands/search_helpers.h"
 
 #include <QList>
 

@@ -1,9 +1,9 @@
 #include "source/format/tidy_wrapper.h"
 
+#include "markup/html_tokens.h"
 #include "platform/worker_process.h"
 #include "source/format/format_text.h"
 #include "source/format/html_scan.h"
-#include "markup/html_tokens.h"
 
 #include <algorithm>
 #include <vector>
