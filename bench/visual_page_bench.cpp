@@ -1,6 +1,6 @@
 // The visual view's whole-document text work on 10 MB documents made from the corpus.
 
-#include "visual/body_span.h"
+#include "markup/body_span.h"
 #include "visual/body_write_back.h"
 #include "visual/editable_page.h"
 #include "visual/sync.h"
@@ -8,6 +8,9 @@
 
 #include <QFile>
 #include <benchmark/benchmark.h>
+
+using markup::BodySpan;
+using markup::findBodySpan;
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include "html/html5_conversion.h"
 
-#include "html/markup_text.h"
+#include "markup/markup_text.h"
+#include "markup/tag_scan.h"
 #include "platform/errors.h"
-#include "source/commands/tag_scan.h"
 #include "source/format/html_scan.h"
 
 #include <algorithm>
 #include <vector>
 
-using namespace markuptext;
+using namespace markup;
 
 namespace {
 
@@ -172,8 +172,8 @@ bool ruleApplies(QStringView t, const ElementRule &rule)
 {
     const QString open = QLatin1Char('<') + rule.name.toString();
     if (rule.prefixTest)
-        return findIgnoringCase(t, open) >= 0;
-    return findIgnoringCase(t, open + QLatin1Char('>')) >= 0 || findIgnoringCase(t, open + QLatin1Char(' ')) >= 0;
+        return indexOfIgnoringCase(t, open) >= 0;
+    return indexOfIgnoringCase(t, open + QLatin1Char('>')) >= 0 || indexOfIgnoringCase(t, open + QLatin1Char(' ')) >= 0;
 }
 
 // The tag text [lt, gt] of an opening tag with attributes, with every "<" + name in it renamed and the end
@@ -264,13 +264,13 @@ public:
         while (from < size()) {
             qsizetype p;
             if (from < m_out.size()) {
-                p = findIgnoringCase(m_out, nameEq, from);
+                p = indexOfIgnoringCase(m_out, nameEq, from);
                 if (p < 0) {
                     from = m_out.size();
                     continue;
                 }
             } else {
-                const qsizetype q = findIgnoringCase(m_text, nameEq, m_in + from - m_out.size());
+                const qsizetype q = indexOfIgnoringCase(m_text, nameEq, m_in + from - m_out.size());
                 if (q < 0)
                     return -1;
                 p = q - m_in + m_out.size();
@@ -551,7 +551,7 @@ QString ConvertDoctype(const QString &text, QStringList &log)
     bool declared = false;
     QString out;
     qsizetype copied = 0;
-    for (qsizetype i = findIgnoringCase(t, u"<!DOCTYPE"); i >= 0; i = findIgnoringCase(t, u"<!DOCTYPE", i + 1)) {
+    for (qsizetype i = indexOfIgnoringCase(t, u"<!DOCTYPE"); i >= 0; i = indexOfIgnoringCase(t, u"<!DOCTYPE", i + 1)) {
         declared = true;
         const int k = legacyDoctypeAt(t, i);
         if (k < 0)
@@ -687,7 +687,7 @@ QString ReplaceTagWithAttributes(const QString &text, QStringView oldName, QStri
     const QString pattern = QLatin1Char('<') + oldName.toString() + QLatin1Char(' ');
     QString out;
     qsizetype copied = 0;
-    for (qsizetype i = findIgnoringCase(t, pattern); i >= 0; i = findIgnoringCase(t, pattern, copied)) {
+    for (qsizetype i = indexOfIgnoringCase(t, pattern); i >= 0; i = indexOfIgnoringCase(t, pattern, copied)) {
         const qsizetype gt = t.indexOf(u'>', i);
         if (gt < 0)
             break;
@@ -785,8 +785,8 @@ void AddSemanticSuggestions(const QString &text, QStringList &log)
 {
     const QStringView t(text);
     const auto attribute = [&](QStringView value) {
-        return findIgnoringCase(t, QStringLiteral("id=\"") + value.toString()) >= 0
-               || findIgnoringCase(t, QStringLiteral("class=\"") + value.toString()) >= 0;
+        return indexOfIgnoringCase(t, QStringLiteral("id=\"") + value.toString()) >= 0
+               || indexOfIgnoringCase(t, QStringLiteral("class=\"") + value.toString()) >= 0;
     };
     const auto info = [&](const char *message) { LogConversion(log, QStringLiteral("info"), QLatin1String(message)); };
     if (attribute(u"header\""))
@@ -795,9 +795,9 @@ void AddSemanticSuggestions(const QString &text, QStringList &log)
         info("Consider replacing footer div with <footer> element");
     if (attribute(u"nav"))
         info("Consider replacing navigation div with <nav> element");
-    if (findIgnoringCase(t, u"sidebar") >= 0)
+    if (indexOfIgnoringCase(t, u"sidebar") >= 0)
         info("Consider using <aside> for sidebar content");
-    if (findIgnoringCase(t, u"article") >= 0)
+    if (indexOfIgnoringCase(t, u"article") >= 0)
         info("Consider using <article> for article content");
 }
 

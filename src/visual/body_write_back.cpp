@@ -1,7 +1,7 @@
 #include "visual/body_write_back.h"
 
-#include "visual/html_tokens.h"
-#include "visual/page_tags.h"
+#include "markup/html_tokens.h"
+#include "markup/page_tags.h"
 #include "visual/sync.h"
 
 #include <QHash>
@@ -9,6 +9,19 @@
 
 #include <algorithm>
 #include <optional>
+
+using markup::HtmlAttribute;
+using markup::HtmlToken;
+using markup::HtmlTokenizer;
+using markup::PageTags;
+using markup::decodeHtmlText;
+using markup::isHtmlSpace;
+using markup::isLooseSpaceAfterBody;
+using markup::normalizeLineEnds;
+using markup::scanPageTags;
+using markup::tagAttributes;
+using markup::tagName;
+using markup::tagNameIs;
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "visual/editable_page.h"
 
-#include "visual/html_tokens.h"
-#include "visual/page_tags.h"
+#include "markup/html_tokens.h"
+#include "markup/page_tags.h"
 #include "visual/visual_scripts.h"
 
 #include <QStringList>
@@ -9,6 +9,12 @@
 
 #include <algorithm>
 #include <vector>
+
+using markup::HtmlToken;
+using markup::PageTags;
+using markup::isLooseSpaceAfterBody;
+using markup::scanPageTags;
+using markup::tokenizeHtml;
 
 const QString &EditablePageHeadBlock()
 {

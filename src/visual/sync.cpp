@@ -1,18 +1,25 @@
 #include "visual/sync.h"
 
 #include "app/win_main.h"
+#include "markup/body_span.h"
+#include "markup/html_tokens.h"
 #include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
 #include "source/commands/source_commands.h"
-#include "visual/body_span.h"
 #include "visual/body_write_back.h"
-#include "visual/html_tokens.h"
 #include "visual/visual_commands.h"
 #include "visual/visual_scripts.h"
 
 #include <algorithm>
+
+using markup::BodySpan;
+using markup::HtmlToken;
+using markup::HtmlTokenizer;
+using markup::findBodySpan;
+using markup::isHtmlSpace;
+using markup::tagNameIs;
 
 namespace {
 

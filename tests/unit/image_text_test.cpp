@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+using markup::ExtractAttribute;
+
 namespace {
 
 QString q(const char *s)

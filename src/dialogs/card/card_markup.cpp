@@ -1,6 +1,8 @@
 #include "dialogs/card/card_markup.h"
 
-#include "dialogs/common/markup_escape.h"
+#include "markup/escape.h"
+
+using markup::escapeAttributeValue;
 
 namespace {
 

@@ -1,8 +1,10 @@
 #include "dialogs/form/form_markup.h"
 
-#include "dialogs/common/markup_escape.h"
+#include "markup/escape.h"
 
 #include <QStringList>
+
+using markup::escapeAttributeValue;
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "dialogs/image/image_text.h"
 
 #include "dialogs/common/document_paths.h"
-#include "dialogs/common/markup_escape.h"
 #include "dialogs/common/number_text.h"
-#include "dialogs/common/tag_attributes.h"
-#include "source/commands/tag_scan.h"
+#include "markup/escape.h"
+#include "markup/tag_attributes.h"
+#include "markup/tag_scan.h"
 #include "visual/visual_scripts.h"
 
 #include <QJsonArray>
@@ -15,6 +15,17 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+using markup::ExtractAttribute;
+using markup::NamedTagAttribute;
+using markup::TagAttribute;
+using markup::escapeAttributeValue;
+using markup::indexOfIgnoringCase;
+using markup::lastIndexOfIgnoringCase;
+using markup::startTagAt;
+using markup::startTagAttributes;
+using markup::startTagEnd;
+using markup::textAt;
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "dialogs/link/link_commands.h"
 
 #include "app/win_main.h"
-#include "dialogs/common/markup_escape.h"
 #include "dialogs/link/link_dialog.h"
+#include "markup/escape.h"
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
 #include "visual/view_switching.h"
@@ -11,6 +11,8 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+
+using markup::escapeTextContent;
 
 namespace {
 

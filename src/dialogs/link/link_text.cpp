@@ -1,8 +1,8 @@
 #include "dialogs/link/link_text.h"
 
 #include "dialogs/common/document_paths.h"
-#include "dialogs/common/markup_escape.h"
-#include "dialogs/common/tag_attributes.h"
+#include "markup/escape.h"
+#include "markup/tag_attributes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +11,14 @@
 
 #include <algorithm>
 #include <vector>
+
+using markup::ExtractAttribute;
+using markup::TagAttribute;
+using markup::TagTextEdit;
+using markup::attributeRemoval;
+using markup::escapeAttributeValue;
+using markup::findAttribute;
+using markup::startTagEnd;
 
 namespace {
 

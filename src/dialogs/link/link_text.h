@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/common/tag_attributes.h"
+#include "markup/tag_attributes.h"
 
 #include <QString>
 #include <QStringView>

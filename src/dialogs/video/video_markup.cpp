@@ -1,13 +1,18 @@
 #include "dialogs/video/video_markup.h"
 
 #include "dialogs/common/document_paths.h"
-#include "dialogs/common/markup_escape.h"
 #include "dialogs/common/number_text.h"
-#include "dialogs/common/tag_attributes.h"
 #include "dialogs/image/image_text.h"
+#include "markup/escape.h"
+#include "markup/tag_attributes.h"
 
 #include <QDir>
 #include <limits>
+
+using markup::TagAttribute;
+using markup::escapeAttributeValue;
+using markup::findAttribute;
+using markup::startTagEnd;
 
 namespace {
 

@@ -1,12 +1,18 @@
 #include "source/commands/body_style.h"
 
-#include "dialogs/common/tag_attributes.h"
-#include "source/commands/tag_scan.h"
+#include "markup/tag_attributes.h"
+#include "markup/tag_scan.h"
 
 #include <QList>
 #include <QStringList>
 
 #include <algorithm>
+
+using markup::MarkupTag;
+using markup::TagReader;
+using markup::equalsIgnoringCase;
+using markup::findAttribute;
+using markup::indexOfIgnoringCase;
 
 namespace SourceText {
 

@@ -1,8 +1,11 @@
 #include "source/commands/search_helpers.h"
 
-#include "source/commands/tag_scan.h"
+#include "markup/tag_scan.h"
 
 #include <algorithm>
+
+using markup::indexOfIgnoringCase;
+using markup::lastIndexOfIgnoringCase;
 
 qsizetype FindCharAfterPosition(QStringView text, QChar ch, qsizetype pos)
 {

@@ -1,8 +1,8 @@
 #include "source/commands/source_commands_setup.h"
 
 #include "app/win_main.h"
-#include "dialogs/common/markup_escape.h"
 #include "dialogs/input/input_dialog.h"
+#include "markup/escape.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
 #include "source/commands/source_commands.h"
@@ -12,6 +12,8 @@
 #include "visual/visual_scripts.h"
 
 #include <QComboBox>
+
+using markup::escapeAttributeValue;
 
 namespace {
 

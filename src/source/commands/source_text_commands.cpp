@@ -1,12 +1,26 @@
 #include "source/commands/source_text_commands.h"
 
+#include "markup/tag_scan.h"
 #include "source/commands/search_helpers.h"
-#include "source/commands/tag_scan.h"
 
 #include <QList>
 
 #include <algorithm>
 #include <initializer_list>
+
+using markup::ElementMatch;
+using markup::EnclosingElements;
+using markup::cssDeclarationValue;
+using markup::enclosingElement;
+using markup::firstElementWithin;
+using markup::holdsOnlySelection;
+using markup::isWrappedPair;
+using markup::matchingEndTag;
+using markup::selectedElement;
+using markup::startTagAt;
+using markup::tagEnd;
+using markup::tagNameOf;
+using markup::textAt;
 
 namespace SourceText {
 

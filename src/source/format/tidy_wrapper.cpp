@@ -1,12 +1,20 @@
 #include "source/format/tidy_wrapper.h"
 
+#include "markup/html_tokens.h"
 #include "platform/worker_process.h"
 #include "source/format/format_text.h"
 #include "source/format/html_scan.h"
-#include "visual/html_tokens.h"
 
 #include <algorithm>
 #include <vector>
+
+using markup::HtmlAttribute;
+using markup::HtmlToken;
+using markup::HtmlTokenizer;
+using markup::isHtmlSpace;
+using markup::tagAttributes;
+using markup::tagName;
+using markup::tagNameIs;
 
 namespace {
 

@@ -1,6 +1,8 @@
-#include "visual/html_tokens.h"
+#include "markup/html_tokens.h"
 
-#include "visual/html_entities.h"
+#include "markup/html_entities.h"
+
+namespace markup {
 
 namespace {
 
@@ -65,11 +67,11 @@ bool oneOf(QStringView lowerName, std::initializer_list<const char *> names)
 // Elements that end svg or math content when they start inside it.
 bool breaksOutOfForeignContent(QStringView name)
 {
-    return oneOf(name, {"b",    "big",     "blockquote", "body",  "br",     "center", "code", "dd",   "div",
-                        "dl",   "dt",      "em",         "embed", "h1",     "h2",     "h3",   "h4",   "h5",
-                        "h6",   "head",    "hr",         "i",     "img",    "li",     "listing", "menu", "meta",
-                        "nobr", "ol",      "p",          "pre",   "ruby",   "s",      "small", "span", "strong",
-                        "strike", "sub",   "sup",        "table", "tt",     "u",      "ul",   "var"});
+    return oneOf(name,
+                 {"b",     "big",   "blockquote", "body",   "br",   "center", "code",  "dd", "div",  "dl",   "dt",
+                  "em",    "embed", "h1",         "h2",     "h3",   "h4",     "h5",    "h6", "head", "hr",   "i",
+                  "img",   "li",    "listing",    "menu",   "meta", "nobr",   "ol",    "p",  "pre",  "ruby", "s",
+                  "small", "span",  "strong",     "strike", "sub",  "sup",    "table", "tt", "u",    "ul",   "var"});
 }
 
 // Windows-1252 meanings of the numeric references 0x80 to 0x9F (0 where the reference stands for itself).
@@ -181,20 +183,14 @@ bool HtmlTokenizer::next(HtmlToken &token)
         qsizetype end = n;
         HtmlToken::TextKind kind = HtmlToken::TextKind::Raw;
         switch (m_content) {
-        case Content::PlainText:
-            break;
+        case Content::PlainText: break;
         case Content::RcData:
             kind = HtmlToken::TextKind::RcData;
             end = rawTextEnd(m_pos, m_rawName);
             break;
-        case Content::RawText:
-            end = rawTextEnd(m_pos, m_rawName);
-            break;
-        case Content::Script:
-            end = scriptDataEnd(m_pos);
-            break;
-        case Content::Data:
-            break;
+        case Content::RawText: end = rawTextEnd(m_pos, m_rawName); break;
+        case Content::Script: end = scriptDataEnd(m_pos); break;
+        case Content::Data: break;
         }
         if (m_content != Content::PlainText)
             m_content = Content::Data;
@@ -217,8 +213,8 @@ bool HtmlTokenizer::next(HtmlToken &token)
             break;
         }
         const QChar c = m_text[lt + 1];
-        const bool markup = isAsciiLetter(c) || c == QLatin1Char('!') || c == QLatin1Char('?')
-            || (c == QLatin1Char('/') && lt + 2 < n);
+        const bool markup =
+            isAsciiLetter(c) || c == QLatin1Char('!') || c == QLatin1Char('?') || (c == QLatin1Char('/') && lt + 2 < n);
         if (markup) {
             p = lt;
             break;
@@ -290,7 +286,8 @@ bool HtmlTokenizer::readMarkup(qsizetype lt, HtmlToken &token)
             token.end = int(until(lt + 2));
             token.nameStart = int(lt + 2);
             token.nameEnd = token.end;
-        } else if (m_foreignDepth > 0 && m_htmlInForeign == 0 && m_text.sliced(lt).startsWith(QLatin1String("<![CDATA["))) {
+        } else if (m_foreignDepth > 0 && m_htmlInForeign == 0
+                   && m_text.sliced(lt).startsWith(QLatin1String("<![CDATA["))) {
             token.kind = HtmlToken::Kind::Text;
             token.textKind = HtmlToken::TextKind::CData;
             token.nameStart = int(lt + 9);
@@ -582,48 +579,51 @@ bool tagNameIs(QStringView text, const HtmlToken &token, const char *lowerName)
     return token.isTag() && equalsLower(text.sliced(token.nameStart, token.nameEnd - token.nameStart), lowerName);
 }
 
+bool readAttribute(QStringView text, qsizetype &p, qsizetype limit, HtmlAttribute &a)
+{
+    while (p < limit && (isHtmlSpace(text[p]) || text[p] == u'/'))
+        ++p;
+    if (p >= limit || text[p] == u'>')
+        return false;
+    a.nameStart = p++;
+    while (p < limit && !isHtmlSpace(text[p]) && text[p] != u'/' && text[p] != u'>' && text[p] != u'=')
+        ++p;
+    a.nameEnd = a.valueStart = a.valueEnd = a.end = p;
+    a.hasValue = a.unclosed = false;
+    qsizetype q = p;
+    while (q < limit && isHtmlSpace(text[q]))
+        ++q;
+    if (q >= limit || text[q] != u'=')
+        return true;
+    ++q;
+    while (q < limit && isHtmlSpace(text[q]))
+        ++q;
+    a.hasValue = true;
+    if (q < limit && (text[q] == u'"' || text[q] == u'\'')) {
+        const qsizetype close = text.first(limit).indexOf(text[q], q + 1);
+        a.unclosed = close < 0;
+        a.valueStart = q + 1;
+        a.valueEnd = a.unclosed ? limit : close;
+        a.end = a.unclosed ? limit : close + 1;
+    } else {
+        a.valueStart = q;
+        while (q < limit && !isHtmlSpace(text[q]) && text[q] != u'>')
+            ++q;
+        a.valueEnd = a.end = q;
+    }
+    p = a.end;
+    return true;
+}
+
 std::vector<HtmlAttribute> tagAttributes(QStringView text, const HtmlToken &token)
 {
     std::vector<HtmlAttribute> attrs;
     if (!token.isTag())
         return attrs;
-    const qsizetype end = token.end - 1; // the ">"
     qsizetype p = token.nameEnd;
-    while (p < end) {
-        const QChar c = text[p];
-        if (isHtmlSpace(c) || c == QLatin1Char('/')) {
-            ++p;
-            continue;
-        }
-        HtmlAttribute a{p, p + 1, -1, -1};
-        p = a.nameEnd;
-        while (p < end && !isHtmlSpace(text[p]) && text[p] != QLatin1Char('/') && text[p] != QLatin1Char('='))
-            ++p;
-        a.nameEnd = p;
-        qsizetype q = p;
-        while (q < end && isHtmlSpace(text[q]))
-            ++q;
-        if (q < end && text[q] == QLatin1Char('=')) {
-            ++q;
-            while (q < end && isHtmlSpace(text[q]))
-                ++q;
-            if (q < end && (text[q] == QLatin1Char('"') || text[q] == QLatin1Char('\''))) {
-                const qsizetype close = text.indexOf(text[q], q + 1);
-                a.valueStart = q + 1;
-                a.valueEnd = close < 0 || close > end ? end : close;
-                p = a.valueEnd + 1;
-            } else {
-                a.valueStart = q;
-                while (q < end && !isHtmlSpace(text[q]))
-                    ++q;
-                a.valueEnd = q;
-                p = q;
-            }
-        } else {
-            a.valueStart = a.valueEnd = p;
-        }
+    HtmlAttribute a;
+    while (readAttribute(text, p, token.end - 1, a))
         attrs.push_back(a);
-    }
     return attrs;
 }
 
@@ -691,3 +691,5 @@ QString normalizeLineEnds(QStringView raw, std::vector<qsizetype> *rawStarts)
         rawStarts->push_back(n);
     return out;
 }
+
+} // namespace markup

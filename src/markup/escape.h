@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+namespace markup {
+
 // Escaping what the user typed into a dialog for the markup the dialog generates.
 
 // An attribute value, to stand between double quotes: '"' as "&quot;", "<" as "&lt;", ">" as "&gt;", and
@@ -12,3 +14,5 @@ QString escapeAttributeValue(QStringView value);
 
 // Text content shown as text: "&", "<" and ">" as "&amp;", "&lt;" and "&gt;".
 QString escapeTextContent(QStringView text);
+
+} // namespace markup

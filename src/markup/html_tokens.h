@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace markup {
+
 // Reads HTML text into tokens as a browser's tokenizer does, with scripting off (as in the visual view,
 // where the content of <noscript> is markup): comments end at "-->" or "--!>" (and "<!-->", "<!--->" are
 // empty comments), "<!x>", "<?x>" and "</3>" are comments too, the content of script, style, xmp,
@@ -13,23 +15,23 @@
 // and math these elements are ordinary and "<![CDATA[...]]>" is text. Positions are QString indices.
 struct HtmlToken {
     enum class Kind : unsigned char {
-        Text,     // character data
+        Text, // character data
         StartTag,
         EndTag,
-        Comment,  // also a bogus comment such as "<?xml ...?>"
+        Comment, // also a bogus comment such as "<?xml ...?>"
         Doctype,
-        Ignored,  // "</>", or a tag the text ends inside: no effect on the page
+        Ignored, // "</>", or a tag the text ends inside: no effect on the page
     };
     enum class TextKind : unsigned char {
-        Data,    // character references are read
-        RcData,  // title, textarea: character references are read, no tags
-        Raw,     // script, style and the like, plaintext: taken as written
-        CData,   // a CDATA section in svg or math: taken as written
+        Data,   // character references are read
+        RcData, // title, textarea: character references are read, no tags
+        Raw,    // script, style and the like, plaintext: taken as written
+        CData,  // a CDATA section in svg or math: taken as written
     };
     Kind kind = Kind::Text;
     TextKind textKind = TextKind::Data;
     bool selfClosing = false;
-    int start = 0;     // the token's text is [start, end)
+    int start = 0; // the token's text is [start, end)
     int end = 0;
     int nameStart = 0; // tags: the name; comments: the comment's data; text: the text
     int nameEnd = 0;
@@ -58,8 +60,8 @@ private:
     QStringView m_text;
     qsizetype m_pos = 0;
     enum class Content { Data, RcData, RawText, Script, PlainText } m_content = Content::Data;
-    QString m_rawName;     // the element whose end tag ends the current RcData, RawText or Script content
-    int m_foreignDepth = 0; // open svg and math elements
+    QString m_rawName;       // the element whose end tag ends the current RcData, RawText or Script content
+    int m_foreignDepth = 0;  // open svg and math elements
     int m_htmlInForeign = 0; // open foreignObject elements inside them
 };
 
@@ -71,9 +73,17 @@ QString tagName(QStringView text, const HtmlToken &token);
 bool tagNameIs(QStringView text, const HtmlToken &token, const char *lowerName);
 
 struct HtmlAttribute {
-    qsizetype nameStart, nameEnd;
-    qsizetype valueStart, valueEnd; // the value without its quotes; empty when written without a value
+    qsizetype nameStart = 0, nameEnd = 0;
+    qsizetype valueStart = 0, valueEnd = 0; // the value without its quotes; empty when written without a value
+    qsizetype end = 0;                      // just past the attribute (past a closing quote)
+    bool hasValue = false;                  // written with "="
+    bool unclosed = false;                  // a quoted value whose quote never closes: it runs to the limit
 };
+// The one reader of attributes: reads the attribute of a start tag that begins at or after p (white space
+// and "/" passed over), as the browser splits them: a name runs to white space, "/", ">" or "=" (its
+// first character may be "="); a value is double-quoted, single-quoted or unquoted (up to white space or
+// ">"). Answers false at the tag's ">" (p is left on it) or at limit; otherwise p ends past the attribute.
+bool readAttribute(QStringView text, qsizetype &p, qsizetype limit, HtmlAttribute &a);
 // The attributes of a tag, in order, as written (duplicates included).
 std::vector<HtmlAttribute> tagAttributes(QStringView text, const HtmlToken &token);
 
@@ -85,8 +95,11 @@ QString decodeHtmlText(QStringView raw, bool inAttribute, std::vector<qsizetype>
 // Line ends made LF (for raw text, comments).
 QString normalizeLineEnds(QStringView raw, std::vector<qsizetype> *rawStarts = nullptr);
 
+// HTML's white space: space, tab, line feed, form feed, carriage return.
 inline bool isHtmlSpace(QChar c)
 {
     const char16_t u = c.unicode();
     return u == ' ' || u == '\t' || u == '\n' || u == '\r' || u == '\f';
 }
+
+} // namespace markup

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "markup/html_tokens.h"
+
 #include <QChar>
 #include <QString>
 #include <QStringView>
@@ -11,14 +13,7 @@
 
 // Small pieces of markup reading shared by the conversion and the export steps. Names compare as HTML
 // compares them: ASCII letters without regard to case.
-namespace markuptext {
-
-// HTML's white space: space, tab, line feed, form feed, carriage return.
-inline bool isHtmlSpace(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == u' ' || u == u'\t' || u == u'\n' || u == u'\f' || u == u'\r';
-}
+namespace markup {
 
 // ---- searches that screen sixteen places at a time ----
 #if defined(__SSE2__)
@@ -57,11 +52,9 @@ qsizetype screenedSearch(QStringView text, qsizetype from, qsizetype last, [[may
     return -1;
 }
 
-// Where needle (ASCII) occurs at or after from, letter case ignored: the same answer as
-// indexOfIgnoringCase, found faster: places are screened on the needle's first three characters, eight
-// places at a time, before a whole comparison. -1 when it does not occur.
-qsizetype findIgnoringCase(QStringView text, QStringView needle, qsizetype from = 0);
-// The same, letter case counting: the answer of QStringView::indexOf.
+// Where needle occurs at or after from, letter case counting: the answer of QStringView::indexOf, found
+// faster for an ASCII needle: places are screened on its first three characters, sixteen at a time,
+// before a whole comparison. (Letter case ignored, the search is indexOfIgnoringCase of tag_scan.h.)
 qsizetype findExactly(QStringView text, QStringView needle, qsizetype from = 0);
 
 // The first "<" at or after from that is followed by one of letters (lower-case ASCII letters) in either
@@ -74,14 +67,13 @@ qsizetype findStartTag(QStringView text, QStringView name, qsizetype from = 0);
 // Where an attribute's value lies.
 struct AttributeValue {
     qsizetype valueStart = -1, valueEnd = -1; // the value's text
-    qsizetype end = -1;                        // just past the attribute (past a closing quote)
+    qsizetype end = -1;                       // just past the attribute (past a closing quote)
 };
 
 // The value that begins at p (just after "="): double-quoted, single-quoted or bare, as a browser reads
 // it. A bare value ends at white space, ">" or "/>". None when it is empty and bare, or its quote never
 // closes. Text is any type with at(i) and indexOf(QChar, from).
-template <typename Text>
-std::optional<AttributeValue> attributeValueAt(const Text &t, qsizetype p, qsizetype size)
+template <typename Text> std::optional<AttributeValue> attributeValueAt(const Text &t, qsizetype p, qsizetype size)
 {
     if (p >= size)
         return std::nullopt;
@@ -104,8 +96,9 @@ std::optional<AttributeValue> attributeValueAt(const Text &t, qsizetype p, qsize
     return AttributeValue{p, e, e};
 }
 
-// The first attribute of that name in a tag's text (a whole name: white space before it, "=" directly
-// after it) that has a value.
+// The first attribute of that name in a tag's text, or in a run of its attributes (a whole name: white
+// space before it, "=" directly after it) that has a value, read by readAttribute; a bare value ends
+// before "/>" too.
 std::optional<AttributeValue> attributeIn(QStringView tag, QStringView name);
 
 // text with every occurrence of endTag (such as "</style", letter case ignored) written with its slash
@@ -154,4 +147,4 @@ inline QString lineEndOf(QStringView text)
     return lf >= cr ? QStringLiteral("\n") : QStringLiteral("\r");
 }
 
-} // namespace markuptext
+} // namespace markup

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace markup {
+
 // Where a text's page landmarks are, as a browser's parser (scripting off) sees them. The tokens come from
 // HtmlTokenizer: comments (ended by "-->" or "--!>"), the content of script, style and other raw-text
 // elements, and attribute values are never taken for tags. The head ends where the parser ends it: at
@@ -15,7 +17,7 @@ struct PageTags {
     qsizetype htmlStartEnd = -1; // one past its ">"
     qsizetype headStart = -1;    // the head start tag that opened the head
     qsizetype headStartEnd = -1;
-    qsizetype headEndTag = -1;   // the "</head>" that closed it while it was open
+    qsizetype headEndTag = -1; // the "</head>" that closed it while it was open
     qsizetype headEndTagEnd = -1;
     qsizetype bodyStart = -1;    // the body start tag that started the body: its "<" (-1: the body is implied)
     qsizetype bodyEnd = -1;      // its ">"
@@ -36,3 +38,5 @@ struct HtmlToken;
 // Whether token k, after the body, is white space the editable page leaves out: white space only, next
 // to a body or html end tag (the parser would add it to the end of the body).
 bool isLooseSpaceAfterBody(QStringView text, const std::vector<HtmlToken> &tokens, std::size_t k);
+
+} // namespace markup

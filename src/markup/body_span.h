@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace markup {
+
 // Where a document's body content lies, found by reading the markup as a browser's parser does (see
 // scanPageTags): a "<body" inside a comment, a script or style, a title or textarea, or an attribute value
 // is not the body start tag, and a page that leaves out its html, head and body tags still keeps its head.
@@ -18,3 +20,5 @@ struct BodySpan {
 };
 
 BodySpan findBodySpan(const QString &html);
+
+} // namespace markup

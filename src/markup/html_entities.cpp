@@ -1,11 +1,13 @@
 // The named character references of HTML, sorted by name; a name that ends without ";" is one the
 // tokenizer also accepts without it. Generated from the standard's table of named references.
 
-#include "visual/html_entities.h"
+#include "markup/html_entities.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+
+namespace markup {
 
 namespace {
 
@@ -2261,3 +2263,5 @@ std::size_t htmlEntityCount()
 {
     return std::size(kEntities);
 }
+
+} // namespace markup

@@ -1,6 +1,8 @@
-#include "visual/page_tags.h"
+#include "markup/page_tags.h"
 
-#include "visual/html_tokens.h"
+#include "markup/html_tokens.h"
+
+namespace markup {
 
 namespace {
 
@@ -15,7 +17,8 @@ bool anyOf(QStringView text, const HtmlToken &t, std::initializer_list<const cha
 bool hasAttribute(QStringView text, const HtmlToken &t, const char *lowerName)
 {
     for (const HtmlAttribute &a : tagAttributes(text, t)) {
-        if (text.sliced(a.nameStart, a.nameEnd - a.nameStart).compare(QLatin1String(lowerName), Qt::CaseInsensitive) == 0)
+        if (text.sliced(a.nameStart, a.nameEnd - a.nameStart).compare(QLatin1String(lowerName), Qt::CaseInsensitive)
+            == 0)
             return true;
     }
     return false;
@@ -156,7 +159,9 @@ PageTags scanPageTags(const QString &textString, bool untilBody)
                     break; // the content of a title, style or script of the head
                 if (start && tagNameIs(text, t, "html"))
                     break;
-                if (start && anyOf(text, t, {"base", "basefont", "bgsound", "link", "meta", "title", "noframes", "style", "script"})) {
+                if (start
+                    && anyOf(text, t,
+                             {"base", "basefont", "bgsound", "link", "meta", "title", "noframes", "style", "script"})) {
                     tags.anyHeadContent = true;
                     break;
                 }
@@ -188,7 +193,9 @@ PageTags scanPageTags(const QString &textString, bool untilBody)
                     break;
                 if (text_ && t.textKind != HtmlToken::TextKind::Data)
                     break;
-                if (start && anyOf(text, t, {"html", "basefont", "bgsound", "link", "meta", "noframes", "style", "head", "noscript"}))
+                if (start
+                    && anyOf(text, t,
+                             {"html", "basefont", "bgsound", "link", "meta", "noframes", "style", "head", "noscript"}))
                     break;
                 if (end && tagNameIs(text, t, "noscript")) {
                     mode = Mode::InHead;
@@ -216,7 +223,9 @@ PageTags scanPageTags(const QString &textString, bool untilBody)
                     tags.contentStart = t.end;
                     break;
                 }
-                if (start && anyOf(text, t, {"base", "basefont", "bgsound", "link", "meta", "noframes", "script", "style", "title"})) {
+                if (start
+                    && anyOf(text, t,
+                             {"base", "basefont", "bgsound", "link", "meta", "noframes", "script", "style", "title"})) {
                     tags.anyHeadContent = true;
                     break;
                 }
@@ -228,8 +237,7 @@ PageTags scanPageTags(const QString &textString, bool untilBody)
                     break;
                 startBody(); // the body is implied here
                 break;
-            case Mode::InBody:
-                break;
+            case Mode::InBody: break;
             }
         }
     }
@@ -250,3 +258,5 @@ bool isLooseSpaceAfterBody(QStringView text, const std::vector<HtmlToken> &token
     };
     return (k > 0 && landmark(k - 1)) || (k + 1 < tokens.size() && landmark(k + 1));
 }
+
+} // namespace markup

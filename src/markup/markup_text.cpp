@@ -1,6 +1,6 @@
-#include "html/markup_text.h"
+#include "markup/markup_text.h"
 
-#include "source/commands/tag_scan.h"
+#include "markup/tag_scan.h"
 
 #include <QString>
 
@@ -10,15 +10,7 @@
 #include <sys/mman.h>
 #endif
 
-namespace markuptext {
-
-namespace {
-struct ViewText {
-    QStringView s;
-    QChar at(qsizetype i) const { return s[i]; }
-    qsizetype indexOf(QChar c, qsizetype from) const { return s.indexOf(c, from); }
-};
-} // namespace
+namespace markup {
 
 namespace {
 bool isAscii(QStringView s)
@@ -30,9 +22,7 @@ bool isAscii(QStringView s)
 }
 
 // A place passes the screen when each of its first characters (three at most), OR 0x20, equals the
-// needle's (ASCII letters in either case, and a superset of the rest), or, ignoring case, lies beyond
-// ASCII (such a character may fold to an ASCII letter); the whole comparison decides.
-template <bool IgnoringCase>
+// needle's OR 0x20 (a superset of the exact matches); the whole comparison decides.
 qsizetype screenedFind(QStringView text, QStringView needle, qsizetype from)
 {
     const qsizetype n = needle.size();
@@ -43,8 +33,6 @@ qsizetype screenedFind(QStringView text, QStringView needle, qsizetype from)
             const __m128i b = bytesAt(data, i + j);
             const __m128i wanted = _mm_set1_epi8(char(needle[j].unicode() | 0x20));
             unsigned pass = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(b, _mm_set1_epi8(0x20)), wanted)));
-            if (IgnoringCase)
-                pass |= unsigned(_mm_movemask_epi8(b)); // beyond ASCII
             mask &= pass;
         }
         return mask;
@@ -52,25 +40,16 @@ qsizetype screenedFind(QStringView text, QStringView needle, qsizetype from)
         return 0xFFFFu;
 #endif
     };
-    const auto at = [&](qsizetype i) {
-        return IgnoringCase ? equalsIgnoringCase(text.sliced(i, n), needle) : text.sliced(i, n) == needle;
-    };
+    const auto at = [&](qsizetype i) { return text.sliced(i, n) == needle; };
     return screenedSearch(text, from, text.size() - n, screen, at);
 }
 } // namespace
-
-qsizetype findIgnoringCase(QStringView text, QStringView needle, qsizetype from)
-{
-    if (needle.size() < 2 || !isAscii(needle))
-        return indexOfIgnoringCase(text, needle, from);
-    return screenedFind<true>(text, needle, from);
-}
 
 qsizetype findExactly(QStringView text, QStringView needle, qsizetype from)
 {
     if (needle.size() < 2 || !isAscii(needle))
         return text.indexOf(needle, std::max<qsizetype>(from, 0));
-    return screenedFind<false>(text, needle, from);
+    return screenedFind(text, needle, from);
 }
 
 qsizetype findTagOf(QStringView text, QStringView letters, bool endTagsToo, qsizetype from)
@@ -82,7 +61,7 @@ qsizetype findTagOf(QStringView text, QStringView letters, bool endTagsToo, qsiz
     };
     const auto at = [&](qsizetype i) {
         return text[i] == u'<' && i + 1 < n
-               && (isLetter(i + 1) || (endTagsToo && text[i + 1] == u'/' && i + 2 < n && isLetter(i + 2)));
+            && (isLetter(i + 1) || (endTagsToo && text[i + 1] == u'/' && i + 2 < n && isLetter(i + 2)));
     };
     [[maybe_unused]] const auto screen = [&](const char16_t *data, qsizetype i) {
 #if defined(__SSE2__)
@@ -99,7 +78,8 @@ qsizetype findTagOf(QStringView text, QStringView letters, bool endTagsToo, qsiz
         const __m128i b1 = bytesAt(data, i + 1);
         __m128i next = oneOfLetters(b1);
         if (endTagsToo)
-            next = _mm_or_si128(next, _mm_and_si128(_mm_cmpeq_epi8(b1, _mm_set1_epi8('/')), oneOfLetters(bytesAt(data, i + 2))));
+            next = _mm_or_si128(
+                next, _mm_and_si128(_mm_cmpeq_epi8(b1, _mm_set1_epi8('/')), oneOfLetters(bytesAt(data, i + 2))));
         return unsigned(_mm_movemask_epi8(_mm_and_si128(lt, next)));
 #else
         return 0xFFFFu;
@@ -111,7 +91,7 @@ qsizetype findTagOf(QStringView text, QStringView letters, bool endTagsToo, qsiz
 qsizetype findStartTag(QStringView text, QStringView name, qsizetype from)
 {
     const QString open = QLatin1Char('<') + name.toString();
-    for (qsizetype p = findIgnoringCase(text, open, from); p >= 0; p = findIgnoringCase(text, open, p + 1))
+    for (qsizetype p = indexOfIgnoringCase(text, open, from); p >= 0; p = indexOfIgnoringCase(text, open, p + 1))
         if (startTagAt(text, p, name))
             return p;
     return -1;
@@ -119,12 +99,21 @@ qsizetype findStartTag(QStringView text, QStringView name, qsizetype from)
 
 std::optional<AttributeValue> attributeIn(QStringView tag, QStringView name)
 {
-    const QString nameEq = name.toString() + QLatin1Char('=');
-    for (qsizetype p = indexOfIgnoringCase(tag, nameEq); p >= 0; p = indexOfIgnoringCase(tag, nameEq, p + 1)) {
-        if (p == 0 || !isHtmlSpace(tag[p - 1]))
+    qsizetype p = 0;
+    HtmlAttribute a;
+    while (readAttribute(tag, p, tag.size(), a)) {
+        if (!a.hasValue || a.unclosed || a.nameStart == 0 || !isHtmlSpace(tag[a.nameStart - 1])
+            || a.nameEnd >= tag.size() || tag[a.nameEnd] != u'=' || a.nameEnd - a.nameStart != name.size()
+            || !equalsIgnoringCase(tag.sliced(a.nameStart, name.size()), name))
             continue;
-        if (auto v = attributeValueAt(ViewText{tag}, p + nameEq.size(), tag.size()))
-            return v;
+        if (a.end > a.valueEnd) // quoted
+            return AttributeValue{a.valueStart, a.valueEnd, a.end};
+        // A bare value ends before "/>" too.
+        qsizetype valueEnd = a.valueEnd;
+        if (valueEnd > a.valueStart && tag[valueEnd - 1] == u'/' && valueEnd < tag.size() && tag[valueEnd] == u'>')
+            --valueEnd;
+        if (valueEnd > a.valueStart)
+            return AttributeValue{a.valueStart, valueEnd, valueEnd};
     }
     return std::nullopt;
 }
@@ -229,4 +218,4 @@ BufferRun::~BufferRun()
     }
 }
 
-} // namespace markuptext
+} // namespace markup

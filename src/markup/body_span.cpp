@@ -1,6 +1,8 @@
-#include "visual/body_span.h"
+#include "markup/body_span.h"
 
-#include "visual/page_tags.h"
+#include "markup/page_tags.h"
+
+namespace markup {
 
 BodySpan findBodySpan(const QString &s)
 {
@@ -14,3 +16,5 @@ BodySpan findBodySpan(const QString &s)
     span.contentEnd = tags.afterBody >= 0 ? tags.afterBody : s.size();
     return span;
 }
+
+} // namespace markup

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "markup/html_tokens.h"
+
 #include <QList>
 #include <QString>
 #include <QStringView>
 #include <optional>
+
+namespace markup {
 
 // Reading the attributes of a start tag in source text, as the browser splits them: a name runs to white
 // space, "/", ">" or "="; a value is double-quoted, single-quoted or unquoted (up to white space or ">").
@@ -52,3 +56,5 @@ struct TagTextEdit {
 // apart: where something other than white space or the tag's ">" follows it directly (another attribute, or
 // the "/" of "/>"), one space takes its place.
 TagTextEdit attributeRemoval(QStringView tag, const TagAttribute &a);
+
+} // namespace markup

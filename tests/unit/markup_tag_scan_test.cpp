@@ -1,10 +1,17 @@
-#include "source/commands/tag_scan.h"
+#include "markup/tag_scan.h"
 
 #include "support/test_support.h"
 
 #include <QList>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
+
+using markup::enclosingElement;
+using markup::firstElementWithin;
+using markup::indexOfIgnoringCase;
+using markup::lastIndexOfIgnoringCase;
+using markup::matchingEndTag;
+using markup::tagEnd;
 
 namespace {
 

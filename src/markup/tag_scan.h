@@ -5,6 +5,8 @@
 #include <QStringView>
 #include <optional>
 
+namespace markup {
+
 // Finding elements around a selection in source text. Markup is read as a browser reads it: comments,
 // declarations and processing instructions hold no tags, the content of script, style, textarea and title
 // is text, and a ">" or "<" inside a quoted attribute value belongs to the value. A start tag is "<" and
@@ -25,14 +27,17 @@ bool startTagAt(QStringView text, qsizetype i, QStringView name);
 // The markup s begins at i (ASCII letter case ignored).
 bool textAt(QStringView text, qsizetype i, QStringView s);
 // The closing text closeTag begins at i.
-inline bool endTagAt(QStringView text, qsizetype i, QStringView closeTag) { return textAt(text, i, closeTag); }
+inline bool endTagAt(QStringView text, qsizetype i, QStringView closeTag)
+{
+    return textAt(text, i, closeTag);
+}
 // The element name of an opening tag such as "<blockquote>" or "<div class=x>"; empty when it has none.
 QStringView tagNameOf(QStringView openingTag);
 
 // One tag as a browser reads it.
 struct MarkupTag {
-    qsizetype open = -1; // its "<"
-    qsizetype end = -1;  // just after its ">"; the end of the text for a tag that is never closed
+    qsizetype open = -1;  // its "<"
+    qsizetype end = -1;   // just after its ">"; the end of the text for a tag that is never closed
     bool closing = false; // an end tag
     QStringView name;     // as written
 
@@ -91,8 +96,8 @@ private:
 };
 
 // The innermost element of that name enclosing the selection.
-std::optional<ElementMatch> enclosingElement(QStringView text, QStringView name, QStringView closeTag,
-                                             qsizetype start, qsizetype end);
+std::optional<ElementMatch> enclosingElement(QStringView text, QStringView name, QStringView closeTag, qsizetype start,
+                                             qsizetype end);
 
 // Whether the element's content is the selection [start, end), white space aside: only white space lies
 // between its start tag and start and between end and its end tag.
@@ -121,3 +126,5 @@ bool isWrappedPair(QStringView selected, QStringView opening, QStringView closin
 // matched as a whole property name (so "color" is not "background-color"), with optional white space
 // before the colon. The value runs to the next ";", quote or ">" and is trimmed.
 std::optional<QStringView> cssDeclarationValue(QStringView text, QStringView property);
+
+} // namespace markup

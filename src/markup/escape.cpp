@@ -1,4 +1,6 @@
-#include "dialogs/common/markup_escape.h"
+#include "markup/escape.h"
+
+namespace markup {
 
 namespace {
 
@@ -79,3 +81,5 @@ QString escapeTextContent(QStringView text)
     }
     return out;
 }
+
+} // namespace markup

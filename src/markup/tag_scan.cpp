@@ -1,10 +1,12 @@
-#include "source/commands/tag_scan.h"
+#include "markup/tag_scan.h"
 
 #include <algorithm>
 #include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+namespace markup {
 
 namespace {
 
@@ -91,8 +93,8 @@ qsizetype indexOfLetterFirst(QStringView text, QStringView needle, qsizetype fro
     while (from + 8 <= text.size() && from <= last) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + from));
         const __m128i same = _mm_cmpeq_epi16(_mm_or_si128(v, fold), letter);
-        const __m128i beyondAscii = _mm_andnot_si128(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero),
-                                                     _mm_cmpeq_epi16(zero, zero));
+        const __m128i beyondAscii =
+            _mm_andnot_si128(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero), _mm_cmpeq_epi16(zero, zero));
         int mask = _mm_movemask_epi8(_mm_or_si128(same, beyondAscii));
         while (mask != 0) {
             const qsizetype i = from + __builtin_ctz(unsigned(mask)) / 2;
@@ -139,8 +141,10 @@ qsizetype indexOfIgnoringCase(QStringView text, QStringView needle, qsizetype fr
             const __m128i zero = _mm_setzero_si128();
             const __m128i ascii1 = _mm_cmpeq_epi16(_mm_and_si128(v1, high), zero);
             const __m128i ascii2 = _mm_cmpeq_epi16(_mm_and_si128(v2, high), zero);
-            const __m128i match1 = _mm_or_si128(_mm_cmpeq_epi16(v1, second), _mm_andnot_si128(ascii1, _mm_cmpeq_epi16(zero, zero)));
-            const __m128i match2 = _mm_or_si128(_mm_cmpeq_epi16(v2, third), _mm_andnot_si128(ascii2, _mm_cmpeq_epi16(zero, zero)));
+            const __m128i match1 =
+                _mm_or_si128(_mm_cmpeq_epi16(v1, second), _mm_andnot_si128(ascii1, _mm_cmpeq_epi16(zero, zero)));
+            const __m128i match2 =
+                _mm_or_si128(_mm_cmpeq_epi16(v2, third), _mm_andnot_si128(ascii2, _mm_cmpeq_epi16(zero, zero)));
             int mask = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(v0, first), _mm_and_si128(match1, match2)));
             while (mask != 0) {
                 const qsizetype i = from + __builtin_ctz(unsigned(mask)) / 2;
@@ -225,7 +229,8 @@ bool isHtmlSpace(QChar c)
 // Elements whose content is text to a browser, up to their own end tag.
 bool isRawTextElement(QStringView name)
 {
-    for (QStringView raw : {QStringView(u"script"), QStringView(u"style"), QStringView(u"textarea"), QStringView(u"title")})
+    for (QStringView raw :
+         {QStringView(u"script"), QStringView(u"style"), QStringView(u"textarea"), QStringView(u"title")})
         if (asciiEqualsIgnoringCase(name, raw))
             return true;
     return false;
@@ -299,7 +304,8 @@ qsizetype endOfRawText(QStringView text, qsizetype from, QStringView name)
 
 } // namespace
 
-TagReader::TagReader(QStringView text, qsizetype from) : m_text(text), m_pos(std::clamp<qsizetype>(from, 0, text.size()))
+TagReader::TagReader(QStringView text, qsizetype from)
+    : m_text(text), m_pos(std::clamp<qsizetype>(from, 0, text.size()))
 {
 }
 
@@ -439,8 +445,8 @@ std::optional<ElementMatch> EnclosingElements::next()
     return std::nullopt;
 }
 
-std::optional<ElementMatch> enclosingElement(QStringView text, QStringView name, QStringView closeTag,
-                                             qsizetype start, qsizetype end)
+std::optional<ElementMatch> enclosingElement(QStringView text, QStringView name, QStringView closeTag, qsizetype start,
+                                             qsizetype end)
 {
     return EnclosingElements(text, name, closeTag, start, end).next();
 }
@@ -578,3 +584,5 @@ std::optional<QStringView> cssDeclarationValue(QStringView text, QStringView pro
         return text.mid(valueStart, valueEnd - valueStart).trimmed();
     }
 }
+
+} // namespace markup
