@@ -5,7 +5,8 @@
 // - leaving after one small edit typed into the page (a few keys in a paragraph in the middle; target: at
 //   most 100 ms at 10 MB, 300 ms at 50 MB), with the write-back's own text work (processor time of this
 //   thread: the program's own work, whatever else the machine runs).
-// Each edited leave is checked: the source changed by exactly the typed text, and one Undo restores it.
+// Each edited leave is checked: the source changed by exactly the typed text, and one Undo restores it. The
+// window title's own check of the document against its file, part of every tab switch, is timed apart.
 //
 //   QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 build/bench/view_switch_bench [rounds] [sizes in MB...]
 //
@@ -15,6 +16,7 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/win_main.h"
+#include "app/window_title.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
@@ -151,7 +153,7 @@ bool typeInPage(winMain &w, const QString &text)
 
 struct Row {
     double sizeMb = 0;
-    std::vector<double> atOnce, idle, edited, ownCpu;
+    std::vector<double> atOnce, idle, edited, ownCpu, title;
     bool exact = true, undone = true;
 };
 
@@ -193,6 +195,11 @@ Row measure(qsizetype megabytes, int rounds, QTemporaryDir &dir)
         const double cpu = cpuMs();
         row.edited.push_back(leaveForEdit(*w));
         row.ownCpu.push_back(cpuMs() - cpu);
+        // Part of every tab switch, whatever the page: the window title's check of the file on disk.
+        QElapsedTimer title;
+        title.start();
+        UpdateWindowTitle(*w);
+        row.title.push_back(ms(title));
         const QString now = editor->documentText();
         const qsizetype at = now.indexOf(typed);
         row.exact = row.exact && at >= 0 && now.size() == original.size() + typed.size()
@@ -273,8 +280,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     std::printf("rounds: %d; times in ms, medians (min-max), from the click on the Edit tab until it painted\n",
                 rounds);
-    std::printf("%8s | %-22s | %-22s | %-22s | %-14s | %s\n", "page MB", "unedited, at once", "unedited, idle",
-                "one edit", "own cpu", "edit exact, undo");
+    std::printf("%8s | %-22s | %-22s | %-22s | %-22s | %-22s | %s\n", "page MB", "unedited, at once", "unedited, idle",
+                "one edit", "one edit: cpu", "of each: window title", "edit exact, undo");
     bool ok = true;
     for (const qsizetype mb : sizes) {
         const Row row = measure(mb, rounds, dir);
@@ -286,8 +293,8 @@ int main(int argc, char **argv)
                           *std::max_element(v.begin(), v.end()));
             return std::string(buffer);
         };
-        std::printf("%8.1f | %-22s | %-22s | %-22s | %-14s | %s, %s\n", row.sizeMb, cell(row.atOnce).c_str(),
-                    cell(row.idle).c_str(), cell(row.edited).c_str(), cell(row.ownCpu).c_str(),
+        std::printf("%8.1f | %-22s | %-22s | %-22s | %-22s | %-22s | %s, %s\n", row.sizeMb, cell(row.atOnce).c_str(),
+                    cell(row.idle).c_str(), cell(row.edited).c_str(), cell(row.ownCpu).c_str(), cell(row.title).c_str(),
                     row.exact ? "yes" : "NO", row.undone ? "yes" : "NO");
         std::fflush(stdout);
         ok = ok && row.exact && row.undone;

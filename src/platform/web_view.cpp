@@ -414,12 +414,14 @@ const char kRecordedPartScript[] = R"JS((function () {
   return t.recorded.substring(FROM, FROM + LENGTH);
 })())JS";
 
-// The program took over the last answer: its notes are done with, and the page keeps no copy of its body.
+// The program took over the last answer: its notes are done with. The page's record, kept for a reading
+// after a reload of the program's copy, takes the same replacement (REPLACEMENT: null, or [from, to, text]).
 const char kAcceptBodyScript[] = R"JS((function () {
   var t = window.__zovezurBody;
   if (!t) return;
   t.answered = null;
-  t.recorded = null;
+  var r = REPLACEMENT;
+  if (r && t.recorded !== null) t.recorded = t.recorded.slice(0, r[0]) + r[2] + t.recorded.slice(r[1]);
 })())JS";
 
 int &evaluationDepth()
@@ -1122,7 +1124,8 @@ BodyChanges WebView::bodyChanges(int answerMs)
     changes.hasBody = true;
     if (prefix == was.size() && prefix == text.size()) {
         // Noted changes that came to nothing: the page's notes are done with.
-        m_page->runJavaScript(QString::fromUtf8(kAcceptBodyScript), programWorld());
+        m_page->runJavaScript(QString::fromUtf8(kAcceptBodyScript).replace(QLatin1String("REPLACEMENT"), QLatin1String("null")),
+                              programWorld());
         return changes;
     }
     changes.changed = true;
@@ -1140,8 +1143,12 @@ void WebView::acceptBodyChanges()
         return;
     m_recorded.replace(m_pendingBody.from, m_pendingBody.to - m_pendingBody.from, m_pendingBody.text);
     m_recordedLength = m_recorded.size();
+    const QJsonArray replacement{double(m_pendingBody.from), double(m_pendingBody.to), m_pendingBody.text};
     m_pendingBody = PendingBody();
-    m_page->runJavaScript(QString::fromUtf8(kAcceptBodyScript), programWorld());
+    m_page->runJavaScript(QString::fromUtf8(kAcceptBodyScript)
+                              .replace(QLatin1String("REPLACEMENT"),
+                                       QString::fromUtf8(QJsonDocument(replacement).toJson(QJsonDocument::Compact))),
+                          programWorld());
 }
 
 std::optional<QString> WebView::evaluateScript(const QString &js, int answerMs)
