@@ -1,26 +1,33 @@
-// The visual view on a 10 MB document, side by side in one run:
-// - entering the visual view and leaving it unedited, against a bare, visible QWebEngineView loading the
-//   same file (target: at most 1.3 times that load);
-// - leaving it unedited alone (target: at most 50 ms of the program's own work);
-// - leaving it after one edit: the write-back against the whole-body copy it replaced (read the body,
-//   splice it in, write it to the editor), and the write-back's own text work (target: at most 50 ms and
-//   at most 1.2 times the whole-body copy).
+// Leaving the WYSIWYG tab, on the user's path: the shown window, a click on a tab, the page loaded, and the
+// time from the click on the Edit tab until the Edit tab has painted. For pages of 1, 10 and 50 MB (the book
+// page of the corpus repeated):
+// - leaving unedited at once after the load, and once the page is idle (target: at most 50 ms);
+// - leaving after one small edit typed into the page (a few keys in a paragraph in the middle; target: at
+//   most 100 ms at 10 MB, 300 ms at 50 MB), with the write-back's own text work (processor time of this
+//   thread: the program's own work, whatever else the machine runs).
+// Each edited leave is checked: the source changed by exactly the typed text, and one Undo restores it. The
+// window title's own check of the document against its file, part of every tab switch, is timed apart.
 //
-//   QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 build/bench/view_switch_bench [rounds]
+//   QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 build/bench/view_switch_bench [rounds] [sizes in MB...]
+//
+// With "enter" as its first argument it times entering the visual view instead, at 10 MB: against a bare,
+// visible QWebEngineView loading the same file (target: at most 1.3 times that load).
 
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/win_main.h"
+#include "app/window_title.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
-#include "visual/body_write_back.h"
 #include "visual/sync.h"
 
-#include <QDir>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEngineView>
@@ -31,14 +38,14 @@
 
 namespace {
 
-QByteArray tenMegabytes()
+QByteArray bookPages(qsizetype megabytes)
 {
     QFile file(QStringLiteral(ZOVEZUR_CORPUS_DIR "/rust-book-print.html"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray piece = file.readAll();
     QByteArray text;
-    while (!piece.isEmpty() && text.size() < 10 * 1024 * 1024)
+    while (!piece.isEmpty() && text.size() < megabytes * 1024 * 1024)
         text += piece;
     return text;
 }
@@ -54,12 +61,155 @@ double ms(const QElapsedTimer &t)
     return t.nsecsElapsed() / 1e6;
 }
 
-// Processor time of this thread: the program's own work, whatever else the machine is running.
+// Processor time of this thread.
 double cpuMs()
 {
     timespec ts;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+void wait(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Notes the paints of a widget.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget *widget) { widget->installEventFilter(this); }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+// Clicks tab index of the window's tab bar, as the mouse does.
+void clickTab(winMain &w, int index)
+{
+    TabBar *tabs = w.tabPane();
+    const QPoint at = tabs->tabRect(index).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, tabs->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(tabs, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, tabs->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(tabs, &release);
+}
+
+// Clicks the Edit tab and waits until the editor has painted: the time the user waits.
+double leaveForEdit(winMain &w)
+{
+    PaintWatch watch(w.ScintillaControlMBS1()->viewport());
+    QElapsedTimer t;
+    t.start();
+    clickTab(w, 0);
+    while (!watch.painted && t.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return ms(t);
+}
+
+bool enterVisual(winMain &w)
+{
+    clickTab(w, 1);
+    return w.HTMLViewerWYSIWYG()->waitForLoad();
+}
+
+// Types text into the page at the start of a paragraph in its middle, key by key, and waits until the page
+// holds it.
+bool typeInPage(winMain &w, const QString &text)
+{
+    WebView *view = w.HTMLViewerWYSIWYG();
+    view->setFocus();
+    const ScriptReply placed = view->evaluate(QStringLiteral(
+        "var all = document.querySelectorAll('p'); var p = all[Math.floor(all.length / 2)];"
+        "var walker = document.createTreeWalker(p, NodeFilter.SHOW_TEXT); var node = walker.nextNode();"
+        "document.body.focus(); window.getSelection().collapse(node, 0); window.__benchParagraph = p; return 1;"));
+    if (!placed.answered())
+        return false;
+    QWidget *target = view->focusProxy() ? view->focusProxy() : view;
+    for (const QChar c : text) {
+        const int key = c.toUpper().unicode();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &release);
+    }
+    const QString check = QStringLiteral("return window.__benchParagraph.textContent.indexOf('%1') >= 0;").arg(text);
+    for (int i = 0; i < 600; ++i) {
+        if (view->evaluate(check).text == QLatin1String("true"))
+            return true;
+        wait(50);
+    }
+    return false;
+}
+
+struct Row {
+    double sizeMb = 0;
+    std::vector<double> atOnce, idle, edited, ownCpu, title;
+    bool exact = true, undone = true;
+};
+
+Row measure(qsizetype megabytes, int rounds, QTemporaryDir &dir)
+{
+    Row row;
+    const QByteArray bytes = bookPages(megabytes);
+    row.sizeMb = bytes.size() / 1048576.0;
+    const QString path = dir.filePath(QStringLiteral("page-%1.html").arg(megabytes));
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        return row;
+    out.close();
+    ReadCommandLine::setProcessArguments({QStringLiteral("bench"), path});
+    winMain *w = winMain::instance();
+    w->show();
+    w->activateWindow();
+    SourceEditor *editor = w->ScintillaControlMBS1();
+    const QString original = editor->documentText();
+    // The window settles, and the engine starts, before anything is timed.
+    wait(500);
+
+    for (int r = 0; r < rounds; ++r) {
+        enterVisual(*w);
+        row.atOnce.push_back(leaveForEdit(*w));
+
+        enterVisual(*w);
+        wait(megabytes * 200 + 1000); // the page idle, as when the user looks at it
+        row.idle.push_back(leaveForEdit(*w));
+
+        enterVisual(*w);
+        wait(megabytes * 200 + 1000);
+        const QString typed = QStringLiteral("xqzw");
+        if (!typeInPage(*w, typed)) {
+            std::fprintf(stderr, "the typed text did not reach the page\n");
+            row.exact = false;
+            break;
+        }
+        const double cpu = cpuMs();
+        row.edited.push_back(leaveForEdit(*w));
+        row.ownCpu.push_back(cpuMs() - cpu);
+        // Part of every tab switch, whatever the page: the window title's check of the file on disk.
+        QElapsedTimer title;
+        title.start();
+        UpdateWindowTitle(*w);
+        row.title.push_back(ms(title));
+        const QString now = editor->documentText();
+        const qsizetype at = now.indexOf(typed);
+        row.exact = row.exact && at >= 0 && now.size() == original.size() + typed.size()
+            && QStringView(now).left(at) == QStringView(original).left(at)
+            && QStringView(now).sliced(at + typed.size()) == QStringView(original).sliced(at);
+        editor->undo();
+        row.undone = row.undone && editor->documentText() == original;
+    }
+    delete w;
+    return row;
 }
 
 // Loads the file into a bare engine view and waits for the load to finish.
@@ -72,6 +222,41 @@ void bareLoad(QWebEngineView &view, const QString &path)
     QObject::disconnect(c);
 }
 
+int enterRows(int rounds)
+{
+    const QByteArray bytes = bookPages(10);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.html"));
+    QFile out(path);
+    if (bytes.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        return 1;
+    out.close();
+    ReadCommandLine::setProcessArguments({QStringLiteral("bench"), path});
+    winMain *w = winMain::instance();
+    w->show();
+    QWebEngineView bare;
+    bare.resize(w->size());
+    bare.show();
+    std::vector<double> bareMs, enterMs;
+    for (int r = 0; r < rounds; ++r) {
+        QElapsedTimer t;
+        t.start();
+        bareLoad(bare, path);
+        bareMs.push_back(ms(t));
+        t.restart();
+        enterVisual(*w);
+        enterMs.push_back(ms(t));
+        clickTab(*w, 0);
+    }
+    const double a = median(bareMs), b = median(enterMs);
+    std::printf("document: %.1f MB, rounds: %d\n", bytes.size() / 1048576.0, rounds);
+    std::printf("bare QWebEngineView load of the file:  %8.1f ms\n", a);
+    std::printf("entering the WYSIWYG tab:              %8.1f ms (ratio %.2f, target at most 1.3)\n", b,
+                a > 0 ? b / a : 0);
+    delete w;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -79,114 +264,40 @@ int main(int argc, char **argv)
     Startup::prepareEnvironment();
     App app(argc, argv);
     Startup::earlyStartup(app);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
-
-    const QByteArray bytes = tenMegabytes();
-    if (bytes.isEmpty()) {
+    if (bookPages(1).isEmpty()) {
         std::fprintf(stderr, "corpus file missing\n");
         return 1;
     }
+    if (argc > 1 && QByteArray(argv[1]) == "enter")
+        return enterRows(argc > 2 ? std::max(1, atoi(argv[2])) : 3);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    std::vector<qsizetype> sizes;
+    for (int i = 2; i < argc; ++i)
+        sizes.push_back(std::max(1, atoi(argv[i])));
+    if (sizes.empty())
+        sizes = {1, 10, 50};
+
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("big.html"));
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-        return 1;
-    out.close();
-
-    ReadCommandLine::setProcessArguments({QStringLiteral("bench"), path});
-    winMain *w = winMain::instance();
-    w->show();
-    WebView *visual = w->HTMLViewerWYSIWYG();
-    SourceEditor *editor = w->ScintillaControlMBS1();
-    const QString before = editor->documentText();
-
-    QWebEngineView bare;
-    bare.resize(w->size());
-    bare.show();
-    std::vector<double> bareMs, switchMs, leaveMs;
-    for (int r = 0; r < rounds; ++r) {
-        QElapsedTimer t;
-        t.start();
-        bareLoad(bare, path);
-        bareMs.push_back(ms(t));
-
-        t.restart();
-        w->tabPane()->setSelectedIndex(1);
-        visual->waitForLoad(120000);
-        QElapsedTimer leave;
-        leave.start();
-        w->tabPane()->setSelectedIndex(0);
-        leaveMs.push_back(ms(leave));
-        switchMs.push_back(ms(t));
+    std::printf("rounds: %d; times in ms, medians (min-max), from the click on the Edit tab until it painted\n",
+                rounds);
+    std::printf("%8s | %-22s | %-22s | %-22s | %-22s | %-22s | %s\n", "page MB", "unedited, at once", "unedited, idle",
+                "one edit", "one edit: cpu", "of each: window title", "edit exact, undo");
+    bool ok = true;
+    for (const qsizetype mb : sizes) {
+        const Row row = measure(mb, rounds, dir);
+        const auto cell = [](const std::vector<double> &v) {
+            char buffer[64];
+            if (v.empty())
+                return std::string("-");
+            std::snprintf(buffer, sizeof buffer, "%7.1f (%.1f-%.1f)", median(v), *std::min_element(v.begin(), v.end()),
+                          *std::max_element(v.begin(), v.end()));
+            return std::string(buffer);
+        };
+        std::printf("%8.1f | %-22s | %-22s | %-22s | %-22s | %-22s | %s, %s\n", row.sizeMb, cell(row.atOnce).c_str(),
+                    cell(row.idle).c_str(), cell(row.edited).c_str(), cell(row.ownCpu).c_str(), cell(row.title).c_str(),
+                    row.exact ? "yes" : "NO", row.undone ? "yes" : "NO");
+        std::fflush(stdout);
+        ok = ok && row.exact && row.undone;
     }
-    const bool unchanged = editor->documentText() == before;
-
-    // Unedited: what the copy itself costs when leaving.
-    w->tabPane()->setSelectedIndex(1);
-    visual->waitForLoad(120000);
-    std::vector<double> uneditedCopyMs, uneditedCopyCpu;
-    for (int r = 0; r < rounds; ++r) {
-        QElapsedTimer t;
-        t.start();
-        const double c = cpuMs();
-        SyncFromWYSIWYGToHTML(*w);
-        uneditedCopyCpu.push_back(cpuMs() - c);
-        uneditedCopyMs.push_back(ms(t));
-    }
-
-    // One edit in the middle of the page.
-    visual->evaluate(QStringLiteral("var all = document.querySelectorAll('p'); var p = all[Math.floor(all.length / 2)];"
-                                    "p.insertBefore(document.createTextNode('One edit. '), p.firstChild); return 1;"),
-                     120000);
-    SourceEditor scratch;
-    std::vector<double> wholeMs, writeBackMs, ownMs, ownCpu;
-    int regions = 0;
-    bool placed = false, onlyTheEdit = false;
-    for (int r = 0; r < rounds; ++r) {
-        // The whole-body copy: the body read back, spliced in, written to the editor.
-        scratch.loadDocumentText(before);
-        QElapsedTimer t;
-        t.start();
-        const std::optional<QString> body = visual->evaluateScript(QStringLiteral("return document.body.innerHTML;"), 120000);
-        scratch.replaceDocumentText(spliceBodyContent(scratch.documentText(), body.value_or(QString())));
-        wholeMs.push_back(ms(t));
-
-        // The write-back: the page's record of its body and what changed, placed, written to the editor.
-        scratch.loadDocumentText(before);
-        t.restart();
-        const BodyChanges changes = visual->bodyChanges(120000);
-        const QString text = scratch.documentText();
-        QElapsedTimer own;
-        own.start();
-        const double c = cpuMs();
-        const BodySourceEdit result
-            = writeBackBodyChange(text, changes.recorded, BodyChange{changes.common, changes.tail, changes.middle});
-        ownCpu.push_back(cpuMs() - c);
-        ownMs.push_back(ms(own));
-        scratch.replaceRange(int(result.from), int(result.to), result.text);
-        writeBackMs.push_back(ms(t));
-        regions = result.regions;
-        onlyTheEdit = result.from == result.to && result.text == QLatin1String("One edit. ");
-        placed = result.placed;
-    }
-
-    const double a = median(bareMs), b = median(switchMs);
-    std::printf("document: %.1f MB, rounds: %d\n", bytes.size() / 1048576.0, rounds);
-    std::printf("bare QWebEngineView load of the file:      %8.1f ms\n", a);
-    std::printf("enter WYSIWYG and leave it unedited:       %8.1f ms\n", b);
-    std::printf("  ratio (target at most 1.3):              %8.2f\n", a > 0 ? b / a : 0);
-    std::printf("  of which leaving:                        %8.1f ms\n", median(leaveMs));
-    std::printf("unedited copy on leaving (target <= 50):   %8.1f ms (processor %.1f ms)\n", median(uneditedCopyMs),
-                median(uneditedCopyCpu));
-    std::printf("one edit, whole-body copy:                 %8.1f ms\n", median(wholeMs));
-    std::printf("one edit, write-back:                      %8.1f ms (%d region%s%s)\n", median(writeBackMs), regions,
-                regions == 1 ? "" : "s", placed ? "" : ", copied whole");
-    std::printf("  ratio (target at most 1.2):              %8.2f\n",
-                median(wholeMs) > 0 ? median(writeBackMs) / median(wholeMs) : 0);
-    std::printf("  own text work (target <= 50):            %8.1f ms (processor %.1f ms; first round %.1f ms)\n", median(ownMs),
-                median(ownCpu), ownMs.empty() ? 0.0 : ownMs.front());
-    std::printf("write-back inserted only the edit's text:  %s\n", onlyTheEdit ? "yes" : "NO");
-    std::printf("source unchanged by the unedited trips:    %s\n", unchanged ? "yes" : "NO");
-    delete w;
-    return unchanged ? 0 : 1;
+    return ok ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include "platform/errors.h"
 #include "platform/file_writes.h"
 #include "platform/prompts.h"
+#include "platform/recorded_body.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -23,6 +24,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEngineLoadingInfo>
@@ -35,6 +37,7 @@
 #include <QWebEngineUrlSchemeHandler>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <limits>
 #include <memory>
@@ -284,53 +287,141 @@ void serveProgramPages(QWebEngineProfile *profile)
 }
 
 // The editor role's record of the page body. Runs in the program's world as the document is created: it
-// refuses input until the document is parsed, then records the body and watches it for changes.
+// refuses input until the document is parsed, then records the body and notes, from the engine's mutation
+// records, which nodes changed since (t.nodes: nodes whose text or attributes changed; t.lists: children
+// added or removed). A note that cannot be kept small makes the next answer the whole body (t.wide).
 const char kBodyRecordScript[] = R"JS((function () {
   if (window.__zovezurBody) return;
-  var t = { ready: false, recorded: null, changed: false, changedSinceRead: false, pending: null, observer: null };
+  var t = { ready: false, body: null, recorded: null, elements: 0, nodes: new Set(), lists: [], wide: false,
+            answered: null, observer: null };
   Object.defineProperty(window, '__zovezurBody', { value: t });
   function refuseEarly(e) { if (!t.ready) { e.preventDefault(); e.stopImmediatePropagation(); } }
   ['beforeinput', 'paste', 'drop', 'cut'].forEach(function (type) { window.addEventListener(type, refuseEarly, true); });
-  function noted() { t.changed = true; t.changedSinceRead = true; }
-  t.flush = function () { if (t.observer && t.observer.takeRecords().length > 0) noted(); };
+  function take(records) {
+    if (t.wide) return;
+    for (var i = 0; i < records.length; ++i) {
+      var r = records[i];
+      if (r.type === 'childList')
+        t.lists.push({ c: r.target, prev: r.previousSibling, next: r.nextSibling, added: Array.prototype.slice.call(r.addedNodes) });
+      else
+        t.nodes.add(r.target);
+    }
+    if (t.lists.length > 10000 || t.nodes.size > 10000) { t.wide = true; t.lists = []; t.nodes = new Set(); }
+  }
+  t.flush = function () { if (t.observer) take(t.observer.takeRecords()); };
   document.addEventListener('DOMContentLoaded', function () {
-    t.recorded = document.body ? document.body.innerHTML : null;
-    t.observer = new MutationObserver(noted);
+    t.body = document.body;
+    t.recorded = t.body ? t.body.innerHTML : null;
+    t.elements = t.body ? t.body.getElementsByTagName('*').length : 0;
+    t.observer = new MutationObserver(take);
     t.observer.observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
     t.ready = true;
   });
 })();)JS";
 
-// The page's answer to a body query: "untracked", "none" (no body), "same", or "changed" followed by the
-// recorded body, the length of the common start, the length of the common end and the current body
-// between them.
+// The page's answer to a body query, from its notes since the body was last taken over: "untracked",
+// "none" (no body), "same", or, for a full answer (QUERY 'changes'), "region" with the place of the
+// changed children (see RecordedPlace: the path and names joined by commas, the container's name, the
+// element before and after them) and their text now, or "whole" with the whole body now. QUERY 'noted'
+// answers only "changed" or "same".
 const char kBodyChangesScript[] = R"JS((function () {
   var t = window.__zovezurBody;
   if (!t || !t.ready) return ['untracked'];
   t.flush();
-  if (!t.changed) return [document.body ? 'same' : 'none'];
-  if (!document.body) return ['none'];
-  var now = document.body.innerHTML, was = t.recorded === null ? '' : t.recorded;
-  if (now === was) { t.changed = t.changedSinceRead = false; return ['same']; }
-  if (CHANGES_ONLY) return ['changed'];
-  var n = Math.min(now.length, was.length), step = 65536, p = 0, s = 0;
-  while (p + step <= n && now.substring(p, p + step) === was.substring(p, p + step)) p += step;
-  while (p < n && now.charCodeAt(p) === was.charCodeAt(p)) ++p;
-  var m = n - p;
-  while (s + step <= m && now.substring(now.length - s - step, now.length - s) === was.substring(was.length - s - step, was.length - s)) s += step;
-  while (s < m && now.charCodeAt(now.length - 1 - s) === was.charCodeAt(was.length - 1 - s)) ++s;
-  t.changedSinceRead = false;
-  t.pending = now;
-  return ['changed', was, p, s, now.substring(p, now.length - s)];
+  var body = document.body;
+  if (!body) return ['none'];
+  if (t.answered) {
+    // The last answer was not taken over: its notes still count.
+    t.answered.nodes.forEach(function (n) { t.nodes.add(n); });
+    t.lists = t.answered.lists.concat(t.lists);
+    t.wide = t.wide || t.answered.wide;
+    t.answered = null;
+  }
+  var query = QUERY;
+  function inBody(n) { while (n && n !== body) n = n.parentNode; return n === body; }
+  var marks = [];
+  if (!t.wide && body === t.body) {
+    t.nodes.forEach(function (n) {
+      if (n === body) return; // the body's own attributes are not part of its content
+      var parent = n.parentNode;
+      if (parent && inBody(parent)) marks.push([parent, n, n]);
+    });
+    t.lists.forEach(function (l) {
+      if (!inBody(l.c)) return;
+      marks.push([l.c, l.prev && l.prev.parentNode === l.c ? l.prev : null, l.next && l.next.parentNode === l.c ? l.next : null]);
+      l.added.forEach(function (a) { if (a.parentNode === l.c) marks.push([l.c, a, a]); });
+    });
+    if (marks.length === 0) { t.nodes = new Set(); t.lists = []; return ['same']; }
+  }
+  if (query === 'noted') return ['changed'];
+  t.answered = { nodes: t.nodes, lists: t.lists, wide: t.wide };
+  t.nodes = new Set(); t.lists = []; t.wide = false;
+  function whole() { return ['whole', body.innerHTML]; }
+  if (query === 'whole' || marks.length === 0) return whole();
+  // The element holding every change, not one whose children are written apart from their markup.
+  var c = marks[0][0];
+  function ancestors(n) { var s = new Set(); for (; n; n = n.parentNode) s.add(n); return s; }
+  for (var i = 1; i < marks.length; ++i) {
+    var up = ancestors(c), x = marks[i][0];
+    while (x && !up.has(x)) x = x.parentNode;
+    c = x || body;
+  }
+  var apart = /^(script|style|xmp|iframe|noembed|noframes|plaintext|noscript|template|textarea|title|area|base|basefont|bgsound|br|col|embed|frame|hr|img|input|keygen|link|meta|param|source|track|wbr)$/;
+  while (c !== body && (c.nodeType !== 1 || apart.test(c.localName))) c = c.parentNode;
+  // The run of its children that holds the changes.
+  var kids = c.childNodes, at = new Map();
+  for (var k = 0; k < kids.length; ++k) at.set(kids[k], k);
+  var lo = kids.length, hi = -1;
+  for (var m = 0; m < marks.length; ++m) {
+    var a = marks[m][1], b = marks[m][2];
+    if (marks[m][0] !== c) {
+      var y = marks[m][0];
+      while (y.parentNode !== c) y = y.parentNode;
+      a = b = y;
+    }
+    lo = Math.min(lo, a === null ? 0 : at.get(a));
+    hi = Math.max(hi, b === null ? kids.length - 1 : at.get(b));
+  }
+  if (hi < lo) { lo = 0; hi = kids.length - 1; }
+  var before = null, after = null;
+  for (var p = lo - 1; p >= 0 && !before; --p) if (kids[p].nodeType === 1) before = kids[p];
+  for (var q = hi + 1; q < kids.length && !after; ++q) if (kids[q].nodeType === 1) after = kids[q];
+  var text = '';
+  for (var n = before ? before.nextSibling : c.firstChild; n && n !== after; n = n.nextSibling) {
+    if (n.nodeType === 1) text += n.outerHTML;
+    else if (n.nodeType === 3) text += n.data.replace(/&/g, '&amp;').replace(/\u00a0/g, '&nbsp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+    else if (n.nodeType === 8) text += '<!--' + n.data + '-->';
+    else return whole();
+  }
+  function index(e) { var i = 0; for (e = e.previousElementSibling; e; e = e.previousElementSibling) ++i; return i; }
+  var path = [], names = [];
+  for (var e = c; e !== body; e = e.parentNode) { path.unshift(index(e)); names.unshift(e.localName); }
+  var later = -1;
+  if (after) { later = 0; for (var f = after.nextElementSibling; f; f = f.nextElementSibling) ++later; }
+  return ['region', path.join(','), names.join(','), before ? index(before) : -1, before ? before.localName : '',
+          later, after ? after.localName : '', text];
 })())JS";
 
+// The recorded body's length and element count, and a part of it.
+const char kRecordedSizeScript[] = R"JS((function () {
+  var t = window.__zovezurBody;
+  if (!t || !t.ready || t.recorded === null) return null;
+  return [t.recorded.length, t.elements];
+})())JS";
+const char kRecordedPartScript[] = R"JS((function () {
+  var t = window.__zovezurBody;
+  if (!t || !t.ready || t.recorded === null) return null;
+  return t.recorded.substring(FROM, FROM + LENGTH);
+})())JS";
+
+// The program took over the last answer: its notes are done with. The page's record, kept for a reading
+// after a reload of the program's copy, takes the same replacement (REPLACEMENT: null, or [from, to, text]).
 const char kAcceptBodyScript[] = R"JS((function () {
   var t = window.__zovezurBody;
-  if (!t || t.pending === null) return;
-  t.flush();
-  t.recorded = t.pending;
-  t.pending = null;
-  t.changed = t.changedSinceRead;
+  if (!t) return;
+  t.answered = null;
+  var r = REPLACEMENT;
+  if (r && t.recorded !== null) t.recorded = t.recorded.slice(0, r[0]) + r[2] + t.recorded.slice(r[1]);
 })())JS";
 
 int &evaluationDepth()
@@ -440,6 +531,9 @@ void WebView::finishLoad(bool succeeded)
     m_page->setProgramLoadPending(false);
     m_lastLoadOk = succeeded;
     m_loading = false;
+    forgetRecorded();
+    if (succeeded && m_role == Role::Editor)
+        fetchRecorded(m_recordedGeneration);
     Q_EMIT pageLoaded(succeeded);
 }
 
@@ -545,6 +639,7 @@ WebView::~WebView()
 
 void WebView::beginLoad(const QUrl &url, const QUrl &base)
 {
+    forgetRecorded();
     m_page->setProgramLoadPending(true);
     m_loading = true;
     ++m_loadGeneration;
@@ -804,12 +899,127 @@ ScriptReply WebView::evaluate(const QString &js, int answerMs)
     return decodeReply(*value);
 }
 
+namespace {
+
+// The recorded body is read in parts of this many characters: a question asked meanwhile waits for one
+// part at most.
+constexpr qsizetype kRecordedPart = 256 * 1024;
+
+QString bodyQuery(const char *query)
+{
+    return QString::fromUtf8(kBodyChangesScript).replace(QLatin1String("QUERY"), QLatin1Char('\'') + QLatin1String(query) + QLatin1Char('\''));
+}
+
+QString recordedPartScript(qsizetype from)
+{
+    return QString::fromUtf8(kRecordedPartScript)
+        .replace(QLatin1String("FROM"), QString::number(from))
+        .replace(QLatin1String("LENGTH"), QString::number(kRecordedPart));
+}
+
+} // namespace
+
+void WebView::forgetRecorded()
+{
+    ++m_recordedGeneration;
+    m_recorded = QString();
+    m_recordedLength = -1;
+    m_recordedElements = 0;
+    m_recordedReadable = -1;
+    m_recordedCheck.reset();
+    m_pendingBody = PendingBody();
+}
+
+bool WebView::takeRecordedPart(const QVariant &answer, qsizetype from)
+{
+    if (answer.isNull() || from != m_recorded.size() || recordedComplete())
+        return false;
+    const QString part = answer.toString();
+    if (part.isEmpty() && m_recorded.size() < m_recordedLength)
+        return false;
+    m_recorded += part;
+    return true;
+}
+
+void WebView::fetchRecorded(quint64 generation)
+{
+    QPointer<WebView> self(this);
+    if (m_recordedLength < 0) {
+        m_page->runJavaScript(QString::fromUtf8(kRecordedSizeScript), programWorld(), [self, generation](const QVariant &v) {
+            if (!self || self->m_recordedGeneration != generation || self->m_recordedLength >= 0)
+                return;
+            const QVariantList size = v.toList();
+            if (size.size() != 2)
+                return; // no body recorded: nothing to read
+            self->m_recordedLength = size.at(0).toLongLong();
+            self->m_recordedElements = size.at(1).toLongLong();
+            self->m_recorded.reserve(self->m_recordedLength);
+            self->fetchRecorded(generation);
+        });
+        return;
+    }
+    if (recordedComplete())
+        return;
+    const qsizetype from = m_recorded.size();
+    m_page->runJavaScript(recordedPartScript(from), programWorld(), [self, generation, from](const QVariant &v) {
+        if (!self || self->m_recordedGeneration != generation)
+            return;
+        if (!self->takeRecordedPart(v, from))
+            return;
+        if (!self->recordedComplete())
+            self->fetchRecorded(generation);
+        else
+            self->checkRecordedLater();
+    });
+}
+
+void WebView::checkRecordedLater()
+{
+    // The count reads the whole copy: it runs beside the program, on the copy as it is now, and leaves its
+    // answer where bodyChanges() looks for it.
+    auto answer = std::make_shared<std::atomic<int>>(-1);
+    m_recordedCheck = answer;
+    QThreadPool::globalInstance()->start([answer, elements = m_recordedElements, text = m_recorded] {
+        answer->store(countRecordedElements(text) == elements ? 1 : 0);
+    });
+}
+
+bool WebView::completeRecorded(int answerMs, QString *whyNot)
+{
+    if (m_recordedLength < 0) {
+        const std::optional<QVariant> size = runAndWait(QString::fromUtf8(kRecordedSizeScript), answerMs, whyNot);
+        if (!size)
+            return false;
+        if (m_recordedLength < 0) {
+            const QVariantList values = size->toList();
+            if (values.size() != 2) {
+                *whyNot = QStringLiteral("the page keeps no record of its body");
+                return false;
+            }
+            m_recordedLength = values.at(0).toLongLong();
+            m_recordedElements = values.at(1).toLongLong();
+            m_recorded.reserve(m_recordedLength);
+        }
+    }
+    while (!recordedComplete()) {
+        const qsizetype from = m_recorded.size();
+        const std::optional<QVariant> part = runAndWait(recordedPartScript(from), answerMs, whyNot);
+        if (!part)
+            return false;
+        if (!takeRecordedPart(*part, from) && m_recorded.size() == from) {
+            *whyNot = QStringLiteral("the page keeps no record of its body");
+            return false;
+        }
+    }
+    if (!m_recordedCheck)
+        checkRecordedLater();
+    return true;
+}
+
 std::optional<bool> WebView::hasBodyChanges()
 {
     QString whyNot;
-    const std::optional<QVariant> value
-        = runAndWait(QString::fromUtf8(kBodyChangesScript).replace(QLatin1String("CHANGES_ONLY"), QLatin1String("true")),
-                     kAnswerBoundMs, &whyNot);
+    const std::optional<QVariant> value = runAndWait(bodyQuery("noted"), kAnswerBoundMs, &whyNot);
     const QVariantList answer = value ? value->toList() : QVariantList();
     const QString tag = answer.isEmpty() ? QString() : answer.first().toString();
     if (tag == QLatin1String("same") || tag == QLatin1String("none"))
@@ -819,39 +1029,126 @@ std::optional<bool> WebView::hasBodyChanges()
     return std::nullopt;
 }
 
+namespace {
+
+// The place a region answer gives, from its fields after the tag.
+RecordedPlace placeOf(const QVariantList &answer)
+{
+    RecordedPlace place;
+    const QString path = answer.at(1).toString();
+    for (const QString &k : path.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        place.path.append(k.toInt());
+    place.names = answer.at(2).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    place.before = answer.at(3).toInt();
+    place.beforeName = answer.at(4).toString();
+    place.afterFromEnd = answer.at(5).toInt();
+    place.afterName = answer.at(6).toString();
+    return place;
+}
+
+} // namespace
+
 BodyChanges WebView::bodyChanges(int answerMs)
 {
     BodyChanges changes;
-    const std::optional<QVariant> value = runAndWait(
-        QString::fromUtf8(kBodyChangesScript).replace(QLatin1String("CHANGES_ONLY"), QLatin1String("false")), answerMs,
-        &changes.error);
+    m_pendingBody = PendingBody();
+    std::optional<QVariant> value = runAndWait(bodyQuery("changes"), answerMs, &changes.error);
     if (!value)
         return changes;
-    const QVariantList answer = value->toList();
-    const QString tag = answer.isEmpty() ? QString() : answer.first().toString();
+    QVariantList answer = value->toList();
+    QString tag = answer.isEmpty() ? QString() : answer.first().toString();
     if (tag == QLatin1String("none")) {
         changes.answered = true;
-    } else if (tag == QLatin1String("same")) {
+        return changes;
+    }
+    if (tag == QLatin1String("same")) {
         changes.answered = true;
         changes.hasBody = true;
-    } else if (tag == QLatin1String("changed") && answer.size() == 5) {
-        changes.answered = true;
-        changes.hasBody = true;
-        changes.changed = true;
-        changes.recorded = answer.at(1).toString();
-        changes.common = answer.at(2).toLongLong();
-        changes.tail = answer.at(3).toLongLong();
-        changes.middle = answer.at(4).toString();
-    } else {
+        return changes;
+    }
+    if (tag != QLatin1String("region") && tag != QLatin1String("whole")) {
         changes.error = tag == QLatin1String("untracked") ? QStringLiteral("the page keeps no record of its body")
                                                           : QStringLiteral("unreadable answer from the page");
+        return changes;
     }
+    if (!completeRecorded(answerMs, &changes.error))
+        return changes;
+
+    // Where the changed children were in the recorded body, once the copy is known to read as the page's
+    // tree.
+    RecordedRange range;
+    if (tag == QLatin1String("region") && answer.size() == 8) {
+        if (m_recordedReadable < 0 && m_recordedCheck)
+            m_recordedReadable = m_recordedCheck->load();
+        if (m_recordedReadable < 0)
+            m_recordedReadable = countRecordedElements(m_recorded) == m_recordedElements ? 1 : 0;
+        if (m_recordedReadable == 1)
+            range = locateRecordedRange(m_recorded, placeOf(answer));
+    }
+    QString text;
+    if (range.ok) {
+        text = answer.at(7).toString();
+    } else {
+        if (tag != QLatin1String("whole")) {
+            value = runAndWait(bodyQuery("whole"), answerMs, &changes.error);
+            if (!value)
+                return changes;
+            answer = value->toList();
+            tag = answer.isEmpty() ? QString() : answer.first().toString();
+            if (tag == QLatin1String("same")) {
+                changes.answered = true;
+                changes.hasBody = true;
+                return changes;
+            }
+            if (tag != QLatin1String("whole") || answer.size() != 2) {
+                changes.error = QStringLiteral("unreadable answer from the page");
+                return changes;
+            }
+        }
+        text = answer.at(1).toString();
+        changes.wholeBody = true;
+        range.from = 0;
+        range.to = m_recorded.size();
+    }
+
+    // The changed characters: what the run holds now against what it held.
+    const QStringView was = QStringView(m_recorded).sliced(range.from, range.to - range.from);
+    const qsizetype most = std::min(was.size(), text.size());
+    qsizetype prefix = 0;
+    while (prefix < most && was[prefix] == text[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < most - prefix && was[was.size() - 1 - suffix] == text[text.size() - 1 - suffix])
+        ++suffix;
+    changes.answered = true;
+    changes.hasBody = true;
+    if (prefix == was.size() && prefix == text.size()) {
+        // Noted changes that came to nothing: the page's notes are done with.
+        m_page->runJavaScript(QString::fromUtf8(kAcceptBodyScript).replace(QLatin1String("REPLACEMENT"), QLatin1String("null")),
+                              programWorld());
+        return changes;
+    }
+    changes.changed = true;
+    changes.common = range.from + prefix;
+    changes.tail = m_recorded.size() - range.to + suffix;
+    changes.middle = text.sliced(prefix, text.size() - suffix - prefix);
+    changes.recorded = m_recorded;
+    m_pendingBody = PendingBody{true, changes.common, m_recorded.size() - changes.tail, changes.middle};
     return changes;
 }
 
 void WebView::acceptBodyChanges()
 {
-    m_page->runJavaScript(QString::fromUtf8(kAcceptBodyScript), programWorld());
+    if (!m_pendingBody.pending)
+        return;
+    m_recorded.replace(m_pendingBody.from, m_pendingBody.to - m_pendingBody.from, m_pendingBody.text);
+    m_recordedLength = m_recorded.size();
+    const QJsonArray replacement{double(m_pendingBody.from), double(m_pendingBody.to), m_pendingBody.text};
+    m_pendingBody = PendingBody();
+    m_page->runJavaScript(QString::fromUtf8(kAcceptBodyScript)
+                              .replace(QLatin1String("REPLACEMENT"),
+                                       QString::fromUtf8(QJsonDocument(replacement).toJson(QJsonDocument::Compact))),
+                          programWorld());
 }
 
 std::optional<QString> WebView::evaluateScript(const QString &js, int answerMs)

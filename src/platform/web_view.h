@@ -5,6 +5,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -67,12 +68,13 @@ struct BodyChanges {
     QString error;
     bool hasBody = false;
     bool changed = false;  // the body differs from the recorded one
-    QString recorded;      // when changed: the body as recorded
+    QString recorded;      // when changed: the body as recorded (the program's own copy)
     // When changed: the body now is the recorded one with its characters [common, recorded.size() - tail)
-    // replaced by middle. Only that part crosses from the page.
+    // replaced by middle. Only the changed part of the page, and its place, cross from the page.
     qsizetype common = 0;
     qsizetype tail = 0;
     QString middle;
+    bool wholeBody = false; // the page answered its whole body: it could not tell where it changed
 };
 
 class BrowserRequestGuard;
@@ -142,12 +144,16 @@ public:
     std::optional<QString> evaluateScript(const QString &js, int answerMs = kAnswerBoundMs);
 
     // Editor role. The page records its body's inner HTML once the document is parsed, before the body
-    // accepts any input, and notes every change after that. hasBodyChanges() answers from the page's own
-    // note, reading no body text across unless something changed; none when the page cannot be asked.
+    // accepts any input, and notes which of its nodes change after that. The program reads the recorded
+    // body once, in parts, while the page is idle after its load, and keeps it. hasBodyChanges() answers
+    // from the page's notes alone (a change undone since counts as a change); none when the page cannot be
+    // asked.
     std::optional<bool> hasBodyChanges();
-    // The recorded body and what changed in it, read only when the page noted a change.
+    // What changed: the page writes out only the children it noted as changed, with their place in its
+    // tree, and the program finds the characters they took in its copy of the recorded body. When the
+    // place cannot be told (too many notes, a replaced body), the page answers its whole body.
     BodyChanges bodyChanges(int answerMs = kAnswerBoundMs);
-    // After a successful copy: the body returned by the last bodyChanges() becomes the recorded one.
+    // After a successful copy: the body of the last bodyChanges() becomes the recorded one.
     void acceptBodyChanges();
 
     // The scheme of the pages the browser role shows.
@@ -178,6 +184,15 @@ private:
     void removeLargeTextFile();
     // Runs a script in the program's world, once the load is over, and waits answerMs at most for its value.
     std::optional<QVariant> runAndWait(const QString &js, int answerMs, QString *whyNot);
+    // The program's copy of the recorded body: read in parts after a load, without waiting (fetchRecorded),
+    // or at once, waiting (completeRecorded; false when the page does not give it).
+    void forgetRecorded();
+    void fetchRecorded(quint64 generation);
+    bool takeRecordedPart(const QVariant &answer, qsizetype from);
+    bool completeRecorded(int answerMs, QString *whyNot);
+    // Checks beside the program whether the copy reads as the page's tree (m_recordedReadable).
+    void checkRecordedLater();
+    bool recordedComplete() const { return m_recordedLength >= 0 && m_recorded.size() == m_recordedLength; }
 
     WebPage *m_page = nullptr;
     Role m_role = Role::Browser;
@@ -191,4 +206,20 @@ private:
     QString m_privateFolder;
     QString m_servedHost; // the origin of the page served now (browser role)
     std::unique_ptr<BrowserRequestGuard> m_guard;
+
+    QString m_recorded;             // the recorded body, as far as it was read
+    qsizetype m_recordedLength = -1; // its length; -1: not known yet
+    qsizetype m_recordedElements = 0;
+    quint64 m_recordedGeneration = 0; // the load the copy belongs to
+    // Whether the copy reads as the page's tree (its elements counted as the page counts them): 1 yes,
+    // 0 no, -1 not checked yet.
+    int m_recordedReadable = -1;
+    std::shared_ptr<std::atomic<int>> m_recordedCheck; // the answer of checkRecordedLater(), once given
+    // The replacement the last bodyChanges() answered: [from, to) of the recorded body becomes text.
+    struct PendingBody {
+        bool pending = false;
+        qsizetype from = 0;
+        qsizetype to = 0;
+        QString text;
+    } m_pendingBody;
 };

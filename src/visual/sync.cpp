@@ -120,7 +120,7 @@ SyncResult SyncFromWYSIWYGToHTML(winMain &w)
     try {
         WebView *view = w.HTMLViewerWYSIWYG();
         // The page notes its own changes: an unedited page answers at once and nothing is read.
-        const BodyChanges page = view->bodyChanges();
+        BodyChanges page = view->bodyChanges();
         if (!page.answered) {
             result.ok = false;
             result.error = page.error.isEmpty() ? QStringLiteral("the visual view did not answer") : page.error;
@@ -134,6 +134,7 @@ SyncResult SyncFromWYSIWYGToHTML(winMain &w)
         SourceEditor *editor = w.ScintillaControlMBS1();
         const BodySourceEdit edit
             = writeBackBodyChange(editor->documentText(), page.recorded, BodyChange{page.common, page.tail, page.middle});
+        page = BodyChanges(); // the view's copy of the body is then changed in place
         if (!edit.isEmpty())
             editor->replaceRange(int(edit.from), int(edit.to), edit.text);
         view->acceptBodyChanges();

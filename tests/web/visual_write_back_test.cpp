@@ -33,6 +33,19 @@ function select(element, word) {
   }
   throw new Error('no ' + word);
 }
+function selectAcross(first, firstWord, last, lastWord) {
+  function place(element, word) {
+    var walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT), node;
+    while ((node = walker.nextNode())) {
+      var i = node.data.indexOf(word);
+      if (i >= 0) return [node, i];
+    }
+    throw new Error('no ' + word);
+  }
+  var a = place(first, firstWord), b = place(last, lastWord);
+  document.body.focus();
+  window.getSelection().setBaseAndExtent(a[0], a[1], b[0], b[1] + lastWord.length);
+}
 function typeAfter(element, word, text) {
   select(element, word);
   window.getSelection().collapseToEnd();
@@ -197,6 +210,70 @@ TEST_F(VisualWriteBackTest, LargeBookPage)
                      "the <a href=\"https://example.com/?a=1&amp;b=2\">wonderful</a> features"},
                 },
                 false);
+}
+
+// The edits a user makes most, at the start, in the middle and at the end of the body, in a page with LF
+// and in the same page with CR LF line ends.
+TEST_F(VisualWriteBackTest, EditsAcrossAPageInEitherLineEnd)
+{
+    const QString page = QStringLiteral(
+        "<!DOCTYPE html>\n<html>\n<head><title>Leave</title></head>\n<body>\n"
+        "<p id=\"first\">First paragraph &amp; its text.</p>\n"
+        "<div class=\"box\"><p>Inside a box, with <b>bold words</b> and more.</p>\n<p>Second in the box.</p></div>\n"
+        "<table><tr><td>cell one</td><td>cell two</td></tr></table>\n"
+        "<ul><li>item one</li><li>item two</li></ul>\n"
+        "<p id=\"last\">Last paragraph.</p>\n</body>\n</html>\n");
+    const std::vector<Edit> edits = {
+        {"type in a paragraph", "typeAfter(find('p', 'Second in the box.'), 'Second', ' one');", "<p>Second in",
+         "<p>Second one in"},
+        {"delete across elements",
+         "selectAcross(find('p', 'Inside a box, with bold words and more.'), 'with', find('p', 'Second in the box.'), "
+         "'Second');"
+         " document.execCommand('delete');",
+         " with <b>bold words</b> and more.</p>\n<p>Second in the box.</p>", "&nbsp; in the box.</p>"},
+        {"type near the start", "typeAfter(document.getElementById('first'), 'First', '!');", "<p id=\"first\">First ",
+         "<p id=\"first\">First! "},
+        {"type near the end", "typeAfter(document.getElementById('last'), 'paragraph', ' here');",
+         "Last paragraph.</p>", "Last paragraph here.</p>"},
+        {"type in a table cell", "typeAfter(find('td', 'cell two'), 'two', '2');", "<td>cell two</td>",
+         "<td>cell two2</td>"},
+        {"start a paragraph",
+         "typeAfter(document.getElementById('first'), 'First', ''); document.execCommand('insertParagraph');",
+         "<p id=\"first\">First paragraph &amp; its text.</p>",
+         "<p id=\"first\">First</p><p id=\"first\">&nbsp;paragraph &amp; its text.</p>"},
+        {"remove a list item", "find('li', 'item one').remove();", "<li>item one</li>", ""},
+    };
+    for (const bool crlf : {false, true}) {
+        SCOPED_TRACE(crlf ? "CR LF" : "LF");
+        std::vector<Edit> cases = edits;
+        std::vector<std::string> texts;
+        texts.reserve(cases.size() * 2);
+        if (crlf) {
+            for (Edit &e : cases) {
+                texts.push_back(
+                    QString::fromUtf8(e.from).replace(QLatin1String("\n"), QLatin1String("\r\n")).toStdString());
+                e.from = texts.back().c_str();
+                texts.push_back(
+                    QString::fromUtf8(e.to).replace(QLatin1String("\n"), QLatin1String("\r\n")).toStdString());
+                e.to = texts.back().c_str();
+            }
+        }
+        const QString text = crlf ? QString(page).replace(QLatin1String("\n"), QLatin1String("\r\n")) : page;
+        expectEdits(writeDoc(crlf ? QStringLiteral("crlf.html") : QStringLiteral("lf.html"), text.toUtf8()), cases);
+    }
+}
+
+// Two edits far apart in one visit are written back together, each in its own place.
+TEST_F(VisualWriteBackTest, TwoEditsFarApartInOneVisit)
+{
+    const QString page = QStringLiteral(
+        "<html><body>\n<p id=\"a\">alpha</p>\n<div><p>middle</p></div>\n<p id=\"z\">omega</p>\n</body></html>\n");
+    expectEdits(writeDoc(QStringLiteral("two.html"), page.toUtf8()),
+                {{"both ends",
+                  "typeAfter(document.getElementById('a'), 'alpha', '1'); typeAfter(document.getElementById('z'), "
+                  "'omega', '2');",
+                  "alpha</p>\n<div><p>middle</p></div>\n<p id=\"z\">omega",
+                  "alpha1</p>\n<div><p>middle</p></div>\n<p id=\"z\">omega2"}});
 }
 
 TEST_F(VisualWriteBackTest, MarkupOutsideTheBodyIsNeverCopiedIntoIt)

@@ -1,0 +1,260 @@
+#include "platform/recorded_body.h"
+
+#include <vector>
+
+namespace {
+
+bool nameIs(QStringView name, std::initializer_list<const char *> names)
+{
+    for (const char *n : names)
+        if (name == QLatin1String(n))
+            return true;
+    return false;
+}
+
+bool isVoid(QStringView name)
+{
+    return nameIs(name,
+                  {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "img", "input", "keygen",
+                   "link", "meta", "param", "source", "track", "wbr"});
+}
+
+bool isRawText(QStringView name)
+{
+    return nameIs(name, {"script", "style", "xmp", "iframe", "noembed", "noframes", "plaintext"});
+}
+
+bool isNameEnd(QChar c)
+{
+    return c == QLatin1Char('>') || c == QLatin1Char('/') || c == QLatin1Char(' ') || c == QLatin1Char('\t')
+        || c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\f');
+}
+
+// One node of the written-out body, read from a position in an element's content.
+struct Node {
+    enum class Kind { Text, Element, Comment, EndTag, Broken };
+    Kind kind = Kind::Broken;
+    qsizetype start = 0;
+    qsizetype tagEnd = 0; // an element: where its start tag ends
+    qsizetype end = 0;    // after the node (an element: after its end tag; an end tag: after it)
+    QStringView name;     // an element's or an end tag's name
+};
+
+class Reader {
+public:
+    explicit Reader(QStringView text) : m_text(text) {}
+
+    // The node at pos, an element read whole (with everything inside it); countElements adds the
+    // elements inside it to *count.
+    Node read(qsizetype pos, qsizetype *count = nullptr) const
+    {
+        Node node;
+        node.start = pos;
+        if (pos >= m_text.size())
+            return node;
+        if (m_text[pos] != QLatin1Char('<')) {
+            const qsizetype lt = m_text.indexOf(QLatin1Char('<'), pos);
+            node.kind = Node::Kind::Text;
+            node.end = lt < 0 ? m_text.size() : lt;
+            return node;
+        }
+        if (m_text.sliced(pos).startsWith(QLatin1String("<!--"))) {
+            const qsizetype close = m_text.indexOf(QLatin1String("-->"), pos + 4);
+            if (close < 0)
+                return node;
+            node.kind = Node::Kind::Comment;
+            node.end = close + 3;
+            return node;
+        }
+        if (pos + 1 < m_text.size() && m_text[pos + 1] == QLatin1Char('/')) {
+            const qsizetype gt = m_text.indexOf(QLatin1Char('>'), pos);
+            if (gt < 0)
+                return node;
+            node.kind = Node::Kind::EndTag;
+            node.name = m_text.sliced(pos + 2, gt - pos - 2);
+            node.end = gt + 1;
+            return node;
+        }
+        if (pos + 1 < m_text.size() && (m_text[pos + 1] == QLatin1Char('?') || m_text[pos + 1] == QLatin1Char('!')))
+            return node; // nothing the page writes in a body
+        return readElement(pos, count);
+    }
+
+private:
+    // The end of the start tag at pos (after its ">"), -1 when it has none; its name in *name.
+    qsizetype startTagEnd(qsizetype pos, QStringView *name) const
+    {
+        qsizetype p = pos + 1;
+        while (p < m_text.size() && !isNameEnd(m_text[p]))
+            ++p;
+        if (p == pos + 1)
+            return -1;
+        *name = m_text.sliced(pos + 1, p - pos - 1);
+        // Attribute values are in double quotes and hold no double quote of their own.
+        bool quoted = false;
+        for (; p < m_text.size(); ++p) {
+            const QChar c = m_text[p];
+            if (c == QLatin1Char('"'))
+                quoted = !quoted;
+            else if (c == QLatin1Char('>') && !quoted)
+                return p + 1;
+        }
+        return -1;
+    }
+
+    // The end of the raw text of element name from pos: where its end tag starts.
+    qsizetype rawTextEnd(qsizetype pos, QStringView name) const
+    {
+        for (qsizetype p = pos;; ++p) {
+            p = m_text.indexOf(QLatin1String("</"), p);
+            if (p < 0)
+                return -1;
+            const qsizetype after = p + 2 + name.size();
+            if (after <= m_text.size() && m_text.sliced(p + 2, name.size()) == name
+                && (after == m_text.size() || isNameEnd(m_text[after])))
+                return p;
+        }
+    }
+
+    // An element read whole: its descendants are skipped with a stack of the open elements' names.
+    Node readElement(qsizetype pos, qsizetype *count) const
+    {
+        Node node;
+        node.start = pos;
+        QStringView name;
+        const qsizetype tagEnd = startTagEnd(pos, &name);
+        if (tagEnd < 0)
+            return node;
+        node.name = name;
+        node.tagEnd = tagEnd;
+        node.kind = Node::Kind::Element;
+        if (isVoid(name)) {
+            node.end = tagEnd;
+            return node;
+        }
+        std::vector<QStringView> open{name};
+        int inTemplate = name == QLatin1String("template") ? 1 : 0;
+        qsizetype p = tagEnd;
+        while (!open.empty()) {
+            if (isRawText(open.back())) {
+                p = rawTextEnd(p, open.back());
+                if (p < 0)
+                    return Node();
+            }
+            const qsizetype lt = m_text.indexOf(QLatin1Char('<'), p);
+            if (lt < 0)
+                return Node();
+            p = lt;
+            if (m_text.sliced(p).startsWith(QLatin1String("<!--"))) {
+                const qsizetype close = m_text.indexOf(QLatin1String("-->"), p + 4);
+                if (close < 0)
+                    return Node();
+                p = close + 3;
+                continue;
+            }
+            if (p + 1 < m_text.size() && m_text[p + 1] == QLatin1Char('/')) {
+                const qsizetype gt = m_text.indexOf(QLatin1Char('>'), p);
+                if (gt < 0 || m_text.sliced(p + 2, gt - p - 2) != open.back())
+                    return Node();
+                if (open.back() == QLatin1String("template"))
+                    --inTemplate;
+                open.pop_back();
+                p = gt + 1;
+                continue;
+            }
+            QStringView inner;
+            const qsizetype innerEnd = startTagEnd(p, &inner);
+            if (innerEnd < 0)
+                return Node();
+            if (count && inTemplate == 0)
+                ++*count;
+            if (!isVoid(inner)) {
+                open.push_back(inner);
+                if (inner == QLatin1String("template"))
+                    ++inTemplate;
+            }
+            p = innerEnd;
+        }
+        node.end = p;
+        return node;
+    }
+
+    QStringView m_text;
+};
+
+// The element children of the content [from, to): each one's node, read whole. False when the content
+// cannot be read.
+bool elementChildren(const Reader &reader, qsizetype from, qsizetype to, std::vector<Node> *children, int stopAt = -1)
+{
+    qsizetype p = from;
+    while (p < to) {
+        const Node node = reader.read(p);
+        if (node.kind == Node::Kind::Broken || node.kind == Node::Kind::EndTag || node.end > to)
+            return false;
+        if (node.kind == Node::Kind::Element) {
+            children->push_back(node);
+            if (int(children->size()) == stopAt + 1)
+                return true;
+        }
+        p = node.end;
+    }
+    return p == to;
+}
+
+} // namespace
+
+RecordedRange locateRecordedRange(QStringView recorded, const RecordedPlace &place)
+{
+    const Reader reader(recorded);
+    if (place.names.size() != place.path.size())
+        return {};
+    qsizetype from = 0, to = recorded.size();
+    for (qsizetype level = 0; level < place.path.size(); ++level) {
+        std::vector<Node> children;
+        const int k = place.path[level];
+        if (k < 0 || !elementChildren(reader, from, to, &children, k) || int(children.size()) != k + 1)
+            return {};
+        const Node &element = children.back();
+        if (element.name != place.names[level] || isVoid(element.name) || isRawText(element.name))
+            return {};
+        from = element.tagEnd;
+        to = element.end - (element.name.size() + 3); // before "</name>"
+        if (to < from)
+            return {};
+    }
+    std::vector<Node> children;
+    if (!elementChildren(reader, from, to, &children))
+        return {};
+    RecordedRange range;
+    range.from = from;
+    range.to = to;
+    if (place.before >= 0) {
+        if (place.before >= int(children.size()) || children[std::size_t(place.before)].name != place.beforeName)
+            return {};
+        range.from = children[std::size_t(place.before)].end;
+    }
+    if (place.afterFromEnd >= 0) {
+        const qsizetype after = qsizetype(children.size()) - 1 - place.afterFromEnd;
+        if (after < 0 || after <= place.before || children[std::size_t(after)].name != place.afterName)
+            return {};
+        range.to = children[std::size_t(after)].start;
+    }
+    range.ok = range.from <= range.to;
+    return range;
+}
+
+qsizetype countRecordedElements(QStringView recorded)
+{
+    const Reader reader(recorded);
+    qsizetype count = 0;
+    qsizetype p = 0;
+    while (p < recorded.size()) {
+        const Node node = reader.read(p, &count);
+        if (node.kind == Node::Kind::Broken || node.kind == Node::Kind::EndTag)
+            return -1;
+        if (node.kind == Node::Kind::Element)
+            ++count;
+        p = node.end;
+    }
+    return count;
+}

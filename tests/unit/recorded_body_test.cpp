@@ -1,0 +1,86 @@
+// Finding a run of children in a body as the engine writes it out, and counting its elements as the page
+// counts them.
+
+#include "platform/recorded_body.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The body used by every case: nested elements, void elements, a raw-text script holding markup, an
+// attribute value holding ">", a comment, and a template whose content is apart from the tree.
+const QString kBody = QStringLiteral("<div id=\"a\"><p>one <b>two</b></p><br><p title=\"x>y\">three</p>text</div>"
+                                     "<script>var s = '<p>';</script><!-- <p> -->"
+                                     "<template><p>in</p><template><i>deep</i></template></template>"
+                                     "<ul><li>1</li><li>2<img src=\"i.png\"></li><li>3</li></ul>");
+
+QString slice(const RecordedRange &r)
+{
+    return kBody.mid(r.from, r.to - r.from);
+}
+
+TEST(RecordedBody, FindsTheRunBetweenTwoElements)
+{
+    struct Case {
+        const char *what;
+        RecordedPlace place;
+        const char *run; // nullptr: not found
+    };
+    const Case cases[] = {
+        {"the whole body", {}, nullptr},
+        {"between the first and last paragraph of the div",
+         {{0}, {QStringLiteral("div")}, 0, QStringLiteral("p"), 0, QStringLiteral("p")},
+         "<br>"},
+        {"the div's content after its first paragraph",
+         {{0}, {QStringLiteral("div")}, 0, QStringLiteral("p"), -1, {}},
+         "<br><p title=\"x>y\">three</p>text"},
+        {"the div's content before its last paragraph",
+         {{0}, {QStringLiteral("div")}, -1, {}, 0, QStringLiteral("p")},
+         "<p>one <b>two</b></p><br>"},
+        {"inside a paragraph",
+         {{0, 0}, {QStringLiteral("div"), QStringLiteral("p")}, -1, {}, -1, {}},
+         "one <b>two</b>"},
+        {"between the script and the template, past a comment",
+         {{}, {}, 1, QStringLiteral("script"), 1, QStringLiteral("template")},
+         "<!-- <p> -->"},
+        {"the second list item",
+         {{3}, {QStringLiteral("ul")}, 0, QStringLiteral("li"), 0, QStringLiteral("li")},
+         "<li>2<img src=\"i.png\"></li>"},
+        {"a name that is not there", {{3}, {QStringLiteral("ol")}, -1, {}, -1, {}}, nullptr},
+        {"an index past the children", {{0, 5}, {QStringLiteral("div"), QStringLiteral("p")}, -1, {}, -1, {}}, nullptr},
+        {"an element after the one before",
+         {{3}, {QStringLiteral("ul")}, 2, QStringLiteral("li"), 2, QStringLiteral("li")},
+         nullptr},
+        {"into a void element", {{0, 1}, {QStringLiteral("div"), QStringLiteral("br")}, -1, {}, -1, {}}, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const RecordedRange r = locateRecordedRange(kBody, c.place);
+        if (QLatin1String(c.what) == QLatin1String("the whole body")) {
+            ASSERT_TRUE(r.ok);
+            EXPECT_EQ(r.from, 0);
+            EXPECT_EQ(r.to, kBody.size());
+            continue;
+        }
+        if (!c.run) {
+            EXPECT_FALSE(r.ok);
+            continue;
+        }
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(slice(r), QString::fromUtf8(c.run));
+    }
+}
+
+TEST(RecordedBody, CountsElementsAsThePageDoes)
+{
+    // div, p, b, br, p, script, template, ul, li, li, img, li: the template's content is not counted.
+    EXPECT_EQ(countRecordedElements(kBody), 12);
+    EXPECT_EQ(countRecordedElements(QString()), 0);
+    EXPECT_EQ(countRecordedElements(QStringLiteral("text only &amp; more")), 0);
+    // Text the engine never writes: an end tag that closes nothing, or a start tag never ended.
+    EXPECT_EQ(countRecordedElements(QStringLiteral("<p>one</p></div>")), -1);
+    EXPECT_EQ(countRecordedElements(QStringLiteral("<p>one</b></p>")), -1);
+    EXPECT_EQ(countRecordedElements(QStringLiteral("<p class=\"a")), -1);
+}
+
+} // namespace
