@@ -58,27 +58,12 @@ bool runEditCommand(winMain &w, const EditCommand &command)
 
 } // namespace
 
-bool EditUndo_Action(winMain &w)
-{
-    return runEditCommand(w, kUndo);
-}
-bool EditCut_Action(winMain &w)
-{
-    return runEditCommand(w, kCut);
-}
-bool EditCopy_Action(winMain &w)
-{
-    return runEditCommand(w, kCopy);
-}
-bool EditPaste_Action(winMain &w)
-{
-    return runEditCommand(w, kPaste);
-}
-bool EditClear_Action(winMain &w)
-{
-    return runEditCommand(w, kClear);
-}
-bool EditSelectAll_Action(winMain &w)
-{
-    return runEditCommand(w, kSelectAll);
-}
+// One line a command: each is its row of the table above.
+// clang-format off
+bool EditUndo_Action(winMain &w) { return runEditCommand(w, kUndo); }
+bool EditCut_Action(winMain &w) { return runEditCommand(w, kCut); }
+bool EditCopy_Action(winMain &w) { return runEditCommand(w, kCopy); }
+bool EditPaste_Action(winMain &w) { return runEditCommand(w, kPaste); }
+bool EditClear_Action(winMain &w) { return runEditCommand(w, kClear); }
+bool EditSelectAll_Action(winMain &w) { return runEditCommand(w, kSelectAll); }
+// clang-format on
