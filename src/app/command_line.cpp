@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "app/win_main.h"
+#include "app/window_title.h"
 #include "document/document_file.h"
 #include "platform/errors.h"
 #include "platform/prompts.h"
@@ -81,7 +82,7 @@ void LoadFromCommandLine(winMain &w, const QString &path)
         const DocumentFile::Content content = DocumentFile::read(info.absoluteFilePath());
         w.sourceEditor().loadDocumentText(content.text);
         w.document().setFile(info.absoluteFilePath(), content.encoding);
-        w.setWindowTitle(QStringLiteral("Zovezur HTML Editor - ") + w.document().currentFileName);
+        setShortWindowTitle(w);
         UpdatePreview(w);
     } catch (...) {
         Prompts::instance().message(QStringLiteral("Error loading file: ") + currentExceptionMessage());

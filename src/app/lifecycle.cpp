@@ -31,7 +31,7 @@ bool FileNew_Action(winMain &w)
     showView(w, View::Source);
     if (QAction *save = w.FileSaveItem())
         save->setEnabled(true);
-    w.setWindowTitle(QStringLiteral("Zovezur HTML Editor"));
+    setShortWindowTitle(w);
     editor.update();
     InitializeWYSIWYG(w);
     UpdateWindowTitle(w);

@@ -21,15 +21,13 @@
 #include <QFileInfo>
 
 namespace {
-const QString kTitlePrefix = QStringLiteral("Zovezur HTML Editor - ");
-
 void openHtml(winMain &w, const QString &path)
 {
     // Read whole before anything changes: a file that cannot be read leaves the open document as it was.
     const DocumentFile::Content content = DocumentFile::read(path);
     w.sourceEditor().loadDocumentText(content.text);
     w.document().setFile(path, content.encoding);
-    w.setWindowTitle(kTitlePrefix + w.document().currentFileName);
+    setShortWindowTitle(w);
     // The shown view follows; the previous page's edits are not copied back.
     Q_EMIT w.documentReplaced();
 }
@@ -41,7 +39,7 @@ void openMarkdown(winMain &w, const QString &path)
     if (!LoadMarkdown(w, content.text))
         return;
     w.document().setMarkdownSourceFile(path);
-    w.setWindowTitle(kTitlePrefix + w.document().currentFileName);
+    setShortWindowTitle(w);
     UpdatePreview(w);
 }
 } // namespace

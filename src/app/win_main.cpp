@@ -46,7 +46,7 @@ winMain::winMain() : QMainWindow(nullptr)
     resize(1120, 600);
     setMinimumSize(1120, 600);
     setMaximumSize(32000, 32000);
-    setWindowTitle(QStringLiteral("Zovezur HTML Editor"));
+    setShortWindowTitle(*this);
 
     createControls(*this);
 
