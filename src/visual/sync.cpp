@@ -14,12 +14,6 @@
 
 #include <algorithm>
 
-namespace {
-
-const QString kResetScript = QStringLiteral("if (typeof resetDirtyFlag === 'function') resetDirtyFlag();");
-
-} // namespace
-
 QString NormalizeHTMLContent(const QString &html)
 {
     const QString trimmed = html.trimmed();
@@ -130,7 +124,7 @@ SyncResult SyncFromWYSIWYGToHTML(winMain &w)
         if (!edit.isEmpty())
             editor->replaceRange(int(edit.from), int(edit.to), edit.text);
         view->acceptBodyChanges();
-        view->runScript(kResetScript);
+        view->runScript(resetDirtyFlagScript());
         result.changed = !edit.isEmpty();
     } catch (...) {
         result.ok = false;
@@ -163,7 +157,7 @@ bool HasWYSIWYGChanges(winMain &w)
 void ResetWYSIWYGDirtyFlag(winMain &w)
 {
     try {
-        w.HTMLViewerWYSIWYG()->runScript(kResetScript);
+        w.HTMLViewerWYSIWYG()->runScript(resetDirtyFlagScript());
     } catch (...) {
     }
 }
