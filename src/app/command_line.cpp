@@ -6,7 +6,6 @@
 #include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
-#include "visual/preview.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -83,7 +82,7 @@ void LoadFromCommandLine(winMain &w, const QString &path)
         w.sourceEditor().loadDocumentText(content.text);
         w.document().setFile(info.absoluteFilePath(), content.encoding);
         setShortWindowTitle(w);
-        UpdatePreview(w);
+        Q_EMIT w.documentReplaced(DocumentArrival::Document);
     } catch (...) {
         Prompts::instance().message(QStringLiteral("Error loading file: ") + currentExceptionMessage());
     }

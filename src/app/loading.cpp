@@ -13,7 +13,6 @@
 #include "platform/web_view.h"
 #include "platform/worker_process.h"
 #include "source/editor_setup.h"
-#include "visual/preview.h"
 #include "visual/temp_pages.h"
 #include "visual/view_switching.h"
 
@@ -29,7 +28,7 @@ void openHtml(winMain &w, const QString &path)
     w.document().setFile(path, content.encoding);
     setShortWindowTitle(w);
     // The shown view follows; the previous page's edits are not copied back.
-    Q_EMIT w.documentReplaced();
+    Q_EMIT w.documentReplaced(DocumentArrival::Document);
 }
 
 void openMarkdown(winMain &w, const QString &path)
@@ -40,7 +39,7 @@ void openMarkdown(winMain &w, const QString &path)
         return;
     w.document().setMarkdownSourceFile(path);
     setShortWindowTitle(w);
-    UpdatePreview(w);
+    Q_EMIT w.documentReplaced(DocumentArrival::Document);
 }
 } // namespace
 

@@ -27,7 +27,6 @@
 #include "source/format/format_setup.h"
 #include "visual/view_switching.h"
 #include "visual/visual_commands.h"
-#include "visual/visual_page.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>
@@ -237,7 +236,7 @@ void winMain::Event_Opening()
     SetupHTML5(*this);
 
     sourceEditor().loadDocumentText(NewDocumentTemplate());
-    previewView().loadText(sourceEditor().documentText());
+    Q_EMIT documentReplaced(DocumentArrival::StarterPage);
 
     ReadCommandLine::CommandLineLoad();
     if (ReadCommandLine::args().size() >= 2)
@@ -246,7 +245,6 @@ void winMain::Event_Opening()
     if (QAction *exportPdf = FileExportasPDF())
         exportPdf->setEnabled(false);
     sourceEditor().update();
-    InitializeWYSIWYG(*this);
     UpdateWindowTitle(*this);
     setWindowState(windowState() | Qt::WindowMaximized);
 }
