@@ -1,11 +1,11 @@
 #include "app/command_line.h"
 
 #include "app/win_main.h"
+#include "app/window_title.h"
 #include "document/document_file.h"
 #include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
-#include "visual/preview.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -81,8 +81,8 @@ void LoadFromCommandLine(winMain &w, const QString &path)
         const DocumentFile::Content content = DocumentFile::read(info.absoluteFilePath());
         w.sourceEditor().loadDocumentText(content.text);
         w.document().setFile(info.absoluteFilePath(), content.encoding);
-        w.setWindowTitle(QStringLiteral("Zovezur HTML Editor - ") + w.document().currentFileName);
-        UpdatePreview(w);
+        setShortWindowTitle(w);
+        Q_EMIT w.documentReplaced(DocumentArrival::Document);
     } catch (...) {
         Prompts::instance().message(QStringLiteral("Error loading file: ") + currentExceptionMessage());
     }

@@ -7,10 +7,8 @@
 #include "app/window_title.h"
 #include "document/new_document.h"
 #include "platform/source_editor.h"
-#include "platform/web_view.h"
 #include "visual/temp_pages.h"
 #include "visual/view_switching.h"
-#include "visual/visual_page.h"
 
 #include <QAction>
 
@@ -22,7 +20,6 @@ bool FileNew_Action(winMain &w)
     // One undo step: the text New replaced can still be brought back.
     editor.replaceDocumentText(NewDocumentTemplate());
     editor.followDocumentLineEnds(); // CR LF, as the starter page is written
-    w.previewView().loadText(editor.documentText());
     // The document leaves its folder: the temporary pages written there would be left behind.
     LeaveDocumentFolder(w, QString());
     w.document().clear();
@@ -31,9 +28,9 @@ bool FileNew_Action(winMain &w)
     showView(w, View::Source);
     if (QAction *save = w.FileSaveItem())
         save->setEnabled(true);
-    w.setWindowTitle(QStringLiteral("Zovezur HTML Editor"));
+    setShortWindowTitle(w);
     editor.update();
-    InitializeWYSIWYG(w);
+    Q_EMIT w.documentReplaced(DocumentArrival::StarterPage);
     UpdateWindowTitle(w);
     return true;
 }

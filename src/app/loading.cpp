@@ -13,7 +13,6 @@
 #include "platform/web_view.h"
 #include "platform/worker_process.h"
 #include "source/editor_setup.h"
-#include "visual/preview.h"
 #include "visual/temp_pages.h"
 #include "visual/view_switching.h"
 
@@ -21,17 +20,15 @@
 #include <QFileInfo>
 
 namespace {
-const QString kTitlePrefix = QStringLiteral("Zovezur HTML Editor - ");
-
 void openHtml(winMain &w, const QString &path)
 {
     // Read whole before anything changes: a file that cannot be read leaves the open document as it was.
     const DocumentFile::Content content = DocumentFile::read(path);
     w.sourceEditor().loadDocumentText(content.text);
     w.document().setFile(path, content.encoding);
-    w.setWindowTitle(kTitlePrefix + w.document().currentFileName);
+    setShortWindowTitle(w);
     // The shown view follows; the previous page's edits are not copied back.
-    Q_EMIT w.documentReplaced();
+    Q_EMIT w.documentReplaced(DocumentArrival::Document);
 }
 
 void openMarkdown(winMain &w, const QString &path)
@@ -41,8 +38,8 @@ void openMarkdown(winMain &w, const QString &path)
     if (!LoadMarkdown(w, content.text))
         return;
     w.document().setMarkdownSourceFile(path);
-    w.setWindowTitle(kTitlePrefix + w.document().currentFileName);
-    UpdatePreview(w);
+    setShortWindowTitle(w);
+    Q_EMIT w.documentReplaced(DocumentArrival::Document);
 }
 } // namespace
 

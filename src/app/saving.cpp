@@ -32,7 +32,7 @@ bool chooseFile(winMain &w)
         return false;
     LeaveDocumentFolder(w, chosen);
     doc.setFile(chosen, doc.currentFileEncoding);
-    w.setWindowTitle(QStringLiteral("Zovezur HTML Editor - ") + doc.currentFileName);
+    setShortWindowTitle(w);
     return true;
 }
 } // namespace

@@ -21,7 +21,6 @@
 #include "source/format/format_setup.h"
 #include "visual/view_switching.h"
 #include "visual/visual_commands.h"
-#include "visual/visual_page.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>
@@ -40,7 +39,7 @@ winMain::winMain() : QMainWindow(nullptr)
     resize(1120, 600);
     setMinimumSize(1120, 600);
     setMaximumSize(32000, 32000);
-    setWindowTitle(QStringLiteral("Zovezur HTML Editor"));
+    setShortWindowTitle(*this);
 
     createControls(*this);
 
@@ -225,7 +224,7 @@ void winMain::Event_Opening()
     SetupHTML5(*this);
 
     sourceEditor().loadDocumentText(NewDocumentTemplate());
-    previewView().loadText(sourceEditor().documentText());
+    Q_EMIT documentReplaced(DocumentArrival::StarterPage);
 
     ReadCommandLine::CommandLineLoad();
     if (ReadCommandLine::args().size() >= 2)
@@ -234,7 +233,6 @@ void winMain::Event_Opening()
     if (QAction *exportPdf = FileExportasPDF())
         exportPdf->setEnabled(false);
     sourceEditor().update();
-    InitializeWYSIWYG(*this);
     UpdateWindowTitle(*this);
     setWindowState(windowState() | Qt::WindowMaximized);
 }

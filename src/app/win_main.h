@@ -26,6 +26,16 @@ class SourceEditor;
 class TabBar;
 class WebView;
 
+// How a whole text came into the editor, for the views that follow it (winMain::documentReplaced).
+enum class DocumentArrival {
+    // The starter page of a new, never-saved document (start-up, New): the preview shows it as page
+    // text, the visual view its initial editable page.
+    StarterPage,
+    // Any other whole text: a file opened (HTML, Markdown, the command line), the text tidied, converted
+    // or formatted. The shown view shows it; a hidden preview lets go of the document it held.
+    Document,
+};
+
 // The main window: the frame of the program. It holds the document's state and the controls, and wires
 // their events and the menu items to the subsystems' code by name. The subsystems' behaviour lives in
 // their own folders as functions taking the window.
@@ -47,7 +57,7 @@ public:
     QStringList conversionLog;
     qint64 lastTabIndex = 0;
     std::shared_ptr<MarkdownDocument> m; // the latest Markdown import
-    QPointer<FindWindow> myFindWindow; // the find window while it is open
+    QPointer<FindWindow> myFindWindow;   // the find window while it is open
 
     bool updatingPopupSelection() const { return mUpdatingPopupSelection; }
     void setUpdatingPopupSelection(bool on) { mUpdatingPopupSelection = on; }
@@ -145,8 +155,10 @@ Q_SIGNALS:
     void menuActionsChanged();
     // A handler was bound: a toolbar button stays disabled until its handler is bound.
     void handlersChanged();
-    // The editor holds a different document now (a file was loaded): the shown view catches up.
-    void documentReplaced();
+    // The editor holds a different whole text now: the views catch up (src/visual/view_switching.cpp).
+    // Every way a whole document arrives says so here, once it has arrived; the views are told nothing
+    // else.
+    void documentReplaced(DocumentArrival arrival);
 
 protected:
     void showEvent(QShowEvent *event) override;

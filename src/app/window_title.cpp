@@ -4,6 +4,12 @@
 #include "app/win_main.h"
 #include "visual/view_switching.h"
 
+QString composeWindowTitle(const QString &currentFileName)
+{
+    const QString program = QStringLiteral("Zovezur HTML Editor");
+    return currentFileName.isEmpty() ? program : program + QStringLiteral(" - ") + currentFileName;
+}
+
 QString composeWindowTitle(const QString &currentFile, const QString &currentFileName, int tabIndex, bool changed)
 {
     QString mode;
@@ -14,10 +20,8 @@ QString composeWindowTitle(const QString &currentFile, const QString &currentFil
     default: break;
     }
     const QString marker = (changed || currentFile.isEmpty()) ? QStringLiteral("  *") : QString();
-    if (!currentFile.isEmpty())
-        return QStringLiteral("Zovezur HTML Editor - ") + currentFileName + QStringLiteral("   [") + mode
-            + QStringLiteral("]") + marker;
-    return QStringLiteral("Zovezur HTML Editor   [") + mode + QStringLiteral("]") + marker;
+    const QString name = currentFile.isEmpty() ? QString() : currentFileName;
+    return composeWindowTitle(name) + QStringLiteral("   [") + mode + QStringLiteral("]") + marker;
 }
 
 void UpdateWindowTitle(winMain &w)
@@ -26,4 +30,9 @@ void UpdateWindowTitle(winMain &w)
     const bool changed = HasUnsavedChangesQuick(w);
     const DocumentState &doc = w.document();
     w.setWindowTitle(composeWindowTitle(doc.currentFile, doc.currentFileName, tab, changed));
+}
+
+void setShortWindowTitle(winMain &w)
+{
+    w.setWindowTitle(composeWindowTitle(w.document().currentFileName));
 }

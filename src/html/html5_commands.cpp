@@ -15,7 +15,7 @@ void message(const QString &text)
     Prompts::instance().message(text);
 }
 
-enum class Outcome { Blank, Done };
+enum class Outcome { Blank, Done, Replaced };
 
 struct ConversionMessages {
     const char *blank;
@@ -48,6 +48,7 @@ Outcome convertSource(winMain &w, const ConversionMessages &m)
         editor->setFocus();
         if (m.summary)
             ShowConversionSummary(w);
+        return Outcome::Replaced;
     } catch (...) {
         message(QStringLiteral("Error converting to HTML5: ") + currentExceptionMessage());
     }
@@ -69,15 +70,22 @@ bool onSourceTab(winMain &w)
 
 bool FormatConvertHTML5_Action(winMain &w)
 {
-    if (onSourceTab(w))
-        convertSource(w, kMenuMessages);
+    if (onSourceTab(w) && convertSource(w, kMenuMessages) == Outcome::Replaced)
+        Q_EMIT w.documentReplaced(DocumentArrival::Document);
     return true;
 }
 
 bool FormatConverttoHTML5TidyAll_Action(winMain &w)
 {
-    if (onSourceTab(w) && convertSource(w, kMenuMessages) != Outcome::Blank)
-        FormatDocumentPass(w);
+    if (!onSourceTab(w))
+        return true;
+    const Outcome converted = convertSource(w, kMenuMessages);
+    if (converted == Outcome::Blank)
+        return true;
+    const QString before = w.sourceEditor().documentText();
+    FormatDocumentPass(w);
+    if (converted == Outcome::Replaced || w.sourceEditor().documentText() != before)
+        Q_EMIT w.documentReplaced(DocumentArrival::Document);
     return true;
 }
 

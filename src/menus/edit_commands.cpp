@@ -7,116 +7,63 @@
 
 namespace {
 
+// What one Edit command does in each view. On the source tab it sends `sourceMessage` to the editor
+// (after giving the editor the focus when `focusSource`, and only over a selection when
+// `needsSelection`). On the visual tab it runs the page's editing command `visualCommand` on its
+// selection, the focus staying where it is; with no `visualCommand` it gives the visual view the focus and
+// declines, so that the view's own handling receives the command. On the preview it does nothing.
+struct EditCommand {
+    int sourceMessage;
+    bool focusSource;
+    bool needsSelection;
+    const char *visualCommand;
+};
+
+constexpr EditCommand kUndo{QsciScintillaBase::SCI_UNDO, false, false, "undo"};
+constexpr EditCommand kCut{QsciScintillaBase::SCI_CUT, true, true, nullptr};
+constexpr EditCommand kCopy{QsciScintillaBase::SCI_COPY, true, true, nullptr};
+constexpr EditCommand kPaste{QsciScintillaBase::SCI_PASTE, true, false, nullptr};
+constexpr EditCommand kClear{QsciScintillaBase::SCI_CLEAR, false, false, "delete"};
+constexpr EditCommand kSelectAll{QsciScintillaBase::SCI_SELECTALL, true, false, "selectAll"};
+
 bool hasSelection(const winMain &w)
 {
     SourceEditor &e = w.sourceEditor();
-    return e.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND) -
-               e.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART) >
-           0;
+    return e.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND)
+        - e.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART)
+        > 0;
 }
 
-// Runs one of the page's editing commands on its selection; the focus stays where it is.
-bool runInVisualView(winMain &w, const char *command)
+bool runEditCommand(winMain &w, const EditCommand &command)
 {
-    w.visualView().runScript(QStringLiteral("document.execCommand('%1', false, null);").arg(QLatin1String(command)));
+    switch (shownView(w)) {
+    case View::Visual:
+        if (!command.visualCommand) {
+            w.visualView().setFocus();
+            return false;
+        }
+        w.visualView().runScript(
+            QStringLiteral("document.execCommand('%1', false, null);").arg(QLatin1String(command.visualCommand)));
+        return true;
+    case View::Source:
+        if (command.focusSource)
+            w.sourceEditor().setFocus();
+        if (!command.needsSelection || hasSelection(w))
+            w.sourceEditor().SendScintilla(command.sourceMessage);
+        return true;
+    case View::Preview: return true;
+    }
     return true;
-}
-
-// Gives the visual view the focus and declines, so the view's own handling receives the command.
-bool handOnToVisualView(winMain &w)
-{
-    w.visualView().setFocus();
-    return false;
 }
 
 } // namespace
 
-bool EditUndo_Action(winMain &w)
-{
-    switch (shownView(w)) {
-    case View::Visual:
-        return runInVisualView(w, "undo");
-    case View::Source:
-        w.sourceEditor().SendScintilla(QsciScintillaBase::SCI_UNDO);
-        break;
-    case View::Preview:
-        break;
-    }
-    return true;
-}
-
-bool EditCut_Action(winMain &w)
-{
-    switch (shownView(w)) {
-    case View::Visual:
-        return handOnToVisualView(w);
-    case View::Source:
-        w.sourceEditor().setFocus();
-        if (hasSelection(w))
-            w.sourceEditor().SendScintilla(QsciScintillaBase::SCI_CUT);
-        break;
-    case View::Preview:
-        break;
-    }
-    return true;
-}
-
-bool EditCopy_Action(winMain &w)
-{
-    switch (shownView(w)) {
-    case View::Visual:
-        return handOnToVisualView(w);
-    case View::Source:
-        w.sourceEditor().setFocus();
-        if (hasSelection(w))
-            w.sourceEditor().SendScintilla(QsciScintillaBase::SCI_COPY);
-        break;
-    case View::Preview:
-        break;
-    }
-    return true;
-}
-
-bool EditPaste_Action(winMain &w)
-{
-    switch (shownView(w)) {
-    case View::Visual:
-        return handOnToVisualView(w);
-    case View::Source:
-        w.sourceEditor().setFocus();
-        w.sourceEditor().SendScintilla(QsciScintillaBase::SCI_PASTE);
-        break;
-    case View::Preview:
-        break;
-    }
-    return true;
-}
-
-bool EditClear_Action(winMain &w)
-{
-    switch (shownView(w)) {
-    case View::Visual:
-        return runInVisualView(w, "delete");
-    case View::Source:
-        w.sourceEditor().SendScintilla(QsciScintillaBase::SCI_CLEAR);
-        break;
-    case View::Preview:
-        break;
-    }
-    return true;
-}
-
-bool EditSelectAll_Action(winMain &w)
-{
-    switch (shownView(w)) {
-    case View::Visual:
-        return runInVisualView(w, "selectAll");
-    case View::Source:
-        w.sourceEditor().setFocus();
-        w.sourceEditor().SendScintilla(QsciScintillaBase::SCI_SELECTALL);
-        break;
-    case View::Preview:
-        break;
-    }
-    return true;
-}
+// One line a command: each is its row of the table above.
+// clang-format off
+bool EditUndo_Action(winMain &w) { return runEditCommand(w, kUndo); }
+bool EditCut_Action(winMain &w) { return runEditCommand(w, kCut); }
+bool EditCopy_Action(winMain &w) { return runEditCommand(w, kCopy); }
+bool EditPaste_Action(winMain &w) { return runEditCommand(w, kPaste); }
+bool EditClear_Action(winMain &w) { return runEditCommand(w, kClear); }
+bool EditSelectAll_Action(winMain &w) { return runEditCommand(w, kSelectAll); }
+// clang-format on

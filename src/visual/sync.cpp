@@ -21,12 +21,6 @@ using markup::findBodySpan;
 using markup::isHtmlSpace;
 using markup::tagNameIs;
 
-namespace {
-
-const QString kResetScript = QStringLiteral("if (typeof resetDirtyFlag === 'function') resetDirtyFlag();");
-
-} // namespace
-
 QString NormalizeHTMLContent(const QString &html)
 {
     const QString trimmed = html.trimmed();
@@ -138,7 +132,7 @@ SyncResult SyncFromWYSIWYGToHTML(winMain &w)
         if (!edit.isEmpty())
             editor->replaceRange(int(edit.from), int(edit.to), edit.text);
         view->acceptBodyChanges();
-        view->runScript(kResetScript);
+        view->runScript(resetDirtyFlagScript());
         result.changed = !edit.isEmpty();
     } catch (...) {
         result.ok = false;
@@ -171,7 +165,7 @@ bool HasWYSIWYGChanges(winMain &w)
 void ResetWYSIWYGDirtyFlag(winMain &w)
 {
     try {
-        w.HTMLViewerWYSIWYG()->runScript(kResetScript);
+        w.HTMLViewerWYSIWYG()->runScript(resetDirtyFlagScript());
     } catch (...) {
     }
 }

@@ -10,6 +10,7 @@
 #include "visual/preview.h"
 #include "visual/sync.h"
 #include "visual/visual_load.h"
+#include "visual/visual_page.h"
 
 #include <QApplication>
 #include <QStackedWidget>
@@ -72,6 +73,23 @@ void syncAllPressed(winMain &w, bool fromVisualToolbar)
     Prompts::instance().message(QStringLiteral("Synchronized all tabs from ") + tabName + QStringLiteral(" tab!"));
     if (fromVisualToolbar)
         w.visualView().setFocus();
+}
+
+// The views follow a whole text that came into the editor.
+void followArrivedDocument(winMain &w, DocumentArrival arrival)
+{
+    switch (arrival) {
+    case DocumentArrival::StarterPage:
+        w.previewView().loadText(w.sourceEditor().documentText());
+        InitializeWYSIWYG(w);
+        break;
+    case DocumentArrival::Document:
+        // The previous page's edits are not copied back.
+        if (shownView(w) == View::Visual)
+            LoadHTMLIntoWYSIWYG(w);
+        UpdatePreview(w);
+        break;
+    }
 }
 
 } // namespace
@@ -177,7 +195,8 @@ void setupViewSwitching(winMain &w)
         {"btnSyncAllTabs_Pressed", [](winMain &m) { syncAllPressed(m, false); }},
         {"btnWYSIWYGSyncAllTabs_Pressed", [](winMain &m) { syncAllPressed(m, true); }},
     });
-    // The file is already loaded when this runs: a view that cannot show it is reported on its own.
-    QObject::connect(&w, &winMain::documentReplaced, &w,
-                     [&w] { guarded("Showing the loaded document", [&w] { refreshShownView(w); }); });
+    // The document has already arrived when this runs: a view that cannot show it is reported on its own.
+    QObject::connect(&w, &winMain::documentReplaced, &w, [&w](DocumentArrival arrival) {
+        guarded("Showing the loaded document", [&] { followArrivedDocument(w, arrival); });
+    });
 }

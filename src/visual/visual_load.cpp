@@ -8,6 +8,7 @@
 #include "visual/editable_page.h"
 #include "visual/temp_pages.h"
 #include "visual/visual_page.h"
+#include "visual/visual_scripts.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -32,7 +33,7 @@ void resetDirtyFlagLater(winMain &w)
             WebView *view = window ? window->HTMLViewerWYSIWYG() : nullptr;
             if (!view)
                 return;
-            const QString reset = QStringLiteral("if (typeof resetDirtyFlag === 'function') resetDirtyFlag();");
+            const QString &reset = resetDirtyFlagScript();
             if (view->isLoaded()) {
                 view->runScript(reset);
                 return;

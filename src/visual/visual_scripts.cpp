@@ -28,6 +28,12 @@ const QString &collapseSelectionScript()
     return script;
 }
 
+const QString &resetDirtyFlagScript()
+{
+    static const QString script = QStringLiteral("if (typeof resetDirtyFlag === 'function') resetDirtyFlag();");
+    return script;
+}
+
 QString markChangedScript(const QString &script)
 {
     // The observer only collects records; takeRecords() reads them synchronously once the script is done.

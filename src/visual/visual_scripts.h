@@ -17,6 +17,9 @@ QString EscapeForJavaScript(const QString &text);
 // Collapses the page's selection onto its end and leaves it as the only range.
 const QString &collapseSelectionScript();
 
+// Clears the page's change flag through its resetDirtyFlag(); a page without one is left alone.
+const QString &resetDirtyFlagScript();
+
 // Wraps a page-changing script so that the page's change flag (window.editorDirty) is set when the
 // script changed the document tree, whatever the script is and whichever page the view holds.
 QString markChangedScript(const QString &script);

@@ -82,6 +82,13 @@ TEST(WindowTitle, FormsForEachStateAndTab)
                   QString::fromUtf8(c.title));
 }
 
+TEST(WindowTitle, ShortFormBeforeTheFullOne)
+{
+    // What a load or a save to a new file shows until the full title replaces it: nothing after the name.
+    EXPECT_EQ(composeWindowTitle(QStringLiteral("page é.html")), QStringLiteral("Zovezur HTML Editor - page é.html"));
+    EXPECT_EQ(composeWindowTitle(QString()), QStringLiteral("Zovezur HTML Editor"));
+}
+
 TEST(TempCleanup, NamesThatArePages)
 {
     // Exactly the form the pages are written under: the prefix, the clock's digits, ".html".

@@ -64,6 +64,7 @@ bool runEngineCommand(winMain &w, const EngineCommand &cmd)
             return true;
         }
         editor->replaceDocumentText(result);
+        Q_EMIT w.documentReplaced(DocumentArrival::Document);
         if (cmd.caretToStart)
             setSelection(editor, 0, 0);
         editor->setFocus();
@@ -155,7 +156,7 @@ void ApplyTidyResult(winMain &w, SourceEditor *editor, const HtmlTidyResult &res
     if (!result.output.isEmpty()) {
         outcome = result.output == editor->documentText() ? TidyOutcome::Unchanged : TidyOutcome::Replaced;
         editor->replaceDocumentText(result.output);
-        refreshShownView(w);
+        Q_EMIT w.documentReplaced(DocumentArrival::Document);
     }
     message(TidyReportMessage(result.report, outcome));
 }
