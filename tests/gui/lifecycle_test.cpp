@@ -22,6 +22,8 @@
 #include <QStackedWidget>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstring>
 
 namespace {
@@ -308,6 +310,32 @@ TEST_F(Lifecycle, ANamedPipeOnTheCommandLineOrInPlaceOfTheFileIsNeverWaitedOn)
     EXPECT_TRUE(HasUnsavedChanges(w));
     UpdateWindowTitle(w);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - page.html   [Edit]  *"));
+}
+
+TEST_F(Lifecycle, TheTitlesChangeTestSeesEveryChangeToTheTextAndToTheFile)
+{
+    // A file that has been still for a few seconds is read once and then compared by its record; one written
+    // just now is read each time. Both must see an edit of the same length and a write of the same size.
+    const QString old = writeDoc(QStringLiteral("old.html"), "<p>one</p>");
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+    const QString fresh = writeDoc(QStringLiteral("fresh.html"), "<p>one</p>");
+    for (const QString &path : {old, fresh}) {
+        SCOPED_TRACE(path.toStdString());
+        winMain &w = openFile(path);
+        EXPECT_FALSE(HasUnsavedChangesQuick(w));
+        editor()->replaceDocumentText(QStringLiteral("<p>One</p>"));
+        EXPECT_TRUE(HasUnsavedChangesQuick(w));
+        editor()->replaceDocumentText(QStringLiteral("<p>one</p>"));
+        EXPECT_FALSE(HasUnsavedChangesQuick(w));
+        writeBytes(path, "<p>two</p>");
+        EXPECT_TRUE(HasUnsavedChangesQuick(w));
+        EXPECT_TRUE(HasUnsavedChanges(w));
+        editor()->replaceDocumentText(QStringLiteral("<p>two</p>"));
+        EXPECT_FALSE(HasUnsavedChangesQuick(w));
+        writeBytes(path, "<p>one</p>");
+        EXPECT_TRUE(HasUnsavedChangesQuick(w));
+        closeWindow();
+    }
 }
 
 TEST_F(Lifecycle, SaveWritesOverNothingButARegularFile)
