@@ -62,7 +62,7 @@ void BM_TidyHTML_Book10MB(benchmark::State &s) { run(s, bookTen(), TidyHTML); }
 void BM_FindRawElements_Book10MB(benchmark::State &s)
 {
     for (auto _ : s)
-        benchmark::DoNotOptimize(FindRawElements(bookTen()));
+        benchmark::DoNotOptimize(findRawElements(bookTen()));
     s.SetBytesProcessed(int64_t(s.iterations()) * bookTen().size() * 2);
 }
 void BM_BeautifyCSS_Rustdoc(benchmark::State &s) { run(s, css(), BeautifyCSS); }
@@ -71,8 +71,8 @@ void BM_BeautifyJavaScript_Rustdoc(benchmark::State &s) { run(s, js(), BeautifyJ
 void BM_BeautifyJavaScript_Rustdoc10x(benchmark::State &s) { run(s, jsTen(), BeautifyJavaScript); }
 void BM_BeautifyEmbeddedCSS_Mixed10MB(benchmark::State &s) { run(s, mixedTen(), BeautifyEmbeddedCSS); }
 void BM_BeautifyEmbeddedJavaScript_Mixed10MB(benchmark::State &s) { run(s, mixedTen(), BeautifyEmbeddedJavaScript); }
-void BM_FormatAll_Book(benchmark::State &s) { run(s, book(), FormatAll); }
-void BM_FormatAll_Mixed10MB(benchmark::State &s) { run(s, mixedTen(), FormatAll); }
+void BM_FormatAll_Book(benchmark::State &s) { run(s, book(), formatAll); }
+void BM_FormatAll_Mixed10MB(benchmark::State &s) { run(s, mixedTen(), formatAll); }
 void BM_IndentAllLines_Book10MB(benchmark::State &s)
 {
     const TextLines lines(bookTen());

@@ -112,7 +112,7 @@ int main(int argc, char **argv)
         {"Tidy HTML", &TidyHTML},
         {"Beautify CSS", &BeautifyEmbeddedCSS},
         {"Beautify JS", &BeautifyEmbeddedJavaScript},
-        {"Format All", &FormatAll},
+        {"Format All", &formatAll},
     };
     std::printf("%-30s", "shape (ms at each size)");
     for (const auto &[name, fn] : formatters)

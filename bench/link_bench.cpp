@@ -51,14 +51,14 @@ void BM_FindLinkAtCaret(benchmark::State &state)
 {
     const Document &doc = document();
     for (auto _ : state)
-        benchmark::DoNotOptimize(FindSourceLink(doc.text, doc.caret, doc.caret));
+        benchmark::DoNotOptimize(findSourceLink(doc.text, doc.caret, doc.caret));
 }
 
 void BM_FindNoLink(benchmark::State &state)
 {
     const QString &text = documentWithoutLinks();
     for (auto _ : state)
-        benchmark::DoNotOptimize(FindSourceLink(text, text.size() - 1, text.size() - 1));
+        benchmark::DoNotOptimize(findSourceLink(text, text.size() - 1, text.size() - 1));
 }
 
 void BM_LookUpAndRewriteInTheEditor(benchmark::State &state)
@@ -70,9 +70,9 @@ void BM_LookUpAndRewriteInTheEditor(benchmark::State &state)
     for (auto _ : state) {
         editor.setSelectionByIndex(doc.caret, doc.caret);
         const QString text = editor.documentText();
-        const LinkInfo info = FindSourceLink(text, editor.selectionStartIndex(), editor.selectionEndIndex());
+        const LinkInfo info = findSourceLink(text, editor.selectionStartIndex(), editor.selectionEndIndex());
         toggle = !toggle;
-        const QString element = RewriteLinkElement(text, info.startPos, info.endPos, info.linkText,
+        const QString element = rewriteLinkElement(text, info.startPos, info.endPos, info.linkText,
                                                    toggle ? QStringLiteral("a.html") : QStringLiteral("b.html"), info.target,
                                                    info.title);
         editor.replaceRange(static_cast<int>(info.startPos), static_cast<int>(info.endPos) + 1, element);

@@ -34,7 +34,7 @@ void BM_MakeEditablePageText(benchmark::State &state)
         return;
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(MakeEditablePageText(text));
+        benchmark::DoNotOptimize(makeEditablePageText(text));
     state.SetBytesProcessed(state.iterations() * text.size() * 2);
 }
 BENCHMARK(BM_MakeEditablePageText)->Unit(benchmark::kMillisecond);

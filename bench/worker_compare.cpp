@@ -92,14 +92,14 @@ int main(int argc, char **argv)
         const QString text = QString::fromUtf8(p.bytes);
         const double in = medianMs(runs, [&] {
             const QByteArray utf8 = text.toUtf8();
-            const TidyJobResult r = RunTidyJob(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+            const TidyJobResult r = runTidyJob(std::string_view(utf8.constData(), std::size_t(utf8.size())));
             const QString output = QString::fromStdString(r.output);
             const QString report = QString::fromStdString(r.report);
             if (output.isEmpty() && report.isEmpty())
                 std::abort();
         });
         const double out = medianMs(runs, [&] {
-            if (RunHtmlTidy(text).report.isEmpty())
+            if (runHtmlTidy(text).report.isEmpty())
                 std::abort();
         });
         row("tidy", p.name, p.bytes.size(), in, out);
@@ -113,7 +113,7 @@ int main(int argc, char **argv)
         const QString text = QString::fromUtf8(p.bytes);
         const double in = medianMs(runs, [&] {
             const QByteArray utf8 = text.toUtf8();
-            const MarkdownJobResult r = RunMarkdownJob(std::string_view(utf8.constData(), std::size_t(utf8.size())),
+            const MarkdownJobResult r = runMarkdownJob(std::string_view(utf8.constData(), std::size_t(utf8.size())),
                                                        MarkdownDocument::kDefaultFlags, MarkdownDocument::kDefaultFlags);
             if (!r.compiled || QString::fromStdString(r.document).size() < 0)
                 std::abort();

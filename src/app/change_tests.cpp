@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
-bool NeverSavedTextChanged(const QString &text)
+bool neverSavedTextChanged(const QString &text)
 {
     return !text.trimmed().isEmpty() && text != NewDocumentTemplate();
 }
@@ -88,7 +88,7 @@ bool hasChanges(winMain &w, bool quick)
         const QString text = w.sourceEditor().documentText();
         const DocumentState &doc = w.document();
         if (doc.currentFile.isEmpty())
-            return NeverSavedTextChanged(text);
+            return neverSavedTextChanged(text);
         if (doc.currentFileIsMarkdownSource)
             return true;
         const QString path = QDir::fromNativeSeparators(doc.currentFile);

@@ -16,4 +16,4 @@ bool HasUnsavedChanges(winMain &w);
 bool HasUnsavedChangesQuick(winMain &w);
 
 // Whether a never-saved document holding text has changes to keep.
-bool NeverSavedTextChanged(const QString &text);
+bool neverSavedTextChanged(const QString &text);

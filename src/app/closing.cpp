@@ -29,7 +29,7 @@ bool saveChangesFirst(winMain &w, const QString &question)
 
 } // namespace
 
-bool DocumentHasChanges(winMain &w)
+bool documentHasChanges(winMain &w)
 {
     if (shownView(w) == View::Visual) {
         // The page's edits, and also edits made in the source before the visual tab was entered.
@@ -38,9 +38,9 @@ bool DocumentHasChanges(winMain &w)
     return HasUnsavedChanges(w);
 }
 
-bool CloseDocumentCheck(winMain &w)
+bool closeDocumentCheck(winMain &w)
 {
-    if (DocumentHasChanges(w))
+    if (documentHasChanges(w))
         return ShowSaveDialog(w);
     CleanupTempFiles(w);
     return true;
@@ -54,9 +54,9 @@ bool ShowSaveDialog(winMain &w)
     return true;
 }
 
-bool MayReplaceDocument(winMain &w)
+bool mayReplaceDocument(winMain &w)
 {
-    if (!DocumentHasChanges(w))
+    if (!documentHasChanges(w))
         return true;
     return saveChangesFirst(w, QStringLiteral("You have unsaved changes. Do you want to save them first?"));
 }

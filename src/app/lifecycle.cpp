@@ -14,14 +14,14 @@
 
 bool FileNew_Action(winMain &w)
 {
-    if (!MayReplaceDocument(w))
+    if (!mayReplaceDocument(w))
         return true;
     SourceEditor &editor = w.sourceEditor();
     // One undo step: the text New replaced can still be brought back.
     editor.replaceDocumentText(NewDocumentTemplate());
     editor.followDocumentLineEnds(); // CR LF, as the starter page is written
     // The document leaves its folder: the temporary pages written there would be left behind.
-    LeaveDocumentFolder(w, QString());
+    leaveDocumentFolder(w, QString());
     w.document().clear();
     // Recorded before the tab changes, so the switch does not copy the visual page into the new document.
     w.lastTabIndex = 0;

@@ -43,7 +43,7 @@ void openMarkdown(winMain &w, const QString &path)
 }
 } // namespace
 
-QString MarkdownPage(const QString &css, const QString &body)
+QString markdownPageText(const QString &css, const QString &body)
 {
     const QString crlf = QStringLiteral("\r\n");
     QString page;
@@ -56,7 +56,7 @@ QString MarkdownPage(const QString &css, const QString &body)
     return page;
 }
 
-void RunRestoringDocumentOnFailure(winMain &w, const std::function<void()> &steps)
+void runRestoringDocumentOnFailure(winMain &w, const std::function<void()> &steps)
 {
     SourceEditor &editor = w.sourceEditor();
     const QString oldText = editor.documentText();
@@ -95,9 +95,9 @@ bool LoadMarkdown(winMain &w, const QString &markdown)
         Prompts::instance().message(QStringLiteral("Failed to process data"));
         return false;
     }
-    const QString page = MarkdownPage(w.m->CSS(), w.m->Document());
+    const QString page = markdownPageText(w.m->CSS(), w.m->Document());
 
-    RunRestoringDocumentOnFailure(w, [&] {
+    runRestoringDocumentOnFailure(w, [&] {
         w.sourceEditor().loadDocumentText(page);
         // The source view counts as the tab shown before, so the tab change made by the conversion does
         // not copy the previous document's visual page over the new page.
@@ -113,7 +113,7 @@ bool LoadMarkdown(winMain &w, const QString &markdown)
 
 bool FileLoad_Action(winMain &w)
 {
-    if (!MayReplaceDocument(w))
+    if (!mayReplaceDocument(w))
         return true;
     CleanupTempFiles(w);
     const QString filter = FileTypeGroup1::filter({FileTypeGroup1::HTML(), FileTypeGroup1::MD(), FileTypeGroup1::Any()});

@@ -21,8 +21,8 @@ bool LoadMarkdown(winMain &w, const QString &markdown);
 
 // The page made from converted Markdown: "<html>", "<head>", the style blocks, "</head>", "<body>", the
 // body HTML and "</body>", joined by CR LF.
-QString MarkdownPage(const QString &css, const QString &body);
+QString markdownPageText(const QString &css, const QString &body);
 
 // Runs steps that replace the editor's text. If one of them throws, the editor's text (and the record of
 // the previous tab, when the tab did not change) is put back before the failure goes on to the caller.
-void RunRestoringDocumentOnFailure(winMain &w, const std::function<void()> &steps);
+void runRestoringDocumentOnFailure(winMain &w, const std::function<void()> &steps);

@@ -30,7 +30,7 @@ bool chooseFile(winMain &w)
     const QString chosen = Prompts::instance().saveFileName(QStringLiteral("Save HTML File"), filter, suggested);
     if (chosen.isEmpty())
         return false;
-    LeaveDocumentFolder(w, chosen);
+    leaveDocumentFolder(w, chosen);
     doc.setFile(chosen, doc.currentFileEncoding);
     setShortWindowTitle(w);
     return true;

@@ -239,5 +239,5 @@ void winMain::Event_Opening()
 
 bool winMain::Event_Closing()
 {
-    return CloseDocumentCheck(*this);
+    return closeDocumentCheck(*this);
 }

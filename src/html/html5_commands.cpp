@@ -83,7 +83,7 @@ bool FormatConverttoHTML5TidyAll_Action(winMain &w)
     if (converted == Outcome::Blank)
         return true;
     const QString before = w.sourceEditor().documentText();
-    FormatDocumentPass(w);
+    formatDocumentPass(w);
     if (converted == Outcome::Replaced || w.sourceEditor().documentText() != before)
         Q_EMIT w.documentReplaced(DocumentArrival::Document);
     return true;
@@ -96,7 +96,7 @@ void ConverttoHTML5TidyAll(winMain &w)
         showView(w, View::Source);
     if (convertSource(w, {"No content to convert.", nullptr, false}) == Outcome::Blank)
         return;
-    FormatDocumentTwice(w);
+    formatDocumentTwice(w);
 }
 
 void ShowConversionSummary(winMain &w)

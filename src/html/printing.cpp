@@ -43,7 +43,7 @@ bool regeneratePreview(winMain &w)
     if (!commitVisualEdits(w))
         return false;
     if (shownView(w) != View::Preview)
-        LoadPreview(w);
+        loadPreview(w);
     return true;
 }
 

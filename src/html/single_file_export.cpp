@@ -447,7 +447,7 @@ QString OptimizeSingleFileHTML(const QString &text)
     return out;
 }
 
-QString DeclareUtf8(const QString &text)
+QString declareUtf8(const QString &text)
 {
     const QStringView t(text);
     Splicer out(text);
@@ -505,7 +505,7 @@ SingleFileExport ConvertToSingleFileHTML5(const QString &text, const QString &do
         }
         probeConversionStep(QStringLiteral("OptimizeSingleFileHTML"));
         advance(t, OptimizeSingleFileHTML(t));
-        advance(t, DeclareUtf8(t));
+        advance(t, declareUtf8(t));
         return {std::move(t), std::nullopt, files.leftExternal(), files.outsideKept(), files.builtInFromOutside()};
     } catch (...) {
         return {text, currentExceptionMessage(), {}, {}, {}};

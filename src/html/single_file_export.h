@@ -97,7 +97,7 @@ QString GetImageMimeType(const QString &fileName);
 QString OptimizeSingleFileHTML(const QString &text);
 // The export is written as UTF-8: a meta charset or content-type charset naming another encoding, and an
 // XML declaration's encoding, say UTF-8 instead.
-QString DeclareUtf8(const QString &text);
+QString declareUtf8(const QString &text);
 
 // Asked once, before any file outside the document's folder is read, with those files' resolved paths;
 // true lets them be read. Without it no such file is read.

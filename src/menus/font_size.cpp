@@ -48,7 +48,7 @@ QString EditorSettingsFile()
     return QDir(folder).filePath(QStringLiteral("editor_font_size.txt"));
 }
 
-std::optional<qint64> ParseFontSize(const QString &text)
+std::optional<qint64> parseFontSize(const QString &text)
 {
     bool ok = false;
     const qint64 size = text.trimmed().toLongLong(&ok, 10);
@@ -66,7 +66,7 @@ qint64 LoadEditorFontSizePreference(qint64 defaultSize)
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return defaultSize;
-        const std::optional<qint64> size = ParseFontSize(QString::fromUtf8(file.readAll()));
+        const std::optional<qint64> size = parseFontSize(QString::fromUtf8(file.readAll()));
         return size && inRange(*size) ? *size : defaultSize;
     } catch (...) {
         return defaultSize;
@@ -89,7 +89,7 @@ void SaveEditorFontSizePreference(qint64 size)
     }
 }
 
-QString ChooseEditorFontName(const QString &defaultStyleFont)
+QString chooseEditorFontName(const QString &defaultStyleFont)
 {
     if (defaultStyleFont.trimmed().isEmpty() ||
         defaultStyleFont.compare(QLatin1String("system"), Qt::CaseInsensitive) == 0)
@@ -97,7 +97,7 @@ QString ChooseEditorFontName(const QString &defaultStyleFont)
     return defaultStyleFont;
 }
 
-void ApplyEditorFontSize(SourceEditor *editor, int size, const QString &fontName)
+void applyEditorFontSize(SourceEditor *editor, int size, const QString &fontName)
 {
     const QByteArray font = fontName.toUtf8();
     // Every style, not only those the set-up colours: the line height follows the largest style there is.
@@ -113,7 +113,7 @@ bool EditorFontSize_Action(winMain &w)
 {
     SourceEditor *editor = &w.sourceEditor();
     const long current = editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZE, QsciScintillaBase::STYLE_DEFAULT);
-    const QString fontName = ChooseEditorFontName(styleFont(editor, QsciScintillaBase::STYLE_DEFAULT));
+    const QString fontName = chooseEditorFontName(styleFont(editor, QsciScintillaBase::STYLE_DEFAULT));
 
     const QString answer = winInputDialog::GetInput(QStringLiteral("Font size for the Edit tab"),
                                                     QStringLiteral("Font Size (Whole Number 8-72)"),
@@ -121,13 +121,13 @@ bool EditorFontSize_Action(winMain &w)
     if (answer.isEmpty())
         return true;
 
-    const std::optional<qint64> size = ParseFontSize(answer);
+    const std::optional<qint64> size = parseFontSize(answer);
     if (!size || !inRange(*size)) {
         Prompts::instance().message(QStringLiteral("Please enter a font size between 8 and 72."));
         return true;
     }
     // Saved first: any later set-up of the editor already finds the new size.
     SaveEditorFontSizePreference(*size);
-    ApplyEditorFontSize(editor, static_cast<int>(*size), fontName);
+    applyEditorFontSize(editor, static_cast<int>(*size), fontName);
     return true;
 }

@@ -17,15 +17,15 @@ qint64 LoadEditorFontSizePreference(qint64 defaultSize);
 void SaveEditorFontSizePreference(qint64 size);
 
 // A font size as the user or the settings file gives it: a whole number, blanks around it allowed.
-std::optional<qint64> ParseFontSize(const QString &text);
+std::optional<qint64> parseFontSize(const QString &text);
 
 // The font name the command gives every style it changes: "Consolas" for a blank name or "system" in any
 // letter case, else the name as it is.
-QString ChooseEditorFontName(const QString &defaultStyleFont);
+QString chooseEditorFontName(const QString &defaultStyleFont);
 
 // Gives every style of the editor the size and font; the line numbers get one point less, 8 at least, and
 // their margin is fitted to them again.
-void ApplyEditorFontSize(SourceEditor *editor, int size, const QString &fontName);
+void applyEditorFontSize(SourceEditor *editor, int size, const QString &fontName);
 
 // Editor > Font Size: asks for a size from 8 to 72, stores it and applies it to the source editor.
 bool EditorFontSize_Action(winMain &w);

@@ -29,7 +29,7 @@ bool HelpLicenseAgreement_Action(winMain &)
     return true;
 }
 
-QString UserDocumentationUrl()
+QString userDocumentationUrl()
 {
     const QString folder = QFileInfo(App::ExecutableFile()).absolutePath();
     return QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("User.html"))).toString();
@@ -37,6 +37,6 @@ QString UserDocumentationUrl()
 
 bool HelpUserDocumentation_Action(winMain &)
 {
-    Prompts::instance().openUrl(UserDocumentationUrl());
+    Prompts::instance().openUrl(userDocumentationUrl());
     return true;
 }

@@ -13,4 +13,4 @@ bool HelpLicenseAgreement_Action(winMain &w);
 bool HelpUserDocumentation_Action(winMain &w);
 
 // The address of the user guide: the file URL of "User.html" beside the program.
-QString UserDocumentationUrl();
+QString userDocumentationUrl();

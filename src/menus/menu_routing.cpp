@@ -29,7 +29,7 @@ ControlMenuHandlers *handlersOf(const QWidget *control)
 
 } // namespace
 
-void RegisterControlMenuHandler(QWidget *control, const QString &commandName, ControlMenuHandler handler)
+void registerControlMenuHandler(QWidget *control, const QString &commandName, ControlMenuHandler handler)
 {
     ControlMenuHandlers *h = handlersOf(control);
     if (!h)
@@ -37,7 +37,7 @@ void RegisterControlMenuHandler(QWidget *control, const QString &commandName, Co
     h->handlers.insert(commandName, std::move(handler));
 }
 
-void RegisterWebViewMenuHandlers(WebView *view)
+void registerWebViewMenuHandlers(WebView *view)
 {
     const QPointer<WebView> v(view);
     const auto pageAction = [v](QWebEnginePage::WebAction action) {
@@ -47,14 +47,14 @@ void RegisterWebViewMenuHandlers(WebView *view)
             return true;
         };
     };
-    RegisterControlMenuHandler(view, QStringLiteral("EditClear"), [] { return false; });
-    RegisterControlMenuHandler(view, QStringLiteral("EditCopy"), pageAction(QWebEnginePage::Copy));
-    RegisterControlMenuHandler(view, QStringLiteral("EditCut"), pageAction(QWebEnginePage::Cut));
-    RegisterControlMenuHandler(view, QStringLiteral("EditPaste"), pageAction(QWebEnginePage::Paste));
-    RegisterControlMenuHandler(view, QStringLiteral("EditSelectAll"), pageAction(QWebEnginePage::SelectAll));
+    registerControlMenuHandler(view, QStringLiteral("EditClear"), [] { return false; });
+    registerControlMenuHandler(view, QStringLiteral("EditCopy"), pageAction(QWebEnginePage::Copy));
+    registerControlMenuHandler(view, QStringLiteral("EditCut"), pageAction(QWebEnginePage::Cut));
+    registerControlMenuHandler(view, QStringLiteral("EditPaste"), pageAction(QWebEnginePage::Paste));
+    registerControlMenuHandler(view, QStringLiteral("EditSelectAll"), pageAction(QWebEnginePage::SelectAll));
 }
 
-QString ResolveMenuCommand(const winMain &w, const QString &commandName)
+QString resolveMenuCommand(const winMain &w, const QString &commandName)
 {
     if (commandName.isEmpty())
         return {};
@@ -67,9 +67,9 @@ QString ResolveMenuCommand(const winMain &w, const QString &commandName)
     return {};
 }
 
-bool DispatchMenuCommand(winMain &w, const QString &commandName)
+bool dispatchMenuCommand(winMain &w, const QString &commandName)
 {
-    const QString registered = ResolveMenuCommand(w, commandName);
+    const QString registered = resolveMenuCommand(w, commandName);
     if (!registered.isEmpty() && w.runMenuAction(registered))
         return true;
 
@@ -90,7 +90,7 @@ bool DispatchMenuCommand(winMain &w, const QString &commandName)
     return false;
 }
 
-void RefreshMenuCommandAvailability(winMain &w)
+void refreshMenuCommandAvailability(winMain &w)
 {
     MainMenuBar *bar = w.mainMenuBar();
     if (!bar)
@@ -99,6 +99,6 @@ void RefreshMenuCommandAvailability(winMain &w)
         if (e.kind != MenuEntry::Kind::Item)
             continue;
         bar->setCommandAvailable(QString::fromLatin1(e.name),
-                                 !ResolveMenuCommand(w, QString::fromLatin1(e.command)).isEmpty());
+                                 !resolveMenuCommand(w, QString::fromLatin1(e.command)).isEmpty());
     }
 }

@@ -14,16 +14,16 @@ class winMain;
 
 // A control's own handler of a menu command; answers whether it handled the command.
 using ControlMenuHandler = std::function<bool()>;
-void RegisterControlMenuHandler(QWidget *control, const QString &commandName, ControlMenuHandler handler);
+void registerControlMenuHandler(QWidget *control, const QString &commandName, ControlMenuHandler handler);
 // The web view's own Delete (which does nothing and declines), Copy, Cut, Paste and Select All.
-void RegisterWebViewMenuHandlers(WebView *view);
+void registerWebViewMenuHandlers(WebView *view);
 
 // The name under which the window holds the command for commandName: the same name, else one that differs
 // only in letter case; empty when there is none.
-QString ResolveMenuCommand(const winMain &w, const QString &commandName);
+QString resolveMenuCommand(const winMain &w, const QString &commandName);
 
 // Runs a menu command as described above. Answers whether some handler answered true.
-bool DispatchMenuCommand(winMain &w, const QString &commandName);
+bool dispatchMenuCommand(winMain &w, const QString &commandName);
 
 // Opens the gate of every command item whose command is registered in w and closes the others.
-void RefreshMenuCommandAvailability(winMain &w);
+void refreshMenuCommandAvailability(winMain &w);

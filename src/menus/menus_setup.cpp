@@ -26,7 +26,7 @@ void connectItems(winMain &w, MainMenuBar *bar)
         } else if (e.kind == MenuEntry::Kind::Item) {
             const QString command = QString::fromLatin1(e.command);
             QObject::connect(item, &QAction::triggered, &w, [&w, command] {
-                guarded(command.toUtf8().constData(), [&] { DispatchMenuCommand(w, command); });
+                guarded(command.toUtf8().constData(), [&] { dispatchMenuCommand(w, command); });
             });
         }
     }
@@ -68,11 +68,11 @@ void setupMenus(winMain &w)
     releaseMenuKeysFromEditor(w);
     for (WebView *view : {w.HTMLViewerWYSIWYG(), w.HTMLViewer1()})
         if (view)
-            RegisterWebViewMenuHandlers(view);
+            registerWebViewMenuHandlers(view);
 
     // Items whose command is not registered stay disabled; others register theirs after this.
-    RefreshMenuCommandAvailability(w);
-    QObject::connect(&w, &winMain::menuActionsChanged, &w, [&w] { RefreshMenuCommandAvailability(w); });
+    refreshMenuCommandAvailability(w);
+    QObject::connect(&w, &winMain::menuActionsChanged, &w, [&w] { refreshMenuCommandAvailability(w); });
 
     // The About and licence windows belong to the main window's session: they go when it goes, so no
     // hidden or stray window keeps the program running.

@@ -163,22 +163,22 @@ const char *const CSSWords =
 
 } // namespace
 
-const char *HTMLWordList()
+const char *htmlWordList()
 {
     return HTMLWords;
 }
 
-const char *JavaScriptWordList()
+const char *javaScriptWordList()
 {
     return JavaScriptWords;
 }
 
-const char *CSSWordList()
+const char *cssWordList()
 {
     return CSSWords;
 }
 
-QString HTML5SetupStatusText()
+QString html5SetupStatusText()
 {
     return QStringLiteral("HTML5 lexer initialized successfully");
 }
@@ -370,5 +370,5 @@ void SetupHTML5(winMain &w)
     setUpMargins(ed);
     setUpFolding(ed);
     setUpMarkers(ed);
-    ed.editor().setStatusText(HTML5SetupStatusText());
+    ed.editor().setStatusText(html5SetupStatusText());
 }

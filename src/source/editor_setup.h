@@ -18,9 +18,9 @@ void AddWordsForAutoComplete(winMain &w, const QString &words);
 
 // The three word lists the set-up gives the lexer (keyword sets 0, 1 and 2) and the autocompletion
 // words: each word followed by one space.
-const char *HTMLWordList();
-const char *JavaScriptWordList();
-const char *CSSWordList();
+const char *htmlWordList();
+const char *javaScriptWordList();
+const char *cssWordList();
 
 // The status text a complete set-up leaves in the editor.
-QString HTML5SetupStatusText();
+QString html5SetupStatusText();

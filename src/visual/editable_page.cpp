@@ -16,7 +16,7 @@ using markup::isLooseSpaceAfterBody;
 using markup::scanPageTags;
 using markup::tokenizeHtml;
 
-const QString &EditablePageHeadBlock()
+const QString &editablePageHeadBlock()
 {
     static const QString block = [] {
         const QStringList lines = {
@@ -136,7 +136,7 @@ QString withoutLooseWhiteSpace(QStringView tail)
 
 } // namespace
 
-QString MakeEditablePageText(const QString &documentText)
+QString makeEditablePageText(const QString &documentText)
 {
     const PageTags tags = scanPageTags(documentText);
 
@@ -148,7 +148,7 @@ QString MakeEditablePageText(const QString &documentText)
         headPos = tags.headEndTag >= 0 ? tags.headEndTag : tags.headStartEnd;
     else if (tags.explicitBody())
         headPos = tags.bodyStart;
-    insertions.push_back({headPos, EditablePageHeadBlock()});
+    insertions.push_back({headPos, editablePageHeadBlock()});
 
     if (!tags.bodyEditable) {
         if (tags.explicitBody())
@@ -184,7 +184,7 @@ namespace {
 // The content of the head block's style element, as the page's parser gives it (line ends LF).
 QString headBlockStyleText()
 {
-    const QString &block = EditablePageHeadBlock();
+    const QString &block = editablePageHeadBlock();
     const qsizetype open = block.indexOf(QLatin1String("<style>"));
     const qsizetype close = block.indexOf(QLatin1String("</style>"), open);
     return block.mid(open + 7, close - open - 7).replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -192,7 +192,7 @@ QString headBlockStyleText()
 
 } // namespace
 
-const QString &VisualEditingScript()
+const QString &visualEditingScript()
 {
     static const QString script = QStringLiteral(R"JS((function () {
   if (window.__zovezurEdit) return;

@@ -5,7 +5,7 @@
 // The fixed block put into the head of the visual view's editable page: viewport, the style rules of the
 // editable body and its frame, and the script that keeps the page's change flag (window.editorDirty,
 // resetDirtyFlag(), isDirty()) and turns Tab into four non-breaking spaces. 81 lines, each ended by CR LF.
-const QString &EditablePageHeadBlock();
+const QString &editablePageHeadBlock();
 
 // The text of the editable page for a document text, read as the parser reads it (scanPageTags): the
 // body start tag that starts the body made editable (contenteditable="true" id="editor") unless the
@@ -14,7 +14,7 @@ const QString &EditablePageHeadBlock();
 // where the parser keeps it in the head (before "</head>", after "<head>" when something else ends the
 // head, else before the body). Nothing of the program's can land in the body. White space between the
 // tags after the body is left out, since the parser would add it to the body. One pass over the text.
-QString MakeEditablePageText(const QString &documentText);
+QString makeEditablePageText(const QString &documentText);
 
 // The visual view's editing behaviour, a script for the program's script world of every page it loads:
 // - window.__zovezurEdit.insertInline(markup) and .insertBlock(markup) put markup in at the selection as
@@ -30,4 +30,4 @@ QString MakeEditablePageText(const QString &documentText);
 //   the body) starts a paragraph there instead of copying the container.
 // - A white-space-only text between two tags that the engine drops beside an edit is put back when it
 //   shows nothing where it stood, so the source keeps its own layout there.
-const QString &VisualEditingScript();
+const QString &visualEditingScript();

@@ -12,12 +12,12 @@
 void UpdatePreview(winMain &w)
 {
     if (shownView(w) == View::Preview)
-        LoadPreview(w);
+        loadPreview(w);
     else
         w.previewView().loadText(QString());
 }
 
-void LoadPreview(winMain &w)
+void loadPreview(winMain &w)
 {
     const QString text = w.sourceEditor().documentText();
     WebView &view = w.previewView();

@@ -147,9 +147,9 @@ void reportSyncFailure(const SyncResult &result)
         Prompts::instance().message(QStringLiteral("Error syncing WYSIWYG changes: ") + result.error);
 }
 
-void SetWYSIWYGBodyStyle(winMain &w, const QList<std::pair<QString, QString>> &declarations)
+void setVisualBodyStyle(winMain &w, const QList<std::pair<QString, QString>> &declarations)
 {
-    RunWYSIWYGCommand(w, bodyStyleScript(declarations));
+    runVisualCommand(w, bodyStyleScript(declarations));
     UpdateBodyStyle(w, declarations);
 }
 

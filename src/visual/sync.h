@@ -25,7 +25,7 @@ void reportSyncFailure(const SyncResult &result);
 // to the source with the write-back, so the body's own style goes there at once, as the body rule the Edit
 // tab's background commands write (UpdateBodyStyle), one undo step; the page shows the declarations as
 // inline ones marked !important, over the editable page's own white background.
-void SetWYSIWYGBodyStyle(winMain &w, const QList<std::pair<QString, QString>> &declarations);
+void setVisualBodyStyle(winMain &w, const QList<std::pair<QString, QString>> &declarations);
 
 // Whether the visual page was edited since it was loaded (or last copied), as the page itself noted. A
 // failure answers true.

@@ -61,7 +61,7 @@ QString TempPage::replaceBeside(const QString &document, const QString &text)
     return m_path;
 }
 
-bool IsTempPageName(const QString &name)
+bool isTempPageName(const QString &name)
 {
     // Exactly as the pages are named when written; other names that merely look alike are the user's.
     if (!name.endsWith(QLatin1String(".html")))
@@ -76,7 +76,7 @@ bool IsTempPageName(const QString &name)
     return false;
 }
 
-void CleanupTempPagesIn(const QString &folder, const QString &openDocument)
+void cleanupTempPagesIn(const QString &folder, const QString &openDocument)
 {
     const QFileInfo folderInfo(folder);
     if (folder.isEmpty() || !folderInfo.isDir())
@@ -89,7 +89,7 @@ void CleanupTempPagesIn(const QString &folder, const QString &openDocument)
     for (const QLatin1String prefix : {kPreviewPrefix, kVisualPrefix}) {
         for (const QFileInfo &entry : entries) {
             const QString name = entry.fileName();
-            if (!name.startsWith(prefix) || !IsTempPageName(name))
+            if (!name.startsWith(prefix) || !isTempPageName(name))
                 continue;
             // Checked again at its turn: only a regular file, never a link, only if it is still there, and
             // never the open document, whatever its name.
@@ -114,10 +114,10 @@ void CleanupTempFiles(winMain &w)
     // A document that is gone leaves no folder of its own to sweep.
     if (!QFileInfo::exists(QDir::fromNativeSeparators(doc.currentFile)))
         return;
-    CleanupTempPagesIn(doc.folder(), doc.currentFile);
+    cleanupTempPagesIn(doc.folder(), doc.currentFile);
 }
 
-void LeaveDocumentFolder(winMain &w, const QString &newFile)
+void leaveDocumentFolder(winMain &w, const QString &newFile)
 {
     const DocumentState &doc = w.document();
     if (doc.currentFile.isEmpty())

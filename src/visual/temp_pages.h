@@ -37,7 +37,7 @@ private:
 
 // Whether a file name is that of a temporary page, exactly as the pages are named: "temp_preview_" or
 // "temp_wysiwyg_", one or more digits 0-9, ".html".
-bool IsTempPageName(const QString &name);
+bool isTempPageName(const QString &name);
 
 // Removes the temporary pages in the open document's folder: every regular file there whose name is a
 // temporary page's, whichever document wrote it, but never the open document itself, whatever its name.
@@ -46,8 +46,8 @@ bool IsTempPageName(const QString &name);
 // others are still removed.
 void CleanupTempFiles(winMain &w);
 // The same sweep for one folder; openDocument (when given) is kept.
-void CleanupTempPagesIn(const QString &folder, const QString &openDocument = QString());
+void cleanupTempPagesIn(const QString &folder, const QString &openDocument = QString());
 
 // Called before the document is bound to newFile (empty: to no file, as by New). When that moves it out of
 // its folder, the temporary pages left there are removed, since nothing would sweep that folder later.
-void LeaveDocumentFolder(winMain &w, const QString &newFile);
+void leaveDocumentFolder(winMain &w, const QString &newFile);

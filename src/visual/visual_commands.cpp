@@ -64,7 +64,7 @@ void popWYSIWYGHeading_SelectionChanged(winMain &w)
     }
     const QString script = headingScript(row);
     if (!script.isEmpty())
-        RunWYSIWYGCommand(w, withoutPageLookScript(script));
+        runVisualCommand(w, withoutPageLookScript(script));
     finishPopupCommand(w, box);
 }
 
@@ -83,9 +83,9 @@ void popWYSIWYGFontSize_SelectionChanged(winMain &w)
         return;
     }
     if (text.compare(QLatin1String("None"), Qt::CaseInsensitive) == 0)
-        RunWYSIWYGCommand(w, fontSizeClearScript());
+        runVisualCommand(w, fontSizeClearScript());
     else
-        RunWYSIWYGCommand(w, fontSizeWrapScript(text));
+        runVisualCommand(w, fontSizeWrapScript(text));
     finishPopupCommand(w, box);
 }
 
@@ -104,10 +104,10 @@ void popWYSIWYGFontFamily_SelectionChanged(winMain &w)
         return;
     }
     if (text.compare(QLatin1String("None"), Qt::CaseInsensitive) == 0) {
-        RunWYSIWYGCommand(w, fontFamilyClearScript());
+        runVisualCommand(w, fontFamilyClearScript());
     } else {
         const QString stack = fontStackFor(fontFamilyName(text));
-        RunWYSIWYGCommand(w, fontFamilyScript(EscapeForJavaScript(stack)));
+        runVisualCommand(w, fontFamilyScript(EscapeForJavaScript(stack)));
     }
     finishPopupCommand(w, box);
 }
@@ -132,13 +132,13 @@ void btnWYSIWYGBGColor_Pressed(winMain &w)
     const std::optional<QColor> chosen =
         Prompts::instance().chooseColor(QColor(255, 255, 255), QStringLiteral("Select Background Color"));
     if (chosen && chosen->isValid())
-        SetWYSIWYGBodyStyle(w, {{QStringLiteral("background-color"), upperCaseColorText(*chosen)}});
+        setVisualBodyStyle(w, {{QStringLiteral("background-color"), upperCaseColorText(*chosen)}});
     focusView(w);
 }
 
 void btnWYSIWYGBGClear_Pressed(winMain &w)
 {
-    RunWYSIWYGCommand(w, backgroundClearScript());
+    runVisualCommand(w, backgroundClearScript());
     // The document's own background goes too, as one undo step.
     UpdateBodyStyle(w, {{QStringLiteral("background"), QStringLiteral("none")},
                         {QStringLiteral("background-color"), QStringLiteral("transparent")}});
@@ -147,21 +147,21 @@ void btnWYSIWYGBGClear_Pressed(winMain &w)
 
 } // namespace
 
-void RunWYSIWYGCommand(winMain &w, const QString &script)
+void runVisualCommand(winMain &w, const QString &script)
 {
     w.visualView().runScript(markChangedScript(script));
 }
 
 void ExecuteWYSIWYGAndCollapse(winMain &w, const QString &script)
 {
-    RunWYSIWYGCommand(w, script);
+    runVisualCommand(w, script);
     w.visualView().runScript(collapseSelectionScript());
     focusView(w);
 }
 
 namespace {
 
-// Calls the page's insert of VisualEditingScript with the markup; a page without it gets the engine's own
+// Calls the page's insert of visualEditingScript with the markup; a page without it gets the engine's own
 // insertHTML.
 QString insertScript(const QString &markup, const char *insert)
 {
@@ -181,7 +181,7 @@ QString insertInlineScript(const QString &markup)
 
 void InsertWYSIWYGHTML(winMain &w, const QString &markup)
 {
-    RunWYSIWYGCommand(w, insertInlineScript(markup));
+    runVisualCommand(w, insertInlineScript(markup));
     focusView(w);
 }
 
@@ -190,9 +190,9 @@ QString insertBlockScript(const QString &markup)
     return insertScript(markup, "insertBlock");
 }
 
-void InsertWYSIWYGBlock(winMain &w, const QString &markup)
+void insertVisualBlock(winMain &w, const QString &markup)
 {
-    RunWYSIWYGCommand(w, insertBlockScript(markup));
+    runVisualCommand(w, insertBlockScript(markup));
     focusView(w);
 }
 
@@ -250,7 +250,7 @@ void setupVisualCommands(winMain &w)
         const bool moves = qstrcmp(d.command, "indent") == 0 || qstrcmp(d.command, "outdent") == 0;
         const QString script = moves ? withoutPageLookScript(command) : command;
         bindings.emplace_back(d.handler, [script](winMain &m) {
-            RunWYSIWYGCommand(m, script);
+            runVisualCommand(m, script);
             focusView(m);
         });
     }

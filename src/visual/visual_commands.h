@@ -9,12 +9,12 @@ void setupVisualCommands(winMain &w);
 
 // Runs a page-changing script in the visual view, in its own function scope, without waiting for it;
 // when it changes the document tree the page's change flag (window.editorDirty) is set.
-void RunWYSIWYGCommand(winMain &w, const QString &script);
+void runVisualCommand(winMain &w, const QString &script);
 // Runs the script as a command, then collapses the selection onto its end and focuses the visual view.
 void ExecuteWYSIWYGAndCollapse(winMain &w, const QString &script);
 // Inserts inline markup (an image, a link) at the visual page's selection, replacing what is selected, as
 // one undoable edit that marks the page changed, then gives the visual view the focus: the markup goes in
-// as written, inside the block the caret stands in, which stays one element (VisualEditingScript's
+// as written, inside the block the caret stands in, which stays one element (visualEditingScript's
 // insertInline). The dialogs put what they build into the visual view this way.
 QString insertInlineScript(const QString &markup);
 void InsertWYSIWYGHTML(winMain &w, const QString &markup);
@@ -25,7 +25,7 @@ void InsertWYSIWYGHTML(winMain &w, const QString &markup);
 // gets a paragraph of its own; nothing of the neighbours (id, class, style) is copied, no <br> or empty
 // element is left. The visual view then has the focus.
 QString insertBlockScript(const QString &markup);
-void InsertWYSIWYGBlock(winMain &w, const QString &markup);
+void insertVisualBlock(winMain &w, const QString &markup);
 
 void ToggleWYSIWYGElement(winMain &w, const QString &tag, const QString &placeholder, const QString &styleScript);
 void ToggleWYSIWYGSingleNode(winMain &w, const QString &tag, const QString &command);

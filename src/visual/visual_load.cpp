@@ -67,7 +67,7 @@ void LoadHTMLIntoWYSIWYG(winMain &w)
     try {
         // Temporary pages start with a byte order mark, which the engine honours over any charset the
         // document declares: a page that declares windows-1252 keeps its "é".
-        const QString page = MakeEditablePageText(w.sourceEditor().documentText());
+        const QString page = makeEditablePageText(w.sourceEditor().documentText());
         const QString path = w.visualTempPage().replaceBeside(document.absoluteFilePath(), page);
         installVisualPageContract(w.visualView());
         w.visualView().loadFile(path);

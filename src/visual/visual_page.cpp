@@ -84,9 +84,9 @@ QString firstScriptText(const QString &page)
 
 } // namespace
 
-QString VisualPageContractScript()
+QString visualPageContractScript()
 {
-    const QString documentScript = firstScriptText(EditablePageHeadBlock());
+    const QString documentScript = firstScriptText(editablePageHeadBlock());
     const QString initialScript = firstScriptText(initialVisualPageText());
     return QStringLiteral(R"JS((function () {
   var documentScript = '%1', initialScript = '%2';
@@ -117,6 +117,6 @@ QString VisualPageContractScript()
 
 void installVisualPageContract(WebView &view)
 {
-    view.setPageScript(QStringLiteral("zovezur-page-contract"), VisualPageContractScript());
-    view.setPageScript(QStringLiteral("zovezur-visual-editing"), VisualEditingScript());
+    view.setPageScript(QStringLiteral("zovezur-page-contract"), visualPageContractScript());
+    view.setPageScript(QStringLiteral("zovezur-visual-editing"), visualEditingScript());
 }

@@ -17,8 +17,8 @@ void InitializeWYSIWYG(winMain &w);
 // scripts (the head block's, or the initial page's) what that script would do: the change flag
 // window.editorDirty, resetDirtyFlag() (and isDirty() on a document page), the input and paste listeners
 // that set the flag, and Tab as four non-breaking spaces. A page without one gets none of it.
-QString VisualPageContractScript();
-// Puts that script, and the visual view's editing behaviour (VisualEditingScript), into the visual view
+QString visualPageContractScript();
+// Puts that script, and the visual view's editing behaviour (visualEditingScript), into the visual view
 // for the pages it loads from now on.
 class WebView;
 void installVisualPageContract(WebView &view);

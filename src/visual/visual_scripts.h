@@ -8,7 +8,7 @@
 
 // The scripts that the visual toolbar runs in the visual view's page, built as text. Every script here is
 // a function body: the web view runs it in its own function scope, so its names never become globals of
-// the page and never meet the document's own (see RunWYSIWYGCommand).
+// the page and never meet the document's own (see runVisualCommand).
 
 // Prepares text to stand between single quotes in a page script: backslashes doubled, quotes escaped,
 // line feeds and carriage returns written as \n and \r (the text keeps its line breaks), tabs as one blank.

@@ -14,7 +14,7 @@ struct DocDeleter {
 };
 } // namespace
 
-MarkdownJobResult RunMarkdownJob(std::string_view text, unsigned parseFlags, unsigned compileFlags)
+MarkdownJobResult runMarkdownJob(std::string_view text, unsigned parseFlags, unsigned compileFlags)
 {
     MarkdownJobResult result;
     if (text.size() > std::size_t(std::numeric_limits<int>::max()))

@@ -14,4 +14,4 @@ struct MarkdownJobResult {
 
 // Parses a UTF-8 Markdown text (its line ends LF) with Discount's flags parseFlags and converts it with
 // compileFlags.
-MarkdownJobResult RunMarkdownJob(std::string_view text, unsigned parseFlags, unsigned compileFlags);
+MarkdownJobResult runMarkdownJob(std::string_view text, unsigned parseFlags, unsigned compileFlags);

@@ -29,7 +29,7 @@ TidyJobResult runTidyOnce(std::string_view input, const TidyJobTags &tags)
     DocPtr doc(tidyCreate());
     Buffer errors;
     tidySetErrorBuffer(doc.get(), &errors.buf);
-    for (const auto &[name, value] : TidyJobOptions())
+    for (const auto &[name, value] : tidyJobOptions())
         tidyOptParseValue(doc.get(), name, value);
     if (!tags.blocklevel.empty())
         tidyOptParseValue(doc.get(), "new-blocklevel-tags", tags.blocklevel.c_str());
@@ -52,7 +52,7 @@ TidyJobResult runTidyOnce(std::string_view input, const TidyJobTags &tags)
 
 } // namespace
 
-const std::vector<std::pair<const char *, const char *>> &TidyJobOptions()
+const std::vector<std::pair<const char *, const char *>> &tidyJobOptions()
 {
     static const std::vector<std::pair<const char *, const char *>> options = {
         // The document is UTF-8 text in the editor; Tidy's own default would read it as Latin-1.
@@ -86,7 +86,7 @@ const std::vector<std::pair<const char *, const char *>> &TidyJobOptions()
     return options;
 }
 
-TidyJobResult RunTidyJob(std::string_view input, const TidyJobTags &tags)
+TidyJobResult runTidyJob(std::string_view input, const TidyJobTags &tags)
 {
     TidyJobResult first = runTidyOnce(input, tags);
     if (!first.output.empty()) {

@@ -25,12 +25,12 @@ struct TidyJobTags {
 // page shows: empty elements stay (icon fonts draw them), tabs and attribute values stay as written, custom
 // elements stay, no generator mark is added and lines are not wrapped. Tidy writes its output also when it
 // found errors (force-output), and its report then does not claim otherwise.
-const std::vector<std::pair<const char *, const char *>> &TidyJobOptions();
+const std::vector<std::pair<const char *, const char *>> &tidyJobOptions();
 
 // Runs HTML Tidy over a UTF-8 document of exactly input's length (NUL characters included), with
-// TidyJobOptions and the page's own elements declared (tags). Tidy parses, cleans and repairs the document,
+// tidyJobOptions and the page's own elements declared (tags). Tidy parses, cleans and repairs the document,
 // runs its diagnostics and writes the result, also when it found errors. Tidy's output then goes through
 // Tidy once more: Tidy lays out its own output differently from other input, and only after that second
 // run does running it again change nothing. The report is that of the first run, about the document as
 // given.
-TidyJobResult RunTidyJob(std::string_view input, const TidyJobTags &tags = {});
+TidyJobResult runTidyJob(std::string_view input, const TidyJobTags &tags = {});

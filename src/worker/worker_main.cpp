@@ -100,7 +100,7 @@ int run(int argc, char **argv)
             tags.inlineTags = argv[3];
         }
         const std::string data = readAll(STDIN_FILENO);
-        TidyJobResult r = RunTidyJob(takeInput(data), tags);
+        TidyJobResult r = runTidyJob(takeInput(data), tags);
         writeAll(STDOUT_FILENO, WorkerProtocol::reply({std::move(r.output), std::move(r.report)}));
         return 0;
     }
@@ -108,7 +108,7 @@ int run(int argc, char **argv)
         const unsigned parse = parseFlags(argv[2]);
         const unsigned compile = parseFlags(argv[3]);
         const std::string data = readAll(STDIN_FILENO);
-        MarkdownJobResult r = RunMarkdownJob(takeInput(data), parse, compile);
+        MarkdownJobResult r = runMarkdownJob(takeInput(data), parse, compile);
         writeAll(STDOUT_FILENO, WorkerProtocol::reply({r.compiled ? "1" : "0", std::move(r.css), std::move(r.document)}));
         return 0;
     }

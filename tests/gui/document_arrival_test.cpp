@@ -101,13 +101,13 @@ TEST_F(DocumentArrivals, EachCommandThatBringsAWholeTextSaysSoOnce)
         {"Load cancelled", saved, loadOf(QString()), false},
         {"Tidy", legacy, menuWithMessage("FormatTidy"), true},
         {"Format All", legacy, menu("FormatTidyAll"), true},
-        {"Format All on a formatted page", FormatAll(legacy), menu("FormatTidyAll"), false},
+        {"Format All on a formatted page", formatAll(legacy), menu("FormatTidyAll"), false},
         {"Convert to HTML5", legacy, menuWithMessage("FormatConvertHTML5"), true},
         {"Convert to HTML5 + Tidy All", legacy, menuWithMessage("FormatConverttoHTML5TidyAll"), true},
         // A conversion that fails puts the document the views still show back into the editor.
         {"A failed conversion put back", saved,
          [&](winMain &w) {
-             EXPECT_THROW(RunRestoringDocumentOnFailure(w,
+             EXPECT_THROW(runRestoringDocumentOnFailure(w,
                                                         [&] {
                                                             w.ScintillaControlMBS1()->loadDocumentText(
                                                                 QStringLiteral("<p>converted</p>"));

@@ -303,7 +303,7 @@ TEST_F(EditorSetupTest, WordListsGoToTheAutocompletionWordsOnEveryRun)
         const char *list;
         int words;
         int chars;
-    } lists[] = {{HTMLWordList(), 345, 2898}, {JavaScriptWordList(), 67, 448}, {CSSWordList(), 28, 210}};
+    } lists[] = {{htmlWordList(), 345, 2898}, {javaScriptWordList(), 67, 448}, {cssWordList(), 28, 210}};
     QStringList all;
     for (const auto &l : lists) {
         const QString text = QString::fromLatin1(l.list);

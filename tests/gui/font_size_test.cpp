@@ -182,11 +182,11 @@ TEST_F(FontSizeTest, TheLineNumbersAreOnePointSmallerButNeverBelowEight)
 
 TEST_F(FontSizeTest, EveryChangedStyleGetsOneFontName)
 {
-    EXPECT_EQ(ChooseEditorFontName(QStringLiteral("system")), QStringLiteral("Consolas"));
-    EXPECT_EQ(ChooseEditorFontName(QStringLiteral("SyStEm")), QStringLiteral("Consolas"));
-    EXPECT_EQ(ChooseEditorFontName(QStringLiteral("  ")), QStringLiteral("Consolas"));
-    EXPECT_EQ(ChooseEditorFontName(QString()), QStringLiteral("Consolas"));
-    EXPECT_EQ(ChooseEditorFontName(QStringLiteral(" Courier New")), QStringLiteral(" Courier New"));
+    EXPECT_EQ(chooseEditorFontName(QStringLiteral("system")), QStringLiteral("Consolas"));
+    EXPECT_EQ(chooseEditorFontName(QStringLiteral("SyStEm")), QStringLiteral("Consolas"));
+    EXPECT_EQ(chooseEditorFontName(QStringLiteral("  ")), QStringLiteral("Consolas"));
+    EXPECT_EQ(chooseEditorFontName(QString()), QStringLiteral("Consolas"));
+    EXPECT_EQ(chooseEditorFontName(QStringLiteral(" Courier New")), QStringLiteral(" Courier New"));
 
     winMain &w = openWindow();
     SourceEditor *e = w.ScintillaControlMBS1();

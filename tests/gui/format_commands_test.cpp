@@ -94,7 +94,7 @@ TEST_F(FormatCommandsTest, EngineCommandsWriteOneUndoStep)
         {"FormatBeautifyCSS", &BeautifyEmbeddedCSS, false},
         {"FormatBeautifyJS", &BeautifyEmbeddedJavaScript, false},
         {"FormatTidyHTML", &TidyHTML, true},
-        {"FormatTidyAll", &FormatAll, true},
+        {"FormatTidyAll", &formatAll, true},
     };
     for (const auto &c : commands) {
         SourceEditor *editor = load(w, page);
@@ -126,7 +126,7 @@ TEST_F(FormatCommandsTest, TidyRewritesTheSourceOnEveryTabAndSaysWhatHappened)
     winMain &w = openWindow();
     // <foo> is an error to Tidy; the document is replaced all the same, and the report says so.
     const QString broken = QStringLiteral("<title>t</title><p>one<p>two é€😀 <foo>x</foo>");
-    const HtmlTidyResult tidy = RunHtmlTidy(broken);
+    const HtmlTidyResult tidy = runHtmlTidy(broken);
     ASSERT_TRUE(tidy.output.contains(QStringLiteral("<body>\n    <p>one</p>\n    <p>two é€😀 x</p>\n</body>")))
         << "repaired, UTF-8 kept, content indented by four spaces";
     ASSERT_TRUE(tidy.report.contains(QStringLiteral("Warning: missing <!DOCTYPE> declaration")));
@@ -187,8 +187,8 @@ TEST_F(FormatCommandsTest, TidyOnALatin1PageDeclaresWhatSaveWrites)
 TEST_F(FormatCommandsTest, ALongReportScrollsInsideABoxThatFitsTheScreen)
 {
     winMain &w = openWindow();
-    const QString text = TidyReportMessage(
-        RunHtmlTidy(QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(QStringLiteral("legacy-html4.html")))))
+    const QString text = tidyReportMessage(
+        runHtmlTidy(QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(QStringLiteral("legacy-html4.html")))))
             .report,
         TidyOutcome::Replaced);
     ASSERT_GT(text.count(u'\n'), 30);
@@ -219,7 +219,7 @@ TEST_F(FormatCommandsTest, ALongReportScrollsInsideABoxThatFitsTheScreen)
         EXPECT_EQ(box->text(), QStringLiteral("Tidy gave no output: the document was left as it was."));
         box->accept();
     });
-    QtPrompts().message(TidyReportMessage(QString(), TidyOutcome::NoOutput));
+    QtPrompts().message(tidyReportMessage(QString(), TidyOutcome::NoOutput));
 }
 
 TEST_F(FormatCommandsTest, AnEmptyTidyOutputNeverEmptiesTheDocument)
@@ -227,7 +227,7 @@ TEST_F(FormatCommandsTest, AnEmptyTidyOutputNeverEmptiesTheDocument)
     winMain &w = openWindow();
     SourceEditor *editor = load(w, page);
     prompts->expect(QStringLiteral("message"));
-    ApplyTidyResult(w, editor, HtmlTidyResult{QString(), QStringLiteral("Tidy gave up.\n")});
+    applyTidyResult(w, editor, HtmlTidyResult{QString(), QStringLiteral("Tidy gave up.\n")});
     EXPECT_EQ(editor->documentText(), page);
     EXPECT_EQ(prompts->messages().last(),
               QStringLiteral("Tidy gave up.\n\nTidy gave no output: the document was left as it was."));
@@ -313,9 +313,9 @@ TEST_F(FormatCommandsTest, FormattingAfterAConversionRunsTwoPasses)
     winMain &w = openWindow();
     SourceEditor *editor = load(w, page);
     editor->setSelectionByIndex(10, 20);
-    FormatDocumentTwice(w);
-    EXPECT_EQ(editor->documentText(), FormatAll(page));
-    EXPECT_EQ(FormatAll(FormatAll(page)), FormatAll(page)) << "the second pass finds nothing to change";
+    formatDocumentTwice(w);
+    EXPECT_EQ(editor->documentText(), formatAll(page));
+    EXPECT_EQ(formatAll(formatAll(page)), formatAll(page)) << "the second pass finds nothing to change";
     EXPECT_EQ(editor->selectionStartIndex(), 0);
     EXPECT_EQ(editor->selectionEndIndex(), 0);
 }

@@ -91,7 +91,7 @@ TEST_F(WindowTest, UserDocumentationOpensTheGuideBesideTheProgramOnEveryTab)
     const QString guide = App::resourcePath(QStringLiteral("User.html"));
     EXPECT_TRUE(QFile::exists(guide)) << "the guide ships beside the program";
     const QString url = QUrl::fromLocalFile(guide).toString();
-    EXPECT_EQ(UserDocumentationUrl(), url);
+    EXPECT_EQ(userDocumentationUrl(), url);
     for (int tab : {0, 1, 2}) {
         w.tabPane()->setSelectedIndex(tab);
         prompts->expect(QStringLiteral("openUrl"), true);

@@ -116,8 +116,8 @@ TEST_F(HtmlCommands, AnUnchangedDocumentIsSaidSoAndKeepsItsSelection)
     prompts->expect(QStringLiteral("message"));
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatConverttoHTML5TidyAll")));
     EXPECT_EQ(prompts->shownKinds().size(), 2);
-    ASSERT_NE(FormatAll(html5), html5);
-    EXPECT_EQ(editor->documentText(), FormatAll(html5));
+    ASSERT_NE(formatAll(html5), html5);
+    EXPECT_EQ(editor->documentText(), formatAll(html5));
 }
 
 TEST_F(HtmlCommands, TidyAllVariantShowsTheSummaryThenFormats)
@@ -129,7 +129,7 @@ TEST_F(HtmlCommands, TidyAllVariantShowsTheSummaryThenFormats)
     QStringList log;
     const QString converted = ConvertToHTML5(legacy, log).text;
     EXPECT_EQ(prompts->messages(), QStringList{conversionSummaryText(log)});
-    EXPECT_EQ(editor->documentText(), FormatAll(converted));
+    EXPECT_EQ(editor->documentText(), formatAll(converted));
     EXPECT_TRUE(editor->documentText().contains(QStringLiteral("if(x==\"\")")));
 }
 
@@ -149,7 +149,7 @@ TEST_F(HtmlCommands, AFailedConversionIsReportedNeverAsCompliant)
     w.runMenuAction(QStringLiteral("FormatConverttoHTML5TidyAll"));
     setConversionStepProbe({});
     EXPECT_EQ(prompts->messages(), QStringList(2, QStringLiteral("Error converting to HTML5: out of memory")));
-    EXPECT_EQ(editor->documentText(), FormatAll(legacy));
+    EXPECT_EQ(editor->documentText(), formatAll(legacy));
 }
 
 TEST_F(HtmlCommands, AMarkdownImportKeepsItsCode)
@@ -185,7 +185,7 @@ TEST_F(HtmlCommands, AMarkdownPageGetsItsDeclarationsInTheHead)
         markdown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         MarkdownDocument compiled(markdown, MarkdownDocument::kDefaultFlags);
         ASSERT_TRUE(compiled.Compile(MarkdownDocument::kDefaultFlags)) << p.name;
-        const QString page = MarkdownPage(compiled.CSS(), compiled.Document());
+        const QString page = markdownPageText(compiled.CSS(), compiled.Document());
         const QString start = QStringLiteral("<html>\r\n<head>");
         ASSERT_TRUE(page.startsWith(start)) << p.name;
         const QString converted =
@@ -197,7 +197,7 @@ TEST_F(HtmlCommands, AMarkdownPageGetsItsDeclarationsInTheHead)
         prompts->expect(QStringLiteral("openFile"), writeDoc(QLatin1String(p.name), p.markdown));
         EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileLoad")));
         const QString text = w.ScintillaControlMBS1()->documentText();
-        EXPECT_TRUE(text == FormatAll(FormatAll(converted))) << p.name << "\n" << text.left(600).toStdString();
+        EXPECT_TRUE(text == formatAll(formatAll(converted))) << p.name << "\n" << text.left(600).toStdString();
         EXPECT_EQ(text.count(QStringLiteral("<meta charset=\"UTF-8\">")), 1) << p.name;
     }
 }

@@ -193,7 +193,7 @@ TEST(InputDialog, AnEmptyDefaultLeavesOkDisabled)
 std::optional<QString> askOptional(const std::function<void(winInputDialog &)> &act)
 {
     return testsupport::answerAfter<winInputDialog>(act, [] {
-        return winInputDialog::GetOptionalInput(
+        return winInputDialog::getOptionalInput(
             QStringLiteral("Add id or class? (Optional - leave blank for plain section):"),
             QStringLiteral("Section Options"));
     });

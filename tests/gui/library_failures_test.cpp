@@ -65,10 +65,10 @@ TEST_F(LibraryFailures, TidyOnAPageThatCrashesTheLibraryChangesNothingAndTheNext
     // A real page then tidies as ever.
     const QString page = QString::fromUtf8(readBytes(testsupport::corpusPath(QStringLiteral("legacy-html4.html"))));
     ed->loadDocumentText(page);
-    const HtmlTidyResult expected = RunHtmlTidy(page);
+    const HtmlTidyResult expected = runHtmlTidy(page);
     prompts->expect(QStringLiteral("message"));
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatTidy")));
-    EXPECT_EQ(prompts->messages().last(), TidyReportMessage(expected.report, TidyOutcome::Replaced));
+    EXPECT_EQ(prompts->messages().last(), tidyReportMessage(expected.report, TidyOutcome::Replaced));
     EXPECT_EQ(ed->documentText(), expected.output);
 }
 
@@ -113,10 +113,10 @@ TEST_F(LibraryFailures, ATidyRunKilledFromOutsideChangesNothingAndTheNextRunWork
     prompts->onProgress = nullptr;
     const QString small = QString::fromUtf8(readBytes(testsupport::corpusPath(QStringLiteral("legacy-html4.html"))));
     ed->loadDocumentText(small);
-    const HtmlTidyResult expected = RunHtmlTidy(small);
+    const HtmlTidyResult expected = runHtmlTidy(small);
     prompts->expect(QStringLiteral("message"));
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatTidy")));
-    EXPECT_EQ(prompts->messages().last(), TidyReportMessage(expected.report, TidyOutcome::Replaced));
+    EXPECT_EQ(prompts->messages().last(), tidyReportMessage(expected.report, TidyOutcome::Replaced));
     EXPECT_EQ(ed->documentText(), expected.output);
 }
 

@@ -41,7 +41,7 @@ QStringList tempPages(const QString &folder)
 {
     QStringList names;
     for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot))
-        if (IsTempPageName(name))
+        if (isTempPageName(name))
             names << name;
     return names;
 }
@@ -467,7 +467,7 @@ TEST_F(Lifecycle, MarkdownLineEndsDoNotMatterAndTheEditTabIsShown)
     // The page arrives formatted: the list items stand indented in their list, and formatting again
     // changes nothing.
     EXPECT_TRUE(QRegularExpression(QStringLiteral("\\n +<li>two</li>")).match(page).hasMatch()) << page.toStdString();
-    EXPECT_EQ(FormatAll(page), page);
+    EXPECT_EQ(formatAll(page), page);
     EXPECT_EQ(w.tabPane()->SelectedIndex(), 0);
     EXPECT_EQ(w.lastTabIndex, 0);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - lf.md   [Edit]  *"));
@@ -493,7 +493,7 @@ TEST_F(Lifecycle, AFailedConversionLeavesTheDocumentAsItWas)
     EXPECT_EQ(w.lastTabIndex, 2);
 
     // A step after the page went into the editor throws.
-    EXPECT_THROW(RunRestoringDocumentOnFailure(w,
+    EXPECT_THROW(runRestoringDocumentOnFailure(w,
                                                [&] {
                                                    editor()->loadDocumentText(QStringLiteral("<html>other</html>"));
                                                    w.lastTabIndex = 0;
@@ -505,7 +505,7 @@ TEST_F(Lifecycle, AFailedConversionLeavesTheDocumentAsItWas)
     EXPECT_EQ(w.document().currentFile, QDir::toNativeSeparators(path));
 
     // Steps that complete keep their result.
-    RunRestoringDocumentOnFailure(w, [&] { editor()->loadDocumentText(QStringLiteral("new")); });
+    runRestoringDocumentOnFailure(w, [&] { editor()->loadDocumentText(QStringLiteral("new")); });
     EXPECT_EQ(text(), QStringLiteral("new"));
 }
 
@@ -560,7 +560,7 @@ TEST_F(Lifecycle, AFailedWriteKeepsTheOldFileWholeAndTheDocumentUnsaved)
     EXPECT_EQ(readBytes(path), old);
     EXPECT_TRUE(HasUnsavedChanges(w));
     for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
-        EXPECT_TRUE(name == QLatin1String("page.html") || IsTempPageName(name)) << "left behind: " << name.toStdString();
+        EXPECT_TRUE(name == QLatin1String("page.html") || isTempPageName(name)) << "left behind: " << name.toStdString();
 
     // The folder goes away: the same message, the binding stays, and a later Save tries it again.
     const QString folder = makeFolder(QStringLiteral("gone"));
@@ -748,7 +748,7 @@ TEST_F(Lifecycle, TheOpenDocumentIsNeverSweptAwayWhateverItsName)
     w.tabPane()->setSelectedIndex(2); // writes a preview page
     w.tabPane()->setSelectedIndex(0);
     const QString asPage = QDir::fromNativeSeparators(w.previewTempPage().path());
-    ASSERT_TRUE(IsTempPageName(QFileInfo(asPage).fileName()));
+    ASSERT_TRUE(isTempPageName(QFileInfo(asPage).fileName()));
     editor()->loadDocumentText(QStringLiteral("<p>kept</p>"));
     prompts->expect(QStringLiteral("saveFile"), asPage);
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSaveAs")));

@@ -185,8 +185,8 @@ TEST_F(WindowTest, ACommandRegisteredUnderAnotherLetterCaseIsFound)
     int ran = 0;
     // A name no real command uses, so that only the letter-case-blind lookup can find it.
     w.setMenuAction(QStringLiteral("TestOnlyCommandName"), [&] { return ++ran > 0; });
-    EXPECT_EQ(ResolveMenuCommand(w, QStringLiteral("testonlycommandNAME")), QStringLiteral("TestOnlyCommandName"));
-    EXPECT_TRUE(DispatchMenuCommand(w, QStringLiteral("testonlycommandNAME")));
+    EXPECT_EQ(resolveMenuCommand(w, QStringLiteral("testonlycommandNAME")), QStringLiteral("TestOnlyCommandName"));
+    EXPECT_TRUE(dispatchMenuCommand(w, QStringLiteral("testonlycommandNAME")));
     EXPECT_EQ(ran, 1);
 }
 
@@ -258,7 +258,7 @@ struct FakeControl {
         widget->setObjectName(QStringLiteral("fakeControl"));
         inner->setFocusPolicy(Qt::StrongFocus);
         for (const char *name : {"EditClear", "EditCopy", "EditCut", "EditPaste", "EditSelectAll"})
-            RegisterControlMenuHandler(widget, s(name), [this, n = s(name)] {
+            registerControlMenuHandler(widget, s(name), [this, n = s(name)] {
                 received << n;
                 return n != QLatin1String("EditClear");
             });
@@ -277,21 +277,21 @@ TEST_F(WindowTest, ADeclinedCommandGoesOnToTheFocusedControl)
 
     w.setMenuAction(QStringLiteral("EditCopy"), [] { return false; });
     w.setMenuAction(QStringLiteral("EditCut"), [] { return true; });
-    EXPECT_TRUE(DispatchMenuCommand(w, QStringLiteral("EditCopy")));
+    EXPECT_TRUE(dispatchMenuCommand(w, QStringLiteral("EditCopy")));
     EXPECT_EQ(fake.received, QStringList{QStringLiteral("EditCopy")});
-    EXPECT_TRUE(DispatchMenuCommand(w, QStringLiteral("EditCut")));
+    EXPECT_TRUE(dispatchMenuCommand(w, QStringLiteral("EditCut")));
     EXPECT_EQ(fake.received, QStringList{QStringLiteral("EditCopy")}) << "an accepted command ends there";
 
     // A command the window does not have goes to the focused control as well; its answer is the result.
     fake.received.clear();
     w.setMenuAction(QStringLiteral("EditClear"), [] { return false; });
-    EXPECT_FALSE(DispatchMenuCommand(w, QStringLiteral("EditClear")));
+    EXPECT_FALSE(dispatchMenuCommand(w, QStringLiteral("EditClear")));
     EXPECT_EQ(fake.received, QStringList{QStringLiteral("EditClear")});
 
     // Without the focus, the control receives nothing.
     fake.received.clear();
     w.ScintillaControlMBS1()->setFocus();
-    EXPECT_FALSE(DispatchMenuCommand(w, QStringLiteral("EditCopy")));
+    EXPECT_FALSE(dispatchMenuCommand(w, QStringLiteral("EditCopy")));
     EXPECT_TRUE(fake.received.isEmpty());
 }
 
@@ -301,11 +301,11 @@ TEST_F(WindowTest, EditCommandsHandOnToTheVisualViewOnlyForCutCopyPaste)
     winMain &w = openSavedWindow(QStringLiteral("<p>page</p>"));
     QStringList visualReceived, previewReceived;
     for (const char *name : {"EditClear", "EditCopy", "EditCut", "EditPaste", "EditSelectAll"}) {
-        RegisterControlMenuHandler(w.HTMLViewerWYSIWYG(), s(name), [&, n = s(name)] {
+        registerControlMenuHandler(w.HTMLViewerWYSIWYG(), s(name), [&, n = s(name)] {
             visualReceived << n;
             return true;
         });
-        RegisterControlMenuHandler(w.HTMLViewer1(), s(name), [&, n = s(name)] {
+        registerControlMenuHandler(w.HTMLViewer1(), s(name), [&, n = s(name)] {
             previewReceived << n;
             return true;
         });
@@ -321,10 +321,10 @@ TEST_F(WindowTest, EditCommandsHandOnToTheVisualViewOnlyForCutCopyPaste)
         EXPECT_FALSE(w.runMenuAction(s(name))) << name;
         EXPECT_TRUE(w.HTMLViewerWYSIWYG()->isAncestorOf(w.focusWidget()) || w.focusWidget() == w.HTMLViewerWYSIWYG())
             << name;
-        EXPECT_TRUE(DispatchMenuCommand(w, s(name)));
+        EXPECT_TRUE(dispatchMenuCommand(w, s(name)));
     }
     for (const char *name : {"EditUndo", "EditClear", "EditSelectAll"})
-        EXPECT_TRUE(DispatchMenuCommand(w, s(name))) << name;
+        EXPECT_TRUE(dispatchMenuCommand(w, s(name))) << name;
     EXPECT_EQ(visualReceived,
               (QStringList{QStringLiteral("EditCopy"), QStringLiteral("EditCut"), QStringLiteral("EditPaste")}));
 
@@ -333,7 +333,7 @@ TEST_F(WindowTest, EditCommandsHandOnToTheVisualViewOnlyForCutCopyPaste)
     w.PagePanel1()->setCurrentIndex(2);
     w.HTMLViewer1()->setFocus();
     for (const char *name : {"EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll"})
-        EXPECT_TRUE(DispatchMenuCommand(w, s(name))) << name;
+        EXPECT_TRUE(dispatchMenuCommand(w, s(name))) << name;
     EXPECT_TRUE(previewReceived.isEmpty());
     EXPECT_EQ(w.ScintillaControlMBS1()->documentText(), text);
 }

@@ -172,7 +172,7 @@ QString markdownPage()
     MarkdownDocument doc(md);
     if (!doc.Compile())
         return QString();
-    return MarkdownPage(doc.CSS(), doc.Document());
+    return markdownPageText(doc.CSS(), doc.Document());
 }
 
 const std::map<std::string, QString> &corpusPages()
@@ -197,7 +197,7 @@ TEST(FormatCorpus, FormattingKeepsWhatEveryPageShowsAndIsStable)
         {"Tidy HTML", &TidyHTML},
         {"Beautify CSS", &BeautifyEmbeddedCSS},
         {"Beautify JavaScript", &BeautifyEmbeddedJavaScript},
-        {"Format All", &FormatAll},
+        {"Format All", &formatAll},
     };
     for (const auto &[page, text] : corpusPages()) {
         ASSERT_FALSE(text.isEmpty()) << page;
@@ -237,7 +237,7 @@ TEST(FormatCorpus, SiblingBlocksStartAtTheSameColumn)
 {
     // After a Markdown load: the headings and paragraphs of the body are siblings, whatever paragraphs
     // end on a later line than they begin.
-    const QString md = FormatAll(FormatAll(corpusPages().at("node-fs-api.md as a page")));
+    const QString md = formatAll(formatAll(corpusPages().at("node-fs-api.md as a page")));
     const auto columns = columnsOf(md, {QStringLiteral("h2"), QStringLiteral("h3"), QStringLiteral("h4")});
     ASSERT_EQ(columns.size(), 3u);
     for (const auto &[tag, list] : columns) {

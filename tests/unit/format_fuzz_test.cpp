@@ -273,7 +273,7 @@ TEST(FormatFuzz, GeneratedDocumentsKeepTheirLiteralsAndAreStable)
             {"TidyHTML", &TidyHTML},
             {"BeautifyEmbeddedCSS", &BeautifyEmbeddedCSS},
             {"BeautifyEmbeddedJavaScript", &BeautifyEmbeddedJavaScript},
-            {"FormatAll", &FormatAll},
+            {"formatAll", &formatAll},
         };
         for (const auto &[name, fn] : formatters) {
             const QString out = fn(d.text);
@@ -325,7 +325,7 @@ TEST(FormatFuzz, MutatedDocumentsAreFormattedAndStable)
             {"BeautifyEmbeddedJavaScript", &BeautifyEmbeddedJavaScript},
             {"BeautifyCSS", &BeautifyCSS},
             {"BeautifyJavaScript", &BeautifyJavaScript},
-            {"FormatAll", &FormatAll},
+            {"formatAll", &formatAll},
         };
         for (const auto &[name, fn] : formatters) {
             const QString out = fn(text);
@@ -361,7 +361,7 @@ TEST(FormatFuzz, UnclosedBracesDoNotMultiplyTheOutput)
                               QStringLiteral("</script>")},
     };
     for (const auto &[name, text] : inputs) {
-        for (QString (*fn)(const QString &) : {&BeautifyEmbeddedCSS, &BeautifyEmbeddedJavaScript, &FormatAll}) {
+        for (QString (*fn)(const QString &) : {&BeautifyEmbeddedCSS, &BeautifyEmbeddedJavaScript, &formatAll}) {
             const QString out = fn(text);
             EXPECT_LE(out.size(), 3 * text.size()) << name;
             EXPECT_LE(widestIndent(out), 48) << name;

@@ -147,7 +147,7 @@ QStringList rawContents(const QString &text)
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     QStringList out;
-    for (const RawElement &e : FindRawElements(t))
+    for (const RawElement &e : findRawElements(t))
         out.append(t.mid(e.contentStart, e.contentEnd - e.contentStart));
     return out;
 }
@@ -172,12 +172,12 @@ TEST(TidyHTML, CorpusPagesKeepTheirRawContentAndAreStable)
     }
 }
 
-TEST(FindRawElements, FindsElementsAsTheBrowserReadsThem)
+TEST(findRawElements, FindsElementsAsTheBrowserReadsThem)
 {
     const QString text = QStringLiteral("<!-- <script> --><PRE id=x>a<b>c</b></pre >"
                                         "<script>s = '</style>'; t = '<pre>'</script>"
                                         "<style media=\"x\">p{}</STYLE><textarea>x</textarea");
-    const std::vector<RawElement> raws = FindRawElements(text);
+    const std::vector<RawElement> raws = findRawElements(text);
     ASSERT_EQ(raws.size(), 4u);
     auto content = [&](const RawElement &e) { return text.mid(e.contentStart, e.contentEnd - e.contentStart); };
     EXPECT_EQ(raws[0].kind, RawKind::Pre);

@@ -20,7 +20,7 @@ TEST(HtmlTidy, KeepsWhatThePageShowsAndAddsNoMark)
         "<img src=\"a.png\" alt=\"line one\n   line two\">\n"
         "<script>\nvar a = 1;\n</script>\n"
         "</body></html>\n");
-    const HtmlTidyResult r = RunHtmlTidy(page);
+    const HtmlTidyResult r = runHtmlTidy(page);
     ASSERT_FALSE(r.output.isEmpty());
     for (const char *kept : {"<i class=\"fa fa-star\"></i>", "<span class=\"badge\"></span>", "<p></p>",
                              ">\n\n  two  spaces\n\t and   a tab  \n</textarea>", "<pre>  keep   this\n\ttab &lt;b&gt;</pre>",
@@ -28,16 +28,16 @@ TEST(HtmlTidy, KeepsWhatThePageShowsAndAddsNoMark)
         EXPECT_TRUE(r.output.contains(QString::fromUtf8(kept))) << kept << "\n" << r.output.toStdString();
     EXPECT_FALSE(r.output.contains(QStringLiteral("generator"), Qt::CaseInsensitive));
     EXPECT_TRUE(r.output.contains(QStringLiteral("\n    <p>"))) << "indented by four spaces";
-    EXPECT_EQ(RunHtmlTidy(r.output).output, r.output);
+    EXPECT_EQ(runHtmlTidy(r.output).output, r.output);
 }
 
 TEST(HtmlTidy, RunningItAgainChangesNothingOnTheCorpus)
 {
     for (const char *name : {"rust-book-print.html", "legacy-html4.html", "legacy-xhtml-latin1.html"}) {
         const QString text = QString::fromLatin1(testsupport::readBytes(testsupport::corpusPath(QString::fromLatin1(name))));
-        const QString once = RunHtmlTidy(text).output;
+        const QString once = runHtmlTidy(text).output;
         ASSERT_FALSE(once.isEmpty()) << name;
-        const QString twice = RunHtmlTidy(once).output;
+        const QString twice = runHtmlTidy(once).output;
         qsizetype k = 0;
         while (k < once.size() && k < twice.size() && once[k] == twice[k])
             ++k;
@@ -65,7 +65,7 @@ TEST(HtmlTidy, FindsTheCustomElementsAndHowTidyMustReadThem)
         {"<a-b><c-d>x</c-d></a-b><div>d</div>", {}, {QStringLiteral("a-b"), QStringLiteral("c-d")}},
     };
     for (const auto &c : cases) {
-        const CustomElements found = FindCustomElements(QString::fromUtf8(c.page));
+        const CustomElements found = findCustomElements(QString::fromUtf8(c.page));
         EXPECT_EQ(found.blocklevel, c.blocklevel) << c.page;
         EXPECT_EQ(found.inlineTags, c.inlineTags) << c.page;
     }
@@ -82,7 +82,7 @@ TEST(HtmlTidy, KeepsCustomElementsAndWhatSummariesHold)
         "<p>body</p></details>\n"
         "<details><SUMMARY align=left>Short</SUMMARY>more</details>\n"
         "</body></html>\n");
-    const HtmlTidyResult r = RunHtmlTidy(page);
+    const HtmlTidyResult r = runHtmlTidy(page);
     for (const char *kept : {"<mdbook-sidebar-scrollbox class=\"sidebar-scrollbox\">", "<ol class=\"chapter\">",
                              "</mdbook-sidebar-scrollbox>",
                              "<p>Seen <relative-time datetime=\"2024-05-01\">a week ago</relative-time>.</p>",
@@ -94,7 +94,7 @@ TEST(HtmlTidy, KeepsCustomElementsAndWhatSummariesHold)
     EXPECT_TRUE(r.report.contains(QStringLiteral("<summary> attribute \"align\" not allowed"))) << r.report.toStdString();
     EXPECT_FALSE(r.report.contains(QStringLiteral("zv-"))) << r.report.toStdString();
     EXPECT_FALSE(r.report.contains(QStringLiteral("not recognized"))) << r.report.toStdString();
-    EXPECT_EQ(RunHtmlTidy(r.output).output, r.output);
+    EXPECT_EQ(runHtmlTidy(r.output).output, r.output);
 }
 
 TEST(HtmlTidy, DeclaresTheCharsetSaveWrites)
@@ -117,7 +117,7 @@ TEST(HtmlTidy, DeclaresTheCharsetSaveWrites)
          "<title>charset=utf-8</title><meta name=x content=\"charset=utf-8\"><body><meta charset=utf-8>"},
     };
     for (const auto &c : declared)
-        EXPECT_EQ(DeclareCharset(QString::fromUtf8(c.text), QString::fromUtf8(c.label)), QString::fromUtf8(c.expected)) << c.text;
+        EXPECT_EQ(declareCharset(QString::fromUtf8(c.text), QString::fromUtf8(c.label)), QString::fromUtf8(c.expected)) << c.text;
 
     using E = DocumentFile::Encoding;
     const QString latin1Page = QStringLiteral("<meta http-equiv=Content-Type content=\"text/html; charset=ISO-8859-1\">é");
@@ -135,7 +135,7 @@ TEST(HtmlTidy, DeclaresTheCharsetSaveWrites)
         {latin1Page, QStringLiteral("<p>é ✓</p>"), E::Windows1252, "utf-8"},
     };
     for (const auto &c : saved)
-        EXPECT_EQ(SavedCharsetLabel(c.input, c.output, c.encoding), QLatin1String(c.label)) << c.output.toStdString();
+        EXPECT_EQ(savedCharsetLabel(c.input, c.output, c.encoding), QLatin1String(c.label)) << c.output.toStdString();
 }
 
 TEST(HtmlTidy, RestoresRawContentThatPairsUp)
@@ -145,12 +145,12 @@ TEST(HtmlTidy, RestoresRawContentThatPairsUp)
     // What Tidy might make of it: white space changed everywhere, one script changed beyond it.
     const QString tidied = QStringLiteral("<pre>a b\n        c</pre>\n<textarea>x &amp;lt;</textarea>\n"
                                           "<script>\n//<![CDATA[\n s();\n//]]>\n</script>\n<style>\n p{}\n</style>");
-    EXPECT_EQ(RestoreRawContent(input, tidied),
+    EXPECT_EQ(restoreRawContent(input, tidied),
               QStringLiteral("<pre>a  b\n\tc</pre>\n<textarea> x  &lt; </textarea>\n"
                              "<script>\n//<![CDATA[\n s();\n//]]>\n</script>\n<style> p{} </style>"));
     // Elements that do not pair up (Tidy dropped or added one) are left as Tidy wrote them.
     const QString dropped = QStringLiteral("<pre>a b</pre>");
-    EXPECT_EQ(RestoreRawContent(QStringLiteral("<pre>a  b</pre><pre>c</pre>"), dropped), dropped);
+    EXPECT_EQ(restoreRawContent(QStringLiteral("<pre>a  b</pre><pre>c</pre>"), dropped), dropped);
 }
 
 } // namespace

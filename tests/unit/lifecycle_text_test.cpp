@@ -53,7 +53,7 @@ TEST(ChangeTests, NeverSavedDocumentHasChangesWhenNotBlankAndNotTheStarterPage)
         {t + QStringLiteral("\r\n"), true, "an added line end"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(NeverSavedTextChanged(c.text), c.changed) << c.why;
+        EXPECT_EQ(neverSavedTextChanged(c.text), c.changed) << c.why;
 }
 
 TEST(WindowTitle, FormsForEachStateAndTab)
@@ -93,20 +93,20 @@ TEST(TempCleanup, NamesThatArePages)
 {
     // Exactly the form the pages are written under: the prefix, the clock's digits, ".html".
     for (const char *name : {"temp_preview_1.html", "temp_wysiwyg_2.html", "temp_preview_1734567890123456.html"})
-        EXPECT_TRUE(IsTempPageName(QString::fromUtf8(name))) << name;
+        EXPECT_TRUE(isTempPageName(QString::fromUtf8(name))) << name;
     for (const char *name : {"index.html", "temp_preview_1.htm", "temp_preview_1.html.bak", "xtemp_preview_1.html",
                              "temp_preview.html", "temp_previewhtml", "temp_wysiwyg_", ".html", "temp_preview_1html",
                              "Temp_Preview_3.HTML", "temp_preview_3.HTML", "temp_preview_.html", "TEMP_WYSIWYG_x y.Html",
                              "temp_preview_notes.html", "temp_wysiwyg_draft.html", "temp_preview_-1.html",
                              "temp_preview_1.5.html", "temp_preview_1e+06.html", "temp_preview_\xEF\xBC\x91.html"})
-        EXPECT_FALSE(IsTempPageName(QString::fromUtf8(name))) << name;
+        EXPECT_FALSE(isTempPageName(QString::fromUtf8(name))) << name;
 }
 
 QString convert(const QString &markdown)
 {
     MarkdownDocument doc(markdown);
     EXPECT_TRUE(doc.Compile());
-    return MarkdownPage(doc.CSS(), doc.Document());
+    return markdownPageText(doc.CSS(), doc.Document());
 }
 
 TEST(Markdown, EmptyTextGivesTheSevenPiecesWithEmptyStyleAndBody)

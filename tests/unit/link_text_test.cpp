@@ -39,10 +39,10 @@ Marked marked(const char16_t *s)
     return m;
 }
 
-TEST(FindSourceLink, TheExampleLinkAtACaret)
+TEST(findSourceLink, TheExampleLinkAtACaret)
 {
     const QString text = QStringLiteral("<p>See <a href=\"u.html\" target=\"_blank\" title=\"T\">Go</a>!</p>");
-    const LinkInfo info = FindSourceLink(text, 51, 51);
+    const LinkInfo info = findSourceLink(text, 51, 51);
     EXPECT_TRUE(info.isExisting);
     EXPECT_EQ(info.linkText, QStringLiteral("Go"));
     EXPECT_EQ(info.url, QStringLiteral("u.html"));
@@ -53,12 +53,12 @@ TEST(FindSourceLink, TheExampleLinkAtACaret)
 
     // Found from the gap before its "<" to the gap before the "<" of its "</a>", not one further.
     for (const int caret : {7, 8, 30, 49, 50, 52})
-        EXPECT_TRUE(FindSourceLink(text, caret, caret).isExisting) << caret;
+        EXPECT_TRUE(findSourceLink(text, caret, caret).isExisting) << caret;
     for (const qsizetype caret : {qsizetype(0), qsizetype(6), qsizetype(53), qsizetype(56), text.size()})
-        EXPECT_FALSE(FindSourceLink(text, caret, caret).isExisting) << caret;
+        EXPECT_FALSE(findSourceLink(text, caret, caret).isExisting) << caret;
 }
 
-TEST(FindSourceLink, CaretsAndSelections)
+TEST(findSourceLink, CaretsAndSelections)
 {
     const struct {
         const char *name;
@@ -97,7 +97,7 @@ TEST(FindSourceLink, CaretsAndSelections)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const Marked m = marked(c.marked);
-        const LinkInfo info = FindSourceLink(m.text, m.start, m.end);
+        const LinkInfo info = findSourceLink(m.text, m.start, m.end);
         EXPECT_EQ(info.isExisting, c.found);
         EXPECT_EQ(info.linkText, q(c.linkText));
         EXPECT_EQ(info.url, q(c.url));
@@ -114,12 +114,12 @@ TEST(FindSourceLink, CaretsAndSelections)
 
     // 10 MB without a link: nothing found, from the end as from the middle.
     const QString big(qsizetype(10) << 20, QLatin1Char('x'));
-    EXPECT_FALSE(FindSourceLink(big, big.size(), big.size()).isExisting);
-    EXPECT_FALSE(FindSourceLink(big, big.size() / 2, big.size()).isExisting);
+    EXPECT_FALSE(findSourceLink(big, big.size(), big.size()).isExisting);
+    EXPECT_FALSE(findSourceLink(big, big.size() / 2, big.size()).isExisting);
 
     // A start tag 300 characters back is still found, with its own span.
     const QString far = QStringLiteral("<a href=\"far\">") + QString(300, QLatin1Char('x')) + QStringLiteral("</a>");
-    const LinkInfo info = FindSourceLink(far, 305, 305);
+    const LinkInfo info = findSourceLink(far, 305, 305);
     EXPECT_TRUE(info.isExisting);
     EXPECT_EQ(info.url, QStringLiteral("far"));
     EXPECT_EQ(info.endPos, far.size() - 1);
@@ -215,7 +215,7 @@ TEST(LinkMarkup, BuildsEscapedAttributes)
          u"<a href=\"a&quot;b&lt;c&gt;&amp;d&amp;\" title=\"say &quot;hi&quot;\"><b>Go</b> &copy;</a>"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(BuildLinkMarkup(q(c.text), q(c.url), q(c.target), q(c.title)), q(c.markup));
+        EXPECT_EQ(buildLinkMarkup(q(c.text), q(c.url), q(c.target), q(c.title)), q(c.markup));
 }
 
 TEST(LinkMarkup, RewritingAFoundElementKeepsWhatTheDialogDoesNotShow)
@@ -248,9 +248,9 @@ TEST(LinkMarkup, RewritingAFoundElementKeepsWhatTheDialogDoesNotShow)
         SCOPED_TRACE(c.name);
         const QString text = QStringLiteral("x ") + q(c.element) + QStringLiteral(" y");
         const qsizetype end = text.size() - 3;
-        EXPECT_EQ(RewriteLinkElement(text, 2, end, q(c.text), q(c.url), q(c.target), q(c.title)), q(c.rewritten));
+        EXPECT_EQ(rewriteLinkElement(text, 2, end, q(c.text), q(c.url), q(c.target), q(c.title)), q(c.rewritten));
     }
-    EXPECT_EQ(LinkElementContent(u"<a title='>' href=x><b>B</b></a>", 0, 31), QStringLiteral("<b>B</b>"));
+    EXPECT_EQ(linkElementContent(u"<a title='>' href=x><b>B</b></a>", 0, 31), QStringLiteral("<b>B</b>"));
 }
 
 TEST(LinkDialogText, TargetRowsAndPreview)

@@ -267,7 +267,7 @@ TEST(SingleFileExport, GeneratorCommentViewportAndUtf8)
         {"<p>charset=latin1</p><pre><meta charset=latin1></pre>", "<p>charset=latin1</p><pre><meta charset=UTF-8></pre>"},
     };
     for (const auto &c : utf8)
-        EXPECT_EQ(DeclareUtf8(c.input), c.expected) << c.input.toStdString();
+        EXPECT_EQ(declareUtf8(c.input), c.expected) << c.input.toStdString();
 }
 
 TEST_F(ExportFolder, PipelineOverAFolder)

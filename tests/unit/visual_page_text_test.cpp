@@ -10,7 +10,7 @@ const QString kAttrs = QStringLiteral(" contenteditable=\"true\" id=\"editor\"")
 
 TEST(EditablePage, HeadBlockIsTheFixedEightyOneLines)
 {
-    const QString &block = EditablePageHeadBlock();
+    const QString &block = editablePageHeadBlock();
     EXPECT_EQ(block.size(), 2845);
     EXPECT_TRUE(block.startsWith(QStringLiteral("    \r\n    <meta name=\"viewport\"")));
     EXPECT_TRUE(block.endsWith(QStringLiteral("    </script>\r\n")));
@@ -28,7 +28,7 @@ TEST(EditablePage, HeadBlockIsTheFixedEightyOneLines)
 
 TEST(EditablePage, RewriteMakesTheBodyEditableAndPutsTheBlockInTheHead)
 {
-    const QString &B = EditablePageHeadBlock();
+    const QString &B = editablePageHeadBlock();
     struct Case {
         const char *name;
         QString in;
@@ -64,12 +64,12 @@ TEST(EditablePage, RewriteMakesTheBodyEditableAndPutsTheBlockInTheHead)
          QStringLiteral("<head>") + B + QStringLiteral("</head><body") + kAttrs + QStringLiteral("><body")},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(MakeEditablePageText(c.in), c.out) << c.name;
+        EXPECT_EQ(makeEditablePageText(c.in), c.out) << c.name;
 }
 
 TEST(EditablePage, OnlyRealTagsCount)
 {
-    const QString &B = EditablePageHeadBlock();
+    const QString &B = editablePageHeadBlock();
     struct Case {
         const char *name;
         QString in;
@@ -105,12 +105,12 @@ TEST(EditablePage, OnlyRealTagsCount)
              + QStringLiteral(">x</body></html>")},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(MakeEditablePageText(c.in), c.out) << c.name;
+        EXPECT_EQ(makeEditablePageText(c.in), c.out) << c.name;
 }
 
 TEST(EditablePage, TheHeadBlockStaysInTheHeadAndTheBodyStartsWhereTheParserStartsIt)
 {
-    const QString &B = EditablePageHeadBlock();
+    const QString &B = editablePageHeadBlock();
     const QString body = QStringLiteral("<body") + kAttrs + QStringLiteral(">");
     struct Case {
         const char *name;
@@ -141,13 +141,13 @@ TEST(EditablePage, TheHeadBlockStaysInTheHeadAndTheBodyStartsWhereTheParserStart
          QStringLiteral("<head>") + B + QStringLiteral("</head>text<body contenteditable=false>x")},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(MakeEditablePageText(c.in), c.out) << c.name;
+        EXPECT_EQ(makeEditablePageText(c.in), c.out) << c.name;
 }
 
 TEST(EditablePage, WhiteSpaceAroundTheBodysEndIsLeftOutButNothingElse)
 {
-    const QString &B = EditablePageHeadBlock();
-    EXPECT_EQ(MakeEditablePageText(QStringLiteral("<head></head><body>x</body>\n<script>var a = 1;</script>\n"
+    const QString &B = editablePageHeadBlock();
+    EXPECT_EQ(makeEditablePageText(QStringLiteral("<head></head><body>x</body>\n<script>var a = 1;</script>\n"
                                                   "<!-- c  d -->\n</html>\n trailing text\n")),
               QStringLiteral("<head>") + B + QStringLiteral("</head><body") + kAttrs
                   + QStringLiteral(">x</body><script>var a = 1;</script>\n<!-- c  d --></html>\n trailing text\n"));

@@ -107,13 +107,13 @@ TEST_F(WorkerRun, AHelperThatFailsOrAnswersNonsenseIsAReason)
     WorkerProcess::setProgramPath(script(QStringLiteral("good"), "cat >/dev/null; printf 'zovezur-worker 1\\n1\\nx2\\nyzend\\n'\n"));
     EXPECT_EQ(WorkerProcess::run({}, "in", 2, QStringLiteral("t")), (QList<QByteArray>{"x", "yz"}));
     WorkerProcess::setProgramPath(QString());
-    EXPECT_TRUE(RunHtmlTidy(QStringLiteral("<p>x")).output.contains(QStringLiteral("<p>")));
+    EXPECT_TRUE(runHtmlTidy(QStringLiteral("<p>x")).output.contains(QStringLiteral("<p>")));
 }
 
 TEST_F(WorkerRun, TextWithNulAndEveryPlanePassesWhole)
 {
     const QString text = QStringLiteral("<title>t</title><p>a") + QChar(0) + QStringLiteral("b é€😀 \uFFFD end</p>");
-    const HtmlTidyResult tidy = RunHtmlTidy(text);
+    const HtmlTidyResult tidy = runHtmlTidy(text);
     EXPECT_TRUE(tidy.output.contains(QStringLiteral("ab é€😀 \uFFFD end"))) << tidy.output.toStdString();
     EXPECT_TRUE(tidy.report.contains(QStringLiteral("Warning")));
 
@@ -128,8 +128,8 @@ TEST_F(WorkerRun, TextWithNulAndEveryPlanePassesWhole)
 TEST_F(WorkerRun, InputsThatCrashTheLibrariesAreReasonsAndTheNextRunWorks)
 {
     const auto crashed = ::testing::AnyOfArray(testsupport::stackOverflowMessages());
-    EXPECT_THAT(failureOf([] { RunHtmlTidy(deepPage(150000)); }), crashed);
-    EXPECT_THAT(failureOf([] { RunHtmlTidy(deepPage(1000000)); }), crashed);
+    EXPECT_THAT(failureOf([] { runHtmlTidy(deepPage(150000)); }), crashed);
+    EXPECT_THAT(failureOf([] { runHtmlTidy(deepPage(1000000)); }), crashed);
     for (const QString &markdown : {QStringLiteral("**").repeated(100000) + QStringLiteral("x") + QStringLiteral("**").repeated(100000),
                                     QStringLiteral("> ").repeated(100000) + QStringLiteral("x\n"),
                                     QStringLiteral("- ").repeated(100000) + QStringLiteral("x\n"),

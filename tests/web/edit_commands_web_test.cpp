@@ -27,11 +27,11 @@ TEST_F(WindowTest, EditCommandsActOnTheVisualPage)
 
     // Select All runs in the page; Delete removes the selection; Undo brings it back.
     view->runScript(QStringLiteral("document.getElementById('editor').focus();"));
-    EXPECT_TRUE(DispatchMenuCommand(w, QStringLiteral("EditSelectAll")));
+    EXPECT_TRUE(dispatchMenuCommand(w, QStringLiteral("EditSelectAll")));
     EXPECT_EQ(page("return String(window.getSelection());"), QStringLiteral("héllo wörld"));
-    EXPECT_TRUE(DispatchMenuCommand(w, QStringLiteral("EditClear")));
+    EXPECT_TRUE(dispatchMenuCommand(w, QStringLiteral("EditClear")));
     EXPECT_EQ(page("return document.getElementById('editor').textContent;"), QString());
-    EXPECT_TRUE(DispatchMenuCommand(w, QStringLiteral("EditUndo")));
+    EXPECT_TRUE(dispatchMenuCommand(w, QStringLiteral("EditUndo")));
     EXPECT_EQ(page("return document.getElementById('editor').textContent;"), QStringLiteral("héllo wörld"));
 
     // Copy is handed on to the page's own copy, which fills the clipboard.
@@ -40,7 +40,7 @@ TEST_F(WindowTest, EditCommandsActOnTheVisualPage)
                                    "var r = document.createRange(); r.setStart(t, 6); r.setEnd(t, 11);"
                                    "var s = window.getSelection(); s.removeAllRanges(); s.addRange(r);"));
     EXPECT_EQ(page("return String(window.getSelection());"), QStringLiteral("wörld"));
-    EXPECT_TRUE(DispatchMenuCommand(w, QStringLiteral("EditCopy")));
+    EXPECT_TRUE(dispatchMenuCommand(w, QStringLiteral("EditCopy")));
     EXPECT_TRUE(waitUntil([] { return QApplication::clipboard()->text() == QStringLiteral("wörld"); }))
         << QApplication::clipboard()->text().toStdString();
     EXPECT_EQ(w.ScintillaControlMBS1()->documentText(), source) << "the source is not touched";

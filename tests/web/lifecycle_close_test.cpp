@@ -22,7 +22,7 @@ QStringList tempPages(const QString &folder)
 {
     QStringList names;
     for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot))
-        if (IsTempPageName(name))
+        if (isTempPageName(name))
             names << name;
     return names;
 }

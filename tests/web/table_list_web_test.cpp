@@ -95,7 +95,7 @@ TEST_F(TableListWebTest, ListsMadeRemovedAndSwitched)
 
 TEST_F(TableListWebTest, AListQueryWaitsForALoadingPage)
 {
-    view->loadText(MakeEditablePageText(QStringLiteral("<html><body><p>one</p></body></html>")));
+    view->loadText(makeEditablePageText(QStringLiteral("<html><body><p>one</p></body></html>")));
     answerList(QStringLiteral("ul"));
     ASSERT_TRUE(w->invokeHandler(QStringLiteral("btnWYSIWYGList_Pressed")));
     EXPECT_TRUE(view->isLoaded());

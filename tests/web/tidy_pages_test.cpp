@@ -96,7 +96,7 @@ TEST_F(TidyPagesTest, TidyKeepsEveryElementAndTheTextOfSummariesAndIds)
         SCOPED_TRACE(page.path.toStdString());
         DocumentFile::Encoding encoding;
         const QString text = DocumentFile::decode(testsupport::readBytes(page.path), &encoding);
-        const HtmlTidyResult tidy = RunHtmlTidy(text, encoding);
+        const HtmlTidyResult tidy = runHtmlTidy(text, encoding);
         ASSERT_FALSE(tidy.output.isEmpty());
         EXPECT_NE(tidy.output, text) << "Tidy did its work";
         const QJsonObject before = parsed(text);

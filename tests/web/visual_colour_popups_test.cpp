@@ -148,7 +148,7 @@ TEST_F(VisualColourTest, QueriesWaitForTheLoadAndReportAFailedOne)
     loadBody(QStringLiteral("<p><span id=\"s\" style=\"color: red\">red</span></p>"));
     place(QStringLiteral("caret('#s', 'red', 1)"));
     ASSERT_TRUE(WYSIWYGSelectionHasColorStyle(*w));
-    view->loadText(MakeEditablePageText(QStringLiteral("<p>plain</p>")));
+    view->loadText(makeEditablePageText(QStringLiteral("<p>plain</p>")));
     EXPECT_FALSE(WYSIWYGSelectionHasColorStyle(*w));
 
     view->loadFile(dir.filePath(QStringLiteral("missing.html")));

@@ -66,7 +66,7 @@ protected:
     // Loads a document text into the visual view as its editable page (without writing a file).
     void loadDocument(const QString &documentText)
     {
-        view->loadText(MakeEditablePageText(documentText));
+        view->loadText(makeEditablePageText(documentText));
         ASSERT_TRUE(view->waitForLoad(120000));
         ASSERT_EQ(eval(QStringLiteral("return String(window.editorDirty);")), QStringLiteral("false"));
     }

@@ -22,7 +22,7 @@ void btnForm_Pressed(winMain &w)
     const QString markup = BuildFormHTML(*info);
     switch (shownView(w)) {
     case View::Source: InsertText(w, markup); break;
-    case View::Visual: InsertWYSIWYGBlock(w, markup); break;
+    case View::Visual: insertVisualBlock(w, markup); break;
     case View::Preview: break;
     }
 }
@@ -34,7 +34,7 @@ void btnWYSIWYGForm_Pressed(winMain &w)
         w.visualView().setFocus();
         return;
     }
-    InsertWYSIWYGBlock(w, BuildFormHTMLForWYSIWYG(*info));
+    insertVisualBlock(w, BuildFormHTMLForWYSIWYG(*info));
 }
 
 void setupFormCommands(winMain &w)

@@ -123,11 +123,11 @@ void btnWYSIWYGImage_Pressed(winMain &w)
     if (answer) {
         if (answer->removed) {
             if (selectedImage)
-                RunWYSIWYGCommand(w, removePageImageScript(record.pageIndex, record.hasLink));
+                runVisualCommand(w, removePageImageScript(record.pageIndex, record.hasLink));
         } else {
             const QString markup = visualImageMarkup(*answer, record.keptAttributes, record.keptLinkAttributes);
             if (selectedImage)
-                RunWYSIWYGCommand(w, replacePageImageScript(record.pageIndex, record.hasLink, markup));
+                runVisualCommand(w, replacePageImageScript(record.pageIndex, record.hasLink, markup));
             else
                 InsertWYSIWYGHTML(w, markup);
         }

@@ -142,7 +142,7 @@ QString winInputDialog::GetInput(const QString &prompt, const QString &title, co
     return answer ? answer->text : QString();
 }
 
-std::optional<QString> winInputDialog::GetOptionalInput(const QString &prompt, const QString &title)
+std::optional<QString> winInputDialog::getOptionalInput(const QString &prompt, const QString &title)
 {
     const std::optional<InputResult> answer = Prompts::showDialog(
         InputRequest{.prompt = prompt, .title = title, .defaultAnswer = QString(), .blankAllowed = true});

@@ -67,7 +67,7 @@ public:
     static QString GetInput(const QString &prompt, const QString &title, const QString &defaultAnswer);
     // Asks for one line of text where a blank answer is one the caller offers ("leave blank for ..."): OK
     // and Return take a blank text too. Answers the text exactly as typed, or nothing when cancelled.
-    static std::optional<QString> GetOptionalInput(const QString &prompt, const QString &title);
+    static std::optional<QString> getOptionalInput(const QString &prompt, const QString &title);
 
     // Shows the dialog modally for request; nothing when cancelled. Registered with Prompts at start-up.
     static std::optional<InputResult> run(const InputRequest &request);

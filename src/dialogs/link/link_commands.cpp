@@ -124,7 +124,7 @@ LinkInfo GetExistingLinkInfo(winMain &w)
     switch (shownView(w)) {
     case View::Source: {
         const SourceEditor &editor = w.sourceEditor();
-        return FindSourceLink(editor.documentText(), editor.selectionStartIndex(), editor.selectionEndIndex());
+        return findSourceLink(editor.documentText(), editor.selectionStartIndex(), editor.selectionEndIndex());
     }
     case View::Visual: return visualLinkInfo(w);
     case View::Preview: break;
@@ -158,7 +158,7 @@ void btnLink_Pressed(winMain &w)
     const QString text = editor.documentText();
     const int position = editor.selectionStartIndex();
     const int selectionEnd = editor.selectionEndIndex();
-    const LinkInfo info = FindSourceLink(text, position, selectionEnd);
+    const LinkInfo info = findSourceLink(text, position, selectionEnd);
     const int selectionLength = info.isExisting ? 0 : selectionEnd - position;
 
     const std::optional<LinkResult> answer = winLinkDialog::GetLinkInfo(
@@ -174,14 +174,14 @@ void btnLink_Pressed(winMain &w)
     if (answer->removed) {
         if (!info.hasSourceSpan())
             return;
-        editor.replaceRange(start, end, LinkElementContent(text, info.startPos, info.endPos));
+        editor.replaceRange(start, end, linkElementContent(text, info.startPos, info.endPos));
     } else if (info.hasSourceSpan()) {
-        const QString element = RewriteLinkElement(text, info.startPos, info.endPos, answer->linkText, answer->url,
+        const QString element = rewriteLinkElement(text, info.startPos, info.endPos, answer->linkText, answer->url,
                                                    answer->target, answer->title);
         if (QStringView(text).mid(start, end - start) != element)
             editor.replaceRange(start, end, element);
     } else {
-        const QString markup = BuildLinkMarkup(answer->linkText, answer->url, answer->target, answer->title);
+        const QString markup = buildLinkMarkup(answer->linkText, answer->url, answer->target, answer->title);
         editor.replaceRange(position, position + selectionLength, markup);
         caret = position + static_cast<int>(markup.size());
     }
@@ -202,12 +202,12 @@ void btnWYSIWYGLink_Pressed(winMain &w)
     }
     if (answer->removed) {
         if (info.isExisting && info.visualIndex >= 0)
-            RunWYSIWYGCommand(w, visualLinkRemoveScript(info.visualIndex));
+            runVisualCommand(w, visualLinkRemoveScript(info.visualIndex));
         w.visualView().setFocus();
         return;
     }
     if (info.isExisting && info.visualIndex >= 0) {
-        RunWYSIWYGCommand(w,
+        runVisualCommand(w,
                           visualLinkUpdateScript(info.visualIndex, answer->url, answer->target, answer->title,
                                                  answer->linkText != info.linkText, answer->linkText));
         w.visualView().setFocus();
@@ -215,13 +215,13 @@ void btnWYSIWYGLink_Pressed(winMain &w)
     }
     if (!selectedText.isEmpty() && answer->linkText == selectedText && !answer->url.isEmpty()) {
         // The selection becomes the link as it stands, its markup and the spaces around it untouched.
-        RunWYSIWYGCommand(w, visualCreateLinkScript(answer->url, answer->target, answer->title));
+        runVisualCommand(w, visualCreateLinkScript(answer->url, answer->target, answer->title));
         w.visualView().setFocus();
         return;
     }
     // The page gives text, and the new link's text is text: it is escaped like the attribute values.
     InsertWYSIWYGHTML(w,
-                      BuildLinkMarkup(escapeTextContent(answer->linkText), answer->url, answer->target, answer->title));
+                      buildLinkMarkup(escapeTextContent(answer->linkText), answer->url, answer->target, answer->title));
 }
 
 void setupLinkCommands(winMain &w)

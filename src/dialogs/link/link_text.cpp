@@ -88,7 +88,7 @@ LinkInfo ParseSelectedLink(QStringView selectedText)
     return info;
 }
 
-LinkInfo FindSourceLink(QStringView text, qsizetype selectionStart, qsizetype selectionEnd)
+LinkInfo findSourceLink(QStringView text, qsizetype selectionStart, qsizetype selectionEnd)
 {
     const qsizetype n = text.size();
     const qsizetype S = std::clamp<qsizetype>(selectionStart, 0, n);
@@ -133,7 +133,7 @@ LinkInfo FindSourceLink(QStringView text, qsizetype selectionStart, qsizetype se
     return info;
 }
 
-QString BuildLinkMarkup(const QString &linkText, const QString &url, const QString &target, const QString &title)
+QString buildLinkMarkup(const QString &linkText, const QString &url, const QString &target, const QString &title)
 {
     QString markup = QStringLiteral("<a href=\"") + escapeAttributeValue(url) + QLatin1Char('"');
     if (!target.isEmpty())
@@ -144,7 +144,7 @@ QString BuildLinkMarkup(const QString &linkText, const QString &url, const QStri
     return markup;
 }
 
-QString LinkElementContent(QStringView text, qsizetype start, qsizetype end)
+QString linkElementContent(QStringView text, qsizetype start, qsizetype end)
 {
     const qsizetype g = startTagEnd(text, start);
     const qsizetype closeStart = end - 3;
@@ -153,7 +153,7 @@ QString LinkElementContent(QStringView text, qsizetype start, qsizetype end)
     return text.mid(g + 1, closeStart - g - 1).toString();
 }
 
-QString RewriteLinkElement(QStringView text, qsizetype start, qsizetype end, const QString &linkText,
+QString rewriteLinkElement(QStringView text, qsizetype start, qsizetype end, const QString &linkText,
                            const QString &url, const QString &target, const QString &title)
 {
     const qsizetype g = startTagEnd(text, start);
@@ -201,7 +201,7 @@ QString RewriteLinkElement(QStringView text, qsizetype start, qsizetype end, con
     return tag + QLatin1Char('>') + linkText + text.mid(closeStart, 4).toString();
 }
 
-LinkSpan LinkSpanAtPosition(QStringView text, qint64 position)
+LinkSpan linkSpanAtPosition(QStringView text, qint64 position)
 {
     const qsizetype n = text.size();
     if (position < 0 || position > n)
@@ -224,7 +224,7 @@ LinkSpan LinkSpanAtPosition(QStringView text, qint64 position)
 
 QString RemoveLinkAtPosition(const QString &text, qint64 position, bool *found)
 {
-    const LinkSpan span = LinkSpanAtPosition(text, position);
+    const LinkSpan span = linkSpanAtPosition(text, position);
     if (found)
         *found = span.found();
     if (!span.found())
@@ -237,7 +237,7 @@ QString RemoveLinkAtPosition(const QString &text, qint64 position, bool *found)
 
 QString ReplaceLinkAtPosition(const QString &text, qint64 position, const QString &markup, bool *found)
 {
-    const LinkSpan span = LinkSpanAtPosition(text, position);
+    const LinkSpan span = linkSpanAtPosition(text, position);
     if (found)
         *found = span.found();
     if (!span.found())

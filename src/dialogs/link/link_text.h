@@ -40,21 +40,21 @@ LinkInfo ParseSelectedLink(QStringView selectedText);
 // - otherwise the element whose start tag is the nearest at or before selectionStart, when the position
 //   lies from that start tag up to its "</a>".
 // The default record when there is none. The record's span is always the element's own.
-LinkInfo FindSourceLink(QStringView text, qsizetype selectionStart, qsizetype selectionEnd);
+LinkInfo findSourceLink(QStringView text, qsizetype selectionStart, qsizetype selectionEnd);
 
 // The link markup the dialog's answer makes: <a href="URL" target="TARGET" title="TITLE">TEXT</a>, the
 // target and the title only when not empty. Attribute values are escaped; the text goes in as given
 // (the source view writes the user's own markup; the visual view passes text escaped with
 // escapeTextContent).
-QString BuildLinkMarkup(const QString &linkText, const QString &url, const QString &target, const QString &title);
+QString buildLinkMarkup(const QString &linkText, const QString &url, const QString &target, const QString &title);
 
 // The element of the span [start, end] (both included) of text, with its href, target and title set to the
 // given values (target and title removed when empty) and its content replaced by linkText. Every other
 // attribute of the start tag stays as written, and so does an attribute whose value is unchanged.
-QString RewriteLinkElement(QStringView text, qsizetype start, qsizetype end, const QString &linkText,
+QString rewriteLinkElement(QStringView text, qsizetype start, qsizetype end, const QString &linkText,
                            const QString &url, const QString &target, const QString &title);
 // The content of the element of the span [start, end] (what stays when it is unwrapped).
-QString LinkElementContent(QStringView text, qsizetype start, qsizetype end);
+QString linkElementContent(QStringView text, qsizetype start, qsizetype end);
 
 // The link element around a position, as the replace and remove operations see it: the first opening from
 // 200 characters before the position up to the position whose element (through its first "</a>") reaches
@@ -66,7 +66,7 @@ struct LinkSpan {
     bool found() const { return start >= 0; }
     qsizetype end() const { return closeStart + 4; } // just past the "</a>"
 };
-LinkSpan LinkSpanAtPosition(QStringView text, qint64 position);
+LinkSpan linkSpanAtPosition(QStringView text, qint64 position);
 
 // Unwraps the link element around position; the text unchanged when there is none (found tells).
 QString RemoveLinkAtPosition(const QString &text, qint64 position, bool *found = nullptr);

@@ -55,7 +55,7 @@ void btnTable_Pressed(winMain &w)
 void btnWYSIWYGTable_Pressed(winMain &w)
 {
     if (const std::optional<TableSize> size = askTableSize()) {
-        InsertWYSIWYGBlock(w, visualTableMarkup(size->rows, size->columns));
+        insertVisualBlock(w, visualTableMarkup(size->rows, size->columns));
         return;
     }
     w.visualView().setFocus();

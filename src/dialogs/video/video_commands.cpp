@@ -45,7 +45,7 @@ void btnVideo_Pressed(winMain &w)
 void btnWYSIWYGVideo_Pressed(winMain &w)
 {
     if (const std::optional<VideoResult> video = askVideo(w))
-        InsertWYSIWYGBlock(w, video->markup);
+        insertVisualBlock(w, video->markup);
 }
 
 void EditExistingVideo(winMain &w)

@@ -112,7 +112,7 @@ void btnBlockquote_Pressed(winMain &w)
         return;
     }
     // A blank answer (OK takes one here) gives the plain element; a cancel inserts nothing.
-    const std::optional<QString> cite = winInputDialog::GetOptionalInput(
+    const std::optional<QString> cite = winInputDialog::getOptionalInput(
         QStringLiteral("Add citation source? (Optional - leave blank for plain blockquote):"),
         QStringLiteral("Blockquote Citation"));
     if (!cite)
@@ -130,7 +130,7 @@ void btnSection_Pressed(winMain &w)
         return;
     }
     // A blank answer (OK takes one here) gives the plain element; a cancel inserts nothing.
-    const std::optional<QString> asked = winInputDialog::GetOptionalInput(
+    const std::optional<QString> asked = winInputDialog::getOptionalInput(
         QStringLiteral("Add id or class? (Optional - leave blank for plain section):"), QStringLiteral("Section Options"));
     if (!asked)
         return;

@@ -199,5 +199,5 @@ SelectionEdit IndentCodeLines(const QString &text, qint64 start, qint64 end)
 SelectionEdit OutdentCodeLines(const QString &text, qint64 start, qint64 end)
 {
     const auto [first, last] = codeLineRange(TextLines(text), start, end);
-    return OutdentFourSpacesOrTab(text, first, last, start, end);
+    return outdentFourSpacesOrTab(text, first, last, start, end);
 }

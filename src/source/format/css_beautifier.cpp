@@ -237,7 +237,7 @@ QString BeautifyCSS(const QString &body)
 
 QString BeautifyEmbeddedCSS(const QString &text)
 {
-    return RewriteRawElements(text, RawKind::Style,
+    return rewriteRawElements(text, RawKind::Style,
                               [](QStringView, QStringView content) { return beautifyCss(content); });
 }
 

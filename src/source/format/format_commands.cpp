@@ -91,7 +91,7 @@ std::pair<qint64, qint64> blockRange(const QString &text, SourceEditor *editor)
 
 } // namespace
 
-QString FormatAll(const QString &text)
+QString formatAll(const QString &text)
 {
     return TidyHTML(BeautifyEmbeddedJavaScript(BeautifyEmbeddedCSS(text)));
 }
@@ -118,7 +118,7 @@ bool FormatTidyHTML_Action(winMain &w)
 
 bool FormatTidyAll_Action(winMain &w)
 {
-    return runEngineCommand(w, {"Format All is only available in the HTML Edit tab.", nullptr, &FormatAll, true,
+    return runEngineCommand(w, {"Format All is only available in the HTML Edit tab.", nullptr, &formatAll, true,
                                 "Error formatting document: "});
 }
 
@@ -137,7 +137,7 @@ void TidyScintillaContent(winMain &w, SourceEditor *editor)
         return;
     HtmlTidyResult result;
     try {
-        result = RunHtmlTidy(editor->documentText(), w.document().currentFileEncoding);
+        result = runHtmlTidy(editor->documentText(), w.document().currentFileEncoding);
     } catch (const RunCancelled &) {
         return; // the user's own choice: nothing changed, nothing to say
     } catch (...) {
@@ -146,10 +146,10 @@ void TidyScintillaContent(winMain &w, SourceEditor *editor)
         message(QStringLiteral("Error running Tidy: ") + currentExceptionMessage());
         return;
     }
-    ApplyTidyResult(w, editor, result);
+    applyTidyResult(w, editor, result);
 }
 
-void ApplyTidyResult(winMain &w, SourceEditor *editor, const HtmlTidyResult &result)
+void applyTidyResult(winMain &w, SourceEditor *editor, const HtmlTidyResult &result)
 {
     // An empty output is Tidy failing to make a document of the text: the text then stays.
     TidyOutcome outcome = TidyOutcome::NoOutput;
@@ -158,10 +158,10 @@ void ApplyTidyResult(winMain &w, SourceEditor *editor, const HtmlTidyResult &res
         editor->replaceDocumentText(result.output);
         Q_EMIT w.documentReplaced(DocumentArrival::Document);
     }
-    message(TidyReportMessage(result.report, outcome));
+    message(tidyReportMessage(result.report, outcome));
 }
 
-QString TidyReportMessage(const QString &report, TidyOutcome outcome)
+QString tidyReportMessage(const QString &report, TidyOutcome outcome)
 {
     QString said;
     switch (outcome) {
@@ -245,12 +245,12 @@ void OutdentLines(winMain &w)
     editor->setFocus();
 }
 
-void FormatDocumentPass(winMain &w)
+void formatDocumentPass(winMain &w)
 {
     try {
         SourceEditor *editor = &w.sourceEditor();
         const QString text = editor->documentText();
-        const QString result = FormatAll(text);
+        const QString result = formatAll(text);
         if (result.compare(text, Qt::CaseInsensitive) != 0) {
             editor->replaceDocumentText(result);
             setSelection(editor, 0, 0);
@@ -261,8 +261,8 @@ void FormatDocumentPass(winMain &w)
     }
 }
 
-void FormatDocumentTwice(winMain &w)
+void formatDocumentTwice(winMain &w)
 {
-    FormatDocumentPass(w);
-    FormatDocumentPass(w);
+    formatDocumentPass(w);
+    formatDocumentPass(w);
 }

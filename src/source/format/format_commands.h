@@ -10,7 +10,7 @@ class winMain;
 // The Format menu's commands and the window's block-aware indent and outdent, on the source editor.
 
 // The three engines in turn: BeautifyEmbeddedCSS, BeautifyEmbeddedJavaScript, TidyHTML.
-QString FormatAll(const QString &text);
+QString formatAll(const QString &text);
 
 // The four engine commands work only on the source tab (another tab shows why and changes nothing).
 // They write the result back as one undo step when it differs from the text, letter case ignored; Tidy
@@ -25,21 +25,21 @@ bool FormatTidyAll_Action(winMain &w);
 // the page's edits are first copied into the source, and afterwards the visual view shows the tidied
 // document.
 bool FormatTidy_Action(winMain &w);
-// Runs HTML Tidy over the editor's text (its charset declared as Save will write it: see RunHtmlTidy),
+// Runs HTML Tidy over the editor's text (its charset declared as Save will write it: see runHtmlTidy),
 // writes the output back (never an empty one) as one undo step and shows Tidy's report with what happened
-// to the document (TidyReportMessage). A run that fails (the library crashed, its helper process failed)
+// to the document (tidyReportMessage). A run that fails (the library crashed, its helper process failed)
 // shows "Error running Tidy: " and the reason, one the user cancelled nothing; the document, its selection
 // and its undo history then stay as they were.
 void TidyScintillaContent(winMain &w, SourceEditor *editor);
 // The second half of that: puts a Tidy run's output into the editor unless it is empty, reloads the
 // visual view from it when that view is shown, and shows the report.
-void ApplyTidyResult(winMain &w, SourceEditor *editor, const HtmlTidyResult &result);
+void applyTidyResult(winMain &w, SourceEditor *editor, const HtmlTidyResult &result);
 
 // What a Tidy run did to the document.
 enum class TidyOutcome { Replaced, Unchanged, NoOutput };
 // The report box's text: Tidy's report, then a line that says what happened to the document (its text
 // alone when the report is empty).
-QString TidyReportMessage(const QString &report, TidyOutcome outcome);
+QString tidyReportMessage(const QString &report, TidyOutcome outcome);
 
 // Indent and outdent of the lines the selection touches, on the source tab only (elsewhere nothing
 // happens). Each rewrites the text once, as one undo step, and then sets the selection.
@@ -52,9 +52,9 @@ void OutdentLines(winMain &w);
 // Replaces the editor's text from start up to end with newText (one undo step); the caret goes after it.
 void ReplaceSelection(winMain &w, qint64 start, qint64 end, const QString &newText);
 
-// The formatting after an HTML5 conversion: one pass runs FormatAll over the editor's text and, when the
+// The formatting after an HTML5 conversion: one pass runs formatAll over the editor's text and, when the
 // result differs (letter case ignored), writes it back, puts the caret at the start and focuses the editor.
 // A failing pass shows "Error formatting document: " and the message. After a Markdown file is opened the
 // pass runs twice.
-void FormatDocumentPass(winMain &w);
-void FormatDocumentTwice(winMain &w);
+void formatDocumentPass(winMain &w);
+void formatDocumentTwice(winMain &w);

@@ -138,7 +138,7 @@ qsizetype commentEnd(QStringView text, qsizetype pos)
 
 } // namespace
 
-qsizetype HtmlCommentEnd(QStringView text, qsizetype pos)
+qsizetype htmlCommentEnd(QStringView text, qsizetype pos)
 {
     const qsizetype end = commentEnd(text, pos);
     return end < 0 ? text.size() : end;
@@ -290,7 +290,7 @@ bool HtmlScanner::next(HtmlScanToken &token)
     return true;
 }
 
-std::vector<RawElement> FindRawElements(QStringView text)
+std::vector<RawElement> findRawElements(QStringView text)
 {
     static constexpr QLatin1StringView pre("pre"), listing("listing");
     std::vector<RawElement> out;
@@ -339,7 +339,7 @@ std::vector<RawElement> FindRawElements(QStringView text)
     return out;
 }
 
-bool ContainsRawEndTag(QStringView content, RawKind kind)
+bool containsRawEndTag(QStringView content, RawKind kind)
 {
     if (kind == RawKind::Script) {
         // The content must end where the tokenizer reads the next "</script>" as its end tag.
@@ -369,7 +369,7 @@ bool ContainsRawEndTag(QStringView content, RawKind kind)
     return false;
 }
 
-QString RewriteRawElements(const QString &text, RawKind kind, const RawContentRewrite &rewrite)
+QString rewriteRawElements(const QString &text, RawKind kind, const RawContentRewrite &rewrite)
 {
     struct Change {
         qsizetype start;
@@ -378,13 +378,13 @@ QString RewriteRawElements(const QString &text, RawKind kind, const RawContentRe
     };
     std::vector<Change> changes;
     qsizetype size = text.size();
-    for (const RawElement &e : FindRawElements(text)) {
+    for (const RawElement &e : findRawElements(text)) {
         if (e.kind != kind || !e.closed)
             continue;
         const QStringView content = QStringView(text).sliced(e.contentStart, e.contentEnd - e.contentStart);
         QString result = rewrite(QStringView(text).sliced(e.tagStart, e.contentStart - e.tagStart), content);
         // Text such as "</style}" whose brace moves to the next line would become a real end tag.
-        if (result.isNull() || result == content || ContainsRawEndTag(result, kind))
+        if (result.isNull() || result == content || containsRawEndTag(result, kind))
             continue;
         size += result.size() - content.size();
         changes.push_back({e.contentStart, e.contentEnd, std::move(result)});

@@ -66,7 +66,7 @@ private:
 
 // Where the comment that begins with "<!--" at pos ends: one past its "-->" or "--!>", or the end of the
 // text when it is not closed.
-qsizetype HtmlCommentEnd(QStringView text, qsizetype pos);
+qsizetype htmlCommentEnd(QStringView text, qsizetype pos);
 
 // The elements whose content the formatters must leave exactly as written: pre, listing and textarea (their
 // white space is what the page shows), script and style (their text is code, formatted only by the
@@ -86,16 +86,16 @@ struct RawElement {
 // HtmlScanner): not inside comments, attribute values or other raw text. A pre (or listing) element runs to
 // its matching end tag, nested pre elements counted; elements inside it are not listed. The end of the
 // text ends an end tag's name.
-std::vector<RawElement> FindRawElements(QStringView text);
+std::vector<RawElement> findRawElements(QStringView text);
 
 // Whether the content of an element of that kind holds its end tag ("</" + name followed by white space,
 // ">" or "/"). A beautifier checks its result with this: a body that would end its element early is not
 // written. The end of the text is no delimiter here: the element's real end tag follows it.
-bool ContainsRawEndTag(QStringView content, RawKind kind);
+bool containsRawEndTag(QStringView content, RawKind kind);
 
 // Rewrites the content of every closed raw element of that kind: rewrite gets the element's start tag and
 // content and answers the new content, or a null text (or the content unchanged) to leave it. A new content
 // that holds the element's end tag would end the element early and is not written. One pass; the text comes
 // back unchanged (shared) when nothing changed.
 using RawContentRewrite = std::function<QString(QStringView startTag, QStringView content)>;
-QString RewriteRawElements(const QString &text, RawKind kind, const RawContentRewrite &rewrite);
+QString rewriteRawElements(const QString &text, RawKind kind, const RawContentRewrite &rewrite);

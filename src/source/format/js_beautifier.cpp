@@ -592,7 +592,7 @@ QStringView trimAscii(QStringView v)
 
 } // namespace
 
-bool IsJavaScriptScriptTag(QStringView startTag)
+bool isJavaScriptScriptTag(QStringView startTag)
 {
     if (const auto type = attributeValue(startTag, QLatin1StringView("type"))) {
         const QStringView t = trimAscii(*type);
@@ -632,9 +632,9 @@ QString BeautifyJavaScript(const QString &body)
 
 QString BeautifyEmbeddedJavaScript(const QString &text)
 {
-    return RewriteRawElements(text, RawKind::Script, [](QStringView startTag, QStringView content) {
+    return rewriteRawElements(text, RawKind::Script, [](QStringView startTag, QStringView content) {
         // External scripts and scripts that are not JavaScript stay as they are.
-        if (startTag.contains(u"src=", Qt::CaseInsensitive) || !IsJavaScriptScriptTag(startTag))
+        if (startTag.contains(u"src=", Qt::CaseInsensitive) || !isJavaScriptScriptTag(startTag))
             return QString();
         return beautifyJs(content);
     });

@@ -23,4 +23,4 @@ QString BeautifyJavaScript(const QString &body);
 
 // Whether a script start tag ("<script ...>") declares JavaScript: no type (or an empty one), a
 // JavaScript MIME type, or "module"; without a type, a language attribute names the language.
-bool IsJavaScriptScriptTag(QStringView startTag);
+bool isJavaScriptScriptTag(QStringView startTag);

@@ -115,7 +115,7 @@ SelectionEdit StandardOutdent(const QString &text, qint64 first, qint64 last, qi
     return outdent(text, lines, first, last, s, e, true);
 }
 
-SelectionEdit OutdentFourSpacesOrTab(const QString &text, qint64 first, qint64 last, qint64 s, qint64 e)
+SelectionEdit outdentFourSpacesOrTab(const QString &text, qint64 first, qint64 last, qint64 s, qint64 e)
 {
     const TextLines lines(text);
     first = std::clamp<qint64>(first, 0, lines.lineCount() - 1);

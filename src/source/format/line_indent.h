@@ -44,4 +44,4 @@ SelectionEdit StandardOutdent(const QString &text, qint64 first, qint64 last, qi
 
 // Takes four spaces, else one tab, off the start of every line from first to last; other lines stay.
 // The selection moves as with StandardOutdent.
-SelectionEdit OutdentFourSpacesOrTab(const QString &text, qint64 first, qint64 last, qint64 s, qint64 e);
+SelectionEdit outdentFourSpacesOrTab(const QString &text, qint64 first, qint64 last, qint64 s, qint64 e);

@@ -207,7 +207,7 @@ std::vector<std::pair<qsizetype, qsizetype>> charsetDeclarations(QStringView tex
 
 } // namespace
 
-CustomElements FindCustomElements(QStringView text)
+CustomElements findCustomElements(QStringView text)
 {
     struct Found {
         QString name;
@@ -272,9 +272,9 @@ CustomElements FindCustomElements(QStringView text)
     return result;
 }
 
-HtmlTidyResult RunHtmlTidy(const QString &text, DocumentFile::Encoding saveEncoding)
+HtmlTidyResult runHtmlTidy(const QString &text, DocumentFile::Encoding saveEncoding)
 {
-    CustomElements custom = FindCustomElements(text);
+    CustomElements custom = findCustomElements(text);
     const QString standIn = text.contains(kSummary, Qt::CaseInsensitive) ? summaryStandIn(text) : QString();
     const QString input = standIn.isEmpty() ? text : renameTags(text, kSummary, standIn);
     if (!standIn.isEmpty())
@@ -296,13 +296,13 @@ HtmlTidyResult RunHtmlTidy(const QString &text, DocumentFile::Encoding saveEncod
         report.replace(standIn, kSummary);
     }
     if (!output.isEmpty()) {
-        output = RestoreRawContent(text, output);
-        output = DeclareCharset(output, SavedCharsetLabel(text, output, saveEncoding));
+        output = restoreRawContent(text, output);
+        output = declareCharset(output, savedCharsetLabel(text, output, saveEncoding));
     }
     return HtmlTidyResult{output, report};
 }
 
-QString SavedCharsetLabel(const QString &input, const QString &output, DocumentFile::Encoding saveEncoding)
+QString savedCharsetLabel(const QString &input, const QString &output, DocumentFile::Encoding saveEncoding)
 {
     static const QString utf8 = QStringLiteral("utf-8");
     if (saveEncoding != DocumentFile::Encoding::Windows1252)
@@ -319,7 +319,7 @@ QString SavedCharsetLabel(const QString &input, const QString &output, DocumentF
     return QStringLiteral("windows-1252");
 }
 
-QString DeclareCharset(const QString &text, const QString &label)
+QString declareCharset(const QString &text, const QString &label)
 {
     const CharsetFamily wanted = familyOf(label);
     QString out;
@@ -340,10 +340,10 @@ QString DeclareCharset(const QString &text, const QString &label)
     return out;
 }
 
-QString RestoreRawContent(const QString &input, const QString &output)
+QString restoreRawContent(const QString &input, const QString &output)
 {
-    const std::vector<RawElement> in = FindRawElements(input);
-    const std::vector<RawElement> out = FindRawElements(output);
+    const std::vector<RawElement> in = findRawElements(input);
+    const std::vector<RawElement> out = findRawElements(output);
     struct Replacement {
         qsizetype start, end;
         QStringView content;

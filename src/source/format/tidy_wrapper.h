@@ -13,19 +13,19 @@ struct HtmlTidyResult {
     QString report; // Tidy's messages about the document (its whole error buffer)
 };
 
-// Runs HTML Tidy over a document (see RunTidyJob for the options and the second run over Tidy's own
+// Runs HTML Tidy over a document (see runTidyJob for the options and the second run over Tidy's own
 // output) so that it keeps every element the page uses:
-// - the page's custom elements are declared to Tidy (FindCustomElements), which would otherwise drop them;
+// - the page's custom elements are declared to Tidy (findCustomElements), which would otherwise drop them;
 // - a summary keeps its content: Tidy knows summary as holding text only and would move a heading or a
 //   section in it out into the details, so while Tidy runs each summary goes by a name of the same length
 //   that the page does not use, declared block-level, and gets its own name back in the output and the
 //   report.
-// The output then goes through RestoreRawContent, and its charset declarations are made to name the
-// encoding Save will write it in (DeclareCharset with SavedCharsetLabel): saveEncoding is the encoding the
+// The output then goes through restoreRawContent, and its charset declarations are made to name the
+// encoding Save will write it in (declareCharset with savedCharsetLabel): saveEncoding is the encoding the
 // document's file was read in. The report is that of the document as given. A long run shows a progress
 // dialog. Throws AppError with the reason when the run fails (the library crashed, the helper failed or
 // answered nothing sound), RunCancelled when the user cancelled it.
-HtmlTidyResult RunHtmlTidy(const QString &text, DocumentFile::Encoding saveEncoding = DocumentFile::Encoding::Utf8);
+HtmlTidyResult runHtmlTidy(const QString &text, DocumentFile::Encoding saveEncoding = DocumentFile::Encoding::Utf8);
 
 // The custom elements of a page (start tags whose name holds a hyphen), by how Tidy must read them:
 // block-level when one of them holds a block (a div, a heading, a list, a paragraph, a block-level custom
@@ -34,19 +34,19 @@ struct CustomElements {
     QStringList blocklevel;
     QStringList inlineTags;
 };
-CustomElements FindCustomElements(QStringView text);
+CustomElements findCustomElements(QStringView text);
 
 // Puts the content of the pre, textarea, script and style elements of input back into Tidy's output,
 // exactly as input held it: Tidy collapses the white space of a textarea and adds a line to every script.
 // The elements of each kind pair up in order, only when both texts hold as many of them; a pre, script or
 // style whose content Tidy changed beyond its white space keeps Tidy's content.
-QString RestoreRawContent(const QString &input, const QString &output);
+QString restoreRawContent(const QString &input, const QString &output);
 
 // The charset label of the encoding Save will write output in: "utf-8", unless the document's file is a
 // legacy page (Windows-1252) that output still fits; then the label of that family the input declares
 // ("ISO-8859-1" as written), or "windows-1252" when it declares none.
-QString SavedCharsetLabel(const QString &input, const QString &output, DocumentFile::Encoding saveEncoding);
+QString savedCharsetLabel(const QString &input, const QString &output, DocumentFile::Encoding saveEncoding);
 // Makes the charset declarations of a document's head (meta charset, the charset of a meta http-equiv
 // Content-Type, the encoding of an XML declaration) name label's encoding: a declaration that names
 // another encoding gets label in its place; the rest of the text stays as it is.
-QString DeclareCharset(const QString &text, const QString &label);
+QString declareCharset(const QString &text, const QString &label);
