@@ -2,11 +2,11 @@
 // and running the set-up again on it, each with the screen painted. Inputs are made from the shared corpus
 // at run time: "html" repeats a long real page; "mixed" adds its style sheet and minified script (lines
 // of 20 to 90 thousand characters) inside <style> and <script>.
-#include "bench_corpus.h"
-#include "window_bench_main.h"
 #include "app/win_main.h"
+#include "bench_corpus.h"
 #include "platform/source_editor.h"
 #include "source/editor_setup.h"
+#include "window_bench_main.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -35,11 +35,11 @@ QString tenMegabytes(const QString &unit)
 const QString &input(int kind)
 {
     static const QString html = tenMegabytes(corpus("rust-book-print.html"));
-    static const QString mixed = tenMegabytes(QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<style>\n")
-                                              + corpus("rustdoc.css") + QStringLiteral("</style>\n<script>\n")
-                                              + corpus("rustdoc-scripts.js")
-                                              + QStringLiteral("</script>\n</head>\n<body>\n")
-                                              + corpus("rust-book-print.html") + QStringLiteral("</body></html>\n"));
+    static const QString mixed =
+        tenMegabytes(QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<style>\n") + corpus("rustdoc.css")
+                     + QStringLiteral("</style>\n<script>\n") + corpus("rustdoc-scripts.js")
+                     + QStringLiteral("</script>\n</head>\n<body>\n") + corpus("rust-book-print.html")
+                     + QStringLiteral("</body></html>\n"));
     return kind == 0 ? html : mixed;
 }
 

@@ -1,10 +1,10 @@
 // Typing in a 10 MB document, near its start and near its end, through the set-up source editor with the
 // screen painted after each step: a typed character, a caret move and a page down (or up). Near the end
 // each must cost what it costs near the start. The input repeats a long real page from the shared corpus.
-#include "window_bench_main.h"
 #include "app/win_main.h"
 #include "platform/source_editor.h"
 #include "source/editor_setup.h"
+#include "window_bench_main.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -124,7 +124,6 @@ BENCHMARK(BM_PageDown10MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    return runWindowBenchmarks(argc, argv, [] {
-        std::printf("accessibility active: %s\n", QAccessible::isActive() ? "yes" : "no");
-    });
+    return runWindowBenchmarks(
+        argc, argv, [] { std::printf("accessibility active: %s\n", QAccessible::isActive() ? "yes" : "no"); });
 }

@@ -5,15 +5,15 @@
 // 100 000 font elements; a 10 MB legacy page
 // that names 300 generated local files (100 style sheets, 100 scripts, 100 images); and the source PDF of
 // the long print page, with its seconds and bytes per page.
-#include "bench_corpus.h"
-#include "window_bench_main.h"
 #include "app/application.h"
 #include "app/win_main.h"
+#include "bench_corpus.h"
 #include "html/html5_conversion.h"
 #include "html/printing.h"
 #include "html/single_file_export.h"
 #include "platform/source_editor.h"
 #include "source/editor_setup.h"
+#include "window_bench_main.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -131,15 +131,17 @@ struct ExportFixture {
         QString head, body;
         for (int i = 0; i < 100; ++i) {
             const QString n = QString::number(i);
-            write(QStringLiteral("assets/s") + n + QStringLiteral(".css"), "p.c" + n.toUtf8() + " { color: #123; }\r\n");
+            write(QStringLiteral("assets/s") + n + QStringLiteral(".css"),
+                  "p.c" + n.toUtf8() + " { color: #123; }\r\n");
             write(QStringLiteral("assets/j") + n + QStringLiteral(".js"), "var v" + n.toUtf8() + " = 1;\n");
-            write(QStringLiteral("assets/i") + n + QStringLiteral(".gif"), QByteArray("GIF89a") + QByteArray(400, '\1'));
+            write(QStringLiteral("assets/i") + n + QStringLiteral(".gif"),
+                  QByteArray("GIF89a") + QByteArray(400, '\1'));
             head += QStringLiteral("<link rel=\"stylesheet\" href=\"assets/s%1.css\">\r\n").arg(i);
             head += QStringLiteral("<script src=\"assets/j%1.js\"></script>\r\n").arg(i);
             body += QStringLiteral("<img src=\"assets/i%1.gif\" alt=\"\">\r\n").arg(i);
         }
         text = QStringLiteral("<html><head>\r\n") + head + QStringLiteral("</head><body>\r\n") + body + legacy(10)
-               + QStringLiteral("</body></html>");
+            + QStringLiteral("</body></html>");
         document = dir.filePath(QStringLiteral("page.html"));
     }
     void write(const QString &name, const QByteArray &bytes)

@@ -66,8 +66,9 @@ void BM_SearchAndReplaceInEditor(benchmark::State &state)
 {
     winMain &w = window();
     SourceEditor &e = w.sourceEditor();
-    const QString markups[] = {QStringLiteral("<img src=\"images/figure.png\" alt=\"A figure\" width=\"320\" border=\"0\" />"),
-                               QStringLiteral("<img src=\"images/figure.png\" alt=\"A figure\" width=\"320\">")};
+    const QString markups[] = {
+        QStringLiteral("<img src=\"images/figure.png\" alt=\"A figure\" width=\"320\" border=\"0\" />"),
+        QStringLiteral("<img src=\"images/figure.png\" alt=\"A figure\" width=\"320\">")};
     int i = 0;
     for (auto _ : state) {
         e.setSelectionByIndex(int(caretInImage()), int(caretInImage()));

@@ -72,9 +72,9 @@ void BM_LookUpAndRewriteInTheEditor(benchmark::State &state)
         const QString text = editor.documentText();
         const LinkInfo info = findSourceLink(text, editor.selectionStartIndex(), editor.selectionEndIndex());
         toggle = !toggle;
-        const QString element = rewriteLinkElement(text, info.startPos, info.endPos, info.linkText,
-                                                   toggle ? QStringLiteral("a.html") : QStringLiteral("b.html"), info.target,
-                                                   info.title);
+        const QString element =
+            rewriteLinkElement(text, info.startPos, info.endPos, info.linkText,
+                               toggle ? QStringLiteral("a.html") : QStringLiteral("b.html"), info.target, info.title);
         editor.replaceRange(static_cast<int>(info.startPos), static_cast<int>(info.endPos) + 1, element);
         editor.setSelectionByIndex(doc.caret, doc.caret);
     }

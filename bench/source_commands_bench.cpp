@@ -89,7 +89,9 @@ void BM_ToggleElementNoneAround(benchmark::State &state)
 
 void BM_ToggleInsertedBreak(benchmark::State &state)
 {
-    runCommand(state, [](const QString &doc) { return ToggleInsertedTagText(doc, middleParagraph(doc), QStringLiteral("<br>")); });
+    runCommand(state, [](const QString &doc) {
+        return ToggleInsertedTagText(doc, middleParagraph(doc), QStringLiteral("<br>"));
+    });
 }
 
 void BM_AlignCenter(benchmark::State &state)
@@ -120,7 +122,9 @@ void BM_HeadingToggleAndNone(benchmark::State &state)
 
 void BM_ListRemove(benchmark::State &state)
 {
-    runCommand(state, [](const QString &doc) { return ToggleListText(doc, middleListItem(doc), QStringLiteral("ul"), QStringLiteral("\n")); });
+    runCommand(state, [](const QString &doc) {
+        return ToggleListText(doc, middleListItem(doc), QStringLiteral("ul"), QStringLiteral("\n"));
+    });
 }
 
 void BM_ListQueryNoneAround(benchmark::State &state)
@@ -141,8 +145,9 @@ void BM_StyleSpanFontSize(benchmark::State &state)
 void BM_BodyStyleClear(benchmark::State &state)
 {
     runCommand(state, [](const QString &doc) {
-        return UpdateBodyStyle(doc, {{QStringLiteral("background"), QStringLiteral("none")},
-                                     {QStringLiteral("background-color"), QStringLiteral("transparent")}},
+        return UpdateBodyStyle(doc,
+                               {{QStringLiteral("background"), QStringLiteral("none")},
+                                {QStringLiteral("background-color"), QStringLiteral("transparent")}},
                                QStringLiteral("\n"));
     });
 }
@@ -151,8 +156,9 @@ void BM_BodyStyleClear(benchmark::State &state)
 void BM_BodyStyleColourAfterClear(benchmark::State &state)
 {
     const QString &doc = document(static_cast<int>(state.range(0)));
-    const QString cleared = *UpdateBodyStyle(doc, {{QStringLiteral("background-color"), QStringLiteral("#FFFFFF")},
-                                                   {QStringLiteral("background"), QStringLiteral("none")}},
+    const QString cleared = *UpdateBodyStyle(doc,
+                                             {{QStringLiteral("background-color"), QStringLiteral("#FFFFFF")},
+                                              {QStringLiteral("background"), QStringLiteral("none")}},
                                              QStringLiteral("\n"));
     for (auto _ : state) {
         auto result = UpdateBodyStyle(cleared, QStringLiteral("background-color"), QStringLiteral("#123456"),

@@ -48,8 +48,8 @@ double medianMs(int runs, const std::function<void()> &fn)
 
 void row(const char *what, const char *name, qsizetype bytes, double inProcess, double worker)
 {
-    std::printf("%-9s %-28s %9.2f MB %12.1f %12.1f %+10.1f %8.2fx\n", what, name, double(bytes) / 1048576.0,
-                inProcess, worker, worker - inProcess, inProcess > 0 ? worker / inProcess : 0.0);
+    std::printf("%-9s %-28s %9.2f MB %12.1f %12.1f %+10.1f %8.2fx\n", what, name, double(bytes) / 1048576.0, inProcess,
+                worker, worker - inProcess, inProcess > 0 ? worker / inProcess : 0.0);
     std::fflush(stdout);
 }
 
@@ -64,8 +64,8 @@ int main(int argc, char **argv)
     WorkerProcess::setProgramPath(QStringLiteral(ZOVEZUR_WORKER_PATH));
     WorkerProcess::setProgressDelay(INT_MAX); // no dialog in the measurement
 
-    std::printf("%-9s %-28s %12s %12s %12s %10s %9s\n", "job", "input", "size", "in-process", "worker",
-                "added", "ratio");
+    std::printf("%-9s %-28s %12s %12s %12s %10s %9s\n", "job", "input", "size", "in-process", "worker", "added",
+                "ratio");
     std::printf("%-9s %-28s %12s %12s %12s %10s %9s\n", "", "", "", "ms", "ms", "ms", "");
 
     struct Page {
@@ -109,12 +109,14 @@ int main(int argc, char **argv)
     QByteArray mdTen;
     while (mdTen.size() < 10 * 1024 * 1024)
         mdTen += md + "\n\n";
-    for (const Page &p : std::vector<Page>{{"empty text", QByteArray()}, {"node-fs-api.md", md}, {"node-fs-api.md x40", mdTen}}) {
+    for (const Page &p :
+         std::vector<Page>{{"empty text", QByteArray()}, {"node-fs-api.md", md}, {"node-fs-api.md x40", mdTen}}) {
         const QString text = QString::fromUtf8(p.bytes);
         const double in = medianMs(runs, [&] {
             const QByteArray utf8 = text.toUtf8();
-            const MarkdownJobResult r = runMarkdownJob(std::string_view(utf8.constData(), std::size_t(utf8.size())),
-                                                       MarkdownDocument::kDefaultFlags, MarkdownDocument::kDefaultFlags);
+            const MarkdownJobResult r =
+                runMarkdownJob(std::string_view(utf8.constData(), std::size_t(utf8.size())),
+                               MarkdownDocument::kDefaultFlags, MarkdownDocument::kDefaultFlags);
             if (!r.compiled || QString::fromStdString(r.document).size() < 0)
                 std::abort();
         });

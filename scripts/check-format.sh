@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Reports the C++ files whose layout differs from .clang-format, with the differences. It changes nothing
-# and is no CI gate: run it before a commit and reformat what you wrote.
+# Reports the C++ files whose layout differs from .clang-format, with the differences. It changes nothing.
 #   scripts/check-format.sh             the files changed on this branch since main, and uncommitted ones
-#   scripts/check-format.sh --all       every file under src/, tests/, bench/ and tools/
+#   scripts/check-format.sh --all       every C++ file under src/, tests/, bench/ and tools/
+#   scripts/check-format.sh --ci        every file, as a report; fails only on a file changed since the last
+#                                       commit that formatted the whole tree (its message starts with
+#                                       "Whole tree formatted")
 #   scripts/check-format.sh FILE...     those files
-# Exit status: 0 when every file checked matches, 1 otherwise.
+# Exit status: 0 when every file that counts matches, 1 otherwise, 2 without clang-format.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,8 +16,24 @@ if ! command -v "$FORMAT" >/dev/null; then
   exit 2
 fi
 
+all_files() {
+  git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' 'tools/*.cpp' 'tools/*.h'
+}
+
+mode=files
+counted=()
 if [ "${1:-}" = "--all" ]; then
-  mapfile -t files < <(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'tools/*.cpp')
+  mapfile -t files < <(all_files)
+elif [ "${1:-}" = "--ci" ]; then
+  mode=ci
+  mapfile -t files < <(all_files)
+  formatted=$(git log -1 --format=%H --grep='^Whole tree formatted' 2>/dev/null || true)
+  if [ -z "$formatted" ]; then
+    echo "no whole-tree formatting commit in this history: a report only"
+  else
+    mapfile -t counted < <({ git diff --name-only "$formatted"; git ls-files --others --exclude-standard; } \
+                           | grep -E '\.(cpp|h)$' | sort -u)
+  fi
 elif [ $# -gt 0 ]; then
   files=("$@")
 else
@@ -25,10 +43,22 @@ else
 fi
 
 status=0
+differing=0
 for f in "${files[@]}"; do
+  [ -f "$f" ] || continue
   if ! diff -u --label "$f" --label "$f (formatted)" "$f" <("$FORMAT" --style=file "$f"); then
-    status=1
+    differing=$((differing + 1))
+    if [ "$mode" = ci ]; then
+      for c in "${counted[@]}"; do
+        if [ "$c" = "$f" ]; then
+          echo "$f changed since the tree was formatted and differs from .clang-format" >&2
+          status=1
+        fi
+      done
+    else
+      status=1
+    fi
   fi
 done
-[ $status -eq 0 ] && echo "${#files[@]} file(s) checked: the layout matches."
+echo "${#files[@]} file(s) checked, $differing differ from .clang-format."
 exit $status

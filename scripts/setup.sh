@@ -12,7 +12,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libgl-dev
   libqscintilla2-qt6-dev libtidy-dev libmarkdown2-dev
   libgtest-dev libgmock-dev libbenchmark-dev qt6-pdf-dev
-  xvfb xauth xdotool imagemagick fonts-dejavu-core tidy
+  xvfb xauth xdotool imagemagick fonts-dejavu-core tidy clang-format
 )
 
 # One query for all packages: the ones dpkg does not list as installed are missing.

@@ -17,12 +17,9 @@ const QString kLostExplanation = QStringLiteral("Your changes will be lost if yo
 bool saveChangesFirst(winMain &w, const QString &question)
 {
     switch (Prompts::instance().savePrompt(question, kLostExplanation)) {
-    case Prompts::SaveAnswer::Save:
-        return SaveDocumentWithSync(w, false);
-    case Prompts::SaveAnswer::Cancel:
-        return false;
-    case Prompts::SaveAnswer::DontSave:
-        return true;
+    case Prompts::SaveAnswer::Save: return SaveDocumentWithSync(w, false);
+    case Prompts::SaveAnswer::Cancel: return false;
+    case Prompts::SaveAnswer::DontSave: return true;
     }
     return false;
 }

@@ -116,7 +116,8 @@ bool FileLoad_Action(winMain &w)
     if (!mayReplaceDocument(w))
         return true;
     CleanupTempFiles(w);
-    const QString filter = FileTypeGroup1::filter({FileTypeGroup1::HTML(), FileTypeGroup1::MD(), FileTypeGroup1::Any()});
+    const QString filter =
+        FileTypeGroup1::filter({FileTypeGroup1::HTML(), FileTypeGroup1::MD(), FileTypeGroup1::Any()});
     const QString chosen = Prompts::instance().openFileName(QStringLiteral("Open HTML File"), filter, QString());
     if (!chosen.isEmpty() && QFileInfo::exists(chosen)) {
         const QString path = QFileInfo(chosen).absoluteFilePath();

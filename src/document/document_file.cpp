@@ -20,8 +20,9 @@ namespace {
 
 // Windows-1252 bytes 0x80..0x9F; the five undefined ones map to the C1 control of the same value.
 constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 bool hasUtf8Bom(const QByteArray &bytes)
@@ -33,7 +34,8 @@ bool hasUtf8Bom(const QByteArray &bytes)
 bool decodeUtf8(QByteArrayView bytes, QString *out)
 {
     // Stateless: a sequence cut off by the end of the text is an error, not something to finish later.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
     *out = decoder(bytes);
     return !decoder.hasError();
 }
@@ -98,10 +100,8 @@ QByteArray encode(const QString &text, Encoding encoding, bool *fits)
     if (fits)
         *fits = true;
     switch (encoding) {
-    case Encoding::Utf8:
-        return text.toUtf8();
-    case Encoding::Utf8Bom:
-        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case Encoding::Utf8: return text.toUtf8();
+    case Encoding::Utf8Bom: return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
     case Encoding::Windows1252: {
         QByteArray out;
         if (encodeCp1252(text, &out))

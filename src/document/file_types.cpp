@@ -35,19 +35,36 @@ std::shared_ptr<FileType> make(const QString &name, const QString &extensions, c
 void Initialize()
 {
     pAllFileTypes.clear();
-    pHTML = make(QStringLiteral("Web/HTML"), QStringLiteral(".html;.htm"), QString(), QStringLiteral(", public.data"), QString());
-    pAny = make(QStringLiteral("special/any"), QStringLiteral(".*"), QStringLiteral("????"), QStringLiteral(", public.data"),
-                QStringLiteral("public.data"));
+    pHTML = make(QStringLiteral("Web/HTML"), QStringLiteral(".html;.htm"), QString(), QStringLiteral(", public.data"),
+                 QString());
+    pAny = make(QStringLiteral("special/any"), QStringLiteral(".*"), QStringLiteral("????"),
+                QStringLiteral(", public.data"), QStringLiteral("public.data"));
     pPdf = make(QStringLiteral("application/pdf"), QStringLiteral(".pdf"), QStringLiteral("PDF "),
                 QStringLiteral("public.data, public.composite-content"), QStringLiteral("com.adobe.pdf"));
-    pMD = make(QStringLiteral("application/md"), QStringLiteral(".md"), QString(), QStringLiteral(", public.data"), QString());
+    pMD = make(QStringLiteral("application/md"), QStringLiteral(".md"), QString(), QStringLiteral(", public.data"),
+               QString());
 }
 
-std::shared_ptr<FileType> HTML() { return pHTML; }
-std::shared_ptr<FileType> Any() { return pAny; }
-std::shared_ptr<FileType> Pdf() { return pPdf; }
-std::shared_ptr<FileType> MD() { return pMD; }
-const QList<std::shared_ptr<FileType>> &AllFileTypes() { return pAllFileTypes; }
+std::shared_ptr<FileType> HTML()
+{
+    return pHTML;
+}
+std::shared_ptr<FileType> Any()
+{
+    return pAny;
+}
+std::shared_ptr<FileType> Pdf()
+{
+    return pPdf;
+}
+std::shared_ptr<FileType> MD()
+{
+    return pMD;
+}
+const QList<std::shared_ptr<FileType>> &AllFileTypes()
+{
+    return pAllFileTypes;
+}
 
 QString filter(const QList<std::shared_ptr<FileType>> &types)
 {

@@ -3,16 +3,14 @@
 #include "platform/errors.h"
 #include "platform/worker_process.h"
 
-MarkdownDocument::MarkdownDocument(const QString &text, unsigned flags) : m_text(text), m_parseFlags(flags)
-{
-}
+MarkdownDocument::MarkdownDocument(const QString &text, unsigned flags) : m_text(text), m_parseFlags(flags) {}
 
 bool MarkdownDocument::Compile(unsigned flags)
 {
     m_compiled = false;
-    const QList<QByteArray> parts = WorkerProcess::run(
-        {QStringLiteral("markdown"), QString::number(m_parseFlags), QString::number(flags)}, m_text.toUtf8(), 3,
-        QStringLiteral("Converting Markdown…"));
+    const QList<QByteArray> parts =
+        WorkerProcess::run({QStringLiteral("markdown"), QString::number(m_parseFlags), QString::number(flags)},
+                           m_text.toUtf8(), 3, QStringLiteral("Converting Markdown…"));
     if (parts[0] == "0")
         return false;
     if (parts[0] != "1")

@@ -40,9 +40,9 @@ bool mayBuildInOutsideFiles(const QStringList &paths)
     QStringList shown;
     for (const QString &path : paths)
         shown << QDir::toNativeSeparators(path);
-    return Prompts::instance().question(
-        QStringLiteral("This page uses files from outside its folder:") + kCrLf + shown.join(kCrLf) + kCrLf + kCrLf
-        + QStringLiteral("Build them into the export? No keeps them as references."));
+    return Prompts::instance().question(QStringLiteral("This page uses files from outside its folder:") + kCrLf
+                                        + shown.join(kCrLf) + kCrLf + kCrLf
+                                        + QStringLiteral("Build them into the export? No keeps them as references."));
 }
 
 // The lines of the success message after "Saved to:": what stayed a reference, and every file built in
@@ -54,12 +54,13 @@ QString referenceLines(const SingleFileExport &result)
         lines += kCrLf + leftExternalLine(result.leftExternal);
     if (!result.outsideKept.isEmpty())
         lines += kCrLf + QStringLiteral("Kept as references, outside the document's folder: ")
-                 + result.outsideKept.join(QStringLiteral(", "));
+            + result.outsideKept.join(QStringLiteral(", "));
     if (!result.builtInFromOutside.isEmpty()) {
         QStringList shown;
         for (const QString &path : result.builtInFromOutside)
             shown << QDir::toNativeSeparators(path);
-        lines += kCrLf + QStringLiteral("Built in from outside the document's folder: ") + shown.join(QStringLiteral(", "));
+        lines +=
+            kCrLf + QStringLiteral("Built in from outside the document's folder: ") + shown.join(QStringLiteral(", "));
     }
     return lines;
 }
@@ -79,8 +80,9 @@ bool FileExportSingleFile_Action(winMain &w)
             return true;
         }
         const QString filter = FileTypeGroup1::filter({FileTypeGroup1::HTML(), FileTypeGroup1::Any()});
-        QString path = Prompts::instance().saveFileName(QStringLiteral("Export Single File HTML5"), filter,
-                                                        suggestedSavePath(w, QStringLiteral("single-file-export.html")));
+        QString path =
+            Prompts::instance().saveFileName(QStringLiteral("Export Single File HTML5"), filter,
+                                             suggestedSavePath(w, QStringLiteral("single-file-export.html")));
         if (path.isEmpty())
             return true;
         path = withDefaultExtension(path, QStringLiteral(".html"));

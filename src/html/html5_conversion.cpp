@@ -31,7 +31,8 @@ const LegacyDoctype kLegacyDoctypes[] = {
     {QLatin1StringView("-//W3C//DTD HTML 4.01//EN"), QLatin1StringView("Converted HTML 4.01 Strict DOCTYPE to HTML5")},
     {QLatin1StringView("-//W3C//DTD HTML 4.01 Transitional//EN"),
      QLatin1StringView("Converted HTML 4.01 Transitional DOCTYPE to HTML5")},
-    {QLatin1StringView("-//W3C//DTD XHTML 1.0 Strict//EN"), QLatin1StringView("Converted XHTML 1.0 Strict DOCTYPE to HTML5")},
+    {QLatin1StringView("-//W3C//DTD XHTML 1.0 Strict//EN"),
+     QLatin1StringView("Converted XHTML 1.0 Strict DOCTYPE to HTML5")},
     {QLatin1StringView("-//W3C//DTD XHTML 1.0 Transitional//EN"),
      QLatin1StringView("Converted XHTML 1.0 Transitional DOCTYPE to HTML5")},
     {QLatin1StringView("-//W3C//DTD XHTML 1.1//EN"), QLatin1StringView("Converted XHTML 1.1 DOCTYPE to HTML5")},
@@ -124,8 +125,8 @@ HeadScan scanHead(QStringView t)
         } else if (equalsIgnoringCase(name, u"meta")) {
             const QStringView equiv = valueOf(tag, attributeIn(tag, u"http-equiv"));
             scan.declaresCharset = scan.declaresCharset || attributeIn(tag, u"charset")
-                                   || (equalsIgnoringCase(equiv, u"content-type")
-                                       && indexOfIgnoringCase(valueOf(tag, attributeIn(tag, u"content")), u"charset") >= 0);
+                || (equalsIgnoringCase(equiv, u"content-type")
+                    && indexOfIgnoringCase(valueOf(tag, attributeIn(tag, u"content")), u"charset") >= 0);
             scan.declaresViewport =
                 scan.declaresViewport || equalsIgnoringCase(valueOf(tag, attributeIn(tag, u"name")), u"viewport");
         }
@@ -148,7 +149,8 @@ const ElementRule kElementRules[] = {
     {u"font", true, u"span", u"</span>", u"Converted <font> elements to <span>"},
     {u"b", false, u"strong", u"</strong>", u"Converted <b> elements to <strong>"},
     {u"i", false, u"em", u"</em>", u"Converted <i> elements to <em>"},
-    {u"u", false, u"span style=\"text-decoration: underline;\"", u"</span>", u"Converted <u> elements to styled <span>"},
+    {u"u", false, u"span style=\"text-decoration: underline;\"", u"</span>",
+     u"Converted <u> elements to styled <span>"},
     {u"strike", true, u"del", u"</del>", u"Converted <strike> elements to <del>"},
     {u"s", false, u"del", u"</del>", u"Converted <s> elements to <del>"},
     {u"tt", true, u"code", u"</code>", u"Converted <tt> elements to <code>"},
@@ -408,11 +410,10 @@ QString tagWithDeclaration(QStringView tag, qsizetype q, qsizetype attrEnd, cons
 // Whether the tag at lt is one whose width and height HTML5 made obsolete (tables and their parts, rules,
 // preformatted text). Images, media, canvases, frames, embedded objects and inputs keep theirs: a canvas
 // sized by CSS alone stretches its default bitmap. Any other element keeps them too.
-template <typename Text>
-bool hasObsoleteSize(const Text &t, qsizetype lt)
+template <typename Text> bool hasObsoleteSize(const Text &t, qsizetype lt)
 {
-    static constexpr QStringView names[] = {u"table", u"thead", u"tbody", u"tfoot", u"tr", u"td",
-                                            u"th",    u"col",   u"colgroup", u"hr", u"pre"};
+    static constexpr QStringView names[] = {u"table", u"thead", u"tbody",    u"tfoot", u"tr", u"td",
+                                            u"th",    u"col",   u"colgroup", u"hr",    u"pre"};
     QString name;
     for (qsizetype i = lt + 1; i < t.size() && name.size() <= 8; ++i) {
         const QChar c = t.at(i);
@@ -429,9 +430,15 @@ struct AttributeRow {
 };
 
 const AttributeRow kAttributeRows[] = {
-    {u"bgcolor", u"background-color"}, {u"text", u"color"}, {u"align", u"text-align"},
-    {u"valign", u"vertical-align"},    {u"width", u"width"}, {u"height", u"height"},
-    {u"border", {}},                   {u"cellpadding", {}}, {u"cellspacing", {}},
+    {u"bgcolor", u"background-color"},
+    {u"text", u"color"},
+    {u"align", u"text-align"},
+    {u"valign", u"vertical-align"},
+    {u"width", u"width"},
+    {u"height", u"height"},
+    {u"border", {}},
+    {u"cellpadding", {}},
+    {u"cellspacing", {}},
 };
 
 // ---- clean-up ----
@@ -443,15 +450,17 @@ qsizetype findCleanupMark(QStringView part, qsizetype from)
     const qsizetype n = part.size();
     const auto at = [&](qsizetype i) {
         return (part[i] == u' ' && i + 1 < n && part[i + 1] == u' ')
-               || (part[i] == u'=' && i + 2 < n && part[i + 1] == u'"' && part[i + 2] == u'"');
+            || (part[i] == u'=' && i + 2 < n && part[i + 1] == u'"' && part[i + 2] == u'"');
     };
     [[maybe_unused]] const auto screen = [](const char16_t *data, qsizetype i) {
 #if defined(__SSE2__)
         const __m128i b0 = bytesAt(data, i), b1 = bytesAt(data, i + 1);
         const __m128i quote = _mm_set1_epi8('"');
-        const __m128i spaces = _mm_and_si128(_mm_cmpeq_epi8(b0, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(b1, _mm_set1_epi8(' ')));
-        const __m128i empty = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(b0, _mm_set1_epi8('=')), _mm_cmpeq_epi8(b1, quote)),
-                                            _mm_cmpeq_epi8(bytesAt(data, i + 2), quote));
+        const __m128i spaces =
+            _mm_and_si128(_mm_cmpeq_epi8(b0, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(b1, _mm_set1_epi8(' ')));
+        const __m128i empty =
+            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(b0, _mm_set1_epi8('=')), _mm_cmpeq_epi8(b1, quote)),
+                          _mm_cmpeq_epi8(bytesAt(data, i + 2), quote));
         return unsigned(_mm_movemask_epi8(_mm_or_si128(spaces, empty)));
 #else
         return 0xFFFFu;
@@ -475,8 +484,8 @@ void appendCleanedTag(QString &out, QStringView t, const HtmlScanToken &token,
     for (const auto &[start, end] : values) {
         if (end > token.end)
             break;
-        const bool emptyDoubleQuoted = start == end && start >= token.start + 2 && t[start - 1] == u'"' && t[start - 2] == u'='
-                                       && end < token.end && t[end] == u'"';
+        const bool emptyDoubleQuoted = start == end && start >= token.start + 2 && t[start - 1] == u'"'
+            && t[start - 2] == u'=' && end < token.end && t[end] == u'"';
         if (emptyDoubleQuoted) {
             appendMarkup(done, start - 2);
             done = end + 1;
@@ -594,7 +603,9 @@ QString EnsureHTML5Structure(const QString &text, QStringList &log)
         QString text;
     };
     std::vector<Edit> edits;
-    const auto success = [&](const char *message) { LogConversion(log, QStringLiteral("success"), QLatin1String(message)); };
+    const auto success = [&](const char *message) {
+        LogConversion(log, QStringLiteral("success"), QLatin1String(message));
+    };
 
     // The language of the first html start tag.
     const qsizetype html = findStartTag(t, u"html");
@@ -659,14 +670,14 @@ QString ConvertDeprecatedElements(QString text, QStringList &log)
     QString t = std::move(text);
     bool applies[std::size(kElementRules)] = {};
     const QStringView given(t);
-    for (qsizetype i = findTagOf(given, ruleNameFirsts(), false); i >= 0; i = findTagOf(given, ruleNameFirsts(), false, i + 1)) {
+    for (qsizetype i = findTagOf(given, ruleNameFirsts(), false); i >= 0;
+         i = findTagOf(given, ruleNameFirsts(), false, i + 1)) {
         for (size_t r = 0; r < std::size(kElementRules); ++r) {
             const ElementRule &rule = kElementRules[r];
             if (applies[r] || !textAt(given, i + 1, rule.name))
                 continue;
             const qsizetype after = i + 1 + rule.name.size();
-            applies[r] = rule.prefixTest
-                         || (after < given.size() && (given[after] == u'>' || given[after] == u' '));
+            applies[r] = rule.prefixTest || (after < given.size() && (given[after] == u'>' || given[after] == u' '));
         }
     }
     bool rewritten = false;
@@ -724,8 +735,8 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log)
 QString ConvertAttributeToStyle(const QString &text, QStringView attribute, QStringView property, QStringList &log)
 {
     const QString nameEq = attribute.toString() + QLatin1Char('=');
-    const bool sizes = attribute.compare(u"width", Qt::CaseInsensitive) == 0
-                       || attribute.compare(u"height", Qt::CaseInsensitive) == 0;
+    const bool sizes =
+        attribute.compare(u"width", Qt::CaseInsensitive) == 0 || attribute.compare(u"height", Qt::CaseInsensitive) == 0;
     Rewrite r(text);
     qsizetype from = 0;
     while (true) {
@@ -786,7 +797,7 @@ void AddSemanticSuggestions(const QString &text, QStringList &log)
     const QStringView t(text);
     const auto attribute = [&](QStringView value) {
         return indexOfIgnoringCase(t, QStringLiteral("id=\"") + value.toString()) >= 0
-               || indexOfIgnoringCase(t, QStringLiteral("class=\"") + value.toString()) >= 0;
+            || indexOfIgnoringCase(t, QStringLiteral("class=\"") + value.toString()) >= 0;
     };
     const auto info = [&](const char *message) { LogConversion(log, QStringLiteral("info"), QLatin1String(message)); };
     if (attribute(u"header\""))
@@ -840,7 +851,8 @@ qsizetype CountOccurrences(QStringView text, QStringView search)
     if (search.isEmpty())
         return 0;
     qsizetype count = 0;
-    for (qsizetype p = indexOfIgnoringCase(text, search); p >= 0; p = indexOfIgnoringCase(text, search, p + search.size()))
+    for (qsizetype p = indexOfIgnoringCase(text, search); p >= 0;
+         p = indexOfIgnoringCase(text, search, p + search.size()))
         ++count;
     return count;
 }

@@ -143,13 +143,13 @@ bool FilePrint_Action(winMain &w)
             return;
         }
         auto finished = std::make_shared<QMetaObject::Connection>();
-        *finished = QObject::connect(view, &QWebEngineView::printFinished, view,
-                                     [view, printer, finished](bool success) {
-                                         QObject::disconnect(*finished);
-                                         view->setProperty(kPrintingProperty, false);
-                                         if (!success)
-                                             message(QStringLiteral("Error printing: the page could not be printed."));
-                                     });
+        *finished =
+            QObject::connect(view, &QWebEngineView::printFinished, view, [view, printer, finished](bool success) {
+                QObject::disconnect(*finished);
+                view->setProperty(kPrintingProperty, false);
+                if (!success)
+                    message(QStringLiteral("Error printing: the page could not be printed."));
+            });
         view->setProperty(kPrintingProperty, true);
         view->print(printer.get());
     });
@@ -235,13 +235,14 @@ void PrintScintilla(winMain &w)
         const QSize paper = printer.pageLayout().fullRectPixels(printer.resolution()).size();
         qCDebug(lcPrint).noquote() << QStringLiteral("paper %1 x %2").arg(paper.width()).arg(paper.height());
         QPainter painter;
-        const SourcePages pages = renderSourcePages(editor, pictureSizeFor(printer), [&](int index, const QImage &image) {
-            if (index == 0 && !painter.begin(&printer))
-                throw AppError(QStringLiteral("the printer could not be started"));
-            if (index > 0)
-                printer.newPage();
-            painter.drawImage(QRect(0, 0, printer.width(), printer.height()), image);
-        });
+        const SourcePages pages =
+            renderSourcePages(editor, pictureSizeFor(printer), [&](int index, const QImage &image) {
+                if (index == 0 && !painter.begin(&printer))
+                    throw AppError(QStringLiteral("the printer could not be started"));
+                if (index > 0)
+                    printer.newPage();
+                painter.drawImage(QRect(0, 0, printer.width(), printer.height()), image);
+            });
         if (pages.stalledAt) {
             printer.abort();
             message(stalledMessage(*pages.stalledAt));

@@ -16,7 +16,6 @@ using namespace markup;
 
 namespace {
 
-
 bool startsWithIgnoringCase(QStringView text, QStringView prefix)
 {
     return text.size() >= prefix.size() && equalsIgnoringCase(text.first(prefix.size()), prefix);
@@ -163,7 +162,8 @@ QString ResolveFilePath(const QString &value, const QString &documentFile)
 bool isImageData(const QByteArray &bytes)
 {
     const auto at = [&](qsizetype i, const char *magic) {
-        return bytes.size() >= i + qsizetype(std::strlen(magic)) && std::memcmp(bytes.constData() + i, magic, std::strlen(magic)) == 0;
+        return bytes.size() >= i + qsizetype(std::strlen(magic))
+            && std::memcmp(bytes.constData() + i, magic, std::strlen(magic)) == 0;
     };
     if (at(0, "\x89PNG\r\n\x1a\n") || at(0, "\xFF\xD8\xFF") || at(0, "GIF87a") || at(0, "GIF89a")
         || (at(0, "RIFF") && at(8, "WEBP")) || (at(4, "ftypavi") && bytes.size() >= 12))
@@ -382,7 +382,7 @@ QString ConvertImageToBase64(const QString &value, ResourceReader &files)
         return {};
     const QString name = value.mid(value.lastIndexOf(QLatin1Char('/')) + 1);
     return QStringLiteral("data:") + GetImageMimeType(name) + QStringLiteral(";base64,")
-           + QString::fromLatin1(bytes->toBase64());
+        + QString::fromLatin1(bytes->toBase64());
 }
 
 QString GetImageMimeType(const QString &fileName)
@@ -392,7 +392,7 @@ QString GetImageMimeType(const QString &fileName)
     static const struct {
         const char *ext;
         const char *type;
-    } types[] = {{"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"}, {"png", "image/png"},    {"gif", "image/gif"},
+    } types[] = {{"jpg", "image/jpeg"},    {"jpeg", "image/jpeg"}, {"png", "image/png"}, {"gif", "image/gif"},
                  {"svg", "image/svg+xml"}, {"webp", "image/webp"}, {"bmp", "image/bmp"}, {"ico", "image/x-icon"}};
     for (const auto &row : types)
         if (ext == QLatin1String(row.ext))

@@ -71,7 +71,10 @@ QString ExtractHrefFromLink(QStringView tag);
 // The value of the first "src=" in a start tag (data-src counts), between double quotes, else single
 // quotes; empty when it has none. The script and image steps share it.
 QString ExtractSrcFromScript(QStringView tag);
-inline QString ExtractSrcFromImg(QStringView tag) { return ExtractSrcFromScript(tag); }
+inline QString ExtractSrcFromImg(QStringView tag)
+{
+    return ExtractSrcFromScript(tag);
+}
 
 // Replaces every link to a local style sheet that can be read by a style element holding its text (and
 // its media). The text cannot end the element early: "</style" is written "<\/style".
@@ -105,10 +108,10 @@ using OutsideFilesQuestion = std::function<bool(const QStringList &paths)>;
 
 struct SingleFileExport {
     QString text;
-    std::optional<QString> error;     // a step failed: nothing is to be written
-    QStringList leftExternal;         // local references that stayed references
-    QStringList outsideKept;          // references to files outside the document's folder, not read
-    QStringList builtInFromOutside;   // files outside the document's folder built in: their paths
+    std::optional<QString> error;   // a step failed: nothing is to be written
+    QStringList leftExternal;       // local references that stayed references
+    QStringList outsideKept;        // references to files outside the document's folder, not read
+    QStringList builtInFromOutside; // files outside the document's folder built in: their paths
 };
 // The whole export: HTML5 conversion (refilling log), style sheets, scripts, images, the generator comment
 // and viewport, the UTF-8 declaration. documentFile is the open document's file (empty when never saved).

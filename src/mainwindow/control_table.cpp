@@ -2,7 +2,6 @@
 
 namespace {
 
-
 // Builds one toolbar entry: the shared button style with the row's own values.
 struct Row {
     ControlEntry e;
@@ -56,8 +55,8 @@ struct Row {
     operator ControlEntry() const { return e; }
 };
 
-Row button(const char *group, int page, const char *name, const char *caption, const char *tooltip, int left,
-           int top, int width, int tabIndex)
+Row button(const char *group, int page, const char *name, const char *caption, const char *tooltip, int left, int top,
+           int width, int tabIndex)
 {
     ControlEntry e;
     e.name = name;
@@ -264,8 +263,7 @@ QStringList popupRows(PopupRows rows)
                 QStringLiteral("Comic Sans MS (Casual)"),
                 QStringLiteral("Lucida Console (Monospace)"),
                 QStringLiteral("Palatino (Serif)")};
-    case PopupRows::None:
-        break;
+    case PopupRows::None: break;
     }
     return {};
 }

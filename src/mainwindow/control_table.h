@@ -30,14 +30,14 @@ struct ControlEntry {
     int page = 0;                 // the page of PagePanel1 (1 to 3) the control lies on; 0 for none
     QRect bounds;                 // window coordinates
     EdgeLocks locks;
-    int tabIndex = 0;             // the place in its container's keyboard order
-    bool tabStop = false;         // whether the Tab key stops on it
-    const char *caption = "";     // a button's or group box's caption
+    int tabIndex = 0;         // the place in its container's keyboard order
+    bool tabStop = false;     // whether the Tab key stops on it
+    const char *caption = ""; // a button's or group box's caption
     const char *tooltip = "";
     const char *picture = nullptr; // a button's picture ("bold30"), or none
     ControlFont font;
     ColourSet colours = ColourSet::Green;
-    QColor splitLine;             // when valid, replaces the colour set's split-line colour
+    QColor splitLine; // when valid, replaces the colour set's split-line colour
     PopupRows rows = PopupRows::None;
 };
 

@@ -48,8 +48,7 @@ public:
         case SC_ComboBoxEditField:
             return visualRect(opt->direction, r,
                               QRect(r.left() + 3, r.top() + 2, r.width() - arrowWidth - 4, r.height() - 4));
-        default:
-            return QProxyStyle::subControlRect(cc, opt, sc, widget);
+        default: return QProxyStyle::subControlRect(cc, opt, sc, widget);
         }
     }
 };
@@ -77,7 +76,7 @@ QStyle *toolbarPopupStyle()
 QFont controlFont(const ControlFont &f)
 {
     QFont font = QLatin1String(f.family) == QLatin1String("System") ? QApplication::font()
-                                                                     : QFont(QString::fromLatin1(f.family));
+                                                                    : QFont(QString::fromLatin1(f.family));
     font.setPixelSize(f.size);
     font.setBold(f.bold);
     font.setItalic(f.italic);
@@ -194,9 +193,8 @@ private:
             place(popup, e, c);
             // A choice from the open list, not a change of the shown row: the handler's own reset to the
             // title row runs nothing.
-            QObject::connect(popup, &QComboBox::activated, w, [w, name](int row) {
-                w->invokeHandler(name + QStringLiteral("_SelectionChanged"), row);
-            });
+            QObject::connect(popup, &QComboBox::activated, w,
+                             [w, name](int row) { w->invokeHandler(name + QStringLiteral("_SelectionChanged"), row); });
             break;
         }
         case ControlKind::Button: {
@@ -230,9 +228,8 @@ private:
                 view->setRole(WebView::Role::Editor);
             // A page too large to load directly is written under the view's temporary page names, so
             // the clean-up of the document's folder removes it too.
-            view->setLargeTextFilePrefix(TempPage::prefix(name == QLatin1String("HTMLViewerWYSIWYG")
-                                                              ? TempPage::Kind::Visual
-                                                              : TempPage::Kind::Preview));
+            view->setLargeTextFilePrefix(TempPage::prefix(
+                name == QLatin1String("HTMLViewerWYSIWYG") ? TempPage::Kind::Visual : TempPage::Kind::Preview));
             place(view, e, c);
             break;
         }

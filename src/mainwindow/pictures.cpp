@@ -18,11 +18,11 @@ QPixmap ProgramPicture::get()
     return m_picture;
 }
 
-#define ZOVEZUR_PICTURE(name)                                                                                  \
-    QPixmap name()                                                                                             \
-    {                                                                                                          \
-        static ProgramPicture picture(QStringLiteral(#name ".png"));                                           \
-        return picture.get();                                                                                  \
+#define ZOVEZUR_PICTURE(name)                                                                                          \
+    QPixmap name()                                                                                                     \
+    {                                                                                                                  \
+        static ProgramPicture picture(QStringLiteral(#name ".png"));                                                   \
+        return picture.get();                                                                                          \
     }
 
 ZOVEZUR_PICTURE(strike_trough30)
@@ -48,12 +48,18 @@ QPixmap toolbarPicture(const QString &name)
         const char *name;
         Loader load;
     } pictures[] = {
-        {"strike_trough30", strike_trough30}, {"bold30", bold30},
-        {"italic30", italic30},               {"underline30", underline30},
-        {"indent30", indent30},               {"outdent30", outdent30},
-        {"align_left30", align_left30},       {"align_center30", align_center30},
-        {"align_right30", align_right30},     {"align_justify30", align_justify30},
-        {"superscript30", superscript30},     {"subscript30", subscript30},
+        {"strike_trough30", strike_trough30},
+        {"bold30", bold30},
+        {"italic30", italic30},
+        {"underline30", underline30},
+        {"indent30", indent30},
+        {"outdent30", outdent30},
+        {"align_left30", align_left30},
+        {"align_center30", align_center30},
+        {"align_right30", align_right30},
+        {"align_justify30", align_justify30},
+        {"superscript30", superscript30},
+        {"subscript30", subscript30},
     };
     for (const auto &p : pictures) {
         if (name == QLatin1String(p.name))

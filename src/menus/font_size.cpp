@@ -91,8 +91,8 @@ void SaveEditorFontSizePreference(qint64 size)
 
 QString chooseEditorFontName(const QString &defaultStyleFont)
 {
-    if (defaultStyleFont.trimmed().isEmpty() ||
-        defaultStyleFont.compare(QLatin1String("system"), Qt::CaseInsensitive) == 0)
+    if (defaultStyleFont.trimmed().isEmpty()
+        || defaultStyleFont.compare(QLatin1String("system"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("Consolas");
     return defaultStyleFont;
 }
@@ -115,9 +115,9 @@ bool EditorFontSize_Action(winMain &w)
     const long current = editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZE, QsciScintillaBase::STYLE_DEFAULT);
     const QString fontName = chooseEditorFontName(styleFont(editor, QsciScintillaBase::STYLE_DEFAULT));
 
-    const QString answer = winInputDialog::GetInput(QStringLiteral("Font size for the Edit tab"),
-                                                    QStringLiteral("Font Size (Whole Number 8-72)"),
-                                                    QString::number(current));
+    const QString answer =
+        winInputDialog::GetInput(QStringLiteral("Font size for the Edit tab"),
+                                 QStringLiteral("Font Size (Whole Number 8-72)"), QString::number(current));
     if (answer.isEmpty())
         return true;
 

@@ -127,9 +127,7 @@ void MainMenuBar::build()
             m_menus.insert(name, current);
             a = current->menuAction();
             break;
-        case K::Separator:
-            a = current->addSeparator();
-            break;
+        case K::Separator: a = current->addSeparator(); break;
         case K::Item:
         case K::Quit: {
             a = current->addAction(QString::fromLatin1(e.caption));

@@ -23,8 +23,7 @@ public:
 
 ControlMenuHandlers *handlersOf(const QWidget *control)
 {
-    return control->findChild<ControlMenuHandlers *>(QStringLiteral("controlMenuHandlers"),
-                                                     Qt::FindDirectChildrenOnly);
+    return control->findChild<ControlMenuHandlers *>(QStringLiteral("controlMenuHandlers"), Qt::FindDirectChildrenOnly);
 }
 
 } // namespace

@@ -6,9 +6,9 @@
 std::int64_t microsecondClock()
 {
     static std::atomic<std::int64_t> last{0};
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
-                                 std::chrono::steady_clock::now().time_since_epoch())
-                                 .count();
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     std::int64_t prev = last.load();
     std::int64_t next;
     do {

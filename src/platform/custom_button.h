@@ -15,8 +15,8 @@ class CustomButton : public QPushButton {
 public:
     // One appearance's colours.
     struct Colors {
-        QColor button = QColor(0xE1, 0xE1, 0xE1); // face
-        QColor buttonDown = QColor(0xCC, 0xCC, 0xCC); // face while pressed
+        QColor button = QColor(0xE1, 0xE1, 0xE1);      // face
+        QColor buttonDown = QColor(0xCC, 0xCC, 0xCC);  // face while pressed
         QColor buttonHover = QColor(0xE5, 0xF1, 0xFB); // face under the mouse, when hoverColor is on
         QColor text = QColor(0, 0, 0);
         QColor border = QColor(0xAD, 0xAD, 0xAD);

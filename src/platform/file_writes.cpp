@@ -56,7 +56,8 @@ void requireRegularFileOrNothing(const QString &path)
         return; // nothing there (or nothing reachable: the write gives the reason)
     struct stat target {};
     if (::stat(name.constData(), &target) != 0 || !S_ISREG(target.st_mode))
-        throw AppError(QStringLiteral("\"%1\" is not a regular file; it was not replaced.").arg(QFileInfo(path).fileName()));
+        throw AppError(
+            QStringLiteral("\"%1\" is not a regular file; it was not replaced.").arg(QFileInfo(path).fileName()));
 }
 } // namespace
 

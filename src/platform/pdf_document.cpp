@@ -27,9 +27,9 @@ PdfDocument::PdfDocument(const QSizeF &pagePoints) : m_pageSize(pagePoints)
     m_buffer.open(QIODevice::WriteOnly);
     m_writer = std::make_unique<QPdfWriter>(&m_buffer);
     m_writer->setResolution(72);
-    m_writer->setPageLayout(
-        QPageLayout(QPageSize(pagePoints, QPageSize::Point, QString(), QPageSize::ExactMatch), QPageLayout::Portrait,
-                    QMarginsF(0, 0, 0, 0), QPageLayout::Point, QMarginsF(0, 0, 0, 0)));
+    m_writer->setPageLayout(QPageLayout(QPageSize(pagePoints, QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                        QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point,
+                                        QMarginsF(0, 0, 0, 0)));
 }
 
 PdfDocument::~PdfDocument()

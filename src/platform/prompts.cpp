@@ -17,8 +17,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
-#include <QVBoxLayout>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace {
 std::unique_ptr<Prompts> &current()
@@ -235,8 +235,7 @@ void QtPrompts::beep()
 namespace {
 class QtProgressPrompt : public ProgressPrompt {
 public:
-    QtProgressPrompt(const QString &text, QWidget *parent)
-        : m_dialog(text, QStringLiteral("Cancel"), 0, 0, parent)
+    QtProgressPrompt(const QString &text, QWidget *parent) : m_dialog(text, QStringLiteral("Cancel"), 0, 0, parent)
     {
         m_dialog.setWindowTitle(QStringLiteral("Zovezur HTML Editor"));
         // Nothing else in the program takes input while the run goes on: the document stays as it was.

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
-#include <QMetaType>
 #include <QVariant>
 #include <functional>
 #include <memory>

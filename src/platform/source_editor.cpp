@@ -77,7 +77,8 @@ void SourceEditor::noteModification(int position, int modificationType, const ch
         PendingChange change;
         change.inserted = inserting;
         change.index = indexFromPosition(position);
-        change.text = inserting ? QString::fromUtf8(text, length) : QString::fromUtf8(bytes(position, position + length));
+        change.text =
+            inserting ? QString::fromUtf8(text, length) : QString::fromUtf8(bytes(position, position + length));
         m_pendingChanges.append(change);
     }
     if (!m_changeReportQueued) {
@@ -163,7 +164,10 @@ void SourceEditor::followDocumentLineEnds()
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 1UL);
 }
 
-static bool isHighSurrogate(QChar c) { return c.isHighSurrogate(); }
+static bool isHighSurrogate(QChar c)
+{
+    return c.isHighSurrogate();
+}
 
 void SourceEditor::replaceDocumentText(const QString &newText)
 {
@@ -277,18 +281,18 @@ long SourceEditor::positionFromIndex(int index) const
 {
     if (index <= 0)
         return 0;
-    const long line = sci(SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(index),
-                          SC_LINECHARACTERINDEX_UTF16);
-    const long lineStartIndex = sci(SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
-                                    SC_LINECHARACTERINDEX_UTF16);
+    const long line = sci(SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(index), SC_LINECHARACTERINDEX_UTF16);
+    const long lineStartIndex =
+        sci(SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line), SC_LINECHARACTERINDEX_UTF16);
     const long lineStart = sci(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
     const long offset = index - lineStartIndex;
     long pos = sci(SCI_POSITIONRELATIVECODEUNITS, static_cast<unsigned long>(lineStart), offset);
     if (pos == 0 && offset != 0) {
         // Scintilla answers 0 for an offset inside a character (the middle of a surrogate pair) and past
         // the end: take the character's start, or the end of the text.
-        const long before = offset == 1 ? lineStart
-                                        : sci(SCI_POSITIONRELATIVECODEUNITS, static_cast<unsigned long>(lineStart), offset - 1);
+        const long before = offset == 1
+            ? lineStart
+            : sci(SCI_POSITIONRELATIVECODEUNITS, static_cast<unsigned long>(lineStart), offset - 1);
         pos = (offset == 1 || before != 0) ? before : sci(SCI_GETLENGTH);
     }
     return pos;
@@ -303,8 +307,8 @@ int SourceEditor::indexFromPosition(long position) const
         position = length;
     const long line = sci(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
     const long lineStart = sci(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-    const long lineStartIndex = sci(SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
-                                    SC_LINECHARACTERINDEX_UTF16);
+    const long lineStartIndex =
+        sci(SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line), SC_LINECHARACTERINDEX_UTF16);
     return static_cast<int>(lineStartIndex + sci(SCI_COUNTCODEUNITS, static_cast<unsigned long>(lineStart), position));
 }
 
@@ -321,7 +325,8 @@ void SourceEditor::fitLineNumberMargin()
     m_fittedDigits = static_cast<int>(QString::number(sci(SCI_GETLINECOUNT)).size());
     // The widest number of that many digits, with room on both sides as Scintilla leaves it.
     const QByteArray widest(std::max(m_fittedDigits, 2), '9');
-    const long textWidth = SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(STYLE_LINENUMBER), widest.constData());
+    const long textWidth =
+        SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(STYLE_LINENUMBER), widest.constData());
     const long padding = SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(STYLE_LINENUMBER), "9");
     const long width = std::max<long>(m_lineNumberMinimum, textWidth + padding);
     if (sci(SCI_GETMARGINWIDTHN, 0) != width)
@@ -345,8 +350,8 @@ QByteArrayView SourceEditor::bytesFrom(long from) const
     const long length = byteLength();
     from = std::clamp(from, 0L, length);
     // The range pointer moves the editor's gap only when the gap lies inside the range.
-    const auto *bytes = reinterpret_cast<const char *>(
-        sci(SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), length - from));
+    const auto *bytes =
+        reinterpret_cast<const char *>(sci(SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), length - from));
     return QByteArrayView(bytes, length - from);
 }
 

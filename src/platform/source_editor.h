@@ -1,11 +1,11 @@
 #pragma once
 
-#include <Qsci/qsciscintilla.h>
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QLabel>
 #include <QList>
 #include <QString>
+#include <Qsci/qsciscintilla.h>
 
 #include <optional>
 

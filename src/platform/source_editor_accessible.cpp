@@ -20,7 +20,10 @@ public:
     void setSelection(int, int, int) override {}
     int cursorPosition() const override { return 0; }
     void setCursorPosition(int) override {}
-    QString text(int startOffset, int endOffset) const override { return m_text.mid(startOffset, endOffset - startOffset); }
+    QString text(int startOffset, int endOffset) const override
+    {
+        return m_text.mid(startOffset, endOffset - startOffset);
+    }
     int characterCount() const override { return static_cast<int>(m_text.size()); }
     QRect characterRect(int) const override { return {}; }
     int offsetAtPoint(const QPoint &) const override { return -1; }
@@ -136,8 +139,8 @@ SourceEditorAccessible::Window SourceEditorAccessible::windowAround(int offset) 
     const long first = std::max(0L, line - 1);
     const long last = std::min(lines - 1, line + 1);
     const long startPos = e->SendScintilla(Sci::SCI_POSITIONFROMLINE, first);
-    const long endPos = last + 1 < lines ? e->SendScintilla(Sci::SCI_POSITIONFROMLINE, last + 1)
-                                         : e->SendScintilla(Sci::SCI_GETLENGTH);
+    const long endPos =
+        last + 1 < lines ? e->SendScintilla(Sci::SCI_POSITIONFROMLINE, last + 1) : e->SendScintilla(Sci::SCI_GETLENGTH);
     Window w;
     w.start = e->indexFromPosition(startPos);
     w.text = e->text(static_cast<int>(startPos), static_cast<int>(endPos));
@@ -157,9 +160,8 @@ int resolveOffset(int offset, const QAccessibleTextInterface &text)
 
 // Asks one of Qt's boundary rules on the window of text [windowStart, ...) and answers in the whole text's
 // offsets.
-template <typename Ask>
-QString askWindow(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset, int *endOffset,
-                  int windowStart, const QString &windowText, Ask ask)
+template <typename Ask> QString askWindow(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                                          int *endOffset, int windowStart, const QString &windowText, Ask ask)
 {
     const WindowText window(windowText);
     const QString answer = ask(window, offset - windowStart, boundaryType, startOffset, endOffset);
@@ -197,8 +199,8 @@ QString SourceEditorAccessible::textAfterOffset(int offset, QAccessible::TextBou
                      });
 }
 
-QString SourceEditorAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
-                                             int *startOffset, int *endOffset) const
+QString SourceEditorAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                                             int *endOffset) const
 {
     if (boundaryType == QAccessible::NoBoundary)
         return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset, endOffset);
@@ -223,7 +225,8 @@ QRect SourceEditorAccessible::characterRect(int offset) const
     const int x = static_cast<int>(e->SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0UL, pos));
     const int y = static_cast<int>(e->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, pos));
     const int nextX = static_cast<int>(e->SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0UL, next));
-    const int height = static_cast<int>(e->SendScintilla(Sci::SCI_TEXTHEIGHT, e->SendScintilla(Sci::SCI_LINEFROMPOSITION, pos)));
+    const int height =
+        static_cast<int>(e->SendScintilla(Sci::SCI_TEXTHEIGHT, e->SendScintilla(Sci::SCI_LINEFROMPOSITION, pos)));
     const int width = next > pos && nextX > x ? nextX - x : 1;
     return QRect(e->viewport()->mapToGlobal(QPoint(x, y)), QSize(width, height));
 }
@@ -232,7 +235,8 @@ int SourceEditorAccessible::offsetAtPoint(const QPoint &point) const
 {
     SourceEditor *e = editor();
     const QPoint local = e->viewport()->mapFromGlobal(point);
-    const long pos = e->SendScintilla(Sci::SCI_POSITIONFROMPOINTCLOSE, static_cast<unsigned long>(local.x()), local.y());
+    const long pos =
+        e->SendScintilla(Sci::SCI_POSITIONFROMPOINTCLOSE, static_cast<unsigned long>(local.x()), local.y());
     return pos < 0 ? -1 : e->indexFromPosition(pos);
 }
 

@@ -14,10 +14,10 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QHash>
-#include <QLoggingCategory>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -133,11 +133,8 @@ public:
         case QWebEngineUrlRequestInfo::ResourceTypePing:
         case QWebEngineUrlRequestInfo::ResourceTypeCspReport:
         case QWebEngineUrlRequestInfo::ResourceTypePrefetch:
-        case QWebEngineUrlRequestInfo::ResourceTypePluginResource:
-            info.block(true);
-            break;
-        default:
-            break;
+        case QWebEngineUrlRequestInfo::ResourceTypePluginResource: info.block(true); break;
+        default: break;
         }
     }
 };
@@ -206,8 +203,8 @@ LocalKind kindOfFile(const QString &path)
             k.insert(QLatin1String(ext), LocalKind::Script);
         for (const char *ext : {"woff", "woff2", "ttf", "otf", "eot", "ttc", "sfnt"})
             k.insert(QLatin1String(ext), LocalKind::Font);
-        for (const char *ext : {"mp4", "m4v", "m4a", "webm", "weba", "ogg", "ogv", "oga", "opus", "mp3", "wav",
-                                "flac", "aac", "mov", "mkv", "3gp"})
+        for (const char *ext : {"mp4", "m4v", "m4a", "webm", "weba", "ogg", "ogv", "oga", "opus", "mp3", "wav", "flac",
+                                "aac", "mov", "mkv", "3gp"})
             k.insert(QLatin1String(ext), LocalKind::Media);
         return k;
     }();
@@ -264,8 +261,9 @@ public:
                 return;
             }
             bytes = file.readAll();
-            mime = path == page->path ? QByteArray("text/html")
-                                      : QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name().toUtf8();
+            mime = path == page->path
+                ? QByteArray("text/html")
+                : QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name().toUtf8();
         } else {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
@@ -515,7 +513,7 @@ WebView::WebView(QWidget *parent) : QWebEngineView(parent)
         if (!succeeded && info.status() != QWebEngineLoadingInfo::LoadFailedStatus)
             return;
         const bool ours = m_loadingUrl.scheme() == QLatin1String("data") ? info.url().scheme() == QLatin1String("data")
-                                                                        : info.url() == m_loadingUrl;
+                                                                         : info.url() == m_loadingUrl;
         if (ours) {
             finishLoad(succeeded);
             return;
@@ -608,15 +606,18 @@ void WebView::setPageScript(const QString &name, const QString &js)
 void WebView::removeAbandonedPrivateFolders(const QString &tempFolder)
 {
     const QString prefix = QLatin1String(kPrivateFolderPrefix);
-    const QFileInfoList entries = QDir(tempFolder).entryInfoList(
-        {prefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    const QFileInfoList entries =
+        QDir(tempFolder)
+            .entryInfoList({prefix + QLatin1Char('*')},
+                           QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
         const QString rest = entry.fileName().mid(prefix.size());
         const qsizetype dash = rest.indexOf(QLatin1Char('-'));
         bool isNumber = false;
         const qint64 pid = rest.left(dash).toLongLong(&isNumber);
         // Only a folder named as the program names them, of this user's, whose process is gone.
-        if (dash <= 0 || !isNumber || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || entry.ownerId() != ::geteuid())
+        if (dash <= 0 || !isNumber || pid <= 0 || pid > std::numeric_limits<pid_t>::max()
+            || entry.ownerId() != ::geteuid())
             continue;
         if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)
             continue; // its process still runs
@@ -667,8 +668,8 @@ void WebView::loadServedPage(const QString &path, const QByteArray &bytes, bool 
 {
     stopServing();
     static quint64 count = 0;
-    m_servedHost = QStringLiteral("p%1x%2").arg(++count).arg(QRandomGenerator::global()->generate64(), 16, 16,
-                                                                QLatin1Char('0'));
+    m_servedHost =
+        QStringLiteral("p%1x%2").arg(++count).arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
     servedPages().insert(m_servedHost, ServedPage{path, bytes, fromFile, localFiles});
     const QUrl url = servedUrl(m_servedHost, path);
     m_page->setProgramPage(url);
@@ -726,8 +727,8 @@ void WebView::loadText(const QString &html, const QString &baseFolder, QFileDevi
         }
         folder = m_privateFolder;
     }
-    const QString path = QDir(folder).filePath(
-        m_largeTextPrefix + QString::number(microsecondClock()) + QStringLiteral(".html"));
+    const QString path =
+        QDir(folder).filePath(m_largeTextPrefix + QString::number(microsecondClock()) + QStringLiteral(".html"));
     // A byte order mark makes the engine read the file as UTF-8 whatever charset the page declares, as
     // the direct load (sent as UTF-8) does.
     const QByteArray bytes = html.startsWith(QChar(0xFEFF)) ? utf8 : QByteArray("\xEF\xBB\xBF") + utf8;
@@ -887,12 +888,12 @@ std::optional<QVariant> WebView::runAndWait(const QString &js, int answerMs, QSt
 ScriptReply WebView::evaluate(const QString &js, int answerMs)
 {
     ScriptReply reply;
-    const QString wrapped = QStringLiteral(
-        "(function(){try{var __zv=(function(){\n%1\n})();"
-        "if(__zv===undefined)return JSON.stringify([\"u\"]);"
-        "if(__zv===null)return JSON.stringify([\"n\"]);"
-        "return JSON.stringify([\"v\",String(__zv)]);"
-        "}catch(e){return JSON.stringify([\"e\",String(e)]);}})()").arg(js);
+    const QString wrapped = QStringLiteral("(function(){try{var __zv=(function(){\n%1\n})();"
+                                           "if(__zv===undefined)return JSON.stringify([\"u\"]);"
+                                           "if(__zv===null)return JSON.stringify([\"n\"]);"
+                                           "return JSON.stringify([\"v\",String(__zv)]);"
+                                           "}catch(e){return JSON.stringify([\"e\",String(e)]);}})()")
+                                .arg(js);
     const std::optional<QVariant> value = runAndWait(wrapped, answerMs, &reply.text);
     if (!value)
         return reply;
@@ -907,7 +908,8 @@ constexpr qsizetype kRecordedPart = 256 * 1024;
 
 QString bodyQuery(const char *query)
 {
-    return QString::fromUtf8(kBodyChangesScript).replace(QLatin1String("QUERY"), QLatin1Char('\'') + QLatin1String(query) + QLatin1Char('\''));
+    return QString::fromUtf8(kBodyChangesScript)
+        .replace(QLatin1String("QUERY"), QLatin1Char('\'') + QLatin1String(query) + QLatin1Char('\''));
 }
 
 QString recordedPartScript(qsizetype from)
@@ -945,17 +947,18 @@ void WebView::fetchRecorded(quint64 generation)
 {
     QPointer<WebView> self(this);
     if (m_recordedLength < 0) {
-        m_page->runJavaScript(QString::fromUtf8(kRecordedSizeScript), programWorld(), [self, generation](const QVariant &v) {
-            if (!self || self->m_recordedGeneration != generation || self->m_recordedLength >= 0)
-                return;
-            const QVariantList size = v.toList();
-            if (size.size() != 2)
-                return; // no body recorded: nothing to read
-            self->m_recordedLength = size.at(0).toLongLong();
-            self->m_recordedElements = size.at(1).toLongLong();
-            self->m_recorded.reserve(self->m_recordedLength);
-            self->fetchRecorded(generation);
-        });
+        m_page->runJavaScript(QString::fromUtf8(kRecordedSizeScript), programWorld(),
+                              [self, generation](const QVariant &v) {
+                                  if (!self || self->m_recordedGeneration != generation || self->m_recordedLength >= 0)
+                                      return;
+                                  const QVariantList size = v.toList();
+                                  if (size.size() != 2)
+                                      return; // no body recorded: nothing to read
+                                  self->m_recordedLength = size.at(0).toLongLong();
+                                  self->m_recordedElements = size.at(1).toLongLong();
+                                  self->m_recorded.reserve(self->m_recordedLength);
+                                  self->fetchRecorded(generation);
+                              });
         return;
     }
     if (recordedComplete())
@@ -1124,8 +1127,9 @@ BodyChanges WebView::bodyChanges(int answerMs)
     changes.hasBody = true;
     if (prefix == was.size() && prefix == text.size()) {
         // Noted changes that came to nothing: the page's notes are done with.
-        m_page->runJavaScript(QString::fromUtf8(kAcceptBodyScript).replace(QLatin1String("REPLACEMENT"), QLatin1String("null")),
-                              programWorld());
+        m_page->runJavaScript(
+            QString::fromUtf8(kAcceptBodyScript).replace(QLatin1String("REPLACEMENT"), QLatin1String("null")),
+            programWorld());
         return changes;
     }
     changes.changed = true;

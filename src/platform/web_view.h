@@ -67,8 +67,8 @@ struct BodyChanges {
     bool answered = false; // false: the page could not be asked (error says why)
     QString error;
     bool hasBody = false;
-    bool changed = false;  // the body differs from the recorded one
-    QString recorded;      // when changed: the body as recorded (the program's own copy)
+    bool changed = false; // the body differs from the recorded one
+    QString recorded;     // when changed: the body as recorded (the program's own copy)
     // When changed: the body now is the recorded one with its characters [common, recorded.size() - tail)
     // replaced by middle. Only the changed part of the page, and its place, cross from the page.
     qsizetype common = 0;
@@ -207,7 +207,7 @@ private:
     QString m_servedHost; // the origin of the page served now (browser role)
     std::unique_ptr<BrowserRequestGuard> m_guard;
 
-    QString m_recorded;             // the recorded body, as far as it was read
+    QString m_recorded;              // the recorded body, as far as it was read
     qsizetype m_recordedLength = -1; // its length; -1: not known yet
     qsizetype m_recordedElements = 0;
     quint64 m_recordedGeneration = 0; // the load the copy belongs to

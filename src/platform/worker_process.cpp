@@ -85,7 +85,8 @@ void setProgressDelay(int milliseconds)
 
 QString utf8Part(const QByteArray &bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder(bytes);
     if (decoder.hasError())
         throw AppError(QStringLiteral("the helper process answered text that is not valid UTF-8"));
@@ -103,7 +104,8 @@ QList<QByteArray> run(const QStringList &arguments, const QByteArray &input, int
     process.setArguments(arguments);
     process.start(QIODevice::ReadWrite);
     if (!process.waitForStarted(-1))
-        throw AppError(QStringLiteral("the helper program %1 could not be started (%2)").arg(program, process.errorString()));
+        throw AppError(
+            QStringLiteral("the helper program %1 could not be started (%2)").arg(program, process.errorString()));
 
     QByteArray out;
     QByteArray err;
@@ -197,8 +199,8 @@ QList<QByteArray> run(const QStringList &arguments, const QByteArray &input, int
                            .arg(process.exitCode())
                            .arg(why.isEmpty() ? QString() : QStringLiteral(": ") + why));
     }
-    const auto parts = WorkerProtocol::parseReply(std::string_view(out.constData(), std::size_t(out.size())),
-                                                  std::size_t(partCount));
+    const auto parts =
+        WorkerProtocol::parseReply(std::string_view(out.constData(), std::size_t(out.size())), std::size_t(partCount));
     if (!parts)
         throw AppError(QStringLiteral("the helper process gave an answer that is not well-formed"));
     QList<QByteArray> result;

@@ -24,7 +24,8 @@ namespace WorkerProcess {
 // Answers the reply's parts, exactly partCount of them. Throws AppError with the reason when the helper is
 // missing or cannot start, crashes, fails, stops making progress or answers something that is not a
 // well-formed reply; throws RunCancelled when the user cancelled. The helper has ended either way.
-QList<QByteArray> run(const QStringList &arguments, const QByteArray &input, int partCount, const QString &progressText);
+QList<QByteArray> run(const QStringList &arguments, const QByteArray &input, int partCount,
+                      const QString &progressText);
 
 // A reply part as text: it must be valid UTF-8 (throws AppError otherwise).
 QString utf8Part(const QByteArray &bytes);

@@ -13,7 +13,8 @@ QString visualBackgroundScript(const QString &colour, const QString &background)
         return QStringLiteral("document.body.style.setProperty('") + QLatin1String(property) + QStringLiteral("', '")
             + EscapeForJavaScript(value) + QStringLiteral("', 'important');");
     };
-    const bool hasBackground = !background.isEmpty() && background.compare(QLatin1String("none"), Qt::CaseInsensitive) != 0;
+    const bool hasBackground =
+        !background.isEmpty() && background.compare(QLatin1String("none"), Qt::CaseInsensitive) != 0;
     const bool hasColour = !colour.isEmpty() && colour.compare(QLatin1String("transparent"), Qt::CaseInsensitive) != 0;
     return statement("background", hasBackground ? background : QStringLiteral("none"))
         + statement("background-color", hasColour ? colour : QStringLiteral("transparent"));

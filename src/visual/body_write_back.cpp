@@ -10,14 +10,14 @@
 #include <algorithm>
 #include <optional>
 
+using markup::decodeHtmlText;
 using markup::HtmlAttribute;
 using markup::HtmlToken;
 using markup::HtmlTokenizer;
-using markup::PageTags;
-using markup::decodeHtmlText;
 using markup::isHtmlSpace;
 using markup::isLooseSpaceAfterBody;
 using markup::normalizeLineEnds;
+using markup::PageTags;
 using markup::scanPageTags;
 using markup::tagAttributes;
 using markup::tagName;
@@ -45,8 +45,7 @@ QChar asciiLowerChar(QChar c)
 // Values indexed from 0 on, of which only those from base() on are kept: on a long body the ones the
 // alignment has gone well past are dropped, so that memory and time follow the part near the change.
 // Reading a dropped value notes the loss in *lost: the write-back is then done again, keeping everything.
-template <typename T>
-class Windowed {
+template <typename T> class Windowed {
 public:
     Windowed(T fill, bool *lost) : m_fill(std::move(fill)), m_lost(lost) {}
 
@@ -105,8 +104,8 @@ class TokenSeq {
 public:
     // Tokens read from position from (which begins a token read in data state).
     TokenSeq(QStringView text, qsizetype from, bool source, bool *lost)
-        : m_text(text), m_source(source), m_tokenizer(text, from), m_tokens(droppedToken(), lost), m_keys(QString(), lost),
-          m_lost(lost)
+        : m_text(text), m_source(source), m_tokenizer(text, from), m_tokens(droppedToken(), lost),
+          m_keys(QString(), lost), m_lost(lost)
     {
     }
 
@@ -263,8 +262,7 @@ private:
     {
         const HtmlToken &t = at(k);
         switch (t.kind) {
-        case HtmlToken::Kind::Text:
-            return QLatin1Char('T') + decodedText(k);
+        case HtmlToken::Kind::Text: return QLatin1Char('T') + decodedText(k);
         case HtmlToken::Kind::StartTag: {
             QString key = QLatin1Char('<') + name(k);
             QStringList seen;
@@ -282,13 +280,11 @@ private:
             }
             return key;
         }
-        case HtmlToken::Kind::EndTag:
-            return QLatin1Char('/') + name(k);
+        case HtmlToken::Kind::EndTag: return QLatin1Char('/') + name(k);
         case HtmlToken::Kind::Comment:
             return QLatin1Char('!') + normalizeLineEnds(m_text.sliced(t.nameStart, t.nameEnd - t.nameStart));
         case HtmlToken::Kind::Doctype:
-        case HtmlToken::Kind::Ignored:
-            break;
+        case HtmlToken::Kind::Ignored: break;
         }
         return QStringLiteral("\x02") + QString::number(k); // matches nothing
     }
@@ -372,15 +368,13 @@ public:
         switch (t.kind) {
         case HtmlToken::Kind::EndTag:
         case HtmlToken::Kind::Doctype:
-        case HtmlToken::Kind::Ignored:
-            return true;
+        case HtmlToken::Kind::Ignored: return true;
         case HtmlToken::Kind::StartTag:
-            return oneOfNames(S.name(i), {"html", "head", "body", "caption", "col", "colgroup", "tbody", "td",
-                                          "tfoot", "th", "thead", "tr", "frame"});
-        case HtmlToken::Kind::Comment:
-            return afterBody;
-        case HtmlToken::Kind::Text:
-            return afterBody && S.looseSpaceAfterBody(i);
+            return oneOfNames(S.name(i),
+                              {"html", "head", "body", "caption", "col", "colgroup", "tbody", "td", "tfoot", "th",
+                               "thead", "tr", "frame"});
+        case HtmlToken::Kind::Comment: return afterBody;
+        case HtmlToken::Kind::Text: return afterBody && S.looseSpaceAfterBody(i);
         }
         return false;
     }
@@ -557,7 +551,7 @@ private:
     // match them, and the recorded body is not read there.
     void mirror(qsizetype pausePos)
     {
-        constexpr qsizetype kMinRun = 256;  // shorter runs go the ordinary way
+        constexpr qsizetype kMinRun = 256;   // shorter runs go the ordinary way
         constexpr qsizetype kLookahead = 64; // how far past a token the tokenizer may look to end it
         if (m_mirrorRest > 0) {
             --m_mirrorRest;
@@ -575,8 +569,8 @@ private:
         int count = 0, taken = 0;
         while (S.has(m_i + count)) {
             const HtmlToken &t = S.at(m_i + count);
-            if (t.end + kLookahead > x + same || t.kind == HtmlToken::Kind::Doctype || t.kind == HtmlToken::Kind::Ignored
-                || S.dropsFirstLineEnd(m_i + count))
+            if (t.end + kLookahead > x + same || t.kind == HtmlToken::Kind::Doctype
+                || t.kind == HtmlToken::Kind::Ignored || S.dropsFirstLineEnd(m_i + count))
                 break;
             ++count;
             if (S.nextInData())
@@ -678,8 +672,8 @@ std::optional<std::vector<Hunk>> tokenDiff(const TokenSeq &A, int a0, int a1, co
     for (int d = dFound; d > 0; --d) {
         const std::vector<int> &pv = trace[std::size_t(d)];
         const int k = x - y;
-        const int prevK = (k == -d || (k != d && pv[std::size_t(offset + k - 1)] < pv[std::size_t(offset + k + 1)])) ? k + 1
-                                                                                                                     : k - 1;
+        const int prevK =
+            (k == -d || (k != d && pv[std::size_t(offset + k - 1)] < pv[std::size_t(offset + k + 1)])) ? k + 1 : k - 1;
         const int prevX = pv[std::size_t(offset + prevK)];
         const int prevY = prevX - prevK;
         while (x > prevX && y > prevY) {
@@ -712,14 +706,17 @@ std::optional<std::vector<Hunk>> tokenDiff(const TokenSeq &A, int a0, int a1, co
 bool closes(const QString &endName, const HtmlToken &next, const QString &nextName)
 {
     if (next.kind == HtmlToken::Kind::EndTag)
-        return oneOfNames(endName, {"p", "li", "dd", "dt", "option", "optgroup", "td", "th", "tr", "tbody", "thead", "tfoot"});
+        return oneOfNames(endName,
+                          {"p", "li", "dd", "dt", "option", "optgroup", "td", "th", "tr", "tbody", "thead", "tfoot"});
     if (next.kind != HtmlToken::Kind::StartTag)
         return false;
     if (endName == QLatin1String("p"))
-        return oneOfNames(nextName, {"address", "article", "aside", "blockquote", "center", "details", "dialog", "dir",
-                                     "div", "dl", "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2",
-                                     "h3", "h4", "h5", "h6", "header", "hgroup", "hr", "main", "menu", "nav", "ol",
-                                     "p", "pre", "section", "summary", "ul", "listing", "li", "dd", "dt"});
+        return oneOfNames(nextName,
+                          {"address", "article", "aside",    "blockquote", "center", "details", "dialog",  "dir",
+                           "div",     "dl",      "fieldset", "figcaption", "figure", "footer",  "form",    "h1",
+                           "h2",      "h3",      "h4",       "h5",         "h6",     "header",  "hgroup",  "hr",
+                           "main",    "menu",    "nav",      "ol",         "p",      "pre",     "section", "summary",
+                           "ul",      "listing", "li",       "dd",         "dt"});
     if (endName == QLatin1String("li"))
         return nextName == QLatin1String("li");
     if (endName == QLatin1String("dd") || endName == QLatin1String("dt"))
@@ -1097,7 +1094,8 @@ private:
                 if (end < changedEnd || !tokenizer.inData())
                     continue;
                 const int k = A.firstEndingAfter(end);
-                if (A.has(k) && A.at(k).start == end && !(A.isText(k) && A.at(k).textKind != HtmlToken::TextKind::Data)) {
+                if (A.has(k) && A.at(k).start == end
+                    && !(A.isText(k) && A.at(k).textKind != HtmlToken::TextKind::Data)) {
                     m_aTo = k;
                     break;
                 }

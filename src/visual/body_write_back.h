@@ -47,9 +47,9 @@ BodySourceEdit writeBackBodyChange(const QString &source, const QString &recorde
 
 // The same for whole texts, answering the new source.
 struct BodyWriteBack {
-    QString text;        // the new source
-    bool placed = true;  // false: the whole body content was copied
-    int regions = 0;     // the changed regions written (placed)
+    QString text;       // the new source
+    bool placed = true; // false: the whole body content was copied
+    int regions = 0;    // the changed regions written (placed)
 };
 
 BodyWriteBack writeBackBodyEdits(const QString &source, const QString &recorded, const QString &current);

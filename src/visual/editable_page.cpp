@@ -11,8 +11,8 @@
 #include <vector>
 
 using markup::HtmlToken;
-using markup::PageTags;
 using markup::isLooseSpaceAfterBody;
+using markup::PageTags;
 using markup::scanPageTags;
 using markup::tokenizeHtml;
 
@@ -45,7 +45,8 @@ const QString &editablePageHeadBlock()
             QStringLiteral("            overflow-y: auto !important;"),
             QStringLiteral("        }"),
             QStringLiteral("        "),
-            QStringLiteral("        /* Attach the border overlay to a fixed pseudo-element layer instead of body content frame */"),
+            QStringLiteral("        /* Attach the border overlay to a fixed pseudo-element layer instead of body "
+                           "content frame */"),
             QStringLiteral("        html::before {"),
             QStringLiteral("            content: '';"),
             QStringLiteral("            position: fixed;"),
@@ -54,7 +55,8 @@ const QString &editablePageHeadBlock()
             QStringLiteral("            width: 100%;"),
             QStringLiteral("            height: 100%;"),
             QStringLiteral("            box-shadow: inset 0 0 0 2px #ccc;"),
-            QStringLiteral("            pointer-events: none; /* Allows user clicks to pass through straight to the text editor underlying layer */"),
+            QStringLiteral("            pointer-events: none; /* Allows user clicks to pass through straight to the "
+                           "text editor underlying layer */"),
             QStringLiteral("            z-index: 99999;"),
             QStringLiteral("        }"),
             QStringLiteral("        "),
@@ -86,7 +88,8 @@ const QString &editablePageHeadBlock()
             QStringLiteral("            editor.addEventListener('keydown', function(e) {"),
             QStringLiteral("                if (e.key === 'Tab') {"),
             QStringLiteral("                    e.preventDefault();"),
-            QStringLiteral("                    document.execCommand('insertHTML', false, '&nbsp;&nbsp;&nbsp;&nbsp;');"),
+            QStringLiteral(
+                "                    document.execCommand('insertHTML', false, '&nbsp;&nbsp;&nbsp;&nbsp;');"),
             QStringLiteral("                }"),
             QStringLiteral("            });"),
             QStringLiteral("        });"),
@@ -154,7 +157,8 @@ QString makeEditablePageText(const QString &documentText)
         if (tags.explicitBody())
             insertions.push_back({tags.bodyEnd, kEditableAttributes});
         else // a body start tag where the parser starts the body
-            insertions.push_back({tags.contentStart, QStringLiteral("<body") + kEditableAttributes + QStringLiteral(">")});
+            insertions.push_back(
+                {tags.contentStart, QStringLiteral("<body") + kEditableAttributes + QStringLiteral(">")});
     }
     std::stable_sort(insertions.begin(), insertions.end(),
                      [](const Insertion &a, const Insertion &b) { return a.pos < b.pos; });
@@ -795,6 +799,7 @@ const QString &visualEditingScript()
     if (document.body) keeper.observe(document.body, { subtree: true, childList: true });
   }
 })();
-)JS").arg(EscapeForJavaScript(headBlockStyleText()));
+)JS")
+                                      .arg(EscapeForJavaScript(headBlockStyleText()));
     return script;
 }

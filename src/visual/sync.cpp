@@ -15,9 +15,9 @@
 #include <algorithm>
 
 using markup::BodySpan;
+using markup::findBodySpan;
 using markup::HtmlToken;
 using markup::HtmlTokenizer;
-using markup::findBodySpan;
 using markup::isHtmlSpace;
 using markup::tagNameIs;
 
@@ -28,8 +28,8 @@ QString NormalizeHTMLContent(const QString &html)
     out.reserve(trimmed.size());
     bool lastWasSpace = false;
     for (const QChar c : trimmed) {
-        const bool space = c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')
-            || c == QLatin1Char('\r');
+        const bool space =
+            c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
         if (space) {
             if (!lastWasSpace)
                 out += QLatin1Char(' ');
@@ -88,7 +88,8 @@ QString spliceBodyContent(const QString &source, const QString &pageBodyAsServed
     while (tokenizer.next(t)) {
         const QStringView piece = after.sliced(t.start, t.end - t.start);
         const bool landmark = t.kind == HtmlToken::Kind::Comment
-            || (t.isTag() && (tagNameIs(after, t, "body") || tagNameIs(after, t, "html") || tagNameIs(after, t, "head")))
+            || (t.isTag()
+                && (tagNameIs(after, t, "body") || tagNameIs(after, t, "html") || tagNameIs(after, t, "head")))
             || (t.kind == HtmlToken::Kind::Text && t.textKind == HtmlToken::TextKind::Data
                 && std::all_of(piece.begin(), piece.end(), isHtmlSpace));
         if (landmark)
@@ -126,8 +127,8 @@ SyncResult SyncFromWYSIWYGToHTML(winMain &w)
         // Only what changed is written back, as one replacement: the source keeps its own markup
         // everywhere else.
         SourceEditor *editor = w.ScintillaControlMBS1();
-        const BodySourceEdit edit
-            = writeBackBodyChange(editor->documentText(), page.recorded, BodyChange{page.common, page.tail, page.middle});
+        const BodySourceEdit edit =
+            writeBackBodyChange(editor->documentText(), page.recorded, BodyChange{page.common, page.tail, page.middle});
         page = BodyChanges(); // the view's copy of the body is then changed in place
         if (!edit.isEmpty())
             editor->replaceRange(int(edit.from), int(edit.to), edit.text);

@@ -21,7 +21,8 @@ const QLatin1String kPreviewPrefix("temp_preview_");
 // when either cannot be read.
 bool sameFile(const QString &a, const QString &b)
 {
-    struct stat x {}, y {};
+    struct stat x {
+    }, y{};
     return ::stat(QFile::encodeName(a).constData(), &x) == 0 && ::stat(QFile::encodeName(b).constData(), &y) == 0
         && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }

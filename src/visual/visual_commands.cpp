@@ -140,8 +140,9 @@ void btnWYSIWYGBGClear_Pressed(winMain &w)
 {
     runVisualCommand(w, backgroundClearScript());
     // The document's own background goes too, as one undo step.
-    UpdateBodyStyle(w, {{QStringLiteral("background"), QStringLiteral("none")},
-                        {QStringLiteral("background-color"), QStringLiteral("transparent")}});
+    UpdateBodyStyle(w,
+                    {{QStringLiteral("background"), QStringLiteral("none")},
+                     {QStringLiteral("background-color"), QStringLiteral("transparent")}});
     focusView(w);
 }
 
@@ -245,7 +246,8 @@ void setupVisualCommands(winMain &w)
     };
     std::vector<winMain::HandlerBinding> bindings;
     for (const auto &d : direct) {
-        const QString command = QStringLiteral("document.execCommand('%1', false, null);").arg(QLatin1String(d.command));
+        const QString command =
+            QStringLiteral("document.execCommand('%1', false, null);").arg(QLatin1String(d.command));
         // Indenting moves paragraphs, and the engine copies the background it finds in effect onto them.
         const bool moves = qstrcmp(d.command, "indent") == 0 || qstrcmp(d.command, "outdent") == 0;
         const QString script = moves ? withoutPageLookScript(command) : command;
@@ -280,9 +282,8 @@ void setupVisualCommands(winMain &w)
         const QString tag = QString::fromLatin1(e.tag);
         const QString placeholder = QString::fromLatin1(e.placeholder);
         const QString style = QString::fromLatin1(e.style);
-        bindings.emplace_back(e.handler, [tag, placeholder, style](winMain &m) {
-            ToggleWYSIWYGElement(m, tag, placeholder, style);
-        });
+        bindings.emplace_back(
+            e.handler, [tag, placeholder, style](winMain &m) { ToggleWYSIWYGElement(m, tag, placeholder, style); });
     }
 
     const struct {
@@ -299,18 +300,22 @@ void setupVisualCommands(winMain &w)
         bindings.emplace_back(a.handler, [value](winMain &m) { ToggleWYSIWYGAlignment(m, value); });
     }
 
-    bindings.insert(bindings.end(), {
-        {"btnWYSIWYGHR_Pressed",
-         [](winMain &m) { ToggleWYSIWYGSingleNode(m, QStringLiteral("hr"), QStringLiteral("insertHorizontalRule")); }},
-        {"btnWYSIWYGBR_Pressed",
-         [](winMain &m) { ToggleWYSIWYGSingleNode(m, QStringLiteral("br"), QStringLiteral("insertLineBreak")); }},
-        {"popWYSIWYGHeading_SelectionChanged", popWYSIWYGHeading_SelectionChanged},
-        {"popWYSIWYGFontSize_SelectionChanged", popWYSIWYGFontSize_SelectionChanged},
-        {"popWYSIWYGFontFamily_SelectionChanged", popWYSIWYGFontFamily_SelectionChanged},
-        {"btnWYSIWYGColor_Pressed", btnWYSIWYGColor_Pressed},
-        {"btnWYSIWYGBGColor_Pressed", btnWYSIWYGBGColor_Pressed},
-        {"btnWYSIWYGBGClear_Pressed", btnWYSIWYGBGClear_Pressed},
-    });
+    bindings.insert(
+        bindings.end(),
+        {
+            {"btnWYSIWYGHR_Pressed",
+             [](winMain &m) {
+                 ToggleWYSIWYGSingleNode(m, QStringLiteral("hr"), QStringLiteral("insertHorizontalRule"));
+             }},
+            {"btnWYSIWYGBR_Pressed",
+             [](winMain &m) { ToggleWYSIWYGSingleNode(m, QStringLiteral("br"), QStringLiteral("insertLineBreak")); }},
+            {"popWYSIWYGHeading_SelectionChanged", popWYSIWYGHeading_SelectionChanged},
+            {"popWYSIWYGFontSize_SelectionChanged", popWYSIWYGFontSize_SelectionChanged},
+            {"popWYSIWYGFontFamily_SelectionChanged", popWYSIWYGFontFamily_SelectionChanged},
+            {"btnWYSIWYGColor_Pressed", btnWYSIWYGColor_Pressed},
+            {"btnWYSIWYGBGColor_Pressed", btnWYSIWYGBGColor_Pressed},
+            {"btnWYSIWYGBGClear_Pressed", btnWYSIWYGBGClear_Pressed},
+        });
     w.bindHandlers(bindings);
 
     w.bindMenuActions({

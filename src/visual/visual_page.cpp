@@ -38,7 +38,8 @@ QString initialVisualPageText()
         QStringLiteral("            <li>Insert links and images</li>"),
         QStringLiteral("            <li>Change text colors</li>"),
         QStringLiteral("        </ul>"),
-        QStringLiteral("        <p>Use the <strong>Sync\u2192HTML</strong> button to transfer your changes to the HTML editor.</p>"),
+        QStringLiteral("        <p>Use the <strong>Sync\u2192HTML</strong> button to transfer your changes to the HTML "
+                       "editor.</p>"),
         QStringLiteral("    </div>"),
         QStringLiteral("    <script>"),
         QStringLiteral("        window.editorDirty = false;"),

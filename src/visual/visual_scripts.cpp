@@ -22,9 +22,9 @@ QString EscapeForJavaScript(const QString &text)
 
 const QString &collapseSelectionScript()
 {
-    static const QString script = QStringLiteral(
-        "var sel = window.getSelection(); if (sel.rangeCount > 0) { var range = sel.getRangeAt(0); "
-        "range.collapse(false); sel.removeAllRanges(); sel.addRange(range); }");
+    static const QString script =
+        QStringLiteral("var sel = window.getSelection(); if (sel.rangeCount > 0) { var range = sel.getRangeAt(0); "
+                       "range.collapse(false); sel.removeAllRanges(); sel.addRange(range); }");
     return script;
 }
 
@@ -50,7 +50,8 @@ QString markChangedScript(const QString &script)
 QString withoutPageLookScript(const QString &script)
 {
     return QStringLiteral("function command() {\n") + script
-        + QStringLiteral("\n}\nif (window.__zovezurEdit) window.__zovezurEdit.withoutPageLook(command); else command();");
+        + QStringLiteral(
+               "\n}\nif (window.__zovezurEdit) window.__zovezurEdit.withoutPageLook(command); else command();");
 }
 
 QString listCommandScript(const QString &command)
@@ -76,11 +77,14 @@ QString toggleElementScript(const QString &tag, const QString &placeholder, cons
         "  parent.removeChild(node);"
         "}"
         // Whether nothing shows in the range: no text but white space, no picture, rule, control or embed.
-        "var shown = /^(IMG|PICTURE|VIDEO|AUDIO|IFRAME|OBJECT|EMBED|CANVAS|SVG|MATH|HR|INPUT|SELECT|TEXTAREA|BUTTON|METER|PROGRESS)$/;"
+        "var shown = "
+        "/^(IMG|PICTURE|VIDEO|AUDIO|IFRAME|OBJECT|EMBED|CANVAS|SVG|MATH|HR|INPUT|SELECT|TEXTAREA|BUTTON|METER|PROGRESS)"
+        "$/;"
         "function blank(range) {"
         "  if (range.collapsed) return true;"
         "  var root = range.commonAncestorContainer;"
-        "  var walker = document.createTreeWalker(root.nodeType === 1 ? root : root.parentNode, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT);"
+        "  var walker = document.createTreeWalker(root.nodeType === 1 ? root : root.parentNode, "
+        "NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT);"
         "  for (var node = walker.currentNode; node; node = walker.nextNode()) {"
         "    if (!range.intersectsNode(node)) continue;"
         "    if (node.nodeType === 3) {"
@@ -89,7 +93,8 @@ QString toggleElementScript(const QString &tag, const QString &placeholder, cons
         "      if (/\\S/.test(node.data.substring(from, to))) return false;"
         "    } else if (shown.test(node.tagName.toUpperCase())) {"
         "      var whole = document.createRange(); whole.selectNode(node);"
-        "      if (range.compareBoundaryPoints(Range.START_TO_START, whole) <= 0 && range.compareBoundaryPoints(Range.END_TO_END, whole) >= 0) return false;"
+        "      if (range.compareBoundaryPoints(Range.START_TO_START, whole) <= 0 && "
+        "range.compareBoundaryPoints(Range.END_TO_END, whole) >= 0) return false;"
         "    }"
         "  }"
         "  return true;"
@@ -101,10 +106,14 @@ QString toggleElementScript(const QString &tag, const QString &placeholder, cons
         "function holdsSelection(element, range) {"
         "  var inside = document.createRange(); inside.selectNodeContents(element);"
         "  var end = element.childNodes.length;"
-        "  if (range.compareBoundaryPoints(Range.START_TO_START, inside) > 0 && !blank(between(element, 0, range.startContainer, range.startOffset))) return false;"
-        "  if (range.compareBoundaryPoints(Range.END_TO_END, inside) < 0 && !blank(between(range.endContainer, range.endOffset, element, end))) return false;"
-        "  if (range.compareBoundaryPoints(Range.START_TO_START, inside) < 0 && !blank(between(range.startContainer, range.startOffset, element, 0))) return false;"
-        "  if (range.compareBoundaryPoints(Range.END_TO_END, inside) > 0 && !blank(between(element, end, range.endContainer, range.endOffset))) return false;"
+        "  if (range.compareBoundaryPoints(Range.START_TO_START, inside) > 0 && !blank(between(element, 0, "
+        "range.startContainer, range.startOffset))) return false;"
+        "  if (range.compareBoundaryPoints(Range.END_TO_END, inside) < 0 && !blank(between(range.endContainer, "
+        "range.endOffset, element, end))) return false;"
+        "  if (range.compareBoundaryPoints(Range.START_TO_START, inside) < 0 && !blank(between(range.startContainer, "
+        "range.startOffset, element, 0))) return false;"
+        "  if (range.compareBoundaryPoints(Range.END_TO_END, inside) > 0 && !blank(between(element, end, "
+        "range.endContainer, range.endOffset))) return false;"
         "  return true;"
         "}"
         "function selectedElement(range, tagName) {"
@@ -122,10 +131,12 @@ QString toggleElementScript(const QString &tag, const QString &placeholder, cons
         "  if (root.nodeType !== 1) root = root.parentNode;"
         "  var inner = root.getElementsByTagName(tagName);"
         "  for (var i = 0; i < inner.length; ++i)"
-        "    if (range.intersectsNode(inner[i]) && inner[i].isContentEditable && !isHost(inner[i]) && candidates.indexOf(inner[i]) < 0) candidates.push(inner[i]);"
+        "    if (range.intersectsNode(inner[i]) && inner[i].isContentEditable && !isHost(inner[i]) && "
+        "candidates.indexOf(inner[i]) < 0) candidates.push(inner[i]);"
         "  var found = null;"
         "  for (var k = 0; k < candidates.length; ++k)"
-        "    if ((!found || found.contains(candidates[k])) && holdsSelection(candidates[k], range)) found = candidates[k];"
+        "    if ((!found || found.contains(candidates[k])) && holdsSelection(candidates[k], range)) found = "
+        "candidates[k];"
         "  return found;"
         "}"
         "if (selection && selection.rangeCount > 0) {"
@@ -133,7 +144,8 @@ QString toggleElementScript(const QString &tag, const QString &placeholder, cons
         "  var element = selectedElement(range, '");
     QString s = head;
     s += tag.toUpper();
-    s += QStringLiteral("');  if (element) {    unwrap(element);  } else {    var newElement = document.createElement('");
+    s += QStringLiteral(
+        "');  if (element) {    unwrap(element);  } else {    var newElement = document.createElement('");
     s += tag.toLower();
     s += QStringLiteral("');");
     s += styleScript;
@@ -150,19 +162,20 @@ QString toggleElementScript(const QString &tag, const QString &placeholder, cons
 
 QString toggleSingleNodeScript(const QString &tag, const QString &command)
 {
-    static const QString head = QStringLiteral(
-        "var selection = window.getSelection();"
-        "function findTarget(node, tagName) {"
-        "  if (!node) return null;"
-        "  if (node.nodeType !== 1) node = node.parentNode;"
-        "  if (!node) return null;"
-        "  if (node.tagName === tagName) return node;"
-        "  if (node.previousSibling && node.previousSibling.nodeType === 1 && node.previousSibling.tagName === tagName) return node.previousSibling;"
-        "  if (node.nextSibling && node.nextSibling.nodeType === 1 && node.nextSibling.tagName === tagName) return node.nextSibling;"
-        "  return null;"
-        "}"
-        "if (selection && selection.rangeCount > 0) {"
-        "  var target = findTarget(selection.anchorNode, '");
+    static const QString head = QStringLiteral("var selection = window.getSelection();"
+                                               "function findTarget(node, tagName) {"
+                                               "  if (!node) return null;"
+                                               "  if (node.nodeType !== 1) node = node.parentNode;"
+                                               "  if (!node) return null;"
+                                               "  if (node.tagName === tagName) return node;"
+                                               "  if (node.previousSibling && node.previousSibling.nodeType === 1 && "
+                                               "node.previousSibling.tagName === tagName) return node.previousSibling;"
+                                               "  if (node.nextSibling && node.nextSibling.nodeType === 1 && "
+                                               "node.nextSibling.tagName === tagName) return node.nextSibling;"
+                                               "  return null;"
+                                               "}"
+                                               "if (selection && selection.rangeCount > 0) {"
+                                               "  var target = findTarget(selection.anchorNode, '");
     const QString upper = tag.toUpper();
     QString s = head;
     s += upper;
@@ -188,21 +201,24 @@ QString toggleAlignmentScript(const QString &value)
         "function findBlock(node) {"
         "  while (node && node.nodeType !== 1) node = node.parentNode;"
         "  while (node && node !== document.body) {"
-        "    if (['DIV','P','SECTION','BLOCKQUOTE','LI','TD','TH','ARTICLE','ASIDE','MAIN'].indexOf(node.tagName) >= 0) return node;"
+        "    if (['DIV','P','SECTION','BLOCKQUOTE','LI','TD','TH','ARTICLE','ASIDE','MAIN'].indexOf(node.tagName) >= "
+        "0) return node;"
         "    node = node.parentNode;"
         "  }"
         "  return document.body;"
         "}"
         // The element that shows the anchor's text as a block.
         "function ownBlock(node) {"
-        "  while (node && (node.nodeType !== 1 || getComputedStyle(node).display.indexOf('inline') === 0)) node = node.parentNode;"
+        "  while (node && (node.nodeType !== 1 || getComputedStyle(node).display.indexOf('inline') === 0)) node = "
+        "node.parentNode;"
         "  return node;"
         "}"
         "if (selection && selection.rangeCount > 0) {"
         "  var block = findBlock(selection.anchorNode);"
         "  if (!block) block = findBlock(selection.focusNode);"
         "  var own = ownBlock(selection.anchorNode);"
-        "  if (block === document.body && own && own !== document.body && (own.style.textAlign || '').toLowerCase() === '");
+        "  if (block === document.body && own && own !== document.body && (own.style.textAlign || '').toLowerCase() "
+        "=== '");
     static const QStringList values = {QStringLiteral("left"), QStringLiteral("center"), QStringLiteral("right"),
                                        QStringLiteral("justify")};
     static const QStringList commands = {QStringLiteral("justifyLeft"), QStringLiteral("justifyCenter"),
@@ -220,7 +236,8 @@ QString toggleAlignmentScript(const QString &value)
     // The engine writes the declaration in a form of its own: it is written again as the page's style does.
     s += QStringLiteral("', false, null);"
                         "    var aligned = ownBlock(selection.anchorNode);"
-                        "    if (aligned && aligned !== document.body && aligned.style.textAlign) aligned.setAttribute('style', aligned.style.cssText);"
+                        "    if (aligned && aligned !== document.body && aligned.style.textAlign) "
+                        "aligned.setAttribute('style', aligned.style.cssText);"
                         "  } else if (block) {"
                         "    var current = (block.style.textAlign || '').toLowerCase();"
                         "    if (current === '");
@@ -235,23 +252,23 @@ QString toggleAlignmentScript(const QString &value)
 
 const QString &colorQueryScript()
 {
-    static const QString script = QStringLiteral(
-        "(function() {"
-        "  function hasColor(node) {"
-        "    while (node) {"
-        "      if (node.nodeType === 1) {"
-        "        var styleValue = (node.style && node.style.color) ? node.style.color : '';"
-        "        var attrValue = node.getAttribute ? (node.getAttribute('color') || '') : '';"
-        "        if (styleValue !== '' || attrValue !== '') return true;"
-        "      }"
-        "      node = node.parentNode;"
-        "    }"
-        "    return false;"
-        "  }"
-        "  var selection = window.getSelection();"
-        "  if (!selection || selection.rangeCount === 0) return 'false';"
-        "  return (hasColor(selection.anchorNode) || hasColor(selection.focusNode)) ? 'true' : 'false';"
-        "})()");
+    static const QString script =
+        QStringLiteral("(function() {"
+                       "  function hasColor(node) {"
+                       "    while (node) {"
+                       "      if (node.nodeType === 1) {"
+                       "        var styleValue = (node.style && node.style.color) ? node.style.color : '';"
+                       "        var attrValue = node.getAttribute ? (node.getAttribute('color') || '') : '';"
+                       "        if (styleValue !== '' || attrValue !== '') return true;"
+                       "      }"
+                       "      node = node.parentNode;"
+                       "    }"
+                       "    return false;"
+                       "  }"
+                       "  var selection = window.getSelection();"
+                       "  if (!selection || selection.rangeCount === 0) return 'false';"
+                       "  return (hasColor(selection.anchorNode) || hasColor(selection.focusNode)) ? 'true' : 'false';"
+                       "})()");
     return script;
 }
 
@@ -302,7 +319,8 @@ const QString &listQueryScript()
         "(function() {"
         "  function findList(node) {"
         "    while (node) {"
-        "      if (node.nodeType === 1 && (node.tagName === 'UL' || node.tagName === 'OL')) return node.tagName.toLowerCase();"
+        "      if (node.nodeType === 1 && (node.tagName === 'UL' || node.tagName === 'OL')) return "
+        "node.tagName.toLowerCase();"
         "      node = node.parentNode;"
         "    }"
         "    return '';"
@@ -343,19 +361,18 @@ QString fontSizeWrapScript(const QString &size)
 
 const QString &fontSizeClearScript()
 {
-    static const QString script = QStringLiteral(
-        "var selection = window.getSelection();"
-        " if (selection.rangeCount > 0 && !selection.isCollapsed) {"
-        " var range = selection.getRangeAt(0);"
-        " var node = range.commonAncestorContainer;"
-        " if (node.nodeType === 3) node = node.parentNode;"
-        " while (node && node.nodeName !== 'SPAN') node = node.parentNode;"
-        " if (node && node.style.fontSize !== '') {"
-        " node.style.fontSize = '';"
-        " if (!node.getAttribute('style')) {"
-        " var parent = node.parentNode;"
-        " while (node.firstChild) parent.insertBefore(node.firstChild, node);"
-        " parent.removeChild(node); } } }");
+    static const QString script = QStringLiteral("var selection = window.getSelection();"
+                                                 " if (selection.rangeCount > 0 && !selection.isCollapsed) {"
+                                                 " var range = selection.getRangeAt(0);"
+                                                 " var node = range.commonAncestorContainer;"
+                                                 " if (node.nodeType === 3) node = node.parentNode;"
+                                                 " while (node && node.nodeName !== 'SPAN') node = node.parentNode;"
+                                                 " if (node && node.style.fontSize !== '') {"
+                                                 " node.style.fontSize = '';"
+                                                 " if (!node.getAttribute('style')) {"
+                                                 " var parent = node.parentNode;"
+                                                 " while (node.firstChild) parent.insertBefore(node.firstChild, node);"
+                                                 " parent.removeChild(node); } } }");
     return script;
 }
 
@@ -450,15 +467,15 @@ QString bodyStyleScript(const QList<std::pair<QString, QString>> &declarations)
 {
     QString s;
     for (const auto &[property, value] : declarations)
-        s += QStringLiteral("document.body.style.setProperty('") + EscapeForJavaScript(property) + QStringLiteral("', '")
-            + EscapeForJavaScript(value) + QStringLiteral("', 'important');");
+        s += QStringLiteral("document.body.style.setProperty('") + EscapeForJavaScript(property)
+            + QStringLiteral("', '") + EscapeForJavaScript(value) + QStringLiteral("', 'important');");
     return s;
 }
 
 const QString &backgroundClearScript()
 {
-    static const QString script = QStringLiteral(
-        "document.body.style.background = 'none';document.body.style.backgroundColor = 'transparent';");
+    static const QString script =
+        QStringLiteral("document.body.style.background = 'none';document.body.style.backgroundColor = 'transparent';");
     return script;
 }
 

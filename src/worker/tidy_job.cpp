@@ -20,7 +20,10 @@ struct Buffer {
     ~Buffer() { tidyBufFree(&buf); }
     Buffer(const Buffer &) = delete;
     Buffer &operator=(const Buffer &) = delete;
-    std::string text() const { return buf.bp ? std::string(reinterpret_cast<const char *>(buf.bp), buf.size) : std::string(); }
+    std::string text() const
+    {
+        return buf.bp ? std::string(reinterpret_cast<const char *>(buf.bp), buf.size) : std::string();
+    }
 };
 
 // One run of Tidy with the program's options.

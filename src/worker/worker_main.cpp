@@ -109,7 +109,8 @@ int run(int argc, char **argv)
         const unsigned compile = parseFlags(argv[3]);
         const std::string data = readAll(STDIN_FILENO);
         MarkdownJobResult r = runMarkdownJob(takeInput(data), parse, compile);
-        writeAll(STDOUT_FILENO, WorkerProtocol::reply({r.compiled ? "1" : "0", std::move(r.css), std::move(r.document)}));
+        writeAll(STDOUT_FILENO,
+                 WorkerProtocol::reply({r.compiled ? "1" : "0", std::move(r.css), std::move(r.document)}));
         return 0;
     }
     fail("unknown job: " + job);

@@ -4,15 +4,15 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
 namespace {
 
-using testsupport::WindowTest;
 using testsupport::waitUntil;
+using testsupport::WindowTest;
 
 TEST(AboutProgramName, DropsOnlyATrailingExe)
 {
@@ -122,8 +122,7 @@ TEST_F(WindowTest, AboutLinkAndPictureOpenTheirPageOnEveryPress)
     prompts->expect(QStringLiteral("openUrl"), false);
     QTest::mousePress(about->imgDonate(), Qt::LeftButton, {}, QPoint(100, 50));
     QTest::mouseRelease(about->imgDonate(), Qt::LeftButton, {}, QPoint(100, 50));
-    EXPECT_EQ(prompts->shown().last().text,
-              QStringLiteral("https://donate.example/donate/?hosted_button_id=ZOVEZUR"));
+    EXPECT_EQ(prompts->shown().last().text, QStringLiteral("https://donate.example/donate/?hosted_button_id=ZOVEZUR"));
     EXPECT_EQ(prompts->shown().size(), 4);
     EXPECT_TRUE(prompts->messages().isEmpty()) << "a browser that does not open is not reported";
     EXPECT_TRUE(about->isVisible());

@@ -151,8 +151,8 @@ TEST_F(CardDialogTest, EveryInputRefreshesThePreview)
     const auto dialog = openDialog();
     QPlainTextEdit *preview = dialog->txtPreview();
     const QString stale = QStringLiteral("stale");
-    const QList<QWidget *> inputs = {dialog->txtTitle(),      dialog->txtSubtitle(),   dialog->txtContent(),
-                                     dialog->txtImageURL(),   dialog->txtWidth(),      dialog->txtButtonText(),
+    const QList<QWidget *> inputs = {dialog->txtTitle(),    dialog->txtSubtitle(), dialog->txtContent(),
+                                     dialog->txtImageURL(), dialog->txtWidth(),    dialog->txtButtonText(),
                                      dialog->txtButtonURL()};
     for (QWidget *input : inputs) {
         preview->setPlainText(stale);
@@ -307,7 +307,8 @@ TEST_F(WindowTest, CopiedCardPastesIntoTheEditorThroughTheRealClipboard)
     w.sourceEditor().setSelectionByIndex(7, 7);
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("EditPaste")));
     const QString text = w.sourceEditor().documentText();
-    EXPECT_TRUE(text.contains(html) || text.contains(QString(html).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))))
+    EXPECT_TRUE(text.contains(html)
+                || text.contains(QString(html).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral(">Pasted</h3>")));
     EXPECT_EQ(p->pendingExpectations(), 0);

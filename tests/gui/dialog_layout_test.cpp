@@ -69,8 +69,8 @@ QString textFault(QWidget *w)
         if (label->text().isEmpty())
             return QString();
         // A wrapping label needs the height its text takes at its width; another one its one-line size.
-        const QSize needed = label->wordWrap() ? QSize(label->width(), label->heightForWidth(label->width()))
-                                               : label->sizeHint();
+        const QSize needed =
+            label->wordWrap() ? QSize(label->width(), label->heightForWidth(label->width())) : label->sizeHint();
         if (needed.width() > label->width() || needed.height() > label->height())
             return tooSmall(label->text(), needed, label->size());
         return QString();

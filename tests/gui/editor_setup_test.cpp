@@ -148,8 +148,8 @@ TEST_F(EditorSetupTest, SavedFontSizeSetsEveryStyleAndTheLineNumbersOneLess)
         const char *saved;
         long size;
     } cases[] = {
-        {"20", 20}, {" 14 \n", 14}, {"8", 8}, {"72", 72}, {"7", 12}, {"73", 12}, {"", 12}, {"abc", 12},
-        {nullptr, 12}, {"8", 8},
+        {"20", 20}, {" 14 \n", 14}, {"8", 8},    {"72", 72},    {"7", 12},
+        {"73", 12}, {"", 12},       {"abc", 12}, {nullptr, 12}, {"8", 8},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.saved ? c.saved : "(no file)");
@@ -206,9 +206,9 @@ TEST_F(EditorSetupTest, LexerPropertiesMarginsMarkersAndCaret)
 
     // Marker symbols: arrows on fold headers, nothing elsewhere; a bookmark and a circle.
     const std::pair<int, int> markers[] = {
-        {31, Sci::SC_MARK_ARROWDOWN}, {30, Sci::SC_MARK_ARROW},     {29, Sci::SC_MARK_EMPTY},
-        {28, Sci::SC_MARK_EMPTY},     {25, Sci::SC_MARK_ARROW},     {26, Sci::SC_MARK_ARROWDOWN},
-        {27, Sci::SC_MARK_EMPTY},     {0, Sci::SC_MARK_BOOKMARK},   {1, Sci::SC_MARK_CIRCLE},
+        {31, Sci::SC_MARK_ARROWDOWN}, {30, Sci::SC_MARK_ARROW},   {29, Sci::SC_MARK_EMPTY},
+        {28, Sci::SC_MARK_EMPTY},     {25, Sci::SC_MARK_ARROW},   {26, Sci::SC_MARK_ARROWDOWN},
+        {27, Sci::SC_MARK_EMPTY},     {0, Sci::SC_MARK_BOOKMARK}, {1, Sci::SC_MARK_CIRCLE},
     };
     for (const auto &[marker, symbol] : markers)
         EXPECT_EQ(sci(e, Sci::SCI_MARKERSYMBOLDEFINED, marker), symbol) << marker;
@@ -252,19 +252,18 @@ TEST_F(EditorSetupTest, KeywordSetsDecideHowTheLexerStylesWords)
 {
     winMain &w = openWindow();
     SourceEditor &e = editor(w);
-    const QString text = QStringLiteral(
-        "<!-- note -->\n"
-        "<div class=\"a\" bogus='b' id=c>&amp; 12</div>\n"
-        "<DIV>caps</DIV><foo>unknown</foo><br/>\n"
-        "<script>\n"
-        "var myVar = Promise; // line\n"
-        "/* block */ /** doc */ let r = /ab+c/; x = 'one' + \"two\" + 3.5;\n"
-        "function f() {}\n"
-        "var s = \"open\n"
-        "</script>\n"
-        "<script language=\"vbscript\">\n"
-        "color = zzz\n"
-        "</script>\n");
+    const QString text = QStringLiteral("<!-- note -->\n"
+                                        "<div class=\"a\" bogus='b' id=c>&amp; 12</div>\n"
+                                        "<DIV>caps</DIV><foo>unknown</foo><br/>\n"
+                                        "<script>\n"
+                                        "var myVar = Promise; // line\n"
+                                        "/* block */ /** doc */ let r = /ab+c/; x = 'one' + \"two\" + 3.5;\n"
+                                        "function f() {}\n"
+                                        "var s = \"open\n"
+                                        "</script>\n"
+                                        "<script language=\"vbscript\">\n"
+                                        "color = zzz\n"
+                                        "</script>\n");
     e.loadDocumentText(text);
     sci(e, Sci::SCI_COLOURISE, 0, -1);
 
@@ -273,15 +272,37 @@ TEST_F(EditorSetupTest, KeywordSetsDecideHowTheLexerStylesWords)
         int occurrence; // 0: the first
         int style;
     } cases[] = {
-        {"<!--", 0, 9},     {"div", 0, 1},       {"class", 0, 3},     {"\"a\"", 0, 6},     {"bogus", 0, 4},
-        {"'b'", 0, 7},      {"c>", 0, 19},       {"&amp;", 0, 10},    {"DIV", 0, 1},       {"foo", 0, 2},
-        {"/>", 0, 11},      {"var", 0, 47},      {"myVar", 0, 46},    {"Promise", 0, 47},  {"// line", 0, 43},
-        {"/* block", 0, 42}, {"/** doc", 0, 44}, {"let", 0, 47},      {"/ab+c/", 0, 52},   {"'one'", 0, 49},
-        {"\"two\"", 0, 48}, {"3.5", 0, 45},      {"function", 0, 47}, {"\"open", 0, 48},   {"=", 3, 50},
+        {"<!--", 0, 9},
+        {"div", 0, 1},
+        {"class", 0, 3},
+        {"\"a\"", 0, 6},
+        {"bogus", 0, 4},
+        {"'b'", 0, 7},
+        {"c>", 0, 19},
+        {"&amp;", 0, 10},
+        {"DIV", 0, 1},
+        {"foo", 0, 2},
+        {"/>", 0, 11},
+        {"var", 0, 47},
+        {"myVar", 0, 46},
+        {"Promise", 0, 47},
+        {"// line", 0, 43},
+        {"/* block", 0, 42},
+        {"/** doc", 0, 44},
+        {"let", 0, 47},
+        {"/ab+c/", 0, 52},
+        {"'one'", 0, 49},
+        {"\"two\"", 0, 48},
+        {"3.5", 0, 45},
+        {"function", 0, 47},
+        {"\"open", 0, 48},
+        {"=", 3, 50},
         // Keyword set 2 is the lexer's VBScript set: its words are keywords there.
-        {"color", 0, 74},   {"zzz", 0, 76},
+        {"color", 0, 74},
+        {"zzz", 0, 76},
         // A string still open at the end of its line: the line end takes the open-string style.
-        {"n\n</script>", 0, 48}, {"\n</script>", 0, 51},
+        {"n\n</script>", 0, 48},
+        {"\n</script>", 0, 51},
     };
     for (const auto &c : cases) {
         int index = -1;
@@ -459,7 +480,7 @@ TEST_F(EditorPaintTest, SelectionIsBlackOnCyanAndTheCaretLineIsTinted)
     QImage before = paint(e);
     EXPECT_GT(count(before, line0, 0xE53E3E), 0) << "the tag shows in its red";
 
-    e.setSelectionByIndex(0, 36); // the first two lines
+    e.setSelectionByIndex(0, 36);                  // the first two lines
     sci(e, Sci::SCI_SETCARETLINEVISIBLEALWAYS, 1); // the offscreen window may not hold the focus
     const QImage selected = paint(e);
     EXPECT_GT(count(selected, line0, 0x00FFFF), 100);

@@ -14,8 +14,8 @@
 
 namespace {
 
-using testsupport::WindowTest;
 using testsupport::waitUntil;
+using testsupport::WindowTest;
 using Selection = std::pair<int, int>;
 
 class FindTest : public WindowTest {
@@ -200,16 +200,16 @@ TEST_F(FindTest, OptionBoxesSetTheirFlagBitsAndShapeTheSearch)
         {"ABC abc", "abc", true, false, false, false, {4, 7}},
         {"ABC abc", "abc", false, false, false, false, {0, 3}},
         {"abcd abc", "abc", true, true, false, false, {5, 8}},
-        {"abcd ABC", "abc", false, true, false, false, {5, 8}},     // ours, by the editor's words
+        {"abcd ABC", "abc", false, true, false, false, {5, 8}}, // ours, by the editor's words
         {"xabc abcd", "abc", true, false, true, false, {5, 8}},
         {"xABC Abcd", "abc", false, false, true, false, {5, 8}},
-        {"ab_c abc", "abc", false, true, false, false, {5, 8}},     // "_" is a word character
-        {"é-abc abc", "abc", false, true, false, false, {2, 5}},     // "-" is not
-        {"éabc abc", "abc", false, false, true, false, {5, 8}},      // "é" is a word character
+        {"ab_c abc", "abc", false, true, false, false, {5, 8}},  // "_" is a word character
+        {"é-abc abc", "abc", false, true, false, false, {2, 5}}, // "-" is not
+        {"éabc abc", "abc", false, false, true, false, {5, 8}},  // "é" is a word character
         {"a1 b22", "[0-9][0-9]", false, false, false, true, {4, 6}},
-        {"x(a|b)y", "(a|b)", false, false, false, true, {1, 6}},    // "(" and "|" stand for themselves
-        {"xABC", "a.c", false, false, false, true, {1, 4}},         // the editor folds ASCII letters
-        {"xabc abc", "abc", false, true, false, true, {1, 4}},      // the word options do nothing here
+        {"x(a|b)y", "(a|b)", false, false, false, true, {1, 6}}, // "(" and "|" stand for themselves
+        {"xABC", "a.c", false, false, false, true, {1, 4}},      // the editor folds ASCII letters
+        {"xabc abc", "abc", false, true, false, true, {1, 4}},   // the word options do nothing here
     };
     for (const auto &c : cases) {
         editor->loadDocumentText(QString::fromUtf8(c.text));
@@ -248,7 +248,8 @@ TEST_F(FindTest, WithoutMatchCaseEveryLetterFoldsAndPositionsCountCharacters)
 TEST(EditorSearch, FoldedSearchTakesTheEditorsWordsLikeItsOwnSearch)
 {
     SourceEditor editor;
-    QString page = QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(QStringLiteral("rust-book-print.html"))));
+    QString page =
+        QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(QStringLiteral("rust-book-print.html"))));
     page = page.left(300000).toLower();
     editor.loadDocumentText(page);
     const auto matches = [&](const QString &needle, qint64 flags) {
@@ -350,7 +351,9 @@ TEST_F(FindTest, ReplaceAllWritesWhatTheEditorsReplacementWrites)
         for (int guard = 0; guard < 1000; ++guard) {
             e.SendScintilla(QsciScintillaBase::SCI_SETSEARCHFLAGS, 0x200000UL);
             e.SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<unsigned long>(from), e.byteLength());
-            if (e.SendScintilla(QsciScintillaBase::SCI_SEARCHINTARGET, static_cast<unsigned long>(pattern.size()), pattern.constData()) < 0)
+            if (e.SendScintilla(QsciScintillaBase::SCI_SEARCHINTARGET, static_cast<unsigned long>(pattern.size()),
+                                pattern.constData())
+                < 0)
                 break;
             const long start = e.SendScintilla(QsciScintillaBase::SCI_GETTARGETSTART);
             const bool empty = start == e.SendScintilla(QsciScintillaBase::SCI_GETTARGETEND);
@@ -455,7 +458,8 @@ TEST(EditorSearch, RegularExpressionsFindWhatTheEditorsOwnFindOnAsciiText)
             from = search.resumeAfter(*r);
         }
         for (long from = 0; from <= length;) {
-            const auto r = editor.searchRange(utf8, int(EditorSearch::RegularExpression | EditorSearch::MatchCase), from, length);
+            const auto r =
+                editor.searchRange(utf8, int(EditorSearch::RegularExpression | EditorSearch::MatchCase), from, length);
             if (!r)
                 break;
             if (!(r->isEmpty() && atLineEnd(r->start))) {
@@ -464,7 +468,10 @@ TEST(EditorSearch, RegularExpressionsFindWhatTheEditorsOwnFindOnAsciiText)
             }
             from = r->isEmpty() ? (r->start < length ? editor.positionAfter(r->start) : length + 1) : r->end;
         }
-        const QString where = pattern + QStringLiteral(" in ") + QString(text).replace(QLatin1Char('\n'), QLatin1String("\\n")).replace(QLatin1Char('\r'), QLatin1String("\\r"));
+        const QString where = pattern + QStringLiteral(" in ")
+            + QString(text)
+                  .replace(QLatin1Char('\n'), QLatin1String("\\n"))
+                  .replace(QLatin1Char('\r'), QLatin1String("\\r"));
         EXPECT_EQ(ours, theirs) << where.toStdString();
         EXPECT_EQ(ourGroups, theirGroups) << where.toStdString();
         compared += int(theirs.size());
@@ -600,7 +607,8 @@ TEST_F(FindTest, OnTheOtherTabsNothingChanges)
         for (QPushButton *b : {f->FindButton(), f->NextButton(), f->ReplaceButton(), f->ReplaceAllButton()}) {
             prompts->expect(QStringLiteral("message"));
             press(b);
-            EXPECT_EQ(prompts->messages().last(), QStringLiteral("Find and Replace are only available in the HTML Edit tab."));
+            EXPECT_EQ(prompts->messages().last(),
+                      QStringLiteral("Find and Replace are only available in the HTML Edit tab."));
         }
         EXPECT_EQ(editor->documentText(), text);
         EXPECT_EQ(selection(), found);
@@ -635,4 +643,3 @@ TEST_F(FindTest, ReplaceAllOnTenMegabytesIsOneUndoStep)
 }
 
 } // namespace
-

@@ -83,7 +83,8 @@ TEST(FormDialog, EveryWayOfClosingAndItsRecord)
              d.btnOK()->click();
          },
          expectedRecord(false, "send.php", "POST", "off", "text/plain", true, {"text", "radio", "hidden"})},
-        {"all rows", [](winFormDialog &d) {
+        {"all rows",
+         [](winFormDialog &d) {
              d.lstElements()->selectAll();
              d.btnOK()->click();
          },
@@ -102,7 +103,8 @@ TEST(FormDialog, EveryWayOfClosingAndItsRecord)
              d.txtAction()->setText(QStringLiteral(" it's \"x\" & y.php?q=é€😀 "));
              d.btnOK()->click();
          },
-         expectedRecord(false, "it's \"x\" & y.php?q=é€😀", "GET", "on", "application/x-www-form-urlencoded", false, {})},
+         expectedRecord(false, "it's \"x\" & y.php?q=é€😀", "GET", "on", "application/x-www-form-urlencoded", false,
+                        {})},
         {"Cancel after changing everything",
          [&](winFormDialog &d) {
              fillEverything(d);
@@ -165,7 +167,8 @@ TEST(FormDialog, ElementRowsNameTheirKinds)
     const struct {
         qint64 index;
         const char *kind;
-    } cases[] = {{0, "text"}, {8, "radio"}, {15, "progress"}, {17, "submit"}, {20, "hidden"}, {21, "text"}, {-1, "text"}};
+    } cases[] = {{0, "text"},    {8, "radio"}, {15, "progress"}, {17, "submit"},
+                 {20, "hidden"}, {21, "text"}, {-1, "text"}};
     for (const auto &c : cases)
         EXPECT_EQ(winFormDialog::GetElementTypeFromIndex(c.index), QLatin1String(c.kind)) << c.index;
 }
@@ -208,9 +211,9 @@ TEST(FormDialog, LayoutAtTheDesignSizeAndAtTheMinimum)
     }
 
     // Thirteen controls; neither button is a default.
-    const QStringList names{"lblAction", "txtAction", "lblMethod", "popMethod", "chkNoValidate",
+    const QStringList names{"lblAction",       "txtAction",       "lblMethod",  "popMethod",  "chkNoValidate",
                             "lblAutocomplete", "popAutocomplete", "lblEnctype", "popEnctype", "lblElements",
-                            "lstElements", "btnOK", "btnCancel"};
+                            "lstElements",     "btnOK",           "btnCancel"};
     for (const QString &name : names)
         EXPECT_NE(d.findChild<QWidget *>(name), nullptr) << name.toStdString();
     for (CustomButton *button : {d.btnOK(), d.btnCancel()}) {
@@ -254,8 +257,9 @@ TEST(FormDialog, FinishedWithKeysOnly)
                   pressKey(d, Qt::Key_Return);
               }),
               expectedRecord(false, "send.php", "POST", "off", "text/plain", true, {"text", "email"}));
-    EXPECT_EQ(cycle, (QStringList{"txtAction", "popMethod", "chkNoValidate", "popAutocomplete", "popEnctype",
-                                  "lstElements", "btnOK", "btnCancel"}));
+    EXPECT_EQ(cycle,
+              (QStringList{"txtAction", "popMethod", "chkNoValidate", "popAutocomplete", "popEnctype", "lstElements",
+                           "btnOK", "btnCancel"}));
 
     // Return on a popup is OK; on a focused Cancel it cancels.
     EXPECT_EQ(formInfoAfter([](winFormDialog &d) {

@@ -73,13 +73,15 @@ TEST_F(FormatCommandsTest, EngineCommandsWorkOnlyOnTheSourceTab)
 TEST_F(FormatCommandsTest, BeautifyCommandsSayWhenThereIsNothingToDo)
 {
     winMain &w = openWindow();
-    SourceEditor *editor = load(w, QStringLiteral("<p>a; b { c }</p>\n<script src=\"x.js\"></script>\n"
-                                                  "<script type=\"application/json\">{\"a\":1}</script>"));
+    SourceEditor *editor = load(w,
+                                QStringLiteral("<p>a; b { c }</p>\n<script src=\"x.js\"></script>\n"
+                                               "<script type=\"application/json\">{\"a\":1}</script>"));
     prompts->expect(QStringLiteral("message")).expect(QStringLiteral("message"));
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatBeautifyCSS")));
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatBeautifyJS")));
-    EXPECT_EQ(prompts->messages(), (QStringList{QStringLiteral("No CSS found to beautify in the document."),
-                                                QStringLiteral("No JavaScript found to beautify in the document.")}));
+    EXPECT_EQ(prompts->messages(),
+              (QStringList{QStringLiteral("No CSS found to beautify in the document."),
+                           QStringLiteral("No JavaScript found to beautify in the document.")}));
     EXPECT_FALSE(editor->isUndoAvailable());
 }
 
@@ -141,8 +143,9 @@ TEST_F(FormatCommandsTest, TidyRewritesTheSourceOnEveryTabAndSaysWhatHappened)
         prompts->expect(QStringLiteral("message"));
         EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatTidy")));
         EXPECT_EQ(prompts->messages().last(),
-                  report + QStringLiteral("\n\nThe document was replaced by Tidy's output. Edit > Undo brings back the "
-                                          "document as it was."));
+                  report
+                      + QStringLiteral("\n\nThe document was replaced by Tidy's output. Edit > Undo brings back the "
+                                       "document as it was."));
         EXPECT_EQ(editor->documentText(), tidy.output);
 
         // Tidy over its own output changes nothing, and says so.
@@ -172,13 +175,16 @@ TEST_F(FormatCommandsTest, TidyOnALatin1PageDeclaresWhatSaveWrites)
         << saved.toStdString();
     EXPECT_FALSE(saved.contains("utf-8"));
     // The accented text is written as Latin-1 bytes, as before.
-    for (const char *latin1 : {"Caf\xe9 du Th\xe9\xe2tre", "cr\xe8me br\xfbl\xe9" "e", "\xa9 1998 Fran\xe7ois M\xfcller",
-                               "Cr\xeape au sucre"})
+    for (const char *latin1 : {"Caf\xe9 du Th\xe9\xe2tre",
+                               "cr\xe8me br\xfbl\xe9"
+                               "e",
+                               "\xa9 1998 Fran\xe7ois M\xfcller", "Cr\xeape au sucre"})
         EXPECT_TRUE(saved.contains(latin1)) << QString::fromLatin1(latin1).toStdString();
 
     // A page that gains a character Latin-1 cannot hold is saved as UTF-8: then it says utf-8.
     SourceEditor *editor = w.ScintillaControlMBS1();
-    editor->loadDocumentText(QString::fromLatin1(bytes).replace(QStringLiteral("Bienvenue"), QStringLiteral("Bienvenue ✓")));
+    editor->loadDocumentText(
+        QString::fromLatin1(bytes).replace(QStringLiteral("Bienvenue"), QStringLiteral("Bienvenue ✓")));
     prompts->expect(QStringLiteral("message"));
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatTidy")));
     EXPECT_TRUE(editor->documentText().contains(QStringLiteral("charset=utf-8")));
@@ -187,10 +193,10 @@ TEST_F(FormatCommandsTest, TidyOnALatin1PageDeclaresWhatSaveWrites)
 TEST_F(FormatCommandsTest, ALongReportScrollsInsideABoxThatFitsTheScreen)
 {
     winMain &w = openWindow();
-    const QString text = tidyReportMessage(
-        runHtmlTidy(QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(QStringLiteral("legacy-html4.html")))))
-            .report,
-        TidyOutcome::Replaced);
+    const QString text = tidyReportMessage(runHtmlTidy(QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(
+                                                           QStringLiteral("legacy-html4.html")))))
+                                               .report,
+                                           TidyOutcome::Replaced);
     ASSERT_GT(text.count(u'\n'), 30);
     const QRect screen = w.screen()->availableGeometry();
     bool seen = false;

@@ -14,8 +14,8 @@
 
 namespace {
 
-using testsupport::WindowTest;
 using testsupport::waitUntil;
+using testsupport::WindowTest;
 
 template <typename T> int countWindows()
 {
@@ -55,7 +55,8 @@ TEST_F(WindowTest, LicenseWindowIsSingleUntilItsOKClosesIt)
     ASSERT_TRUE(license);
     EXPECT_TRUE(license->isVisible());
     const QString text = license->txtLicense()->toPlainText();
-    EXPECT_TRUE(text.contains(QStringLiteral("either version 3 of the License, or (at your option) any later version")));
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("either version 3 of the License, or (at your option) any later version")));
     EXPECT_TRUE(text.contains(QStringLiteral("GNU GENERAL PUBLIC LICENSE"))) << "the full licence text is built in";
     EXPECT_TRUE(text.contains(QStringLiteral("END OF TERMS AND CONDITIONS")));
 
@@ -81,8 +82,7 @@ TEST_F(WindowTest, HelpWindowsGoWithTheMainWindow)
     QPointer<winLicense> license = winLicense::existingInstance();
     closeWindow();
     EXPECT_TRUE(about.isNull());
-    EXPECT_TRUE(waitUntil([&] { return license.isNull(); }))
-        << "no stray window keeps the program running";
+    EXPECT_TRUE(waitUntil([&] { return license.isNull(); })) << "no stray window keeps the program running";
 }
 
 TEST_F(WindowTest, UserDocumentationOpensTheGuideBesideTheProgramOnEveryTab)

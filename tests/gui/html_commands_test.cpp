@@ -49,10 +49,12 @@ TEST_F(HtmlCommands, ConversionAndExportWorkOnlyOnTheSourceTabAndNeedText)
         const char *refusal;
         const char *blank;
     } commands[] = {
-        {"FormatConvertHTML5", "HTML5 conversion is only available in the HTML Edit tab.", "No HTML content to convert."},
+        {"FormatConvertHTML5", "HTML5 conversion is only available in the HTML Edit tab.",
+         "No HTML content to convert."},
         {"FormatConverttoHTML5TidyAll", "HTML5 conversion is only available in the HTML Edit tab.",
          "No HTML content to convert."},
-        {"FileExportSingleFile", "Single file export is only available in the HTML Edit tab.", "No HTML content to export."},
+        {"FileExportSingleFile", "Single file export is only available in the HTML Edit tab.",
+         "No HTML content to export."},
     };
     for (int tab : {1, 2}) {
         showTab(w, tab);
@@ -99,9 +101,9 @@ TEST_F(HtmlCommands, AnUnchangedDocumentIsSaidSoAndKeepsItsSelection)
 {
     winMain &w = openWindow();
     // Conversion leaves this equal; Format All would change it.
-    const QString html5 = QStringLiteral(
-        "<!DOCTYPE html>\r\n<html lang=\"en\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
-        "content=\"width=device-width\"></head><body><p>x</p><div><p>y</p></div></body></html>");
+    const QString html5 =
+        QStringLiteral("<!DOCTYPE html>\r\n<html lang=\"en\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
+                       "content=\"width=device-width\"></head><body><p>x</p><div><p>y</p></div></body></html>");
     SourceEditor *editor = load(w, html5);
     editor->setSelectionByIndex(3, 7);
     prompts->expect(QStringLiteral("message"));
@@ -158,8 +160,8 @@ TEST_F(HtmlCommands, AMarkdownImportKeepsItsCode)
     winMain &w = openWindow();
     ASSERT_TRUE(LoadMarkdown(w, md));
     const QString text = w.ScintillaControlMBS1()->documentText();
-    EXPECT_TRUE(text.contains(QStringLiteral("if(x==&quot;&quot;)  {\n    indented();")) ||
-                text.contains(QStringLiteral("if(x==\"\")  {\n    indented();")))
+    EXPECT_TRUE(text.contains(QStringLiteral("if(x==&quot;&quot;)  {\n    indented();"))
+                || text.contains(QStringLiteral("if(x==\"\")  {\n    indented();")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("four  spaces")));
     EXPECT_TRUE(text.contains(QStringLiteral("<meta charset=\"UTF-8\">")));
@@ -177,8 +179,9 @@ TEST_F(HtmlCommands, AMarkdownPageGetsItsDeclarationsInTheHead)
         QByteArray markdown;
     } pages[] = {
         {"node-fs-api.md", corpusPage},
-        {"encodings.md", "# Encodings\n\nThe charset of a page is named in its `head`:\n\n"
-                         "    <meta charset=\"utf-8\">\n\nSee *Content-Type*.\n"},
+        {"encodings.md",
+         "# Encodings\n\nThe charset of a page is named in its `head`:\n\n"
+         "    <meta charset=\"utf-8\">\n\nSee *Content-Type*.\n"},
     };
     for (const auto &p : pages) {
         QString markdown = QString::fromUtf8(p.markdown);
@@ -188,9 +191,9 @@ TEST_F(HtmlCommands, AMarkdownPageGetsItsDeclarationsInTheHead)
         const QString page = markdownPageText(compiled.CSS(), compiled.Document());
         const QString start = QStringLiteral("<html>\r\n<head>");
         ASSERT_TRUE(page.startsWith(start)) << p.name;
-        const QString converted =
-            "<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n    <meta charset=\"UTF-8\">\r\n    <meta name=\"viewport\" "
-            "content=\"width=device-width, initial-scale=1.0\">"
+        const QString converted = "<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n    <meta charset=\"UTF-8\">\r\n "
+                                  "   <meta name=\"viewport\" "
+                                  "content=\"width=device-width, initial-scale=1.0\">"
             + page.mid(start.size());
 
         winMain &w = openWindow();
@@ -215,10 +218,11 @@ TEST_F(HtmlCommands, SingleFileExportAsksBeforeBuildingInFilesFromOutsideItsFold
     writeDoc(QStringLiteral("site/.git/secret.css"), "secret{}");
     writeDoc(QStringLiteral("site/fake.png"), "not a picture");
     ASSERT_TRUE(QFile::link(docPath(QStringLiteral("outside.css")), docPath(QStringLiteral("site/linked.css"))));
-    const QString html = QStringLiteral("<html lang=\"en\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=1\">\r\n"
-                                        "<link rel=\"stylesheet\" href=\"../outside.css\">\r\n<link rel=\"stylesheet\" href=\"linked.css\">\r\n"
-                                        "<link rel=\"stylesheet\" href=\".git/secret.css\">\r\n</head><body><img src=\"fake.png\" alt=\"a\">"
-                                        "<img src=\"../shared/logo.png\" alt=\"b\"></body></html>");
+    const QString html = QStringLiteral(
+        "<html lang=\"en\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=1\">\r\n"
+        "<link rel=\"stylesheet\" href=\"../outside.css\">\r\n<link rel=\"stylesheet\" href=\"linked.css\">\r\n"
+        "<link rel=\"stylesheet\" href=\".git/secret.css\">\r\n</head><body><img src=\"fake.png\" alt=\"a\">"
+        "<img src=\"../shared/logo.png\" alt=\"b\"></body></html>");
     const QString source = QStringLiteral("<!DOCTYPE html>\r\n") + html;
     winMain &w = openSavedWindow(source, QStringLiteral("site/page.html"));
     const QString outsideCss = QFileInfo(docPath(QStringLiteral("outside.css"))).canonicalFilePath();
@@ -227,38 +231,47 @@ TEST_F(HtmlCommands, SingleFileExportAsksBeforeBuildingInFilesFromOutsideItsFold
     const QString generated = QStringLiteral(
         "<!DOCTYPE html>\r\n<!-- This is a single-file HTML5 export generated by Zovezur HTML Editor -->\r\n\r\n");
 
-    prompts->expect(QStringLiteral("saveFile"), target).expect(QStringLiteral("question"), false).expect(QStringLiteral("message"));
+    prompts->expect(QStringLiteral("saveFile"), target)
+        .expect(QStringLiteral("question"), false)
+        .expect(QStringLiteral("message"));
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileExportSingleFile")));
     EXPECT_EQ(prompts->shownKinds(), (QStringList{"saveFile", "question", "message"}));
-    EXPECT_EQ(prompts->shown()[1].text, "This page uses files from outside its folder:\r\n" + outsideCss + "\r\n" + logo
-                                            + "\r\n\r\nBuild them into the export? No keeps them as references.");
+    EXPECT_EQ(prompts->shown()[1].text,
+              "This page uses files from outside its folder:\r\n" + outsideCss + "\r\n" + logo
+                  + "\r\n\r\nBuild them into the export? No keeps them as references.");
     EXPECT_EQ(readBytes(target), (generated + html).toUtf8());
     EXPECT_EQ(prompts->messages().last(),
-              QStringLiteral("Single file HTML5 export completed successfully!\r\nSaved to: export.html\r\n"
-                             "Kept as references, not embedded: .git/secret.css, fake.png\r\n"
-                             "Kept as references, outside the document's folder: ../outside.css, linked.css, ../shared/logo.png"));
+              QStringLiteral(
+                  "Single file HTML5 export completed successfully!\r\nSaved to: export.html\r\n"
+                  "Kept as references, not embedded: .git/secret.css, fake.png\r\n"
+                  "Kept as references, outside the document's folder: ../outside.css, linked.css, ../shared/logo.png"));
 
-    prompts->expect(QStringLiteral("saveFile"), target).expect(QStringLiteral("question"), true).expect(QStringLiteral("message"));
+    prompts->expect(QStringLiteral("saveFile"), target)
+        .expect(QStringLiteral("question"), true)
+        .expect(QStringLiteral("message"));
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileExportSingleFile")));
     const QString style = QStringLiteral("<style type=\"text/css\">\r\nb{}\r\n</style>");
-    EXPECT_EQ(readBytes(target),
-              (generated
-               + "<html lang=\"en\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=1\">\r\n" + style
-               + "\r\n" + style + "\r\n<link rel=\"stylesheet\" href=\".git/secret.css\">\r\n</head><body>"
-               "<img src=\"fake.png\" alt=\"a\"><img src=\"data:image/png;base64,iVBORw0KGgoAAAANSUhEUg==\" alt=\"b\">"
-               "</body></html>")
-                  .toUtf8());
+    EXPECT_EQ(
+        readBytes(target),
+        (generated + "<html lang=\"en\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=1\">\r\n"
+         + style + "\r\n" + style
+         + "\r\n<link rel=\"stylesheet\" href=\".git/secret.css\">\r\n</head><body>"
+           "<img src=\"fake.png\" alt=\"a\"><img src=\"data:image/png;base64,iVBORw0KGgoAAAANSUhEUg==\" alt=\"b\">"
+           "</body></html>")
+            .toUtf8());
     EXPECT_EQ(prompts->messages().last(),
               "Single file HTML5 export completed successfully!\r\nSaved to: export.html\r\n"
               "Kept as references, not embedded: .git/secret.css, fake.png\r\n"
-              "Built in from outside the document's folder: " + outsideCss + ", " + logo);
+              "Built in from outside the document's folder: "
+                  + outsideCss + ", " + logo);
     EXPECT_EQ(w.ScintillaControlMBS1()->documentText(), source);
 }
 
 TEST_F(HtmlCommands, SingleFileExportWritesOnlyTheChosenFile)
 {
-    const QByteArray source = legacy.toUtf8().replace("<head>", "<head><link rel=\"stylesheet\" href=\"site.css\">"
-                                                               "<link rel=\"stylesheet\" href=\"gone.css\">");
+    const QByteArray source = legacy.toUtf8().replace("<head>",
+                                                      "<head><link rel=\"stylesheet\" href=\"site.css\">"
+                                                      "<link rel=\"stylesheet\" href=\"gone.css\">");
     writeDoc(QStringLiteral("site.css"), "p { color: red }");
     winMain &w = openSavedWindow(QString::fromUtf8(source));
     const QString documentFile = w.document().currentFile;
@@ -267,7 +280,8 @@ TEST_F(HtmlCommands, SingleFileExportWritesOnlyTheChosenFile)
     // Cancelled: nothing written, nothing shown, the title alone.
     prompts->expect(QStringLiteral("saveFile"), QString());
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileExportSingleFile")));
-    EXPECT_EQ(prompts->shown().last().request.toStringList().last(), docPath(QStringLiteral("single-file-export.html")));
+    EXPECT_EQ(prompts->shown().last().request.toStringList().last(),
+              docPath(QStringLiteral("single-file-export.html")));
 
     // A name without extension gets ".html"; exporting twice replaces the file.
     const QString target = docPath(QStringLiteral("out/single"));
@@ -280,9 +294,10 @@ TEST_F(HtmlCommands, SingleFileExportWritesOnlyTheChosenFile)
     const SingleFileExport expected = ConvertToSingleFileHTML5(QString::fromUtf8(source), documentFile, log);
     EXPECT_EQ(readBytes(target + QStringLiteral(".html")), expected.text.toUtf8());
     EXPECT_EQ(expected.text.count(QStringLiteral("generated by Zovezur HTML Editor")), 1);
-    EXPECT_EQ(prompts->messages().last(), QStringLiteral("Single file HTML5 export completed successfully!\r\n"
-                                                         "Saved to: single.html\r\n"
-                                                         "Kept as references, not embedded: gone.css"));
+    EXPECT_EQ(prompts->messages().last(),
+              QStringLiteral("Single file HTML5 export completed successfully!\r\n"
+                             "Saved to: single.html\r\n"
+                             "Kept as references, not embedded: gone.css"));
     // The document is untouched: text, file, saved state, title.
     EXPECT_EQ(w.ScintillaControlMBS1()->documentText().toUtf8(), source);
     EXPECT_EQ(w.document().currentFile, documentFile);

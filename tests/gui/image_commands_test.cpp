@@ -94,7 +94,8 @@ TEST_F(ImageCommandsTest, RemoveCutsExactlyTheTagAndCancelChangesNothing)
 
 TEST_F(ImageCommandsTest, AnImageItsLinkWrapsAloneIsEditedAndRemovedWithItsLink)
 {
-    const QString link = QStringLiteral("<a href=\"p.html\" target=\"_blank\" class=\"k\"><img src=\"a.png\" alt=\"A\"></a>");
+    const QString link =
+        QStringLiteral("<a href=\"p.html\" target=\"_blank\" class=\"k\"><img src=\"a.png\" alt=\"A\"></a>");
     const QString text = QStringLiteral("<p>") + link + QStringLiteral("</p>");
     const int caret = text.indexOf(QStringLiteral("<img")) + 3;
 
@@ -107,8 +108,9 @@ TEST_F(ImageCommandsTest, AnImageItsLinkWrapsAloneIsEditedAndRemovedWithItsLink)
     press("btnImage_Pressed");
     EXPECT_EQ(lastRequest().linkURL, QStringLiteral("p.html"));
     EXPECT_EQ(lastRequest().linkTarget, QStringLiteral("_blank"));
-    EXPECT_EQ(e.documentText(), QStringLiteral("<p><a href=\"q.html\" target=\"_blank\" class=\"k\"><img src=\"a.png\" "
-                                               "alt=\"A\" border=\"0\" /></a></p>"));
+    EXPECT_EQ(e.documentText(),
+              QStringLiteral("<p><a href=\"q.html\" target=\"_blank\" class=\"k\"><img src=\"a.png\" "
+                             "alt=\"A\" border=\"0\" /></a></p>"));
 
     // The link address emptied: the image alone.
     start(text, caret);
@@ -125,8 +127,9 @@ TEST_F(ImageCommandsTest, AnImageItsLinkWrapsAloneIsEditedAndRemovedWithItsLink)
     EXPECT_EQ(w->sourceEditor().documentText(), QStringLiteral("<p></p>"));
 }
 
-const QString kStyledPage = QStringLiteral("<html><head>\r\n    <style>\r\n        body { \r\n            margin: 20px;\r\n"
-                                           "        }\r\n    </style>\r\n</head><body><p>x</p></body></html>");
+const QString kStyledPage =
+    QStringLiteral("<html><head>\r\n    <style>\r\n        body { \r\n            margin: 20px;\r\n"
+                   "        }\r\n    </style>\r\n</head><body><p>x</p></body></html>");
 
 TEST_F(ImageCommandsTest, BackgroundImageWritesOneBackgroundDeclaration)
 {

@@ -76,10 +76,11 @@ TEST(ImageDialog, PrefillRunsTheChangeHandlersAndOkAnswersTheFieldsAsTheyStand)
     EXPECT_EQ(d.popLinkTarget()->currentIndex(), 2);
     EXPECT_FALSE(d.btnRemove()->isHidden());
     EXPECT_TRUE(d.btnOK()->isEnabled());
-    EXPECT_EQ(d.lblPreviewText()->text(),
-              QStringLiteral("<a href=\"page.html\" target=\"_parent\" title=\"L\"><img src=\" pics/a.png \" "
-                             "alt=\"A &quot;quoted&quot; alt\" title=\"T\" width=\"50%\" height=\"120px\" align=\"top\" "
-                             "border=\"2\" /></a>"));
+    EXPECT_EQ(
+        d.lblPreviewText()->text(),
+        QStringLiteral("<a href=\"page.html\" target=\"_parent\" title=\"L\"><img src=\" pics/a.png \" "
+                       "alt=\"A &quot;quoted&quot; alt\" title=\"T\" width=\"50%\" height=\"120px\" align=\"top\" "
+                       "border=\"2\" /></a>"));
     EXPECT_EQ(d.txtLinkURL()->text(), QStringLiteral("page.html")) << "the prefill is not completed";
 
     d.btnOK()->click();
@@ -118,10 +119,12 @@ TEST(ImageDialog, EveryOtherEndingAnswersNoTextsAndRemoveAnswersOnlyTheFlag)
     } endings[] = {
         {"Cancel", [](winImageDialog &d) { d.btnCancel()->click(); }, true},
         {"close box", [](winImageDialog &d) { d.close(); }, true},
-        {"Escape", [](winImageDialog &d) {
+        {"Escape",
+         [](winImageDialog &d) {
              QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
              QCoreApplication::sendEvent(&d, &esc);
-         }, true},
+         },
+         true},
         {"Remove Image", [](winImageDialog &d) { d.btnRemove()->click(); }, false},
     };
     for (const auto &e : endings) {
@@ -150,7 +153,8 @@ TEST(ImageDialog, OkNeedsANonBlankAddressAndAlternativeText)
     const struct {
         const char *url, *alt;
         bool enabled;
-    } cases[] = {{"a.png", "", false}, {"a.png", "  ", false}, {"  ", "A", false}, {" a.png ", "A", true}, {"", "A", false}};
+    } cases[] = {
+        {"a.png", "", false}, {"a.png", "  ", false}, {"  ", "A", false}, {" a.png ", "A", true}, {"", "A", false}};
     for (const auto &c : cases) {
         d.txtImageURL()->setText(QString::fromUtf8(c.url));
         d.txtAltText()->setText(QString::fromUtf8(c.alt));
@@ -315,9 +319,10 @@ TEST(ImageDialog, FinishedWithKeysOnly)
         },
         ImageRequest());
     // The fields top to bottom, the link's included, then OK and Cancel.
-    EXPECT_EQ(cycle, (QStringList{"txtAltText", "txtTitle", "txtWidth", "txtHeight", "chkMaintainAspect",
-                                  "popAlignment", "txtBorder", "txtLinkURL", "popLinkTarget", "txtLinkTitle", "btnOK",
-                                  "btnCancel", "txtImageURL", "btnBrowse"}));
+    EXPECT_EQ(cycle,
+              (QStringList{"txtAltText", "txtTitle", "txtWidth", "txtHeight", "chkMaintainAspect", "popAlignment",
+                           "txtBorder", "txtLinkURL", "popLinkTarget", "txtLinkTitle", "btnOK", "btnCancel",
+                           "txtImageURL", "btnBrowse"}));
     ASSERT_TRUE(typed);
     EXPECT_EQ(typed->src, QStringLiteral("pics/a.png"));
     EXPECT_EQ(typed->alt, QStringLiteral("A cat"));

@@ -62,9 +62,9 @@ TEST(InputDialog, ShownThroughPromptsWithItsTitlePromptAndDefault)
         d->txtInput()->setText(QStringLiteral("16"));
         button(*d, "btnOK")->click();
     });
-    const std::optional<InputResult> answer =
-        Prompts::showDialog(InputRequest{.prompt = QStringLiteral("Size?"), .title = QStringLiteral("Font Size"),
-                                         .defaultAnswer = QStringLiteral("12")});
+    const std::optional<InputResult> answer = Prompts::showDialog(InputRequest{.prompt = QStringLiteral("Size?"),
+                                                                               .title = QStringLiteral("Font Size"),
+                                                                               .defaultAnswer = QStringLiteral("12")});
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->text, QStringLiteral("16"));
     EXPECT_EQ(title, QStringLiteral("Font Size"));
@@ -186,7 +186,9 @@ TEST(InputDialog, AnEmptyDefaultLeavesOkDisabled)
             EXPECT_TRUE(d.isVisible());
             QTest::keyClick(d.txtInput(), Qt::Key_Escape);
         },
-        [] { return winInputDialog::GetInput(QStringLiteral("Add id or class?"), QStringLiteral("Section"), QString()); });
+        [] {
+            return winInputDialog::GetInput(QStringLiteral("Add id or class?"), QStringLiteral("Section"), QString());
+        });
     EXPECT_EQ(answer, QString());
 }
 
@@ -207,28 +209,36 @@ TEST(InputDialog, APromptThatOffersABlankAnswerTellsItFromACancel)
         std::function<void(winInputDialog &)> act;
         std::optional<QString> answer; // nothing: cancelled
     } cases[] = {
-        {"OK at once", [](winInputDialog &d) {
+        {"OK at once",
+         [](winInputDialog &d) {
              EXPECT_TRUE(d.btnOK()->isEnabled());
              d.btnOK()->click();
-         }, QString()},
+         },
+         QString()},
         {"Return at once", [](winInputDialog &d) { pressKey(d, Qt::Key_Return); }, QString()},
-        {"spaces only, Return", [](winInputDialog &d) {
+        {"spaces only, Return",
+         [](winInputDialog &d) {
              testsupport::typeKeys(d, QStringLiteral("  "));
              pressKey(d, Qt::Key_Enter);
-         }, QStringLiteral("  ")},
-        {"an answer", [](winInputDialog &d) {
+         },
+         QStringLiteral("  ")},
+        {"an answer",
+         [](winInputDialog &d) {
              testsupport::typeKeys(d, QStringLiteral("#main"));
              pressKey(d, Qt::Key_Return);
-         }, QStringLiteral("#main")},
+         },
+         QStringLiteral("#main")},
         {"Cancel", [](winInputDialog &d) { d.btnCancel()->click(); }, std::nullopt},
         {"Escape", [](winInputDialog &d) { pressKey(d, Qt::Key_Escape); }, std::nullopt},
         {"close box", [](winInputDialog &d) { d.close(); }, std::nullopt},
-        {"Tab to Cancel, Return", [](winInputDialog &d) {
+        {"Tab to Cancel, Return",
+         [](winInputDialog &d) {
              pressKey(d, Qt::Key_Tab);
              pressKey(d, Qt::Key_Tab);
              EXPECT_EQ(testsupport::focusName(d), QStringLiteral("btnCancel"));
              pressKey(d, Qt::Key_Return);
-         }, std::nullopt},
+         },
+         std::nullopt},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,8 +312,8 @@ TEST(ListDialog, EachRowAndClosingAnswersItsCode)
         const char *close;
         const char *answer;
     } cases[] = {
-        {-1, "OK", "ul"},   {1, "OK", "ol"},         {2, "OK", "remove"}, {0, "OK", "ul"},
-        {1, "Cancel", ""},  {2, "close box", ""},    {2, "Escape", ""},
+        {-1, "OK", "ul"},  {1, "OK", "ol"},      {2, "OK", "remove"}, {0, "OK", "ul"},
+        {1, "Cancel", ""}, {2, "close box", ""}, {2, "Escape", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.close) + " on row " + std::to_string(c.row));
@@ -338,8 +348,9 @@ TEST(ListDialog, WindowAndControls)
     QStringList rows;
     for (int i = 0; i < d.popListType()->count(); ++i)
         rows << d.popListType()->itemText(i);
-    EXPECT_EQ(rows, (QStringList{QStringLiteral("Unordered List (Bulleted)"), QStringLiteral("Ordered List (Number)"),
-                                 QStringLiteral("Remove List")}));
+    EXPECT_EQ(rows,
+              (QStringList{QStringLiteral("Unordered List (Bulleted)"), QStringLiteral("Ordered List (Number)"),
+                           QStringLiteral("Remove List")}));
     EXPECT_EQ(d.minimumSize(), QSize(350, 160));
     EXPECT_EQ(d.maximumSize(), QSize(350, 160));
     EXPECT_EQ(d.btnOK()->colors().button, QColor(0x80, 0xFF, 0x80));

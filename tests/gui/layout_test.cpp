@@ -9,19 +9,19 @@
 #include "platform/web_view.h"
 #include "support/window_fixture.h"
 
-#include <algorithm>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
-#include <QGroupBox>
 #include <QStackedWidget>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
 
 namespace {
 
@@ -35,12 +35,12 @@ struct Expected {
     const char *parent; // "" for the window, "PagePanel1" or a group box
     int page;           // page of PagePanel1, 1 to 3; 0 for none
     QRect bounds;
-    const char *locks;  // the locked edges: L, T, R, B
+    const char *locks; // the locked edges: L, T, R, B
     const char *caption = "";
     const char *tooltip = "";
     const char *picture = "";
     int fontSize = 14;
-    const char *fontStyle = ""; // b, i, u
+    const char *fontStyle = "";    // b, i, u
     const char *colours = "green"; // green, blue, red split line
     const char *fontFamily = "";
 };
@@ -396,7 +396,8 @@ TEST_F(WindowTest, ControlsFollowTheWindowAndNeverOverlap)
             QWidget *c = w.control(QString::fromLatin1(e.name));
             if (e.page)
                 showPage(w, e.page);
-            EXPECT_EQ(windowBounds(w, c), follow(e, dw, dh)) << e.name << " at " << size.width() << "x" << size.height();
+            EXPECT_EQ(windowBounds(w, c), follow(e, dw, dh))
+                << e.name << " at " << size.width() << "x" << size.height();
             // Each control lies wholly inside its container.
             EXPECT_TRUE(c->parentWidget()->rect().contains(c->geometry())) << e.name;
             siblings[c->parentWidget()] << c;
@@ -586,8 +587,9 @@ TEST_F(WindowTest, AToolbarButtonIsEnabledOnlyWhileItsHandlerIsBound)
             unbound << name;
     }
     // The table builds the buttons the layout list describes.
-    EXPECT_EQ(buttons, std::count_if(layout().begin(), layout().end(),
-                                     [](const Expected &e) { return QByteArray(e.kind) == "button"; }));
+    EXPECT_EQ(buttons, std::count_if(layout().begin(), layout().end(), [](const Expected &e) {
+                  return QByteArray(e.kind) == "button";
+              }));
     EXPECT_EQ(unbound, QStringList()) << "every toolbar command is built";
 
     // A disabled button does nothing when clicked; binding its handler lights it up again.
@@ -607,9 +609,9 @@ TEST_F(WindowTest, AToolbarButtonIsEnabledOnlyWhileItsHandlerIsBound)
 
 TEST(ToolbarPictures, EachLoadsOnceAndIsSharedWhileAMissingFileIsTriedAgain)
 {
-    const QList<QPixmap> toolbar = {strike_trough30(), bold30(),         italic30(),        underline30(),
-                                    indent30(),        outdent30(),      align_left30(),    align_center30(),
-                                    align_right30(),   align_justify30(), superscript30(),  subscript30()};
+    const QList<QPixmap> toolbar = {strike_trough30(), bold30(),          italic30(),      underline30(),
+                                    indent30(),        outdent30(),       align_left30(),  align_center30(),
+                                    align_right30(),   align_justify30(), superscript30(), subscript30()};
     for (const QPixmap &p : toolbar) {
         ASSERT_FALSE(p.isNull());
         // They fit the toolbar buttons, 30 pixels high and at least 35 wide, inside the border.

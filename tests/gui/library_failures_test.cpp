@@ -39,8 +39,9 @@ protected:
 TEST_F(LibraryFailures, TidyOnAPageThatCrashesTheLibraryChangesNothingAndTheNextRunWorks)
 {
     const int levels = 150000;
-    const QString deep = QStringLiteral("<html><head><title>deep</title></head><body>") + QStringLiteral("<ul>").repeated(levels)
-        + QStringLiteral("<li>x") + QStringLiteral("</ul>").repeated(levels) + QStringLiteral("</body></html>\n");
+    const QString deep = QStringLiteral("<html><head><title>deep</title></head><body>")
+        + QStringLiteral("<ul>").repeated(levels) + QStringLiteral("<li>x") + QStringLiteral("</ul>").repeated(levels)
+        + QStringLiteral("</body></html>\n");
     winMain &w = openSavedWindow(deep);
     SourceEditor *ed = editor();
     ASSERT_EQ(ed->documentText(), deep);
@@ -129,8 +130,9 @@ TEST_F(LibraryFailures, MarkdownThatCrashesTheLibraryLeavesTheOpenDocument)
     const QString md = writeDoc(QStringLiteral("deep.md"), QByteArray("> ").repeated(100000) + "x\n");
 
     load(w, md, true);
-    EXPECT_THAT(prompts->messages().last(),
-                ::testing::AnyOfArray(testsupport::stackOverflowMessages(QStringLiteral("Error converting Markdown: "))));
+    EXPECT_THAT(
+        prompts->messages().last(),
+        ::testing::AnyOfArray(testsupport::stackOverflowMessages(QStringLiteral("Error converting Markdown: "))));
     EXPECT_EQ(editor()->documentText(), start);
     EXPECT_EQ(w.document().currentFile, file);
     EXPECT_EQ(w.windowTitle(), title);

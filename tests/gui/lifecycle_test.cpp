@@ -15,16 +15,16 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QKeyEvent>
-#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QRegularExpression>
 #include <QStackedWidget>
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -128,12 +128,9 @@ TEST_F(Lifecycle, NewAndLoadAskFirstAboutUnsavedChanges)
         QByteArray onDisk;
     };
     const Case cases[] = {
-        {"FileNew", "Cancel", false, "<p>old</p>"},
-        {"FileNew", "DontSave", true, "<p>old</p>"},
-        {"FileNew", "Save", true, edited.toUtf8()},
-        {"FileLoad", "Cancel", false, "<p>old</p>"},
-        {"FileLoad", "DontSave", true, "<p>old</p>"},
-        {"FileLoad", "Save", true, edited.toUtf8()},
+        {"FileNew", "Cancel", false, "<p>old</p>"},   {"FileNew", "DontSave", true, "<p>old</p>"},
+        {"FileNew", "Save", true, edited.toUtf8()},   {"FileLoad", "Cancel", false, "<p>old</p>"},
+        {"FileLoad", "DontSave", true, "<p>old</p>"}, {"FileLoad", "Save", true, edited.toUtf8()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.answer);
@@ -192,8 +189,8 @@ TEST_F(Lifecycle, LoadChoosesTheMarkdownPathByTheWholeExtensionOnly)
         bool converted;
     };
     const Case cases[] = {
-        {"NOTES.MD", true}, {"notes.Md", true}, {"notes.md", true},
-        {"notes.markdown", false}, {"notes.mdown", false}, {"notes.txt", false}, {"notes", false},
+        {"NOTES.MD", true},     {"notes.Md", true},   {"notes.md", true}, {"notes.markdown", false},
+        {"notes.mdown", false}, {"notes.txt", false}, {"notes", false},
     };
     winMain &w = openWindow();
     // A converted page is never saved as such: the next Load asks about it first.
@@ -207,7 +204,8 @@ TEST_F(Lifecycle, LoadChoosesTheMarkdownPathByTheWholeExtensionOnly)
         if (c.converted) {
             EXPECT_TRUE(text().contains(QStringLiteral("<h1"), Qt::CaseInsensitive));
             EXPECT_TRUE(text().contains(QStringLiteral("<em>text</em>"), Qt::CaseInsensitive));
-            EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - ") + c.name + QStringLiteral("   [Edit]  *"));
+            EXPECT_EQ(w.windowTitle(),
+                      QStringLiteral("Zovezur HTML Editor - ") + c.name + QStringLiteral("   [Edit]  *"));
             EXPECT_TRUE(w.document().currentFileIsMarkdownSource);
         } else {
             EXPECT_EQ(text(), QString::fromUtf8(markdown));
@@ -257,9 +255,9 @@ TEST_F(Lifecycle, BadFilesGiveTheMessageOrOpenAndNeverLoseTheOpenDocument)
     };
     const Case cases[] = {
         {docPath(QStringLiteral("missing.html")), false}, // silently ignored
-        {dir.path(), true},                                // a folder
-        {QStringLiteral("/proc/self/mem"), true},          // exists, cannot be read
-        {pipe, true},                                      // a named pipe, never waited on
+        {dir.path(), true},                               // a folder
+        {QStringLiteral("/proc/self/mem"), true},         // exists, cannot be read
+        {pipe, true},                                     // a named pipe, never waited on
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.chosen.toStdString());
@@ -295,7 +293,8 @@ TEST_F(Lifecycle, ANamedPipeOnTheCommandLineOrInPlaceOfTheFileIsNeverWaitedOn)
     ASSERT_TRUE(fifo.made());
     prompts->expect(QStringLiteral("message"));
     winMain &w = openFile(pipe);
-    EXPECT_EQ(prompts->messages(), QStringList{QStringLiteral("Error loading file: \"pipe.html\" is not a regular file.")});
+    EXPECT_EQ(prompts->messages(),
+              QStringList{QStringLiteral("Error loading file: \"pipe.html\" is not a regular file.")});
     EXPECT_TRUE(w.document().currentFile.isEmpty());
     EXPECT_EQ(text(), NewDocumentTemplate());
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor   [Edit]  *"));
@@ -351,8 +350,9 @@ TEST_F(Lifecycle, SaveWritesOverNothingButARegularFile)
     ASSERT_TRUE(QFile::link(pipe, path));
     prompts->expect(QStringLiteral("message"));
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
-    EXPECT_EQ(prompts->messages(),
-              QStringList{QStringLiteral("Error saving file: \"page.html\" is not a regular file; it was not replaced.")});
+    EXPECT_EQ(
+        prompts->messages(),
+        QStringList{QStringLiteral("Error saving file: \"page.html\" is not a regular file; it was not replaced.")});
     EXPECT_TRUE(QFileInfo(path).isSymLink());
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &status), 0);
@@ -370,10 +370,10 @@ TEST_F(Lifecycle, LegacyAndBinaryPagesSurviveLoadAndSaveByteForByte)
         bool oneCharacterPerByte;
     };
     const Case cases[] = {
-        {QByteArray("<p>Caf\xE9 \x80 \x93quoted\x94</p>\r\n"), true}, // Windows-1252
+        {QByteArray("<p>Caf\xE9 \x80 \x93quoted\x94</p>\r\n"), true},        // Windows-1252
         {QByteArray("<p>x</p>") + all + QByteArray("<p>Caf\xE9</p>"), true}, // every byte, NUL included
-        {QByteArray("\xEF\xBB\xBF<p>Caf\xC3\xA9</p>\n"), false},          // UTF-8 with its mark
-        {QByteArray("<p>\xC3\xA9\xFF</p>"), true},                          // invalid UTF-8
+        {QByteArray("\xEF\xBB\xBF<p>Caf\xC3\xA9</p>\n"), false},             // UTF-8 with its mark
+        {QByteArray("<p>\xC3\xA9\xFF</p>"), true},                           // invalid UTF-8
     };
     winMain &w = openWindow();
     int n = 0;
@@ -522,7 +522,8 @@ TEST_F(Lifecycle, FirstSaveAsksForAFileAndBindsTheDocumentToIt)
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
     ASSERT_EQ(prompts->shown().size(), 1);
     EXPECT_EQ(prompts->shown().first().text, QStringLiteral("Save HTML File"));
-    EXPECT_EQ(prompts->shown().first().request.toStringList(), (QStringList{kSaveFilter, QStringLiteral("document.html")}));
+    EXPECT_EQ(prompts->shown().first().request.toStringList(),
+              (QStringList{kSaveFilter, QStringLiteral("document.html")}));
     EXPECT_EQ(readBytes(path), content.toUtf8());
     EXPECT_EQ(w.document().currentFile, QDir::toNativeSeparators(path));
     EXPECT_EQ(w.document().currentFileName, QStringLiteral("saved.html"));
@@ -556,11 +557,13 @@ TEST_F(Lifecycle, AFailedWriteKeepsTheOldFileWholeAndTheDocumentUnsaved)
     }
     ASSERT_EQ(prompts->messages().size(), 1);
     // The reason the system gave, not an "Unknown error" for the short write before it.
-    EXPECT_EQ(prompts->messages().first(), QStringLiteral("Error saving file: ") + QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_EQ(prompts->messages().first(),
+              QStringLiteral("Error saving file: ") + QString::fromLocal8Bit(std::strerror(EFBIG)));
     EXPECT_EQ(readBytes(path), old);
     EXPECT_TRUE(HasUnsavedChanges(w));
     for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
-        EXPECT_TRUE(name == QLatin1String("page.html") || isTempPageName(name)) << "left behind: " << name.toStdString();
+        EXPECT_TRUE(name == QLatin1String("page.html") || isTempPageName(name))
+            << "left behind: " << name.toStdString();
 
     // The folder goes away: the same message, the binding stays, and a later Save tries it again.
     const QString folder = makeFolder(QStringLiteral("gone"));
@@ -591,7 +594,8 @@ TEST_F(Lifecycle, AConvertedMarkdownDocumentNeverOverwritesItsMarkdown)
     // Cancelled: still bound to the Markdown file, which is untouched.
     prompts->expect(QStringLiteral("saveFile"), QString());
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
-    EXPECT_EQ(prompts->shown().last().request.toStringList(), (QStringList{kSaveFilter, folder + QStringLiteral("/notes.html")}));
+    EXPECT_EQ(prompts->shown().last().request.toStringList(),
+              (QStringList{kSaveFilter, folder + QStringLiteral("/notes.html")}));
     EXPECT_EQ(w.document().currentFileName, QStringLiteral("notes.md"));
     EXPECT_EQ(readBytes(md), markdown);
 
@@ -699,15 +703,16 @@ TEST_F(Lifecycle, CleanupRemovesOnlyMatchingRegularFilesOfTheDocumentsFolder)
     const QString outside = makeFolder(QStringLiteral("outside"));
     const QString doc = folder + QStringLiteral("/index.html");
     writeBytes(doc, "<p>x</p>");
-    for (const char *name : {"temp_preview_1.html", "temp_wysiwyg_2.html", "Temp_Preview_3.HTML", "temp_preview_.html",
-                             "temp_preview_notes.html", "temp_preview_1.htm", "temp_preview_1.html.bak",
-                             "xtemp_preview_1.html"})
+    for (const char *name :
+         {"temp_preview_1.html", "temp_wysiwyg_2.html", "Temp_Preview_3.HTML", "temp_preview_.html",
+          "temp_preview_notes.html", "temp_preview_1.htm", "temp_preview_1.html.bak", "xtemp_preview_1.html"})
         writeBytes(folder + QLatin1Char('/') + QLatin1String(name), "x");
     QDir(folder).mkpath(QStringLiteral("temp_preview_x.html"));
     QDir(folder).mkpath(QStringLiteral("sub"));
     writeBytes(folder + QStringLiteral("/sub/temp_preview_9.html"), "x");
     writeBytes(outside + QStringLiteral("/temp_preview_8.html"), "target");
-    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/temp_preview_8.html"), folder + QStringLiteral("/temp_preview_link.html")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/temp_preview_8.html"),
+                            folder + QStringLiteral("/temp_preview_link.html")));
     ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/temp_wysiwyg_dir.html")));
 
     winMain &w = openFile(doc);
@@ -716,12 +721,12 @@ TEST_F(Lifecycle, CleanupRemovesOnlyMatchingRegularFilesOfTheDocumentsFolder)
     CleanupTempFiles(w);
     QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     // Only names of the form the pages are written under: a prefix, the clock's digits and ".html".
-    EXPECT_EQ(left, (QStringList{QStringLiteral("Temp_Preview_3.HTML"), QStringLiteral("index.html"),
-                                 QStringLiteral("sub"), QStringLiteral("temp_preview_.html"),
-                                 QStringLiteral("temp_preview_1.htm"), QStringLiteral("temp_preview_1.html.bak"),
-                                 QStringLiteral("temp_preview_link.html"), QStringLiteral("temp_preview_notes.html"),
-                                 QStringLiteral("temp_preview_x.html"), QStringLiteral("temp_wysiwyg_dir.html"),
-                                 QStringLiteral("xtemp_preview_1.html")}));
+    EXPECT_EQ(left,
+              (QStringList{QStringLiteral("Temp_Preview_3.HTML"), QStringLiteral("index.html"), QStringLiteral("sub"),
+                           QStringLiteral("temp_preview_.html"), QStringLiteral("temp_preview_1.htm"),
+                           QStringLiteral("temp_preview_1.html.bak"), QStringLiteral("temp_preview_link.html"),
+                           QStringLiteral("temp_preview_notes.html"), QStringLiteral("temp_preview_x.html"),
+                           QStringLiteral("temp_wysiwyg_dir.html"), QStringLiteral("xtemp_preview_1.html")}));
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/sub/temp_preview_9.html")));
     EXPECT_EQ(readBytes(outside + QStringLiteral("/temp_preview_8.html")), QByteArray("target"));
     // The paths of the newest pages stay recorded.

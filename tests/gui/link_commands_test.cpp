@@ -4,8 +4,8 @@
 #include "dialogs/link/link_commands.h"
 #include "dialogs/link/link_dialog.h"
 #include "platform/source_editor.h"
-#include "support/window_fixture.h"
 #include "support/marked_editor.h"
+#include "support/window_fixture.h"
 
 #include <QFile>
 
@@ -67,11 +67,13 @@ TEST_F(SourceLinkCommand, AnswersAppliedToTheEditor)
          ok(u"Went", u"v"), QStringLiteral("ab|c <a href=\"v\">Went</a> d"), QStringLiteral("Go"), QStringLiteral("u"),
          true},
         {"<a 300 characters back: removed", farLink + QStringLiteral("|</a>"), removed,
-         QString(300, QLatin1Char('x')) + QStringLiteral("|"), QString(300, QLatin1Char('x')), QStringLiteral("far"), true},
+         QString(300, QLatin1Char('x')) + QStringLiteral("|"), QString(300, QLatin1Char('x')), QStringLiteral("far"),
+         true},
         {"<a 300 characters back: replaced", farLink + QStringLiteral("|</a>!"), ok(u"Near", u"n"),
          QStringLiteral("<a href=\"n\">Near</a>!|"), QString(300, QLatin1Char('x')), QStringLiteral("far"), true},
-        {"single-quoted href is shown", QStringLiteral("<a href='s.html' target=_blank>|x</a>"), ok(u"x", u"s.html", u"_blank"),
-         QStringLiteral("<a href='s.html' target=_blank>|x</a>"), QStringLiteral("x"), QStringLiteral("s.html"), true},
+        {"single-quoted href is shown", QStringLiteral("<a href='s.html' target=_blank>|x</a>"),
+         ok(u"x", u"s.html", u"_blank"), QStringLiteral("<a href='s.html' target=_blank>|x</a>"), QStringLiteral("x"),
+         QStringLiteral("s.html"), true},
         {"cancelled", QStringLiteral("<a href=\"u\">G|o</a>"), std::nullopt, QStringLiteral("<a href=\"u\">G|o</a>"),
          QStringLiteral("Go"), QStringLiteral("u"), true},
         {"Remove without a found link changes nothing", QStringLiteral("a [b] c"), removed, QStringLiteral("a [b] c"),

@@ -29,12 +29,12 @@ TEST(LinkDialog, StartsEmptyWithItsNamedControls)
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Insert/Edit Link"));
     EXPECT_EQ(d.size(), QSize(550, 280));
-    const char *const names[] = {"lblLinkText", "txtLinkText", "lblURL", "txtURL", "btnBrowse", "lblTarget",
-                                 "popTarget", "lblTitle", "txtTitle", "lblPreview", "lblPreviewText", "btnOK",
-                                 "btnCancel", "btnRemove"};
-    const QWidget *accessors[] = {d.lblLinkText(), d.txtLinkText(), d.lblURL(), d.txtURL(), d.btnBrowse(),
-                                  d.lblTarget(), d.popTarget(), d.lblTitle(), d.txtTitle(), d.lblPreview(),
-                                  d.lblPreviewText(), d.btnOK(), d.btnCancel(), d.btnRemove()};
+    const char *const names[] = {"lblLinkText",    "txtLinkText", "lblURL",    "txtURL",   "btnBrowse",
+                                 "lblTarget",      "popTarget",   "lblTitle",  "txtTitle", "lblPreview",
+                                 "lblPreviewText", "btnOK",       "btnCancel", "btnRemove"};
+    const QWidget *accessors[] = {d.lblLinkText(),    d.txtLinkText(), d.lblURL(),    d.txtURL(),   d.btnBrowse(),
+                                  d.lblTarget(),      d.popTarget(),   d.lblTitle(),  d.txtTitle(), d.lblPreview(),
+                                  d.lblPreviewText(), d.btnOK(),       d.btnCancel(), d.btnRemove()};
     for (size_t i = 0; i < std::size(names); ++i) {
         ASSERT_NE(accessors[i], nullptr) << names[i];
         EXPECT_EQ(accessors[i]->objectName(), QLatin1String(names[i]));
@@ -67,8 +67,8 @@ TEST(LinkDialog, PrefillSelectsTheTargetRowAndRunsTheChangeHandling)
         int row;
         const char *answered; // the target OK answers without a change of row
     } cases[] = {
-        {"", 0, ""}, {"_BLANK", 1, "_blank"}, {"_parent", 3, "_parent"}, {"_top", 4, "_top"},
-        {"_self", 0, ""}, {"frameName", 0, ""},
+        {"", 0, ""},         {"_BLANK", 1, "_blank"}, {"_parent", 3, "_parent"},
+        {"_top", 4, "_top"}, {"_self", 0, ""},        {"frameName", 0, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.target);
@@ -248,8 +248,8 @@ std::optional<LinkResult> linkAfter(const std::function<void(winLinkDialog &)> &
 {
     return testsupport::answerAfter<winLinkDialog>(act, [existing] {
         return Prompts::showDialog(LinkRequest{existing ? QStringLiteral("Old") : QString(),
-                                               existing ? QStringLiteral("https://old.example/") : QString(),
-                                               QString(), QString(), QString(), existing});
+                                               existing ? QStringLiteral("https://old.example/") : QString(), QString(),
+                                               QString(), QString(), existing});
     });
 }
 
@@ -302,8 +302,9 @@ TEST(LinkDialog, FinishedWithKeysOnly)
             pressKey(d, Qt::Key_Space);
         },
         true);
-    EXPECT_EQ(existingCycle, (QStringList{"txtLinkText", "txtURL", "btnBrowse", "popTarget", "txtTitle", "btnOK",
-                                          "btnCancel", "btnRemove"}));
+    EXPECT_EQ(existingCycle,
+              (QStringList{"txtLinkText", "txtURL", "btnBrowse", "popTarget", "txtTitle", "btnOK", "btnCancel",
+                           "btnRemove"}));
     ASSERT_TRUE(removed);
     EXPECT_TRUE(removed->removed);
     EXPECT_FALSE(linkAfter(

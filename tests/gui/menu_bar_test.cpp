@@ -17,8 +17,8 @@ Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int 
 
 namespace {
 
-using testsupport::WindowTest;
 using testsupport::waitUntil;
+using testsupport::WindowTest;
 
 // The menu bar as the program shows it: every menu, then its entries top to bottom.
 struct Row {
@@ -27,7 +27,7 @@ struct Row {
     const char *caption;  // "-" for a separator
     const char *shortcut; // "" for none
     bool visible;
-    const char *command;  // the command it reaches; "" for none
+    const char *command; // the command it reaches; "" for none
 };
 
 const Row kMenuTable[] = {
@@ -45,7 +45,8 @@ const Row kMenuTable[] = {
     {"FileMenu", "FilePrint", "&Print", "Ctrl+P", true, "FilePrint"},
     {"FileMenu", "FilePrintSource", "Print Source Code", "", true, "FilePrintSource"},
     {"FileMenu", "UntitledSeparator4", "-", "", true, ""},
-    {"FileMenu", "FileAddtoWindowsContextMenu", "Add to Windows Context Menu", "", false, "FileAddtoWindowsContextMenu"},
+    {"FileMenu", "FileAddtoWindowsContextMenu", "Add to Windows Context Menu", "", false,
+     "FileAddtoWindowsContextMenu"},
     {"FileMenu", "UntitledSeparator7", "-", "", false, ""},
     {"FileMenu", "FileQuit", "E&xit", "", true, ""},
     {"EditMenu", "EditMenu", "&Edit", "", true, ""},
@@ -169,7 +170,8 @@ TEST_F(WindowTest, EveryItemReachesItsCommand)
         ran->clear();
         QAction *a = w.menuItem(s(r.name));
         if (!*r.command) {
-            EXPECT_FALSE(a->isEnabled() && !a->menu() && !a->isSeparator()) << "an entry without command is not a command item";
+            EXPECT_FALSE(a->isEnabled() && !a->menu() && !a->isSeparator())
+                << "an entry without command is not a command item";
             continue;
         }
         a->setEnabled(true); // as the tab switch does (the opening disabled Export as PDF)

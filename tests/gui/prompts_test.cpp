@@ -59,7 +59,8 @@ TEST_F(WindowTest, MessageBoxesShowPlainTextOverTheMainWindow)
     other.activateWindow();
     testsupport::waitUntil([&] { return QApplication::activeWindow() == &other; });
 
-    const QString report = QStringLiteral("Tidy found 2 problems:\n<table><tr><td>line 1</td></tr></table>\nline 2 <b>");
+    const QString report =
+        QStringLiteral("Tidy found 2 problems:\n<table><tr><td>line 1</td></tr></table>\nline 2 <b>");
     QtPrompts qt;
     const struct {
         const char *what;
@@ -67,7 +68,8 @@ TEST_F(WindowTest, MessageBoxesShowPlainTextOverTheMainWindow)
     } cases[] = {
         {"message", [&] { qt.message(report); }},
         {"question", [&] { qt.question(report); }},
-        {"save prompt", [&] { qt.savePrompt(report, QStringLiteral("Your changes will be lost if you don't save them.")); }},
+        {"save prompt",
+         [&] { qt.savePrompt(report, QStringLiteral("Your changes will be lost if you don't save them.")); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

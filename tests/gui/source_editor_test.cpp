@@ -73,12 +73,9 @@ TEST(SourceEditor, ReturnAndPasteWriteTheLineEndTheDocumentMostlyUses)
         const char *text;
         const char *lineEnd;
     } cases[] = {
-        {"<p>a</p>\r\n<p>b</p>\r\n", "\r\n"},
-        {"<p>a</p>\n<p>b</p>\r\n<p>c</p>\n", "\n"},
-        {"<p>a</p>\r<p>b</p>\r", "\r"},
-        {"<p>a</p>\r\n<p>b</p>\n", "\r\n"}, // a tie
-        {"<p>no line end</p>", "\r\n"},
-        {"é€😀\ntwo\nthree", "\n"},
+        {"<p>a</p>\r\n<p>b</p>\r\n", "\r\n"}, {"<p>a</p>\n<p>b</p>\r\n<p>c</p>\n", "\n"},
+        {"<p>a</p>\r<p>b</p>\r", "\r"},       {"<p>a</p>\r\n<p>b</p>\n", "\r\n"}, // a tie
+        {"<p>no line end</p>", "\r\n"},       {"é€😀\ntwo\nthree", "\n"},
     };
     for (const auto &c : cases) {
         const QString text = QString::fromUtf8(c.text);
@@ -145,9 +142,11 @@ TEST(SourceEditor, AssistiveTechnologyReadsTheTextInTextIndices)
 
     // Lines and words around an offset, and the special offsets -1 (the end) and -2 (the caret).
     const int second = static_cast<int>(text.indexOf(QStringLiteral("second")));
-    EXPECT_EQ(t->textAtOffset(second + 3, QAccessible::LineBoundary, &start, &end), QStringLiteral("second 😀 line\r\n"));
+    EXPECT_EQ(t->textAtOffset(second + 3, QAccessible::LineBoundary, &start, &end),
+              QStringLiteral("second 😀 line\r\n"));
     EXPECT_EQ(std::pair(start, end), std::pair(second, static_cast<int>(text.indexOf(QStringLiteral("third")))));
-    EXPECT_EQ(t->textBeforeOffset(second + 3, QAccessible::LineBoundary, &start, &end), QStringLiteral("é😀<p>x</p>\r\n"));
+    EXPECT_EQ(t->textBeforeOffset(second + 3, QAccessible::LineBoundary, &start, &end),
+              QStringLiteral("é😀<p>x</p>\r\n"));
     EXPECT_EQ(start, 0);
     EXPECT_EQ(t->textAfterOffset(second + 3, QAccessible::LineBoundary, &start, &end), QStringLiteral("third"));
     EXPECT_EQ(t->textAtOffset(-1, QAccessible::LineBoundary, &start, &end), QStringLiteral("third"));

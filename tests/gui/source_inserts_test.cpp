@@ -12,8 +12,8 @@
 
 namespace {
 
-using testsupport::WindowTest;
 using testsupport::readBytes;
+using testsupport::WindowTest;
 using testsupport::writeBytes;
 
 // The video element as the video dialog answers it (its lines joined by CR LF).
@@ -106,36 +106,38 @@ TEST_F(SourceInserts, AnLfCorpusPageGetsLfLinesAndNothingElseChanges)
 
     const QByteArray saved = readBytes(path);
     EXPECT_EQ(saved.count('\r'), 0);
-    EXPECT_EQ(saved, edited(original,
-        {{"</h2><h2>Letter q:",
-          "<table border=\"1\">\n"
-          "  <tr>\n"
-          "    <th>Header 1</th>\n"
-          "    <th>Header 2</th>\n"
-          "  </tr>\n"
-          "  <tr>\n"
-          "    <td>Cell 2,1</td>\n"
-          "    <td>Cell 2,2</td>\n"
-          "  </tr>\n"
-          "</table>\n"
-          "</h2><h2>Letter q:"},
-         {"<dt>quick</dt>", "<dt><ul>\n  <li>quick</li>\n</ul></dt>"},
-         {"<h2>Letter r:",
-          "<video controls>\n"
-          "  <source src=\"https://example.com/v.mp4\" type=\"video/mp4\">\n"
-          "  Your browser does not support the video tag.\n"
-          "</video>\n"
-          "<h2>Letter r:"},
-         {"<p><a href=\"bugs.html\">",
-          "<form method=\"GET\" autocomplete=\"on\" enctype=\"application/x-www-form-urlencoded\">\n"
-          "    <label for=\"textfield\">Text Field:</label>\n"
-          "    <input type=\"text\" id=\"textfield\" name=\"textfield\" />\n"
-          "    <input type=\"submit\" value=\"Submit\" />\n"
-          "</form>\n"
-          "<p><a href=\"bugs.html\">"},
-         {"BODY {font-family: Verdana,Arial,Helvetica; margin-top: 2em; margin-left: 0em; margin-right: 0em}\n",
-          "BODY {font-family: Verdana,Arial,Helvetica; margin-top: 2em; margin-left: 0em; margin-right: 0em; "
-          "background: url('photos/sky.jpg') repeat-x top; background-color: #FF8000;}\n"}}));
+    EXPECT_EQ(
+        saved,
+        edited(original,
+               {{"</h2><h2>Letter q:",
+                 "<table border=\"1\">\n"
+                 "  <tr>\n"
+                 "    <th>Header 1</th>\n"
+                 "    <th>Header 2</th>\n"
+                 "  </tr>\n"
+                 "  <tr>\n"
+                 "    <td>Cell 2,1</td>\n"
+                 "    <td>Cell 2,2</td>\n"
+                 "  </tr>\n"
+                 "</table>\n"
+                 "</h2><h2>Letter q:"},
+                {"<dt>quick</dt>", "<dt><ul>\n  <li>quick</li>\n</ul></dt>"},
+                {"<h2>Letter r:",
+                 "<video controls>\n"
+                 "  <source src=\"https://example.com/v.mp4\" type=\"video/mp4\">\n"
+                 "  Your browser does not support the video tag.\n"
+                 "</video>\n"
+                 "<h2>Letter r:"},
+                {"<p><a href=\"bugs.html\">",
+                 "<form method=\"GET\" autocomplete=\"on\" enctype=\"application/x-www-form-urlencoded\">\n"
+                 "    <label for=\"textfield\">Text Field:</label>\n"
+                 "    <input type=\"text\" id=\"textfield\" name=\"textfield\" />\n"
+                 "    <input type=\"submit\" value=\"Submit\" />\n"
+                 "</form>\n"
+                 "<p><a href=\"bugs.html\">"},
+                {"BODY {font-family: Verdana,Arial,Helvetica; margin-top: 2em; margin-left: 0em; margin-right: 0em}\n",
+                 "BODY {font-family: Verdana,Arial,Helvetica; margin-top: 2em; margin-left: 0em; margin-right: 0em; "
+                 "background: url('photos/sky.jpg') repeat-x top; background-color: #FF8000;}\n"}}));
 }
 
 TEST_F(SourceInserts, ACrLfPageGetsCrLfLinesAndNothingElseChanges)
@@ -160,61 +162,64 @@ TEST_F(SourceInserts, ACrLfPageGetsCrLfLinesAndNothingElseChanges)
     const QByteArray saved = readBytes(path);
     EXPECT_EQ(saved.count('\n'), saved.count("\r\n")) << "no LF without its CR";
     EXPECT_EQ(saved.count('\r'), saved.count("\r\n")) << "no CR without its LF";
-    EXPECT_EQ(saved, QByteArray("<!DOCTYPE html>\r\n"
-                                "<html>\r\n"
-                                "<head>\r\n"
-                                "<title>Notes</title>\r\n"
-                                "<style type=\"text/css\">\r\n"
-                                "p { color: #333; }\r\n"
-                                "body { background: url('photos/sky.jpg') repeat-x top; background-color: #FF8000; }\r\n"
-                                "</style>\r\n"
-                                "</head>\r\n"
-                                "<body>\r\n"
-                                "<table border=\"1\">\r\n"
-                                "  <tr>\r\n"
-                                "    <th>Header 1</th>\r\n"
-                                "    <th>Header 2</th>\r\n"
-                                "  </tr>\r\n"
-                                "  <tr>\r\n"
-                                "    <td>Cell 2,1</td>\r\n"
-                                "    <td>Cell 2,2</td>\r\n"
-                                "  </tr>\r\n"
-                                "</table>\r\n"
-                                "<h1>Notes</h1>\r\n"
-                                "<p>A <ul>\r\n"
-                                "  <li>quick</li>\r\n"
-                                "</ul> note.</p>\r\n"
-                                "<video controls>\r\n"
-                                "  <source src=\"https://example.com/v.mp4\" type=\"video/mp4\">\r\n"
-                                "  Your browser does not support the video tag.\r\n"
-                                "</video>\r\n"
-                                "<p>The end.</p>\r\n"
-                                "<form method=\"GET\" autocomplete=\"on\" enctype=\"application/x-www-form-urlencoded\">\r\n"
-                                "    <label for=\"textfield\">Text Field:</label>\r\n"
-                                "    <input type=\"text\" id=\"textfield\" name=\"textfield\" />\r\n"
-                                "    <input type=\"submit\" value=\"Submit\" />\r\n"
-                                "</form>\r\n"
-                                "</body>\r\n"
-                                "</html>\r\n"));
+    EXPECT_EQ(saved,
+              QByteArray("<!DOCTYPE html>\r\n"
+                         "<html>\r\n"
+                         "<head>\r\n"
+                         "<title>Notes</title>\r\n"
+                         "<style type=\"text/css\">\r\n"
+                         "p { color: #333; }\r\n"
+                         "body { background: url('photos/sky.jpg') repeat-x top; background-color: #FF8000; }\r\n"
+                         "</style>\r\n"
+                         "</head>\r\n"
+                         "<body>\r\n"
+                         "<table border=\"1\">\r\n"
+                         "  <tr>\r\n"
+                         "    <th>Header 1</th>\r\n"
+                         "    <th>Header 2</th>\r\n"
+                         "  </tr>\r\n"
+                         "  <tr>\r\n"
+                         "    <td>Cell 2,1</td>\r\n"
+                         "    <td>Cell 2,2</td>\r\n"
+                         "  </tr>\r\n"
+                         "</table>\r\n"
+                         "<h1>Notes</h1>\r\n"
+                         "<p>A <ul>\r\n"
+                         "  <li>quick</li>\r\n"
+                         "</ul> note.</p>\r\n"
+                         "<video controls>\r\n"
+                         "  <source src=\"https://example.com/v.mp4\" type=\"video/mp4\">\r\n"
+                         "  Your browser does not support the video tag.\r\n"
+                         "</video>\r\n"
+                         "<p>The end.</p>\r\n"
+                         "<form method=\"GET\" autocomplete=\"on\" enctype=\"application/x-www-form-urlencoded\">\r\n"
+                         "    <label for=\"textfield\">Text Field:</label>\r\n"
+                         "    <input type=\"text\" id=\"textfield\" name=\"textfield\" />\r\n"
+                         "    <input type=\"submit\" value=\"Submit\" />\r\n"
+                         "</form>\r\n"
+                         "</body>\r\n"
+                         "</html>\r\n"));
 }
 
 TEST_F(SourceInserts, AnLfPageWithoutAStyleElementGetsAnLfStyleElement)
 {
-    const QByteArray original = "<html>\n<head>\n<title>Notes</title>\n</head>\n<body>\n<p>Text</p>\n</body>\n</html>\n";
+    const QByteArray original =
+        "<html>\n<head>\n<title>Notes</title>\n</head>\n<body>\n<p>Text</p>\n</body>\n</html>\n";
     open(original);
     win->invokeHandler(QStringLiteral("btnBGClear_Pressed"));
     ASSERT_TRUE(win->runMenuAction(QStringLiteral("FileSave")));
-    EXPECT_EQ(readBytes(path), QByteArray("<html>\n<head>\n<title>Notes</title>\n"
-                                          "    <style>\n"
-                                          "        body { \n"
-                                          "            font-family: Arial, Helvetica, sans-serif;\n"
-                                          "            margin: 20px;\n"
-                                          "            line-height: 1.6;\n"
-                                          "            background: none;\n"
-                                          "            background-color: transparent;\n"
-                                          "        }\n"
-                                          "    </style>\n"
-                                          "</head>\n<body>\n<p>Text</p>\n</body>\n</html>\n"));
+    EXPECT_EQ(readBytes(path),
+              QByteArray("<html>\n<head>\n<title>Notes</title>\n"
+                         "    <style>\n"
+                         "        body { \n"
+                         "            font-family: Arial, Helvetica, sans-serif;\n"
+                         "            margin: 20px;\n"
+                         "            line-height: 1.6;\n"
+                         "            background: none;\n"
+                         "            background-color: transparent;\n"
+                         "        }\n"
+                         "    </style>\n"
+                         "</head>\n<body>\n<p>Text</p>\n</body>\n</html>\n"));
 }
 
 } // namespace

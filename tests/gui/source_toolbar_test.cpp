@@ -1,8 +1,8 @@
 #include "dialogs/input/input_dialog.h"
 #include "document/new_document.h"
-#include "support/marked_editor.h"
 #include "platform/source_editor.h"
 #include "source/commands/source_commands.h"
+#include "support/marked_editor.h"
 #include "support/window_fixture.h"
 
 #include <QComboBox>
@@ -109,9 +109,10 @@ TEST_F(SourceToolbar, SuccessiveCommandsUndoOneAtATime)
 TEST_F(SourceToolbar, HeadingPopupRunsOneCommandAndShowsItsTitleAgain)
 {
     open();
-    QComboBox *headings = popup(QStringLiteral("popHeading"),
-                                {QStringLiteral("Heading"), QStringLiteral("None"), QStringLiteral("H1"), QStringLiteral("H2"),
-                                 QStringLiteral("H3"), QStringLiteral("H4"), QStringLiteral("H5"), QStringLiteral("H6")});
+    QComboBox *headings =
+        popup(QStringLiteral("popHeading"),
+              {QStringLiteral("Heading"), QStringLiteral("None"), QStringLiteral("H1"), QStringLiteral("H2"),
+               QStringLiteral("H3"), QStringLiteral("H4"), QStringLiteral("H5"), QStringLiteral("H6")});
     load(QStringLiteral("😀 [Title]"));
     choose(headings, 5); // H4
     EXPECT_EQ(state(), QStringLiteral("😀 <h4>|Title</h4>"));
@@ -137,18 +138,19 @@ TEST_F(SourceToolbar, HeadingPopupRunsOneCommandAndShowsItsTitleAgain)
 TEST_F(SourceToolbar, FontPopupsSetAndRemoveStyleSpans)
 {
     open();
-    QComboBox *sizes = popup(QStringLiteral("popFontSize"),
-                             {QStringLiteral("Size"), QStringLiteral("None"), QStringLiteral("10px"), QStringLiteral("12px"),
-                              QStringLiteral("14px"), QStringLiteral("16px"), QStringLiteral("18px"), QStringLiteral("20px"),
-                              QStringLiteral("24px"), QStringLiteral("28px"), QStringLiteral("32px")});
+    QComboBox *sizes =
+        popup(QStringLiteral("popFontSize"),
+              {QStringLiteral("Size"), QStringLiteral("None"), QStringLiteral("10px"), QStringLiteral("12px"),
+               QStringLiteral("14px"), QStringLiteral("16px"), QStringLiteral("18px"), QStringLiteral("20px"),
+               QStringLiteral("24px"), QStringLiteral("28px"), QStringLiteral("32px")});
     QComboBox *fonts = popup(QStringLiteral("popFontFamily"),
-                             {QStringLiteral("Font Family"), QStringLiteral("None"), QStringLiteral("Arial (Sans-serif)"),
-                              QStringLiteral("Helvetica (Sans-serif)"), QStringLiteral("Times New Roman (Serif)"),
-                              QStringLiteral("Georgia (Serif)"), QStringLiteral("Courier New (Monospace)"),
-                              QStringLiteral("Verdana (Sans-serif)"), QStringLiteral("Tahoma (Sans-serif)"),
-                              QStringLiteral("Trebuchet MS (Sans-serif)"), QStringLiteral("Impact (Display)"),
-                              QStringLiteral("Comic Sans MS (Casual)"), QStringLiteral("Lucida Console (Monospace)"),
-                              QStringLiteral("Palatino (Serif)")});
+                             {QStringLiteral("Font Family"), QStringLiteral("None"),
+                              QStringLiteral("Arial (Sans-serif)"), QStringLiteral("Helvetica (Sans-serif)"),
+                              QStringLiteral("Times New Roman (Serif)"), QStringLiteral("Georgia (Serif)"),
+                              QStringLiteral("Courier New (Monospace)"), QStringLiteral("Verdana (Sans-serif)"),
+                              QStringLiteral("Tahoma (Sans-serif)"), QStringLiteral("Trebuchet MS (Sans-serif)"),
+                              QStringLiteral("Impact (Display)"), QStringLiteral("Comic Sans MS (Casual)"),
+                              QStringLiteral("Lucida Console (Monospace)"), QStringLiteral("Palatino (Serif)")});
 
     load(QStringLiteral("é [big] é"));
     choose(sizes, sizes->findText(QStringLiteral("24px")));
@@ -229,7 +231,9 @@ TEST_F(SourceToolbar, ColourButtonAsksForAColourOrRemovesOne)
     load(QStringLiteral("<span style=\"background-color: yellow\">[hi]</span>"));
     prompts->expect(QStringLiteral("color"), QColor(0, 0, 0));
     win->invokeHandler(QStringLiteral("btnColor_Pressed"));
-    EXPECT_EQ(state(), QStringLiteral("<span style=\"background-color: yellow\"><span style=\"color: #000000\">|hi</span></span>"));
+    EXPECT_EQ(
+        state(),
+        QStringLiteral("<span style=\"background-color: yellow\"><span style=\"color: #000000\">|hi</span></span>"));
 
     load(QStringLiteral("a[b]c"));
     prompts->expect(QStringLiteral("color"), QVariant()); // cancelled
@@ -267,7 +271,8 @@ TEST_F(SourceToolbar, BlockquoteAndSectionAskForAnAttributeOrRemoveTheElement)
         {"btnBlockquote_Pressed", "é[q]", nullptr, "é[q]"},
         {"btnBlockquote_Pressed", "é[q]", "", "é<blockquote>|q</blockquote>"},
         {"btnBlockquote_Pressed", "é[q]", "  ", "é<blockquote>|q</blockquote>"},
-        {"btnBlockquote_Pressed", "é[q]", "a.html?x=1&y=\"2\"", "é<blockquote cite=\"a.html?x=1&amp;y=&quot;2&quot;\">|q</blockquote>"},
+        {"btnBlockquote_Pressed", "é[q]", "a.html?x=1&y=\"2\"",
+         "é<blockquote cite=\"a.html?x=1&amp;y=&quot;2&quot;\">|q</blockquote>"},
         {"btnSection_Pressed", "😀|", nullptr, "😀|"},
         {"btnSection_Pressed", "😀|", "", "😀<section>|</section>"},
         {"btnSection_Pressed", "😀|", " ", "😀<section>|</section>"},
@@ -310,7 +315,8 @@ TEST_F(SourceToolbar, BackgroundClearThenColourShowsTheColour)
     EXPECT_EQ(prompts->shown().last().text, QStringLiteral("Select Background Color"));
     const QString text = editor().documentText();
     EXPECT_EQ(ExtractCSSProperty(*win, QStringLiteral("background-color")), QStringLiteral("#123456"));
-    EXPECT_GT(text.indexOf(QStringLiteral("background-color: #123456;")), text.indexOf(QStringLiteral("background: none;")))
+    EXPECT_GT(text.indexOf(QStringLiteral("background-color: #123456;")),
+              text.indexOf(QStringLiteral("background: none;")))
         << "the colour follows the shorthand that would reset it";
 
     // A cancelled picker changes nothing.

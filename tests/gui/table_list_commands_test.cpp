@@ -4,9 +4,9 @@
 #include "dialogs/input/input_dialog.h"
 #include "dialogs/list/list_dialog.h"
 #include "dialogs/table_list/table_markup.h"
-#include "support/marked_editor.h"
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
+#include "support/marked_editor.h"
 #include "support/window_fixture.h"
 
 #include <QPushButton>
@@ -85,8 +85,9 @@ TEST_F(TableListCommands, SizeAnswersAreBroughtIntoRange)
         const char *columns;
         qint64 r, c;
     } cases[] = {
-        {"abc", "-4", 3, 3},     {"2.9", "0", 2, 3},   {"1e3", "20", 1, 20},
-        {"99999999999999999999", "-99999999999999999999", 20, 3}, {"   ", "1", 3, 1},
+        {"abc", "-4", 3, 3},  {"2.9", "0", 2, 3},
+        {"1e3", "20", 1, 20}, {"99999999999999999999", "-99999999999999999999", 20, 3},
+        {"   ", "1", 3, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.rows) + " x " + c.columns);

@@ -51,8 +51,8 @@ TEST_F(VideoCommands, ButtonsAreBound)
 
 TEST_F(VideoCommands, SourceElementGoesInAtTheCaretWithACrLfAsOneUndoStep)
 {
-    for (const QString &before : {QStringLiteral("A|B"), QStringLiteral("é€😀|B"), QStringLiteral("|AB"),
-                                  QStringLiteral("AB|")}) {
+    for (const QString &before :
+         {QStringLiteral("A|B"), QStringLiteral("é€😀|B"), QStringLiteral("|AB"), QStringLiteral("AB|")}) {
         SCOPED_TRACE(before.toStdString());
         load(before);
         const QString plain = marks::parse(before).text;
@@ -94,7 +94,8 @@ TEST_F(VideoCommands, CancelChangesNothing)
 
 TEST_F(VideoCommands, EditReplacesExactlyTheElementAtTheCaret)
 {
-    const QString replacement = QStringLiteral("<video width=\"320\">\r\n  Your browser does not support the video tag.\r\n</video>");
+    const QString replacement =
+        QStringLiteral("<video width=\"320\">\r\n  Your browser does not support the video tag.\r\n</video>");
     const struct {
         const char *name;
         const char16_t *before; // "|" marks the caret
@@ -102,15 +103,19 @@ TEST_F(VideoCommands, EditReplacesExactlyTheElementAtTheCaret)
         VideoInfo asked;
     } cases[] = {
         {"one line inside a paragraph", u"<p>See <video src=\"a.mp4\" controls>x</vid|eo> here</p>\r\nnext",
-         u"<p>See <video width=\"320\">\r\n  Your browser does not support the video tag.\r\n</video>| here</p>\r\nnext",
+         u"<p>See <video width=\"320\">\r\n  Your browser does not support the video tag.\r\n</video>| "
+         u"here</p>\r\nnext",
          VideoInfo{.src = QStringLiteral("a.mp4"), .controls = true}},
         {"the second of two, CR LF lines, caret at the closing line's end",
-         u"<video src=\"1.mp4\"></video>\r\n  <video loop\r\n poster=\"p.jpg\">\r\n  <source src=\"https://x/2.webm\">\r\n</video>|\r\nend",
-         u"<video src=\"1.mp4\"></video>\r\n  <video width=\"320\">\r\n  Your browser does not support the video tag.\r\n</video>|\r\nend",
+         u"<video src=\"1.mp4\"></video>\r\n  <video loop\r\n poster=\"p.jpg\">\r\n  <source "
+         u"src=\"https://x/2.webm\">\r\n</video>|\r\nend",
+         u"<video src=\"1.mp4\"></video>\r\n  <video width=\"320\">\r\n  Your browser does not support the video "
+         u"tag.\r\n</video>|\r\nend",
          VideoInfo{.src = QStringLiteral("https://x/2.webm"), .poster = QStringLiteral("p.jpg"), .loop = true}},
         {"an earlier unclosed element is not read; an LF document gets LF lines",
          u"<video src=\"old.mp4\" muted>\n<p>t</p>\n<vi|deo></video>",
-         u"<video src=\"old.mp4\" muted>\n<p>t</p>\n<video width=\"320\">\n  Your browser does not support the video tag.\n</video>|",
+         u"<video src=\"old.mp4\" muted>\n<p>t</p>\n<video width=\"320\">\n  Your browser does not support the video "
+         u"tag.\n</video>|",
          VideoInfo{}},
     };
     for (const auto &c : cases) {
@@ -133,8 +138,8 @@ TEST_F(VideoCommands, EditWithoutAnElementOrCancelledChangesNothing)
 {
     const QString notFound = QStringLiteral(
         "No video element found at current cursor position. Position cursor within a video element to edit it.");
-    for (const char16_t *text : {u"<p>no |video</p>", u"<video controls>\n|<p>never closed</p>",
-                                 u"<p>|</p>\n<video></video>"}) {
+    for (const char16_t *text :
+         {u"<p>no |video</p>", u"<video controls>\n|<p>never closed</p>", u"<p>|</p>\n<video></video>"}) {
         load(QString::fromUtf16(text));
         prompts->expect(QStringLiteral("message"));
         EditExistingVideo(*win);

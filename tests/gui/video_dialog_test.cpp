@@ -37,15 +37,16 @@ TEST(VideoDialog, OpensInUrlModeWithItsNamedControls)
     EXPECT_TRUE(d.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(d.windowFlags() & Qt::WindowMinimizeButtonHint);
 
-    const QWidget *controls[] = {d.grpVideoSource(), d.rdoURL(), d.txtVideoURL(), d.rdoFile(), d.txtVideoFile(),
-                                 d.btnBrowse(), d.grpVideoAttributes(), d.chkControls(), d.chkAutoplay(),
-                                 d.chkLoop(), d.chkMuted(), d.lblPoster(), d.txtPosterURL(), d.btnBrowsePoster(),
-                                 d.grpDimensions(), d.lblWidth(), d.txtWidth(), d.lblHeight(), d.txtHeight(),
-                                 d.btnCancel(), d.btnOK()};
-    const char *const names[] = {"grpVideoSource", "rdoURL", "txtVideoURL", "rdoFile", "txtVideoFile", "btnBrowse",
-                                 "grpVideoAttributes", "chkControls", "chkAutoplay", "chkLoop", "chkMuted",
-                                 "lblPoster", "txtPosterURL", "btnBrowsePoster", "grpDimensions", "lblWidth",
-                                 "txtWidth", "lblHeight", "txtHeight", "btnCancel", "btnOK"};
+    const QWidget *controls[] = {
+        d.grpVideoSource(),     d.rdoURL(),          d.txtVideoURL(),   d.rdoFile(),  d.txtVideoFile(), d.btnBrowse(),
+        d.grpVideoAttributes(), d.chkControls(),     d.chkAutoplay(),   d.chkLoop(),  d.chkMuted(),     d.lblPoster(),
+        d.txtPosterURL(),       d.btnBrowsePoster(), d.grpDimensions(), d.lblWidth(), d.txtWidth(),     d.lblHeight(),
+        d.txtHeight(),          d.btnCancel(),       d.btnOK()};
+    const char *const names[] = {
+        "grpVideoSource",     "rdoURL",          "txtVideoURL",   "rdoFile",  "txtVideoFile", "btnBrowse",
+        "grpVideoAttributes", "chkControls",     "chkAutoplay",   "chkLoop",  "chkMuted",     "lblPoster",
+        "txtPosterURL",       "btnBrowsePoster", "grpDimensions", "lblWidth", "txtWidth",     "lblHeight",
+        "txtHeight",          "btnCancel",       "btnOK"};
     for (size_t i = 0; i < std::size(names); ++i) {
         ASSERT_NE(controls[i], nullptr) << names[i];
         EXPECT_EQ(controls[i]->objectName(), QLatin1String(names[i]));
@@ -70,7 +71,8 @@ TEST(VideoDialog, OpensInUrlModeWithItsNamedControls)
         EXPECT_EQ(f->palette().color(QPalette::Base), QColor(Qt::white));
     }
     EXPECT_EQ(d.txtVideoURL()->placeholderText(), QStringLiteral("Enter video URL (http://... or https://...)"));
-    EXPECT_EQ(d.txtPosterURL()->placeholderText(), QStringLiteral("Optional: URL to poster image displayed before play"));
+    EXPECT_EQ(d.txtPosterURL()->placeholderText(),
+              QStringLiteral("Optional: URL to poster image displayed before play"));
     EXPECT_EQ(d.chkControls()->text(), QStringLiteral("Show video controls (play, pause, volume, fullscreen)"));
     EXPECT_EQ(d.grpDimensions()->title(), QStringLiteral("Video Dimensions (Optional)"));
     EXPECT_TRUE(d.btnOK()->isDefault());
@@ -85,8 +87,9 @@ TEST(VideoDialog, OpensInUrlModeWithItsNamedControls)
             order << w->objectName();
         w = w->nextInFocusChain();
     } while (w != d.rdoURL());
-    EXPECT_EQ(s(order.join(u' ')), "rdoURL txtVideoURL rdoFile txtVideoFile btnBrowse chkControls chkAutoplay chkLoop "
-                                   "chkMuted txtPosterURL btnBrowsePoster txtWidth txtHeight btnCancel btnOK");
+    EXPECT_EQ(s(order.join(u' ')),
+              "rdoURL txtVideoURL rdoFile txtVideoFile btnBrowse chkControls chkAutoplay chkLoop "
+              "chkMuted txtPosterURL btnBrowsePoster txtWidth txtHeight btnCancel btnOK");
 }
 
 TEST(VideoDialog, RadioButtonsSwitchModesAndMoveTheFocus)
@@ -168,9 +171,11 @@ TEST(VideoDialog, BrowseFillsTheFileAndPosterFields)
     EXPECT_EQ(d.txtVideoFile()->text(), first);
     EXPECT_EQ(prompts->shown().last().text, QStringLiteral("Select Video File"));
     EXPECT_EQ(prompts->shown().last().request.toStringList().value(0), winVideoDialog::videoFilter());
-    EXPECT_TRUE(winVideoDialog::videoFilter().startsWith(QStringLiteral("Video Files (*.mp4 *.webm *.ogv *.avi *.mov *.wmv *.flv *.mkv *.MP4 ")));
+    EXPECT_TRUE(winVideoDialog::videoFilter().startsWith(
+        QStringLiteral("Video Files (*.mp4 *.webm *.ogv *.avi *.mov *.wmv *.flv *.mkv *.MP4 ")));
     EXPECT_TRUE(winVideoDialog::videoFilter().endsWith(QStringLiteral("*.MKV);;All Files (*)")));
-    EXPECT_TRUE(winVideoDialog::posterFilter().startsWith(QStringLiteral("Image Files (*.jpg *.jpeg *.png *.gif *.bmp *.webp *.JPG ")));
+    EXPECT_TRUE(winVideoDialog::posterFilter().startsWith(
+        QStringLiteral("Image Files (*.jpg *.jpeg *.png *.gif *.bmp *.webp *.JPG ")));
 
     // A cancelled file dialog keeps the path; a second choice replaces it.
     prompts->expect(QStringLiteral("openFile"), QString());
@@ -214,10 +219,11 @@ TEST(VideoDialog, EachWayOfClosingAnswers)
     for (const auto &accept : accepts) {
         const std::optional<VideoResult> r = answerAfter(accept);
         ASSERT_TRUE(r.has_value());
-        EXPECT_EQ(s(r->markup), "<video controls loop>\r\n"
-                                "  <source src=\"https://example.com/v.webm?start=5\" type=\"video/webm\">\r\n"
-                                "  Your browser does not support the video tag.\r\n"
-                                "</video>");
+        EXPECT_EQ(s(r->markup),
+                  "<video controls loop>\r\n"
+                  "  <source src=\"https://example.com/v.webm?start=5\" type=\"video/webm\">\r\n"
+                  "  Your browser does not support the video tag.\r\n"
+                  "</video>");
     }
 
     const std::function<void(winVideoDialog &)> cancels[] = {

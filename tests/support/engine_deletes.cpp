@@ -51,7 +51,9 @@ void operator delete(void *p, std::size_t size) noexcept
 {
     static const SizedDelete checked = reinterpret_cast<SizedDelete>(dlsym(RTLD_NEXT, "_ZdlPvm"));
     const auto caller = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
-    if (!checked || (caller >= g_engineBegin.load(std::memory_order_relaxed) && caller < g_engineEnd.load(std::memory_order_relaxed)))
+    if (!checked
+        || (caller >= g_engineBegin.load(std::memory_order_relaxed)
+            && caller < g_engineEnd.load(std::memory_order_relaxed)))
         ::operator delete(p);
     else
         checked(p, size);

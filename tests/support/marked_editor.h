@@ -18,7 +18,8 @@ inline void load(SourceEditor &editor, const QString &marked)
 // The editor's text with its caret or selection marked.
 inline QString state(const SourceEditor &editor)
 {
-    return render(editor.documentText(), SourceText::Selection{editor.selectionStartIndex(), editor.selectionEndIndex()});
+    return render(editor.documentText(),
+                  SourceText::Selection{editor.selectionStartIndex(), editor.selectionEndIndex()});
 }
 
 } // namespace marks

@@ -19,8 +19,7 @@ namespace testsupport {
 // what it checks instead of hanging until its time-out.
 class NamedPipe {
 public:
-    explicit NamedPipe(const QString &path)
-        : m_path(QFile::encodeName(path))
+    explicit NamedPipe(const QString &path) : m_path(QFile::encodeName(path))
     {
         m_made = ::mkfifo(m_path.constData(), 0600) == 0;
         m_releaser = std::thread([this] { releaseBlockedReaders(); });

@@ -4,14 +4,14 @@
 #include <QApplication>
 #include <QColor>
 #include <QComboBox>
-#include <QKeyEvent>
-#include <QWheelEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPrinter>
 #include <QThread>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace testsupport {
@@ -273,7 +273,8 @@ QList<qint64> runningWorkers()
         if (open < 0 || close < open)
             continue;
         const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        if (line.mid(open + 1, close - open - 1) == "zovezur-worker" && fields.size() > 1 && fields[1].toLongLong() == self)
+        if (line.mid(open + 1, close - open - 1) == "zovezur-worker" && fields.size() > 1
+            && fields[1].toLongLong() == self)
             pids << pid;
     }
     return pids;

@@ -19,8 +19,8 @@ struct Case {
 
 void check(const Case &c, bool placed = true)
 {
-    const BodyWriteBack r = writeBackBodyEdits(QString::fromUtf8(c.source), QString::fromUtf8(c.recorded),
-                                               QString::fromUtf8(c.current));
+    const BodyWriteBack r =
+        writeBackBodyEdits(QString::fromUtf8(c.source), QString::fromUtf8(c.recorded), QString::fromUtf8(c.current));
     EXPECT_EQ(r.text, QString::fromUtf8(c.expected)) << c.name;
     EXPECT_EQ(r.placed, placed) << c.name;
 }
@@ -38,15 +38,18 @@ TEST(BodyWriteBack, AnEditChangesOnlyItsOwnMarkup)
         {"delete a word next to a tab", "<body><p>one\tbig word</p><br/></body>", "<p>one\tbig word</p><br>",
          "<p>one\tword</p><br>", "<body><p>one\tword</p><br/></body>"},
         {"heading level, the tags rewritten", "<body><H2 CLASS=t>Title<br /></H2></body>",
-         "<h2 class=\"t\">Title<br></h2>", "<h3 class=\"t\">Title<br></h3>", "<body><h3 class=\"t\">Title<br /></h3></body>"},
-        {"two edits apart leave what lies between", "<body><p>a</p>\n<img src=x.png alt='A &amp; B' />\n<p>b</p></body>",
-         "<p>a</p>\n<img src=\"x.png\" alt=\"A &amp; B\">\n<p>b</p>", "<p>A</p>\n<img src=\"x.png\" alt=\"A &amp; B\">\n<p>B</p>",
+         "<h2 class=\"t\">Title<br></h2>", "<h3 class=\"t\">Title<br></h3>",
+         "<body><h3 class=\"t\">Title<br /></h3></body>"},
+        {"two edits apart leave what lies between",
+         "<body><p>a</p>\n<img src=x.png alt='A &amp; B' />\n<p>b</p></body>",
+         "<p>a</p>\n<img src=\"x.png\" alt=\"A &amp; B\">\n<p>b</p>",
+         "<p>A</p>\n<img src=\"x.png\" alt=\"A &amp; B\">\n<p>B</p>",
          "<body><p>A</p>\n<img src=x.png alt='A &amp; B' />\n<p>B</p></body>"},
         {"a list item after an item without end tag", "<ul>\n<li>one\n<li>two\n</ul>",
          "<ul>\n<li>one\n</li><li>two\n</li></ul>", "<ul>\n<li>one\n</li><li>new</li><li>two\n</li></ul>",
          "<ul>\n<li>one\n<li>new</li><li>two\n</ul>"},
-        {"a paragraph after one without end tag", "<!DOCTYPE html><title>T</title><p>one<p>two",
-         "<p>one</p><p>two</p>", "<p>one</p><p>new</p><p>two</p>", "<!DOCTYPE html><title>T</title><p>one<p>new</p><p>two"},
+        {"a paragraph after one without end tag", "<!DOCTYPE html><title>T</title><p>one<p>two", "<p>one</p><p>two</p>",
+         "<p>one</p><p>new</p><p>two</p>", "<!DOCTYPE html><title>T</title><p>one<p>new</p><p>two"},
         {"a row of a table without tbody", "<body><table>\n<tr><td>a</td></tr>\n<tr><td>b</td></tr>\n</table></body>",
          "<table>\n<tbody><tr><td>a</td></tr>\n<tr><td>b</td></tr>\n</tbody></table>",
          "<table>\n<tbody>\n<tr><td>b</td></tr>\n</tbody></table>",
@@ -57,7 +60,8 @@ TEST(BodyWriteBack, AnEditChangesOnlyItsOwnMarkup)
         {"an emoji at the edge of the change", "<body><p>a&#x1F600;b</p></body>", "<p>a😀b</p>", "<p>a😁b</p>",
          "<body><p>a😁b</p></body>"},
         {"CR LF line ends", "<html>\r\n<body>\r\n<p>a</p>\r\n</body>\r\n</html>\r\n", "\n<p>a</p>\n",
-         "\n<p>a</p>\n<p>b</p>\n<p>c</p>\n", "<html>\r\n<body>\r\n<p>a</p>\r\n<p>b</p>\r\n<p>c</p>\r\n</body>\r\n</html>\r\n"},
+         "\n<p>a</p>\n<p>b</p>\n<p>c</p>\n",
+         "<html>\r\n<body>\r\n<p>a</p>\r\n<p>b</p>\r\n<p>c</p>\r\n</body>\r\n</html>\r\n"},
         {"the body emptied", "<html><body>\n<p>a</p>\n</body>\n</html>\n", "\n<p>a</p>\n", "",
          "<html><body></body>\n</html>\n"},
         {"the first line end of a pre", "<body><pre>\nline one\nline two</pre></body>", "<pre>line one\nline two</pre>",
@@ -91,8 +95,8 @@ TEST(BodyWriteBack, MarkupOutsideTheBodySpanStaysWhereItIs)
          "<div>early</div><style>p { color: red; }</style>\n\n<p id=\"p\">first</p>\n",
          "<html><head><title>t</title><div>early</div><style>p { color: red; }</style></head>\n<body class=\"b\">\n"
          "<p id=\"p\">first</p>\n</body></html>\n"},
-        {"text before the body tag", "<head></head>\nintro <body><p>a</p></body>", "intro <p>a</p>",
-         "intro <p>a!</p>", "<head></head>\nintro <body><p>a!</p></body>"},
+        {"text before the body tag", "<head></head>\nintro <body><p>a</p></body>", "intro <p>a</p>", "intro <p>a!</p>",
+         "<head></head>\nintro <body><p>a!</p></body>"},
     };
     for (const Case &c : cases)
         check(c);
@@ -119,9 +123,9 @@ TEST(BodyWriteBack, EditsAtTheEdgesOfTheBody)
          "<html><body>X<p>a</p>\n</body></html>"},
         {"text typed at the very end", "<html><body><p>a</p>\n</body></html>", "<p>a</p>\n", "<p>a</p>\nX",
          "<html><body><p>a</p>\nX</body></html>"},
-        {"text typed at the end, before markup after the body", "<body><p>a</p>\nend</body>\n<script>var a=1;</script>\n",
-         "<p>a</p>\nend<script>var a=1;</script>", "<p>a</p>\nend!<script>var a=1;</script>",
-         "<body><p>a</p>\nend!</body>\n<script>var a=1;</script>\n"},
+        {"text typed at the end, before markup after the body",
+         "<body><p>a</p>\nend</body>\n<script>var a=1;</script>\n", "<p>a</p>\nend<script>var a=1;</script>",
+         "<p>a</p>\nend!<script>var a=1;</script>", "<body><p>a</p>\nend!</body>\n<script>var a=1;</script>\n"},
         {"everything replaced", "<body>\n<p class=a>one</p>\n</body>", "\n<p class=\"a\">one</p>\n", "<h1>new</h1>",
          "<body><h1>new</h1></body>"},
     };
@@ -171,7 +175,8 @@ TEST(BodyWriteBack, OnALongBodyAnEditIsOneSmallReplacement)
         ASSERT_EQ(page.recorded.count(after), 1) << e.what;
         ASSERT_EQ(page.source.count(after), 1) << e.what;
         const QString current = QString(page.recorded).replace(after, after + typed);
-        const BodySourceEdit edit = writeBackBodyChange(page.source, page.recorded, bodyChangeBetween(page.recorded, current));
+        const BodySourceEdit edit =
+            writeBackBodyChange(page.source, page.recorded, bodyChangeBetween(page.recorded, current));
         EXPECT_EQ(edit.from, page.source.indexOf(after) + after.size()) << e.what;
         EXPECT_EQ(edit.to, edit.from) << e.what;
         EXPECT_EQ(edit.text, typed) << e.what;

@@ -104,8 +104,8 @@ TEST(CardMarkup, ButtonLineAndParagraphMargin)
         {"  ", "  ", false, "<p style=\"margin: 0; line-height: 1.5; "},
     };
     for (const auto &c : cases) {
-        const QString html = BuildCardHTML(
-            {.buttonText = QString::fromUtf8(c.buttonText), .buttonUrl = QString::fromUtf8(c.buttonUrl)});
+        const QString html =
+            BuildCardHTML({.buttonText = QString::fromUtf8(c.buttonText), .buttonUrl = QString::fromUtf8(c.buttonUrl)});
         EXPECT_EQ(html.contains(QStringLiteral("<a href=")), c.button) << c.buttonText << "|" << c.buttonUrl;
         EXPECT_EQ(html.contains(QStringLiteral("margin-top: 15px;")), c.button);
         EXPECT_TRUE(html.contains(QString::fromUtf8(c.paragraphStyle))) << c.buttonText << "|" << c.buttonUrl;
@@ -118,22 +118,20 @@ TEST(CardMarkup, CardTypeColoursFallBackToBasic)
         qint64 type;
         const char *text, *border, *background;
     } cases[] = {
-        {0, "color: #333;", "#ddd", "white"},
-        {1, "color: #2c5aa0;", "#3182ce", "#ebf8ff"},
-        {2, "color: #c53030;", "#e53e3e", "#fed7d7"},
-        {3, "color: #2f855a;", "#38a169", "#f0fff4"},
-        {-1, "color: #333;", "#ddd", "white"},
-        {4, "color: #333;", "#ddd", "white"},
+        {0, "color: #333;", "#ddd", "white"},         {1, "color: #2c5aa0;", "#3182ce", "#ebf8ff"},
+        {2, "color: #c53030;", "#e53e3e", "#fed7d7"}, {3, "color: #2f855a;", "#38a169", "#f0fff4"},
+        {-1, "color: #333;", "#ddd", "white"},        {4, "color: #333;", "#ddd", "white"},
         {9, "color: #333;", "#ddd", "white"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(GetCardTypeTextColor(c.type), QString::fromUtf8(c.text)) << c.type;
         const QString html = BuildCardHTML({.subtitle = QStringLiteral("s"), .cardType = c.type});
         EXPECT_EQ(html.count(QString::fromUtf8(c.text) + QStringLiteral("\">")), 3) << c.type;
-        EXPECT_TRUE(html.contains(QStringLiteral("border: 1px solid ") + QString::fromUtf8(c.border)
-                                  + QStringLiteral("; ")))
+        EXPECT_TRUE(
+            html.contains(QStringLiteral("border: 1px solid ") + QString::fromUtf8(c.border) + QStringLiteral("; ")))
             << c.type;
-        EXPECT_TRUE(html.contains(QStringLiteral("background: ") + QString::fromUtf8(c.background) + QStringLiteral(";")))
+        EXPECT_TRUE(
+            html.contains(QStringLiteral("background: ") + QString::fromUtf8(c.background) + QStringLiteral(";")))
             << c.type;
     }
 }
@@ -160,9 +158,10 @@ TEST(CardMarkup, ButtonStylesShareTheBaseAndFallBackToPrimary)
         EXPECT_EQ(GetButtonStyle(other), GetButtonStyle(0)) << other;
         EXPECT_EQ(GetButtonStyle(other).size(), 191);
     }
-    const QString html = BuildCardHTML({.buttonText = QStringLiteral("Go"), .buttonUrl = QStringLiteral("/go"),
-                                        .buttonStyle = 3});
-    EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"/go\" style=\"") + GetButtonStyle(3) + QStringLiteral("\">Go</a>")));
+    const QString html =
+        BuildCardHTML({.buttonText = QStringLiteral("Go"), .buttonUrl = QStringLiteral("/go"), .buttonStyle = 3});
+    EXPECT_TRUE(
+        html.contains(QStringLiteral("<a href=\"/go\" style=\"") + GetButtonStyle(3) + QStringLiteral("\">Go</a>")));
 }
 
 TEST(CardMarkup, EscapesAttributeValuesAndKeepsTextsAsTyped)
@@ -181,8 +180,9 @@ TEST(CardMarkup, EscapesAttributeValuesAndKeepsTextsAsTyped)
     EXPECT_TRUE(html.contains(QStringLiteral("\"><span>Go</span></a>")));
     // Widths are free text: with or without a unit, they reach the style as typed.
     for (const char *width : {"300", "50%", "; color: red"})
-        EXPECT_TRUE(BuildCardHTML({.width = QString::fromUtf8(width)})
-                        .contains(QStringLiteral("max-width: ") + QString::fromUtf8(width) + QStringLiteral("; padding")))
+        EXPECT_TRUE(
+            BuildCardHTML({.width = QString::fromUtf8(width)})
+                .contains(QStringLiteral("max-width: ") + QString::fromUtf8(width) + QStringLiteral("; padding")))
             << width;
 }
 
@@ -195,8 +195,7 @@ TEST(CardMarkup, ContentLinesEndInCrLfAndOtherTextSurvives)
     EXPECT_TRUE(html.endsWith(QStringLiteral("</div>\r\n<!-- CARD END -->\r\n")));
 
     const QString unicode = QStringLiteral("é€😀");
-    EXPECT_TRUE(BuildCardHTML({.title = unicode, .content = unicode})
-                    .contains(QStringLiteral("\">é€😀</h3>")));
+    EXPECT_TRUE(BuildCardHTML({.title = unicode, .content = unicode}).contains(QStringLiteral("\">é€😀</h3>")));
     const QString big(100000, QLatin1Char('x'));
     const QString large = BuildCardHTML({.content = big});
     EXPECT_EQ(large.size(), BuildCardHTML({.content = QStringLiteral("x")}).size() + big.size() - 1);

@@ -17,11 +17,11 @@ TEST(CommandLine, SplitPreservingQuotesKeepsQuotedPathsWhole)
         {"\"C:\\Program Files\\z.exe\" \"C:\\My Docs\\page one.html\"",
          {"\"C:\\Program Files\\z.exe\"", "\"C:\\My Docs\\page one.html\""}},
         {"prog C:\\My Docs\\page.html", {"prog", "C:\\My", "Docs\\page.html"}},
-        {"prog    a     b  ", {"prog", "a", "b"}},                // runs of spaces give no empty tokens
-        {"prog\ta b", {"prog\ta", "b"}},                         // only the space separates
-        {"prog a\"b c\"d e", {"prog", "a\"b c\"d", "e"}},         // a quote inside a token toggles too
+        {"prog    a     b  ", {"prog", "a", "b"}},        // runs of spaces give no empty tokens
+        {"prog\ta b", {"prog\ta", "b"}},                  // only the space separates
+        {"prog a\"b c\"d e", {"prog", "a\"b c\"d", "e"}}, // a quote inside a token toggles too
         {"prog \"unterminated rest of line", {"prog", "\"unterminated rest of line"}},
-        {"prog \"dir\\\\\" x", {"prog", "\"dir\\\\\"", "x"}},     // backslash escapes nothing
+        {"prog \"dir\\\\\" x", {"prog", "\"dir\\\\\"", "x"}}, // backslash escapes nothing
         {"prog \"\" \"", {"prog", "\"\"", "\""}},
     };
     for (const SplitCase &c : cases)

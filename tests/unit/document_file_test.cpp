@@ -141,7 +141,8 @@ TEST(DocumentFile, OnlyARegularFileIsWrittenOver)
             DocumentFile::write(path, QStringLiteral("new"));
             ADD_FAILURE() << "wrote " << c.name;
         } catch (const AppError &e) {
-            EXPECT_EQ(e.message(), QStringLiteral("\"%1\" is not a regular file; it was not replaced.").arg(QLatin1String(c.name)));
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("\"%1\" is not a regular file; it was not replaced.").arg(QLatin1String(c.name)));
         }
         EXPECT_EQ(QFileInfo(path).isSymLink(), !c.target.isEmpty()) << c.name;
     }
@@ -149,8 +150,9 @@ TEST(DocumentFile, OnlyARegularFileIsWrittenOver)
     ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the pipe is still a pipe";
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("nothing.html"))));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
-              (QStringList{"pipe", "real.html", "to-folder.html", "to-nothing.html", "to-pipe.html"}))
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+        (QStringList{"pipe", "real.html", "to-folder.html", "to-nothing.html", "to-pipe.html"}))
         << "no file left beside";
 
     // A link to a regular file writes the file it names, and stays a link.

@@ -55,8 +55,8 @@ TEST(FindTextFolded, FindsWhatQtsCaseInsensitiveSearchFinds)
         {"héllo wörld HÉLLO héllo", "héllo"},
         {"héllo wörld HÉLLO héllo", "HÉLLO"},
         {"ΣΊΣΥΦΟΣ σίσυφος σίσυφοσ", "σίσυφος"}, // capital, small and final sigma fold alike
-        {"20 K and 20 k and 20 K", "20 k"},      // the Kelvin sign folds to k
-        {"STRASSE Straße straẞe", "straße"},     // capital sharp s folds to ß; ß stays one letter
+        {"20 K and 20 k and 20 K", "20 k"},     // the Kelvin sign folds to k
+        {"STRASSE Straße straẞe", "straße"},    // capital sharp s folds to ß; ß stays one letter
         {"😀x 😀X 😁x", "😀X"},
         {"aaaab aab aaab", "aab"}, // a partial match that must be resumed inside itself
         {"abababc", "ababc"},
@@ -74,7 +74,8 @@ TEST(FindTextFolded, FindsWhatQtsCaseInsensitiveSearchFinds)
 
 TEST(FindTextFolded, AgreesWithQtOnACorpusPage)
 {
-    const QString page = QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(QStringLiteral("rust-book-print.html"))));
+    const QString page =
+        QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(QStringLiteral("rust-book-print.html"))));
     ASSERT_FALSE(page.isEmpty());
     for (const char *needle : {"the", "<P>", "RUST’S", "здравствуйте", "├──", "\n\n<"}) {
         const QString n = QString::fromUtf8(needle);
@@ -103,7 +104,10 @@ TEST(FindTextFolded, WordOptionsAndNonOverlappingMatches)
 TEST(FindTextFolded, BrokenBytesNeverMatchAndLongSearchesStayLinear)
 {
     // Stray continuation and cut-off bytes stand for no character.
-    const QByteArray broken = "a\x80" "b\xC3" "c\xE2\x82" "d\xC3\xA9";
+    const QByteArray broken = "a\x80"
+                              "b\xC3"
+                              "c\xE2\x82"
+                              "d\xC3\xA9";
     EXPECT_EQ(FoldedPattern(QStringLiteral("é")).all(broken, 0, {}), (std::vector<ByteRange>{{8, 10}}));
     EXPECT_TRUE(FoldedPattern(QStringLiteral("ab")).all(broken, 0, {}).empty());
     EXPECT_TRUE(FoldedPattern(QString(QChar(0xFFFD))).all(broken, 0, {}).empty());
@@ -215,7 +219,7 @@ TEST(FindTextReplacement, ExpandsGroupsAndEscapesAsTheEditorDoes)
         {"\\1X", "aX"},
         {"<\\0|\\1|\\9>", "<ab|a|>"},
         {"\\n\\t\\r\\a\\b\\f\\v", "\n\t\r\a\b\f\v"},
-        {"\\\\1", "\\1"},   // an escaped backslash, then a plain 1
+        {"\\\\1", "\\1"},     // an escaped backslash, then a plain 1
         {"\\q\\(", "\\q\\("}, // other escapes stay as written
         {"end\\", "end\\"},   // a backslash at the end stays
         {"", ""},

@@ -15,11 +15,11 @@ TEST(FormElementSnippets, SourceSnippetsHaveTheirLengthsAndLineShapes)
         int length;
         int lineBreaks;
     } cases[] = {
-        {"text", 101, 1},     {"email", 94, 1},     {"password", 109, 1}, {"number", 108, 1}, {"date", 80, 1},
-        {"color", 101, 1},    {"range", 114, 1},    {"checkbox", 82, 0},  {"radio", 335, 5},  {"file", 100, 1},
-        {"textarea", 155, 1}, {"select", 302, 6},   {"datalist", 284, 7}, {"fieldset", 277, 6},
-        {"meter", 105, 1},    {"progress", 108, 1}, {"output", 98, 1},    {"submit", 38, 0},  {"reset", 36, 0},
-        {"button", 39, 0},    {"hidden", 57, 0},    {"other", 34, 0},
+        {"text", 101, 1},     {"email", 94, 1},   {"password", 109, 1}, {"number", 108, 1},   {"date", 80, 1},
+        {"color", 101, 1},    {"range", 114, 1},  {"checkbox", 82, 0},  {"radio", 335, 5},    {"file", 100, 1},
+        {"textarea", 155, 1}, {"select", 302, 6}, {"datalist", 284, 7}, {"fieldset", 277, 6}, {"meter", 105, 1},
+        {"progress", 108, 1}, {"output", 98, 1},  {"submit", 38, 0},    {"reset", 36, 0},     {"button", 39, 0},
+        {"hidden", 57, 0},    {"other", 34, 0},
     };
     const QRegularExpression laterLine(QStringLiteral("^( {4}| {8})\\S"));
     for (const auto &c : cases) {
@@ -85,13 +85,14 @@ TEST(FormMarkup, SourceFormOfTheWorkedRecord)
                        .enctype = "multipart/form-data",
                        .novalidate = true,
                        .elements = {"text", "submit", "hidden"}};
-    EXPECT_EQ(BuildFormHTML(r),
-              QStringLiteral("<form method=\"POST\" autocomplete=\"off\" novalidate enctype=\"multipart/form-data\">\r\n"
-                             "    <label for=\"textfield\">Text Field:</label>\r\n"
-                             "    <input type=\"text\" id=\"textfield\" name=\"textfield\" />\r\n"
-                             "    <input type=\"submit\" value=\"Submit\" />\r\n"
-                             "    <input type=\"hidden\" name=\"hidden\" value=\"hiddenvalue\" />\r\n"
-                             "</form>\r\n"));
+    EXPECT_EQ(
+        BuildFormHTML(r),
+        QStringLiteral("<form method=\"POST\" autocomplete=\"off\" novalidate enctype=\"multipart/form-data\">\r\n"
+                       "    <label for=\"textfield\">Text Field:</label>\r\n"
+                       "    <input type=\"text\" id=\"textfield\" name=\"textfield\" />\r\n"
+                       "    <input type=\"submit\" value=\"Submit\" />\r\n"
+                       "    <input type=\"hidden\" name=\"hidden\" value=\"hiddenvalue\" />\r\n"
+                       "</form>\r\n"));
     // Groups keep their own indentation inside the block.
     EXPECT_EQ(BuildFormHTML(FormResult{.elements = {"radio"}}),
               QStringLiteral(
@@ -165,8 +166,9 @@ TEST(FormMarkup, ElementsAreWrittenAsListed)
     // Repeated, unknown and odd-cased kinds each get their block, in list order, with the same ids.
     const FormResult r{.elements = {"email", "EMAIL", "week"}};
     const QString email = QStringLiteral("    ") + BuildFormElement(QStringLiteral("email")) + QStringLiteral("\r\n");
-    EXPECT_EQ(BuildFormHTML(r), QStringLiteral("<form>\r\n") + email + email
-                                    + QStringLiteral("    <input type=\"text\" name=\"field\" />\r\n</form>\r\n"));
+    EXPECT_EQ(BuildFormHTML(r),
+              QStringLiteral("<form>\r\n") + email + email
+                  + QStringLiteral("    <input type=\"text\" name=\"field\" />\r\n</form>\r\n"));
     EXPECT_EQ(BuildFormHTMLForWYSIWYG(r).count(QStringLiteral("id=\"email\"")), 2);
 
     // No element: the form alone.

@@ -162,13 +162,14 @@ std::string firstDifference(const QString &a, const QString &b)
     qsizetype k = 0;
     while (k < a.size() && k < b.size() && a[k] == b[k])
         ++k;
-    return "at " + std::to_string(k) + ":\n" + a.mid(k - 60, 120).toStdString() + "\n---\n" +
-           b.mid(k - 60, 120).toStdString();
+    return "at " + std::to_string(k) + ":\n" + a.mid(k - 60, 120).toStdString() + "\n---\n"
+        + b.mid(k - 60, 120).toStdString();
 }
 
 QString markdownPage()
 {
-    const QString md = QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(QStringLiteral("node-fs-api.md"))));
+    const QString md =
+        QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(QStringLiteral("node-fs-api.md"))));
     MarkdownDocument doc(md);
     if (!doc.Compile())
         return QString();

@@ -32,28 +32,37 @@ TEST_P(BeautifyCSSCases, LaysOutAndIsStable)
 }
 
 const Case cssCases[] = {
-    {"OneRule", "body { color: red; margin: 0 }",
+    {"OneRule",
+     "body { color: red; margin: 0 }",
      {"        body {", "            color: red;", "            margin: 0", "        }", ""}},
     {"BraceRightAfterSelector", "a{b:c}", {"        a {", "            b:c", "        }", ""}},
-    {"SemicolonBeforeBraceLeavesAnEmptyLine", "p { x: 1; }",
-     {"        p {", "            x: 1;", "", "        }", ""}},
-    {"TwoClosingBracesAndNextSelector", "@media print{p{x:1}}q{y:2}",
+    {"SemicolonBeforeBraceLeavesAnEmptyLine", "p { x: 1; }", {"        p {", "            x: 1;", "", "        }", ""}},
+    {"TwoClosingBracesAndNextSelector",
+     "@media print{p{x:1}}q{y:2}",
      {"        @media print {", "            p {", "                x:1", "            }", "", "        }",
       "        q {", "            y:2", "        }", ""}},
-    {"WhiteSpaceCollapsed", "\r\n  h1 ,\th2  {\r\n  color :\n red  ;\r}\r\n",
+    {"WhiteSpaceCollapsed",
+     "\r\n  h1 ,\th2  {\r\n  color :\n red  ;\r}\r\n",
      {"        h1 , h2 {", "            color : red ;", "", "        }", ""}},
-    {"MoreClosingThanOpening", "}} a { b }", {"", "        }", "", "        }", "        a {", "            b", "        }", ""}},
+    {"MoreClosingThanOpening",
+     "}} a { b }",
+     {"", "        }", "", "        }", "        a {", "            b", "        }", ""}},
     // Strings, url() values and comments are copied exactly: their semicolons, braces and runs of
     // spaces stay, and a brace in a comment opens no level.
-    {"StringsKeepTheirText", "a::before { content: \"x;  {y}\"; quotes: '\\'' ';' }",
+    {"StringsKeepTheirText",
+     "a::before { content: \"x;  {y}\"; quotes: '\\'' ';' }",
      {"        a::before {", "            content: \"x;  {y}\";", "            quotes: '\\'' ';'", "        }", ""}},
-    {"DataUrlStaysWhole", "i { background: URL(data:image/png;base64,AA{}==) no-repeat; b: url( \"a;b.png\" ) }",
+    {"DataUrlStaysWhole",
+     "i { background: URL(data:image/png;base64,AA{}==) no-repeat; b: url( \"a;b.png\" ) }",
      {"        i {", "            background: URL(data:image/png;base64,AA{}==) no-repeat;",
       "            b: url( \"a;b.png\" )", "        }", ""}},
-    {"CommentsKeepTheirText", "/* a;  { b */ p { c: d } /* x\n   y */ q { }",
+    {"CommentsKeepTheirText",
+     "/* a;  { b */ p { c: d } /* x\n   y */ q { }",
      {"        /* a;  { b */ p {", "            c: d", "        }", "        /* x\n   y */ q {", "", "        }", ""}},
     {"EscapedBraceIsNoBrace", ".a\\{b { c: d }", {"        .a\\{b {", "            c: d", "        }", ""}},
-    {"NonAscii", "p::after{content:\"é € 😀\"}", {"        p::after {", "            content:\"é € 😀\"", "        }", ""}},
+    {"NonAscii",
+     "p::after{content:\"é € 😀\"}",
+     {"        p::after {", "            content:\"é € 😀\"", "        }", ""}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Beautifier, BeautifyCSSCases, ::testing::ValuesIn(cssCases),
@@ -73,8 +82,8 @@ TEST(BeautifyCSS, BracesPastTheTenthLevelStayOnTheirLine)
     lines.append(QStringLiteral("            r:s"));
     lines.append(QStringLiteral("        }"));
     lines.append(QString());
-    const QString out = BeautifyCSS(QStringLiteral("a{").repeated(12) + QStringLiteral("b:c;d:e") +
-                                    QStringLiteral("}").repeated(12) + QStringLiteral("q{r:s}"));
+    const QString out = BeautifyCSS(QStringLiteral("a{").repeated(12) + QStringLiteral("b:c;d:e")
+                                    + QStringLiteral("}").repeated(12) + QStringLiteral("q{r:s}"));
     EXPECT_EQ(out, body(lines));
     EXPECT_EQ(BeautifyCSS(out), out);
 }
@@ -87,19 +96,20 @@ TEST(BeautifyCSS, BlankBodiesComeBackUnchanged)
 
 TEST(BeautifyEmbeddedCSS, BeautifiesEveryStyleElementAndNothingElse)
 {
-    const QString doc = QStringLiteral(
-        "<html>\r\n<HEAD>\r\n<STYLE type=\"text/css\" media=\"screen\">p{x:1}</Style>\r\n"
-        "<style></style><style>\r\n  </style>\r\n"
-        "<script>var s = '<style>a{b:c}</style>';</script>\r\n"
-        "<!-- <style>q{r:s}</style> -->\r\n"
-        "<textarea><style>t{u:v}</style></textarea>\r\n"
-        "<style>h1{margin:0}</style>\r\n</HEAD>\r\n</html>\r\n");
+    const QString doc =
+        QStringLiteral("<html>\r\n<HEAD>\r\n<STYLE type=\"text/css\" media=\"screen\">p{x:1}</Style>\r\n"
+                       "<style></style><style>\r\n  </style>\r\n"
+                       "<script>var s = '<style>a{b:c}</style>';</script>\r\n"
+                       "<!-- <style>q{r:s}</style> -->\r\n"
+                       "<textarea><style>t{u:v}</style></textarea>\r\n"
+                       "<style>h1{margin:0}</style>\r\n</HEAD>\r\n</html>\r\n");
     const QString out = BeautifyEmbeddedCSS(doc);
-    const QString expected = QString(doc)
-                                 .replace(QStringLiteral(">p{x:1}</Style>"),
-                                          QStringLiteral(">\n        p {\n            x:1\n        }\n\n    </Style>"))
-                                 .replace(QStringLiteral(">h1{margin:0}</style>"),
-                                          QStringLiteral(">\n        h1 {\n            margin:0\n        }\n\n    </style>"));
+    const QString expected =
+        QString(doc)
+            .replace(QStringLiteral(">p{x:1}</Style>"),
+                     QStringLiteral(">\n        p {\n            x:1\n        }\n\n    </Style>"))
+            .replace(QStringLiteral(">h1{margin:0}</style>"),
+                     QStringLiteral(">\n        h1 {\n            margin:0\n        }\n\n    </style>"));
     EXPECT_EQ(out, expected) << "tags, empty styles, scripts, comments and textareas stay; CR LF stays outside";
     EXPECT_EQ(BeautifyEmbeddedCSS(out), out);
 }

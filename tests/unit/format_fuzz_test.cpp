@@ -29,8 +29,7 @@ int pick(Rng &rng, int n)
     return std::uniform_int_distribution<int>(0, n - 1)(rng);
 }
 
-template <size_t N>
-const char *pickOf(Rng &rng, const char *const (&items)[N])
+template <size_t N> const char *pickOf(Rng &rng, const char *const (&items)[N])
 {
     return items[pick(rng, int(N))];
 }
@@ -71,24 +70,22 @@ private:
     {
         switch (pick(rng, depth > 6 ? 5 : 8)) {
         case 0:
-            d.text += ws() + QString::fromUtf8(pickOf(rng, {"text é€😀", "a <b>b</b> c", "<br>", "<img src=x>",
-                                                            "<!-- note <p> -->", "<p></p>", "<hr/>", "x &amp; y",
-                                                            "<!-- closed --!>", "<!-->", "a<b><i>b</i></b>c"}));
+            d.text += ws()
+                + QString::fromUtf8(
+                          pickOf(rng,
+                                 {"text é€😀", "a <b>b</b> c", "<br>", "<img src=x>", "<!-- note <p> -->", "<p></p>",
+                                  "<hr/>", "x &amp; y", "<!-- closed --!>", "<!-->", "a<b><i>b</i></b>c"}));
             break;
-        case 1:
-            script(d);
-            break;
+        case 1: script(d); break;
         case 2: {
             const QString content = QStringLiteral("  P") + id() + QStringLiteral("  \n\n\n\n  <b>x</b></i>  \t");
             const char *tag = pickOf(rng, {"pre", "textarea", "PRE"});
-            d.text += ws() + u'<' + QLatin1String(tag) + u'>' + content + QStringLiteral("</") + QLatin1String(tag) +
-                      u'>';
+            d.text +=
+                ws() + u'<' + QLatin1String(tag) + u'>' + content + QStringLiteral("</") + QLatin1String(tag) + u'>';
             d.literals.append(content);
             break;
         }
-        case 3:
-            style(d);
-            break;
+        case 3: style(d); break;
         case 4:
             d.text += ws() + QStringLiteral("<p>") + ws() + QStringLiteral("line") + ws() + QStringLiteral("</p>");
             break;
@@ -101,10 +98,10 @@ private:
         default: {
             const char *tag = pickOf(rng, {"div", "section", "ul", "li", "span", "table", "td", "DIV"});
             // Quoted values hold markup and line breaks: they stay exactly as written.
-            const QString value = QStringLiteral("V") + id() +
-                                  QLatin1String(pickOf(rng, {"<!-- <pre> ></b>", "a\n    b  \n\n\n\nc", "<script>"}));
-            const QString attribute = QLatin1String(pickOf(rng, {"", " class=\"a\"", "\nid=x"})) +
-                                      (pick(rng, 3) ? QString() : QStringLiteral(" title='") + value + u'\'');
+            const QString value = QStringLiteral("V") + id()
+                + QLatin1String(pickOf(rng, {"<!-- <pre> ></b>", "a\n    b  \n\n\n\nc", "<script>"}));
+            const QString attribute = QLatin1String(pickOf(rng, {"", " class=\"a\"", "\nid=x"}))
+                + (pick(rng, 3) ? QString() : QStringLiteral(" title='") + value + u'\'');
             if (attribute.contains(value))
                 d.literals.append(value);
             d.text += ws() + u'<' + QLatin1String(tag) + attribute + u'>';
@@ -121,9 +118,7 @@ private:
     {
         const int n = 20 + pick(rng, 400);
         switch (pick(rng, 3)) {
-        case 0:
-            d.text += QStringLiteral("<div>\n").repeated(n);
-            break;
+        case 0: d.text += QStringLiteral("<div>\n").repeated(n); break;
         case 1:
             d.text += QStringLiteral("<style>") + QStringLiteral("p{").repeated(n) + QStringLiteral("</style>");
             break;
@@ -137,23 +132,15 @@ private:
     {
         QString css;
         for (int i = 1 + pick(rng, 4); i > 0; --i) {
-            css += ws() + QLatin1String(pickOf(rng, {"p", "a:hover", "@media print", ".x > .y", "h1,h2"})) + ws() +
-                   u'{' + ws();
+            css += ws() + QLatin1String(pickOf(rng, {"p", "a:hover", "@media print", ".x > .y", "h1,h2"})) + ws() + u'{'
+                + ws();
             for (int j = pick(rng, 4); j > 0; --j) {
                 QString literal;
                 switch (pick(rng, 4)) {
-                case 0:
-                    literal = QStringLiteral("\"S") + id() + QStringLiteral(";  {x}  \\\"\"");
-                    break;
-                case 1:
-                    literal = QStringLiteral("url(data:image/png;base64,U") + id() + QStringLiteral("{}==)");
-                    break;
-                case 2:
-                    literal = QStringLiteral("/* K") + id() + QStringLiteral(" ;\n  { } */");
-                    break;
-                default:
-                    literal = QStringLiteral("'Q") + id() + QStringLiteral("; }'");
-                    break;
+                case 0: literal = QStringLiteral("\"S") + id() + QStringLiteral(";  {x}  \\\"\""); break;
+                case 1: literal = QStringLiteral("url(data:image/png;base64,U") + id() + QStringLiteral("{}==)"); break;
+                case 2: literal = QStringLiteral("/* K") + id() + QStringLiteral(" ;\n  { } */"); break;
+                default: literal = QStringLiteral("'Q") + id() + QStringLiteral("; }'"); break;
                 }
                 d.literals.append(literal);
                 css += QStringLiteral("prop") + ws() + u':' + ws() + literal + ws() + u';' + ws();
@@ -170,34 +157,22 @@ private:
         for (int i = 1 + pick(rng, 6); i > 0; --i) {
             QString literal;
             switch (pick(rng, 7)) {
-            case 0:
-                literal = QStringLiteral("\"L") + id() + QStringLiteral(";{ }  if(x) \\\" '\"");
-                break;
-            case 1:
-                literal = QStringLiteral("`T") + id() + QStringLiteral(";{\n   } ${a ? `{;}` : '}'} \\``");
-                break;
-            case 2:
-                literal = QStringLiteral("/R") + id() + QStringLiteral(";{[/}]\\//gi");
-                break;
-            case 3:
-                literal = QStringLiteral("/* C") + id() + QStringLiteral("; {\n    } */");
-                break;
-            case 4:
-                literal = QStringLiteral("'Q") + id() + QStringLiteral(";{ \\' }'");
-                break;
+            case 0: literal = QStringLiteral("\"L") + id() + QStringLiteral(";{ }  if(x) \\\" '\""); break;
+            case 1: literal = QStringLiteral("`T") + id() + QStringLiteral(";{\n   } ${a ? `{;}` : '}'} \\``"); break;
+            case 2: literal = QStringLiteral("/R") + id() + QStringLiteral(";{[/}]\\//gi"); break;
+            case 3: literal = QStringLiteral("/* C") + id() + QStringLiteral("; {\n    } */"); break;
+            case 4: literal = QStringLiteral("'Q") + id() + QStringLiteral(";{ \\' }'"); break;
             case 6: // a regular expression after a division (after "++", or a function expression's "}")
                 literal = QStringLiteral("/E") + id() + QStringLiteral(";{[/}]/");
                 break;
-            default:
-                literal = QStringLiteral("// D") + id() + QStringLiteral("; { if(");
-                break;
+            default: literal = QStringLiteral("// D") + id() + QStringLiteral("; { if("); break;
             }
             d.literals.append(literal);
             const char *target = literal.startsWith(QStringLiteral("/E"))
-                                     ? pickOf(rng, {"h = n++ / 2, r", "f = function () {} / 1, r", "o = {a: 1} / 2, r"})
-                                     : pickOf(rng, {"var x", "x", "if(a){y", "for(;;){z", "f(function(){w"});
-            js += ws() + QLatin1String(target) + QStringLiteral(" = ") + literal +
-                  (literal.startsWith(QStringLiteral("//")) ? u'\n' : u';');
+                ? pickOf(rng, {"h = n++ / 2, r", "f = function () {} / 1, r", "o = {a: 1} / 2, r"})
+                : pickOf(rng, {"var x", "x", "if(a){y", "for(;;){z", "f(function(){w"});
+            js += ws() + QLatin1String(target) + QStringLiteral(" = ") + literal
+                + (literal.startsWith(QStringLiteral("//")) ? u'\n' : u';');
             js += ws() + QLatin1String(pickOf(rng, {"", "}", "}else{q();}", "case 1:", "default:"}));
         }
         const char *tag = javascript ? pickOf(rng, {"<script>", "<SCRIPT type=\"module\">", "<script type=''>"})
@@ -334,8 +309,8 @@ TEST(FormatFuzz, MutatedDocumentsAreFormattedAndStable)
                 qsizetype at = 0;
                 while (at < out.size() && at < again.size() && out[at] == again[at])
                     ++at;
-                ADD_FAILURE() << name << " is not stable, seed " << seed << ", first difference at " << at
-                              << ":\n" << out.mid(at - 120, 240).toStdString() << "\n---\n"
+                ADD_FAILURE() << name << " is not stable, seed " << seed << ", first difference at " << at << ":\n"
+                              << out.mid(at - 120, 240).toStdString() << "\n---\n"
                               << again.mid(at - 120, 240).toStdString();
                 if (qEnvironmentVariableIsSet("FORMAT_FUZZ_DUMP")) {
                     QFile f(QStringLiteral("/tmp/fmt-fuzz-in.txt"));
@@ -357,8 +332,8 @@ TEST(FormatFuzz, UnclosedBracesDoNotMultiplyTheOutput)
         {"style {", QStringLiteral("<style>") + QStringLiteral("{").repeated(size) + QStringLiteral("</style>")},
         {"style p{", QStringLiteral("<style>") + QStringLiteral("p{").repeated(size / 2) + QStringLiteral("</style>")},
         {"script {", QStringLiteral("<script>") + QStringLiteral("{").repeated(size) + QStringLiteral("</script>")},
-        {"script if(a){", QStringLiteral("<script>") + QStringLiteral("if(a){").repeated(size / 6) +
-                              QStringLiteral("</script>")},
+        {"script if(a){",
+         QStringLiteral("<script>") + QStringLiteral("if(a){").repeated(size / 6) + QStringLiteral("</script>")},
     };
     for (const auto &[name, text] : inputs) {
         for (QString (*fn)(const QString &) : {&BeautifyEmbeddedCSS, &BeautifyEmbeddedJavaScript, &formatAll}) {
@@ -382,14 +357,19 @@ TEST(FormatFuzz, HostileInputsReturn)
         {"100000 nested elements on one line", repeat(QStringLiteral("<div>"), 100000)},
         {"100000 nested elements, one a line",
          repeat(QStringLiteral("<div>\n"), 100000) + repeat(QStringLiteral("</div>\n"), 100000)},
-        {"100000 nested rules", QStringLiteral("<style>") + repeat(QStringLiteral("a{"), 100000) + QStringLiteral("</style>")},
+        {"100000 nested rules",
+         QStringLiteral("<style>") + repeat(QStringLiteral("a{"), 100000) + QStringLiteral("</style>")},
         {"100000 nested blocks and brackets",
          QStringLiteral("<script>") + repeat(QStringLiteral("{(["), 100000) + QStringLiteral("</script>")},
-        {"100000 nested templates", QStringLiteral("<script>x=") + repeat(QStringLiteral("`${"), 100000) + QStringLiteral("</script>")},
+        {"100000 nested templates",
+         QStringLiteral("<script>x=") + repeat(QStringLiteral("`${"), 100000) + QStringLiteral("</script>")},
         {"a line of inline tags", repeat(QStringLiteral("<b>x</b>"), size / 8)},
-        {"a line of statements", QStringLiteral("<script>") + repeat(QStringLiteral("a;"), size / 2) + QStringLiteral("</script>")},
-        {"a line of declarations", QStringLiteral("<style>p{") + repeat(QStringLiteral("a:b;"), size / 4) + QStringLiteral("}</style>")},
-        {"a long tag name and end tags", u'<' + QString(size / 2, u'a') + u'>' + repeat(QStringLiteral("</aa"), size / 8)},
+        {"a line of statements",
+         QStringLiteral("<script>") + repeat(QStringLiteral("a;"), size / 2) + QStringLiteral("</script>")},
+        {"a line of declarations",
+         QStringLiteral("<style>p{") + repeat(QStringLiteral("a:b;"), size / 4) + QStringLiteral("}</style>")},
+        {"a long tag name and end tags",
+         u'<' + QString(size / 2, u'a') + u'>' + repeat(QStringLiteral("</aa"), size / 8)},
         {"a line of split points", repeat(QStringLiteral("<i></i>"), size / 7)},
         {"unclosed comment", QStringLiteral("<p>\n<!--") + repeat(QStringLiteral("<div>\n"), 200000)},
         {"unclosed script string", QStringLiteral("<script>x = '") + repeat(QStringLiteral("a;{\n"), 200000)},

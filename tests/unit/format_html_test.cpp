@@ -51,8 +51,10 @@ const Case htmlCases[] = {
     // The level follows what each line opens and closes: sibling blocks start at the same column.
     {"ParagraphOverLines", "<div>\n<p>First\nsecond.</p>\n<p>Third</p>\n</div>",
      "<div>\n    <p>First\n        second.</p>\n    <p>Third</p>\n</div>\n"},
-    {"OptionalEndTags", "<ul>\n<li>one\n<li>two\n</ul>\n<table>\n<tr><td>a\n<td>b\n<tr><td>c\n</table>\n<p>para\n<div>x</div>",
-     "<ul>\n    <li>one\n    <li>two\n</ul>\n<table>\n    <tr><td>a\n        <td>b\n    <tr><td>c\n</table>\n<p>para\n<div>x</div>\n"},
+    {"OptionalEndTags",
+     "<ul>\n<li>one\n<li>two\n</ul>\n<table>\n<tr><td>a\n<td>b\n<tr><td>c\n</table>\n<p>para\n<div>x</div>",
+     "<ul>\n    <li>one\n    <li>two\n</ul>\n<table>\n    <tr><td>a\n        <td>b\n    "
+     "<tr><td>c\n</table>\n<p>para\n<div>x</div>\n"},
     {"ItemEndAndStartOnOneLine", "<ul>\n<li>a\n</li><li>b\n</li>\n</ul>",
      "<ul>\n    <li>a\n    </li><li>b\n    </li>\n</ul>\n"},
     {"StrayEndTagClosesNothing", "<div>\n<p>a</p>\n</span>\n<p>b</p>\n</div>",
@@ -98,7 +100,8 @@ const Case htmlCases[] = {
      "<div>\n<script>a = 1</script>   <p>\n    </p>\n</div>\n"},
     {"CrLfInsidePre", "<pre>a\r\n\r\nb</pre>", "<pre>a\n\nb</pre>\n"},
     // Unclosed elements raise the level ten times at most: 40 columns.
-    {"DeepNestingStopsAtTenLevels", "<div>\n<div>\n<div>\n<div>\n<div>\n<div>\n<div>\n<div>\n<div>\n<div>\n<div>\n<div>\nx",
+    {"DeepNestingStopsAtTenLevels",
+     "<div>\n<div>\n<div>\n<div>\n<div>\n<div>\n<div>\n<div>\n<div>\n<div>\n<div>\n<div>\nx",
      "<div>\n    <div>\n        <div>\n            <div>\n                <div>\n                    <div>\n"
      "                        <div>\n                            <div>\n                                <div>\n"
      "                                    <div>\n                                        <div>\n"

@@ -32,57 +32,78 @@ TEST_P(BeautifyJavaScriptCases, LaysOutAndIsStable)
 }
 
 const Case jsCases[] = {
-    {"Function", "function f(){var a=1;return a;}",
+    {"Function",
+     "function f(){var a=1;return a;}",
      {"        function f() {", "            var a=1;", "            return a;", "", "        }", ""}},
-    {"IfElse", "if(x){a();}else{b();}",
-     {"        if (x) {", "            a();", "", "        }", "        else {", "            b();", "", "        }", ""}},
-    {"Switch", "switch(x){case 1:a();break;default:b();}",
-     {"        switch (x) {", "        case 1:a();", "            break;", "            default:b();", "", "        }", ""}},
-    {"LabelsAloneOnTheirLines", "switch (x) {\ncase 1:\nf();\ndefault:\ng();\n}",
-     {"        switch (x) {", "        case 1:", "            f();", "        default:", "            g();", "        }", ""}},
+    {"IfElse",
+     "if(x){a();}else{b();}",
+     {"        if (x) {", "            a();", "", "        }", "        else {", "            b();", "", "        }",
+      ""}},
+    {"Switch",
+     "switch(x){case 1:a();break;default:b();}",
+     {"        switch (x) {", "        case 1:a();", "            break;", "            default:b();", "", "        }",
+      ""}},
+    {"LabelsAloneOnTheirLines",
+     "switch (x) {\ncase 1:\nf();\ndefault:\ng();\n}",
+     {"        switch (x) {", "        case 1:", "            f();", "        default:", "            g();",
+      "        }", ""}},
     // One space before a brace (also when the text had one already).
-    {"ObjectLiteral", "var o = {a: 1, b: 2};", {"        var o = {", "            a: 1, b: 2", "        }", "        ;", ""}},
+    {"ObjectLiteral",
+     "var o = {a: 1, b: 2};",
+     {"        var o = {", "            a: 1, b: 2", "        }", "        ;", ""}},
     {"PlainLineUnchanged", "doSomething()", {"        doSomething()"}},
-    {"ExistingLineBreaksKept", "a();\r\nb();\r\n\r\n\r\n\r\nc();",
+    {"ExistingLineBreaksKept",
+     "a();\r\nb();\r\n\r\n\r\n\r\nc();",
      {"        a();", "        b();", "", "        c();", ""}},
-    {"KeywordsGetASpace", "IF(a) myFunction(b); if (c) undo(d)",
+    {"KeywordsGetASpace",
+     "IF(a) myFunction(b); if (c) undo(d)",
      {"        IF (a) myFunction (b);", "        if (c) undo (d)"}},
     // A for header stays on its line, however long.
-    {"ForHeaders", "for(;;){x();}for (var index = 0, n = items.length; index < n; index++) {y();}",
-     {"        for (;;) {", "            x();", "", "        }", "        for (var index = 0, n = items.length; index < n; index++) {",
-      "            y();", "", "        }", ""}},
-    {"SemicolonWordsAreNotFor", "var format;var information;",
-     {"        var format;", "        var information;", ""}},
+    {"ForHeaders",
+     "for(;;){x();}for (var index = 0, n = items.length; index < n; index++) {y();}",
+     {"        for (;;) {", "            x();", "", "        }",
+      "        for (var index = 0, n = items.length; index < n; index++) {", "            y();", "", "        }", ""}},
+    {"SemicolonWordsAreNotFor", "var format;var information;", {"        var format;", "        var information;", ""}},
     {"MoreClosingThanOpening", "a()}}b()", {"        a()", "        }", "", "        }", "        b()"}},
-    {"CommentAfterStatementStays", "a(); // why; {\nb();  /* c; { */\n",
+    {"CommentAfterStatementStays",
+     "a(); // why; {\nb();  /* c; { */\n",
      {"        a(); // why; {", "        b();", "        /* c; { */"}},
-    {"BraceWithTrailingComment", "if (a) { // open\nb();\n} // close\nc();",
+    {"BraceWithTrailingComment",
+     "if (a) { // open\nb();\n} // close\nc();",
      {"        if (a) { // open", "            b();", "        } // close", "        c();", ""}},
     // Literals are copied exactly: their semicolons, braces, keywords and line breaks stay.
-    {"Strings", "s = \"a;b{c}if(d)\\\"; e\"; t = 'x;\\'y{'; u = 1;",
+    {"Strings",
+     "s = \"a;b{c}if(d)\\\"; e\"; t = 'x;\\'y{'; u = 1;",
      {"        s = \"a;b{c}if(d)\\\"; e\";", "        t = 'x;\\'y{';", "        u = 1;", ""}},
-    {"RegularExpressions", "r = /;{}\\/[/;]/g; q = a / b; s = x.replace(/if(;/, '');",
+    {"RegularExpressions",
+     "r = /;{}\\/[/;]/g; q = a / b; s = x.replace(/if(;/, '');",
      {"        r = /;{}\\/[/;]/g;", "        q = a / b;", "        s = x.replace(/if(;/, '');", ""}},
-    {"RegexAfterACondition", "if (a) /x;{/.test(s); b = (c) / 2; while(d)/;/g.exec(e);",
+    {"RegexAfterACondition",
+     "if (a) /x;{/.test(s); b = (c) / 2; while(d)/;/g.exec(e);",
      {"        if (a) /x;{/.test(s);", "        b = (c) / 2;", "        while (d)/;/g.exec(e);", ""}},
-    {"RegexAfterReturn", "function t(s){return /[{;]/.test(s);}",
+    {"RegexAfterReturn",
+     "function t(s){return /[{;]/.test(s);}",
      {"        function t(s) {", "            return /[{;]/.test(s);", "", "        }", ""}},
     // A "/" after a postfix "++" or "--", or after the "}" of a function expression or an object literal,
     // divides; after a block's "}" it starts a regular expression.
-    {"PostfixThenDivision", "var half = count++ / 2, year = /^\\d{4};$/;",
+    {"PostfixThenDivision",
+     "var half = count++ / 2, year = /^\\d{4};$/;",
      {"        var half = count++ / 2, year = /^\\d{4};$/;", ""}},
     {"PrefixOnTheNextLine", "a = b\n++c; d = e-- / 2;", {"        a = b", "        ++c;", "        d = e-- / 2;", ""}},
-    {"FunctionExpressionThenDivision", "function () {} / 1; var re = /;/;",
+    {"FunctionExpressionThenDivision",
+     "function () {} / 1; var re = /;/;",
      {"        function () {", "", "        }", "        / 1;", "        var re = /;/;", ""}},
-    {"ObjectLiteralThenDivision", "x = {a: 1} / 2; r = /}/;",
+    {"ObjectLiteralThenDivision",
+     "x = {a: 1} / 2; r = /}/;",
      {"        x = {", "            a: 1", "        }", "        / 2;", "        r = /}/;", ""}},
-    {"BlockThenRegex", "if (a) {b()}\n/x;/.test(s); function g(){}\n/y;/.test(s)",
+    {"BlockThenRegex",
+     "if (a) {b()}\n/x;/.test(s); function g(){}\n/y;/.test(s)",
      {"        if (a) {", "            b()", "        }", "        /x;/.test(s);", "        function g() {", "",
       "        }", "        /y;/.test(s)"}},
-    {"TemplateLiterals", "h = `<b>${x ? `{;}` : '}'}</b>;\n    kept  {\n`; y = 1;",
+    {"TemplateLiterals",
+     "h = `<b>${x ? `{;}` : '}'}</b>;\n    kept  {\n`; y = 1;",
      {"        h = `<b>${x ? `{;}` : '}'}</b>;\n    kept  {\n`;", "        y = 1;", ""}},
-    {"BlockCommentOverLines", "/* a;\n      { b\n*/x();",
-     {"        /* a;\n      { b\n*/x();", ""}},
+    {"BlockCommentOverLines", "/* a;\n      { b\n*/x();", {"        /* a;\n      { b\n*/x();", ""}},
     {"HtmlCommentsInScripts", "<!-- hide; {\nf();\n//-->", {"        <!-- hide; {", "        f();", "        //-->"}},
     {"NonAscii", "s='é;€';t=\"😀{\";", {"        s='é;€';", "        t=\"😀{\";", ""}},
 };
@@ -102,8 +123,8 @@ TEST(BeautifyJavaScript, BlocksPastTheTenthLevelStayOnTheirLine)
         lines.append(QString(8 + 4 * level, u' ') + u'}' + (level ? QStringLiteral("\n") : QString()));
     lines.append(QStringLiteral("        d();"));
     lines.append(QString());
-    const QString out = BeautifyJavaScript(QStringLiteral("if(a){").repeated(12) + QStringLiteral("b();c();") +
-                                           QStringLiteral("}").repeated(12) + QStringLiteral("d();"));
+    const QString out = BeautifyJavaScript(QStringLiteral("if(a){").repeated(12) + QStringLiteral("b();c();")
+                                           + QStringLiteral("}").repeated(12) + QStringLiteral("d();"));
     EXPECT_EQ(out, body(lines));
     EXPECT_EQ(BeautifyJavaScript(out), out);
 }
@@ -143,8 +164,8 @@ TEST(BeautifyEmbeddedJavaScript, BeautifiesInlineJavaScriptOnly)
         const QString doc = QStringLiteral("<p>x;{y}</p>\r\n") + start + QStringLiteral("a();b();</script>\r\n");
         const QString out = BeautifyEmbeddedJavaScript(doc);
         if (d.beautified)
-            EXPECT_EQ(out, QStringLiteral("<p>x;{y}</p>\r\n") + start.chopped(1) + formatted +
-                               QStringLiteral("script>\r\n"))
+            EXPECT_EQ(out,
+                      QStringLiteral("<p>x;{y}</p>\r\n") + start.chopped(1) + formatted + QStringLiteral("script>\r\n"))
                 << d.startTag;
         else
             EXPECT_EQ(out, doc) << d.startTag;

@@ -11,20 +11,21 @@ namespace {
 
 TEST(HtmlTidy, KeepsWhatThePageShowsAndAddsNoMark)
 {
-    const QString page = QStringLiteral(
-        "<!DOCTYPE html>\n<html><head><title>T</title></head>\n<body>\n"
-        "<p>Rate: <i class=\"fa fa-star\"></i><span class=\"badge\"></span> stars</p>\n"
-        "<p></p>\n"
-        "<form><textarea name=x>\n\n  two  spaces\n\t and   a tab  \n</textarea></form>\n"
-        "<pre>  keep   this\n\ttab &lt;b&gt;</pre>\n"
-        "<img src=\"a.png\" alt=\"line one\n   line two\">\n"
-        "<script>\nvar a = 1;\n</script>\n"
-        "</body></html>\n");
+    const QString page =
+        QStringLiteral("<!DOCTYPE html>\n<html><head><title>T</title></head>\n<body>\n"
+                       "<p>Rate: <i class=\"fa fa-star\"></i><span class=\"badge\"></span> stars</p>\n"
+                       "<p></p>\n"
+                       "<form><textarea name=x>\n\n  two  spaces\n\t and   a tab  \n</textarea></form>\n"
+                       "<pre>  keep   this\n\ttab &lt;b&gt;</pre>\n"
+                       "<img src=\"a.png\" alt=\"line one\n   line two\">\n"
+                       "<script>\nvar a = 1;\n</script>\n"
+                       "</body></html>\n");
     const HtmlTidyResult r = runHtmlTidy(page);
     ASSERT_FALSE(r.output.isEmpty());
-    for (const char *kept : {"<i class=\"fa fa-star\"></i>", "<span class=\"badge\"></span>", "<p></p>",
-                             ">\n\n  two  spaces\n\t and   a tab  \n</textarea>", "<pre>  keep   this\n\ttab &lt;b&gt;</pre>",
-                             "alt=\"line one\n   line two\"", "<script>\nvar a = 1;\n</script>"})
+    for (const char *kept :
+         {"<i class=\"fa fa-star\"></i>", "<span class=\"badge\"></span>", "<p></p>",
+          ">\n\n  two  spaces\n\t and   a tab  \n</textarea>", "<pre>  keep   this\n\ttab &lt;b&gt;</pre>",
+          "alt=\"line one\n   line two\"", "<script>\nvar a = 1;\n</script>"})
         EXPECT_TRUE(r.output.contains(QString::fromUtf8(kept))) << kept << "\n" << r.output.toStdString();
     EXPECT_FALSE(r.output.contains(QStringLiteral("generator"), Qt::CaseInsensitive));
     EXPECT_TRUE(r.output.contains(QStringLiteral("\n    <p>"))) << "indented by four spaces";
@@ -34,7 +35,8 @@ TEST(HtmlTidy, KeepsWhatThePageShowsAndAddsNoMark)
 TEST(HtmlTidy, RunningItAgainChangesNothingOnTheCorpus)
 {
     for (const char *name : {"rust-book-print.html", "legacy-html4.html", "legacy-xhtml-latin1.html"}) {
-        const QString text = QString::fromLatin1(testsupport::readBytes(testsupport::corpusPath(QString::fromLatin1(name))));
+        const QString text =
+            QString::fromLatin1(testsupport::readBytes(testsupport::corpusPath(QString::fromLatin1(name))));
         const QString once = runHtmlTidy(text).output;
         ASSERT_FALSE(once.isEmpty()) << name;
         const QString twice = runHtmlTidy(once).output;
@@ -54,13 +56,17 @@ TEST(HtmlTidy, FindsTheCustomElementsAndHowTidyMustReadThem)
         QStringList blocklevel, inlineTags;
     } cases[] = {
         {"<rustdoc-topbar><h2>Point</h2></rustdoc-topbar><p>changed <relative-time>today</relative-time></p>",
-         {QStringLiteral("rustdoc-topbar")}, {QStringLiteral("relative-time")}},
+         {QStringLiteral("rustdoc-topbar")},
+         {QStringLiteral("relative-time")}},
         // A block anywhere in one of them makes the name block-level; so does a block-level custom element.
         {"<x-card>text</x-card><x-card><ul><li>a</li></ul></x-card><x-deck><x-slot><x-card></x-card></x-slot></x-deck>",
-         {QStringLiteral("x-card"), QStringLiteral("x-deck"), QStringLiteral("x-slot")}, {}},
+         {QStringLiteral("x-card"), QStringLiteral("x-deck"), QStringLiteral("x-slot")},
+         {}},
         {"<X-Up Class=a>t</X-Up><p><x-icon></x-icon></p>", {}, {QStringLiteral("x-up"), QStringLiteral("x-icon")}},
         // Text that only looks like tags, and names without a hyphen, are no custom elements.
-        {"<script>'<x-fake><div>'</script><!-- <y-fake> --><textarea><z-fake></textarea><foo>f</foo><p>a-b</p>", {}, {}},
+        {"<script>'<x-fake><div>'</script><!-- <y-fake> --><textarea><z-fake></textarea><foo>f</foo><p>a-b</p>",
+         {},
+         {}},
         // An end tag closes the innermost open element of its name: the div after it is not inside it.
         {"<a-b><c-d>x</c-d></a-b><div>d</div>", {}, {QStringLiteral("a-b"), QStringLiteral("c-d")}},
     };
@@ -91,7 +97,8 @@ TEST(HtmlTidy, KeepsCustomElementsAndWhatSummariesHold)
                              "<summary align=\"left\">Short</summary>"})
         EXPECT_TRUE(r.output.contains(QString::fromUtf8(kept))) << kept << "\n" << r.output.toStdString();
     // Tidy's messages about a summary name it as the page does.
-    EXPECT_TRUE(r.report.contains(QStringLiteral("<summary> attribute \"align\" not allowed"))) << r.report.toStdString();
+    EXPECT_TRUE(r.report.contains(QStringLiteral("<summary> attribute \"align\" not allowed")))
+        << r.report.toStdString();
     EXPECT_FALSE(r.report.contains(QStringLiteral("zv-"))) << r.report.toStdString();
     EXPECT_FALSE(r.report.contains(QStringLiteral("not recognized"))) << r.report.toStdString();
     EXPECT_EQ(runHtmlTidy(r.output).output, r.output);
@@ -102,7 +109,8 @@ TEST(HtmlTidy, DeclaresTheCharsetSaveWrites)
     const struct {
         const char *text, *label, *expected;
     } declared[] = {
-        {"<head><meta charset=\"utf-8\"><title>é</title>", "ISO-8859-1", "<head><meta charset=\"ISO-8859-1\"><title>é</title>"},
+        {"<head><meta charset=\"utf-8\"><title>é</title>", "ISO-8859-1",
+         "<head><meta charset=\"ISO-8859-1\"><title>é</title>"},
         {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">", "windows-1252",
          "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">"},
         {"<META CONTENT='text/html;charset=UTF-8' HTTP-EQUIV=content-type>", "latin1",
@@ -110,17 +118,20 @@ TEST(HtmlTidy, DeclaresTheCharsetSaveWrites)
         {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html><head><meta charset=utf-8>", "ISO-8859-1",
          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<html><head><meta charset=ISO-8859-1>"},
         // A declaration that already names that encoding stays as written.
-        {"<meta charset=\"Latin1\"><meta charset=\"UTF-8\">", "windows-1252", "<meta charset=\"Latin1\"><meta charset=\"windows-1252\">"},
+        {"<meta charset=\"Latin1\"><meta charset=\"UTF-8\">", "windows-1252",
+         "<meta charset=\"Latin1\"><meta charset=\"windows-1252\">"},
         {"<meta charset=\"UTF-8\">", "utf-8", "<meta charset=\"UTF-8\">"},
         // Only the head's declarations: text, attribute values and the body are not declarations.
         {"<title>charset=utf-8</title><meta name=x content=\"charset=utf-8\"><body><meta charset=utf-8>", "latin1",
          "<title>charset=utf-8</title><meta name=x content=\"charset=utf-8\"><body><meta charset=utf-8>"},
     };
     for (const auto &c : declared)
-        EXPECT_EQ(declareCharset(QString::fromUtf8(c.text), QString::fromUtf8(c.label)), QString::fromUtf8(c.expected)) << c.text;
+        EXPECT_EQ(declareCharset(QString::fromUtf8(c.text), QString::fromUtf8(c.label)), QString::fromUtf8(c.expected))
+            << c.text;
 
     using E = DocumentFile::Encoding;
-    const QString latin1Page = QStringLiteral("<meta http-equiv=Content-Type content=\"text/html; charset=ISO-8859-1\">é");
+    const QString latin1Page =
+        QStringLiteral("<meta http-equiv=Content-Type content=\"text/html; charset=ISO-8859-1\">é");
     const struct {
         QString input, output;
         E encoding;
@@ -130,7 +141,8 @@ TEST(HtmlTidy, DeclaresTheCharsetSaveWrites)
         {latin1Page, QStringLiteral("<p>é</p>"), E::Utf8Bom, "utf-8"},
         {latin1Page, QStringLiteral("<p>é — €</p>"), E::Windows1252, "ISO-8859-1"},
         {QStringLiteral("<p>é</p>"), QStringLiteral("<p>é</p>"), E::Windows1252, "windows-1252"},
-        {QStringLiteral("<meta charset=shift_jis><p>é</p>"), QStringLiteral("<p>é</p>"), E::Windows1252, "windows-1252"},
+        {QStringLiteral("<meta charset=shift_jis><p>é</p>"), QStringLiteral("<p>é</p>"), E::Windows1252,
+         "windows-1252"},
         // The output no longer fits Windows-1252: Save writes UTF-8.
         {latin1Page, QStringLiteral("<p>é ✓</p>"), E::Windows1252, "utf-8"},
     };

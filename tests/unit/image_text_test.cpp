@@ -100,8 +100,9 @@ TEST(ImageAtCaret, KeepsTheAttributesTheDialogDoesNotShowAndFindsTheLinkAroundEx
     QStringList kept;
     for (const KeptAttribute &k : info.keptAttributes)
         kept << k.text;
-    EXPECT_EQ(kept, (QStringList{QStringLiteral("class=\"wide\""), QStringLiteral("data-id='7'"),
-                                 QStringLiteral("loading=lazy")}));
+    EXPECT_EQ(
+        kept,
+        (QStringList{QStringLiteral("class=\"wide\""), QStringLiteral("data-id='7'"), QStringLiteral("loading=lazy")}));
     ASSERT_TRUE(info.hasLink);
     EXPECT_EQ(info.linkURL, QStringLiteral("p.html"));
     EXPECT_EQ(info.linkTarget, QStringLiteral("_blank"));
@@ -119,7 +120,8 @@ TEST(ImageAtCaret, KeepsTheAttributesTheDialogDoesNotShowAndFindsTheLinkAroundEx
         EXPECT_TRUE(i.isExisting);
         EXPECT_FALSE(i.hasLink);
     }
-    const QString far = QStringLiteral("<a href=\"") + QString(600, QLatin1Char('p')) + QStringLiteral("\"><img src=\"a\"></a>");
+    const QString far =
+        QStringLiteral("<a href=\"") + QString(600, QLatin1Char('p')) + QStringLiteral("\"><img src=\"a\"></a>");
     EXPECT_FALSE(findImageAtCaret(far, far.indexOf(QStringLiteral("<img")) + 2).hasLink);
 }
 
@@ -141,12 +143,15 @@ ImageResult row()
 TEST(ImageMarkup, OneAnswerThroughTheFourBuilders)
 {
     const ImageResult a = row();
-    EXPECT_EQ(BuildImageHTML(a), QStringLiteral("<a href=\"page.html\" target=\"_blank\"><img src=\"a.png\" alt=\"A\" "
-                                                "title=\"Logo\" width=\"100\" align=\"left\" border=\"0\" /></a>"));
-    EXPECT_EQ(visualImageMarkup(a), QStringLiteral("<a href=\"page.html\" target=\"_blank\"><img src=\"a.png\" alt=\"A\" "
-                                                   "title=\"Logo\" width=\"100\" style=\"float:left;\" border=\"0\" /></a>"));
-    EXPECT_EQ(visualBackgroundImageMarkup(a), QStringLiteral("<a href=\"page.html\" target=\"_blank\"><img src=\"a.png\" "
-                                                             "alt=\"A\" title=\"Logo\" width=\"100\" align=\"left\" /></a>"));
+    EXPECT_EQ(BuildImageHTML(a),
+              QStringLiteral("<a href=\"page.html\" target=\"_blank\"><img src=\"a.png\" alt=\"A\" "
+                             "title=\"Logo\" width=\"100\" align=\"left\" border=\"0\" /></a>"));
+    EXPECT_EQ(visualImageMarkup(a),
+              QStringLiteral("<a href=\"page.html\" target=\"_blank\"><img src=\"a.png\" alt=\"A\" "
+                             "title=\"Logo\" width=\"100\" style=\"float:left;\" border=\"0\" /></a>"));
+    EXPECT_EQ(visualBackgroundImageMarkup(a),
+              QStringLiteral("<a href=\"page.html\" target=\"_blank\"><img src=\"a.png\" "
+                             "alt=\"A\" title=\"Logo\" width=\"100\" align=\"left\" /></a>"));
     EXPECT_EQ(imagePreviewMarkup(a), visualBackgroundImageMarkup(a));
 
     // The given examples.
@@ -159,8 +164,9 @@ TEST(ImageMarkup, OneAnswerThroughTheFourBuilders)
     ImageResult c = row();
     c.border = QStringLiteral("-1");
     c.linkTitle.clear();
-    EXPECT_EQ(BuildImageHTML(c), QStringLiteral("<a href=\"page.html\" target=\"_blank\"><img src=\"a.png\" alt=\"A\" "
-                                                "title=\"Logo\" width=\"100\" align=\"left\" /></a>"));
+    EXPECT_EQ(BuildImageHTML(c),
+              QStringLiteral("<a href=\"page.html\" target=\"_blank\"><img src=\"a.png\" alt=\"A\" "
+                             "title=\"Logo\" width=\"100\" align=\"left\" /></a>"));
     ImageResult untouched;
     untouched.border = QStringLiteral("0");
     EXPECT_EQ(imagePreviewMarkup(untouched), QStringLiteral("<img src=\"image.jpg\" alt=\"Image\" />"));
@@ -185,10 +191,12 @@ TEST(ImageMarkup, OptionalAttributeRulesPerBuilder)
         {"border -1", &ImageResult::border, "-1", "", "", " border=\"-1\""},
         {"border thick", &ImageResult::border, "thick", " border=\"thick\"", " border=\"thick\"", " border=\"thick\""},
         {"align none", &ImageResult::align, "None", "", " style=\"float:None;\"", " align=\"None\""},
-        {"align middle", &ImageResult::align, "middle", " align=\"middle\"", " style=\"float:middle;\"", " align=\"middle\""},
+        {"align middle", &ImageResult::align, "middle", " align=\"middle\"", " style=\"float:middle;\"",
+         " align=\"middle\""},
         {"blank title", &ImageResult::title, " ", " title=\" \"", " title=\" \"", " title=\" \""},
-        {"title escaped", &ImageResult::title, "a \"b\" <c> & d &amp;", " title=\"a &quot;b&quot; &lt;c&gt; &amp; d &amp;\"",
-         " title=\"a &quot;b&quot; &lt;c&gt; &amp; d &amp;\"", " title=\"a &quot;b&quot; &lt;c&gt; &amp; d &amp;\""},
+        {"title escaped", &ImageResult::title, "a \"b\" <c> & d &amp;",
+         " title=\"a &quot;b&quot; &lt;c&gt; &amp; d &amp;\"", " title=\"a &quot;b&quot; &lt;c&gt; &amp; d &amp;\"",
+         " title=\"a &quot;b&quot; &lt;c&gt; &amp; d &amp;\""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,10 +297,8 @@ TEST(ImageDialogRules, AltTextFromFileNames)
     const struct {
         const char *name, *alt;
     } cases[] = {
-        {"My Photo.jpg", "My Photo"},
-        {"my_photo-1.final.png", "my photo 1.final"},
-        {"no_dot-name", "no dot name"},
-        {".hidden", ""},
+        {"My Photo.jpg", "My Photo"},     {"my_photo-1.final.png", "my photo 1.final"},
+        {"no_dot-name", "no dot name"},   {".hidden", ""},
         {"a \"b\" #1.png", "a \"b\" #1"},
     };
     for (const auto &c : cases)

@@ -94,11 +94,12 @@ TEST(TempCleanup, NamesThatArePages)
     // Exactly the form the pages are written under: the prefix, the clock's digits, ".html".
     for (const char *name : {"temp_preview_1.html", "temp_wysiwyg_2.html", "temp_preview_1734567890123456.html"})
         EXPECT_TRUE(isTempPageName(QString::fromUtf8(name))) << name;
-    for (const char *name : {"index.html", "temp_preview_1.htm", "temp_preview_1.html.bak", "xtemp_preview_1.html",
-                             "temp_preview.html", "temp_previewhtml", "temp_wysiwyg_", ".html", "temp_preview_1html",
-                             "Temp_Preview_3.HTML", "temp_preview_3.HTML", "temp_preview_.html", "TEMP_WYSIWYG_x y.Html",
-                             "temp_preview_notes.html", "temp_wysiwyg_draft.html", "temp_preview_-1.html",
-                             "temp_preview_1.5.html", "temp_preview_1e+06.html", "temp_preview_\xEF\xBC\x91.html"})
+    for (const char *name :
+         {"index.html", "temp_preview_1.htm", "temp_preview_1.html.bak", "xtemp_preview_1.html", "temp_preview.html",
+          "temp_previewhtml", "temp_wysiwyg_", ".html", "temp_preview_1html", "Temp_Preview_3.HTML",
+          "temp_preview_3.HTML", "temp_preview_.html", "TEMP_WYSIWYG_x y.Html", "temp_preview_notes.html",
+          "temp_wysiwyg_draft.html", "temp_preview_-1.html", "temp_preview_1.5.html", "temp_preview_1e+06.html",
+          "temp_preview_\xEF\xBC\x91.html"})
         EXPECT_FALSE(isTempPageName(QString::fromUtf8(name))) << name;
 }
 
@@ -116,10 +117,11 @@ TEST(Markdown, EmptyTextGivesTheSevenPiecesWithEmptyStyleAndBody)
 
 TEST(Markdown, ConvertsWithTheProgramsFlags)
 {
-    const QString page = convert(QStringLiteral(
-        "# Café\n\n<style>\nh1 { color: red; }\n</style>\n\nSee http://example.com/x now.[^1]\n\n"
-        "```\nfenced <code>\n```\n\n\tindented\ttab\n\n[^1]: The note.\n"));
-    EXPECT_TRUE(page.startsWith(QStringLiteral("<html>\r\n<head>\r\n<style>\nh1 { color: red; }\n</style>\n\r\n</head>")))
+    const QString page = convert(
+        QStringLiteral("# Café\n\n<style>\nh1 { color: red; }\n</style>\n\nSee http://example.com/x now.[^1]\n\n"
+                       "```\nfenced <code>\n```\n\n\tindented\ttab\n\n[^1]: The note.\n"));
+    EXPECT_TRUE(
+        page.startsWith(QStringLiteral("<html>\r\n<head>\r\n<style>\nh1 { color: red; }\n</style>\n\r\n</head>")))
         << page.toStdString();
     EXPECT_TRUE(page.endsWith(QStringLiteral("\r\n</body>")));
     EXPECT_TRUE(page.contains(QStringLiteral("<h1>Café</h1>")));

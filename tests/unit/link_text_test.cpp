@@ -67,18 +67,20 @@ TEST(findSourceLink, CaretsAndSelections)
         const char16_t *linkText, *url, *target, *title;
         const char16_t *element; // the span the record keeps
     } cases[] = {
-        {"non-ASCII before the caret", u"é€😀 <a href=\"x\">G|o</a>", true, u"Go", u"x", u"", u"", u"<a href=\"x\">Go</a>"},
-        {"capitals keep their case", u"<A HREF=\"X.html\" TITLE=\"Big\">L|ink</A>", true, u"Link", u"X.html", u"", u"Big",
-         u"<A HREF=\"X.html\" TITLE=\"Big\">Link</A>"},
-        {"single-quoted and unquoted values", u"<a href='s.html' target=_top title = \"t\">|x</a>", true, u"x", u"s.html",
-         u"_top", u"t", u"<a href='s.html' target=_top title = \"t\">x</a>"},
-        {"data-href is not the href", u"<a data-href=\"no\" href=\"yes\">|x</a>", true, u"x", u"yes", u"", u"", nullptr},
+        {"non-ASCII before the caret", u"é€😀 <a href=\"x\">G|o</a>", true, u"Go", u"x", u"", u"",
+         u"<a href=\"x\">Go</a>"},
+        {"capitals keep their case", u"<A HREF=\"X.html\" TITLE=\"Big\">L|ink</A>", true, u"Link", u"X.html", u"",
+         u"Big", u"<A HREF=\"X.html\" TITLE=\"Big\">Link</A>"},
+        {"single-quoted and unquoted values", u"<a href='s.html' target=_top title = \"t\">|x</a>", true, u"x",
+         u"s.html", u"_top", u"t", u"<a href='s.html' target=_top title = \"t\">x</a>"},
+        {"data-href is not the href", u"<a data-href=\"no\" href=\"yes\">|x</a>", true, u"x", u"yes", u"", u"",
+         nullptr},
         {"a '>' inside a quoted value", u"<a title=\"1>2\" href=\"x\">|y</a>", true, u"y", u"x", u"", u"1>2", nullptr},
         {"markup inside the link", u"<a href=\"x\"><b>bo|ld</b></a>", true, u"<b>bold</b>", u"x", u"", u"", nullptr},
         {"a line break after <a", u"<a\nhref=\"x\">|y</a>", true, u"y", u"x", u"", u"", nullptr},
         {"between two links", u"<a href=\"1\">A</a> | <a href=\"2\">B</a>", false, u"", u"", u"", u"", nullptr},
-        {"adjacent links: the second from its <", u"<a href=\"1\">A</a>|<a href=\"2\">B</a>", true, u"B", u"2", u"", u"",
-         u"<a href=\"2\">B</a>"},
+        {"adjacent links: the second from its <", u"<a href=\"1\">A</a>|<a href=\"2\">B</a>", true, u"B", u"2", u"",
+         u"", u"<a href=\"2\">B</a>"},
         {"abbr is no link", u"<abbr title=\"t\">|x</abbr>", false, u"", u"", u"", u"", nullptr},
         {"unclosed <a", u"<a href=\"x\">te|xt", false, u"", u"", u"", u"", nullptr},
         {"<a at the end of the text", u"text|<a", false, u"", u"", u"", u"", nullptr},
@@ -90,8 +92,8 @@ TEST(findSourceLink, CaretsAndSelections)
          u"<a href=\"u\">Go</a>"},
         {"a word selected inside a link", u"<a href=\"u\">one [two] three</a>", true, u"one two three", u"u", u"", u"",
          nullptr},
-        {"selection with a start tag but no </a>: the caret scan", u"<a href=\"1\">A</a>[ x <a href=\"2\"]>B</a>", false,
-         u"", u"", u"", u"", nullptr},
+        {"selection with a start tag but no </a>: the caret scan", u"<a href=\"1\">A</a>[ x <a href=\"2\"]>B</a>",
+         false, u"", u"", u"", u"", nullptr},
         {"selection of a bare <a>", u"[<a>bare</a>]", true, u"bare", u"", u"", u"", u"<a>bare</a>"},
     };
     for (const auto &c : cases) {
@@ -165,7 +167,7 @@ TEST(LinkAtPosition, RemoveAndReplace)
     const struct {
         QString text;
         qint64 position;
-        QString removed;  // the text itself when nothing is found
+        QString removed; // the text itself when nothing is found
         QString replaced;
     } cases[] = {
         {go, 22, QStringLiteral("Go here now"), QStringLiteral("Go <a href='y.html'>there</a> now")},
@@ -181,7 +183,8 @@ TEST(LinkAtPosition, RemoveAndReplace)
         {far, 201, far, far},
         {QStringLiteral("<A HREF='u'>Up</A>!"), 13, QStringLiteral("Up!"), markup + QStringLiteral("!")},
         {QStringLiteral("<abbr>x</abbr>"), 7, QStringLiteral("<abbr>x</abbr>"), QStringLiteral("<abbr>x</abbr>")},
-        {QStringLiteral("a<a href='e'></a>b"), 14, QStringLiteral("ab"), QStringLiteral("a") + markup + QStringLiteral("b")},
+        {QStringLiteral("a<a href='e'></a>b"), 14, QStringLiteral("ab"),
+         QStringLiteral("a") + markup + QStringLiteral("b")},
         {QStringLiteral("<a href='o'><b>bold</b></a>"), 16, QStringLiteral("<b>bold</b>"), markup},
         {QStringLiteral("<a title='1>2' href='x.html'>y</a>"), 30, QStringLiteral("y"), markup},
         {QString(), 0, QString(), QString()},
@@ -226,14 +229,14 @@ TEST(LinkMarkup, RewritingAFoundElementKeepsWhatTheDialogDoesNotShow)
         const char16_t *text, *url, *target, *title;
         const char16_t *rewritten;
     } cases[] = {
-        {"unchanged stays as written", u"<a class=k href='u' target=_blank title=\"T\">Go</a>", u"Go", u"u", u"_blank", u"T",
-         u"<a class=k href='u' target=_blank title=\"T\">Go</a>"},
-        {"other attributes kept", u"<a id=\"i\" href=\"u\" rel=\"nofollow\" class=\"c\">Go</a>", u"Went", u"v.html", u"",
-         u"", u"<a id=\"i\" href=\"v.html\" rel=\"nofollow\" class=\"c\">Went</a>"},
+        {"unchanged stays as written", u"<a class=k href='u' target=_blank title=\"T\">Go</a>", u"Go", u"u", u"_blank",
+         u"T", u"<a class=k href='u' target=_blank title=\"T\">Go</a>"},
+        {"other attributes kept", u"<a id=\"i\" href=\"u\" rel=\"nofollow\" class=\"c\">Go</a>", u"Went", u"v.html",
+         u"", u"", u"<a id=\"i\" href=\"v.html\" rel=\"nofollow\" class=\"c\">Went</a>"},
         {"target and title added in order", u"<a href=\"u\" class=\"c\">Go</a>", u"Go", u"u", u"_top", u"T",
          u"<a href=\"u\" class=\"c\" target=\"_top\" title=\"T\">Go</a>"},
-        {"empty target and title removed", u"<a target=\"_self\" href=\"u\" title=\"T\" id=\"i\">Go</a>", u"Go", u"u", u"",
-         u"", u"<a href=\"u\" id=\"i\">Go</a>"},
+        {"empty target and title removed", u"<a target=\"_self\" href=\"u\" title=\"T\" id=\"i\">Go</a>", u"Go", u"u",
+         u"", u"", u"<a href=\"u\" id=\"i\">Go</a>"},
         {"letter case of names kept, values escaped", u"<A HREF=\"u\">Go</A>", u"Go", u"a\"b", u"", u"",
          u"<A HREF=\"a&quot;b\">Go</A>"},
         {"an href without a value", u"<a href>Go</a>", u"Go", u"u", u"", u"", u"<a href=\"u\">Go</a>"},
@@ -265,7 +268,8 @@ TEST(LinkDialogText, TargetRowsAndPreview)
     for (int row = -1; row <= 5; ++row)
         EXPECT_EQ(targetForRow(row), QString::fromLatin1(targets[row < 0 ? 6 : row])) << row;
 
-    EXPECT_EQ(linkPreviewText(QString(), QString(), QString(), QString()), QStringLiteral("<a href=\"#\">Link Text</a>"));
+    EXPECT_EQ(linkPreviewText(QString(), QString(), QString(), QString()),
+              QStringLiteral("<a href=\"#\">Link Text</a>"));
     EXPECT_EQ(linkPreviewText(QStringLiteral("  "), QStringLiteral(" "), QStringLiteral("_top"), QStringLiteral(" ")),
               QStringLiteral("<a href=\" \" target=\"_top\" title=\" \">  </a>"));
     EXPECT_EQ(linkPreviewText(QStringLiteral("<b>"), QStringLiteral("a\"b"), QString(), QStringLiteral("T")),
@@ -346,12 +350,8 @@ TEST(LinkDialogText, AddressCompletionOnlyBeforeAHostName)
         const char16_t *typed;
         const char16_t *completed;
     } beside[] = {
-        {u"notes.info", nullptr},
-        {u" notes.info#part", nullptr},
-        {u"archive.org", nullptr},
-        {u"archive.org/2024/", nullptr},
-        {u"notes%2Einfo", nullptr},
-        {u"example.com", u"http://example.com"},
+        {u"notes.info", nullptr},        {u" notes.info#part", nullptr}, {u"archive.org", nullptr},
+        {u"archive.org/2024/", nullptr}, {u"notes%2Einfo", nullptr},     {u"example.com", u"http://example.com"},
     };
     for (const auto &c : beside) {
         SCOPED_TRACE(q(c.typed).toStdString());
@@ -380,8 +380,8 @@ TEST(LinkDialogText, RelativePaths)
         {"/site/Pages/Contact.html", "/site/pages/", "../Pages/Contact.html"},
         {"/site/pages/100% #1?.html", "/site/pages/", "100%25 %231%3F.html"},
         {"/site/pages/a\"<b>.html", "/site/pages/", "a%22%3Cb%3E.html"},
-        {"/site/pages/..\\..\\x.html", "/site/pages/", "..%5C..%5Cx.html"}, // one name, not two steps up
-        {"/site/pages/notes:2024.html", "/site/pages/", "notes%3A2024.html"},   // no "notes:" scheme
+        {"/site/pages/..\\..\\x.html", "/site/pages/", "..%5C..%5Cx.html"},   // one name, not two steps up
+        {"/site/pages/notes:2024.html", "/site/pages/", "notes%3A2024.html"}, // no "notes:" scheme
         {"/site/a:b/x.html", "/site/pages/", "../a:b/x.html"},
         {"/site/pages-old/x.html", "/site/pages", "../pages-old/x.html"},
         {"/site/pages/", "/site/pages/", ""},
@@ -389,7 +389,8 @@ TEST(LinkDialogText, RelativePaths)
         {"/site/a.html", "", ""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(CreateRelativePath(QString::fromUtf8(c.file), QString::fromUtf8(c.folder)), QString::fromUtf8(c.relative))
+        EXPECT_EQ(CreateRelativePath(QString::fromUtf8(c.file), QString::fromUtf8(c.folder)),
+                  QString::fromUtf8(c.relative))
             << c.file << " from " << c.folder;
 
     EXPECT_EQ(linkTextForFile(QStringLiteral("report.final.pdf")), QStringLiteral("report"));

@@ -8,15 +8,15 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
-using markup::NamedTagAttribute;
-using markup::TagAttribute;
-using markup::TagTextEdit;
 using markup::attributeRemoval;
 using markup::escapeAttributeValue;
 using markup::escapeTextContent;
 using markup::findAttribute;
+using markup::NamedTagAttribute;
 using markup::startTagAttributes;
 using markup::startTagEnd;
+using markup::TagAttribute;
+using markup::TagTextEdit;
 
 namespace {
 
@@ -155,13 +155,14 @@ TEST(TagAttributes, RandomTagsReadBackAndLoseOnlyTheRemovedAttribute)
         };
         QList<Written> written;
         QString tag = QStringLiteral("<a");
-        bool spaceNeeded = true; // after the element's name or an unquoted value, or a name without value
+        bool spaceNeeded = true;   // after the element's name or an unquoted value, or a name without value
         bool lastUnquoted = false; // a "/" right after an unquoted value is part of it
         QStringList unused = names;
         const int count = rng.bounded(1, 5);
         for (int k = 0; k < count; ++k) {
             const QString name = unused.takeAt(rng.bounded(int(unused.size())));
-            const QStringList separators = spaceNeeded ? QStringList{" ", "\t", "\n  ", " / "} : QStringList{"", " ", "/", "\n"};
+            const QStringList separators =
+                spaceNeeded ? QStringList{" ", "\t", "\n  ", " / "} : QStringList{"", " ", "/", "\n"};
             tag += pick(separators) + name;
             const int form = rng.bounded(4); // 0 double-quoted, 1 single-quoted, 2 unquoted, 3 none
             lastUnquoted = form == 2;

@@ -20,26 +20,42 @@ namespace {
 // are no markup: comments, scripts, styles, text areas and quoted attribute values.
 void randomMarkup(QRandomGenerator &rng, QString &out, int depth)
 {
-    static const QStringList words = {
-        QStringLiteral("ab"), QStringLiteral("é€"), QStringLiteral("😀"), QStringLiteral("\r\n"), QStringLiteral(" x "),
-        QStringLiteral("<br>"), QStringLiteral("<pre>y</pre>"), QStringLiteral("<param name=a>"),
-        QStringLiteral("<picture></picture>"), QStringLiteral("</>"), QStringLiteral("a < b"),
-        QStringLiteral("<!-- <p> -- </p> -->"), QStringLiteral("<!--</p>-->"), QStringLiteral("<!DOCTYPE html>"),
-        QStringLiteral("<script>var s = \"<p>\"; if (a</p) x = '</p>';</script>"),
-        QStringLiteral("<SCRIPT type=\"x\">document.write('<p>')</Script >"),
-        QStringLiteral("<style>p::after { content: \"</p>\" }</style>"), QStringLiteral("<textarea><p></p></p></textarea>"),
-        QStringLiteral("<span title=\"a>b <p>\">t</span>"), QStringLiteral("<img alt='</p>' src=x>"),
-        QStringLiteral("<i data-x = \"</p>\">i</i>")};
-    static const QStringList opens = {QStringLiteral("<p>"), QStringLiteral("<P class=\"c\">"), QStringLiteral("<p\n>"),
-                                      QStringLiteral("<p title=\"a>b\">"), QStringLiteral("<p data-x='</p><p>'>"),
-                                      QStringLiteral("<div>"), QStringLiteral("<span>")};
+    static const QStringList words = {QStringLiteral("ab"),
+                                      QStringLiteral("é€"),
+                                      QStringLiteral("😀"),
+                                      QStringLiteral("\r\n"),
+                                      QStringLiteral(" x "),
+                                      QStringLiteral("<br>"),
+                                      QStringLiteral("<pre>y</pre>"),
+                                      QStringLiteral("<param name=a>"),
+                                      QStringLiteral("<picture></picture>"),
+                                      QStringLiteral("</>"),
+                                      QStringLiteral("a < b"),
+                                      QStringLiteral("<!-- <p> -- </p> -->"),
+                                      QStringLiteral("<!--</p>-->"),
+                                      QStringLiteral("<!DOCTYPE html>"),
+                                      QStringLiteral("<script>var s = \"<p>\"; if (a</p) x = '</p>';</script>"),
+                                      QStringLiteral("<SCRIPT type=\"x\">document.write('<p>')</Script >"),
+                                      QStringLiteral("<style>p::after { content: \"</p>\" }</style>"),
+                                      QStringLiteral("<textarea><p></p></p></textarea>"),
+                                      QStringLiteral("<span title=\"a>b <p>\">t</span>"),
+                                      QStringLiteral("<img alt='</p>' src=x>"),
+                                      QStringLiteral("<i data-x = \"</p>\">i</i>")};
+    static const QStringList opens = {QStringLiteral("<p>"),
+                                      QStringLiteral("<P class=\"c\">"),
+                                      QStringLiteral("<p\n>"),
+                                      QStringLiteral("<p title=\"a>b\">"),
+                                      QStringLiteral("<p data-x='</p><p>'>"),
+                                      QStringLiteral("<div>"),
+                                      QStringLiteral("<span>")};
     const int parts = int(rng.bounded(1, 5));
     for (int n = 0; n < parts; ++n) {
         if (depth < 4 && rng.bounded(3) == 0) {
             const QString open = opens[int(rng.bounded(opens.size()))];
             out += open;
             randomMarkup(rng, out, depth + 1);
-            const QString name = open.mid(1, 1).toLower() == u'p' ? QStringLiteral("p") : open.mid(1, open.indexOf(u'>') - 1);
+            const QString name =
+                open.mid(1, 1).toLower() == u'p' ? QStringLiteral("p") : open.mid(1, open.indexOf(u'>') - 1);
             out += rng.bounded(2) ? QStringLiteral("</") + name + u'>' : QStringLiteral("</") + name.toUpper() + u'>';
         } else {
             out += words[int(rng.bounded(words.size()))];
@@ -183,13 +199,21 @@ TEST(SourceTagScan, CaseBlindSearchAnswersAsQtDoes)
 {
     QRandomGenerator rng(7);
     const QStringList needles = {QStringLiteral("<style>"), QStringLiteral("</p>"), QStringLiteral("<P"),
-                                 QStringLiteral("</HEAD>"), QStringLiteral("<é"), QStringLiteral("<"),
-                                 QStringLiteral("style="), QStringLiteral("K"), QStringLiteral("Abc")};
-    const QStringList pieces = {QStringLiteral("<Style>"), QStringLiteral("<st"), QStringLiteral("</P>"),
-                                QStringLiteral("</head>"), QStringLiteral("<É"), QStringLiteral("abc"),
-                                QStringLiteral("😀"), QStringLiteral("<"), QStringLiteral("</h"),
+                                 QStringLiteral("</HEAD>"), QStringLiteral("<é"),   QStringLiteral("<"),
+                                 QStringLiteral("style="),  QStringLiteral("K"),    QStringLiteral("Abc")};
+    const QStringList pieces = {QStringLiteral("<Style>"),
+                                QStringLiteral("<st"),
+                                QStringLiteral("</P>"),
+                                QStringLiteral("</head>"),
+                                QStringLiteral("<É"),
+                                QStringLiteral("abc"),
+                                QStringLiteral("😀"),
+                                QStringLiteral("<"),
+                                QStringLiteral("</h"),
                                 QStringLiteral("<\u017Ftyle>"), // a long s folds to s
-                                QStringLiteral("\u017Ftyle="), QStringLiteral("STYLE="), QStringLiteral("\u212A"),
+                                QStringLiteral("\u017Ftyle="),
+                                QStringLiteral("STYLE="),
+                                QStringLiteral("\u212A"),
                                 QStringLiteral("ABC abc")}; // the Kelvin sign folds to k
     for (int round = 0; round < 300; ++round) {
         QString text;
@@ -198,7 +222,8 @@ TEST(SourceTagScan, CaseBlindSearchAnswersAsQtDoes)
             text += pieces[int(rng.bounded(pieces.size()))];
         for (const QString &needle : needles) {
             const qsizetype from = rng.bounded(text.size() + 1);
-            EXPECT_EQ(indexOfIgnoringCase(text, needle, from), QStringView(text).indexOf(needle, from, Qt::CaseInsensitive))
+            EXPECT_EQ(indexOfIgnoringCase(text, needle, from),
+                      QStringView(text).indexOf(needle, from, Qt::CaseInsensitive))
                 << text.toStdString() << " / " << needle.toStdString() << " from " << from;
             EXPECT_EQ(lastIndexOfIgnoringCase(text, needle, from),
                       QStringView(text).lastIndexOf(needle, from, Qt::CaseInsensitive))

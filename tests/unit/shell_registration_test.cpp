@@ -81,8 +81,8 @@ TEST(ShellRegistration, RefusedAccessShowsOneMessageAndKeepsEarlierWrites)
         RegisterZovezurHTMLEditor();
         EXPECT_EQ(swap.fake->log.size(), refuseAt - 1);
         EXPECT_EQ(prompts->messages(),
-                  QStringList{QStringLiteral(
-                      "Error: Administrator privileges may be required to modify HKEY_CLASSES_ROOT.")});
+                  QStringList{
+                      QStringLiteral("Error: Administrator privileges may be required to modify HKEY_CLASSES_ROOT.")});
     }
 }
 

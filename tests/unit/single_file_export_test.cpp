@@ -47,7 +47,8 @@ protected:
         writeBytes(site + QStringLiteral("/js/nul.js"), QByteArray("var a = 1;\0", 11));
         writeBytes(site + QStringLiteral("/css/nul.css"), QByteArray("p{}\0", 4));
         writeBytes(site + QStringLiteral("/img/tiny.gif"), "GIF89a");
-        writeBytes(site + QStringLiteral("/img/pic.svg"), "<?xml version=\"1.0\"?>\n<!-- drawn -->\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+        writeBytes(site + QStringLiteral("/img/pic.svg"),
+                   "<?xml version=\"1.0\"?>\n<!-- drawn -->\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
         writeBytes(site + QStringLiteral("/img/fake.png"), "this is text, not a picture");
         writeBytes(site + QStringLiteral("/img/fake.svg"), "<p>no svg here</p><svg/>");
         writeBytes(site + QStringLiteral("/img/empty.png"), "");
@@ -128,35 +129,37 @@ TEST(SingleFileExport, AttributeReaders)
 TEST_F(ExportFolder, StyleSheetsInlinedFromRegularFilesOnly)
 {
     ResourceReader files(document);
-    const QString page = QStringLiteral(
-        "<link rel=\"stylesheet\" href=\"css/site.css\">\r\n"
-        "<LINK REL=\"STYLESHEET\" HREF=\"link.css\" media=\"print\">\r\n"
-        "<link rel='stylesheet' href=\"../outside.css\">\r\n"
-        "<link rel=\"stylesheet\" href=\"empty.css\">\r\n"
-        "<link rel=\"stylesheet\" href=\"fifo.css\">\r\n"
-        "<link rel=\"stylesheet\" href=\"dev.css\">\r\n"
-        "<link rel=\"stylesheet\" href=\"folder.css\">\r\n"
-        "<link rel=\"stylesheet\" href=\"missing.css\">\r\n"
-        "<link rel=\"stylesheet\" href=\"/etc/hostname\">\r\n"
-        "<link rel=\"stylesheet\" href=\"https://cdn.example/x.css\">\r\n"
-        "<link rel=\"alternate stylesheet\" href=\"css/site.css\">\r\n"
-        "<link rel = \"stylesheet\" href=\"css/site.css\">\r\n"
-        "<link rel=\"stylesheet\" href=\"css/site.css\"");
+    const QString page = QStringLiteral("<link rel=\"stylesheet\" href=\"css/site.css\">\r\n"
+                                        "<LINK REL=\"STYLESHEET\" HREF=\"link.css\" media=\"print\">\r\n"
+                                        "<link rel='stylesheet' href=\"../outside.css\">\r\n"
+                                        "<link rel=\"stylesheet\" href=\"empty.css\">\r\n"
+                                        "<link rel=\"stylesheet\" href=\"fifo.css\">\r\n"
+                                        "<link rel=\"stylesheet\" href=\"dev.css\">\r\n"
+                                        "<link rel=\"stylesheet\" href=\"folder.css\">\r\n"
+                                        "<link rel=\"stylesheet\" href=\"missing.css\">\r\n"
+                                        "<link rel=\"stylesheet\" href=\"/etc/hostname\">\r\n"
+                                        "<link rel=\"stylesheet\" href=\"https://cdn.example/x.css\">\r\n"
+                                        "<link rel=\"alternate stylesheet\" href=\"css/site.css\">\r\n"
+                                        "<link rel = \"stylesheet\" href=\"css/site.css\">\r\n"
+                                        "<link rel=\"stylesheet\" href=\"css/site.css\"");
     const QString css = QStringLiteral("p {\r\n  color: red; /* <\\/style> */\r\n}\r\n");
     EXPECT_EQ(InlineExternalCSS(page, files),
-              "<style type=\"text/css\">\r\n" + css + "\r\n</style>\r\n"
-              "<style type=\"text/css\" media=\"print\">\r\n" + css + "\r\n</style>\r\n"
-              "<link rel='stylesheet' href=\"../outside.css\">\r\n"
-              "<link rel=\"stylesheet\" href=\"empty.css\">\r\n"
-              "<link rel=\"stylesheet\" href=\"fifo.css\">\r\n"
-              "<link rel=\"stylesheet\" href=\"dev.css\">\r\n"
-              "<link rel=\"stylesheet\" href=\"folder.css\">\r\n"
-              "<link rel=\"stylesheet\" href=\"missing.css\">\r\n"
-              "<link rel=\"stylesheet\" href=\"/etc/hostname\">\r\n"
-              "<link rel=\"stylesheet\" href=\"https://cdn.example/x.css\">\r\n"
-              "<link rel=\"alternate stylesheet\" href=\"css/site.css\">\r\n"
-              "<link rel = \"stylesheet\" href=\"css/site.css\">\r\n"
-              "<link rel=\"stylesheet\" href=\"css/site.css\"");
+              "<style type=\"text/css\">\r\n" + css
+                  + "\r\n</style>\r\n"
+                    "<style type=\"text/css\" media=\"print\">\r\n"
+                  + css
+                  + "\r\n</style>\r\n"
+                    "<link rel='stylesheet' href=\"../outside.css\">\r\n"
+                    "<link rel=\"stylesheet\" href=\"empty.css\">\r\n"
+                    "<link rel=\"stylesheet\" href=\"fifo.css\">\r\n"
+                    "<link rel=\"stylesheet\" href=\"dev.css\">\r\n"
+                    "<link rel=\"stylesheet\" href=\"folder.css\">\r\n"
+                    "<link rel=\"stylesheet\" href=\"missing.css\">\r\n"
+                    "<link rel=\"stylesheet\" href=\"/etc/hostname\">\r\n"
+                    "<link rel=\"stylesheet\" href=\"https://cdn.example/x.css\">\r\n"
+                    "<link rel=\"alternate stylesheet\" href=\"css/site.css\">\r\n"
+                    "<link rel = \"stylesheet\" href=\"css/site.css\">\r\n"
+                    "<link rel=\"stylesheet\" href=\"css/site.css\"");
     EXPECT_EQ(files.leftExternal(),
               (QStringList{"empty.css", "fifo.css", "dev.css", "folder.css", "missing.css", "/etc/hostname"}));
     // The file beside the document's folder is not read without leave.
@@ -173,22 +176,23 @@ TEST_F(ExportFolder, StyleSheetsInlinedFromRegularFilesOnly)
 TEST_F(ExportFolder, ScriptsInlinedAndCannotEndTheirElement)
 {
     ResourceReader files(document);
-    const QString page = QStringLiteral(
-        "<script src=\"js/app.js\" defer></script>\r\n"
-        "<SCRIPT SRC='js/app.js'>old</SCRIPT>\r\n"
-        "<script src='js/app.js' type=\"module\"></script>\r\n"
-        "<script>var s = \"<script src=js/app.js>\";</script>\r\n"
-        "<script src=\"HTTPS://cdn.example/x.js\"></script>\r\n"
-        "<script src=\"fifo.css\"></script>\r\n"
-        "<script src=\"js/app.js\">");
-    const QString block = QStringLiteral("<script type=\"text/javascript\">\r\ndocument.write(\"<\\/SCRIPT>\");\r\n</script>");
+    const QString page = QStringLiteral("<script src=\"js/app.js\" defer></script>\r\n"
+                                        "<SCRIPT SRC='js/app.js'>old</SCRIPT>\r\n"
+                                        "<script src='js/app.js' type=\"module\"></script>\r\n"
+                                        "<script>var s = \"<script src=js/app.js>\";</script>\r\n"
+                                        "<script src=\"HTTPS://cdn.example/x.js\"></script>\r\n"
+                                        "<script src=\"fifo.css\"></script>\r\n"
+                                        "<script src=\"js/app.js\">");
+    const QString block =
+        QStringLiteral("<script type=\"text/javascript\">\r\ndocument.write(\"<\\/SCRIPT>\");\r\n</script>");
     EXPECT_EQ(InlineExternalJavaScript(page, files),
-              block + "\r\n" + block + "\r\n"
-              "<script src='js/app.js' type=\"module\"></script>\r\n"
-              "<script>var s = \"<script src=js/app.js>\";</script>\r\n"
-              "<script src=\"HTTPS://cdn.example/x.js\"></script>\r\n"
-              "<script src=\"fifo.css\"></script>\r\n"
-              "<script src=\"js/app.js\">");
+              block + "\r\n" + block
+                  + "\r\n"
+                    "<script src='js/app.js' type=\"module\"></script>\r\n"
+                    "<script>var s = \"<script src=js/app.js>\";</script>\r\n"
+                    "<script src=\"HTTPS://cdn.example/x.js\"></script>\r\n"
+                    "<script src=\"fifo.css\"></script>\r\n"
+                    "<script src=\"js/app.js\">");
     // A single-quoted source followed by a double-quoted attribute reads that attribute's value.
     EXPECT_EQ(files.leftExternal(), (QStringList{"module", "fifo.css"}));
 }
@@ -197,26 +201,28 @@ TEST_F(ExportFolder, ImagesBecomeDataUrlsOnOneLine)
 {
     ResourceReader files(document);
     const QString gif = QStringLiteral("data:image/gif;base64,R0lGODlh");
-    const QString page = QStringLiteral(
-        "<img src=\"img/tiny.gif\" alt=\"\" data-src=\"img/tiny.gif\">"
-        "<IMG SRC='img/tiny.gif'>"
-        "<img src=\"img/empty.png\">"
-        "<img src=\"Data:image/png;base64,AAAA\">"
-        "<img src=\"http://example.com/a.png\">"
-        "<img src=\"big.png\">"
-        "<img src=\"img/tiny.gif?v=1\">"
-        "<img title=\"a>b\" src=\"img/tiny.gif\">"
-        "<img src=\"img/tiny.gif\"");
+    const QString page = QStringLiteral("<img src=\"img/tiny.gif\" alt=\"\" data-src=\"img/tiny.gif\">"
+                                        "<IMG SRC='img/tiny.gif'>"
+                                        "<img src=\"img/empty.png\">"
+                                        "<img src=\"Data:image/png;base64,AAAA\">"
+                                        "<img src=\"http://example.com/a.png\">"
+                                        "<img src=\"big.png\">"
+                                        "<img src=\"img/tiny.gif?v=1\">"
+                                        "<img title=\"a>b\" src=\"img/tiny.gif\">"
+                                        "<img src=\"img/tiny.gif\"");
     EXPECT_EQ(ConvertImagesToBase64(page, files),
-              "<img src=\"" + gif + "\" alt=\"\" data-src=\"" + gif + "\">"
-              "<IMG src=\"" + gif + "\">"
-              "<img src=\"img/empty.png\">"
-              "<img src=\"Data:image/png;base64,AAAA\">"
-              "<img src=\"http://example.com/a.png\">"
-              "<img src=\"big.png\">"
-              "<img src=\"img/tiny.gif?v=1\">"
-              "<img title=\"a>b\" src=\"img/tiny.gif\">"
-              "<img src=\"img/tiny.gif\"");
+              "<img src=\"" + gif + "\" alt=\"\" data-src=\"" + gif
+                  + "\">"
+                    "<IMG src=\""
+                  + gif
+                  + "\">"
+                    "<img src=\"img/empty.png\">"
+                    "<img src=\"Data:image/png;base64,AAAA\">"
+                    "<img src=\"http://example.com/a.png\">"
+                    "<img src=\"big.png\">"
+                    "<img src=\"img/tiny.gif?v=1\">"
+                    "<img title=\"a>b\" src=\"img/tiny.gif\">"
+                    "<img src=\"img/tiny.gif\"");
     EXPECT_EQ(files.leftExternal(), (QStringList{"img/empty.png", "big.png", "img/tiny.gif?v=1"}));
 
     // Long files stay on one line.
@@ -226,9 +232,10 @@ TEST_F(ExportFolder, ImagesBecomeDataUrlsOnOneLine)
     const struct {
         const char *name;
         const char *type;
-    } types[] = {{"a.PNG", "image/png"}, {"a.jpeg", "image/jpeg"}, {"a.svg", "image/svg+xml"}, {"a.webp", "image/webp"},
-                 {"a.bmp", "image/bmp"}, {".ico", "image/x-icon"}, {"a.gif", "image/gif"}, {"a.tiff", "image/jpeg"},
-                 {"noext", "image/jpeg"}, {"dot.", "image/jpeg"}};
+    } types[] = {{"a.PNG", "image/png"},   {"a.jpeg", "image/jpeg"}, {"a.svg", "image/svg+xml"},
+                 {"a.webp", "image/webp"}, {"a.bmp", "image/bmp"},   {".ico", "image/x-icon"},
+                 {"a.gif", "image/gif"},   {"a.tiff", "image/jpeg"}, {"noext", "image/jpeg"},
+                 {"dot.", "image/jpeg"}};
     for (const auto &t : types)
         EXPECT_EQ(GetImageMimeType(QLatin1String(t.name)), QLatin1String(t.type)) << t.name;
 }
@@ -245,7 +252,8 @@ TEST(SingleFileExport, GeneratorCommentViewportAndUtf8)
         {"<!DOCTYPE html>\r\n<html lang=\"en\">", "<!DOCTYPE html>\r\n" + comment + "\r\n<html lang=\"en\">"},
         {"<p>x</p>", comment + "<p>x</p>"},
         {"<!doctype html><HEAD>\r\n</HEAD>", "<!doctype html>\r\n" + comment + "<HEAD>" + viewport + "\r\n</HEAD>"},
-        {"<!DOCTYPE html><head><style>.viewport{}</style>", "<!DOCTYPE html>\r\n" + comment + "<head><style>.viewport{}</style>"},
+        {"<!DOCTYPE html><head><style>.viewport{}</style>",
+         "<!DOCTYPE html>\r\n" + comment + "<head><style>.viewport{}</style>"},
         {"<!DOCTYPE html><head lang=\"en\">", "<!DOCTYPE html>\r\n" + comment + "<head lang=\"en\">"},
         {"<!DOCTYPE html", "<!DOCTYPE html"},
         // Both lines at one place, or the head before the document type.
@@ -264,7 +272,8 @@ TEST(SingleFileExport, GeneratorCommentViewportAndUtf8)
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
          "charset=UTF-8\" />"},
         {"<META CHARSET=windows-1252><meta charset=\"utf-8\">", "<META CHARSET=UTF-8><meta charset=\"utf-8\">"},
-        {"<p>charset=latin1</p><pre><meta charset=latin1></pre>", "<p>charset=latin1</p><pre><meta charset=UTF-8></pre>"},
+        {"<p>charset=latin1</p><pre><meta charset=latin1></pre>",
+         "<p>charset=latin1</p><pre><meta charset=UTF-8></pre>"},
     };
     for (const auto &c : utf8)
         EXPECT_EQ(declareUtf8(c.input), c.expected) << c.input.toStdString();
@@ -278,22 +287,26 @@ TEST_F(ExportFolder, PipelineOverAFolder)
     QStringList log;
     const SingleFileExport result = ConvertToSingleFileHTML5(page, document, log);
     ASSERT_FALSE(result.error);
-    EXPECT_EQ(result.text,
-              QStringLiteral("<!DOCTYPE html>\r\n<!-- This is a single-file HTML5 export generated by Zovezur HTML Editor -->\r\n"
-                             "\r\n<html lang=\"en\"><head>\r\n    <meta charset=\"UTF-8\">\r\n    <meta name=\"viewport\" "
-                             "content=\"width=device-width, initial-scale=1.0\"><style type=\"text/css\">\r\np {\r\n  color: "
-                             "red; /* <\\/style> */\r\n}\r\n\r\n</style></head><body><div style=\"text-align: center;\"><img "
-                             "src=\"data:image/gif;base64,R0lGODlh\"></div><script src=\"js/missing.js\"></script></body></html>"));
+    EXPECT_EQ(
+        result.text,
+        QStringLiteral(
+            "<!DOCTYPE html>\r\n<!-- This is a single-file HTML5 export generated by Zovezur HTML Editor -->\r\n"
+            "\r\n<html lang=\"en\"><head>\r\n    <meta charset=\"UTF-8\">\r\n    <meta name=\"viewport\" "
+            "content=\"width=device-width, initial-scale=1.0\"><style type=\"text/css\">\r\np {\r\n  color: "
+            "red; /* <\\/style> */\r\n}\r\n\r\n</style></head><body><div style=\"text-align: center;\"><img "
+            "src=\"data:image/gif;base64,R0lGODlh\"></div><script src=\"js/missing.js\"></script></body></html>"));
     EXPECT_EQ(result.leftExternal, QStringList{"js/missing.js"});
     EXPECT_EQ(log.last(), QStringLiteral("success: Cleaned up HTML structure"));
 
     // A page with LF line ends gets LF in every line the export adds; a built-in file keeps its own.
-    const QString lfPage = QStringLiteral("<html>\n<head>\n<link rel=\"stylesheet\" href=\"css/site.css\">\n</head>\n</html>\n");
-    EXPECT_EQ(ConvertToSingleFileHTML5(lfPage, document, log).text,
-              QStringLiteral("<!DOCTYPE html>\n<!-- This is a single-file HTML5 export generated by Zovezur HTML Editor -->\n"
-                             "\n<html lang=\"en\">\n<head>\n    <meta charset=\"UTF-8\">\n    <meta name=\"viewport\" "
-                             "content=\"width=device-width, initial-scale=1.0\">\n<style type=\"text/css\">\np {\r\n  color: "
-                             "red; /* <\\/style> */\r\n}\r\n\n</style>\n</head>\n</html>\n"));
+    const QString lfPage =
+        QStringLiteral("<html>\n<head>\n<link rel=\"stylesheet\" href=\"css/site.css\">\n</head>\n</html>\n");
+    EXPECT_EQ(
+        ConvertToSingleFileHTML5(lfPage, document, log).text,
+        QStringLiteral("<!DOCTYPE html>\n<!-- This is a single-file HTML5 export generated by Zovezur HTML Editor -->\n"
+                       "\n<html lang=\"en\">\n<head>\n    <meta charset=\"UTF-8\">\n    <meta name=\"viewport\" "
+                       "content=\"width=device-width, initial-scale=1.0\">\n<style type=\"text/css\">\np {\r\n  color: "
+                       "red; /* <\\/style> */\r\n}\r\n\n</style>\n</head>\n</html>\n"));
 
     // Any failing step: nothing to write.
     setConversionStepProbe([](const QString &step) {
@@ -319,7 +332,7 @@ TEST_F(ExportFolder, OnlyFilesThatBelongAndFitAreRead)
         bool readAllowed; // read once the outside files are allowed
     } cases[] = {
         {"css/site.css", ResourceKind::StyleSheet, true, true},
-        {"link.css", ResourceKind::StyleSheet, true, true},  // a link to a file in the folder
+        {"link.css", ResourceKind::StyleSheet, true, true}, // a link to a file in the folder
         {"./css/../css/site.css", ResourceKind::StyleSheet, true, true},
         {"../outside.css", ResourceKind::StyleSheet, false, true},
         {"linked.css", ResourceKind::StyleSheet, false, true}, // a link to the same file outside
@@ -345,7 +358,8 @@ TEST_F(ExportFolder, OnlyFilesThatBelongAndFitAreRead)
         EXPECT_EQ(own.readBytes(QLatin1String(c.value), c.kind).has_value(), c.read) << c.value;
     // The outside files are noted once each, in order, never read; hidden and missing ones are not asked for.
     EXPECT_EQ(own.outsideFound(), (QStringList{outsideCss, sharedPng}));
-    EXPECT_EQ(own.outsideKept(), (QStringList{"../outside.css", "linked.css", "css/../../outside.css", "../shared/logo.png"}));
+    EXPECT_EQ(own.outsideKept(),
+              (QStringList{"../outside.css", "linked.css", "css/../../outside.css", "../shared/logo.png"}));
     EXPECT_TRUE(own.builtInFromOutside().isEmpty());
     EXPECT_EQ(own.leftExternal(),
               (QStringList{".hidden.css", ".private/secret.css", "plain.css", "../.config/secret.css", "css/nul.css",
@@ -373,7 +387,10 @@ TEST(SingleFileExport, ImageSignatures)
         {QByteArray("BM6\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0", 18), true},
         {"BMW drives well", false},
         {QByteArray("\0\0\1\0\1\0", 6), true},
-        {QByteArray("\0\0\0\x1C" "ftypavif", 12), true},
+        {QByteArray("\0\0\0\x1C"
+                    "ftypavif",
+                    12),
+         true},
         {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<!DOCTYPE svg>\n<!-- a -->\n<svg viewBox=\"0 0 1 1\"/>", true},
         {"<svg xmlns=\"http://www.w3.org/2000/svg\"></svg>", true},
         {"", false},
@@ -395,7 +412,8 @@ TEST_F(ExportFolder, OutsideFilesAreAskedForOnceBeforeAnyIsRead)
     writeBytes(root.filePath(QStringLiteral("shared/app.js")), "document.write('<img src=\"../secret.png\">');");
     writeBytes(root.filePath(QStringLiteral("secret.png")), png);
     const QString page = QStringLiteral(
-        "<!DOCTYPE html>\r\n<html lang=\"en\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=1\">\r\n"
+        "<!DOCTYPE html>\r\n<html lang=\"en\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
+        "content=\"width=1\">\r\n"
         "<link rel=\"stylesheet\" href=\"../outside.css\">\r\n<link rel=\"stylesheet\" href=\"linked.css\">\r\n"
         "<link rel=\"stylesheet\" href=\".private/secret.css\">\r\n<script src=\"../shared/app.js\"></script>\r\n"
         "</head><body><img src=\"../shared/logo.png\" alt=\"logo\"></body></html>");
@@ -428,18 +446,21 @@ TEST_F(ExportFolder, OutsideFilesAreAskedForOnceBeforeAnyIsRead)
     ASSERT_FALSE(yes.error);
     EXPECT_EQ(asked, QList<QStringList>{outside});
     const QString style = QStringLiteral("<style type=\"text/css\">\r\nb{color:blue}\r\n</style>");
-    EXPECT_EQ(yes.text, head + style + "\r\n" + style + "\r\n<link rel=\"stylesheet\" href=\".private/secret.css\">\r\n"
-                            "<script type=\"text/javascript\">\r\ndocument.write('<img src=\"../secret.png\">');\r\n</script>\r\n"
-                            "</head><body><img src=\"data:image/png;base64," + QString::fromLatin1(png.toBase64())
-                            + "\" alt=\"logo\"></body></html>");
+    EXPECT_EQ(
+        yes.text,
+        head + style + "\r\n" + style
+            + "\r\n<link rel=\"stylesheet\" href=\".private/secret.css\">\r\n"
+              "<script type=\"text/javascript\">\r\ndocument.write('<img src=\"../secret.png\">');\r\n</script>\r\n"
+              "</head><body><img src=\"data:image/png;base64,"
+            + QString::fromLatin1(png.toBase64()) + "\" alt=\"logo\"></body></html>");
     EXPECT_EQ(yes.builtInFromOutside, outside);
     EXPECT_EQ(yes.outsideKept, QStringList{"../secret.png"});
     EXPECT_EQ(yes.leftExternal, QStringList{".private/secret.css"});
 
     // Without anyone to ask, nothing outside is read; a page naming nothing outside asks nothing.
     EXPECT_EQ(ConvertToSingleFileHTML5(page, document, log).text, no.text);
-    const SingleFileExport own = ConvertToSingleFileHTML5(QStringLiteral("<link rel=\"stylesheet\" href=\"link.css\">"), document,
-                                                          log, [&](const QStringList &) {
+    const SingleFileExport own = ConvertToSingleFileHTML5(QStringLiteral("<link rel=\"stylesheet\" href=\"link.css\">"),
+                                                          document, log, [&](const QStringList &) {
                                                               ADD_FAILURE() << "asked";
                                                               return true;
                                                           });
@@ -468,10 +489,13 @@ TEST_F(ExportFolder, InlinedScriptsAndStylesNeitherEndNorSwallowTheirElement)
         "<link rel=\"stylesheet\" href=\"css/end.css\"><script src=\"js/swallow.js\"></script><p id=\"after\">after</p>"
         "<script src=\"js/comment.js\"></script><p>end</p>");
     const QString result = InlineExternalJavaScript(InlineExternalCSS(page, files), files);
-    EXPECT_EQ(result, QStringLiteral("<style type=\"text/css\">\r\np::after { content: \"<\\/STYLE><script>alert(1)</script>\"; }\r\n"
-                                     "</style><script type=\"text/javascript\">\r\nvar a = \"<!--<script>\";\r\nvar b = \"<\\/script>\";\r\n"
-                                     "//-->\r\n</script><p id=\"after\">after</p><script type=\"text/javascript\">\r\n<!-- old browsers\r\n"
-                                     "run();\r\n// -->\r\n//-->\r\n</script><p>end</p>"));
+    EXPECT_EQ(
+        result,
+        QStringLiteral(
+            "<style type=\"text/css\">\r\np::after { content: \"<\\/STYLE><script>alert(1)</script>\"; }\r\n"
+            "</style><script type=\"text/javascript\">\r\nvar a = \"<!--<script>\";\r\nvar b = \"<\\/script>\";\r\n"
+            "//-->\r\n</script><p id=\"after\">after</p><script type=\"text/javascript\">\r\n<!-- old browsers\r\n"
+            "run();\r\n// -->\r\n//-->\r\n</script><p>end</p>"));
     // Read as a browser reads it, every element ends where it should: both paragraphs are elements.
     EXPECT_EQ(startTagNames(result), (QStringList{"style", "script", "p", "script", "p"}));
     EXPECT_EQ(inlineScriptText(QStringLiteral("run();")), QStringLiteral("run();"));

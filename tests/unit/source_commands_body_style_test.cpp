@@ -28,17 +28,19 @@ TEST(SourceBodyStyle, DefaultBlockGoesBeforeTheHeadEnd)
     const QString page = crlf("<html><head>\n<title>t</title>\n</head><body>é</body></html>");
     const auto out = UpdateBodyStyle(page, QStringLiteral("background-color"), QStringLiteral("#FF0000"), kCrLf);
     ASSERT_TRUE(out);
-    EXPECT_EQ(*out, crlf("<html><head>\n<title>t</title>\n"
-                         "    <style>\n"
-                         "        body { \n"
-                         "            font-family: Arial, Helvetica, sans-serif;\n"
-                         "            margin: 20px;\n"
-                         "            line-height: 1.6;\n"
-                         "            background-color: #FF0000;\n"
-                         "        }\n"
-                         "    </style>\n"
-                         "</head><body>é</body></html>"));
-    EXPECT_FALSE(UpdateBodyStyle(QStringLiteral("<p>no head</p>"), QStringLiteral("color"), QStringLiteral("red"), kCrLf));
+    EXPECT_EQ(*out,
+              crlf("<html><head>\n<title>t</title>\n"
+                   "    <style>\n"
+                   "        body { \n"
+                   "            font-family: Arial, Helvetica, sans-serif;\n"
+                   "            margin: 20px;\n"
+                   "            line-height: 1.6;\n"
+                   "            background-color: #FF0000;\n"
+                   "        }\n"
+                   "    </style>\n"
+                   "</head><body>é</body></html>"));
+    EXPECT_FALSE(
+        UpdateBodyStyle(QStringLiteral("<p>no head</p>"), QStringLiteral("color"), QStringLiteral("red"), kCrLf));
 
     // In an LF document every line written ends with LF; a page that links its own style sheet gets the
     // body rule alone, without the defaults that would override its fonts and margins.
@@ -53,8 +55,8 @@ TEST(SourceBodyStyle, DefaultBlockGoesBeforeTheHeadEnd)
                              "        }\n"
                              "    </style>\n"
                              "</head>\n"));
-    EXPECT_EQ(apply(QStringLiteral("<head>\n<link rel=\"stylesheet\" href=\"site.css\">\n</head>\n"), "background-color",
-                    "#FF0000", u"\n"_s),
+    EXPECT_EQ(apply(QStringLiteral("<head>\n<link rel=\"stylesheet\" href=\"site.css\">\n</head>\n"),
+                    "background-color", "#FF0000", u"\n"_s),
               QStringLiteral("<head>\n<link rel=\"stylesheet\" href=\"site.css\">\n"
                              "    <style>\n"
                              "        body { \n"
@@ -79,22 +81,26 @@ TEST(SourceBodyStyle, ThePagesOwnStyleElementTakesTheRuleWhateverItsAttributes)
         {"attributes in capitals, unquoted, media for screens",
          "<HEAD><STYLE TYPE=text/css MEDIA=screen>\nBODY { margin: 0 }\n</STYLE></HEAD>",
          "<HEAD><STYLE TYPE=text/css MEDIA=screen>\nBODY { margin: 0; background-color: #FF0000; }\n</STYLE></HEAD>"},
-        {"end tag with a blank", "<style media=\"all\">body{}</style >x", "<style media=\"all\">body{ background-color: #FF0000;}</style >x"},
+        {"end tag with a blank", "<style media=\"all\">body{}</style >x",
+         "<style media=\"all\">body{ background-color: #FF0000;}</style >x"},
         {"a print style sheet is passed over",
          "<style media=\"print\">body { color: black; }</style><style id=\"s\">body { }</style>",
-         "<style media=\"print\">body { color: black; }</style><style id=\"s\">body { background-color: #FF0000; }</style>"},
-        {"a template that is no CSS is passed over",
-         "<style type=\"text/x-tmpl\">body { }</style><style>p { }</style>",
+         "<style media=\"print\">body { color: black; }</style><style id=\"s\">body { background-color: #FF0000; "
+         "}</style>"},
+        {"a template that is no CSS is passed over", "<style type=\"text/x-tmpl\">body { }</style><style>p { }</style>",
          "<style type=\"text/x-tmpl\">body { }</style><style>p { } body { background-color: #FF0000; }</style>"},
         {"a style in a comment or a script is text",
-         "<!-- <style>body { }</style> --><script>s = '<style>body { }</style>';</script><style nonce=\"n\">body { }</style>",
-         "<!-- <style>body { }</style> --><script>s = '<style>body { }</style>';</script><style nonce=\"n\">body { background-color: #FF0000; }</style>"},
+         "<!-- <style>body { }</style> --><script>s = '<style>body { }</style>';</script><style nonce=\"n\">body { "
+         "}</style>",
+         "<!-- <style>body { }</style> --><script>s = '<style>body { }</style>';</script><style nonce=\"n\">body { "
+         "background-color: #FF0000; }</style>"},
         // A style element without a body rule gets one at its end.
         {"end tag on its own line", "<style type=\"text/css\">\r\np { margin: 0; }\r\n    </style>",
          "<style type=\"text/css\">\r\np { margin: 0; }\r\nbody { background-color: #FF0000; }\r\n    </style>"},
         {"end tag after the last rule", "<style>\r\np { margin: 0; }</style>",
          "<style>\r\np { margin: 0; }\r\nbody { background-color: #FF0000; }</style>"},
-        {"one line", "<style>p { margin: 0; }</style>", "<style>p { margin: 0; } body { background-color: #FF0000; }</style>"},
+        {"one line", "<style>p { margin: 0; }</style>",
+         "<style>p { margin: 0; } body { background-color: #FF0000; }</style>"},
         {"empty", "<style></style>", "<style>body { background-color: #FF0000; }</style>"},
         {"only media rules", "<style>@media print { body { color: black; } }</style>",
          "<style>@media print { body { color: black; } } body { background-color: #FF0000; }</style>"},
@@ -110,8 +116,10 @@ TEST(SourceBodyStyle, ThePagesOwnStyleElementTakesTheRuleWhateverItsAttributes)
                                          {{QStringLiteral("background"), QStringLiteral("none")},
                                           {QStringLiteral("background-color"), QStringLiteral("transparent")}},
                                          QStringLiteral("\n"));
-    EXPECT_EQ(cleared.value_or(QString()),
-              QStringLiteral("<style type=\"text/css\">\np { }\nbody { background: none; background-color: transparent; }\n</style>"));
+    EXPECT_EQ(
+        cleared.value_or(QString()),
+        QStringLiteral(
+            "<style type=\"text/css\">\np { }\nbody { background: none; background-color: transparent; }\n</style>"));
 }
 
 // The corpus pages whose style element carries a type attribute: the rule goes into it and nothing else
@@ -123,7 +131,8 @@ TEST(SourceBodyStyle, CorpusPagesKeepTheirOwnStyles)
         const char *ruleBefore;
         const char *ruleAfter;
     } cases[] = {
-        {"legacy-html4.html", "BODY {font-family: Verdana,Arial,Helvetica; margin-top: 2em; margin-left: 0em; margin-right: 0em}\n",
+        {"legacy-html4.html",
+         "BODY {font-family: Verdana,Arial,Helvetica; margin-top: 2em; margin-left: 0em; margin-right: 0em}\n",
          "BODY {font-family: Verdana,Arial,Helvetica; margin-top: 2em; margin-left: 0em; margin-right: 0em; "
          "background: none; background-color: #00FF00;}\n"},
         {"legacy-xhtml-latin1.html",
@@ -144,8 +153,9 @@ TEST(SourceBodyStyle, CorpusPagesKeepTheirOwnStyles)
         expected.replace(QLatin1String(c.ruleBefore), QLatin1String(c.ruleAfter));
 
         // BG Clear, then BG Color, as the toolbar sends them.
-        const auto cleared = UpdateBodyStyle(page, {{QStringLiteral("background"), QStringLiteral("none")},
-                                                    {QStringLiteral("background-color"), QStringLiteral("transparent")}},
+        const auto cleared = UpdateBodyStyle(page,
+                                             {{QStringLiteral("background"), QStringLiteral("none")},
+                                              {QStringLiteral("background-color"), QStringLiteral("transparent")}},
                                              QStringLiteral("\n"));
         ASSERT_TRUE(cleared);
         const auto coloured = UpdateBodyStyle(*cleared, QStringLiteral("background-color"), QStringLiteral("#00FF00"),
@@ -160,9 +170,10 @@ TEST(SourceBodyStyle, DeclarationIsReplacedInPlaceOrAppendedAtTheRuleEnd)
 {
     const QString tmpl = NewDocumentTemplate();
     const QString once = apply(tmpl, "background-color", "#112233");
-    EXPECT_EQ(once, QString(tmpl).replace(QStringLiteral("            padding: 20px;\r\n"),
-                                          QStringLiteral("            padding: 20px;\r\n"
-                                                         "            background-color: #112233;\r\n")));
+    EXPECT_EQ(once,
+              QString(tmpl).replace(QStringLiteral("            padding: 20px;\r\n"),
+                                    QStringLiteral("            padding: 20px;\r\n"
+                                                   "            background-color: #112233;\r\n")));
     const QString twice = apply(once, "background-color", "#445566");
     EXPECT_EQ(twice, QString(once).replace(QStringLiteral("#112233"), QStringLiteral("#445566")))
         << "replaced where it stands, every other declaration kept";
@@ -191,8 +202,9 @@ TEST(SourceBodyStyle, DeclarationIsReplacedInPlaceOrAppendedAtTheRuleEnd)
          "<style>tbody { x: 1; } .bodytext { y: 2; } body { color: red; }</style>"},
         {"body in a selector list", "<style>html, BODY { margin: 0; }</style>", "color",
          "<style>html, BODY { margin: 0; color: red; }</style>"},
-        {"body in a comment and in a media rule", "<style>/* body { } */ @media print { body { a: 1; } } body { b: 2; }</style>",
-         "color", "<style>/* body { } */ @media print { body { a: 1; } } body { b: 2; color: red; }</style>"},
+        {"body in a comment and in a media rule",
+         "<style>/* body { } */ @media print { body { a: 1; } } body { b: 2; }</style>", "color",
+         "<style>/* body { } */ @media print { body { a: 1; } } body { b: 2; color: red; }</style>"},
         {"semicolon inside a url", "<style>body { background: url('a;b.png'); }</style>", "color",
          "<style>body { background: url('a;b.png'); color: red; }</style>"},
         {"no body rule: one is added", "<style>p { margin: 0; }</style>", "color",
@@ -211,16 +223,18 @@ TEST(SourceBodyStyle, ClearThenColourShowsTheColour)
     text = apply(text, "background", "none");
     text = apply(text, "background-color", "transparent");
     text = apply(text, "background-color", "#00FF00");
-    EXPECT_EQ(text, crlf("<head><style>\nbody {\n    margin: 0;\n"
-                         "            background: none;\n"
-                         "            background-color: #00FF00;\n"
-                         "}\n</style></head>"));
+    EXPECT_EQ(text,
+              crlf("<head><style>\nbody {\n    margin: 0;\n"
+                   "            background: none;\n"
+                   "            background-color: #00FF00;\n"
+                   "}\n</style></head>"));
     EXPECT_EQ(ExtractCSSProperty(text, u"background-color"), QStringLiteral("#00FF00"));
     EXPECT_EQ(ExtractCSSProperty(text, u"background"), QStringLiteral("none"));
 
     // A later duplicate of the property also moves the declaration to the end.
     const QString dup = QStringLiteral("<style>body { margin: 1px; padding: 0; margin: 2px; }</style>");
-    EXPECT_EQ(apply(dup, "margin", "3px"), QStringLiteral("<style>body { padding: 0; margin: 2px; margin: 3px; }</style>"));
+    EXPECT_EQ(apply(dup, "margin", "3px"),
+              QStringLiteral("<style>body { padding: 0; margin: 2px; margin: 3px; }</style>"));
 }
 
 TEST(SourceBodyStyle, AnUnclosedStyleRunsToTheHeadEndAndIsEdited)
@@ -245,7 +259,8 @@ TEST(SourceBodyStyle, AnUnclosedStyleRunsToTheHeadEndAndIsEdited)
         EXPECT_EQ(out, QString::fromUtf8(c.after)) << c.what;
         EXPECT_EQ(out.count(QStringLiteral("<style>")), 1) << c.what;
     }
-    EXPECT_EQ(ExtractCSSProperty(QStringLiteral("<head><style>body { color: blue; }</head><body>body { color: red; }"), u"color"),
+    EXPECT_EQ(ExtractCSSProperty(QStringLiteral("<head><style>body { color: blue; }</head><body>body { color: red; }"),
+                                 u"color"),
               QStringLiteral("blue"));
 }
 
@@ -285,7 +300,8 @@ TEST(SourceBodyStyle, ElementAlignmentRewritesTheStyleAttribute)
         {"<p>x</p>", "<div style=\"text-align: center\"><p>x</p></div>"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(UpdateElementStyle(QString::fromUtf8(c.markup), QStringLiteral("center")), QString::fromUtf8(c.expected))
+        EXPECT_EQ(UpdateElementStyle(QString::fromUtf8(c.markup), QStringLiteral("center")),
+                  QString::fromUtf8(c.expected))
             << c.markup;
     EXPECT_EQ(RemoveTextAlign(QStringLiteral(" ; text-align-last: x; a: 1 ;; b: 2 ")), QStringLiteral("a: 1; b: 2"));
     EXPECT_EQ(RemoveTextAlign(QStringLiteral("   ")), QString());

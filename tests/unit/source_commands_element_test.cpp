@@ -101,13 +101,15 @@ TEST(SourceElementToggle, TagsInCommentsScriptsTextAreasAndQuotedValuesAreText)
 TEST(SourceElementToggle, QueryAnswersExactlyWhenRemovalFindsAPair)
 {
     const char *texts[] = {
-        "<p>abc|de</p>", "<p>[abcde]</p>", "<p>ab|c", "<pre>a|</pre></p>", "<p>a</p>|<p>b</p>",
-        "<P>a|</P>",     "<|p>a</p>",      "<p>a<p>b</p>c|d</p>", "<p>a[b</p><p>c]d</p>",
+        "<p>abc|de</p>",     "<p>[abcde]</p>",      "<p>ab|c",
+        "<pre>a|</pre></p>", "<p>a</p>|<p>b</p>",   "<P>a|</P>",
+        "<|p>a</p>",         "<p>a<p>b</p>c|d</p>", "<p>a[b</p><p>c]d</p>",
     };
     for (const char *t : texts) {
         const marks::Marked m = marks::parse(QString::fromUtf8(t));
         const bool has = SelectionHasElementText(m.text, m.sel, u"p", u"</p>");
-        const bool removes = RemoveNearestTagText(m.text, m.sel, QStringLiteral("p"), QStringLiteral("</p>")).has_value();
+        const bool removes =
+            RemoveNearestTagText(m.text, m.sel, QStringLiteral("p"), QStringLiteral("</p>")).has_value();
         EXPECT_EQ(has, removes) << t;
     }
     const marks::Marked in = marks::parse(QStringLiteral("<p>[abcde]</p>"));
@@ -157,7 +159,8 @@ TEST(SourceElementToggle, OnARealPageOnlyTheSelectedWrapperGoes)
         SCOPED_TRACE(name);
         const QString n = QString::fromLatin1(name);
         EXPECT_FALSE(SelectionHasElementText(page, onWord, n, QStringLiteral("</") + n + u'>'));
-        EXPECT_EQ(toggle(name, onWord).text, replaced(at, at + word.size(), u'<' + n + u'>' + word + QStringLiteral("</") + n + u'>'));
+        EXPECT_EQ(toggle(name, onWord).text,
+                  replaced(at, at + word.size(), u'<' + n + u'>' + word + QStringLiteral("</") + n + u'>'));
     }
     // The docblock's content selected: that division goes, and nothing else.
     const qsizetype block = page.indexOf(docblock);

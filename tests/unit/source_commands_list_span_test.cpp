@@ -29,7 +29,7 @@ TEST(SourceLists, ListQueryFindsTheListAroundOrInTheSelection)
         const char *text;
         const char *expected;
     } cases[] = {
-        {"<ul><li>a|", ""},                               // no end tag: no list to remove
+        {"<ul><li>a|", ""}, // no end tag: no list to remove
         {"<ul><li>a|</li></ul>", "ul"},
         {"<ul><li>a</li></ul>|", ""},
         {"<ul><li><ol><li>a|</li></ol></li></ul>", "ul"}, // bulleted lists first
@@ -53,8 +53,7 @@ TEST(SourceLists, ToggleAddsAListOrRemovesTheOneAround)
         {
             {"empty list at the caret", "a|b", "a<ul>\r\n  <li>|</li>\r\n</ul>b"},
             {"selection becomes one item", "[one\r\ntwo]", "<ul>\r\n  <li>|one\r\ntwo</li>\r\n</ul>"},
-            {"item tags in a selection outside a list stay", "[<li>a</li>]",
-             "<ul>\r\n  <li>|<li>a</li></li>\r\n</ul>"},
+            {"item tags in a selection outside a list stay", "[<li>a</li>]", "<ul>\r\n  <li>|<li>a</li></li>\r\n</ul>"},
             {"ul inside a bulleted list removes it", "x<ul>\r\n  <li>a|</li>\r\n  <li>b</li>\r\n</ul>y",
              "x|\r\n  a\r\n  b\r\ny"},
             {"empty list removed entirely", "a<ul>|</ul>b", "a|b"},
@@ -62,31 +61,36 @@ TEST(SourceLists, ToggleAddsAListOrRemovesTheOneAround)
             {"item with attributes keeps its opening tag", "<ul>\n<li class=\"x\">a|</li>\n</ul>",
              "|\n<li class=\"x\">a\n"},
             {"two items on a line", "<ul>\n<li>a</li><li>b|</li>\n</ul>", "|\na</li><li>b\n"},
-            {"every line keeps its own line end", "a\n<ul>\n<li>b|</li>\r<li>c</li>\r\n</ul>\nd",
-             "a\n|\nb\rc\r\n\nd"},
-            {"nested list of the other kind keeps its tag lines",
-             "<ul>\n<li>a|\n<ol>\n<li>b</li>\n</ol>\n</li>\n</ul>", "|\na\n<ol>\nb\n</ol>\n\n"},
-            {"nested list of the same kind: only the inner one goes",
-             "<ul><li>a<ul><li>b|</li></ul></li></ul>", "<ul><li>a|b</li></ul>"},
+            {"every line keeps its own line end", "a\n<ul>\n<li>b|</li>\r<li>c</li>\r\n</ul>\nd", "a\n|\nb\rc\r\n\nd"},
+            {"nested list of the other kind keeps its tag lines", "<ul>\n<li>a|\n<ol>\n<li>b</li>\n</ol>\n</li>\n</ul>",
+             "|\na\n<ol>\nb\n</ol>\n\n"},
+            {"nested list of the same kind: only the inner one goes", "<ul><li>a<ul><li>b|</li></ul></li></ul>",
+             "<ul><li>a|b</li></ul>"},
             {"caret in the outer list before the nested one: the outer pair goes",
              "<ul><li>a|<ul><li>b</li></ul></li></ul>", "|a<ul><li>b</li></ul>"},
             {"selection holding a whole list removes it", "x[<ul><li>a</li></ul>]y", "x|ay"},
             {"non-ASCII before the caret", "😀é<ol><li>ü|</li></ol>", "😀é|ü"},
         },
-        [](const QString &t, Selection s) { return ToggleListText(t, s, QStringLiteral("ul"), QStringLiteral("\r\n")); });
+        [](const QString &t, Selection s) {
+            return ToggleListText(t, s, QStringLiteral("ul"), QStringLiteral("\r\n"));
+        });
 
     runCases({{"ol inside a bulleted list removes it", "<ul><li>a|</li></ul>", "|a"},
               {"ol outside a list", "[x]", "<ol>\r\n  <li>|x</li>\r\n</ol>"}},
-             [](const QString &t, Selection s) { return ToggleListText(t, s, QStringLiteral("ol"), QStringLiteral("\r\n")); });
+             [](const QString &t, Selection s) {
+                 return ToggleListText(t, s, QStringLiteral("ol"), QStringLiteral("\r\n"));
+             });
     runCases({{"remove outside a list", "a|b", "unchanged"},
               {"remove inside a list", "<ol><li>a|</li></ol>", "|a"},
               {"no end tag after the selection", "<ul><li>a|", "unchanged"}},
              [](const QString &t, Selection s) { return ToggleListText(t, s, QString(), QStringLiteral("\r\n")); });
     // A new list is written with the line end it is given: the document's.
-    runCases({{"LF document", "p\n[one\ntwo]\n", "p\n<ul>\n  <li>|one\ntwo</li>\n</ul>\n"}},
-             [](const QString &t, Selection s) { return ToggleListText(t, s, QStringLiteral("ul"), QStringLiteral("\n")); });
-    runCases({{"CR document", "[x]\r", "<ol>\r  <li>|x</li>\r</ol>\r"}},
-             [](const QString &t, Selection s) { return ToggleListText(t, s, QStringLiteral("ol"), QStringLiteral("\r")); });
+    runCases(
+        {{"LF document", "p\n[one\ntwo]\n", "p\n<ul>\n  <li>|one\ntwo</li>\n</ul>\n"}},
+        [](const QString &t, Selection s) { return ToggleListText(t, s, QStringLiteral("ul"), QStringLiteral("\n")); });
+    runCases({{"CR document", "[x]\r", "<ol>\r  <li>|x</li>\r</ol>\r"}}, [](const QString &t, Selection s) {
+        return ToggleListText(t, s, QStringLiteral("ol"), QStringLiteral("\r"));
+    });
 }
 
 TEST(SourceLists, StripItemTagsLineByLine)
@@ -118,7 +122,8 @@ TEST(SourceStyleSpans, SpanIsReplacedRemovedOrAdded)
         {
             {"new size replaces the span's start tag", "<span style=\"font-size: 12px\">ab|c</span>",
              "<span style=\"font-size: 18px\">|abc</span>"},
-            {"class and other declarations dropped", "<span class=\"k\" style=\"font-size: 12px; color: red\">a|</span>",
+            {"class and other declarations dropped",
+             "<span class=\"k\" style=\"font-size: 12px; color: red\">a|</span>",
              "<span style=\"font-size: 18px\">|a</span>"},
             {"part of a span's text: the whole span changes", "<span style=\"font-size:12px\">a[b]c</span>",
              "<span style=\"font-size: 18px\">|abc</span>"},
@@ -132,9 +137,12 @@ TEST(SourceStyleSpans, SpanIsReplacedRemovedOrAdded)
              "<span style=\"font-size: 18px\">|abc</span>"},
             {"selection running past the span: wrapped", "[<span style=\"font-size: 9px\">a</span>b]",
              "<span style=\"font-size: 18px\">|<span style=\"font-size: 9px\">a</span>b</span>"},
-            {"between two spans: none encloses", "<span style=\"font-size: 9px\">a</span>|<span style=\"font-size: 9px\">b</span>",
-             "<span style=\"font-size: 9px\">a</span><span style=\"font-size: 18px\">|</span><span style=\"font-size: 9px\">b</span>"},
-            {"nested spans: the inner pair", "<span style=\"font-size: 9px\">x<span style=\"font-size: 10px\">a|</span>y</span>",
+            {"between two spans: none encloses",
+             "<span style=\"font-size: 9px\">a</span>|<span style=\"font-size: 9px\">b</span>",
+             "<span style=\"font-size: 9px\">a</span><span style=\"font-size: 18px\">|</span><span style=\"font-size: "
+             "9px\">b</span>"},
+            {"nested spans: the inner pair",
+             "<span style=\"font-size: 9px\">x<span style=\"font-size: 10px\">a|</span>y</span>",
              "<span style=\"font-size: 9px\">x<span style=\"font-size: 18px\">|a</span>y</span>"},
             {"non-ASCII", "😀<span style=\"font-size: 9px\">é|</span>", "😀<span style=\"font-size: 18px\">|é</span>"},
         },
@@ -144,8 +152,8 @@ TEST(SourceStyleSpans, SpanIsReplacedRemovedOrAdded)
         {
             {"empty value removes the span", "x<span style=\"font-size: 12px\">ab|c</span>y", "x|abcy"},
             {"empty value without a span: nothing", "a|b", "unchanged"},
-            {"empty value between two spans: nothing", "<span style=\"font-size: 9px\">a</span>|<span style=\"font-size: 9px\">b</span>",
-             "unchanged"},
+            {"empty value between two spans: nothing",
+             "<span style=\"font-size: 9px\">a</span>|<span style=\"font-size: 9px\">b</span>", "unchanged"},
         },
         [](const QString &t, Selection s) { return fontSize(t, s, ""); });
 }

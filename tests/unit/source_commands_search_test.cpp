@@ -15,8 +15,14 @@ struct SearchCase {
     qsizetype expected;
 };
 
-qsizetype charAfter(QStringView t, QStringView n, qsizetype p) { return FindCharAfterPosition(t, n[0], p); }
-qsizetype charBefore(QStringView t, QStringView n, qsizetype p) { return FindCharBeforePosition(t, n[0], p); }
+qsizetype charAfter(QStringView t, QStringView n, qsizetype p)
+{
+    return FindCharAfterPosition(t, n[0], p);
+}
+qsizetype charBefore(QStringView t, QStringView n, qsizetype p)
+{
+    return FindCharBeforePosition(t, n[0], p);
+}
 
 TEST(SourceSearchHelpers, FindCharactersAndStringsAroundAPosition)
 {
@@ -30,9 +36,11 @@ TEST(SourceSearchHelpers, FindCharactersAndStringsAroundAPosition)
         {"char after: letter case ignored", charAfter, QStringLiteral("abC"), QStringLiteral("c"), 0, 2},
         {"char before: before 1", charBefore, QStringLiteral("<p>"), QStringLiteral("<"), 1, 0},
         {"char before: start index never tested", charBefore, QStringLiteral("<p>"), QStringLiteral("<"), 0, -1},
-        {"char before: beyond the end acts as the length", charBefore, QStringLiteral("<p>"), QStringLiteral(">"), 10, 2},
+        {"char before: beyond the end acts as the length", charBefore, QStringLiteral("<p>"), QStringLiteral(">"), 10,
+         2},
         {"last before: whole text", FindLastStringBeforePosition, twoParas, QStringLiteral("<p"), 7, 4},
-        {"last before: occurrence must end at or before pos", FindLastStringBeforePosition, twoParas, QStringLiteral("<p"), 5, 0},
+        {"last before: occurrence must end at or before pos", FindLastStringBeforePosition, twoParas,
+         QStringLiteral("<p"), 5, 0},
         {"last before: none", FindLastStringBeforePosition, twoParas, QStringLiteral("<p"), 1, -1},
         {"last before: beyond the end", FindLastStringBeforePosition, twoParas, QStringLiteral("<p"), 100, 4},
         {"last before: empty needle", FindLastStringBeforePosition, twoParas, QString(), 5, -1},
@@ -42,7 +50,8 @@ TEST(SourceSearchHelpers, FindCharactersAndStringsAroundAPosition)
         {"after: must lie wholly in the text", FindStringAfterPosition, twoEnds, QStringLiteral("</p>"), 7, -1},
         {"after: letter case", FindStringAfterPosition, QStringLiteral("a</P>"), QStringLiteral("</p>"), 0, 1},
         {"after: empty needle answers pos", FindStringAfterPosition, twoEnds, QString(), 3, 3},
-        {"after: non-ASCII before the match", FindStringAfterPosition, QStringLiteral("é😀</p>"), QStringLiteral("</p>"), 0, 3},
+        {"after: non-ASCII before the match", FindStringAfterPosition, QStringLiteral("é😀</p>"), QStringLiteral("</p>"),
+         0, 3},
     };
     for (const SearchCase &c : cases)
         EXPECT_EQ(c.find(c.text, c.needle, c.pos), c.expected) << c.what;

@@ -48,21 +48,17 @@ TEST(SourceWrapText, ToggleTakesOffOnlyAPairThatIsTheWholeSelection)
             {"plain selection wrapped", "ab[cd]ef", "ab<strong>|cd</strong>ef"},
             {"letter case ignored", "x[<STRONG>bold</Strong>]y", "x|boldy"},
             {"empty element removed", "a[<strong></strong>]b", "a|b"},
-            {"space before the tag: wrapped again", "[ <strong>b</strong>]",
-             "<strong>| <strong>b</strong></strong>"},
-            {"selection starting after the <: wrapped", "<[strong>b</strong>]",
-             "<<strong>|strong>b</strong></strong>"},
+            {"space before the tag: wrapped again", "[ <strong>b</strong>]", "<strong>| <strong>b</strong></strong>"},
+            {"selection starting after the <: wrapped", "<[strong>b</strong>]", "<<strong>|strong>b</strong></strong>"},
             {"opening tag alone: wrapped", "[<strong>]", "<strong>|<strong></strong>"},
             {"attributes on the tag: wrapped", "[<strong class=\"a\">b</strong>]",
              "<strong>|<strong class=\"a\">b</strong></strong>"},
-            {"nested pair: the outer pair goes", "[<strong>a<strong>b</strong>c</strong>]",
-             "|a<strong>b</strong>c"},
+            {"nested pair: the outer pair goes", "[<strong>a<strong>b</strong>c</strong>]", "|a<strong>b</strong>c"},
             // The first opening tag and the last closing tag of two runs are no pair: stripping them would
             // leave "a</strong> <strong>b".
             {"two adjacent runs: wrapped, not split", "[<strong>a</strong> <strong>b</strong>]",
              "<strong>|<strong>a</strong> <strong>b</strong></strong>"},
-            {"caret inside a run inserts a new pair", "<strong>a|b</strong>",
-             "<strong>a<strong>|</strong>b</strong>"},
+            {"caret inside a run inserts a new pair", "<strong>a|b</strong>", "<strong>a<strong>|</strong>b</strong>"},
             {"non-ASCII inside and before", "😀 [<strong>é€</strong>] 😀", "😀 |é€ 😀"},
             {"CR LF inside the pair kept", "[<strong>a\r\nb</strong>]\r\n", "|a\r\nb\r\n"},
         },
@@ -97,7 +93,8 @@ TEST(SourceWrapText, LineEndsAreWrittenAsTheDocumentWritesThem)
         {u"", u"\r\n", u""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(withLineEnds(QString::fromUtf16(c.text), QString::fromUtf16(c.lineEnd)), QString::fromUtf16(c.expected))
+        EXPECT_EQ(withLineEnds(QString::fromUtf16(c.text), QString::fromUtf16(c.lineEnd)),
+                  QString::fromUtf16(c.expected))
             << QString::fromUtf16(c.text).toStdString();
 }
 
@@ -116,7 +113,9 @@ TEST(SourceWrapText, InsertedTagIsDeletedNextToTheCaretOrInTheSelection)
             {"nothing near: inserted", "a|b", "a<br>|b"},
             {"after non-ASCII", "é😀<br>|", "é😀|"},
         },
-        [](const QString &t, Selection s) { return std::optional(ToggleInsertedTagText(t, s, QStringLiteral("<br>"))); });
+        [](const QString &t, Selection s) {
+            return std::optional(ToggleInsertedTagText(t, s, QStringLiteral("<br>")));
+        });
     runCases({{"hr at offset 0", "|<hr>x", "|x"}}, [](const QString &t, Selection s) {
         return std::optional(ToggleInsertedTagText(t, s, QStringLiteral("<hr>")));
     });

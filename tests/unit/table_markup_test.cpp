@@ -37,16 +37,17 @@ TEST(TableSize, AnswersAreReadAsWholeNumbersHeldFrom1To20)
 
 TEST(TableMarkup, SourceTableOneElementOrCellALine)
 {
-    EXPECT_EQ(sourceTableMarkup(2, 2), QStringLiteral("<table border=\"1\">\r\n"
-                                                      "  <tr>\r\n"
-                                                      "    <th>Header 1</th>\r\n"
-                                                      "    <th>Header 2</th>\r\n"
-                                                      "  </tr>\r\n"
-                                                      "  <tr>\r\n"
-                                                      "    <td>Cell 2,1</td>\r\n"
-                                                      "    <td>Cell 2,2</td>\r\n"
-                                                      "  </tr>\r\n"
-                                                      "</table>\r\n"));
+    EXPECT_EQ(sourceTableMarkup(2, 2),
+              QStringLiteral("<table border=\"1\">\r\n"
+                             "  <tr>\r\n"
+                             "    <th>Header 1</th>\r\n"
+                             "    <th>Header 2</th>\r\n"
+                             "  </tr>\r\n"
+                             "  <tr>\r\n"
+                             "    <td>Cell 2,1</td>\r\n"
+                             "    <td>Cell 2,2</td>\r\n"
+                             "  </tr>\r\n"
+                             "</table>\r\n"));
 
     // The defaults: a header row and two body rows of three cells, 17 lines each ended by CR LF.
     const QString defaults = sourceTableMarkup(3, 3);
@@ -58,13 +59,14 @@ TEST(TableMarkup, SourceTableOneElementOrCellALine)
     EXPECT_FALSE(defaults.contains(QStringLiteral("Cell 1,")));
 
     // One row: the header row alone, columns + 4 lines.
-    EXPECT_EQ(sourceTableMarkup(1, 3), QStringLiteral("<table border=\"1\">\r\n"
-                                                      "  <tr>\r\n"
-                                                      "    <th>Header 1</th>\r\n"
-                                                      "    <th>Header 2</th>\r\n"
-                                                      "    <th>Header 3</th>\r\n"
-                                                      "  </tr>\r\n"
-                                                      "</table>\r\n"));
+    EXPECT_EQ(sourceTableMarkup(1, 3),
+              QStringLiteral("<table border=\"1\">\r\n"
+                             "  <tr>\r\n"
+                             "    <th>Header 1</th>\r\n"
+                             "    <th>Header 2</th>\r\n"
+                             "    <th>Header 3</th>\r\n"
+                             "  </tr>\r\n"
+                             "</table>\r\n"));
 
     // The largest: 20 rows of 20 cells, the last numbered 20,20.
     const QString largest = sourceTableMarkup(20, 20);
@@ -75,11 +77,12 @@ TEST(TableMarkup, SourceTableOneElementOrCellALine)
 
 TEST(TableMarkup, VisualTableIsOneStyledLineWithAParagraphAfterIt)
 {
-    EXPECT_EQ(visualTableMarkup(2, 1),
-              QStringLiteral("<table border='1' style='border-collapse: collapse; width: 100%;'><tr>"
-                             "<th style='border: 1px solid #ddd; padding: 8px; background-color: #f2f2f2;'>Header 1</th>"
-                             "</tr><tr><td style='border: 1px solid #ddd; padding: 8px;'>Cell 2,1</td></tr>"
-                             "</table><p></p>"));
+    EXPECT_EQ(
+        visualTableMarkup(2, 1),
+        QStringLiteral("<table border='1' style='border-collapse: collapse; width: 100%;'><tr>"
+                       "<th style='border: 1px solid #ddd; padding: 8px; background-color: #f2f2f2;'>Header 1</th>"
+                       "</tr><tr><td style='border: 1px solid #ddd; padding: 8px;'>Cell 2,1</td></tr>"
+                       "</table><p></p>"));
     const QString defaults = visualTableMarkup(3, 3);
     EXPECT_FALSE(defaults.contains(u'\n'));
     EXPECT_FALSE(defaults.contains(u'"'));

@@ -47,10 +47,9 @@ TEST(TempPages, APageHasItsDocumentsPermissionBitsWhateverTheUmask)
         int pageMode;
         mode_t umask;
     } cases[] = {
-        {0600, 0600, 022}, // private stays private
-        {0640, 0640, 022},
-        {0644, 0644, 077}, // a page the document's readers may read, as they may the document
-        {0755, 0644, 022}, // never executable
+        {0600, 0600, 022},                    // private stays private
+        {0640, 0640, 022}, {0644, 0644, 077}, // a page the document's readers may read, as they may the document
+        {0755, 0644, 022},                    // never executable
         {0666, 0666, 022},
     };
     TempPage page(TempPage::Kind::Preview);
@@ -108,8 +107,8 @@ TEST(TempPages, StartUpRemovesThePrivateFoldersOfProcessesThatEnded)
     const QString left = folder(QStringLiteral("zovezur-view-") + gone + QStringLiteral("-Ab12Cd"));
     const QStringList kept = {
         folder(QStringLiteral("zovezur-view-") + alive + QStringLiteral("-Ef34Gh")), // this process's own
-        folder(QStringLiteral("zovezur-view-1-Ij56Kl")),                               // a process that runs
-        folder(QStringLiteral("zovezur-view-Mn78Op")),                                 // named otherwise
+        folder(QStringLiteral("zovezur-view-1-Ij56Kl")),                             // a process that runs
+        folder(QStringLiteral("zovezur-view-Mn78Op")),                               // named otherwise
         folder(QStringLiteral("zovezur-view-") + gone),
         folder(QStringLiteral("other-") + gone + QStringLiteral("-Qr90St")),
     };

@@ -88,10 +88,11 @@ TEST(VideoMarkup, FullCaseInFileMode)
     f.muted = true;
     f.poster = QStringLiteral("poster.jpg");
     const QString page = dir.filePath(QStringLiteral("page.html"));
-    EXPECT_EQ(s(videoMarkup(f, page)), "<video width=\"640\" controls muted poster=\"poster.jpg\">\r\n"
-                                       "  <source src=\"clip.webm\" type=\"video/webm\">\r\n"
-                                       "  Your browser does not support the video tag.\r\n"
-                                       "</video>");
+    EXPECT_EQ(s(videoMarkup(f, page)),
+              "<video width=\"640\" controls muted poster=\"poster.jpg\">\r\n"
+              "  <source src=\"clip.webm\" type=\"video/webm\">\r\n"
+              "  Your browser does not support the video tag.\r\n"
+              "</video>");
 
     // A sub-folder of the document's folder, and a document never saved.
     f.file = dir.filePath(QStringLiteral("media/clip.webm"));
@@ -109,10 +110,11 @@ TEST(VideoMarkup, AttributesOnlyWhenGivenAndEscaped)
     f.width = QStringLiteral("   ");
     f.height = QStringLiteral("");
     f.poster = QStringLiteral(" ");
-    EXPECT_EQ(s(videoMarkup(f, QString())), "<video controls>\r\n"
-                                            "  <source src=\"https://example.com/v.mp4\" type=\"video/mp4\">\r\n"
-                                            "  Your browser does not support the video tag.\r\n"
-                                            "</video>");
+    EXPECT_EQ(s(videoMarkup(f, QString())),
+              "<video controls>\r\n"
+              "  <source src=\"https://example.com/v.mp4\" type=\"video/mp4\">\r\n"
+              "  Your browser does not support the video tag.\r\n"
+              "</video>");
 
     // Every box, and values that would break out of their quotes.
     f.autoplay = f.loop = f.muted = true;
@@ -197,11 +199,24 @@ TEST(VideoChecks, DimensionsByTheirLeadingWholeNumber)
         const char16_t *text;
         bool accepted;
     } cases[] = {
-        {u"640", true},       {u" 640 ", true},     {u"640px", true},    {u"1.9", true},
-        {u"1e999", true},     {u"+7", true},        {u"abc", false},     {u"0", false},
-        {u"0.5", false},      {u"-2", false},       {u"0x10", false},    {u"inf", false},
-        {u"nan", false},      {u"1,5", true},       {u"٣", false},       {u"99999999999999999999", false},
-        {u"9223372036854775807", true},             {u"9223372036854775808", false},
+        {u"640", true},
+        {u" 640 ", true},
+        {u"640px", true},
+        {u"1.9", true},
+        {u"1e999", true},
+        {u"+7", true},
+        {u"abc", false},
+        {u"0", false},
+        {u"0.5", false},
+        {u"-2", false},
+        {u"0x10", false},
+        {u"inf", false},
+        {u"nan", false},
+        {u"1,5", true},
+        {u"٣", false},
+        {u"99999999999999999999", false},
+        {u"9223372036854775807", true},
+        {u"9223372036854775808", false},
         {u"0009223372036854775807", true},
     };
     for (const auto &c : cases) {
@@ -259,10 +274,10 @@ TEST(VideoElement, FoundWhereItsLinesHoldTheCaret)
         qsizetype start; // -1: none
     } cases[] = {
         {0, -1},
-        {14, first},                         // the opening line's first character
+        {14, first}, // the opening line's first character
         {first + 3, first},
         {firstEnd, first},
-        {text.indexOf(QStringLiteral("tail")) + 4, first}, // the end of the closing line
+        {text.indexOf(QStringLiteral("tail")) + 4, first},  // the end of the closing line
         {text.indexOf(QStringLiteral("tail")) + 6, second}, // the next line holds the second
         {text.indexOf(QStringLiteral("x <")), second},
         {secondEnd + 2, second},

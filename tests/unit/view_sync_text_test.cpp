@@ -30,9 +30,10 @@ TEST(BodySplice, ReplacesOnlyTheBodyContent)
 
     // What the parser puts into the body from after "</body>" is in the page body already: it is not
     // copied a second time, and the landmarks and comments after the body stay.
-    EXPECT_EQ(spliceBodyContent(QStringLiteral("<body><p>a</p></body>\n<script>var a = 1;</script>\n<!-- c -->\n</html>\n"),
-                                QStringLiteral("<p>b</p><script>var a = 1;</script>")),
-              QStringLiteral("<body><p>b</p><script>var a = 1;</script></body>\n\n<!-- c -->\n</html>\n"));
+    EXPECT_EQ(
+        spliceBodyContent(QStringLiteral("<body><p>a</p></body>\n<script>var a = 1;</script>\n<!-- c -->\n</html>\n"),
+                          QStringLiteral("<p>b</p><script>var a = 1;</script>")),
+        QStringLiteral("<body><p>b</p><script>var a = 1;</script></body>\n\n<!-- c -->\n</html>\n"));
 }
 
 TEST(NormalizeHTMLContent, CollapsesWhiteSpaceAndDropsTheEditableAttributes)

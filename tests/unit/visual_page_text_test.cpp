@@ -38,8 +38,10 @@ TEST(EditablePage, RewriteMakesTheBodyEditableAndPutsTheBlockInTheHead)
         // A fragment gets the head block and a body start tag where its content begins; the parser makes
         // the rest of the page around them.
         {"empty text", QString(), B + QStringLiteral("<body") + kAttrs + QStringLiteral(">")},
-        {"fragment", QStringLiteral("<p>Café</p>"), B + QStringLiteral("<body") + kAttrs + QStringLiteral("><p>Café</p>")},
-        {"whole page", QStringLiteral("<html><head><title>t</title></head>\n<body class=\"x\">\n<p>a</p></body></html>"),
+        {"fragment", QStringLiteral("<p>Café</p>"),
+         B + QStringLiteral("<body") + kAttrs + QStringLiteral("><p>Café</p>")},
+        {"whole page",
+         QStringLiteral("<html><head><title>t</title></head>\n<body class=\"x\">\n<p>a</p></body></html>"),
          QStringLiteral("<html><head><title>t</title>") + B + QStringLiteral("</head>\n<body class=\"x\"") + kAttrs
              + QStringLiteral(">\n<p>a</p></body></html>")},
         {"capitals", QStringLiteral("<HTML><HEAD></HEAD><BODY BGCOLOR=red><P>x</BODY></HTML>"),
@@ -80,9 +82,10 @@ TEST(EditablePage, OnlyRealTagsCount)
         {"comment", QStringLiteral("<html><head><!-- <body> --></head><body><p>x</p></body></html>"),
          QStringLiteral("<html><head><!-- <body> -->") + B + QStringLiteral("</head><body") + kAttrs
              + QStringLiteral("><p>x</p></body></html>")},
-        {"script", QStringLiteral("<html><head><script>var s = '<body>' + \"</head>\";</script></head><body>x</body></html>"),
-         QStringLiteral("<html><head><script>var s = '<body>' + \"</head>\";</script>") + B + QStringLiteral("</head><body")
-             + kAttrs + QStringLiteral(">x</body></html>")},
+        {"script",
+         QStringLiteral("<html><head><script>var s = '<body>' + \"</head>\";</script></head><body>x</body></html>"),
+         QStringLiteral("<html><head><script>var s = '<body>' + \"</head>\";</script>") + B
+             + QStringLiteral("</head><body") + kAttrs + QStringLiteral(">x</body></html>")},
         {"style and title", QStringLiteral("<head><style>/*<body>*/</style><title><body></title></head><body>x"),
          QStringLiteral("<head><style>/*<body>*/</style><title><body></title>") + B + QStringLiteral("</head><body")
              + kAttrs + QStringLiteral(">x")},
@@ -122,7 +125,8 @@ TEST(EditablePage, TheHeadBlockStaysInTheHeadAndTheBodyStartsWhereTheParserStart
          QStringLiteral("<!DOCTYPE html><html><head><title>T</title>") + B + QStringLiteral("</head>") + body
              + QStringLiteral("<p>x</p></html>")},
         {"head without end tag", QStringLiteral("<html><head><title>T</title><p>x</p></html>"),
-         QStringLiteral("<html><head>") + B + QStringLiteral("<title>T</title>") + body + QStringLiteral("<p>x</p></html>")},
+         QStringLiteral("<html><head>") + B + QStringLiteral("<title>T</title>") + body
+             + QStringLiteral("<p>x</p></html>")},
         {"html only", QStringLiteral("<html lang=en><p>x</p>"),
          QStringLiteral("<html lang=en>") + B + body + QStringLiteral("<p>x</p>")},
         {"body without head", QStringLiteral("<!DOCTYPE html>\n<body>x</body>"),
@@ -132,7 +136,8 @@ TEST(EditablePage, TheHeadBlockStaysInTheHeadAndTheBodyStartsWhereTheParserStart
         // An element that cannot stand in a head ends it early: the block goes right after the head start
         // tag, so nothing of the program's follows the body's start.
         {"head ended by an element",
-         QStringLiteral("<html><head><title>t</title><div>d</div><style>s</style></head><body class=b><p>y</p></body></html>"),
+         QStringLiteral(
+             "<html><head><title>t</title><div>d</div><style>s</style></head><body class=b><p>y</p></body></html>"),
          QStringLiteral("<html><head>") + B + QStringLiteral("<title>t</title>") + body
              + QStringLiteral("<div>d</div><style>s</style></head><body class=b><p>y</p></body></html>")},
         {"text between head and body", QStringLiteral("<head></head>\ntext<body>x</body>"),

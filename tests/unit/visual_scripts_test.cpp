@@ -41,10 +41,11 @@ TEST(VisualScripts, FixedScriptsKeepTheirExactText)
     EXPECT_TRUE(toggleAlignmentScript(QStringLiteral("Center")).contains(QLatin1String("execCommand('justifyCenter'")));
     EXPECT_EQ(toggleAlignmentScript(QStringLiteral("justify")).size(), 1495);
     EXPECT_TRUE(toggleAlignmentScript(QStringLiteral("justify")).contains(QLatin1String("execCommand('justifyFull'")));
-    EXPECT_EQ(bodyStyleScript({{QStringLiteral("background-color"), QStringLiteral("#FF0000")},
-                               {QStringLiteral("background"), QStringLiteral("url('a b.png') no-repeat")}}),
-              QStringLiteral("document.body.style.setProperty('background-color', '#FF0000', 'important');"
-                             "document.body.style.setProperty('background', 'url(\\'a b.png\\') no-repeat', 'important');"));
+    EXPECT_EQ(
+        bodyStyleScript({{QStringLiteral("background-color"), QStringLiteral("#FF0000")},
+                         {QStringLiteral("background"), QStringLiteral("url('a b.png') no-repeat")}}),
+        QStringLiteral("document.body.style.setProperty('background-color', '#FF0000', 'important');"
+                       "document.body.style.setProperty('background', 'url(\\'a b.png\\') no-repeat', 'important');"));
     for (const QString &s : {collapseSelectionScript(), colorQueryScript(), colorRemovalScript(), listQueryScript(),
                              toggleElementScript(QStringLiteral("span"), QStringLiteral("a\nb"), QString()),
                              toggleSingleNodeScript(QStringLiteral("hr"), QStringLiteral("insertHorizontalRule")),

@@ -75,9 +75,9 @@ TEST(WorkerProtocol, RepliesRoundTripAndAnythingElseIsRefused)
 
     for (const std::string &bad : {std::string(), std::string("zovezur-worker 1\n"), reply.substr(0, reply.size() - 1),
                                    reply + "x", std::string("zovezur-worker 2\n0\n0\n0\nend\n"),
-                                   std::string("zovezur-worker 1\n0\n0\nend\n"),               // a part short
-                                   std::string("zovezur-worker 1\n0\n0\n+1\nxend\n"),          // a sign
-                                   std::string("zovezur-worker 1\n0\n0\n9\nxend\n"),           // cut
+                                   std::string("zovezur-worker 1\n0\n0\nend\n"),                     // a part short
+                                   std::string("zovezur-worker 1\n0\n0\n+1\nxend\n"),                // a sign
+                                   std::string("zovezur-worker 1\n0\n0\n9\nxend\n"),                 // cut
                                    std::string("zovezur-worker 1\n0\n0\n1000000000000000000000\nx"), // overlong
                                    std::string("zovezur-worker 1\n0\n0\n\nend\n")})
         EXPECT_FALSE(WorkerProtocol::parseReply(bad, 3)) << bad;
@@ -91,7 +91,9 @@ TEST_F(WorkerRun, AHelperThatFailsOrAnswersNonsenseIsAReason)
         const char *reason;
     } cases[] = {
         {dir.filePath(QStringLiteral("nowhere")), {}, "is missing beside the editor"},
-        {script(QStringLiteral("fails"), "echo 'no room' >&2; exit 3\n"), {}, "the helper process failed (exit status 3: no room)"},
+        {script(QStringLiteral("fails"), "echo 'no room' >&2; exit 3\n"),
+         {},
+         "the helper process failed (exit status 3: no room)"},
         {script(QStringLiteral("silent"), "exit 0\n"), {}, "not well-formed"},
         {script(QStringLiteral("echo"), "cat\n"), {}, "not well-formed"}, // its input back, framed
         {script(QStringLiteral("extra"), "printf 'zovezur-worker 1\\n1\\nx1\\nyend\\nmore'\n"), {}, "not well-formed"},
@@ -104,7 +106,8 @@ TEST_F(WorkerRun, AHelperThatFailsOrAnswersNonsenseIsAReason)
         EXPECT_TRUE(reason.contains(QLatin1String(c.reason))) << c.reason << " / " << reason.toStdString();
     }
     // A well-formed reply of the stand-in comes through, and the real helper is the default again.
-    WorkerProcess::setProgramPath(script(QStringLiteral("good"), "cat >/dev/null; printf 'zovezur-worker 1\\n1\\nx2\\nyzend\\n'\n"));
+    WorkerProcess::setProgramPath(
+        script(QStringLiteral("good"), "cat >/dev/null; printf 'zovezur-worker 1\\n1\\nx2\\nyzend\\n'\n"));
     EXPECT_EQ(WorkerProcess::run({}, "in", 2, QStringLiteral("t")), (QList<QByteArray>{"x", "yz"}));
     WorkerProcess::setProgramPath(QString());
     EXPECT_TRUE(runHtmlTidy(QStringLiteral("<p>x")).output.contains(QStringLiteral("<p>")));
@@ -130,10 +133,11 @@ TEST_F(WorkerRun, InputsThatCrashTheLibrariesAreReasonsAndTheNextRunWorks)
     const auto crashed = ::testing::AnyOfArray(testsupport::stackOverflowMessages());
     EXPECT_THAT(failureOf([] { runHtmlTidy(deepPage(150000)); }), crashed);
     EXPECT_THAT(failureOf([] { runHtmlTidy(deepPage(1000000)); }), crashed);
-    for (const QString &markdown : {QStringLiteral("**").repeated(100000) + QStringLiteral("x") + QStringLiteral("**").repeated(100000),
-                                    QStringLiteral("> ").repeated(100000) + QStringLiteral("x\n"),
-                                    QStringLiteral("- ").repeated(100000) + QStringLiteral("x\n"),
-                                    QStringLiteral("1. ").repeated(100000) + QStringLiteral("x\n")}) {
+    for (const QString &markdown :
+         {QStringLiteral("**").repeated(100000) + QStringLiteral("x") + QStringLiteral("**").repeated(100000),
+          QStringLiteral("> ").repeated(100000) + QStringLiteral("x\n"),
+          QStringLiteral("- ").repeated(100000) + QStringLiteral("x\n"),
+          QStringLiteral("1. ").repeated(100000) + QStringLiteral("x\n")}) {
         MarkdownDocument doc(markdown);
         EXPECT_THAT(failureOf([&] { doc.Compile(); }), crashed) << markdown.left(10).toStdString();
         EXPECT_EQ(doc.Document(), QString());

@@ -10,8 +10,8 @@
 
 namespace {
 
-using testsupport::WindowTest;
 using testsupport::waitUntil;
+using testsupport::WindowTest;
 
 // The Edit commands on the visual tab, against a real editable page.
 TEST_F(WindowTest, EditCommandsActOnTheVisualPage)
@@ -20,9 +20,12 @@ TEST_F(WindowTest, EditCommandsActOnTheVisualPage)
     WebView *view = w.HTMLViewerWYSIWYG();
     w.tabPane()->setSelectedIndex(1);
     ASSERT_TRUE(view->waitForLoad());
-    view->loadText(QStringLiteral("<html><body><div id=\"editor\" contenteditable=\"true\">héllo wörld</div></body></html>"));
+    view->loadText(
+        QStringLiteral("<html><body><div id=\"editor\" contenteditable=\"true\">héllo wörld</div></body></html>"));
     ASSERT_TRUE(view->waitForLoad());
-    const auto page = [view](const char *js) { return view->evaluateScript(QString::fromLatin1(js)).value_or(QStringLiteral("<none>")); };
+    const auto page = [view](const char *js) {
+        return view->evaluateScript(QString::fromLatin1(js)).value_or(QStringLiteral("<none>"));
+    };
     const QString source = w.ScintillaControlMBS1()->documentText();
 
     // Select All runs in the page; Delete removes the selection; Undo brings it back.

@@ -29,7 +29,8 @@ protected:
     // The page on the WYSIWYG tab of a saved document, so that the source button sees the visual view.
     void SetUp() override
     {
-        w = &openSavedWindow(QStringLiteral("<!DOCTYPE html><html><head><title>t</title></head><body><p>x</p></body></html>"));
+        w = &openSavedWindow(
+            QStringLiteral("<!DOCTYPE html><html><head><title>t</title></head><body><p>x</p></body></html>"));
         view = w->HTMLViewerWYSIWYG();
         w->tabPane()->setSelectedIndex(1);
         ASSERT_EQ(w->tabPane()->SelectedIndex(), 1);
@@ -37,8 +38,11 @@ protected:
     }
 
     // The page's one form as the page serialises it, against markup parsed on its own.
-    QString pageForm() { return eval(QStringLiteral("var f = document.querySelectorAll('form');"
-                                                    "return f.length === 1 ? f[0].outerHTML : f.length + ' forms';")); }
+    QString pageForm()
+    {
+        return eval(QStringLiteral("var f = document.querySelectorAll('form');"
+                                   "return f.length === 1 ? f[0].outerHTML : f.length + ' forms';"));
+    }
     QString parsed(const QString &markup)
     {
         return eval(QStringLiteral("var t = document.createElement('template'); t.innerHTML = '")
@@ -64,26 +68,26 @@ TEST_F(FormWebTest, TheFormArrivesWholeWhereverTheCaretStands)
         const char *selection;
         const char *textAround; // the body's text outside the form, in order
     } cases[] = {
-        {"visual form, caret inside a paragraph", "btnWYSIWYGForm_Pressed", kRadioForm,
-         "<p id=\"p\">before after</p>", "caret('#p', 'after', 0)", "before |after"},
+        {"visual form, caret inside a paragraph", "btnWYSIWYGForm_Pressed", kRadioForm, "<p id=\"p\">before after</p>",
+         "caret('#p', 'after', 0)", "before |after"},
         {"source form, caret inside a paragraph", "btnForm_Pressed", kEmailForm, "<p id=\"p\">before after</p>",
          "caret('#p', 'after', 0)", "before |after"},
         {"caret inside bold text", "btnWYSIWYGForm_Pressed", kEmailForm, "<p id=\"p\">one <b>two three</b></p>",
          "caret('#p', 'three', 0)", "one two |three"},
-        {"caret at the paragraph's end", "btnWYSIWYGForm_Pressed", kRadioForm,
-         "<p id=\"p\">before</p><p>next</p>", "caret('#p', 'before', 6)", "before|next"},
+        {"caret at the paragraph's end", "btnWYSIWYGForm_Pressed", kRadioForm, "<p id=\"p\">before</p><p>next</p>",
+         "caret('#p', 'before', 6)", "before|next"},
         {"caret at the paragraph's start", "btnForm_Pressed", kEmailForm, "<p>first</p><p id=\"p\">after</p>",
          "caret('#p', 'after', 0)", "first|after"},
-        {"caret in an empty paragraph", "btnWYSIWYGForm_Pressed", kRadioForm,
-         "<p>a</p><p id=\"e\"><br></p><p>b</p>", "at('#e', 0)", "a|b"},
+        {"caret in an empty paragraph", "btnWYSIWYGForm_Pressed", kRadioForm, "<p>a</p><p id=\"e\"><br></p><p>b</p>",
+         "at('#e', 0)", "a|b"},
         {"selection replaced", "btnWYSIWYGForm_Pressed", kEmailForm, "<p id=\"p\">keep drop this</p>",
          "select('#p', 'drop ')", "keep |this"},
-        {"caret in a heading", "btnForm_Pressed", kRadioForm, "<h2 id=\"h\">Title text</h2>",
-         "caret('#h', 'text', 0)", "Title |text"},
+        {"caret in a heading", "btnForm_Pressed", kRadioForm, "<h2 id=\"h\">Title text</h2>", "caret('#h', 'text', 0)",
+         "Title |text"},
         {"caret in a list item", "btnWYSIWYGForm_Pressed", kEmailForm, "<ul><li id=\"l\">item one</li></ul>",
          "caret('#l', 'one', 0)", "item |one"},
-        {"caret in the body's own text", "btnForm_Pressed", kEmailForm, "loose text",
-         "caret('body', 'text', 0)", "loose |text"},
+        {"caret in the body's own text", "btnForm_Pressed", kEmailForm, "loose text", "caret('body', 'text', 0)",
+         "loose |text"},
         {"empty body", "btnWYSIWYGForm_Pressed", kRadioForm, "", "at('body', 0)", ""},
     };
     for (const auto &c : cases) {
@@ -113,8 +117,10 @@ TEST_F(FormWebTest, TheFormArrivesWholeWhereverTheCaretStands)
 
 TEST_F(FormWebTest, AnInsertedFormReachesTheSource)
 {
-    const QString head = QStringLiteral("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n  <title>Caf\u00e9</title>\r\n</head>\r\n");
-    const QString text = head + QStringLiteral("<body>\r\n<p id=\"p\">\u00e9\u20ac\U0001F600 before after</p>\r\n</body>\r\n</html>\r\n");
+    const QString head =
+        QStringLiteral("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n  <title>Caf\u00e9</title>\r\n</head>\r\n");
+    const QString text = head
+        + QStringLiteral("<body>\r\n<p id=\"p\">\u00e9\u20ac\U0001F600 before after</p>\r\n</body>\r\n</html>\r\n");
     w = &openSavedWindow(text);
     view = w->HTMLViewerWYSIWYG();
     w->tabPane()->setSelectedIndex(1);
@@ -134,7 +140,8 @@ TEST_F(FormWebTest, AnInsertedFormReachesTheSource)
     const QString form = source.mid(source.indexOf(QStringLiteral("<form")));
     EXPECT_TRUE(form.startsWith(QStringLiteral("<form method=\"GET\" autocomplete=\"off\" novalidate")))
         << form.toStdString();
-    for (const char *part : {"<legend>Radio Options:</legend>", "value=\"option2\"", "type=\"submit\"", "id=\"textfield\""})
+    for (const char *part :
+         {"<legend>Radio Options:</legend>", "value=\"option2\"", "type=\"submit\"", "id=\"textfield\""})
         EXPECT_LT(form.indexOf(QLatin1String(part)), form.indexOf(QStringLiteral("</form>"))) << part;
     EXPECT_FALSE(source.contains(QStringLiteral("<p></p>")));
     EXPECT_FALSE(source.contains(QStringLiteral("&nbsp;")));
@@ -155,11 +162,12 @@ TEST_F(FormWebTest, SourceFormInARealPage)
     w->invokeHandler(QStringLiteral("btnForm_Pressed"));
 
     EXPECT_EQ(eval(QStringLiteral("return String(document.forms.length);")).toInt(), formsBefore + 1);
-    EXPECT_EQ(eval(QStringLiteral("var f = document.querySelector('form[enctype]');"
-                                  "return [f.getAttribute('action'), f.elements.length, f.querySelector('label').textContent,"
-                                  " f.previousElementSibling.textContent.slice(-9), "
-                                  " f.nextElementSibling.textContent.slice(0, 7)].join('|');")),
-              QStringLiteral("it's \"x\" & y.php|2|Email:|the text |assumes"));
+    EXPECT_EQ(
+        eval(QStringLiteral("var f = document.querySelector('form[enctype]');"
+                            "return [f.getAttribute('action'), f.elements.length, f.querySelector('label').textContent,"
+                            " f.previousElementSibling.textContent.slice(-9), "
+                            " f.nextElementSibling.textContent.slice(0, 7)].join('|');")),
+        QStringLiteral("it's \"x\" & y.php|2|Email:|the text |assumes"));
     EXPECT_EQ(emptyParagraphs(), emptyBefore);
     EXPECT_TRUE(dirty());
 }

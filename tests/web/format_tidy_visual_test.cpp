@@ -23,8 +23,10 @@ protected:
 
 TEST_F(FormatTidyVisualTest, TheVisualViewShowsTheTidiedDocumentAndKeepsIt)
 {
-    const QString text = QStringLiteral("<html><head><title>t</title></head><body><h1>old</h1><p>one<p>two</body></html>");
-    winMain &w = openWindow({QStringLiteral("zovezur-html-editor"), writeDoc(QStringLiteral("page.html"), text.toUtf8())});
+    const QString text =
+        QStringLiteral("<html><head><title>t</title></head><body><h1>old</h1><p>one<p>two</body></html>");
+    winMain &w =
+        openWindow({QStringLiteral("zovezur-html-editor"), writeDoc(QStringLiteral("page.html"), text.toUtf8())});
     w.tabPane()->setSelectedIndex(1);
     ASSERT_EQ(w.tabPane()->SelectedIndex(), 1);
     ASSERT_TRUE(w.HTMLViewerWYSIWYG()->waitForLoad());
@@ -42,7 +44,8 @@ TEST_F(FormatTidyVisualTest, TheVisualViewShowsTheTidiedDocumentAndKeepsIt)
     ASSERT_TRUE(w.HTMLViewerWYSIWYG()->waitForLoad());
     EXPECT_EQ(run(w, QStringLiteral("return String(document.body.innerHTML.indexOf('\\n') >= 0);")),
               QStringLiteral("true"));
-    EXPECT_EQ(run(w, QStringLiteral("return document.querySelector('h1').textContent.trim();")), QStringLiteral("new é€😀"));
+    EXPECT_EQ(run(w, QStringLiteral("return document.querySelector('h1').textContent.trim();")),
+              QStringLiteral("new é€😀"));
     EXPECT_FALSE(HasWYSIWYGChanges(w));
 
     // Leaving the visual tab keeps the tidied source as it is.

@@ -13,7 +13,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-
 namespace {
 
 using testsupport::readBytes;
@@ -49,7 +48,7 @@ protected:
     static QString pageShowing(const QString &image)
     {
         return QStringLiteral("<html><body><img src=\"") + image
-               + QStringLiteral("\" style=\"width: 400px; height: 400px\"></body></html>");
+            + QStringLiteral("\" style=\"width: 400px; height: 400px\"></body></html>");
     }
     // Red or blue: the colour that covers more of the printed PDF's first page (white when neither).
     static Qt::GlobalColor printedColour(const QString &path)
@@ -155,12 +154,15 @@ TEST_F(PreviewPrint, AnExportShowsItsStylesScriptAndImageOffline)
     const QString exported = elsewhere.filePath(QStringLiteral("export.html"));
     prompts->expect(QStringLiteral("saveFile"), exported).expect(QStringLiteral("message"));
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileExportSingleFile")));
-    EXPECT_TRUE(prompts->messages().last().endsWith(QStringLiteral("Kept as references, not embedded: empty.css, gone.css")));
+    EXPECT_TRUE(
+        prompts->messages().last().endsWith(QStringLiteral("Kept as references, not embedded: empty.css, gone.css")));
 
     WebView view;
     view.loadFile(exported);
     ASSERT_TRUE(view.waitForLoad(kSlowBound));
-    const auto ask = [&](const char *js) { return view.evaluateScript(QLatin1String(js)).value_or(QStringLiteral("?")); };
+    const auto ask = [&](const char *js) {
+        return view.evaluateScript(QLatin1String(js)).value_or(QStringLiteral("?"));
+    };
     EXPECT_EQ(ask("return getComputedStyle(document.querySelector('p')).color;"), QStringLiteral("rgb(255, 0, 0)"));
     EXPECT_EQ(ask("return getComputedStyle(document.querySelector('h1')).color;"), QStringLiteral("rgb(0, 0, 255)"));
     EXPECT_EQ(ask("return document.querySelector('img').naturalWidth;"), QStringLiteral("3"));

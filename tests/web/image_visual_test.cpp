@@ -22,8 +22,9 @@ protected:
     }
     void selectImage(int index)
     {
-        eval(QStringLiteral("var r = document.createRange(); r.selectNode(document.body.getElementsByTagName('img')[%1]);"
-                            "var s = window.getSelection(); s.removeAllRanges(); s.addRange(r); return '';")
+        eval(QStringLiteral(
+                 "var r = document.createRange(); r.selectNode(document.body.getElementsByTagName('img')[%1]);"
+                 "var s = window.getSelection(); s.removeAllRanges(); s.addRange(r); return '';")
                  .arg(index));
     }
     void press(const char *handler) { ASSERT_TRUE(w->invokeHandler(QString::fromLatin1(handler))); }
@@ -78,13 +79,15 @@ TEST_F(ImageVisualTest, TheSelectedImageIsPrefilledAndReplacedKeepingItsOtherAtt
     EXPECT_EQ(asked.title, QStringLiteral("t|||u"));
     EXPECT_EQ(asked.width, QStringLiteral("50%"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return bodyMarkup().contains(QStringLiteral("new.png")); }));
-    EXPECT_EQ(eval(QStringLiteral("return document.body.getElementsByTagName('img').length + '';")), QStringLiteral("2"));
+    EXPECT_EQ(eval(QStringLiteral("return document.body.getElementsByTagName('img').length + '';")),
+              QStringLiteral("2"));
     EXPECT_EQ(eval(QStringLiteral("return document.body.getElementsByTagName('img')[0].getAttribute('src');")),
               QStringLiteral("one.png"));
     const QString img = QStringLiteral("var i = document.body.getElementsByTagName('img')[1];");
     EXPECT_EQ(eval(img + QStringLiteral("return i.getAttribute('alt');")), r.alt) << "reads back exactly as typed";
-    EXPECT_EQ(eval(img + QStringLiteral("return i.className + '|' + i.style.cssFloat + '|' + i.getAttribute('width');")),
-              QStringLiteral("wide|left|50%"));
+    EXPECT_EQ(
+        eval(img + QStringLiteral("return i.className + '|' + i.style.cssFloat + '|' + i.getAttribute('width');")),
+        QStringLiteral("wide|left|50%"));
     EXPECT_EQ(eval(img + QStringLiteral("return i.previousSibling.data + i.nextSibling.data;")), QStringLiteral("bc"));
     EXPECT_TRUE(dirty());
 }
@@ -118,7 +121,8 @@ TEST_F(ImageVisualTest, RemoveDeletesExactlyTheSelectedImageAndNothingWithoutOne
 
 TEST_F(ImageVisualTest, AnImageItsLinkWrapsAloneGoesWithItsLink)
 {
-    const QString body = QStringLiteral("<p>x<a href=\"p.html\" target=\"_top\"><img src=\"a.png\" alt=\"A\"></a>y</p>");
+    const QString body =
+        QStringLiteral("<p>x<a href=\"p.html\" target=\"_top\"><img src=\"a.png\" alt=\"A\"></a>y</p>");
     loadBody(body);
     selectImage(0);
     ImageResult r = answer(QStringLiteral("a.png"), QStringLiteral("A"));
@@ -128,9 +132,10 @@ TEST_F(ImageVisualTest, AnImageItsLinkWrapsAloneGoesWithItsLink)
     EXPECT_EQ(lastRequest().linkURL, QStringLiteral("p.html"));
     EXPECT_EQ(lastRequest().linkTarget, QStringLiteral("_top"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return bodyMarkup().contains(QStringLiteral("q.html")); }));
-    EXPECT_EQ(eval(QStringLiteral("return document.body.getElementsByTagName('a').length + '|' + "
-                                  "document.querySelector('a a') + '|' + document.querySelector('a').getAttribute('href');")),
-              QStringLiteral("1|null|q.html"));
+    EXPECT_EQ(
+        eval(QStringLiteral("return document.body.getElementsByTagName('a').length + '|' + "
+                            "document.querySelector('a a') + '|' + document.querySelector('a').getAttribute('href');")),
+        QStringLiteral("1|null|q.html"));
 
     loadBody(body);
     selectImage(0);
@@ -172,7 +177,8 @@ TEST_F(ImageVisualTest, AReplacedImageReachesTheSourceWithTheRestOfTheDocumentUn
     ASSERT_TRUE(testsupport::waitUntil([&] { return bodyMarkup().contains(QStringLiteral("logo2.png")); }));
     showView(*w, View::Source);
     const QString source = w->sourceEditor().documentText();
-    EXPECT_TRUE(source.contains(QStringLiteral("<p>Logo: <img src=\"logo2.png\" alt=\"New logo\" border=\"0\"> here</p>")))
+    EXPECT_TRUE(
+        source.contains(QStringLiteral("<p>Logo: <img src=\"logo2.png\" alt=\"New logo\" border=\"0\"> here</p>")))
         << source.toStdString();
     EXPECT_FALSE(source.contains(QStringLiteral("logo.png")));
     EXPECT_EQ(source.count(QStringLiteral("<!-- after the body -->")), 1);

@@ -31,8 +31,8 @@ QStringList tempPages(const QString &folder)
 QString shownText(WebView *view)
 {
     EXPECT_TRUE(view->waitForLoad());
-    return view->evaluateScript(QStringLiteral("return document.body ? document.body.innerText : '';")).value_or(
-        QStringLiteral("<no answer>"));
+    return view->evaluateScript(QStringLiteral("return document.body ? document.body.innerText : '';"))
+        .value_or(QStringLiteral("<no answer>"));
 }
 
 class Closing : public testsupport::WindowTest {
@@ -45,8 +45,8 @@ enum class Save { NotAsked, Written, WriteFails, DialogCancelled };
 
 struct Row {
     int tab;
-    bool bound;        // the document has a file
-    const char *edit;  // what the source gets before the close (on the source tab, before any other tab)
+    bool bound;         // the document has a file
+    const char *edit;   // what the source gets before the close (on the source tab, before any other tab)
     const char *answer; // the prompt's answer; nullptr: no prompt
     Save save;
     bool closes;
@@ -56,9 +56,9 @@ struct Row {
 TEST_F(Closing, DecisionTable)
 {
     const char *none = nullptr;
-    const char *big = "big";                                  // 64 KB: more than a full disk takes
+    const char *big = "big";                                    // 64 KB: more than a full disk takes
     const char *upper = "<HTML><BODY><P>old</P></BODY></HTML>"; // only letter case differs from the file
-    const char *shortText = "<p>hi</p>";                      // a never-saved text of fewer than 50 characters
+    const char *shortText = "<p>hi</p>";                        // a never-saved text of fewer than 50 characters
     const Row rows[] = {
         // tab 0
         {0, true, none, none, Save::NotAsked, true},
@@ -144,14 +144,17 @@ TEST_F(Closing, DecisionTable)
             const auto &shown = prompts->shown();
             ASSERT_FALSE(shown.isEmpty());
             EXPECT_EQ(shown.first().kind, QStringLiteral("savePrompt"));
-            EXPECT_EQ(shown.first().text, QStringLiteral("You have unsaved changes. Do you want to save before closing?"));
-            EXPECT_EQ(shown.first().request.toString(), QStringLiteral("Your changes will be lost if you don't save them."));
+            EXPECT_EQ(shown.first().text,
+                      QStringLiteral("You have unsaved changes. Do you want to save before closing?"));
+            EXPECT_EQ(shown.first().request.toString(),
+                      QStringLiteral("Your changes will be lost if you don't save them."));
         } else {
             EXPECT_EQ(prompts->shownKinds(), QStringList());
         }
         if (row.save == Save::WriteFails) {
             ASSERT_FALSE(prompts->messages().isEmpty());
-            EXPECT_TRUE(prompts->messages().last().startsWith(QStringLiteral("Error saving file: "))) << prompts->messages().last().toStdString();
+            EXPECT_TRUE(prompts->messages().last().startsWith(QStringLiteral("Error saving file: ")))
+                << prompts->messages().last().toStdString();
         }
 
         // What is on disk.

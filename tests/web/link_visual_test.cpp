@@ -55,19 +55,20 @@ TEST_F(VisualLinkCommand, AnswersAppliedToThePage)
          u"<p id=\"p\">Hello wo<a href=\"u.html\">Go</a>rld</p>", u"", u"http://", false},
         {"new link over a selection", u"<p id=\"p\">Hello world again</p>", "select('#p', 'world')",
          ok(u"world", u"x.html", u"_blank", u"T"),
-         u"<p id=\"p\">Hello <a href=\"x.html\" target=\"_blank\" title=\"T\">world</a> again</p>", u"world", u"http://",
-         false},
+         u"<p id=\"p\">Hello <a href=\"x.html\" target=\"_blank\" title=\"T\">world</a> again</p>", u"world",
+         u"http://", false},
         {"new link: text stays text, values escaped", u"<p id=\"p\">Hello world again</p>", "select('#p', 'world')",
          ok(u"<img src=x onerror=alert(1)> & co", u"a\"b'c\\d", u"", u"it's"),
-         u"<p id=\"p\">Hello <a href=\"a&quot;b'c\\d\" title=\"it's\">&lt;img src=x onerror=alert(1)&gt; &amp; co</a> again</p>",
+         u"<p id=\"p\">Hello <a href=\"a&quot;b'c\\d\" title=\"it's\">&lt;img src=x onerror=alert(1)&gt; &amp; co</a> "
+         u"again</p>",
          u"world", u"http://", false, true},
         {"new link over a selection holding markup", u"<p id=\"p\">Hello <b>big</b> world again</p>",
          "extent('#p', 'big', 0, '#p', ' world', 6)", ok(u"big world", u"u", u"_top"),
          u"<p id=\"p\">Hello <a href=\"u\" target=\"_top\"><b>big</b> world</a> again</p>", u"big world", u"http://",
          false},
         {"found link updated in place: markup and other attributes kept",
-         u"<p id=\"p\">See <a href=\"u.html\" class=\"c\" target=\"_top\"><b>bold</b> go</a>!</p>", "caret('#p', 'go', 1)",
-         ok(u"bold go", u"v.html", u"", u"T"),
+         u"<p id=\"p\">See <a href=\"u.html\" class=\"c\" target=\"_top\"><b>bold</b> go</a>!</p>",
+         "caret('#p', 'go', 1)", ok(u"bold go", u"v.html", u"", u"T"),
          u"<p id=\"p\">See <a href=\"v.html\" class=\"c\" title=\"T\"><b>bold</b> go</a>!</p>", u"bold go", u"u.html",
          true},
         {"found link with new text: the text as text", u"<p id=\"p\">See <a href=\"u\">Go</a>!</p>",
@@ -143,10 +144,11 @@ TEST_F(VisualLinkCommand, ALinkMadeInTheVisualViewReachesTheSource)
     prompts->expectDialog<LinkRequest>(ok(u"older", u"old.html", u"_blank"));
     window.invokeHandler(QStringLiteral("btnWYSIWYGLink_Pressed"));
     window.tabPane()->setSelectedIndex(0);
-    EXPECT_EQ(window.ScintillaControlMBS1()->documentText(),
-              QStringLiteral("<!DOCTYPE html>\n<html>\n<head><title>t</title></head>\n<body>\n"
-                             "<p id=\"p\">Hello <a href=\"new page.html\">world</a> again</p>\n"
-                             "<p>See <a href=\"old.html\" rel=\"next\" target=\"_blank\">older</a></p>\n</body>\n</html>\n"));
+    EXPECT_EQ(
+        window.ScintillaControlMBS1()->documentText(),
+        QStringLiteral("<!DOCTYPE html>\n<html>\n<head><title>t</title></head>\n<body>\n"
+                       "<p id=\"p\">Hello <a href=\"new page.html\">world</a> again</p>\n"
+                       "<p>See <a href=\"old.html\" rel=\"next\" target=\"_blank\">older</a></p>\n</body>\n</html>\n"));
 }
 
 } // namespace

@@ -75,8 +75,9 @@ private:
             if (font.open(QIODevice::ReadOnly))
                 body = font.readAll();
         }
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nAccess-Control-Allow-Origin: *\r\nContent-Length: "
-                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + type
+                      + "\r\nAccess-Control-Allow-Origin: *\r\nContent-Length: " + QByteArray::number(body.size())
+                      + "\r\nConnection: close\r\n\r\n" + body);
         socket->disconnectFromHost();
     }
 
@@ -106,8 +107,14 @@ QByteArray silentWave()
 {
     const quint32 samples = 8000;
     QByteArray wav;
-    const auto u32 = [&wav](quint32 v) { for (int i = 0; i < 4; ++i) wav += char((v >> (8 * i)) & 0xff); };
-    const auto u16 = [&wav](quint16 v) { wav += char(v & 0xff); wav += char(v >> 8); };
+    const auto u32 = [&wav](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            wav += char((v >> (8 * i)) & 0xff);
+    };
+    const auto u16 = [&wav](quint16 v) {
+        wav += char(v & 0xff);
+        wav += char(v >> 8);
+    };
     wav += "RIFF";
     u32(36 + samples);
     wav += "WAVEfmt ";
@@ -240,12 +247,15 @@ TEST_F(PreviewIsolationTest, ADocumentReadsNoLocalFileByAnyRouteButItsOwnResourc
     writeFile(doc + QStringLiteral("/secret2.txt"), "SECRET-BESIDE-2");
     writeFile(doc + QStringLiteral("/leak.txt"), "SECRETWORD3");
     writeFile(doc + QStringLiteral("/data.js"), "SECRETWORD4;");
-    writeFile(doc + QStringLiteral("/w.js"), "fetch('secret2.txt').then(function (r) { return r.text(); })"
-                                            ".then(function (t) { postMessage('worker read ' + t); }, function () { postMessage('worker refused'); });");
+    writeFile(
+        doc + QStringLiteral("/w.js"),
+        "fetch('secret2.txt').then(function (r) { return r.text(); })"
+        ".then(function (t) { postMessage('worker read ' + t); }, function () { postMessage('worker refused'); });");
     writeFile(doc + QStringLiteral("/style.css"), "p { color: rgb(1, 2, 3); }");
     writeFile(doc + QStringLiteral("/script.js"), "window.scriptRan = true;");
     writeFile(doc + QStringLiteral("/sound.wav"), silentWave());
-    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), doc + QStringLiteral("/f.ttf")));
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), doc + QStringLiteral("/f.ttf")));
     writeImage(doc + QStringLiteral("/pic.png"), 37, 11);
     writeImage(site + QStringLiteral("/up.png"), 5, 3);
     const QString page = doc + QStringLiteral("/page.html");
@@ -254,7 +264,8 @@ TEST_F(PreviewIsolationTest, ADocumentReadsNoLocalFileByAnyRouteButItsOwnResourc
     winMain &w = openWindow({QStringLiteral("zovezur-html-editor"), page});
     w.tabPane()->setSelectedIndex(2);
     WebView *preview = w.HTMLViewer1();
-    ASSERT_TRUE(waitUntil([&] { return title(preview) == QLatin1String("done"); }, 120000)) << title(preview).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return title(preview) == QLatin1String("done"); }, 120000))
+        << title(preview).toStdString();
     const QString report = run(preview, QStringLiteral("return document.getElementById('out').textContent;"));
     const QJsonObject result = QJsonDocument::fromJson(report.toUtf8()).object();
     ASSERT_FALSE(result.isEmpty()) << report.toStdString();
@@ -278,8 +289,10 @@ TEST_F(PreviewIsolationTest, ADocumentReadsNoLocalFileByAnyRouteButItsOwnResourc
     // A file that exists and one that does not look alike on every route.
     const QJsonObject probes = result.value(QStringLiteral("probes")).toObject();
     for (const char *route : {"frame", "object", "image", "script", "style", "media"}) {
-        const QString there = QLatin1String(route) + QStringLiteral(" there"), missing = QLatin1String(route) + QStringLiteral(" missing");
-        EXPECT_EQ(probes.value(there).toString(QStringLiteral("none")), probes.value(missing).toString(QStringLiteral("none")))
+        const QString there = QLatin1String(route) + QStringLiteral(" there"),
+                      missing = QLatin1String(route) + QStringLiteral(" missing");
+        EXPECT_EQ(probes.value(there).toString(QStringLiteral("none")),
+                  probes.value(missing).toString(QStringLiteral("none")))
             << route << ": " << report.toStdString();
     }
 
@@ -304,13 +317,20 @@ TEST_F(PreviewIsolationTest, ADocumentWhoseFolderHasAnyNameShowsItsOwnImages)
     w.tabPane()->setSelectedIndex(2);
     WebView *preview = w.HTMLViewer1();
     ASSERT_TRUE(preview->waitForLoad(120000));
-    EXPECT_EQ(run(preview, QStringLiteral("return document.getElementById('p').textContent;")), QStringLiteral("shown"));
-    EXPECT_TRUE(waitUntil([&] { return run(preview, QStringLiteral("return document.getElementById('i').naturalWidth;")) == QLatin1String("37"); }, 120000));
+    EXPECT_EQ(run(preview, QStringLiteral("return document.getElementById('p').textContent;")),
+              QStringLiteral("shown"));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return run(preview, QStringLiteral("return document.getElementById('i').naturalWidth;"))
+                == QLatin1String("37");
+        },
+        120000));
 }
 
 TEST_F(PreviewIsolationTest, APageCannotMoveThePreviewToALocalFile)
 {
-    const QString other = writeDoc(QStringLiteral("other.html"), "<p id=\"o\">other</p><script>document.title = 'moved';</script>");
+    const QString other =
+        writeDoc(QStringLiteral("other.html"), "<p id=\"o\">other</p><script>document.title = 'moved';</script>");
     winMain &w = openSavedWindow(QStringLiteral("<p id=\"p\">doc</p>"));
     w.tabPane()->setSelectedIndex(2);
     WebView *preview = w.HTMLViewer1();
@@ -329,7 +349,8 @@ TEST_F(PreviewIsolationTest, ThePreviewRunsTheDocumentOnlyWhileItsTabIsShown)
     Listener listener;
     ASSERT_TRUE(listener.listening());
     const QString ping = QStringLiteral("<p id=\"p\">shown</p><script>new Image().src = '%1/ran-%2';</script>\n");
-    const QString page = writeDoc(QStringLiteral("page.html"), ping.arg(listener.base(), QStringLiteral("html")).toUtf8());
+    const QString page =
+        writeDoc(QStringLiteral("page.html"), ping.arg(listener.base(), QStringLiteral("html")).toUtf8());
     const QString markdown = writeDoc(QStringLiteral("notes.md"),
                                       ("# Notes\n\n" + ping.arg(listener.base(), QStringLiteral("md"))).toUtf8());
 
@@ -362,21 +383,25 @@ TEST_F(PreviewIsolationTest, ThePreviewRunsTheDocumentOnlyWhileItsTabIsShown)
 TEST_F(PreviewIsolationTest, APageCannotKeepThePreviewFromTheNextLoad)
 {
     // A page that asks before it is left, after the user clicked into it.
-    winMain &w = openSavedWindow(QStringLiteral("<p>first</p><script>window.addEventListener('beforeunload', function (e) "
-                                                "{ e.preventDefault(); e.returnValue = 'stay'; return 'stay'; });</script>"));
+    winMain &w =
+        openSavedWindow(QStringLiteral("<p>first</p><script>window.addEventListener('beforeunload', function (e) "
+                                       "{ e.preventDefault(); e.returnValue = 'stay'; return 'stay'; });</script>"));
     w.tabPane()->setSelectedIndex(2);
     WebView *preview = w.HTMLViewer1();
     ASSERT_TRUE(preview->waitForLoad(120000));
     QWidget *target = preview->focusProxy() ? preview->focusProxy() : preview;
     QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(20, 20));
-    ASSERT_TRUE(waitUntil([&] { return run(preview, QStringLiteral("return navigator.userActivation.hasBeenActive;")) == QLatin1String("true"); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return run(preview, QStringLiteral("return navigator.userActivation.hasBeenActive;")) == QLatin1String("true");
+    }));
 
     // The program loads the next page all the same, asking no one.
     w.ScintillaControlMBS1()->replaceDocumentText(QStringLiteral("<p id=\"p\">second</p>"));
     w.tabPane()->setSelectedIndex(0);
     w.tabPane()->setSelectedIndex(2);
     ASSERT_TRUE(preview->waitForLoad(120000));
-    EXPECT_EQ(run(preview, QStringLiteral("return document.getElementById('p') ? 'second' : 'kept';")), QStringLiteral("second"));
+    EXPECT_EQ(run(preview, QStringLiteral("return document.getElementById('p') ? 'second' : 'kept';")),
+              QStringLiteral("second"));
     EXPECT_TRUE(prompts->shown().isEmpty());
 }
 
@@ -416,17 +441,20 @@ TEST_F(PreviewIsolationTest, ThePagesDialogsNeverHoldTheEditor)
 {
     int alerts = 0;
     const InstalledPrompts qtPrompts(std::make_unique<CountingPrompts>(&alerts));
-    winMain &w = openSavedWindow(QStringLiteral("<script>document.title = confirm('Sure?') + ':' + prompt('Name?', 'me');</script>"));
+    winMain &w = openSavedWindow(
+        QStringLiteral("<script>document.title = confirm('Sure?') + ':' + prompt('Name?', 'me');</script>"));
     WebView *preview = w.HTMLViewer1();
 
     // A question is answered Cancel at once: nothing waits for the user.
     w.tabPane()->setSelectedIndex(2);
-    EXPECT_TRUE(waitUntil([&] { return title(preview) == QLatin1String("false:null"); }, 120000)) << title(preview).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return title(preview) == QLatin1String("false:null"); }, 120000))
+        << title(preview).toStdString();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
     // A page that never stops alerting: the editor goes on answering, with a few notices shown at most.
     w.tabPane()->setSelectedIndex(0);
-    w.ScintillaControlMBS1()->replaceDocumentText(QStringLiteral("<script>for (var i = 0; ; ++i) alert('again ' + i);</script>"));
+    w.ScintillaControlMBS1()->replaceDocumentText(
+        QStringLiteral("<script>for (var i = 0; ; ++i) alert('again ' + i);</script>"));
     w.tabPane()->setSelectedIndex(2);
     EXPECT_TRUE(waitUntil([&] { return alerts >= 2000; }, 120000)) << alerts;
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);

@@ -111,13 +111,16 @@ TEST_F(TableListWebTest, APageThatDoesNotAnswerIsReportedAndNothingIsAsked)
     ASSERT_TRUE(w->invokeHandler(QStringLiteral("btnWYSIWYGList_Pressed")));
     EXPECT_TRUE(prompts->dialogRequests<ListRequest>().isEmpty());
     ASSERT_EQ(prompts->messages().size(), 1);
-    EXPECT_TRUE(prompts->messages().first().contains(QStringLiteral("did not answer"))) << prompts->messages().first().toStdString();
+    EXPECT_TRUE(prompts->messages().first().contains(QStringLiteral("did not answer")))
+        << prompts->messages().first().toStdString();
 }
 
 TEST_F(TableListWebTest, AnInsertedTableReachesTheSourceAndNothingElseChanges)
 {
-    const QString head = QStringLiteral("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n  <title>Caf\u00e9</title>\r\n</head>\r\n");
-    const QString text = head + QStringLiteral("<body>\r\n<p id=\"p\">\u00e9\u20ac\U0001F600 here</p>\r\n</body>\r\n</html>\r\n");
+    const QString head =
+        QStringLiteral("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n  <title>Caf\u00e9</title>\r\n</head>\r\n");
+    const QString text =
+        head + QStringLiteral("<body>\r\n<p id=\"p\">\u00e9\u20ac\U0001F600 here</p>\r\n</body>\r\n</html>\r\n");
     w = &openSavedWindow(text);
     view = w->HTMLViewerWYSIWYG();
     w->tabPane()->setSelectedIndex(1);
@@ -133,8 +136,8 @@ TEST_F(TableListWebTest, AnInsertedTableReachesTheSourceAndNothingElseChanges)
     EXPECT_TRUE(source.startsWith(head + QStringLiteral("<body>\r\n<p id=\"p\">\u00e9\u20ac\U0001F600 here</p>")))
         << source.toStdString();
     EXPECT_TRUE(source.endsWith(QStringLiteral("</body>\r\n</html>\r\n"))) << source.toStdString();
-    EXPECT_TRUE(source.contains(QStringLiteral(
-        "<th style=\"border: 1px solid #ddd; padding: 8px; background-color: #f2f2f2;\">Header 1</th>")))
+    EXPECT_TRUE(source.contains(
+        QStringLiteral("<th style=\"border: 1px solid #ddd; padding: 8px; background-color: #f2f2f2;\">Header 1</th>")))
         << source.toStdString();
     EXPECT_TRUE(source.contains(QStringLiteral("<td style=\"border: 1px solid #ddd; padding: 8px;\">Cell 2,1</td>")))
         << source.toStdString();

@@ -42,8 +42,8 @@ QStringList differences(const QJsonObject &before, const QJsonObject &after)
     const QJsonObject idsAfter = after.value(QStringLiteral("ids")).toObject();
     for (const QString &id : ids.keys())
         if (ids.value(id) != idsAfter.value(id))
-            out << QStringLiteral("#%1: %2 -> %3").arg(id, ids.value(id).toString().left(200),
-                                                       idsAfter.value(id).toString().left(200));
+            out << QStringLiteral("#%1: %2 -> %3")
+                       .arg(id, ids.value(id).toString().left(200), idsAfter.value(id).toString().left(200));
     for (const QString &id : idsAfter.keys())
         if (!ids.contains(id))
             out << QStringLiteral("id added: ") + id;
@@ -62,16 +62,17 @@ protected:
     // with an id (white space removed).
     QJsonObject parsed(const QString &html)
     {
-        const ScriptReply reply = view.evaluate(QStringLiteral(
-            "var doc = new DOMParser().parseFromString('%1', 'text/html');"
-            "function text(e) { return e.textContent.replace(/\\s+/g, ''); }"
-            "var names = {}, summaries = [], ids = {};"
-            "doc.querySelectorAll('*').forEach(function(e) { names[e.localName] = true; });"
-            "doc.querySelectorAll('summary').forEach(function(e) { summaries.push(text(e)); });"
-            "doc.querySelectorAll('[id]').forEach(function(e) { ids[e.id] = (ids[e.id] || '') + '|' + text(e); });"
-            "return JSON.stringify({names: Object.keys(names).sort(), summaries: summaries, ids: ids});")
-                                                  .arg(EscapeForJavaScript(html)),
-                                              600000);
+        const ScriptReply reply = view.evaluate(
+            QStringLiteral(
+                "var doc = new DOMParser().parseFromString('%1', 'text/html');"
+                "function text(e) { return e.textContent.replace(/\\s+/g, ''); }"
+                "var names = {}, summaries = [], ids = {};"
+                "doc.querySelectorAll('*').forEach(function(e) { names[e.localName] = true; });"
+                "doc.querySelectorAll('summary').forEach(function(e) { summaries.push(text(e)); });"
+                "doc.querySelectorAll('[id]').forEach(function(e) { ids[e.id] = (ids[e.id] || '') + '|' + text(e); });"
+                "return JSON.stringify({names: Object.keys(names).sort(), summaries: summaries, ids: ids});")
+                .arg(EscapeForJavaScript(html)),
+            600000);
         EXPECT_TRUE(reply.answered()) << reply.text.toStdString();
         return QJsonDocument::fromJson(reply.text.toUtf8()).object();
     }

@@ -30,11 +30,11 @@ protected:
 TEST_F(VisualVideoCommand, ThePageHoldsTheElementWithItsAttributes)
 {
     // As the dialog writes a file named with quotes and an apostrophe, outside the document's folder.
-    const QString markup = QStringLiteral(
-        "<video width=\"640\" controls muted poster=\"poster.jpg\">\r\n"
-        "  <source src=\"/media/it's my &quot;cut&quot;.webm\" type=\"video/webm\">\r\n"
-        "  Your browser does not support the video tag.\r\n"
-        "</video>");
+    const QString markup =
+        QStringLiteral("<video width=\"640\" controls muted poster=\"poster.jpg\">\r\n"
+                       "  <source src=\"/media/it's my &quot;cut&quot;.webm\" type=\"video/webm\">\r\n"
+                       "  Your browser does not support the video tag.\r\n"
+                       "</video>");
     place(QStringLiteral("caret('#p', 'world', 2)"));
     w->clearFocus();
     prompts->expectDialog<VideoRequest>({.markup = markup});
@@ -55,9 +55,10 @@ TEST_F(VisualVideoCommand, ThePageHoldsTheElementWithItsAttributes)
     // Back in the source: the element is there, its source one valid attribute.
     w->tabPane()->setSelectedIndex(0);
     const QString source = w->ScintillaControlMBS1()->documentText();
-    EXPECT_TRUE(source.contains(QStringLiteral("<source src=\"/media/it's my &quot;cut&quot;.webm\" type=\"video/webm\">")))
+    EXPECT_TRUE(
+        source.contains(QStringLiteral("<source src=\"/media/it's my &quot;cut&quot;.webm\" type=\"video/webm\">")))
         << source.toStdString();
-    EXPECT_TRUE(source.contains(QStringLiteral("<video width=\"640\" controls")) ) << source.toStdString();
+    EXPECT_TRUE(source.contains(QStringLiteral("<video width=\"640\" controls"))) << source.toStdString();
     EXPECT_TRUE(source.contains(QStringLiteral("<p id=\"q\">after</p>")));
 }
 
@@ -65,8 +66,9 @@ TEST_F(VisualVideoCommand, ThePageHoldsTheElementWithItsAttributes)
 // paragraph is merged into another, none is left empty.
 TEST_F(VisualVideoCommand, TheParagraphsAroundTheVideoKeepTheirText)
 {
-    const QString markup = QStringLiteral("<video width=\"320\" controls>\r\n  <source src=\"a.mp4\" type=\"video/mp4\">\r\n"
-                                          "  Your browser does not support the video tag.\r\n</video>");
+    const QString markup =
+        QStringLiteral("<video width=\"320\" controls>\r\n  <source src=\"a.mp4\" type=\"video/mp4\">\r\n"
+                       "  Your browser does not support the video tag.\r\n</video>");
     const struct {
         const char *name;
         const char *body;
@@ -75,8 +77,8 @@ TEST_F(VisualVideoCommand, TheParagraphsAroundTheVideoKeepTheirText)
     } cases[] = {
         {"caret at the paragraph's end", "<p id=\"p\">Hello world</p><p id=\"q\">after</p>", "caret('#p', 'world', 5)",
          "Hello world|V|after"},
-        {"caret at the paragraph's start", "<p id=\"p\">Hello world</p><p id=\"q\">after</p>", "caret('#q', 'after', 0)",
-         "Hello world|V|after"},
+        {"caret at the paragraph's start", "<p id=\"p\">Hello world</p><p id=\"q\">after</p>",
+         "caret('#q', 'after', 0)", "Hello world|V|after"},
         {"caret inside a paragraph", "<p id=\"p\">Hello world</p><p id=\"q\">after</p>", "caret('#p', 'world', 0)",
          "Hello|V|world|after"},
         {"caret at a heading's end", "<h2 id=\"h\">Title</h2><p>next</p>", "caret('#h', 'Title', 5)", "Title|V|next"},
@@ -90,13 +92,13 @@ TEST_F(VisualVideoCommand, TheParagraphsAroundTheVideoKeepTheirText)
         ASSERT_TRUE(w->invokeHandler(QStringLiteral("btnWYSIWYGVideo_Pressed")));
         EXPECT_EQ(eval(QStringLiteral("return document.querySelectorAll('video').length;")), QStringLiteral("1"))
             << bodyMarkup().toStdString();
-        EXPECT_EQ(eval(QStringLiteral(
-                      "var v = document.querySelector('video'), out = [];"
-                      "for (var b = document.body.firstElementChild; b; b = b.nextElementSibling) {"
-                      "  var text = b.contains(v) ? b.textContent.replace(v.textContent, '') : b.textContent;"
-                      "  out.push(b.contains(v) && text.trim() === '' ? 'V' : text.trim()); }"
-                      "return out.join('|');")),
-                  QString::fromUtf8(c.blocks))
+        EXPECT_EQ(
+            eval(QStringLiteral("var v = document.querySelector('video'), out = [];"
+                                "for (var b = document.body.firstElementChild; b; b = b.nextElementSibling) {"
+                                "  var text = b.contains(v) ? b.textContent.replace(v.textContent, '') : b.textContent;"
+                                "  out.push(b.contains(v) && text.trim() === '' ? 'V' : text.trim()); }"
+                                "return out.join('|');")),
+            QString::fromUtf8(c.blocks))
             << bodyMarkup().toStdString();
         EXPECT_TRUE(dirty());
     }

@@ -165,8 +165,9 @@ TEST_F(ViewSyncTest, MenuItemsFollowTheShownView)
 
 TEST_F(ViewSyncTest, BackgroundCommandsShowTheirColourInTheVisualView)
 {
-    const QString page = QStringLiteral("<html><head><style>\nbody {\n    background: none;\n    background-color: #ff8000;\n}\n"
-                                        "</style></head><body><p>x</p></body></html>");
+    const QString page =
+        QStringLiteral("<html><head><style>\nbody {\n    background: none;\n    background-color: #ff8000;\n}\n"
+                       "</style></head><body><p>x</p></body></html>");
     winMain &w = openOn(page);
     enterVisual(w);
     w.tabPane()->setSelectedIndex(0);

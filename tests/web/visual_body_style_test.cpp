@@ -12,10 +12,9 @@ namespace {
 
 using testsupport::WindowTest;
 
-const QString kPage = QStringLiteral(
-    "<!DOCTYPE html>\n<html>\n<head>\n<title>Colours</title>\n"
-    "<style>\nbody { font-family: Georgia; }\np { margin: 0; }\n</style>\n</head>\n"
-    "<body bgcolor=\"#ffffee\">\n<p>Café ☕</p>\n</body>\n</html>\n");
+const QString kPage = QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<title>Colours</title>\n"
+                                     "<style>\nbody { font-family: Georgia; }\np { margin: 0; }\n</style>\n</head>\n"
+                                     "<body bgcolor=\"#ffffee\">\n<p>Café ☕</p>\n</body>\n</html>\n");
 // The same page as a person would write it with that colour: the body rule gains the declaration.
 const QString kColoured = QStringLiteral(
     "<!DOCTYPE html>\n<html>\n<head>\n<title>Colours</title>\n"
@@ -32,7 +31,8 @@ TEST_F(WindowTest, VisualBackgroundColourReachesTheSourceAsOneUndoStep)
 
     prompts->expect(QStringLiteral("color"), QColor(0xcc, 0x33, 0x00));
     ASSERT_TRUE(w.invokeHandler(QStringLiteral("btnWYSIWYGBGColor_Pressed")));
-    EXPECT_EQ(w.HTMLViewerWYSIWYG()->evaluateScript(QStringLiteral("return getComputedStyle(document.body).backgroundColor;")),
+    EXPECT_EQ(w.HTMLViewerWYSIWYG()->evaluateScript(
+                  QStringLiteral("return getComputedStyle(document.body).backgroundColor;")),
               QStringLiteral("rgb(204, 51, 0)"))
         << "the page shows it";
 
@@ -61,10 +61,12 @@ TEST_F(WindowTest, VisualBackgroundColourAndAnEditOfTheTextBothReachTheSource)
     w.tabPane()->setSelectedIndex(1);
     ASSERT_TRUE(w.HTMLViewerWYSIWYG()->waitForLoad());
     // The text is edited in the page, then the background chosen, then the text edited again.
-    w.HTMLViewerWYSIWYG()->evaluateScript(QStringLiteral("document.querySelector('p').firstChild.data = 'Thé'; return 1;"));
+    w.HTMLViewerWYSIWYG()->evaluateScript(
+        QStringLiteral("document.querySelector('p').firstChild.data = 'Thé'; return 1;"));
     prompts->expect(QStringLiteral("color"), QColor(0xcc, 0x33, 0x00));
     ASSERT_TRUE(w.invokeHandler(QStringLiteral("btnWYSIWYGBGColor_Pressed")));
-    w.HTMLViewerWYSIWYG()->evaluateScript(QStringLiteral("document.querySelector('p').firstChild.data += ' noir'; return 1;"));
+    w.HTMLViewerWYSIWYG()->evaluateScript(
+        QStringLiteral("document.querySelector('p').firstChild.data += ' noir'; return 1;"));
 
     w.tabPane()->setSelectedIndex(0);
     ASSERT_EQ(w.tabPane()->SelectedIndex(), 0);

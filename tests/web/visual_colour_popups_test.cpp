@@ -31,12 +31,13 @@ TEST_F(VisualColourTest, ColourQueryAndRemoval)
          "caret('#p', 'red', 1)", true, "<p id=\"p\"><span class=\"k\">red</span></p>"},
         {"font with color only is unwrapped", "<p id=\"p\"><font color=\"#ff0000\">red</font></p>",
          "caret('#p', 'red', 1)", true, "<p id=\"p\">red</p>"},
-        {"font keeps its face", "<p id=\"p\"><font color=\"red\" face=\"Arial\">red</font></p>", "caret('#p', 'red', 1)",
-         true, "<p id=\"p\"><font face=\"Arial\">red</font></p>"},
+        {"font keeps its face", "<p id=\"p\"><font color=\"red\" face=\"Arial\">red</font></p>",
+         "caret('#p', 'red', 1)", true, "<p id=\"p\"><font face=\"Arial\">red</font></p>"},
         {"paragraph loses colour and style but stays", "<p id=\"p\" style=\"color: blue\">blue</p>",
          "caret('#p', 'blue', 1)", true, "<p id=\"p\">blue</p>"},
-        {"nested: the nearest first", "<p id=\"p\"><font color=\"red\">a<span style=\"color: blue\">b</span></font></p>",
-         "caret('#p', 'b', 1)", true, "<p id=\"p\"><font color=\"red\">ab</font></p>"},
+        {"nested: the nearest first",
+         "<p id=\"p\"><font color=\"red\">a<span style=\"color: blue\">b</span></font></p>", "caret('#p', 'b', 1)",
+         true, "<p id=\"p\"><font color=\"red\">ab</font></p>"},
         {"the focus end decides", "<p id=\"p\">plain <span id=\"s\" style=\"color: red\">red</span></p>",
          "extent('#p', 'plain', 1, '#s', 'red', 1)", true, "<p id=\"p\">plain <span id=\"s\">red</span></p>"},
         {"style sheet colour does not count", "<style>.r { color: red; }</style><p id=\"p\" class=\"r\">red</p>",
@@ -117,8 +118,9 @@ TEST_F(VisualColourTest, BackgroundColourShowsOnADocumentPage)
 
 TEST_F(VisualColourTest, ListQuery)
 {
-    loadBody(QStringLiteral("<p id=\"p\">para</p><ul><li id=\"u\">u1<ol><li id=\"uo\">inner</li></ol></li></ul>"
-                            "<ol><li id=\"o\">o1<ul><li id=\"ou\">inner</li></ul></li></ol><dl><dt id=\"d\">term</dt></dl>"));
+    loadBody(QStringLiteral(
+        "<p id=\"p\">para</p><ul><li id=\"u\">u1<ol><li id=\"uo\">inner</li></ol></li></ul>"
+        "<ol><li id=\"o\">o1<ul><li id=\"ou\">inner</li></ul></li></ol><dl><dt id=\"d\">term</dt></dl>"));
     struct Case {
         const char *selection;
         const char *tag;
@@ -161,21 +163,23 @@ protected:
     void SetUp() override
     {
         VisualPageTest::SetUp();
-        heading = ensurePopup(QStringLiteral("popWYSIWYGHeading"),
-                              {QStringLiteral("Heading"), QStringLiteral("None"), QStringLiteral("H1"), QStringLiteral("H2"),
-                               QStringLiteral("H3"), QStringLiteral("H4"), QStringLiteral("H5"), QStringLiteral("H6")});
-        size = ensurePopup(QStringLiteral("popWYSIWYGFontSize"),
-                           {QStringLiteral("Size"), QStringLiteral("None"), QStringLiteral("10px"), QStringLiteral("12px"),
-                            QStringLiteral("14px"), QStringLiteral("16px"), QStringLiteral("18px"), QStringLiteral("20px"),
-                            QStringLiteral("24px"), QStringLiteral("28px"), QStringLiteral("32px")});
+        heading =
+            ensurePopup(QStringLiteral("popWYSIWYGHeading"),
+                        {QStringLiteral("Heading"), QStringLiteral("None"), QStringLiteral("H1"), QStringLiteral("H2"),
+                         QStringLiteral("H3"), QStringLiteral("H4"), QStringLiteral("H5"), QStringLiteral("H6")});
+        size =
+            ensurePopup(QStringLiteral("popWYSIWYGFontSize"),
+                        {QStringLiteral("Size"), QStringLiteral("None"), QStringLiteral("10px"), QStringLiteral("12px"),
+                         QStringLiteral("14px"), QStringLiteral("16px"), QStringLiteral("18px"), QStringLiteral("20px"),
+                         QStringLiteral("24px"), QStringLiteral("28px"), QStringLiteral("32px")});
         family = ensurePopup(QStringLiteral("popWYSIWYGFontFamily"),
-                             {QStringLiteral("Font Family"), QStringLiteral("None"), QStringLiteral("Arial (Sans-serif)"),
-                              QStringLiteral("Helvetica (Sans-serif)"), QStringLiteral("Times New Roman (Serif)"),
-                              QStringLiteral("Georgia (Serif)"), QStringLiteral("Courier New (Monospace)"),
-                              QStringLiteral("Verdana (Sans-serif)"), QStringLiteral("Tahoma (Sans-serif)"),
-                              QStringLiteral("Trebuchet MS (Sans-serif)"), QStringLiteral("Impact (Display)"),
-                              QStringLiteral("Comic Sans MS (Casual)"), QStringLiteral("Lucida Console (Monospace)"),
-                              QStringLiteral("Palatino (Serif)")});
+                             {QStringLiteral("Font Family"), QStringLiteral("None"),
+                              QStringLiteral("Arial (Sans-serif)"), QStringLiteral("Helvetica (Sans-serif)"),
+                              QStringLiteral("Times New Roman (Serif)"), QStringLiteral("Georgia (Serif)"),
+                              QStringLiteral("Courier New (Monospace)"), QStringLiteral("Verdana (Sans-serif)"),
+                              QStringLiteral("Tahoma (Sans-serif)"), QStringLiteral("Trebuchet MS (Sans-serif)"),
+                              QStringLiteral("Impact (Display)"), QStringLiteral("Comic Sans MS (Casual)"),
+                              QStringLiteral("Lucida Console (Monospace)"), QStringLiteral("Palatino (Serif)")});
     }
 
     // Chooses a row as the user does, from the popup's open list.
@@ -223,13 +227,16 @@ TEST_F(VisualPopupTest, PopupsFormatAndReturnToTheirTitleRow)
          "<p id=\"p\"><span style=\"font-size: 18px;\"><span class=\"k\">big</span></span></p>", "select('#p', 'big')",
          "size", "None", "<p id=\"p\"><span style=\"font-size: 18px;\"><span class=\"k\">big</span></span></p>"},
         {"family wraps with the whole stack", "<p id=\"p\">plain fancy</p>", "select('#p', 'fancy')", "family",
-         "Comic Sans MS (Casual)", "<p id=\"p\">plain <span style=\"font-family: &quot;Comic Sans MS&quot;, cursive;\">fancy</span></p>"},
+         "Comic Sans MS (Casual)",
+         "<p id=\"p\">plain <span style=\"font-family: &quot;Comic Sans MS&quot;, cursive;\">fancy</span></p>"},
         {"family at a caret uses fontName", "<p id=\"p\">plain</p>", "caret('#p', 'plain', 5)", "family",
          "Arial (Sans-serif)", "<p id=\"p\">plain</p>"},
-        {"no family at a caret unwraps", "<p id=\"p\"><span class=\"k\" style=\"font-family: Georgia;\">serif</span></p>",
-         "caret('#p', 'serif', 2)", "family", "None", "<p id=\"p\">serif</p>"},
-        {"no family keeps other styles", "<p id=\"p\"><span style=\"font-family: Georgia; color: red;\">serif</span></p>",
-         "caret('#p', 'serif', 2)", "family", "None", "<p id=\"p\"><span style=\"color: red;\">serif</span></p>"},
+        {"no family at a caret unwraps",
+         "<p id=\"p\"><span class=\"k\" style=\"font-family: Georgia;\">serif</span></p>", "caret('#p', 'serif', 2)",
+         "family", "None", "<p id=\"p\">serif</p>"},
+        {"no family keeps other styles",
+         "<p id=\"p\"><span style=\"font-family: Georgia; color: red;\">serif</span></p>", "caret('#p', 'serif', 2)",
+         "family", "None", "<p id=\"p\"><span style=\"color: red;\">serif</span></p>"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,7 +286,9 @@ TEST_F(VisualPopupTest, EveryChangingCommandMarksThePageChanged)
         if (c.handler)
             w->invokeHandler(QString::fromUtf8(c.handler));
         else
-            choose(QByteArray(c.popup) == "heading" ? heading : QByteArray(c.popup) == "size" ? size : family,
+            choose(QByteArray(c.popup) == "heading"    ? heading
+                       : QByteArray(c.popup) == "size" ? size
+                                                       : family,
                    QString::fromUtf8(c.row));
         EXPECT_TRUE(dirty());
     }
@@ -307,11 +316,13 @@ TEST_F(VisualPopupTest, CommandsWorkWhileTheDocumentsOwnScriptNeverRuns)
     w->invokeHandler(QStringLiteral("btnWYSIWYGAlignRight_Pressed"));
     place(QStringLiteral("select('#p', 'world')"));
     choose(size, QStringLiteral("24px"));
-    EXPECT_EQ(eval(QStringLiteral("return [typeof range, typeof selection, typeof block, typeof unwrap, typeof findElement,"
-                                  " typeof sel, typeof span].join(',');")),
-              QStringLiteral("undefined,undefined,undefined,undefined,undefined,undefined,undefined"));
+    EXPECT_EQ(
+        eval(QStringLiteral("return [typeof range, typeof selection, typeof block, typeof unwrap, typeof findElement,"
+                            " typeof sel, typeof span].join(',');")),
+        QStringLiteral("undefined,undefined,undefined,undefined,undefined,undefined,undefined"));
     EXPECT_EQ(eval(QStringLiteral("return document.getElementById('p').outerHTML;")),
-              QStringLiteral("<p id=\"p\" style=\"text-align: right;\">Hello <span style=\"font-size: 24px;\">world</span></p>"));
+              QStringLiteral(
+                  "<p id=\"p\" style=\"text-align: right;\">Hello <span style=\"font-size: 24px;\">world</span></p>"));
 }
 
 } // namespace

@@ -46,16 +46,18 @@ TEST_F(VisualCommandsTest, DirectFormattingButtons)
          "<p id=\"p\">Hello <u>world</u> again</p>"},
         {"strikethrough", "<p id=\"p\">Hello world again</p>", "select('#p', 'world')",
          "btnWYSIWYGStrikethrough_Pressed", "<p id=\"p\">Hello <strike>world</strike> again</p>"},
-        {"superscript", "<p id=\"p\">Hello world again</p>", "select('#p', 'world')",
-         "btnWYSIWYGSuperscript_Pressed", "<p id=\"p\">Hello <sup>world</sup> again</p>"},
+        {"superscript", "<p id=\"p\">Hello world again</p>", "select('#p', 'world')", "btnWYSIWYGSuperscript_Pressed",
+         "<p id=\"p\">Hello <sup>world</sup> again</p>"},
         {"subscript", "<p id=\"p\">Hello world again</p>", "select('#p', 'world')", "btnWYSIWYGSubscript_Pressed",
          "<p id=\"p\">Hello <sub>world</sub> again</p>"},
         {"bold again undoes", "<p id=\"p\">Hello <b>world</b> again</p>", "select('#p', 'world')",
          "btnWYSIWYGBold_Pressed", "<p id=\"p\">Hello world again</p>"},
         {"indent", "<p id=\"p\">Hello world again</p>", "caret('#p', 'world', 1)", "btnWYSIWYGIndent_Pressed",
-         "<blockquote style=\"margin: 0 0 0 40px; border: none; padding: 0px;\"><p id=\"p\">Hello world again</p></blockquote>"},
+         "<blockquote style=\"margin: 0 0 0 40px; border: none; padding: 0px;\"><p id=\"p\">Hello world "
+         "again</p></blockquote>"},
         {"outdent",
-         "<blockquote style=\"margin: 0 0 0 40px; border: none; padding: 0px;\"><p id=\"p\">Hello world again</p></blockquote>",
+         "<blockquote style=\"margin: 0 0 0 40px; border: none; padding: 0px;\"><p id=\"p\">Hello world "
+         "again</p></blockquote>",
          "caret('#p', 'world', 1)", "btnWYSIWYGOutdent_Pressed", "<p id=\"p\">Hello world again</p>"},
         {"outside the editable body nothing changes", "<p id=\"p\" contenteditable=\"false\">Hello world again</p>",
          "select('#p', 'world')", "btnWYSIWYGBold_Pressed",
@@ -80,7 +82,8 @@ TEST_F(VisualCommandsTest, ElementToggleButtons)
     const std::string wrappedSpan = "<p id=\"p\">Hello " + span + "world</span></p>";
     const std::string wordInSpan = "<p id=\"p\"><span class=\"k\">one " + span + "two</span> three</span></p>";
     const std::string caretInSpan = "<p id=\"p\"><span class=\"k\">a" + span + "Highlighted text</span>b</span></p>";
-    const std::string besidePicture = "<p id=\"p\"><span class=\"k\"><img src=\"x.png\" alt=\"\">" + span + "ab</span></span></p>";
+    const std::string besidePicture =
+        "<p id=\"p\"><span class=\"k\"><img src=\"x.png\" alt=\"\">" + span + "ab</span></span></p>";
     const Case cases[] = {
         {"span at a caret", "<p id=\"p\">Hello world</p>", "caret('#p', 'Hello', 3)", "btnWYSIWYGSpan_Pressed",
          insertedSpan.c_str()},
@@ -88,12 +91,11 @@ TEST_F(VisualCommandsTest, ElementToggleButtons)
          wrappedSpan.c_str()},
         {"span again on its text unwraps", "<p id=\"p\">Hello <span style=\"font-size: 18px;\">big world</span></p>",
          "select('#p', 'big world')", "btnWYSIWYGSpan_Pressed", "<p id=\"p\">Hello big world</p>"},
-        {"a word inside a larger span: wrapped, the span stays", "<p id=\"p\"><span class=\"k\">one two three</span></p>",
-         "select('#p', 'two')", "btnWYSIWYGSpan_Pressed",
+        {"a word inside a larger span: wrapped, the span stays",
+         "<p id=\"p\"><span class=\"k\">one two three</span></p>", "select('#p', 'two')", "btnWYSIWYGSpan_Pressed",
          wordInSpan.c_str()},
         {"a caret in a span's text: a new span there, the span stays", "<p id=\"p\"><span class=\"k\">ab</span></p>",
-         "caret('#p', 'ab', 1)", "btnWYSIWYGSpan_Pressed",
-         caretInSpan.c_str()},
+         "caret('#p', 'ab', 1)", "btnWYSIWYGSpan_Pressed", caretInSpan.c_str()},
         {"nested: the innermost goes", "<p id=\"p\"><span class=\"a\">x<span class=\"b\">inner</span></span></p>",
          "select('#p', 'inner')", "btnWYSIWYGSpan_Pressed", "<p id=\"p\"><span class=\"a\">xinner</span></p>"},
         {"nested with nothing around the inner one: the inner one goes",
@@ -118,7 +120,8 @@ TEST_F(VisualCommandsTest, ElementToggleButtons)
          "select('.inner', 'text')", "btnWYSIWYGDiv_Pressed", "<div id=\"d\">text</div>"},
         {"a word in a version division: wrapped, the division stays", "<div class=\"version\">Version 1.2.0</div>",
          "select('.version', '1.2.0')", "btnWYSIWYGDiv_Pressed",
-         "<div class=\"version\">Version <div style=\"border: 1px dashed rgb(204, 204, 204); padding: 10px; margin: 5px "
+         "<div class=\"version\">Version <div style=\"border: 1px dashed rgb(204, 204, 204); padding: 10px; margin: "
+         "5px "
          "0px; background-color: rgb(249, 249, 249);\">1.2.0</div></div>"},
         {"a picture beside the selected text: the element shows more, wrapped",
          "<p id=\"p\"><span class=\"k\"><img src=\"x.png\" alt=\"\">ab</span></p>", "select('#p', 'ab')",
@@ -143,7 +146,8 @@ TEST_F(VisualCommandsTest, OnARealPageOnlyTheSelectedWrapperGoes)
         const char *handler, *selection;
         QString from, to;
     } cases[] = {
-        {"btnWYSIWYGSection_Pressed", "select('#main-content', 'straight-line')", QStringLiteral("straight-line"), section},
+        {"btnWYSIWYGSection_Pressed", "select('#main-content', 'straight-line')", QStringLiteral("straight-line"),
+         section},
         {"btnWYSIWYGDiv_Pressed", "select('#main-content', 'straight-line')", QStringLiteral("straight-line"), div},
         {"btnWYSIWYGDiv_Pressed", "select('#main-content', 'The distance from the left.')", docblock,
          QStringLiteral("<p>The distance from the left.</p>")},
@@ -216,8 +220,8 @@ TEST_F(VisualCommandsTest, AlignmentButtons)
          "caret('#p', 'text', 1)", "btnWYSIWYGAlignCenter_Pressed", "<p id=\"p\">text</p>"},
         {"capitals count as the same", "<p id=\"p\" style=\"text-align: CENTER;\">text</p>", "caret('#p', 'text', 1)",
          "btnWYSIWYGAlignCenter_Pressed", "<p id=\"p\">text</p>"},
-        {"other styles stay", "<p id=\"p\" style=\"color: red; text-align: center;\">text</p>", "caret('#p', 'text', 1)",
-         "btnWYSIWYGAlignCenter_Pressed", "<p id=\"p\" style=\"color: red;\">text</p>"},
+        {"other styles stay", "<p id=\"p\" style=\"color: red; text-align: center;\">text</p>",
+         "caret('#p', 'text', 1)", "btnWYSIWYGAlignCenter_Pressed", "<p id=\"p\" style=\"color: red;\">text</p>"},
         {"left becomes right", "<p id=\"p\" style=\"text-align: left;\">text</p>", "caret('#p', 'text', 1)",
          "btnWYSIWYGAlignRight_Pressed", "<p id=\"p\" style=\"text-align: right;\">text</p>"},
         {"align attribute is not inline alignment", "<p id=\"p\" align=\"center\">text</p>", "caret('#p', 'text', 1)",
@@ -231,11 +235,12 @@ TEST_F(VisualCommandsTest, AlignmentButtons)
         // content reaches the source).
         {"a heading straight in the body is aligned", "<h1 id=\"h\">Title</h1>", "caret('#h', 'Title', 1)",
          "btnWYSIWYGAlignCenter_Pressed", "<h1 id=\"h\" style=\"text-align: center;\">Title</h1>"},
-        {"text straight in the body gets a paragraph of its own (the view's paragraph separator)", "<h1 id=\"h\">Title</h1>bare text",
-         "caret('body', 'bare', 1)", "btnWYSIWYGAlignRight_Pressed",
+        {"text straight in the body gets a paragraph of its own (the view's paragraph separator)",
+         "<h1 id=\"h\">Title</h1>bare text", "caret('body', 'bare', 1)", "btnWYSIWYGAlignRight_Pressed",
          "<h1 id=\"h\">Title</h1><p style=\"text-align: right;\">bare text</p>"},
-        {"the anchor's paragraph only", "<p id=\"a\">one</p><p id=\"b\">two</p>", "extent('#a', 'one', 1, '#b', 'two', 1)",
-         "btnWYSIWYGAlignRight_Pressed", "<p id=\"a\" style=\"text-align: right;\">one</p><p id=\"b\">two</p>"},
+        {"the anchor's paragraph only", "<p id=\"a\">one</p><p id=\"b\">two</p>",
+         "extent('#a', 'one', 1, '#b', 'two', 1)", "btnWYSIWYGAlignRight_Pressed",
+         "<p id=\"a\" style=\"text-align: right;\">one</p><p id=\"b\">two</p>"},
     };
     runCases(cases, std::size(cases), true);
     // The body's own style never changes; pressed again, the heading's alignment goes.
@@ -260,8 +265,10 @@ TEST_F(VisualCommandsTest, InsertedMarkupReplacesTheSelectionAsOneEdit)
     w->clearFocus();
     // Quotes, a backslash, a line break and non-ASCII text reach the page as written.
     InsertWYSIWYGHTML(*w, QStringLiteral("<a href=\"it's\\\\a.html\" title='say \"hi\"'>é 'q' 😀</a>\n<b>x</b>"));
-    EXPECT_EQ(bodyMarkup(),
-              QStringLiteral("<p id=\"p\">one-<a href=\"it's\\\\a.html\" title=\"say &quot;hi&quot;\">é 'q' 😀</a>\n<b>x</b>-three</p>"));
+    EXPECT_EQ(
+        bodyMarkup(),
+        QStringLiteral(
+            "<p id=\"p\">one-<a href=\"it's\\\\a.html\" title=\"say &quot;hi&quot;\">é 'q' 😀</a>\n<b>x</b>-three</p>"));
     EXPECT_TRUE(dirty());
     EXPECT_TRUE(viewHasFocus());
     eval(QStringLiteral("document.execCommand('undo'); return '';"));

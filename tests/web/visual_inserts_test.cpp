@@ -141,7 +141,8 @@ const Command kCommands[] = {
      "<img src=\"pic.png\" alt=\"Pic\" style=\"float:right;\" border=\"0\">"},
     {"Img top", "btnWYSIWYGImage_Pressed", image("top"), false,
      "<img src=\"pic.png\" alt=\"Pic\" style=\"float:top;\" border=\"0\">"},
-    {"BG Img left", "btnWYSIWYGBGImage_Pressed", image("left"), false, "<img src=\"pic.png\" alt=\"Pic\" align=\"left\">"},
+    {"BG Img left", "btnWYSIWYGBGImage_Pressed", image("left"), false,
+     "<img src=\"pic.png\" alt=\"Pic\" align=\"left\">"},
     {"Link", "btnWYSIWYGLink_Pressed", link, false, "<a href=\"https://example.com/more\">more</a>"},
     {"Video", "btnWYSIWYGVideo_Pressed", video, true, kVideo},
     {"Form", "btnWYSIWYGForm_Pressed", form, true, kForm},
@@ -173,7 +174,7 @@ const Place kPlaces[] = {
      "Hello world and more words here</p>", "Hello </p>{}<p class=\"lead\"> and more words here</p>", 2},
     {"an empty paragraph", "at('#blank', 0)", "<p id=\"blank\"><br></p>", "<p id=\"blank\">{}<br></p>",
      "<p id=\"blank\"><br></p>", "{}"},
-    {"a heading", "caret('#top', 'heading', 2)", //
+    {"a heading", "caret('#top', 'heading', 2)",     //
      "A heading here</h2>", "A he{}ading here</h2>", //
      "A heading here</h2>", "A he</h2>{}<h2 class=\"title\">ading here</h2>"},
     {"a definition term", "caret('#term', 'query', 3)", "query</dt>", "que{}ry</dt>", "query</dt>", "que{}ry</dt>"},
@@ -181,7 +182,8 @@ const Place kPlaces[] = {
     {"inside pre code", "caret('#code', 'x =', 1)", //
      "let x = 1;", "let x{} = 1;",                  //
      "let y = 2;</code></pre>", "let y = 2;</code></pre>{}"},
-    {"a list item", "caret('#item', 'item', 2)", "list item</li>", "list it{}em</li>", "list item</li>", "list it{}em</li>"},
+    {"a list item", "caret('#item', 'item', 2)", "list item</li>", "list it{}em</li>", "list item</li>",
+     "list it{}em</li>"},
 };
 
 // What a command makes of a place where it differs from the place's block form: at an empty paragraph a
@@ -322,8 +324,9 @@ TEST_F(VisualInsertsTest, InsertsOnRealPages)
         {"rust-book-print.html", "Form in a listing with spans", "caret('main', '#![allow(unused)]', 3)", cmd("Form"),
          "<span class=\"boring\">}</span></code></pre>\n<p>This line does all the work",
          "<span class=\"boring\">}</span></code></pre>{}\n<p>This line does all the work"},
-        {"rust-book-print.html", "Table at the end of a list item", "caret('main', 'Director of the Rust Foundation', 31)",
-         cmd("Table"), "Director of the Rust Foundation</li>", "Director of the Rust Foundation{}</li>"},
+        {"rust-book-print.html", "Table at the end of a list item",
+         "caret('main', 'Director of the Rust Foundation', 31)", cmd("Table"), "Director of the Rust Foundation</li>",
+         "Director of the Rust Foundation{}</li>"},
         {"legacy-html4.html", "Img left in a definition term", "caret('body', 'query', 3)", cmd("Img left"),
          "<dt>query</dt>", "<dt>que{}ry</dt>"},
         {"legacy-html4.html", "numbered List on a term in a coloured cell", "caret('body', 'quote', 2)",
@@ -333,7 +336,8 @@ TEST_F(VisualInsertsTest, InsertsOnRealPages)
     QString loaded;
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.page) + ": " + c.what);
-        const QString original = QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(QLatin1String(c.page))));
+        const QString original =
+            QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(QLatin1String(c.page))));
         ASSERT_FALSE(original.isEmpty());
         if (loaded != QLatin1String(c.page))
             openPage(original, QLatin1String(c.page));
@@ -352,17 +356,19 @@ TEST_F(VisualInsertsTest, ALinkedPictureInALinkGoesAfterIt)
     openPage(original);
     ImageResult linked = imageAnswer("");
     linked.linkURL = QStringLiteral("big.png");
-    expectInsert(original, "caret('#p', 'other', 2)",
-                 [&](ScriptedPrompts &p) { p.expectDialog<ImageRequest>(linked); }, "btnWYSIWYGImage_Pressed",
-                 expectedSource(original, "the other page</a> too.",
-                                "the other page</a><a href=\"big.png\"><img src=\"pic.png\" alt=\"Pic\" border=\"0\"></a> too."));
+    expectInsert(
+        original, "caret('#p', 'other', 2)", [&](ScriptedPrompts &p) { p.expectDialog<ImageRequest>(linked); },
+        "btnWYSIWYGImage_Pressed",
+        expectedSource(
+            original, "the other page</a> too.",
+            "the other page</a><a href=\"big.png\"><img src=\"pic.png\" alt=\"Pic\" border=\"0\"></a> too."));
 }
 
 // A block in a CR LF page: the video's lines take the page's line ends.
 TEST_F(VisualInsertsTest, ABlockTakesTheLineEndsOfTheDocument)
 {
-    const QString original =
-        testsupport::readFixture(QStringLiteral("inserts/page.html")).replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    const QString original = testsupport::readFixture(QStringLiteral("inserts/page.html"))
+                                 .replace(QLatin1String("\n"), QLatin1String("\r\n"));
     openPage(original);
     QString saved = QString::fromUtf8(kVideo).replace(QLatin1String("\n"), QLatin1String("\r\n"));
     expectInsert(original, "caret('#intro', 'world', 1)", video, "btnWYSIWYGVideo_Pressed",
@@ -404,9 +410,10 @@ TEST_F(VisualInsertsTest, ReturnMakesParagraphsInOneContainer)
     eval(QStringLiteral("caret('main', 'here...', 7); return '';"));
     type(QStringLiteral("\ralpha\rbeta"));
     ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
-    EXPECT_EQ(source(), QString(NewDocumentTemplate())
-                            .replace(QLatin1String("here...\r\n    </main>"),
-                                     QLatin1String("here...\r\n    <p>alpha</p><p>beta</p></main>")));
+    EXPECT_EQ(source(),
+              QString(NewDocumentTemplate())
+                  .replace(QLatin1String("here...\r\n    </main>"),
+                           QLatin1String("here...\r\n    <p>alpha</p><p>beta</p></main>")));
 
     const QString page = QStringLiteral("<!DOCTYPE html>\n<html>\n<head><title>t</title></head>\n<body>\n"
                                         "<section id=\"s\"><h3>Title</h3>loose text</section>\n"
@@ -417,9 +424,10 @@ TEST_F(VisualInsertsTest, ReturnMakesParagraphsInOneContainer)
     eval(QStringLiteral("caret('#d', 'two', 0); return '';"));
     type(QStringLiteral("\r"));
     ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
-    EXPECT_EQ(source(), QString(page)
-                            .replace(QLatin1String("loose text</section>"), QLatin1String("loose text<p>gamma</p></section>"))
-                            .replace(QLatin1String("one two</div>"), QLatin1String("one <p>two</p></div>")));
+    EXPECT_EQ(source(),
+              QString(page)
+                  .replace(QLatin1String("loose text</section>"), QLatin1String("loose text<p>gamma</p></section>"))
+                  .replace(QLatin1String("one two</div>"), QLatin1String("one <p>two</p></div>")));
 }
 
 // White space between tags that the engine drops while the user types beside it, and that showed
@@ -451,10 +459,11 @@ TEST_F(VisualInsertsTest, TypingKeepsTheWhiteSpaceThatShowsNothing)
     eval(QStringLiteral("caret('#words', 'two', 0); return '';"));
     type(QStringLiteral("\b"));
     ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
-    EXPECT_EQ(source(), QString(page)
-                            .replace(QLatin1String(">Prev<"), QLatin1String(">Prevabc<"))
-                            .replace(QLatin1String(">Next<"), QLatin1String(">xyzNext<"))
-                            .replace(QLatin1String("</b> <i>"), QLatin1String("</b><i>")));
+    EXPECT_EQ(source(),
+              QString(page)
+                  .replace(QLatin1String(">Prev<"), QLatin1String(">Prevabc<"))
+                  .replace(QLatin1String(">Next<"), QLatin1String(">xyzNext<"))
+                  .replace(QLatin1String("</b> <i>"), QLatin1String("</b><i>")));
 }
 
 } // namespace

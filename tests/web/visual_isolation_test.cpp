@@ -22,7 +22,8 @@ class VisualIsolationTest : public WindowTest {
 protected:
     winMain &openOn(const QString &text)
     {
-        return openWindow({QStringLiteral("zovezur-html-editor"), writeDoc(QStringLiteral("page.html"), text.toUtf8())});
+        return openWindow(
+            {QStringLiteral("zovezur-html-editor"), writeDoc(QStringLiteral("page.html"), text.toUtf8())});
     }
     static void enterVisual(winMain &w)
     {
@@ -57,16 +58,18 @@ protected:
 TEST_F(VisualIsolationTest, TheVisualViewRunsNoneOfTheDocumentsScriptsThePreviewDoes)
 {
     const QString nav = QStringLiteral("document.body.insertAdjacentHTML('beforeend','<nav>%1</nav>')");
-    const QString doc = QStringLiteral("<!DOCTYPE html><html><head><title>t</title><script>document.title = 'ran';</script>"
-                                       "</head><body onload=\"%1\">\n<p id=\"p\">text</p>\n"
-                                       "<img src=\"missing.png\" onerror=\"%2\">\n"
-                                       "<a id=\"a\" href=\"javascript:%3\">link</a>\n<script>%4</script>\n</body></html>\n")
-                            .arg(nav.arg(QLatin1String("load")), nav.arg(QLatin1String("error")), nav.arg(QLatin1String("link")),
-                                 nav.arg(QLatin1String("x")));
+    const QString doc =
+        QStringLiteral("<!DOCTYPE html><html><head><title>t</title><script>document.title = 'ran';</script>"
+                       "</head><body onload=\"%1\">\n<p id=\"p\">text</p>\n"
+                       "<img src=\"missing.png\" onerror=\"%2\">\n"
+                       "<a id=\"a\" href=\"javascript:%3\">link</a>\n<script>%4</script>\n</body></html>\n")
+            .arg(nav.arg(QLatin1String("load")), nav.arg(QLatin1String("error")), nav.arg(QLatin1String("link")),
+                 nav.arg(QLatin1String("x")));
     winMain &w = openOn(doc);
     enterVisual(w);
     WebView *view = w.HTMLViewerWYSIWYG();
-    run(view, QStringLiteral("document.getElementById('a').click(); document.getElementById('p').textContent = 'edited';"));
+    run(view,
+        QStringLiteral("document.getElementById('a').click(); document.getElementById('p').textContent = 'edited';"));
     EXPECT_EQ(run(view, QStringLiteral("return document.querySelectorAll('nav').length + ' ' + document.title;")),
               QStringLiteral("0 t"));
     w.tabPane()->setSelectedIndex(0);
@@ -76,7 +79,12 @@ TEST_F(VisualIsolationTest, TheVisualViewRunsNoneOfTheDocumentsScriptsThePreview
     w.tabPane()->setSelectedIndex(2);
     WebView *preview = w.HTMLViewer1();
     ASSERT_TRUE(preview->waitForLoad(120000));
-    EXPECT_TRUE(waitUntil([&] { return run(preview, QStringLiteral("return document.querySelectorAll('nav').length;")) == QLatin1String("3"); }, 120000));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return run(preview, QStringLiteral("return document.querySelectorAll('nav').length;"))
+                == QLatin1String("3");
+        },
+        120000));
     EXPECT_EQ(run(preview, QStringLiteral("return document.title;")), QStringLiteral("ran"));
 }
 
@@ -91,14 +99,16 @@ TEST_F(VisualIsolationTest, ADocumentsScriptReadsNoLocalFileButItsImagesAndStyle
         ASSERT_TRUE(style.open(QIODevice::WriteOnly));
         style.write("p { color: rgb(1, 2, 3); }");
     }
-    const QString doc = QStringLiteral(
-        "<html><head><link rel=\"stylesheet\" href=\"style.css\"></head><body><p id=\"p\">x</p><img id=\"i\" src=\"pic.png\">"
-        "<script>var sync = 'refused';"
-        "try { var r = new XMLHttpRequest(); r.open('GET', 'secret.txt', false); r.send(); sync = 'read ' + r.responseText; }"
-        " catch (e) {}"
-        "fetch('secret.txt').then(function (r) { return r.text(); })"
-        ".then(function (t) { document.title = sync + ', read ' + t; }, function () { document.title = sync + ', refused'; });"
-        "</script></body></html>");
+    const QString doc = QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"style.css\"></head><body><p "
+                                       "id=\"p\">x</p><img id=\"i\" src=\"pic.png\">"
+                                       "<script>var sync = 'refused';"
+                                       "try { var r = new XMLHttpRequest(); r.open('GET', 'secret.txt', false); "
+                                       "r.send(); sync = 'read ' + r.responseText; }"
+                                       " catch (e) {}"
+                                       "fetch('secret.txt').then(function (r) { return r.text(); })"
+                                       ".then(function (t) { document.title = sync + ', read ' + t; }, function () { "
+                                       "document.title = sync + ', refused'; });"
+                                       "</script></body></html>");
     winMain &w = openOn(doc);
     w.tabPane()->setSelectedIndex(2);
     WebView *preview = w.HTMLViewer1();
@@ -110,7 +120,12 @@ TEST_F(VisualIsolationTest, ADocumentsScriptReadsNoLocalFileButItsImagesAndStyle
             enterVisual(w);
             view = w.HTMLViewerWYSIWYG();
         }
-        EXPECT_TRUE(waitUntil([&] { return run(view, QStringLiteral("return document.getElementById('i').naturalWidth;")) == QLatin1String("37"); }, 120000));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return run(view, QStringLiteral("return document.getElementById('i').naturalWidth;"))
+                    == QLatin1String("37");
+            },
+            120000));
         EXPECT_EQ(run(view, QStringLiteral("return getComputedStyle(document.getElementById('p')).color;")),
                   QStringLiteral("rgb(1, 2, 3)"));
     }
@@ -162,19 +177,25 @@ TEST_F(VisualIsolationTest, TextTypedBeforeASlowImageHasLoadedIsKept)
     winMain &w = openOn(doc);
     WebView *view = w.HTMLViewerWYSIWYG();
     w.tabPane()->setSelectedIndex(1);
-    ASSERT_TRUE(waitUntil([&] { return runNow(view, QStringLiteral("document.readyState")) == QLatin1String("interactive"); }, 120000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return runNow(view, QStringLiteral("document.readyState")) == QLatin1String("interactive"); }, 120000));
     ASSERT_FALSE(view->isLoaded());
 
     // The user types into the page while it still loads.
-    runNow(view, QStringLiteral("var t = document.getElementById('p').firstChild; document.body.focus();"
-                                "window.getSelection().setBaseAndExtent(t, 4, t, 4); ''"));
+    runNow(view,
+           QStringLiteral("var t = document.getElementById('p').firstChild; document.body.focus();"
+                          "window.getSelection().setBaseAndExtent(t, 4, t, 4); ''"));
     view->setFocus();
     QWidget *target = view->focusProxy() ? view->focusProxy() : view;
     QKeyEvent press(QEvent::KeyPress, Qt::Key_S, Qt::NoModifier, QStringLiteral("s"));
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_S, Qt::NoModifier, QStringLiteral("s"));
     QApplication::sendEvent(target, &press);
     QApplication::sendEvent(target, &release);
-    ASSERT_TRUE(waitUntil([&] { return runNow(view, QStringLiteral("document.getElementById('p').textContent")) == QLatin1String("texts"); }, 120000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return runNow(view, QStringLiteral("document.getElementById('p').textContent")) == QLatin1String("texts");
+        },
+        120000));
 
     // The image never comes; the page finishes loading, and the typed text reaches the source.
     server.shutDown();

@@ -81,15 +81,17 @@ TEST_F(VisualLoadTest, InitialPageCarriesTheScriptContract)
     pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_TRUE(waitUntil([&] {
         return eval(QStringLiteral("return document.querySelector('#editor p').textContent;"))
-            == QStringLiteral("Startx") + QString(8, QChar(0xA0)) + QStringLiteral(" typing here... This is a visual HTML editor!");
+            == QStringLiteral("Startx") + QString(8, QChar(0xA0))
+            + QStringLiteral(" typing here... This is a visual HTML editor!");
     }));
     EXPECT_EQ(eval(QStringLiteral("return document.activeElement.id;")), QStringLiteral("editor"));
 
     // A second call loads the page afresh.
     InitializeWYSIWYG(*w);
     ASSERT_TRUE(view->waitForLoad(120000));
-    EXPECT_EQ(eval(QStringLiteral("return window.editorDirty + ' ' + document.querySelector('#editor p').textContent;")),
-              QStringLiteral("false Start typing here... This is a visual HTML editor!"));
+    EXPECT_EQ(
+        eval(QStringLiteral("return window.editorDirty + ' ' + document.querySelector('#editor p').textContent;")),
+        QStringLiteral("false Start typing here... This is a visual HTML editor!"));
 }
 
 TEST_F(VisualLoadTest, SavedDocumentBecomesAnEditablePageBesideIt)
@@ -104,7 +106,8 @@ TEST_F(VisualLoadTest, SavedDocumentBecomesAnEditablePageBesideIt)
 
     LoadHTMLIntoWYSIWYG(*w);
     const QString first = w->visualTempPage().path();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^temp_wysiwyg_\\d+\\.html$")).match(QFileInfo(first).fileName()).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^temp_wysiwyg_\\d+\\.html$")).match(QFileInfo(first).fileName()).hasMatch())
         << first.toStdString();
     EXPECT_EQ(QFileInfo(first).absolutePath(), QFileInfo(w->document().currentFile).absolutePath());
     ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad(120000));
@@ -112,7 +115,9 @@ TEST_F(VisualLoadTest, SavedDocumentBecomesAnEditablePageBesideIt)
                                   " window.editorDirty, typeof isDirty, document.title].join(' ');")),
               QStringLiteral("editor b true false function Doc"));
     // The image beside the document shows: the page's base is the document's folder.
-    EXPECT_TRUE(waitUntil([&] { return eval(QStringLiteral("return String(document.getElementById('i').naturalWidth);")) == QLatin1String("37"); }));
+    EXPECT_TRUE(waitUntil([&] {
+        return eval(QStringLiteral("return String(document.getElementById('i').naturalWidth);")) == QLatin1String("37");
+    }));
     // The line ends after "</body>" do not join the body.
     EXPECT_EQ(eval(QStringLiteral("return document.body.innerHTML;")),
               QStringLiteral("\n<p>Hello</p><img id=\"i\" src=\"pic.png\">\n"));
@@ -139,13 +144,15 @@ TEST_F(VisualLoadTest, TheDocumentsOwnScriptCannotMarkThePageChanged)
                  " window.editorDirty = true; });</script></body></html>");
     LoadHTMLIntoWYSIWYG(*w);
     ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad(120000));
-    EXPECT_TRUE(waitUntil([&] { return eval(QStringLiteral("return String(window.editorDirty);")) == QLatin1String("false"); }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return eval(QStringLiteral("return String(window.editorDirty);")) == QLatin1String("false"); }));
 }
 
 TEST_F(VisualLoadTest, PageDeclaringAnotherCharsetIsReadAsUtf8)
 {
     openDocument(QStringLiteral("cp.html"),
-                 "<html><head><meta charset=\"windows-1252\"><title>Caf\xe9</title></head><body><p>Caf\xe9 \x80</p></body></html>");
+                 "<html><head><meta charset=\"windows-1252\"><title>Caf\xe9</title></head><body><p>Caf\xe9 "
+                 "\x80</p></body></html>");
     ASSERT_EQ(w->document().currentFileEncoding, DocumentFile::Encoding::Windows1252);
     LoadHTMLIntoWYSIWYG(*w);
     ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad(120000));
@@ -158,7 +165,8 @@ TEST_F(VisualLoadTest, TextLoadsAreReadAsUtf8WhateverTheDeclaredCharset)
     // A never-saved document is shown from its text; a large one goes through a file.
     w = &openWindow();
     WebView *view = w->HTMLViewerWYSIWYG();
-    const QString head = QStringLiteral("<html><head><meta charset=\"windows-1252\"></head><body><p id=\"c\">Café €</p>");
+    const QString head =
+        QStringLiteral("<html><head><meta charset=\"windows-1252\"></head><body><p id=\"c\">Café €</p>");
     view->loadText(head + QStringLiteral("</body></html>"));
     ASSERT_TRUE(view->waitForLoad(120000));
     EXPECT_EQ(eval(QStringLiteral("return document.getElementById('c').textContent;")), QStringLiteral("Café €"));
@@ -173,13 +181,15 @@ TEST_F(VisualLoadTest, TextLoadsAreReadAsUtf8WhateverTheDeclaredCharset)
 
 TEST_F(VisualLoadTest, PageWithoutBodyTagKeepsItsHead)
 {
-    openDocument(QStringLiteral("nobody.html"),
-                 "<html><head><title>Kept</title><style>p { color: rgb(1, 2, 3); }</style></head><p id=\"p\">x</p></html>");
+    openDocument(
+        QStringLiteral("nobody.html"),
+        "<html><head><title>Kept</title><style>p { color: rgb(1, 2, 3); }</style></head><p id=\"p\">x</p></html>");
     LoadHTMLIntoWYSIWYG(*w);
     ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad(120000));
-    EXPECT_EQ(eval(QStringLiteral("return [document.title, getComputedStyle(document.getElementById('p')).color,"
-                                  " document.body.id, document.body.isContentEditable, window.editorDirty].join('|');")),
-              QStringLiteral("Kept|rgb(1, 2, 3)|editor|true|false"));
+    EXPECT_EQ(
+        eval(QStringLiteral("return [document.title, getComputedStyle(document.getElementById('p')).color,"
+                            " document.body.id, document.body.isContentEditable, window.editorDirty].join('|');")),
+        QStringLiteral("Kept|rgb(1, 2, 3)|editor|true|false"));
     EXPECT_EQ(eval(QStringLiteral("return document.body.innerHTML;")), QStringLiteral("<p id=\"p\">x</p>"));
 }
 
@@ -191,9 +201,11 @@ TEST_F(VisualLoadTest, DocumentWithoutPageIsShownFromItsText)
     prompts->expect(QStringLiteral("message"));
     LoadHTMLIntoWYSIWYG(*w);
     EXPECT_EQ(prompts->messages(),
-              QStringList{QStringLiteral("Please save your HTML file first so images can be displayed properly in WYSIWYG mode.")});
+              QStringList{QStringLiteral(
+                  "Please save your HTML file first so images can be displayed properly in WYSIWYG mode.")});
     ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad(120000));
-    EXPECT_EQ(eval(QStringLiteral("return document.body.innerHTML + ' ' + document.body.isContentEditable + ' ' + typeof window.editorDirty;")),
+    EXPECT_EQ(eval(QStringLiteral("return document.body.innerHTML + ' ' + document.body.isContentEditable + ' ' + "
+                                  "typeof window.editorDirty;")),
               QStringLiteral("<p id=\"p\">unsaved</p> false undefined"));
     EXPECT_TRUE(w->visualTempPage().path().isEmpty());
 
@@ -234,8 +246,9 @@ TEST_F(VisualLoadTest, HelpMenuShowsTheClipboardNote)
     prompts->expect(QStringLiteral("message")).expect(QStringLiteral("message"));
     EXPECT_TRUE(w->runMenuAction(QStringLiteral("HelpWYSIWYGNote")));
     EXPECT_TRUE(w->runMenuAction(QStringLiteral("HelpWYSIWYGNote")));
-    const QString note = QStringLiteral("When in the WYSIWYG editing tab you need to use the keyboard shortcuts for Cut, "
-                                        "Copy, and Paste.\n\nThis is due to security restrictions in the HTML viewer.");
+    const QString note =
+        QStringLiteral("When in the WYSIWYG editing tab you need to use the keyboard shortcuts for Cut, "
+                       "Copy, and Paste.\n\nThis is due to security restrictions in the HTML viewer.");
     EXPECT_EQ(prompts->messages(), (QStringList{note, note}));
 }
 

@@ -92,7 +92,10 @@ protected:
     }
     QString bodyMarkup() { return eval(QStringLiteral("return document.body.innerHTML;")); }
     QString selectedText() { return eval(QStringLiteral("return window.getSelection().toString();")); }
-    bool collapsed() { return eval(QStringLiteral("return String(window.getSelection().isCollapsed);")) == QLatin1String("true"); }
+    bool collapsed()
+    {
+        return eval(QStringLiteral("return String(window.getSelection().isCollapsed);")) == QLatin1String("true");
+    }
     bool dirty() { return eval(QStringLiteral("return String(window.editorDirty);")) == QLatin1String("true"); }
     void clearDirty() { eval(QStringLiteral("window.editorDirty = false; return '';")); }
     bool viewHasFocus() const

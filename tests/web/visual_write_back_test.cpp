@@ -67,11 +67,12 @@ std::string difference(const QString &actual, const QString &expected)
     while (p < actual.size() && p < expected.size() && actual[p] == expected[p])
         ++p;
     qsizetype s = 0;
-    while (s < actual.size() - p && s < expected.size() - p && actual[actual.size() - 1 - s] == expected[expected.size() - 1 - s])
+    while (s < actual.size() - p && s < expected.size() - p
+           && actual[actual.size() - 1 - s] == expected[expected.size() - 1 - s])
         ++s;
     const qsizetype from = std::max<qsizetype>(0, p - 60);
-    return ("...\n  actual:   " + actual.mid(from, actual.size() - s - from + 20) + "\n  expected: "
-            + expected.mid(from, expected.size() - s - from + 20))
+    return ("...\n  actual:   " + actual.mid(from, actual.size() - s - from + 20)
+            + "\n  expected: " + expected.mid(from, expected.size() - s - from + 20))
         .toStdString();
 }
 
@@ -80,7 +81,9 @@ protected:
     static QString source(winMain &w) { return w.ScintillaControlMBS1()->documentText(); }
     static QString body(winMain &w)
     {
-        return w.HTMLViewerWYSIWYG()->evaluateScript(QStringLiteral("return document.body.innerHTML;"), 120000).value_or(QString());
+        return w.HTMLViewerWYSIWYG()
+            ->evaluateScript(QStringLiteral("return document.body.innerHTML;"), 120000)
+            .value_or(QString());
     }
     static void enterVisual(winMain &w)
     {
@@ -96,7 +99,8 @@ protected:
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        winMain &w = openWindow({QStringLiteral("zovezur-html-editor"), writeDoc(QFileInfo(path).fileName(), file.readAll())});
+        winMain &w =
+            openWindow({QStringLiteral("zovezur-html-editor"), writeDoc(QFileInfo(path).fileName(), file.readAll())});
         const QString original = source(w);
         enterVisual(w);
         w.tabPane()->setSelectedIndex(0);
@@ -108,7 +112,8 @@ protected:
             ASSERT_EQ(original.count(from), 1) << e.from;
             w.ScintillaControlMBS1()->loadDocumentText(original);
             enterVisual(w);
-            const ScriptReply reply = w.HTMLViewerWYSIWYG()->evaluate(QLatin1String(kHelpers) + QString::fromUtf8(e.script), 120000);
+            const ScriptReply reply =
+                w.HTMLViewerWYSIWYG()->evaluate(QLatin1String(kHelpers) + QString::fromUtf8(e.script), 120000);
             ASSERT_TRUE(reply.answered()) << reply.text.toStdString();
             const QString edited = body(w);
             w.tabPane()->setSelectedIndex(0);
@@ -133,83 +138,97 @@ QString corpus(const char *name)
 
 TEST_F(VisualWriteBackTest, LegacyHtmlPage)
 {
-    expectEdits(corpus("legacy-html4.html"),
-                {
-                    {"type text", "typeAfter(find('dt', 'raise'), 'raise', 'd');", "<dt>raise</dt>", "<dt>raised</dt>"},
-                    {"bold a word", "select(find('dt', 'quick'), 'quick'); document.execCommand('bold');",
-                     "<dt>quick</dt>", "<dt><b>quick</b></dt>"},
-                    {"delete a word", "select(find('h2', 'Letter q:'), 'Letter '); document.execCommand('delete');",
-                     "<h2>Letter q:</h2>", "<h2>q:</h2>"},
-                    {"insert a list item", "find('li', 'Documentation').insertAdjacentHTML('afterend', '<li>New item</li>');",
-                     "<a href=\"docs.html\">Documentation</a></li>", "<a href=\"docs.html\">Documentation</a></li><li>New item</li>"},
-                    {"remove a table row", "find('b', 'Related links').closest('tr').remove();",
-                     "<tr><td colspan=\"1\" bgcolor=\"#eecfa1\" align=\"center\"><center><b>Related links</b></center></td></tr>", ""},
-                    {"change a heading's level",
-                     "select(find('h2', 'Letter r:'), 'Letter'); document.execCommand('formatBlock', false, 'h3');",
-                     "<h2>Letter r:</h2>", "<h3>Letter r:</h3>"},
-                    {"insert a link by script",
-                     "select(find('dt', 'read'), 'read'); document.execCommand('createLink', false, 'http://example.com/');",
-                     "<dt>read</dt>", "<dt><a href=\"http://example.com/\">read</a></dt>"},
-                });
+    expectEdits(
+        corpus("legacy-html4.html"),
+        {
+            {"type text", "typeAfter(find('dt', 'raise'), 'raise', 'd');", "<dt>raise</dt>", "<dt>raised</dt>"},
+            {"bold a word", "select(find('dt', 'quick'), 'quick'); document.execCommand('bold');", "<dt>quick</dt>",
+             "<dt><b>quick</b></dt>"},
+            {"delete a word", "select(find('h2', 'Letter q:'), 'Letter '); document.execCommand('delete');",
+             "<h2>Letter q:</h2>", "<h2>q:</h2>"},
+            {"insert a list item", "find('li', 'Documentation').insertAdjacentHTML('afterend', '<li>New item</li>');",
+             "<a href=\"docs.html\">Documentation</a></li>",
+             "<a href=\"docs.html\">Documentation</a></li><li>New item</li>"},
+            {"remove a table row", "find('b', 'Related links').closest('tr').remove();",
+             "<tr><td colspan=\"1\" bgcolor=\"#eecfa1\" align=\"center\"><center><b>Related "
+             "links</b></center></td></tr>",
+             ""},
+            {"change a heading's level",
+             "select(find('h2', 'Letter r:'), 'Letter'); document.execCommand('formatBlock', false, 'h3');",
+             "<h2>Letter r:</h2>", "<h3>Letter r:</h3>"},
+            {"insert a link by script",
+             "select(find('dt', 'read'), 'read'); document.execCommand('createLink', false, 'http://example.com/');",
+             "<dt>read</dt>", "<dt><a href=\"http://example.com/\">read</a></dt>"},
+        });
 }
 
 TEST_F(VisualWriteBackTest, LegacyXhtmlLatin1Page)
 {
-    expectEdits(corpus("legacy-xhtml-latin1.html"),
-                {
-                    {"type text", "typeAfter(find('p', 'Interfaces, constants and types related to the XSLT engine'), 'types', '!');",
-                     "and types related", "and types! related"},
-                    {"bold a word",
-                     "select(find('p', 'Interfaces, constants and types related to the XSLT engine'), 'constants');"
-                     " document.execCommand('bold');",
-                     "<p>Interfaces, constants and", "<p>Interfaces, <b>constants</b> and"},
-                    {"delete a word",
-                     "select(find('p', 'Interfaces, constants and types related to the XSLT engine'), 'Interfaces, ');"
-                     " document.execCommand('delete');",
-                     "<p>Interfaces, constants", "<p>constants"},
-                    {"insert a list item", "find('li', 'ChangeLog').insertAdjacentHTML('afterend', '<li>New item</li>');",
-                     "<a href=\"../ChangeLog.html\">ChangeLog</a></li>",
-                     "<a href=\"../ChangeLog.html\">ChangeLog</a></li><li>New item</li>"},
-                    {"remove a table row", "find('b', 'API Menu').closest('tr').remove();",
-                     "<tr><td colspan=\"1\" bgcolor=\"#eecfa1\" align=\"center\"><center><b>API Menu</b></center></td></tr>", ""},
-                    {"change a heading's level",
-                     "select(find('h2', 'Table of Contents'), 'Table'); document.execCommand('formatBlock', false, 'h3');",
-                     "<h2>Table of Contents</h2>", "<h3>Table of Contents</h3>"},
-                    {"insert a link by script",
-                     "select(find('h2', 'Description'), 'Description'); document.execCommand('createLink', false, 'http://example.com/');",
-                     "<h2>Description</h2>", "<h2><a href=\"http://example.com/\">Description</a></h2>"},
-                });
+    expectEdits(
+        corpus("legacy-xhtml-latin1.html"),
+        {
+            {"type text",
+             "typeAfter(find('p', 'Interfaces, constants and types related to the XSLT engine'), 'types', '!');",
+             "and types related", "and types! related"},
+            {"bold a word",
+             "select(find('p', 'Interfaces, constants and types related to the XSLT engine'), 'constants');"
+             " document.execCommand('bold');",
+             "<p>Interfaces, constants and", "<p>Interfaces, <b>constants</b> and"},
+            {"delete a word",
+             "select(find('p', 'Interfaces, constants and types related to the XSLT engine'), 'Interfaces, ');"
+             " document.execCommand('delete');",
+             "<p>Interfaces, constants", "<p>constants"},
+            {"insert a list item", "find('li', 'ChangeLog').insertAdjacentHTML('afterend', '<li>New item</li>');",
+             "<a href=\"../ChangeLog.html\">ChangeLog</a></li>",
+             "<a href=\"../ChangeLog.html\">ChangeLog</a></li><li>New item</li>"},
+            {"remove a table row", "find('b', 'API Menu').closest('tr').remove();",
+             "<tr><td colspan=\"1\" bgcolor=\"#eecfa1\" align=\"center\"><center><b>API Menu</b></center></td></tr>",
+             ""},
+            {"change a heading's level",
+             "select(find('h2', 'Table of Contents'), 'Table'); document.execCommand('formatBlock', false, 'h3');",
+             "<h2>Table of Contents</h2>", "<h3>Table of Contents</h3>"},
+            {"insert a link by script",
+             "select(find('h2', 'Description'), 'Description'); document.execCommand('createLink', false, "
+             "'http://example.com/');",
+             "<h2>Description</h2>", "<h2><a href=\"http://example.com/\">Description</a></h2>"},
+        });
 }
 
 TEST_F(VisualWriteBackTest, LargeBookPage)
 {
     const char *wonderful = "it is easy to point to the wonderful features that Rust";
     const std::string paragraph = std::string("Array.from(document.querySelectorAll('p')).find(function (p) {"
-                                              " return p.textContent.indexOf('") + wonderful + "') >= 0; })";
+                                              " return p.textContent.indexOf('")
+        + wonderful + "') >= 0; })";
     const std::string bold = "select(" + paragraph + ", 'wonderful'); document.execCommand('bold');";
-    const std::string link = "select(" + paragraph + ", 'wonderful');"
-                             " document.execCommand('createLink', false, 'https://example.com/?a=1&b=2');";
-    expectEdits(corpus("rust-book-print.html"),
-                {
-                    {"type text", "typeAfter(find('li', 'Installing Rust on Linux, macOS, and Windows'), 'Windows', ' too');",
-                     "<li>Installing Rust on Linux, macOS, and Windows</li>", "<li>Installing Rust on Linux, macOS, and Windows too</li>"},
-                    {"bold a word", bold.c_str(), "the wonderful features", "the <b>wonderful</b> features"},
-                    {"delete a word", "select(find('h2', 'Who Rust Is For'), 'Rust '); document.execCommand('delete');",
-                     ">Who Rust Is For</a>", ">Who Is For</a>"},
-                    {"insert a list item",
-                     "find('li', 'Installing Rust on Linux, macOS, and Windows').insertAdjacentHTML('afterend', '<li>New item</li>');",
-                     "<li>Installing Rust on Linux, macOS, and Windows</li>",
-                     "<li>Installing Rust on Linux, macOS, and Windows</li><li>New item</li>"},
-                    {"remove a table row", "find('td', '16-bit').closest('tr').remove();",
-                     "<tr><td>16-bit</td><td><code>i16</code></td><td><code>u16</code></td></tr>", ""},
-                    {"change a heading's level",
-                     "select(find('h2', 'Who This Book Is For'), 'Book'); document.execCommand('formatBlock', false, 'h3');",
-                     "<h2 id=\"who-this-book-is-for\"><a class=\"header\" href=\"#who-this-book-is-for\">Who This Book Is For</a></h2>",
-                     "<h3><a class=\"header\" href=\"#who-this-book-is-for\">Who This Book Is For</a></h3>"},
-                    {"insert a link by script", link.c_str(), "the wonderful features",
-                     "the <a href=\"https://example.com/?a=1&amp;b=2\">wonderful</a> features"},
-                },
-                false);
+    const std::string link = "select(" + paragraph
+        + ", 'wonderful');"
+          " document.execCommand('createLink', false, 'https://example.com/?a=1&b=2');";
+    expectEdits(
+        corpus("rust-book-print.html"),
+        {
+            {"type text", "typeAfter(find('li', 'Installing Rust on Linux, macOS, and Windows'), 'Windows', ' too');",
+             "<li>Installing Rust on Linux, macOS, and Windows</li>",
+             "<li>Installing Rust on Linux, macOS, and Windows too</li>"},
+            {"bold a word", bold.c_str(), "the wonderful features", "the <b>wonderful</b> features"},
+            {"delete a word", "select(find('h2', 'Who Rust Is For'), 'Rust '); document.execCommand('delete');",
+             ">Who Rust Is For</a>", ">Who Is For</a>"},
+            {"insert a list item",
+             "find('li', 'Installing Rust on Linux, macOS, and Windows').insertAdjacentHTML('afterend', '<li>New "
+             "item</li>');",
+             "<li>Installing Rust on Linux, macOS, and Windows</li>",
+             "<li>Installing Rust on Linux, macOS, and Windows</li><li>New item</li>"},
+            {"remove a table row", "find('td', '16-bit').closest('tr').remove();",
+             "<tr><td>16-bit</td><td><code>i16</code></td><td><code>u16</code></td></tr>", ""},
+            {"change a heading's level",
+             "select(find('h2', 'Who This Book Is For'), 'Book'); document.execCommand('formatBlock', false, 'h3');",
+             "<h2 id=\"who-this-book-is-for\"><a class=\"header\" href=\"#who-this-book-is-for\">Who This Book Is "
+             "For</a></h2>",
+             "<h3><a class=\"header\" href=\"#who-this-book-is-for\">Who This Book Is For</a></h3>"},
+            {"insert a link by script", link.c_str(), "the wonderful features",
+             "the <a href=\"https://example.com/?a=1&amp;b=2\">wonderful</a> features"},
+        },
+        false);
 }
 
 // The edits a user makes most, at the start, in the middle and at the end of the body, in a page with LF
@@ -284,16 +303,20 @@ TEST_F(VisualWriteBackTest, MarkupOutsideTheBodyIsNeverCopiedIntoIt)
     };
     const Page pages[] = {
         {"a script and text after the body",
-         "<html><head><title>t</title></head><body>\n<p id=\"p\">one</p>\n</body>\n<script>var a = 1;</script>\n</html>\ntail text\n"},
+         "<html><head><title>t</title></head><body>\n<p id=\"p\">one</p>\n</body>\n<script>var a = "
+         "1;</script>\n</html>\ntail text\n"},
         {"an element that ends the head early",
          "<html><head><title>t</title><div>early</div><style>p { color: red; }</style></head>\n<body class=\"b\">\n"
          "<p id=\"p\">one</p>\n</body></html>\n"},
         {"a head never closed", "<html><head><title>t</title><meta charset=\"utf-8\">\n<p id=\"p\">one</p>\n</html>\n"},
-        {"text between the head and the body", "<html><head><title>t</title></head>\nintro\n<body><p id=\"p\">one</p></body></html>\n"},
+        {"text between the head and the body",
+         "<html><head><title>t</title></head>\nintro\n<body><p id=\"p\">one</p></body></html>\n"},
         {"optional tags left out",
-         "<!DOCTYPE html>\n<title>Kept</title>\n<meta charset=\"utf-8\">\n<link rel=\"stylesheet\" href=\"s.css\">\n<p id=\"p\">one\n<p>two\n"},
+         "<!DOCTYPE html>\n<title>Kept</title>\n<meta charset=\"utf-8\">\n<link rel=\"stylesheet\" href=\"s.css\">\n<p "
+         "id=\"p\">one\n<p>two\n"},
         {"a comment ended by --!> before the body",
-         "<!DOCTYPE html>\n<!-- note --!>\n<html><head><title>t</title></head>\n<body>\n<p id=\"p\">one</p>\n</body>\n</html>\n"},
+         "<!DOCTYPE html>\n<!-- note --!>\n<html><head><title>t</title></head>\n<body>\n<p "
+         "id=\"p\">one</p>\n</body>\n</html>\n"},
     };
     for (const Page &page : pages) {
         SCOPED_TRACE(page.what);
@@ -305,7 +328,9 @@ TEST_F(VisualWriteBackTest, MarkupOutsideTheBodyIsNeverCopiedIntoIt)
             enterVisual(w);
             ASSERT_TRUE(w.HTMLViewerWYSIWYG()
                             ->evaluateScript(QStringLiteral("var t = document.getElementById('p').firstChild;"
-                                                            " t.data = t.data.replace('%1', '%2');").arg(before, word), 120000)
+                                                            " t.data = t.data.replace('%1', '%2');")
+                                                 .arg(before, word),
+                                             120000)
                             .has_value());
             w.tabPane()->setSelectedIndex(0);
             const QString expected = QString(text).replace(QLatin1String(">one"), QLatin1Char('>') + word);

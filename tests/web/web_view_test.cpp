@@ -63,9 +63,10 @@ TEST_F(WebViewTest, AnswerExceptionNullAndUndefinedAreToldApart)
 TEST_F(WebViewTest, ProgramScriptsAndTheDocumentsNeverSeeEachOthersNames)
 {
     // The document declares names a program script uses too, and reports them when asked through the page.
-    load(QStringLiteral("<html><body><script>let range = 'doc'; function helper(){ return 'doc'; }"
-                        "document.addEventListener('probe', function() { document.title = range + helper() + typeof marker; });"
-                        "</script><p>x</p></body></html>"));
+    load(QStringLiteral(
+        "<html><body><script>let range = 'doc'; function helper(){ return 'doc'; }"
+        "document.addEventListener('probe', function() { document.title = range + helper() + typeof marker; });"
+        "</script><p>x</p></body></html>"));
     view.runScript(QStringLiteral("var range = 1; function helper(){ return 'program'; } window.marker = 1;"));
     EXPECT_EQ(view.evaluateScript(QStringLiteral("return typeof range + ' ' + typeof helper + ' ' + typeof marker;")),
               std::optional<QString>(QStringLiteral("undefined undefined number")));
@@ -80,7 +81,8 @@ TEST_F(WebViewTest, TheScriptEscaperCarriesAnyTextIntoAScript)
     EXPECT_EQ(view.evaluateScript(QStringLiteral("return '") + EscapeForJavaScript(nasty) + QStringLiteral("';")),
               std::optional<QString>(nasty));
     // A tab becomes one blank.
-    EXPECT_EQ(view.evaluateScript(QStringLiteral("return '") + EscapeForJavaScript(QStringLiteral("a\tb")) + QStringLiteral("';")),
+    EXPECT_EQ(view.evaluateScript(QStringLiteral("return '") + EscapeForJavaScript(QStringLiteral("a\tb"))
+                                  + QStringLiteral("';")),
               std::optional<QString>(QStringLiteral("a b")));
 }
 
@@ -114,8 +116,9 @@ TEST_F(WebViewTest, LargeTextLoadsThroughAFileInTheBaseFolder)
     load(html);
     EXPECT_EQ(view.evaluateScript(QStringLiteral("return document.getElementById('last').textContent;")),
               std::optional<QString>(QStringLiteral("end 😀")));
-    const QStringList privateFolders = QDir(QDir::tempPath()).entryList(
-        {QStringLiteral("zovezur-view-%1-*").arg(QCoreApplication::applicationPid())}, QDir::Dirs);
+    const QStringList privateFolders =
+        QDir(QDir::tempPath())
+            .entryList({QStringLiteral("zovezur-view-%1-*").arg(QCoreApplication::applicationPid())}, QDir::Dirs);
     EXPECT_EQ(privateFolders.size(), 1);
 
     // The browser writes no file for it, in the base folder or elsewhere.
@@ -216,10 +219,11 @@ TEST_F(WebViewTest, ALoadStartedWhileAnotherIsUnderWayIsAwaitedToItsEnd)
     ASSERT_TRUE(server.listening());
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString first = dir.filePath(QStringLiteral("first page.html")), second = dir.filePath(QStringLiteral("second.html"));
-    for (const auto &[path, text] : {std::pair{first, QStringLiteral("<p>first</p><img src=\"%1\">")
-                                                           .arg(server.url(QStringLiteral("slow.png")))},
-                                     std::pair{second, QStringLiteral("<p id=\"p\">second</p>")}}) {
+    const QString first = dir.filePath(QStringLiteral("first page.html")),
+                  second = dir.filePath(QStringLiteral("second.html"));
+    for (const auto &[path, text] :
+         {std::pair{first, QStringLiteral("<p>first</p><img src=\"%1\">").arg(server.url(QStringLiteral("slow.png")))},
+          std::pair{second, QStringLiteral("<p id=\"p\">second</p>")}}) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text.toUtf8());
@@ -268,8 +272,9 @@ TEST_F(WebViewTest, AnEditorPageTellsOnlyWhatChangedInItsBody)
     for (int i = 0; i < 200; ++i)
         paragraphs += QStringLiteral("<p id=\"p%1\">Paragraph %1 &amp; <b>bold</b> text\u00a0here.</p>\n").arg(i);
     load(QStringLiteral("<!DOCTYPE html><html><head><title>t</title></head><body>\n<div id=\"box\">\n") + paragraphs
-         + QStringLiteral("</div>\n<table><tr><td id=\"cell\">one</td></tr></table>\n<!-- note -->\n<p id=\"end\">end</p>\n"
-                          "<script>var s = '<p>';</script>\n</body></html>"));
+         + QStringLiteral(
+             "</div>\n<table><tr><td id=\"cell\">one</td></tr></table>\n<!-- note -->\n<p id=\"end\">end</p>\n"
+             "<script>var s = '<p>';</script>\n</body></html>"));
     struct Step {
         const char *what;
         const char *script;
@@ -279,14 +284,16 @@ TEST_F(WebViewTest, AnEditorPageTellsOnlyWhatChangedInItsBody)
         {"text typed in a paragraph", "document.getElementById('p100').firstChild.data += 'typed <&>';", false},
         {"a paragraph removed", "document.getElementById('p5').remove();", false},
         {"a paragraph added at the start of the body",
-         "document.body.insertBefore(document.createElement('p'), document.body.firstChild).textContent = 'first';", false},
+         "document.body.insertBefore(document.createElement('p'), document.body.firstChild).textContent = 'first';",
+         false},
         {"an attribute changed", "document.getElementById('p150').setAttribute('class', 'a\"b');", false},
         {"a table cell written", "document.getElementById('cell').innerHTML = 'two <i>2</i>';", false},
         {"text after the last element", "document.body.appendChild(document.createTextNode('tail\u00a0text'));", false},
         {"two places far apart",
          "document.getElementById('p1').firstChild.data = 'A'; document.getElementById('end').firstChild.data = 'Z';",
          false},
-        {"a comment's neighbour", "document.getElementById('end').insertAdjacentHTML('beforebegin', '<hr><!-- c -->');", false},
+        {"a comment's neighbour", "document.getElementById('end').insertAdjacentHTML('beforebegin', '<hr><!-- c -->');",
+         false},
         {"text moved out of its paragraph",
          "var b = document.querySelector('#p20 b'); document.getElementById('p30').appendChild(b);", false},
         {"the whole box replaced", "document.getElementById('box').innerHTML = '<p>new</p>';", false},

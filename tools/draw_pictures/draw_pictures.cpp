@@ -135,8 +135,10 @@ const QList<Picture> &pictures()
 {
     const QSize s(kSize, kSize);
     static const QList<Picture> list = {
-        {"bold30.png", s, [](QPainter &p) { drawCentred(p, QStringLiteral("B"), font("DejaVu Sans", 20, true, false), 12, 12); }},
-        {"italic30.png", s, [](QPainter &p) { drawCentred(p, QStringLiteral("I"), font("DejaVu Serif", 21, true, true), 12, 12); }},
+        {"bold30.png", s,
+         [](QPainter &p) { drawCentred(p, QStringLiteral("B"), font("DejaVu Sans", 20, true, false), 12, 12); }},
+        {"italic30.png", s,
+         [](QPainter &p) { drawCentred(p, QStringLiteral("I"), font("DejaVu Serif", 21, true, true), 12, 12); }},
         {"underline30.png", s,
          [](QPainter &p) {
              drawCentred(p, QStringLiteral("U"), font("DejaVu Sans", 17, true, false), 12, 10.5);

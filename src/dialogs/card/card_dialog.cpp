@@ -70,8 +70,8 @@ void winCardDialog::createControls()
         return p;
     };
     const auto button = [this](const char *name, const QRect &rect, const QString &caption, ButtonRole role) {
-        CustomButton *b = addDialogButton(this, QLatin1String(name), caption, rect, kLockRightBottom,
-                                          roleButtonColors(role));
+        CustomButton *b =
+            addDialogButton(this, QLatin1String(name), caption, rect, kLockRightBottom, roleButtonColors(role));
         fitCaption(b);
         return b;
     };
@@ -109,8 +109,7 @@ void winCardDialog::createControls()
     width->setText(QStringLiteral("400px"));
     refreshOn(width, &QLineEdit::textChanged);
     label("lblButtonText", QRect(20, 210, 100, 20), QStringLiteral("Button Text:"));
-    refreshOn(field("txtButtonText", QRect(130, 210, 370, 22), QStringLiteral("Learn More")),
-              &QLineEdit::textChanged);
+    refreshOn(field("txtButtonText", QRect(130, 210, 370, 22), QStringLiteral("Learn More")), &QLineEdit::textChanged);
     label("lblButtonURL", QRect(20, 240, 100, 20), QStringLiteral("Button URL:"));
     refreshOn(field("txtButtonURL", QRect(130, 240, 370, 22), QStringLiteral("https://www.example.com")),
               &QLineEdit::textChanged);
@@ -153,29 +152,98 @@ template <typename T> T *winCardDialog::control(const char *name) const
     return c;
 }
 
-QLabel *winCardDialog::lblTitle() const { return control<QLabel>("lblTitle"); }
-QLineEdit *winCardDialog::txtTitle() const { return control<QLineEdit>("txtTitle"); }
-QLabel *winCardDialog::lblSubtitle() const { return control<QLabel>("lblSubtitle"); }
-QLineEdit *winCardDialog::txtSubtitle() const { return control<QLineEdit>("txtSubtitle"); }
-QLabel *winCardDialog::lblContent() const { return control<QLabel>("lblContent"); }
-QPlainTextEdit *winCardDialog::txtContent() const { return control<QPlainTextEdit>("txtContent"); }
-QLabel *winCardDialog::lblImage() const { return control<QLabel>("lblImage"); }
-QLineEdit *winCardDialog::txtImageURL() const { return control<QLineEdit>("txtImageURL"); }
-QLabel *winCardDialog::lblCardType() const { return control<QLabel>("lblCardType"); }
-QComboBox *winCardDialog::popCardType() const { return control<QComboBox>("popCardType"); }
-QLabel *winCardDialog::lblWidth() const { return control<QLabel>("lblWidth"); }
-QLineEdit *winCardDialog::txtWidth() const { return control<QLineEdit>("txtWidth"); }
-QLabel *winCardDialog::lblButtonText() const { return control<QLabel>("lblButtonText"); }
-QLineEdit *winCardDialog::txtButtonText() const { return control<QLineEdit>("txtButtonText"); }
-QLabel *winCardDialog::lblButtonURL() const { return control<QLabel>("lblButtonURL"); }
-QLineEdit *winCardDialog::txtButtonURL() const { return control<QLineEdit>("txtButtonURL"); }
-QLabel *winCardDialog::lblButtonStyle() const { return control<QLabel>("lblButtonStyle"); }
-QComboBox *winCardDialog::popButtonStyle() const { return control<QComboBox>("popButtonStyle"); }
-QLabel *winCardDialog::lblPreview() const { return control<QLabel>("lblPreview"); }
-QPlainTextEdit *winCardDialog::txtPreview() const { return control<QPlainTextEdit>("txtPreview"); }
-CustomButton *winCardDialog::btnCopyToClipboard() const { return control<CustomButton>("btnCopyToClipboard"); }
-CustomButton *winCardDialog::btnCancel() const { return control<CustomButton>("btnCancel"); }
-CustomButton *winCardDialog::btnUpdatePreview() const { return control<CustomButton>("btnUpdatePreview"); }
+QLabel *winCardDialog::lblTitle() const
+{
+    return control<QLabel>("lblTitle");
+}
+QLineEdit *winCardDialog::txtTitle() const
+{
+    return control<QLineEdit>("txtTitle");
+}
+QLabel *winCardDialog::lblSubtitle() const
+{
+    return control<QLabel>("lblSubtitle");
+}
+QLineEdit *winCardDialog::txtSubtitle() const
+{
+    return control<QLineEdit>("txtSubtitle");
+}
+QLabel *winCardDialog::lblContent() const
+{
+    return control<QLabel>("lblContent");
+}
+QPlainTextEdit *winCardDialog::txtContent() const
+{
+    return control<QPlainTextEdit>("txtContent");
+}
+QLabel *winCardDialog::lblImage() const
+{
+    return control<QLabel>("lblImage");
+}
+QLineEdit *winCardDialog::txtImageURL() const
+{
+    return control<QLineEdit>("txtImageURL");
+}
+QLabel *winCardDialog::lblCardType() const
+{
+    return control<QLabel>("lblCardType");
+}
+QComboBox *winCardDialog::popCardType() const
+{
+    return control<QComboBox>("popCardType");
+}
+QLabel *winCardDialog::lblWidth() const
+{
+    return control<QLabel>("lblWidth");
+}
+QLineEdit *winCardDialog::txtWidth() const
+{
+    return control<QLineEdit>("txtWidth");
+}
+QLabel *winCardDialog::lblButtonText() const
+{
+    return control<QLabel>("lblButtonText");
+}
+QLineEdit *winCardDialog::txtButtonText() const
+{
+    return control<QLineEdit>("txtButtonText");
+}
+QLabel *winCardDialog::lblButtonURL() const
+{
+    return control<QLabel>("lblButtonURL");
+}
+QLineEdit *winCardDialog::txtButtonURL() const
+{
+    return control<QLineEdit>("txtButtonURL");
+}
+QLabel *winCardDialog::lblButtonStyle() const
+{
+    return control<QLabel>("lblButtonStyle");
+}
+QComboBox *winCardDialog::popButtonStyle() const
+{
+    return control<QComboBox>("popButtonStyle");
+}
+QLabel *winCardDialog::lblPreview() const
+{
+    return control<QLabel>("lblPreview");
+}
+QPlainTextEdit *winCardDialog::txtPreview() const
+{
+    return control<QPlainTextEdit>("txtPreview");
+}
+CustomButton *winCardDialog::btnCopyToClipboard() const
+{
+    return control<CustomButton>("btnCopyToClipboard");
+}
+CustomButton *winCardDialog::btnCancel() const
+{
+    return control<CustomButton>("btnCancel");
+}
+CustomButton *winCardDialog::btnUpdatePreview() const
+{
+    return control<CustomButton>("btnUpdatePreview");
+}
 
 CardInputs winCardDialog::cardInputs() const
 {

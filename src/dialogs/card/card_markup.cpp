@@ -16,14 +16,10 @@ struct CardFrame {
 CardFrame cardFrame(qint64 cardType)
 {
     switch (cardType) {
-    case 1:
-        return {"#3182ce", "#ebf8ff"};
-    case 2:
-        return {"#e53e3e", "#fed7d7"};
-    case 3:
-        return {"#38a169", "#f0fff4"};
-    default:
-        return {"#ddd", "white"};
+    case 1: return {"#3182ce", "#ebf8ff"};
+    case 2: return {"#e53e3e", "#fed7d7"};
+    case 3: return {"#38a169", "#f0fff4"};
+    default: return {"#ddd", "white"};
     }
 }
 
@@ -41,14 +37,10 @@ QString withCardLineEnds(QString text)
 QString GetCardTypeTextColor(qint64 cardType)
 {
     switch (cardType) {
-    case 1:
-        return QStringLiteral("color: #2c5aa0;");
-    case 2:
-        return QStringLiteral("color: #c53030;");
-    case 3:
-        return QStringLiteral("color: #2f855a;");
-    default:
-        return QStringLiteral("color: #333;");
+    case 1: return QStringLiteral("color: #2c5aa0;");
+    case 2: return QStringLiteral("color: #c53030;");
+    case 3: return QStringLiteral("color: #2f855a;");
+    default: return QStringLiteral("color: #333;");
     }
 }
 
@@ -57,16 +49,11 @@ QString GetButtonStyle(qint64 buttonStyle)
     const QString base = QStringLiteral("display: inline-block; padding: 8px 16px; border-radius: 4px; "
                                         "text-decoration: none; font-weight: 500; transition: all 0.2s ease;");
     switch (buttonStyle) {
-    case 1:
-        return base + QStringLiteral(" background: #718096; color: white; border: 1px solid #718096;");
-    case 2:
-        return base + QStringLiteral(" background: #38a169; color: white; border: 1px solid #38a169;");
-    case 3:
-        return base + QStringLiteral(" background: #e53e3e; color: white; border: 1px solid #e53e3e;");
-    case 4:
-        return base + QStringLiteral(" background: transparent; color: #3182ce; border: 1px solid #3182ce;");
-    default:
-        return base + QStringLiteral(" background: #3182ce; color: white; border: 1px solid #3182ce;");
+    case 1: return base + QStringLiteral(" background: #718096; color: white; border: 1px solid #718096;");
+    case 2: return base + QStringLiteral(" background: #38a169; color: white; border: 1px solid #38a169;");
+    case 3: return base + QStringLiteral(" background: #e53e3e; color: white; border: 1px solid #e53e3e;");
+    case 4: return base + QStringLiteral(" background: transparent; color: #3182ce; border: 1px solid #3182ce;");
+    default: return base + QStringLiteral(" background: #3182ce; color: white; border: 1px solid #3182ce;");
     }
 }
 
@@ -94,31 +81,36 @@ QString BuildCardHTML(const CardInputs &inputs)
 
     line(0, QString());
     line(0, QStringLiteral("<!-- CARD START -->"));
-    line(0, QStringLiteral("<div style=\"border: 1px solid ") + QLatin1String(frame.border)
-                + QStringLiteral("; border-radius: 8px; box-shadow: 0 2px 4px rgba(0,0,0,0.1); background: ")
-                + QLatin1String(frame.background) + QStringLiteral("; margin: 20px 0; max-width: ")
-                + escapeAttributeValue(width) + QStringLiteral("; padding: 0; overflow: hidden;\">"));
+    line(0,
+         QStringLiteral("<div style=\"border: 1px solid ") + QLatin1String(frame.border)
+             + QStringLiteral("; border-radius: 8px; box-shadow: 0 2px 4px rgba(0,0,0,0.1); background: ")
+             + QLatin1String(frame.background) + QStringLiteral("; margin: 20px 0; max-width: ")
+             + escapeAttributeValue(width) + QStringLiteral("; padding: 0; overflow: hidden;\">"));
     if (!imageUrl.isEmpty())
-        line(4, QStringLiteral("<img src=\"") + escapeAttributeValue(imageUrl)
-                    + QStringLiteral("\" style=\"width: 100%; height: auto; display: block;\" alt=\"Card image\" />"));
+        line(4,
+             QStringLiteral("<img src=\"") + escapeAttributeValue(imageUrl)
+                 + QStringLiteral("\" style=\"width: 100%; height: auto; display: block;\" alt=\"Card image\" />"));
     line(4, QStringLiteral("<div style=\"padding: 20px;\">"));
     const QString textColor = GetCardTypeTextColor(inputs.cardType);
     const QString titleMargin = subtitle.isEmpty() ? QStringLiteral("15px") : QStringLiteral("5px");
-    line(8, QStringLiteral("<h3 style=\"margin: 0 0 ") + titleMargin
-                + QStringLiteral(" 0; font-size: 1.25rem; font-weight: bold; ") + textColor + QStringLiteral("\">")
-                + title + QStringLiteral("</h3>"));
+    line(8,
+         QStringLiteral("<h3 style=\"margin: 0 0 ") + titleMargin
+             + QStringLiteral(" 0; font-size: 1.25rem; font-weight: bold; ") + textColor + QStringLiteral("\">") + title
+             + QStringLiteral("</h3>"));
     if (!subtitle.isEmpty())
-        line(8, QStringLiteral("<h6 style=\"margin: 0 0 15px 0; font-size: 1rem; opacity: 0.8; ") + textColor
-                    + QStringLiteral("\">") + subtitle + QStringLiteral("</h6>"));
+        line(8,
+             QStringLiteral("<h6 style=\"margin: 0 0 15px 0; font-size: 1rem; opacity: 0.8; ") + textColor
+                 + QStringLiteral("\">") + subtitle + QStringLiteral("</h6>"));
     // The button text alone gives the paragraph its bottom margin, with or without a button URL.
     const QString paragraphMarginTail = buttonText.isEmpty() ? QString() : QStringLiteral(" 0 15px 0");
-    line(8, QStringLiteral("<p style=\"margin: 0") + paragraphMarginTail + QStringLiteral("; line-height: 1.5; ")
-                + textColor + QStringLiteral("\">") + withCardLineEnds(content) + QStringLiteral("</p>"));
+    line(8,
+         QStringLiteral("<p style=\"margin: 0") + paragraphMarginTail + QStringLiteral("; line-height: 1.5; ")
+             + textColor + QStringLiteral("\">") + withCardLineEnds(content) + QStringLiteral("</p>"));
     if (!buttonText.isEmpty() && !buttonUrl.isEmpty()) {
         line(8, QStringLiteral("<div style=\"margin-top: 15px;\">"));
-        line(12, QStringLiteral("<a href=\"") + escapeAttributeValue(buttonUrl) + QStringLiteral("\" style=\"")
-                     + GetButtonStyle(inputs.buttonStyle) + QStringLiteral("\">") + buttonText
-                     + QStringLiteral("</a>"));
+        line(12,
+             QStringLiteral("<a href=\"") + escapeAttributeValue(buttonUrl) + QStringLiteral("\" style=\"")
+                 + GetButtonStyle(inputs.buttonStyle) + QStringLiteral("\">") + buttonText + QStringLiteral("</a>"));
         line(8, QStringLiteral("</div>"));
     }
     line(4, QStringLiteral("</div>"));

@@ -11,7 +11,7 @@ struct CardInputs {
     QString width = {};
     QString buttonText = {};
     QString buttonUrl = {};
-    qint64 cardType = 0; // 0 Basic, 1 Info, 2 Warning, 3 Success; any other row counts as Basic
+    qint64 cardType = 0;    // 0 Basic, 1 Info, 2 Warning, 3 Success; any other row counts as Basic
     qint64 buttonStyle = 0; // 0 Primary, 1 Secondary, 2 Success, 3 Danger, 4 Outline; any other as Primary
 };
 

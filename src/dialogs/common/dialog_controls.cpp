@@ -92,12 +92,9 @@ CustomButton::Colors dialogButtonColors(const QColor &face, const QColor &border
 CustomButton::Colors roleButtonColors(ButtonRole role)
 {
     switch (role) {
-    case ButtonRole::Confirm:
-        return dialogButtonColors(QColor(0x80, 0xFF, 0x80), QColor(0x00, 0x80, 0x00));
-    case ButtonRole::Cancel:
-        return dialogButtonColors(QColor(0xFF, 0xA2, 0xA2), QColor(0xF0, 0x00, 0x00));
-    case ButtonRole::Other:
-        break;
+    case ButtonRole::Confirm: return dialogButtonColors(QColor(0x80, 0xFF, 0x80), QColor(0x00, 0x80, 0x00));
+    case ButtonRole::Cancel: return dialogButtonColors(QColor(0xFF, 0xA2, 0xA2), QColor(0xF0, 0x00, 0x00));
+    case ButtonRole::Other: break;
     }
     return dialogButtonColors(QColor(0xFF, 0xFF, 0x80), QColor(0xC4, 0xC4, 0x00));
 }

@@ -17,7 +17,8 @@ QString percentEncodedPath(QStringView path)
         const char16_t c = path.at(i).unicode();
         const bool edgeSpace = c == ' ' && (i == 0 || i == path.size() - 1);
         const bool schemeColon = c == ':' && (firstSlash < 0 || i < firstSlash);
-        const bool special = c == '%' || c == '#' || c == '?' || c == '\\' || c == '"' || c == '<' || c == '>' || c == '&';
+        const bool special =
+            c == '%' || c == '#' || c == '?' || c == '\\' || c == '"' || c == '<' || c == '>' || c == '&';
         if (c < 0x20 || c == 0x7F || edgeSpace || schemeColon || special) {
             out += QLatin1Char('%');
             out += QLatin1Char(hex[c >> 4]);

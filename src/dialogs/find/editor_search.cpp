@@ -51,8 +51,8 @@ std::optional<EditorSearch::Range> EditorSearch::next(long from)
     }
     if (!m_folded)
         return editorNext(from);
-    const std::optional<FindText::ByteRange> found =
-        m_folded->next(m_editor.bytesFrom(from), from, from, [this](FindText::ByteRange r) { return wordOptionsAccept(r); });
+    const std::optional<FindText::ByteRange> found = m_folded->next(
+        m_editor.bytesFrom(from), from, from, [this](FindText::ByteRange r) { return wordOptionsAccept(r); });
     if (!found)
         return std::nullopt;
     return Range{static_cast<long>(found->start), static_cast<long>(found->end)};

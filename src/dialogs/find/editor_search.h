@@ -44,15 +44,16 @@ public:
 
 private:
     std::optional<QByteArray> replacementFor(const QByteArray &replaceUtf8) const;
-    std::optional<QByteArray> replacementFor(const QByteArray &replaceUtf8, const FindText::RegularExpression::Match &m) const;
+    std::optional<QByteArray> replacementFor(const QByteArray &replaceUtf8,
+                                             const FindText::RegularExpression::Match &m) const;
     std::optional<Range> editorNext(long from);
     bool wordOptionsAccept(FindText::ByteRange r) const;
 
     SourceEditor &m_editor;
     QByteArray m_pattern;
     qint64 m_flags;
-    std::optional<FindText::FoldedPattern> m_folded;     // set for a plain search of ours
+    std::optional<FindText::FoldedPattern> m_folded;    // set for a plain search of ours
     std::optional<FindText::RegularExpression> m_regex; // set for a regular expression
-    Range m_last; // the last match
-    FindText::RegularExpression::Match m_lastRegex; // the last regular-expression match, with its groups
+    Range m_last;                                       // the last match
+    FindText::RegularExpression::Match m_lastRegex;     // the last regular-expression match, with its groups
 };

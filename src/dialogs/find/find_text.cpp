@@ -167,8 +167,9 @@ bool inClasses(unsigned classes, char32_t c)
     const bool digit = c >= '0' && c <= '9';
     const bool space = isSpaceCharacter(c);
     const bool word = isWordCharacter(c);
-    return ((classes & Node::Digit) && digit) || ((classes & Node::NotDigit) && !digit) || ((classes & Node::Space) && space)
-        || ((classes & Node::NotSpace) && !space) || ((classes & Node::Word) && word) || ((classes & Node::NotWord) && !word);
+    return ((classes & Node::Digit) && digit) || ((classes & Node::NotDigit) && !digit)
+        || ((classes & Node::Space) && space) || ((classes & Node::NotSpace) && !space)
+        || ((classes & Node::Word) && word) || ((classes & Node::NotWord) && !word);
 }
 
 bool inSet(const Node &n, char32_t c)
@@ -446,8 +447,11 @@ RegularExpression::RegularExpression(const QString &pattern, bool matchCase) : m
             push(Node::LineEnd);
         } else if ((c == '*' || c == '+' || c == '?') && i > 0) {
             // Repeats one character's form, and only one that is not repeated already.
-            if (m_nodes.empty() || m_nodes.back().kind != Node::Atom || m_nodes.back().min != 1 || m_nodes.back().max != 1)
-                { invalid(); return; }
+            if (m_nodes.empty() || m_nodes.back().kind != Node::Atom || m_nodes.back().min != 1
+                || m_nodes.back().max != 1) {
+                invalid();
+                return;
+            }
             Node &n = m_nodes.back();
             n.min = c == '+' ? 1 : 0;
             n.max = c == '?' ? 1 : -1;
@@ -492,33 +496,43 @@ RegularExpression::RegularExpression(const QString &pattern, bool matchCase) : m
                         high = escapedCharacter(p, j);
                     }
                     ++j;
-                    if (high < low)
-                        { invalid(); return; }
+                    if (high < low) {
+                        invalid();
+                        return;
+                    }
                     n.ranges.push_back({low, high});
                 } else {
                     n.ranges.push_back({low, low});
                 }
             }
-            if (j >= p.size())
-                { invalid(); return; } // no "]"
+            if (j >= p.size()) {
+                invalid();
+                return;
+            } // no "]"
             m_nodes.push_back(std::move(n));
             i = j;
         } else if (c == '\\' && i + 1 < p.size()) {
             const char32_t e = p[++i];
             if (e == '(') {
-                if (groups == 9)
-                    { invalid(); return; }
+                if (groups == 9) {
+                    invalid();
+                    return;
+                }
                 open.push_back(++groups);
                 push(Node::GroupOpen, groups);
             } else if (e == ')') {
-                if (open.empty())
-                    { invalid(); return; }
+                if (open.empty()) {
+                    invalid();
+                    return;
+                }
                 closed[open.back()] = true;
                 push(Node::GroupClose, open.back());
                 open.pop_back();
             } else if (e >= '1' && e <= '9') {
-                if (!closed[e - '0'])
-                    { invalid(); return; }
+                if (!closed[e - '0']) {
+                    invalid();
+                    return;
+                }
                 push(Node::Reference, int(e - '0'));
             } else if (e == '<') {
                 push(Node::WordStart);
@@ -536,8 +550,10 @@ RegularExpression::RegularExpression(const QString &pattern, bool matchCase) : m
             one(c);
         }
     }
-    if (!open.empty())
-        { invalid(); return; }
+    if (!open.empty()) {
+        invalid();
+        return;
+    }
 }
 
 RegularExpression::~RegularExpression() = default;

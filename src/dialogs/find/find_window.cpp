@@ -40,8 +40,9 @@ void blackOnWhite(QWidget *w, bool field)
 } // namespace
 
 FindWindow::FindWindow()
-    : QWidget(winMain::existingInstance(), Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                                               | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
+    : QWidget(winMain::existingInstance(),
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                  | Qt::WindowMinimizeButtonHint)
 {
     setObjectName(QStringLiteral("FindWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -80,9 +81,8 @@ void FindWindow::createControls()
         // No tab stop, and a click leaves the keyboard in the search field, so Return goes on searching.
         b->setFocusPolicy(Qt::NoFocus);
         const QByteArray context = QByteArray(name) + "_ValueChanged";
-        connect(b, &QCheckBox::toggled, this, [this, b, handler, context] {
-            guarded(context.constData(), [&] { (this->*handler)(b); });
-        });
+        connect(b, &QCheckBox::toggled, this,
+                [this, b, handler, context] { guarded(context.constData(), [&] { (this->*handler)(b); }); });
     };
     const auto button = [this](const char *name, const QRect &geometry, const QString &caption, const QColor &face,
                                bool enabled, void (FindWindow::*handler)(QPushButton *)) {
@@ -96,23 +96,25 @@ void FindWindow::createControls()
         b->setColors(colors);
         b->setEnabled(enabled);
         const QByteArray context = QByteArray(name) + "_Pressed";
-        connect(b, &QPushButton::clicked, this, [this, b, handler, context] {
-            guarded(context.constData(), [&] { (this->*handler)(b); });
-        });
+        connect(b, &QPushButton::clicked, this,
+                [this, b, handler, context] { guarded(context.constData(), [&] { (this->*handler)(b); }); });
     };
 
     label("SearchLabel", QRect(20, 22, 100, 20), QStringLiteral("Search for:"));
     QLineEdit *findField = field("FindField", QRect(132, 20, 448, 22));
-    connect(findField, &QLineEdit::textChanged, this, [this, findField] {
-        guarded("FindField_TextChanged", [&] { FindField_TextChanged(findField); });
-    });
+    connect(findField, &QLineEdit::textChanged, this,
+            [this, findField] { guarded("FindField_TextChanged", [&] { FindField_TextChanged(findField); }); });
     findField->installEventFilter(this);
     label("ReplaceLabel", QRect(20, 56, 100, 20), QStringLiteral("Replace with:"));
     field("ReplaceField", QRect(132, 54, 448, 22));
-    box("CheckMatchCase", QRect(132, 88, 125, 20), QStringLiteral("Match Case"), &FindWindow::CheckMatchCase_ValueChanged);
-    box("CheckWholeWord", QRect(301, 88, 125, 20), QStringLiteral("Whole Word"), &FindWindow::CheckWholeWord_ValueChanged);
-    box("CheckWordStart", QRect(301, 120, 125, 20), QStringLiteral("Word Start"), &FindWindow::CheckWordStart_ValueChanged);
-    box("CheckRegEx", QRect(132, 120, 160, 20), QStringLiteral("Regular Expression"), &FindWindow::CheckRegEx_ValueChanged);
+    box("CheckMatchCase", QRect(132, 88, 125, 20), QStringLiteral("Match Case"),
+        &FindWindow::CheckMatchCase_ValueChanged);
+    box("CheckWholeWord", QRect(301, 88, 125, 20), QStringLiteral("Whole Word"),
+        &FindWindow::CheckWholeWord_ValueChanged);
+    box("CheckWordStart", QRect(301, 120, 125, 20), QStringLiteral("Word Start"),
+        &FindWindow::CheckWordStart_ValueChanged);
+    box("CheckRegEx", QRect(132, 120, 160, 20), QStringLiteral("Regular Expression"),
+        &FindWindow::CheckRegEx_ValueChanged);
     button("FindButton", QRect(316, 154, 80, 33), QStringLiteral("Find"), kFindButtonColor, true,
            &FindWindow::FindButton_Pressed);
     button("NextButton", QRect(408, 154, 80, 33), QStringLiteral("Find Next"), kFindButtonColor, false,
@@ -338,8 +340,8 @@ bool FindWindow::eventFilter(QObject *watched, QEvent *event)
         auto *keyEvent = static_cast<QKeyEvent *>(event);
         // Return and keypad Enter arrive as the characters of codes 13 and 3.
         const QString key = keyEvent->key() == Qt::Key_Return ? QString(QChar(13))
-                            : keyEvent->key() == Qt::Key_Enter ? QString(QChar(3))
-                                                               : keyEvent->text();
+            : keyEvent->key() == Qt::Key_Enter                ? QString(QChar(3))
+                                                              : keyEvent->text();
         bool handled = false;
         guarded("FindField_KeyDown", [&] { handled = FindField_KeyDown(field, key); });
         return handled;

@@ -17,10 +17,9 @@ namespace {
 
 // The element list's rows, paired by position with the kinds of formElementKinds().
 const char *const kElementRows[] = {
-    "Text Input",    "Email Input",   "Password Input", "Number Input",  "Date Input",      "Color Input",
-    "Range Input",   "Checkbox",      "Radio Buttons",  "File Upload",   "Textarea",        "Select Dropdown",
-    "Datalist",      "Fieldset",      "Meter",          "Progress Bar",  "Output",          "Submit Button",
-    "Reset Button",  "Button",        "Hidden Input",
+    "Text Input", "Email Input",   "Password Input", "Number Input",  "Date Input",      "Color Input", "Range Input",
+    "Checkbox",   "Radio Buttons", "File Upload",    "Textarea",      "Select Dropdown", "Datalist",    "Fieldset",
+    "Meter",      "Progress Bar",  "Output",         "Submit Button", "Reset Button",    "Button",      "Hidden Input",
 };
 
 const char *const kEnctypes[] = {"application/x-www-form-urlencoded", "multipart/form-data", "text/plain"};
@@ -83,9 +82,9 @@ void winFormDialog::createControls()
     m_btnOK->setFont(systemFont(16, true));
     connect(m_btnOK, &QPushButton::clicked, this, &winFormDialog::btnOK_Pressed);
     // This dialog's Cancel is a deeper red than the other dialogs'.
-    m_btnCancel = addDialogButton(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"), QRect(400, 520, 70, 30),
-                                  kLockRightBottom,
-                                  dialogButtonColors(QColor(0xFF, 0x80, 0x80), QColor(0xF0, 0x00, 0x00)));
+    m_btnCancel =
+        addDialogButton(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"), QRect(400, 520, 70, 30),
+                        kLockRightBottom, dialogButtonColors(QColor(0xFF, 0x80, 0x80), QColor(0xF0, 0x00, 0x00)));
     m_btnCancel->setFont(systemFont(16, true));
     connect(m_btnCancel, &QPushButton::clicked, this, &winFormDialog::btnCancel_Pressed);
     // Every control is a Tab stop, in the order of the rows; Return in the action field, on a popup or on
@@ -108,7 +107,7 @@ void winFormDialog::btnOK_Pressed()
     ResultAutocomplete = m_popAutocomplete->currentIndex() == 1 ? QStringLiteral("off") : QStringLiteral("on");
     const int enctype = m_popEnctype->currentIndex();
     ResultEnctype = enctype >= 0 && enctype < static_cast<int>(std::size(kEnctypes)) ? QLatin1String(kEnctypes[enctype])
-                                                                                       : QString();
+                                                                                     : QString();
     ResultNoValidate = m_chkNoValidate->isChecked();
     QStringList elements;
     for (int row = 0; row < m_lstElements->count(); ++row)
@@ -153,8 +152,8 @@ std::optional<FormResult> winFormDialog::run(const FormRequest &)
     dialog.exec();
     if (dialog.WasCancelled)
         return std::nullopt;
-    return FormResult{dialog.ResultAction,     dialog.ResultMethod,     dialog.ResultAutocomplete,
-                      dialog.ResultEnctype,    dialog.ResultNoValidate, dialog.ResultElements};
+    return FormResult{dialog.ResultAction,  dialog.ResultMethod,     dialog.ResultAutocomplete,
+                      dialog.ResultEnctype, dialog.ResultNoValidate, dialog.ResultElements};
 }
 
 std::optional<FormResult> winFormDialog::GetFormInfo()

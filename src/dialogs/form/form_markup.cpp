@@ -27,11 +27,13 @@ const Snippets kSnippets[] = {
     {"password",
      "<label for=\"password\">Password:</label>\n"
      "    <input type=\"password\" id=\"password\" name=\"password\" required />",
-     "<label for=\"password\">Password:</label> <input type=\"password\" id=\"password\" name=\"password\" required />"},
+     "<label for=\"password\">Password:</label> <input type=\"password\" id=\"password\" name=\"password\" required "
+     "/>"},
     {"number",
      "<label for=\"number\">Number:</label>\n"
      "    <input type=\"number\" id=\"number\" name=\"number\" min=\"0\" max=\"100\" />",
-     "<label for=\"number\">Number:</label> <input type=\"number\" id=\"number\" name=\"number\" min=\"0\" max=\"100\" />"},
+     "<label for=\"number\">Number:</label> <input type=\"number\" id=\"number\" name=\"number\" min=\"0\" max=\"100\" "
+     "/>"},
     {"date",
      "<label for=\"date\">Date:</label>\n"
      "    <input type=\"date\" id=\"date\" name=\"date\" />",
@@ -45,8 +47,7 @@ const Snippets kSnippets[] = {
      "    <input type=\"range\" id=\"range\" name=\"range\" min=\"0\" max=\"100\" value=\"50\" />",
      "<label for=\"range\">Range:</label> <input type=\"range\" id=\"range\" name=\"range\" min=\"0\" max=\"100\" "
      "value=\"50\" />"},
-    {"checkbox",
-     "<label><input type=\"checkbox\" name=\"checkbox\" value=\"1\" /> Checkbox Option</label>",
+    {"checkbox", "<label><input type=\"checkbox\" name=\"checkbox\" value=\"1\" /> Checkbox Option</label>",
      "<label><input type=\"checkbox\" name=\"checkbox\" value=\"1\" /> Checkbox Option</label>"},
     {"radio",
      "<fieldset>\n"

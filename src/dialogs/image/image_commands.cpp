@@ -48,8 +48,7 @@ ImageInfo GetExistingImageInfo(winMain &w)
         const ScriptReply reply = w.visualView().evaluate(selectedImageQueryScript());
         return reply.kind == ScriptReply::Kind::Value ? imageInfoFromPageAnswer(reply.text) : ImageInfo();
     }
-    case View::Preview:
-        break;
+    case View::Preview: break;
     }
     return ImageInfo();
 }
@@ -98,12 +97,14 @@ void btnBGImage_Pressed(winMain &w)
                                                      QStringLiteral("Background Image"), QStringLiteral("image.jpg"));
     if (address.isEmpty())
         return;
-    const QString repeat = winInputDialog::GetInput(QStringLiteral("Background repeat (repeat, no-repeat, repeat-x, repeat-y):"),
-                                                    QStringLiteral("Background Repeat"), QStringLiteral("no-repeat"));
+    const QString repeat =
+        winInputDialog::GetInput(QStringLiteral("Background repeat (repeat, no-repeat, repeat-x, repeat-y):"),
+                                 QStringLiteral("Background Repeat"), QStringLiteral("no-repeat"));
     if (repeat.isEmpty())
         return;
-    const QString position = winInputDialog::GetInput(QStringLiteral("Background position (center, top, bottom, left, right):"),
-                                                      QStringLiteral("Background Position"), QStringLiteral("center"));
+    const QString position =
+        winInputDialog::GetInput(QStringLiteral("Background position (center, top, bottom, left, right):"),
+                                 QStringLiteral("Background Position"), QStringLiteral("center"));
     if (position.isEmpty())
         return;
     const std::optional<QString> value = backgroundImageValue(address, repeat, position);

@@ -10,8 +10,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QFocusEvent>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
@@ -157,27 +157,90 @@ template <typename T> T *winImageDialog::named(const char *name) const
     return findChild<T *>(QLatin1String(name));
 }
 
-QLineEdit *winImageDialog::txtImageURL() const { return named<QLineEdit>("txtImageURL"); }
-CustomButton *winImageDialog::btnBrowse() const { return named<CustomButton>("btnBrowse"); }
-QLineEdit *winImageDialog::txtAltText() const { return named<QLineEdit>("txtAltText"); }
-QLineEdit *winImageDialog::txtTitle() const { return named<QLineEdit>("txtTitle"); }
-QGroupBox *winImageDialog::grpDimensions() const { return named<QGroupBox>("grpDimensions"); }
-QLineEdit *winImageDialog::txtWidth() const { return named<QLineEdit>("txtWidth"); }
-QLineEdit *winImageDialog::txtHeight() const { return named<QLineEdit>("txtHeight"); }
-QCheckBox *winImageDialog::chkMaintainAspect() const { return named<QCheckBox>("chkMaintainAspect"); }
-QGroupBox *winImageDialog::grpAlignment() const { return named<QGroupBox>("grpAlignment"); }
-QComboBox *winImageDialog::popAlignment() const { return named<QComboBox>("popAlignment"); }
-QLineEdit *winImageDialog::txtBorder() const { return named<QLineEdit>("txtBorder"); }
-QLabel *winImageDialog::lblPreview() const { return named<QLabel>("lblPreview"); }
-QLabel *winImageDialog::lblPreviewText() const { return named<QLabel>("lblPreviewText"); }
-CustomButton *winImageDialog::btnOK() const { return named<CustomButton>("btnOK"); }
-CustomButton *winImageDialog::btnCancel() const { return named<CustomButton>("btnCancel"); }
-QGroupBox *winImageDialog::grpLink() const { return named<QGroupBox>("grpLink"); }
-QLineEdit *winImageDialog::txtLinkURL() const { return named<QLineEdit>("txtLinkURL"); }
-QComboBox *winImageDialog::popLinkTarget() const { return named<QComboBox>("popLinkTarget"); }
-QLineEdit *winImageDialog::txtLinkTitle() const { return named<QLineEdit>("txtLinkTitle"); }
-QLabel *winImageDialog::lblLinkNote() const { return named<QLabel>("lblLinkNote"); }
-CustomButton *winImageDialog::btnRemove() const { return named<CustomButton>("btnRemove"); }
+QLineEdit *winImageDialog::txtImageURL() const
+{
+    return named<QLineEdit>("txtImageURL");
+}
+CustomButton *winImageDialog::btnBrowse() const
+{
+    return named<CustomButton>("btnBrowse");
+}
+QLineEdit *winImageDialog::txtAltText() const
+{
+    return named<QLineEdit>("txtAltText");
+}
+QLineEdit *winImageDialog::txtTitle() const
+{
+    return named<QLineEdit>("txtTitle");
+}
+QGroupBox *winImageDialog::grpDimensions() const
+{
+    return named<QGroupBox>("grpDimensions");
+}
+QLineEdit *winImageDialog::txtWidth() const
+{
+    return named<QLineEdit>("txtWidth");
+}
+QLineEdit *winImageDialog::txtHeight() const
+{
+    return named<QLineEdit>("txtHeight");
+}
+QCheckBox *winImageDialog::chkMaintainAspect() const
+{
+    return named<QCheckBox>("chkMaintainAspect");
+}
+QGroupBox *winImageDialog::grpAlignment() const
+{
+    return named<QGroupBox>("grpAlignment");
+}
+QComboBox *winImageDialog::popAlignment() const
+{
+    return named<QComboBox>("popAlignment");
+}
+QLineEdit *winImageDialog::txtBorder() const
+{
+    return named<QLineEdit>("txtBorder");
+}
+QLabel *winImageDialog::lblPreview() const
+{
+    return named<QLabel>("lblPreview");
+}
+QLabel *winImageDialog::lblPreviewText() const
+{
+    return named<QLabel>("lblPreviewText");
+}
+CustomButton *winImageDialog::btnOK() const
+{
+    return named<CustomButton>("btnOK");
+}
+CustomButton *winImageDialog::btnCancel() const
+{
+    return named<CustomButton>("btnCancel");
+}
+QGroupBox *winImageDialog::grpLink() const
+{
+    return named<QGroupBox>("grpLink");
+}
+QLineEdit *winImageDialog::txtLinkURL() const
+{
+    return named<QLineEdit>("txtLinkURL");
+}
+QComboBox *winImageDialog::popLinkTarget() const
+{
+    return named<QComboBox>("popLinkTarget");
+}
+QLineEdit *winImageDialog::txtLinkTitle() const
+{
+    return named<QLineEdit>("txtLinkTitle");
+}
+QLabel *winImageDialog::lblLinkNote() const
+{
+    return named<QLabel>("lblLinkNote");
+}
+CustomButton *winImageDialog::btnRemove() const
+{
+    return named<CustomButton>("btnRemove");
+}
 
 void winImageDialog::prefill(const ImageRequest &r)
 {

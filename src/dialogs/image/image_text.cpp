@@ -16,15 +16,15 @@
 #include <cmath>
 #include <limits>
 
-using markup::ExtractAttribute;
-using markup::NamedTagAttribute;
-using markup::TagAttribute;
 using markup::escapeAttributeValue;
+using markup::ExtractAttribute;
 using markup::indexOfIgnoringCase;
 using markup::lastIndexOfIgnoringCase;
+using markup::NamedTagAttribute;
 using markup::startTagAt;
 using markup::startTagAttributes;
 using markup::startTagEnd;
+using markup::TagAttribute;
 using markup::textAt;
 
 namespace {
@@ -142,8 +142,8 @@ QString imageTag(const ImageResult &a, const MarkupRules &rules, const QList<Kep
         tag += attribute(QLatin1String("style"), floatStyle(keptStyle, a.align));
     }
     const bool border = rules.border == BorderRule::NumberNotNegative
-                            ? !a.border.isEmpty() && leadingNumber(a.border) >= 0
-                            : !a.border.isEmpty() && a.border != QLatin1String("0");
+        ? !a.border.isEmpty() && leadingNumber(a.border) >= 0
+        : !a.border.isEmpty() && a.border != QLatin1String("0");
     if (border)
         tag += attribute(QLatin1String("border"), a.border);
     for (const KeptAttribute &k : kept)
@@ -230,8 +230,8 @@ ImageInfo findImageAtCaret(QStringView text, qsizetype caret)
                 info.isExisting = true;
                 info.startPos = s;
                 info.endPos = g + 1;
-                QString *const shown[] = {&info.src, &info.alt, &info.title, &info.width, &info.height,
-                                          &info.align, &info.border};
+                QString *const shown[] = {&info.src,    &info.alt,   &info.title, &info.width,
+                                          &info.height, &info.align, &info.border};
                 const char16_t *const names[] = {u"src", u"alt", u"title", u"width", u"height", u"align", u"border"};
                 bool seen[7] = {};
                 for (const NamedTagAttribute &a : startTagAttributes(text, s)) {
@@ -370,14 +370,16 @@ QString removePageImageScript(int index, bool withLink)
               .arg(QLatin1String(kCaretAtRange));
 }
 
-QString BuildImageHTML(const ImageResult &answer, const QList<KeptAttribute> &kept, const QList<KeptAttribute> &keptLink)
+QString BuildImageHTML(const ImageResult &answer, const QList<KeptAttribute> &kept,
+                       const QList<KeptAttribute> &keptLink)
 {
     MarkupRules rules;
     rules.noneMeansNoAlign = true;
     return wrapInLink(answer, imageTag(answer, rules, kept), keptLink);
 }
 
-QString visualImageMarkup(const ImageResult &answer, const QList<KeptAttribute> &kept, const QList<KeptAttribute> &keptLink)
+QString visualImageMarkup(const ImageResult &answer, const QList<KeptAttribute> &kept,
+                          const QList<KeptAttribute> &keptLink)
 {
     MarkupRules rules;
     rules.align = AlignForm::FloatStyle;

@@ -59,7 +59,7 @@ struct ImageResult {
     QString title;
     QString width;
     QString height;
-    QString align;      // "", "left", "right", "center", "top", "middle" or "bottom"
+    QString align; // "", "left", "right", "center", "top", "middle" or "bottom"
     QString border;
     QString linkURL;
     QString linkTarget; // "", "_blank", "_parent" or "_top"

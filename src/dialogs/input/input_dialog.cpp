@@ -57,8 +57,8 @@ void winInputDialog::createControls()
     m_input->installEventFilter(this);
     connect(m_input, &QLineEdit::textChanged, this, &winInputDialog::txtInput_TextChanged);
 
-    m_ok = addDialogButton(this, QStringLiteral("btnOK"), QStringLiteral("OK"), QRect(175, 90, 70, 30), kLockRightBottom,
-                           roleButtonColors(ButtonRole::Confirm));
+    m_ok = addDialogButton(this, QStringLiteral("btnOK"), QStringLiteral("OK"), QRect(175, 90, 70, 30),
+                           kLockRightBottom, roleButtonColors(ButtonRole::Confirm));
     connect(m_ok, &QPushButton::clicked, this, &winInputDialog::btnOK_Pressed);
     m_cancel = addDialogButton(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"), QRect(260, 90, 70, 30),
                                kLockRightBottom, roleButtonColors(ButtonRole::Cancel));
@@ -107,11 +107,8 @@ bool winInputDialog::txtInput_KeyDown(const QKeyEvent &key)
             return false;
         acceptAnswer(m_input->text());
         return true;
-    case Qt::Key_Escape:
-        btnCancel_Pressed();
-        return true;
-    default:
-        return false;
+    case Qt::Key_Escape: btnCancel_Pressed(); return true;
+    default: return false;
     }
 }
 

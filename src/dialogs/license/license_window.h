@@ -15,7 +15,6 @@ class winLicense : public QWidget, public SingleWindow<winLicense> {
     friend class SingleWindow<winLicense>;
 
 public:
-
     QPlainTextEdit *txtLicense() const;
     QPushButton *btnOK() const;
 

@@ -54,31 +54,32 @@ QString visualSelectedText(winMain &w)
 
 const QString &visualLinkQueryScript()
 {
-    static const QString script = QStringLiteral(
-        "var selection = window.getSelection();"
-        "var element = selection.anchorNode;"
-        "while (element && element.nodeType !== 1) element = element.parentNode;"
-        "while (element && element.nodeName.toLowerCase() !== 'a') element = element.parentElement;"
-        "if (!element) return '';"
-        "var links = document.getElementsByTagName('a');"
-        "var index = -1;"
-        "for (var i = 0; i < links.length; ++i) { if (links[i] === element) { index = i; break; } }"
-        "return JSON.stringify({text: element.textContent, href: element.getAttribute('href') || '',"
-        " target: element.getAttribute('target') || '', title: element.getAttribute('title') || '',"
-        " index: index});");
+    static const QString script =
+        QStringLiteral("var selection = window.getSelection();"
+                       "var element = selection.anchorNode;"
+                       "while (element && element.nodeType !== 1) element = element.parentNode;"
+                       "while (element && element.nodeName.toLowerCase() !== 'a') element = element.parentElement;"
+                       "if (!element) return '';"
+                       "var links = document.getElementsByTagName('a');"
+                       "var index = -1;"
+                       "for (var i = 0; i < links.length; ++i) { if (links[i] === element) { index = i; break; } }"
+                       "return JSON.stringify({text: element.textContent, href: element.getAttribute('href') || '',"
+                       " target: element.getAttribute('target') || '', title: element.getAttribute('title') || '',"
+                       " index: index});");
     return script;
 }
 
 QString visualLinkUpdateScript(int index, const QString &url, const QString &target, const QString &title,
                                bool textChanged, const QString &linkText)
 {
-    QString script = QStringLiteral("var a = document.getElementsByTagName('a')[%1];"
-                                    "if (!a) return;"
-                                    "function put(name, value, keepEmpty) {"
-                                    "  if (value === '' && !keepEmpty) { if (a.hasAttribute(name)) a.removeAttribute(name); }"
-                                    "  else if (a.getAttribute(name) !== value) a.setAttribute(name, value);"
-                                    "}")
-                         .arg(index);
+    QString script =
+        QStringLiteral("var a = document.getElementsByTagName('a')[%1];"
+                       "if (!a) return;"
+                       "function put(name, value, keepEmpty) {"
+                       "  if (value === '' && !keepEmpty) { if (a.hasAttribute(name)) a.removeAttribute(name); }"
+                       "  else if (a.getAttribute(name) !== value) a.setAttribute(name, value);"
+                       "}")
+            .arg(index);
     script += QStringLiteral("put('href', ") + quoted(url) + QStringLiteral(", true);");
     script += QStringLiteral("put('target', ") + quoted(target) + QStringLiteral(", false);");
     script += QStringLiteral("put('title', ") + quoted(title) + QStringLiteral(", false);");
@@ -91,17 +92,20 @@ QString visualCreateLinkScript(const QString &url, const QString &target, const 
 {
     // The page's createLink command links the selection in place; the new links (several when the selection
     // spans blocks) then take the target and title.
-    return QStringLiteral("var url = ") + quoted(url) + QStringLiteral(";"
-                          "if (!document.execCommand('createLink', false, url)) return;"
-                          "var selection = window.getSelection();"
-                          "if (selection.rangeCount === 0) return;"
-                          "var range = selection.getRangeAt(0);"
-                          "var links = document.getElementsByTagName('a');"
-                          "for (var i = 0; i < links.length; ++i) {"
-                          "  var a = links[i];"
-                          "  if (a.getAttribute('href') !== url || !range.intersectsNode(a)) continue;")
-        + (target.isEmpty() ? QString() : QStringLiteral("a.setAttribute('target', ") + quoted(target) + QStringLiteral(");"))
-        + (title.isEmpty() ? QString() : QStringLiteral("a.setAttribute('title', ") + quoted(title) + QStringLiteral(");"))
+    return QStringLiteral("var url = ") + quoted(url)
+        + QStringLiteral(";"
+                         "if (!document.execCommand('createLink', false, url)) return;"
+                         "var selection = window.getSelection();"
+                         "if (selection.rangeCount === 0) return;"
+                         "var range = selection.getRangeAt(0);"
+                         "var links = document.getElementsByTagName('a');"
+                         "for (var i = 0; i < links.length; ++i) {"
+                         "  var a = links[i];"
+                         "  if (a.getAttribute('href') !== url || !range.intersectsNode(a)) continue;")
+        + (target.isEmpty() ? QString()
+                            : QStringLiteral("a.setAttribute('target', ") + quoted(target) + QStringLiteral(");"))
+        + (title.isEmpty() ? QString()
+                           : QStringLiteral("a.setAttribute('title', ") + quoted(title) + QStringLiteral(");"))
         + QStringLiteral("}");
 }
 
@@ -208,8 +212,8 @@ void btnWYSIWYGLink_Pressed(winMain &w)
     }
     if (info.isExisting && info.visualIndex >= 0) {
         runVisualCommand(w,
-                          visualLinkUpdateScript(info.visualIndex, answer->url, answer->target, answer->title,
-                                                 answer->linkText != info.linkText, answer->linkText));
+                         visualLinkUpdateScript(info.visualIndex, answer->url, answer->target, answer->title,
+                                                answer->linkText != info.linkText, answer->linkText));
         w.visualView().setFocus();
         return;
     }

@@ -42,20 +42,62 @@ template <typename T> T *winLinkDialog::named(const char *name) const
     return findChild<T *>(QLatin1String(name), Qt::FindDirectChildrenOnly);
 }
 
-QLabel *winLinkDialog::lblLinkText() const { return named<QLabel>("lblLinkText"); }
-QLineEdit *winLinkDialog::txtLinkText() const { return named<QLineEdit>("txtLinkText"); }
-QLabel *winLinkDialog::lblURL() const { return named<QLabel>("lblURL"); }
-QLineEdit *winLinkDialog::txtURL() const { return named<QLineEdit>("txtURL"); }
-QPushButton *winLinkDialog::btnBrowse() const { return named<QPushButton>("btnBrowse"); }
-QLabel *winLinkDialog::lblTarget() const { return named<QLabel>("lblTarget"); }
-QComboBox *winLinkDialog::popTarget() const { return named<QComboBox>("popTarget"); }
-QLabel *winLinkDialog::lblTitle() const { return named<QLabel>("lblTitle"); }
-QLineEdit *winLinkDialog::txtTitle() const { return named<QLineEdit>("txtTitle"); }
-QLabel *winLinkDialog::lblPreview() const { return named<QLabel>("lblPreview"); }
-QLabel *winLinkDialog::lblPreviewText() const { return named<QLabel>("lblPreviewText"); }
-CustomButton *winLinkDialog::btnOK() const { return named<CustomButton>("btnOK"); }
-CustomButton *winLinkDialog::btnCancel() const { return named<CustomButton>("btnCancel"); }
-CustomButton *winLinkDialog::btnRemove() const { return named<CustomButton>("btnRemove"); }
+QLabel *winLinkDialog::lblLinkText() const
+{
+    return named<QLabel>("lblLinkText");
+}
+QLineEdit *winLinkDialog::txtLinkText() const
+{
+    return named<QLineEdit>("txtLinkText");
+}
+QLabel *winLinkDialog::lblURL() const
+{
+    return named<QLabel>("lblURL");
+}
+QLineEdit *winLinkDialog::txtURL() const
+{
+    return named<QLineEdit>("txtURL");
+}
+QPushButton *winLinkDialog::btnBrowse() const
+{
+    return named<QPushButton>("btnBrowse");
+}
+QLabel *winLinkDialog::lblTarget() const
+{
+    return named<QLabel>("lblTarget");
+}
+QComboBox *winLinkDialog::popTarget() const
+{
+    return named<QComboBox>("popTarget");
+}
+QLabel *winLinkDialog::lblTitle() const
+{
+    return named<QLabel>("lblTitle");
+}
+QLineEdit *winLinkDialog::txtTitle() const
+{
+    return named<QLineEdit>("txtTitle");
+}
+QLabel *winLinkDialog::lblPreview() const
+{
+    return named<QLabel>("lblPreview");
+}
+QLabel *winLinkDialog::lblPreviewText() const
+{
+    return named<QLabel>("lblPreviewText");
+}
+CustomButton *winLinkDialog::btnOK() const
+{
+    return named<CustomButton>("btnOK");
+}
+CustomButton *winLinkDialog::btnCancel() const
+{
+    return named<CustomButton>("btnCancel");
+}
+CustomButton *winLinkDialog::btnRemove() const
+{
+    return named<CustomButton>("btnRemove");
+}
 
 void winLinkDialog::createControls()
 {
@@ -169,7 +211,8 @@ void winLinkDialog::UpdatePreview()
     if (!linkText || !url || !preview)
         return;
     const QLineEdit *title = txtTitle();
-    preview->setText(linkPreviewText(linkText->text(), url->text(), GetTargetValue(), title ? title->text() : QString()));
+    preview->setText(
+        linkPreviewText(linkText->text(), url->text(), GetTargetValue(), title ? title->text() : QString()));
 }
 
 void winLinkDialog::ValidateInput()

@@ -12,13 +12,13 @@
 #include <algorithm>
 #include <vector>
 
-using markup::ExtractAttribute;
-using markup::TagAttribute;
-using markup::TagTextEdit;
 using markup::attributeRemoval;
 using markup::escapeAttributeValue;
+using markup::ExtractAttribute;
 using markup::findAttribute;
 using markup::startTagEnd;
+using markup::TagAttribute;
+using markup::TagTextEdit;
 
 namespace {
 
@@ -281,7 +281,8 @@ QString linkPreviewText(const QString &linkText, const QString &url, const QStri
         preview += QStringLiteral(" target=\"") + target + QLatin1Char('"');
     if (!title.isEmpty())
         preview += QStringLiteral(" title=\"") + title + QLatin1Char('"');
-    preview += QLatin1Char('>') + (linkText.isEmpty() ? QStringLiteral("Link Text") : linkText) + QStringLiteral("</a>");
+    preview +=
+        QLatin1Char('>') + (linkText.isEmpty() ? QStringLiteral("Link Text") : linkText) + QStringLiteral("</a>");
     return preview;
 }
 
@@ -306,9 +307,9 @@ bool isAsciiLetter(QChar c)
 bool isLinkedFileExtension(QStringView label)
 {
     static const char16_t *const extensions[] = {
-        u"html", u"htm", u"xhtml", u"php", u"asp", u"aspx", u"jsp", u"jpg", u"jpeg", u"png", u"gif", u"svg",
-        u"webp", u"bmp", u"ico", u"css", u"js", u"pdf", u"doc", u"docx", u"rtf", u"txt", u"xml", u"json", u"md",
-        u"zip", u"mp4", u"webm", u"ogg", u"mp3", u"wav", u"avi", u"mov"};
+        u"html", u"htm",  u"xhtml", u"php", u"asp", u"aspx", u"jsp", u"jpg", u"jpeg", u"png", u"gif",
+        u"svg",  u"webp", u"bmp",   u"ico", u"css", u"js",   u"pdf", u"doc", u"docx", u"rtf", u"txt",
+        u"xml",  u"json", u"md",    u"zip", u"mp4", u"webm", u"ogg", u"mp3", u"wav",  u"avi", u"mov"};
     for (const char16_t *e : extensions)
         if (label.compare(QStringView(e), Qt::CaseInsensitive) == 0)
             return true;

@@ -28,7 +28,6 @@ struct LinkInfo {
 // Whether a link's start tag opens at index i: "<a" in either letter case followed by white space or ">".
 bool linkOpeningAt(QStringView text, qsizetype i);
 
-
 // Reads the first link element of a selected piece of source text: its text (the content between the
 // start tag and the first "</a>", markup kept) and its href, target and title. isExisting is always true;
 // the four texts are empty when the text holds no whole element. When the first "</a>" comes before the
@@ -60,8 +59,8 @@ QString linkElementContent(QStringView text, qsizetype start, qsizetype end);
 // 200 characters before the position up to the position whose element (through its first "</a>") reaches
 // the position.
 struct LinkSpan {
-    qsizetype start = -1;     // its "<"
-    qsizetype tagEnd = -1;    // the ">" of its start tag
+    qsizetype start = -1;      // its "<"
+    qsizetype tagEnd = -1;     // the ">" of its start tag
     qsizetype closeStart = -1; // the "<" of its "</a>"
     bool found() const { return start >= 0; }
     qsizetype end() const { return closeStart + 4; } // just past the "</a>"

@@ -31,8 +31,8 @@ void winListDialog::createControls()
     m_prompt = addDialogLabel(this, QStringLiteral("lblPrompt"), QStringLiteral("Choose Type:"), QRect(20, 20, 310, 20),
                               kLockLeftTopRight, 14, true);
 
-    m_ok = addDialogButton(this, QStringLiteral("btnOK"), QStringLiteral("OK"), QRect(175, 90, 70, 30), kLockRightBottom,
-                           roleButtonColors(ButtonRole::Confirm));
+    m_ok = addDialogButton(this, QStringLiteral("btnOK"), QStringLiteral("OK"), QRect(175, 90, 70, 30),
+                           kLockRightBottom, roleButtonColors(ButtonRole::Confirm));
     connect(m_ok, &QPushButton::clicked, this, &winListDialog::btnOK_Pressed);
     m_cancel = addDialogButton(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"), QRect(260, 90, 70, 30),
                                kLockRightBottom, roleButtonColors(ButtonRole::Cancel));
@@ -41,7 +41,8 @@ void winListDialog::createControls()
     QStringList rows;
     for (const auto &t : kListTypes)
         rows << QString::fromLatin1(t.row);
-    m_listType = addDialogPopup(this, QStringLiteral("popListType"), rows, QRect(20, 50, 310, 22), kLockLeftTopRight, 14);
+    m_listType =
+        addDialogPopup(this, QStringLiteral("popListType"), rows, QRect(20, 50, 310, 22), kLockLeftTopRight, 14);
     // The dialog gives it the focus when it opens; Tab goes on to OK and Cancel and comes back to it, and
     // Return on it presses OK.
     m_listType->setFocusPolicy(Qt::StrongFocus);

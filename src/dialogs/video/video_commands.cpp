@@ -51,14 +51,14 @@ void btnWYSIWYGVideo_Pressed(winMain &w)
 void EditExistingVideo(winMain &w)
 {
     switch (shownView(w)) {
-    case View::Source:
-        break;
+    case View::Source: break;
     case View::Visual:
         Prompts::instance().message(QStringLiteral("Edit video functionality in WYSIWYG mode is not yet implemented. "
                                                    "Switch to Edit tab to edit existing videos."));
         return;
     case View::Preview:
-        Prompts::instance().message(QStringLiteral("Edit video functionality is only available in Edit and WYSIWYG tabs."));
+        Prompts::instance().message(
+            QStringLiteral("Edit video functionality is only available in Edit and WYSIWYG tabs."));
         return;
     }
     try {
@@ -71,8 +71,7 @@ void EditExistingVideo(winMain &w)
                                                        "Position cursor within a video element to edit it."));
             return;
         }
-        const VideoInfo info =
-            ExtractVideoAttributes(QStringView(text).mid(span->start, span->end - span->start));
+        const VideoInfo info = ExtractVideoAttributes(QStringView(text).mid(span->start, span->end - span->start));
         const std::optional<VideoResult> video = askVideo(w, info);
         if (!video)
             return;

@@ -47,27 +47,90 @@ template <typename T> T *winVideoDialog::named(const char *name) const
     return findChild<T *>(QLatin1String(name));
 }
 
-QGroupBox *winVideoDialog::grpVideoSource() const { return named<QGroupBox>("grpVideoSource"); }
-QRadioButton *winVideoDialog::rdoURL() const { return named<QRadioButton>("rdoURL"); }
-QLineEdit *winVideoDialog::txtVideoURL() const { return named<QLineEdit>("txtVideoURL"); }
-QRadioButton *winVideoDialog::rdoFile() const { return named<QRadioButton>("rdoFile"); }
-QLineEdit *winVideoDialog::txtVideoFile() const { return named<QLineEdit>("txtVideoFile"); }
-QPushButton *winVideoDialog::btnBrowse() const { return named<QPushButton>("btnBrowse"); }
-QGroupBox *winVideoDialog::grpVideoAttributes() const { return named<QGroupBox>("grpVideoAttributes"); }
-QCheckBox *winVideoDialog::chkControls() const { return named<QCheckBox>("chkControls"); }
-QCheckBox *winVideoDialog::chkAutoplay() const { return named<QCheckBox>("chkAutoplay"); }
-QCheckBox *winVideoDialog::chkLoop() const { return named<QCheckBox>("chkLoop"); }
-QCheckBox *winVideoDialog::chkMuted() const { return named<QCheckBox>("chkMuted"); }
-QLabel *winVideoDialog::lblPoster() const { return named<QLabel>("lblPoster"); }
-QLineEdit *winVideoDialog::txtPosterURL() const { return named<QLineEdit>("txtPosterURL"); }
-QPushButton *winVideoDialog::btnBrowsePoster() const { return named<QPushButton>("btnBrowsePoster"); }
-QGroupBox *winVideoDialog::grpDimensions() const { return named<QGroupBox>("grpDimensions"); }
-QLabel *winVideoDialog::lblWidth() const { return named<QLabel>("lblWidth"); }
-QLineEdit *winVideoDialog::txtWidth() const { return named<QLineEdit>("txtWidth"); }
-QLabel *winVideoDialog::lblHeight() const { return named<QLabel>("lblHeight"); }
-QLineEdit *winVideoDialog::txtHeight() const { return named<QLineEdit>("txtHeight"); }
-QPushButton *winVideoDialog::btnCancel() const { return named<QPushButton>("btnCancel"); }
-QPushButton *winVideoDialog::btnOK() const { return named<QPushButton>("btnOK"); }
+QGroupBox *winVideoDialog::grpVideoSource() const
+{
+    return named<QGroupBox>("grpVideoSource");
+}
+QRadioButton *winVideoDialog::rdoURL() const
+{
+    return named<QRadioButton>("rdoURL");
+}
+QLineEdit *winVideoDialog::txtVideoURL() const
+{
+    return named<QLineEdit>("txtVideoURL");
+}
+QRadioButton *winVideoDialog::rdoFile() const
+{
+    return named<QRadioButton>("rdoFile");
+}
+QLineEdit *winVideoDialog::txtVideoFile() const
+{
+    return named<QLineEdit>("txtVideoFile");
+}
+QPushButton *winVideoDialog::btnBrowse() const
+{
+    return named<QPushButton>("btnBrowse");
+}
+QGroupBox *winVideoDialog::grpVideoAttributes() const
+{
+    return named<QGroupBox>("grpVideoAttributes");
+}
+QCheckBox *winVideoDialog::chkControls() const
+{
+    return named<QCheckBox>("chkControls");
+}
+QCheckBox *winVideoDialog::chkAutoplay() const
+{
+    return named<QCheckBox>("chkAutoplay");
+}
+QCheckBox *winVideoDialog::chkLoop() const
+{
+    return named<QCheckBox>("chkLoop");
+}
+QCheckBox *winVideoDialog::chkMuted() const
+{
+    return named<QCheckBox>("chkMuted");
+}
+QLabel *winVideoDialog::lblPoster() const
+{
+    return named<QLabel>("lblPoster");
+}
+QLineEdit *winVideoDialog::txtPosterURL() const
+{
+    return named<QLineEdit>("txtPosterURL");
+}
+QPushButton *winVideoDialog::btnBrowsePoster() const
+{
+    return named<QPushButton>("btnBrowsePoster");
+}
+QGroupBox *winVideoDialog::grpDimensions() const
+{
+    return named<QGroupBox>("grpDimensions");
+}
+QLabel *winVideoDialog::lblWidth() const
+{
+    return named<QLabel>("lblWidth");
+}
+QLineEdit *winVideoDialog::txtWidth() const
+{
+    return named<QLineEdit>("txtWidth");
+}
+QLabel *winVideoDialog::lblHeight() const
+{
+    return named<QLabel>("lblHeight");
+}
+QLineEdit *winVideoDialog::txtHeight() const
+{
+    return named<QLineEdit>("txtHeight");
+}
+QPushButton *winVideoDialog::btnCancel() const
+{
+    return named<QPushButton>("btnCancel");
+}
+QPushButton *winVideoDialog::btnOK() const
+{
+    return named<QPushButton>("btnOK");
+}
 
 void winVideoDialog::createControls()
 {
@@ -218,20 +281,22 @@ void winVideoDialog::rdoFile_ValueChanged()
 
 QString winVideoDialog::videoFilter()
 {
-    return fileFilter("Video Files", {QStringLiteral("mp4"), QStringLiteral("webm"), QStringLiteral("ogv"),
-                                      QStringLiteral("avi"), QStringLiteral("mov"), QStringLiteral("wmv"),
-                                      QStringLiteral("flv"), QStringLiteral("mkv")});
+    return fileFilter("Video Files",
+                      {QStringLiteral("mp4"), QStringLiteral("webm"), QStringLiteral("ogv"), QStringLiteral("avi"),
+                       QStringLiteral("mov"), QStringLiteral("wmv"), QStringLiteral("flv"), QStringLiteral("mkv")});
 }
 
 QString winVideoDialog::posterFilter()
 {
-    return fileFilter("Image Files", {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
-                                      QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("webp")});
+    return fileFilter("Image Files",
+                      {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("gif"),
+                       QStringLiteral("bmp"), QStringLiteral("webp")});
 }
 
 void winVideoDialog::btnBrowse_Pressed()
 {
-    const QString chosen = Prompts::instance().openFileName(QStringLiteral("Select Video File"), videoFilter(), QString());
+    const QString chosen =
+        Prompts::instance().openFileName(QStringLiteral("Select Video File"), videoFilter(), QString());
     if (!chosen.isEmpty())
         txtVideoFile()->setText(chosen);
 }

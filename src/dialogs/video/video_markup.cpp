@@ -9,10 +9,10 @@
 #include <QDir>
 #include <limits>
 
-using markup::TagAttribute;
 using markup::escapeAttributeValue;
 using markup::findAttribute;
 using markup::startTagEnd;
+using markup::TagAttribute;
 
 namespace {
 
@@ -104,9 +104,9 @@ QString GetVideoMimeType(QStringView address)
         const char *extension;
         const char *type;
     } types[] = {
-        {"mp4", "video/mp4"},        {"webm", "video/webm"},     {"ogv", "video/ogg"},
-        {"ogg", "video/ogg"},        {"avi", "video/avi"},       {"mov", "video/quicktime"},
-        {"wmv", "video/x-ms-wmv"},   {"flv", "video/x-flv"},     {"mkv", "video/x-matroska"},
+        {"mp4", "video/mp4"},      {"webm", "video/webm"}, {"ogv", "video/ogg"},
+        {"ogg", "video/ogg"},      {"avi", "video/avi"},   {"mov", "video/quicktime"},
+        {"wmv", "video/x-ms-wmv"}, {"flv", "video/x-flv"}, {"mkv", "video/x-matroska"},
     };
     for (const auto &t : types) {
         if (extension == QLatin1String(t.extension))

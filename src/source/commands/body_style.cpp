@@ -8,11 +8,11 @@
 
 #include <algorithm>
 
-using markup::MarkupTag;
-using markup::TagReader;
 using markup::equalsIgnoringCase;
 using markup::findAttribute;
 using markup::indexOfIgnoringCase;
+using markup::MarkupTag;
+using markup::TagReader;
 
 namespace SourceText {
 
@@ -30,7 +30,8 @@ struct Block {
 // The first "<body" start tag at or after from; -1 when there is none.
 qsizetype bodyStartTag(QStringView text, qsizetype from)
 {
-    for (qsizetype at = indexOfIgnoringCase(text, u"<body", from); at >= 0; at = indexOfIgnoringCase(text, u"<body", at + 5)) {
+    for (qsizetype at = indexOfIgnoringCase(text, u"<body", from); at >= 0;
+         at = indexOfIgnoringCase(text, u"<body", at + 5)) {
         const qsizetype next = at + 5;
         if (next == text.size() || text[next].isSpace() || text[next] == u'>' || text[next] == u'/')
             return at;
@@ -52,8 +53,8 @@ bool appliesOnScreen(QStringView text, const MarkupTag &tag)
     const QString type = attributeText(text, tag, u"type");
     const QString media = attributeText(text, tag, u"media");
     return (type.isEmpty() || type.compare(u"text/css", Qt::CaseInsensitive) == 0)
-           && (media.isEmpty() || media.compare(u"all", Qt::CaseInsensitive) == 0
-               || media.compare(u"screen", Qt::CaseInsensitive) == 0);
+        && (media.isEmpty() || media.compare(u"all", Qt::CaseInsensitive) == 0
+            || media.compare(u"screen", Qt::CaseInsensitive) == 0);
 }
 
 // What the markup tells about the page's styles: its style element (the first one, with or without
@@ -287,7 +288,7 @@ bool sameName(QStringView a, QStringView b)
 bool isShorthandOf(QStringView shorthand, QStringView property)
 {
     return !shorthand.isEmpty() && property.size() > shorthand.size() + 1
-           && property.startsWith(shorthand, Qt::CaseInsensitive) && property[shorthand.size()] == u'-';
+        && property.startsWith(shorthand, Qt::CaseInsensitive) && property[shorthand.size()] == u'-';
 }
 
 bool onlyBlanks(QStringView s)
@@ -335,7 +336,7 @@ Splice removal(QStringView text, Rule rule, const Declaration &d)
     while (lineEnd < rule.close && !isBreak(text[lineEnd]))
         ++lineEnd;
     const bool aloneOnLine = lineStart > rule.open + 1 && onlyBlanks(text.mid(lineStart, d.start - lineStart))
-                             && lineEnd < rule.close && onlyBlanks(text.mid(d.end, lineEnd - d.end));
+        && lineEnd < rule.close && onlyBlanks(text.mid(d.end, lineEnd - d.end));
     if (aloneOnLine) {
         qsizetype after = lineEnd + 1;
         if (text[lineEnd] == u'\r' && after < rule.close && text[after] == u'\n')
@@ -355,10 +356,10 @@ QString newStyleBlock(const QString &declaration, const QString &eol, bool withD
     QString block = QStringLiteral("    <style>") + eol + QStringLiteral("        body { ") + eol;
     if (withDefaults)
         block += kDeclarationIndent + QStringLiteral("font-family: Arial, Helvetica, sans-serif;") + eol
-                 + kDeclarationIndent + QStringLiteral("margin: 20px;") + eol
-                 + kDeclarationIndent + QStringLiteral("line-height: 1.6;") + eol;
+            + kDeclarationIndent + QStringLiteral("margin: 20px;") + eol + kDeclarationIndent
+            + QStringLiteral("line-height: 1.6;") + eol;
     return block + kDeclarationIndent + declaration + eol + QStringLiteral("        }") + eol
-           + QStringLiteral("    </style>") + eol;
+        + QStringLiteral("    </style>") + eol;
 }
 
 // A body rule holding the declaration, added at the end of a style element that has none: on a line of its
@@ -488,7 +489,7 @@ QString UpdateElementStyle(const QString &markup, const QString &alignment)
 {
     const auto wrapped = [&] {
         return QStringLiteral("<div style=\"text-align: ") + alignment + QStringLiteral("\">") + markup
-               + QStringLiteral("</div>");
+            + QStringLiteral("</div>");
     };
     const qsizetype attr = markup.indexOf(QStringLiteral("style=\""), 0, Qt::CaseInsensitive);
     if (attr < 0)

@@ -67,7 +67,8 @@ void WrapText(winMain &w, const QString &opening, const QString &closing)
 {
     const QString lineEnd = documentLineEnd(w);
     const QString open = SourceText::withLineEnds(opening, lineEnd), close = SourceText::withLineEnds(closing, lineEnd);
-    run(w, [&](const QString &text, SourceText::Selection sel) { return SourceText::WrapText(text, sel, open, close); });
+    run(w,
+        [&](const QString &text, SourceText::Selection sel) { return SourceText::WrapText(text, sel, open, close); });
 }
 
 void ToggleWrapText(winMain &w, const QString &opening, const QString &closing)

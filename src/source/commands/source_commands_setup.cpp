@@ -118,7 +118,8 @@ void btnBlockquote_Pressed(winMain &w)
     if (!cite)
         return;
     if (!cite->trimmed().isEmpty())
-        WrapText(w, QStringLiteral("<blockquote cite=\"") + escapeAttributeValue(*cite) + QStringLiteral("\">"), QStringLiteral("</blockquote>"));
+        WrapText(w, QStringLiteral("<blockquote cite=\"") + escapeAttributeValue(*cite) + QStringLiteral("\">"),
+                 QStringLiteral("</blockquote>"));
     else
         WrapText(w, QStringLiteral("<blockquote>"), QStringLiteral("</blockquote>"));
 }
@@ -130,8 +131,9 @@ void btnSection_Pressed(winMain &w)
         return;
     }
     // A blank answer (OK takes one here) gives the plain element; a cancel inserts nothing.
-    const std::optional<QString> asked = winInputDialog::getOptionalInput(
-        QStringLiteral("Add id or class? (Optional - leave blank for plain section):"), QStringLiteral("Section Options"));
+    const std::optional<QString> asked =
+        winInputDialog::getOptionalInput(QStringLiteral("Add id or class? (Optional - leave blank for plain section):"),
+                                         QStringLiteral("Section Options"));
     if (!asked)
         return;
     const QString &answer = *asked;
@@ -159,8 +161,9 @@ void btnBGColor_Pressed(winMain &w)
 
 void btnBGClear_Pressed(winMain &w)
 {
-    UpdateBodyStyle(w, {{QStringLiteral("background"), QStringLiteral("none")},
-                        {QStringLiteral("background-color"), QStringLiteral("transparent")}});
+    UpdateBodyStyle(w,
+                    {{QStringLiteral("background"), QStringLiteral("none")},
+                     {QStringLiteral("background-color"), QStringLiteral("transparent")}});
     refreshVisualBackground(w);
 }
 
@@ -176,8 +179,8 @@ void setupSourceCommands(winMain &w)
         const char *opening;
         const char *closing;
     } wraps[] = {
-        {"btnBold", "<strong>", "</strong>"}, {"btnItalic", "<em>", "</em>"},
-        {"btnUnderline", "<u>", "</u>"},      {"btnStrikethrough", "<s>", "</s>"},
+        {"btnBold", "<strong>", "</strong>"},  {"btnItalic", "<em>", "</em>"},
+        {"btnUnderline", "<u>", "</u>"},       {"btnStrikethrough", "<s>", "</s>"},
         {"btnSuperscript", "<sup>", "</sup>"}, {"btnSubscript", "<sub>", "</sub>"},
     };
     for (const auto &b : wraps) {
@@ -198,7 +201,6 @@ void setupSourceCommands(winMain &w)
         });
     }
 
-
     const struct {
         const char *button;
         const char *value;
@@ -215,24 +217,28 @@ void setupSourceCommands(winMain &w)
         });
     }
 
-    bindings.insert(bindings.end(), {
-        {"btnBR_Pressed", [](winMain &m) { ToggleInsertedTagText(m, QStringLiteral("<br>")); }},
-        {"btnHR_Pressed", [](winMain &m) { ToggleInsertedTagText(m, QStringLiteral("<hr>")); }},
-        {"btnIndent_Pressed",
-         [](winMain &m) { WrapText(m, QStringLiteral("<blockquote>"), QStringLiteral("</blockquote>")); }},
-        {"btnOutdent_Pressed",
-         [](winMain &m) { RemoveNearestWrapperText(m, QStringLiteral("<blockquote>"), QStringLiteral("</blockquote>")); }},
-        {"btnColor_Pressed", btnColor_Pressed},
-        {"btnBlockquote_Pressed", btnBlockquote_Pressed},
-        {"btnSection_Pressed", btnSection_Pressed},
-        {"btnBGColor_Pressed", btnBGColor_Pressed},
-        {"btnBGClear_Pressed", btnBGClear_Pressed},
-        {"popHeading_SelectionChanged",
-         [](winMain &m, const QVariant &row) { popHeading_SelectionChanged(m, rowOf(row)); }},
-        {"popFontSize_SelectionChanged",
-         [](winMain &m, const QVariant &row) { popFontSize_SelectionChanged(m, rowOf(row)); }},
-        {"popFontFamily_SelectionChanged",
-         [](winMain &m, const QVariant &row) { popFontFamily_SelectionChanged(m, rowOf(row)); }},
-    });
+    bindings.insert(
+        bindings.end(),
+        {
+            {"btnBR_Pressed", [](winMain &m) { ToggleInsertedTagText(m, QStringLiteral("<br>")); }},
+            {"btnHR_Pressed", [](winMain &m) { ToggleInsertedTagText(m, QStringLiteral("<hr>")); }},
+            {"btnIndent_Pressed",
+             [](winMain &m) { WrapText(m, QStringLiteral("<blockquote>"), QStringLiteral("</blockquote>")); }},
+            {"btnOutdent_Pressed",
+             [](winMain &m) {
+                 RemoveNearestWrapperText(m, QStringLiteral("<blockquote>"), QStringLiteral("</blockquote>"));
+             }},
+            {"btnColor_Pressed", btnColor_Pressed},
+            {"btnBlockquote_Pressed", btnBlockquote_Pressed},
+            {"btnSection_Pressed", btnSection_Pressed},
+            {"btnBGColor_Pressed", btnBGColor_Pressed},
+            {"btnBGClear_Pressed", btnBGClear_Pressed},
+            {"popHeading_SelectionChanged",
+             [](winMain &m, const QVariant &row) { popHeading_SelectionChanged(m, rowOf(row)); }},
+            {"popFontSize_SelectionChanged",
+             [](winMain &m, const QVariant &row) { popFontSize_SelectionChanged(m, rowOf(row)); }},
+            {"popFontFamily_SelectionChanged",
+             [](winMain &m, const QVariant &row) { popFontFamily_SelectionChanged(m, rowOf(row)); }},
+        });
     w.bindHandlers(bindings);
 }

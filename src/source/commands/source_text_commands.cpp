@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <initializer_list>
 
-using markup::ElementMatch;
-using markup::EnclosingElements;
 using markup::cssDeclarationValue;
+using markup::ElementMatch;
 using markup::enclosingElement;
+using markup::EnclosingElements;
 using markup::firstElementWithin;
 using markup::holdsOnlySelection;
 using markup::isWrappedPair;
@@ -57,8 +57,7 @@ Edit rewriteElement(const QString &text, const ElementMatch &m, QStringView open
 {
     const QStringView t(text);
     const QStringView content = t.mid(m.contentStart(), m.close - m.contentStart());
-    return caretAt(concat({t.left(m.open), opening, content, closing, t.mid(m.afterClose())}),
-                   m.open + opening.size());
+    return caretAt(concat({t.left(m.open), opening, content, closing, t.mid(m.afterClose())}), m.open + opening.size());
 }
 
 struct ListHit {
@@ -117,8 +116,7 @@ Edit WrapText(const QString &text, Selection sel, const QString &opening, const 
 {
     sel = clamped(text, sel);
     const QStringView t(text);
-    return caretAt(concat({t.left(sel.start), opening, t.mid(sel.start, sel.end - sel.start), closing,
-                           t.mid(sel.end)}),
+    return caretAt(concat({t.left(sel.start), opening, t.mid(sel.start, sel.end - sel.start), closing, t.mid(sel.end)}),
                    sel.start + opening.size());
 }
 
@@ -328,7 +326,8 @@ QString StripImmediateListItemTags(QStringView content)
         if (eol >= content.size())
             break;
         // The line's own line end stays.
-        const qsizetype next = eol + ((content[eol] == u'\r' && eol + 1 < content.size() && content[eol + 1] == u'\n') ? 2 : 1);
+        const qsizetype next =
+            eol + ((content[eol] == u'\r' && eol + 1 < content.size() && content[eol + 1] == u'\n') ? 2 : 1);
         out.append(content.mid(eol, next - eol));
         pos = next;
     }
@@ -339,8 +338,8 @@ std::optional<Edit> ToggleStyleSpanText(const QString &text, Selection sel, cons
                                         const QString &value)
 {
     sel = clamped(text, sel);
-    const QString opening = QStringLiteral("<span style=\"") + property + QStringLiteral(": ") + value
-                            + QStringLiteral("\">");
+    const QString opening =
+        QStringLiteral("<span style=\"") + property + QStringLiteral(": ") + value + QStringLiteral("\">");
     static const QString closing = QStringLiteral("</span>");
     if (const auto m = styleSpanDeclaring(text, sel, property)) {
         if (value.isEmpty())

@@ -28,8 +28,8 @@ qsizetype countOccurrences(QStringView text, QLatin1StringView find)
 // A trimmed line that begins with "<li>" and ends with "</li>".
 bool isOneLineItem(QStringView t)
 {
-    return t.size() >= 9 && t.startsWith(QLatin1StringView("<li>"), Qt::CaseInsensitive) &&
-           t.endsWith(QLatin1StringView("</li>"), Qt::CaseInsensitive);
+    return t.size() >= 9 && t.startsWith(QLatin1StringView("<li>"), Qt::CaseInsensitive)
+        && t.endsWith(QLatin1StringView("</li>"), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -80,14 +80,14 @@ QString IndentListContent(const QString &text)
 bool IsBlockContent(QStringView text)
 {
     static constexpr QLatin1StringView names[] = {
-        QLatin1StringView("p"),  QLatin1StringView("div"), QLatin1StringView("h1"),      QLatin1StringView("h2"),
-        QLatin1StringView("h3"), QLatin1StringView("h4"),  QLatin1StringView("h5"),      QLatin1StringView("h6"),
+        QLatin1StringView("p"),       QLatin1StringView("div"),     QLatin1StringView("h1"), QLatin1StringView("h2"),
+        QLatin1StringView("h3"),      QLatin1StringView("h4"),      QLatin1StringView("h5"), QLatin1StringView("h6"),
         QLatin1StringView("section"), QLatin1StringView("article"),
     };
     for (QLatin1StringView name : names) {
         const QString open = u'<' + QString(name);
-        if (text.contains(QString(open + u'>'), Qt::CaseInsensitive) ||
-            text.contains(QString(open + u' '), Qt::CaseInsensitive))
+        if (text.contains(QString(open + u'>'), Qt::CaseInsensitive)
+            || text.contains(QString(open + u' '), Qt::CaseInsensitive))
             return true;
     }
     return false;
@@ -128,17 +128,18 @@ QString OutdentListContent(const QString &text)
     out.reserve(lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QStringView t = trimmed(lines[i]);
-        if ((equalsNoCase(t, QLatin1StringView("<ul>")) || equalsNoCase(t, QLatin1StringView("<ol>"))) &&
-            i + 2 < lines.size()) {
+        if ((equalsNoCase(t, QLatin1StringView("<ul>")) || equalsNoCase(t, QLatin1StringView("<ol>")))
+            && i + 2 < lines.size()) {
             const QStringView item = trimmed(lines[i + 1]);
             const QStringView close = trimmed(lines[i + 2]);
-            if (isOneLineItem(item) &&
-                (equalsNoCase(close, QLatin1StringView("</ul>")) || equalsNoCase(close, QLatin1StringView("</ol>")))) {
+            if (isOneLineItem(item)
+                && (equalsNoCase(close, QLatin1StringView("</ul>"))
+                    || equalsNoCase(close, QLatin1StringView("</ol>")))) {
                 QString indent = GetLineIndentation(lines[i]);
                 if (indent.size() > 3)
                     indent.remove(0, 4);
-                out.append(indent + QLatin1StringView("<li>") + item.sliced(4, item.size() - 9).toString() +
-                           QLatin1StringView("</li>"));
+                out.append(indent + QLatin1StringView("<li>") + item.sliced(4, item.size() - 9).toString()
+                           + QLatin1StringView("</li>"));
                 i += 2;
                 continue;
             }
@@ -150,8 +151,8 @@ QString OutdentListContent(const QString &text)
 
 bool IsBlockquoteContent(QStringView text)
 {
-    return text.contains(QLatin1StringView("<blockquote>"), Qt::CaseInsensitive) ||
-           text.contains(QLatin1StringView("</blockquote>"), Qt::CaseInsensitive);
+    return text.contains(QLatin1StringView("<blockquote>"), Qt::CaseInsensitive)
+        || text.contains(QLatin1StringView("</blockquote>"), Qt::CaseInsensitive);
 }
 
 QString OutdentBlockContent(const QString &text)

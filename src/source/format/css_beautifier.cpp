@@ -177,8 +177,8 @@ QString beautifyCssBody(QStringView s)
             const qsizetype end = skipString(s, i);
             layout.code(s.sliced(i, end - i));
             i = end;
-        } else if ((c == u'u' || c == u'U') && matchesAt(s, i, QLatin1StringView("url(")) &&
-                   (i == 0 || !isNameChar(s[i - 1]))) {
+        } else if ((c == u'u' || c == u'U') && matchesAt(s, i, QLatin1StringView("url("))
+                   && (i == 0 || !isNameChar(s[i - 1]))) {
             const qsizetype end = skipUrl(s, i);
             layout.code(s.sliced(i, end - i));
             i = end;
@@ -200,8 +200,8 @@ QString beautifyCssBody(QStringView s)
             qsizetype j = i + 1;
             while (j < n) {
                 const char16_t d = s[j].unicode();
-                if (d == u' ' || d == u'\t' || d == u'\n' || d == u'\r' || d == u'/' || d == u'"' ||
-                    d == u'\'' || d == u'u' || d == u'U' || d == u'\\' || d == u';' || d == u'{' || d == u'}')
+                if (d == u' ' || d == u'\t' || d == u'\n' || d == u'\r' || d == u'/' || d == u'"' || d == u'\''
+                    || d == u'u' || d == u'U' || d == u'\\' || d == u';' || d == u'{' || d == u'}')
                     break;
                 ++j;
             }

@@ -98,28 +98,31 @@ QString formatAll(const QString &text)
 
 bool FormatBeautifyCSS_Action(winMain &w)
 {
-    return runEngineCommand(w, {"CSS beautification is only available in the HTML Edit tab.",
-                                "No CSS found to beautify in the document.", &BeautifyEmbeddedCSS, false,
-                                "Error beautifying CSS: "});
+    return runEngineCommand(w,
+                            {"CSS beautification is only available in the HTML Edit tab.",
+                             "No CSS found to beautify in the document.", &BeautifyEmbeddedCSS, false,
+                             "Error beautifying CSS: "});
 }
 
 bool FormatBeautifyJS_Action(winMain &w)
 {
-    return runEngineCommand(w, {"JavaScript beautification is only available in the HTML Edit tab.",
-                                "No JavaScript found to beautify in the document.", &BeautifyEmbeddedJavaScript,
-                                false, "Error beautifying JavaScript: "});
+    return runEngineCommand(w,
+                            {"JavaScript beautification is only available in the HTML Edit tab.",
+                             "No JavaScript found to beautify in the document.", &BeautifyEmbeddedJavaScript, false,
+                             "Error beautifying JavaScript: "});
 }
 
 bool FormatTidyHTML_Action(winMain &w)
 {
-    return runEngineCommand(w, {"HTML Tidy is only available in the HTML Edit tab.", nullptr, &TidyHTML, true,
-                                "Error tidying HTML: "});
+    return runEngineCommand(
+        w, {"HTML Tidy is only available in the HTML Edit tab.", nullptr, &TidyHTML, true, "Error tidying HTML: "});
 }
 
 bool FormatTidyAll_Action(winMain &w)
 {
-    return runEngineCommand(w, {"Format All is only available in the HTML Edit tab.", nullptr, &formatAll, true,
-                                "Error formatting document: "});
+    return runEngineCommand(w,
+                            {"Format All is only available in the HTML Edit tab.", nullptr, &formatAll, true,
+                             "Error formatting document: "});
 }
 
 bool FormatTidy_Action(winMain &w)
@@ -166,14 +169,13 @@ QString tidyReportMessage(const QString &report, TidyOutcome outcome)
     QString said;
     switch (outcome) {
     case TidyOutcome::Replaced:
-        said = QStringLiteral("The document was replaced by Tidy's output. Edit > Undo brings back the document as it was.");
+        said = QStringLiteral(
+            "The document was replaced by Tidy's output. Edit > Undo brings back the document as it was.");
         break;
     case TidyOutcome::Unchanged:
         said = QStringLiteral("Tidy's output is the document as it was: nothing changed.");
         break;
-    case TidyOutcome::NoOutput:
-        said = QStringLiteral("Tidy gave no output: the document was left as it was.");
-        break;
+    case TidyOutcome::NoOutput: said = QStringLiteral("Tidy gave no output: the document was left as it was."); break;
     }
     QString text = report;
     while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))

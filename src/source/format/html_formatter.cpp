@@ -16,37 +16,139 @@ namespace {
 // The element names the nesting rules know, as small numbers; other names are numbered as they come.
 enum Name : int {
     Unknown, // not used for a name
-    A, Address, Applet, Area, Article, Aside, Audio, Base, Basefont, Bgsound, Blockquote, Body, Br, Button,
-    Canvas, Caption, Center, Col, Colgroup, Command, Datalist, Dd, Details, Dialog, Dir, Div, Dl, Dt, Embed,
-    Fieldset, Figcaption, Figure, Footer, Form, Frame, H1, H2, H3, H4, H5, H6, Head, Header, Hgroup, Hr, Html,
-    Iframe, Image, Img, Input, Keygen, Li, Link, Listing, Main, Marquee, Math, Menu, Meta, Nav, Noscript,
-    Object, Ol, Optgroup, Option, P, Param, Picture, Plaintext, Pre, Script, Section, Select, Source, Style,
-    Summary, Svg, Table, Tbody, Td, Template, Textarea, Tfoot, Th, Thead, Title, Tr, Track, Ul, Video, Wbr,
+    A,
+    Address,
+    Applet,
+    Area,
+    Article,
+    Aside,
+    Audio,
+    Base,
+    Basefont,
+    Bgsound,
+    Blockquote,
+    Body,
+    Br,
+    Button,
+    Canvas,
+    Caption,
+    Center,
+    Col,
+    Colgroup,
+    Command,
+    Datalist,
+    Dd,
+    Details,
+    Dialog,
+    Dir,
+    Div,
+    Dl,
+    Dt,
+    Embed,
+    Fieldset,
+    Figcaption,
+    Figure,
+    Footer,
+    Form,
+    Frame,
+    H1,
+    H2,
+    H3,
+    H4,
+    H5,
+    H6,
+    Head,
+    Header,
+    Hgroup,
+    Hr,
+    Html,
+    Iframe,
+    Image,
+    Img,
+    Input,
+    Keygen,
+    Li,
+    Link,
+    Listing,
+    Main,
+    Marquee,
+    Math,
+    Menu,
+    Meta,
+    Nav,
+    Noscript,
+    Object,
+    Ol,
+    Optgroup,
+    Option,
+    P,
+    Param,
+    Picture,
+    Plaintext,
+    Pre,
+    Script,
+    Section,
+    Select,
+    Source,
+    Style,
+    Summary,
+    Svg,
+    Table,
+    Tbody,
+    Td,
+    Template,
+    Textarea,
+    Tfoot,
+    Th,
+    Thead,
+    Title,
+    Tr,
+    Track,
+    Ul,
+    Video,
+    Wbr,
     Xmp,
     KnownCount
 };
 
 const char *const knownNames[KnownCount] = {
-    "", "a", "address", "applet", "area", "article", "aside", "audio", "base", "basefont", "bgsound",
-    "blockquote", "body", "br", "button", "canvas", "caption", "center", "col", "colgroup", "command",
-    "datalist", "dd", "details", "dialog", "dir", "div", "dl", "dt", "embed", "fieldset", "figcaption",
-    "figure", "footer", "form", "frame", "h1", "h2", "h3", "h4", "h5", "h6", "head", "header", "hgroup", "hr",
-    "html", "iframe", "image", "img", "input", "keygen", "li", "link", "listing", "main", "marquee", "math",
-    "menu", "meta", "nav", "noscript", "object", "ol", "optgroup", "option", "p", "param", "picture",
-    "plaintext", "pre", "script", "section", "select", "source", "style", "summary", "svg", "table", "tbody",
-    "td", "template", "textarea", "tfoot", "th", "thead", "title", "tr", "track", "ul", "video", "wbr", "xmp",
+    "",         "a",          "address",  "applet",  "area",     "article", "aside",   "audio",  "base",    "basefont",
+    "bgsound",  "blockquote", "body",     "br",      "button",   "canvas",  "caption", "center", "col",     "colgroup",
+    "command",  "datalist",   "dd",       "details", "dialog",   "dir",     "div",     "dl",     "dt",      "embed",
+    "fieldset", "figcaption", "figure",   "footer",  "form",     "frame",   "h1",      "h2",     "h3",      "h4",
+    "h5",       "h6",         "head",     "header",  "hgroup",   "hr",      "html",    "iframe", "image",   "img",
+    "input",    "keygen",     "li",       "link",    "listing",  "main",    "marquee", "math",   "menu",    "meta",
+    "nav",      "noscript",   "object",   "ol",      "optgroup", "option",  "p",       "param",  "picture", "plaintext",
+    "pre",      "script",     "section",  "select",  "source",   "style",   "summary", "svg",    "table",   "tbody",
+    "td",       "template",   "textarea", "tfoot",   "th",       "thead",   "title",   "tr",     "track",   "ul",
+    "video",    "wbr",        "xmp",
 };
 
 // Elements that have no content and so no end tag.
 bool isVoid(int id)
 {
     switch (id) {
-    case Area: case Base: case Basefont: case Bgsound: case Br: case Col: case Command: case Embed: case Frame:
-    case Hr: case Image: case Img: case Input: case Keygen: case Link: case Meta: case Param: case Source:
-    case Track: case Wbr:
-        return true;
-    default:
-        return false;
+    case Area:
+    case Base:
+    case Basefont:
+    case Bgsound:
+    case Br:
+    case Col:
+    case Command:
+    case Embed:
+    case Frame:
+    case Hr:
+    case Image:
+    case Img:
+    case Input:
+    case Keygen:
+    case Link:
+    case Meta:
+    case Param:
+    case Source:
+    case Track:
+    case Wbr: return true;
+    default: return false;
     }
 }
 
@@ -54,12 +156,24 @@ bool isVoid(int id)
 bool isInlineBox(int id)
 {
     switch (id) {
-    case Applet: case Audio: case Button: case Canvas: case Embed: case Iframe: case Image: case Img:
-    case Input: case Keygen: case Math: case Object: case Picture: case Select: case Svg: case Textarea:
-    case Video:
-        return true;
-    default:
-        return false;
+    case Applet:
+    case Audio:
+    case Button:
+    case Canvas:
+    case Embed:
+    case Iframe:
+    case Image:
+    case Img:
+    case Input:
+    case Keygen:
+    case Math:
+    case Object:
+    case Picture:
+    case Select:
+    case Svg:
+    case Textarea:
+    case Video: return true;
+    default: return false;
     }
 }
 
@@ -67,14 +181,47 @@ bool isInlineBox(int id)
 bool closesParagraph(int id)
 {
     switch (id) {
-    case Address: case Article: case Aside: case Blockquote: case Center: case Dd: case Details: case Dialog:
-    case Dir: case Div: case Dl: case Dt: case Fieldset: case Figcaption: case Figure: case Footer: case Form:
-    case H1: case H2: case H3: case H4: case H5: case H6: case Header: case Hgroup: case Hr: case Li:
-    case Listing: case Main: case Menu: case Nav: case Ol: case P: case Plaintext: case Pre: case Section:
-    case Summary: case Table: case Ul: case Xmp:
-        return true;
-    default:
-        return false;
+    case Address:
+    case Article:
+    case Aside:
+    case Blockquote:
+    case Center:
+    case Dd:
+    case Details:
+    case Dialog:
+    case Dir:
+    case Div:
+    case Dl:
+    case Dt:
+    case Fieldset:
+    case Figcaption:
+    case Figure:
+    case Footer:
+    case Form:
+    case H1:
+    case H2:
+    case H3:
+    case H4:
+    case H5:
+    case H6:
+    case Header:
+    case Hgroup:
+    case Hr:
+    case Li:
+    case Listing:
+    case Main:
+    case Menu:
+    case Nav:
+    case Ol:
+    case P:
+    case Plaintext:
+    case Pre:
+    case Section:
+    case Summary:
+    case Table:
+    case Ul:
+    case Xmp: return true;
+    default: return false;
     }
 }
 
@@ -82,11 +229,18 @@ bool closesParagraph(int id)
 bool belongsInHead(int id)
 {
     switch (id) {
-    case Base: case Basefont: case Bgsound: case Command: case Link: case Meta: case Noscript: case Script:
-    case Style: case Template: case Title:
-        return true;
-    default:
-        return false;
+    case Base:
+    case Basefont:
+    case Bgsound:
+    case Command:
+    case Link:
+    case Meta:
+    case Noscript:
+    case Script:
+    case Style:
+    case Template:
+    case Title: return true;
+    default: return false;
     }
 }
 
@@ -105,8 +259,7 @@ public:
 
     // The position of the latest open element of that name, or -1.
     int latest(int id) const { return id < KnownCount && !m_latest[id].empty() ? m_latest[id].back() : -1; }
-    template <size_t N>
-    int latestOf(const int (&ids)[N]) const
+    template <size_t N> int latestOf(const int (&ids)[N]) const
     {
         int k = -1;
         for (int id : ids)
@@ -163,8 +316,7 @@ private:
 // The latest open element of one of the target names, with everything opened after it, unless an element
 // of one of the bound names was opened after it: an implied end tag does not reach out of a table, cell,
 // list and the like. A target that is itself a bound (a cell) counts as inside.
-template <size_t N, size_t M>
-void closeInScope(OpenElements &open, const int (&targets)[N], const int (&bounds)[M])
+template <size_t N, size_t M> void closeInScope(OpenElements &open, const int (&targets)[N], const int (&bounds)[M])
 {
     const int k = open.latestOf(targets);
     if (k >= 0 && k >= open.latestOf(bounds))
@@ -182,39 +334,33 @@ void applyImpliedEndTags(OpenElements &open, int id)
         closeInScope(open, {P}, scope);
     switch (id) {
     case Li:
-        closeInScope(open, {Li}, {Ul, Ol, Menu, Dir, Applet, Button, Caption, Html, Marquee, Object, Table, Td,
-                                  Template, Th});
+        closeInScope(open, {Li},
+                     {Ul, Ol, Menu, Dir, Applet, Button, Caption, Html, Marquee, Object, Table, Td, Template, Th});
         break;
-    case Dd: case Dt:
+    case Dd:
+    case Dt:
         closeInScope(open, {Dd, Dt}, {Dl, Applet, Button, Caption, Html, Marquee, Object, Table, Td, Template, Th});
         break;
-    case Td: case Th:
-        closeInScope(open, {Td, Th}, {Tr, Tbody, Thead, Tfoot, Html, Table, Template});
-        break;
-    case Tr:
-        closeInScope(open, {Tr}, {Tbody, Thead, Tfoot, Html, Table, Template});
-        break;
-    case Tbody: case Thead: case Tfoot:
-        closeInScope(open, {Tbody, Thead, Tfoot}, tableScope);
-        break;
-    case Option:
-        closeInScope(open, {Option}, {Select, Datalist, Optgroup, Html, Template});
-        break;
-    case Optgroup:
-        closeInScope(open, {Option, Optgroup}, {Select, Datalist, Html, Template});
-        break;
-    case A:
-        closeInScope(open, {A}, scope);
-        break;
-    case Button:
-        closeInScope(open, {Button}, scope);
-        break;
-    case H1: case H2: case H3: case H4: case H5: case H6:
+    case Td:
+    case Th: closeInScope(open, {Td, Th}, {Tr, Tbody, Thead, Tfoot, Html, Table, Template}); break;
+    case Tr: closeInScope(open, {Tr}, {Tbody, Thead, Tfoot, Html, Table, Template}); break;
+    case Tbody:
+    case Thead:
+    case Tfoot: closeInScope(open, {Tbody, Thead, Tfoot}, tableScope); break;
+    case Option: closeInScope(open, {Option}, {Select, Datalist, Optgroup, Html, Template}); break;
+    case Optgroup: closeInScope(open, {Option, Optgroup}, {Select, Datalist, Html, Template}); break;
+    case A: closeInScope(open, {A}, scope); break;
+    case Button: closeInScope(open, {Button}, scope); break;
+    case H1:
+    case H2:
+    case H3:
+    case H4:
+    case H5:
+    case H6:
         if (isHeading(open.top()))
             open.popTo(open.depth() - 1);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -256,8 +402,8 @@ public:
                     grow();
                 return m_next++;
             }
-            if (slot.hash == hash && slot.length == length &&
-                std::char_traits<char16_t>::compare(m_pool.data() + slot.offset, key, length) == 0)
+            if (slot.hash == hash && slot.length == length
+                && std::char_traits<char16_t>::compare(m_pool.data() + slot.offset, key, length) == 0)
                 return slot.id;
         }
     }

@@ -51,8 +51,8 @@ bool endsTagName(QStringView text, qsizetype pos)
 // Whether "</" + name + a delimiter stands at pos.
 bool endTagAt(QStringView text, qsizetype pos, QLatin1StringView name)
 {
-    return pos + 1 < text.size() && text[pos] == u'<' && text[pos + 1] == u'/' && matchesAt(text, pos + 2, name) &&
-           endsTagName(text, pos + 2 + name.size());
+    return pos + 1 < text.size() && text[pos] == u'<' && text[pos + 1] == u'/' && matchesAt(text, pos + 2, name)
+        && endsTagName(text, pos + 2 + name.size());
 }
 
 int rawIndexOf(QStringView name)
@@ -102,8 +102,8 @@ qsizetype scriptEnd(QStringView s, qsizetype from, ScriptState &state)
             i += 2;
             continue;
         }
-        if (state == ScriptState::Escaped && matchesAt(s, i + 1, script) && endsTagName(s, i + 1 + script.size()) &&
-            i + 1 + script.size() < n) {
+        if (state == ScriptState::Escaped && matchesAt(s, i + 1, script) && endsTagName(s, i + 1 + script.size())
+            && i + 1 + script.size() < n) {
             state = ScriptState::DoubleEscaped;
             i += 1 + script.size();
             continue;
@@ -148,14 +148,12 @@ qsizetype HtmlScanner::rawTextEnd(qsizetype from) const
 {
     const RawName &raw = rawNames[m_raw];
     switch (raw.mode) {
-    case RawMode::Plaintext:
-        return m_text.size();
+    case RawMode::Plaintext: return m_text.size();
     case RawMode::Script: {
         ScriptState state;
         return scriptEnd(m_text, from, state);
     }
-    case RawMode::Text:
-        break;
+    case RawMode::Text: break;
     }
     for (qsizetype i = m_text.indexOf(u"</", from); i >= 0; i = m_text.indexOf(u"</", i + 2)) {
         if (endTagAt(m_text, i, raw.name))
@@ -348,17 +346,10 @@ bool containsRawEndTag(QStringView content, RawKind kind)
     }
     QLatin1StringView name;
     switch (kind) {
-    case RawKind::Pre:
-        name = QLatin1StringView("pre");
-        break;
-    case RawKind::Textarea:
-        name = QLatin1StringView("textarea");
-        break;
-    case RawKind::Style:
-        name = QLatin1StringView("style");
-        break;
-    default:
-        return false;
+    case RawKind::Pre: name = QLatin1StringView("pre"); break;
+    case RawKind::Textarea: name = QLatin1StringView("textarea"); break;
+    case RawKind::Style: name = QLatin1StringView("style"); break;
+    default: return false;
     }
     const qsizetype n = content.size();
     for (qsizetype lt = content.indexOf(u"</"); lt >= 0; lt = content.indexOf(u"</", lt + 2)) {

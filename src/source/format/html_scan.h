@@ -31,8 +31,8 @@ enum class HtmlScanTokenType : unsigned char {
 
 struct HtmlScanToken {
     qsizetype start = 0;
-    qsizetype end = 0;     // one past the token's last character
-    int nameLength = 0;    // tags: the name begins after "<" or "</"
+    qsizetype end = 0;  // one past the token's last character
+    int nameLength = 0; // tags: the name begins after "<" or "</"
     HtmlScanTokenType type = HtmlScanTokenType::Text;
     bool selfClosing = false; // a start tag that ends with "/>"
     bool complete = true;     // a tag, comment or declaration whose end was found before the end of the text

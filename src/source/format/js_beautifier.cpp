@@ -18,10 +18,9 @@ bool isIdentChar(char16_t u)
 
 // Keywords that get a space before a directly following "(".
 constexpr QLatin1StringView spacedKeywords[] = {
-    QLatin1StringView("if"),     QLatin1StringView("else"),     QLatin1StringView("for"),
-    QLatin1StringView("while"),  QLatin1StringView("do"),       QLatin1StringView("switch"),
-    QLatin1StringView("case"),   QLatin1StringView("function"), QLatin1StringView("var"),
-    QLatin1StringView("let"),    QLatin1StringView("const"),
+    QLatin1StringView("if"),  QLatin1StringView("else"),   QLatin1StringView("for"),   QLatin1StringView("while"),
+    QLatin1StringView("do"),  QLatin1StringView("switch"), QLatin1StringView("case"),  QLatin1StringView("function"),
+    QLatin1StringView("var"), QLatin1StringView("let"),    QLatin1StringView("const"),
 };
 
 // Words after which a "/" starts a regular expression rather than a division.
@@ -146,10 +145,7 @@ qsizetype skipRegex(QStringView s, qsizetype i)
 
 class JsLayout {
 public:
-    explicit JsLayout(qsizetype sizeHint) : m_out(2 * sizeHint + 16), m_line(2 * sizeHint + 16)
-    {
-        m_out.append(u'\n');
-    }
+    explicit JsLayout(qsizetype sizeHint) : m_out(2 * sizeHint + 16), m_line(2 * sizeHint + 16) { m_out.append(u'\n'); }
 
     // Code that counts for the line tests.
     void code(QStringView text, char16_t last)
@@ -203,8 +199,8 @@ public:
             QStringView codeView;
             if (m_codeStart >= 0)
                 codeView = trimmed(m_line.view().sliced(m_codeStart, m_codeEnd - m_codeStart));
-            const bool label = matchesAt(codeView, 0, QLatin1StringView("case ")) ||
-                               (codeView.size() == 8 && matchesAt(codeView, 0, QLatin1StringView("default:")));
+            const bool label = matchesAt(codeView, 0, QLatin1StringView("case "))
+                || (codeView.size() == 8 && matchesAt(codeView, 0, QLatin1StringView("default:")));
             if ((label || codeView == u"}") && m_level > 0)
                 --m_level;
             emitLine(m_line.view().sliced(a, b - a));
@@ -273,13 +269,13 @@ QString beautifyJsBody(QStringView s)
     // a block's "}") or is a division (after a name, a literal, a ")", a "]", a postfix "++" or the "}"
     // of an expression), as the language decides it from the token before.
     Prev prev = Prev::Operator;
-    char16_t prevCodeChar = 0;      // the last code character before the current token
-    bool lineFromInput = false;     // the current line was begun by a line break of the input
-    qsizetype codeRunStart = 0;     // where the current run of code begins in the input
-    bool controlWord = false;       // the last code token is the word if, while, for or with
-    bool statementStart = true;     // the next token begins a statement
-    bool lineBreakBefore = false;   // a line break stands between the last code token and here
-    bool arrow = false;             // the last code token is "=>"
+    char16_t prevCodeChar = 0;    // the last code character before the current token
+    bool lineFromInput = false;   // the current line was begun by a line break of the input
+    qsizetype codeRunStart = 0;   // where the current run of code begins in the input
+    bool controlWord = false;     // the last code token is the word if, while, for or with
+    bool statementStart = true;   // the next token begins a statement
+    bool lineBreakBefore = false; // a line break stands between the last code token and here
+    bool arrow = false;           // the last code token is "=>"
     // A function or class keyword whose body brace is still to come: whether it is an expression, and
     // the bracket depth of the keyword. An unnamed function is always an expression.
     char16_t pendingBody = 0;
@@ -337,8 +333,8 @@ QString beautifyJsBody(QStringView s)
             codeRunStart = i = end;
             continue;
         }
-        if ((c == u'<' && matchesAt(s, i, QLatin1StringView("<!--"))) ||
-            (c == u'-' && matchesAt(s, i, QLatin1StringView("-->")) && layout.lineIsBlank())) {
+        if ((c == u'<' && matchesAt(s, i, QLatin1StringView("<!--")))
+            || (c == u'-' && matchesAt(s, i, QLatin1StringView("-->")) && layout.lineIsBlank())) {
             i = lineComment(i); // the HTML-like comments that browsers still honour in scripts
             continue;
         }
@@ -563,14 +559,22 @@ std::optional<QStringView> attributeValue(QStringView tag, QLatin1StringView nam
 bool isJavaScriptType(QStringView type)
 {
     static constexpr QLatin1StringView types[] = {
-        QLatin1StringView("application/ecmascript"), QLatin1StringView("application/javascript"),
-        QLatin1StringView("application/x-ecmascript"), QLatin1StringView("application/x-javascript"),
-        QLatin1StringView("text/ecmascript"),        QLatin1StringView("text/javascript"),
-        QLatin1StringView("text/javascript1.0"),     QLatin1StringView("text/javascript1.1"),
-        QLatin1StringView("text/javascript1.2"),     QLatin1StringView("text/javascript1.3"),
-        QLatin1StringView("text/javascript1.4"),     QLatin1StringView("text/javascript1.5"),
-        QLatin1StringView("text/jscript"),           QLatin1StringView("text/livescript"),
-        QLatin1StringView("text/x-ecmascript"),      QLatin1StringView("text/x-javascript"),
+        QLatin1StringView("application/ecmascript"),
+        QLatin1StringView("application/javascript"),
+        QLatin1StringView("application/x-ecmascript"),
+        QLatin1StringView("application/x-javascript"),
+        QLatin1StringView("text/ecmascript"),
+        QLatin1StringView("text/javascript"),
+        QLatin1StringView("text/javascript1.0"),
+        QLatin1StringView("text/javascript1.1"),
+        QLatin1StringView("text/javascript1.2"),
+        QLatin1StringView("text/javascript1.3"),
+        QLatin1StringView("text/javascript1.4"),
+        QLatin1StringView("text/javascript1.5"),
+        QLatin1StringView("text/jscript"),
+        QLatin1StringView("text/livescript"),
+        QLatin1StringView("text/x-ecmascript"),
+        QLatin1StringView("text/x-javascript"),
         QLatin1StringView("module"),
     };
     for (QLatin1StringView t : types) {

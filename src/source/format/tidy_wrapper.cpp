@@ -36,15 +36,18 @@ QString withoutWhiteSpace(QStringView s)
 bool isBlockElement(const QString &name)
 {
     static const QStringList blocks = {
-        QStringLiteral("address"), QStringLiteral("article"), QStringLiteral("aside"), QStringLiteral("blockquote"),
-        QStringLiteral("center"), QStringLiteral("details"), QStringLiteral("dialog"), QStringLiteral("dir"),
-        QStringLiteral("div"), QStringLiteral("dl"), QStringLiteral("dd"), QStringLiteral("dt"),
-        QStringLiteral("fieldset"), QStringLiteral("figcaption"), QStringLiteral("figure"), QStringLiteral("footer"),
-        QStringLiteral("form"), QStringLiteral("h1"), QStringLiteral("h2"), QStringLiteral("h3"),
-        QStringLiteral("h4"), QStringLiteral("h5"), QStringLiteral("h6"), QStringLiteral("header"),
-        QStringLiteral("hgroup"), QStringLiteral("hr"), QStringLiteral("li"), QStringLiteral("main"),
-        QStringLiteral("menu"), QStringLiteral("nav"), QStringLiteral("ol"), QStringLiteral("p"),
-        QStringLiteral("pre"), QStringLiteral("section"), QStringLiteral("summary"), QStringLiteral("table"),
+        QStringLiteral("address"),    QStringLiteral("article"),    QStringLiteral("aside"),
+        QStringLiteral("blockquote"), QStringLiteral("center"),     QStringLiteral("details"),
+        QStringLiteral("dialog"),     QStringLiteral("dir"),        QStringLiteral("div"),
+        QStringLiteral("dl"),         QStringLiteral("dd"),         QStringLiteral("dt"),
+        QStringLiteral("fieldset"),   QStringLiteral("figcaption"), QStringLiteral("figure"),
+        QStringLiteral("footer"),     QStringLiteral("form"),       QStringLiteral("h1"),
+        QStringLiteral("h2"),         QStringLiteral("h3"),         QStringLiteral("h4"),
+        QStringLiteral("h5"),         QStringLiteral("h6"),         QStringLiteral("header"),
+        QStringLiteral("hgroup"),     QStringLiteral("hr"),         QStringLiteral("li"),
+        QStringLiteral("main"),       QStringLiteral("menu"),       QStringLiteral("nav"),
+        QStringLiteral("ol"),         QStringLiteral("p"),          QStringLiteral("pre"),
+        QStringLiteral("section"),    QStringLiteral("summary"),    QStringLiteral("table"),
         QStringLiteral("ul"),
     };
     return blocks.contains(name);
@@ -102,17 +105,30 @@ enum class CharsetFamily { Utf8, Windows1252, Other };
 
 CharsetFamily familyOf(QStringView label)
 {
-    static const QStringList utf8 = {QStringLiteral("unicode-1-1-utf-8"), QStringLiteral("unicode11utf8"),
-                                     QStringLiteral("unicode20utf8"), QStringLiteral("utf-8"), QStringLiteral("utf8"),
+    static const QStringList utf8 = {QStringLiteral("unicode-1-1-utf-8"),
+                                     QStringLiteral("unicode11utf8"),
+                                     QStringLiteral("unicode20utf8"),
+                                     QStringLiteral("utf-8"),
+                                     QStringLiteral("utf8"),
                                      QStringLiteral("x-unicode20utf8")};
     // The labels a browser reads as Windows-1252.
-    static const QStringList legacy = {
-        QStringLiteral("ansi_x3.4-1968"), QStringLiteral("ascii"),      QStringLiteral("cp1252"),
-        QStringLiteral("cp819"),          QStringLiteral("csisolatin1"), QStringLiteral("ibm819"),
-        QStringLiteral("iso-8859-1"),     QStringLiteral("iso-ir-100"), QStringLiteral("iso8859-1"),
-        QStringLiteral("iso88591"),       QStringLiteral("iso_8859-1"), QStringLiteral("iso_8859-1:1987"),
-        QStringLiteral("l1"),             QStringLiteral("latin1"),     QStringLiteral("us-ascii"),
-        QStringLiteral("windows-1252"),   QStringLiteral("x-cp1252")};
+    static const QStringList legacy = {QStringLiteral("ansi_x3.4-1968"),
+                                       QStringLiteral("ascii"),
+                                       QStringLiteral("cp1252"),
+                                       QStringLiteral("cp819"),
+                                       QStringLiteral("csisolatin1"),
+                                       QStringLiteral("ibm819"),
+                                       QStringLiteral("iso-8859-1"),
+                                       QStringLiteral("iso-ir-100"),
+                                       QStringLiteral("iso8859-1"),
+                                       QStringLiteral("iso88591"),
+                                       QStringLiteral("iso_8859-1"),
+                                       QStringLiteral("iso_8859-1:1987"),
+                                       QStringLiteral("l1"),
+                                       QStringLiteral("latin1"),
+                                       QStringLiteral("us-ascii"),
+                                       QStringLiteral("windows-1252"),
+                                       QStringLiteral("x-cp1252")};
     const QString l = label.trimmed().toString().toLower();
     if (utf8.contains(l))
         return CharsetFamily::Utf8;
@@ -148,8 +164,8 @@ std::optional<std::pair<qsizetype, qsizetype>> labelAfter(QStringView text, qsiz
     else if (quoted)
         return std::nullopt;
     qsizetype q = p;
-    while (q < end && text[q] != quote && (!quote.isNull() || (text[q] != QLatin1Char(';') && !isHtmlSpace(text[q])
-                                                                && !isQuote(text[q]))))
+    while (q < end && text[q] != quote
+           && (!quote.isNull() || (text[q] != QLatin1Char(';') && !isHtmlSpace(text[q]) && !isQuote(text[q]))))
         ++q;
     if (q == p)
         return std::nullopt;
@@ -164,7 +180,8 @@ std::vector<std::pair<qsizetype, qsizetype>> charsetDeclarations(QStringView tex
     HtmlToken t;
     bool first = true;
     while (tokenizer.next(t)) {
-        if (first && t.kind == HtmlToken::Kind::Comment && text.sliced(t.start).startsWith(u"<?xml", Qt::CaseInsensitive)) {
+        if (first && t.kind == HtmlToken::Kind::Comment
+            && text.sliced(t.start).startsWith(u"<?xml", Qt::CaseInsensitive)) {
             if (const auto label = labelAfter(text, t.start, t.end, u"encoding", true))
                 found.push_back(*label);
         }
@@ -191,7 +208,8 @@ std::vector<std::pair<qsizetype, qsizetype>> charsetDeclarations(QStringView tex
                 while (e > s && isHtmlSpace(text[e - 1]))
                     --e;
                 found.emplace_back(s, e);
-            } else if (named(a, u"http-equiv") && value(a).trimmed().compare(u"content-type", Qt::CaseInsensitive) == 0) {
+            } else if (named(a, u"http-equiv")
+                       && value(a).trimmed().compare(u"content-type", Qt::CaseInsensitive) == 0) {
                 contentType = true;
             } else if (named(a, u"content")) {
                 content = &a;
@@ -286,9 +304,9 @@ HtmlTidyResult runHtmlTidy(const QString &text, DocumentFile::Encoding saveEncod
                 out << n;
         return out.join(QLatin1Char(' '));
     };
-    const QList<QByteArray> parts = WorkerProcess::run(
-        {QStringLiteral("tidy"), declarable(custom.blocklevel), declarable(custom.inlineTags)}, input.toUtf8(), 2,
-        QStringLiteral("Running HTML Tidy…"));
+    const QList<QByteArray> parts =
+        WorkerProcess::run({QStringLiteral("tidy"), declarable(custom.blocklevel), declarable(custom.inlineTags)},
+                           input.toUtf8(), 2, QStringLiteral("Running HTML Tidy…"));
     QString output = WorkerProcess::utf8Part(parts[0]);
     QString report = WorkerProcess::utf8Part(parts[1]);
     if (!standIn.isEmpty()) {
@@ -360,8 +378,10 @@ QString restoreRawContent(const QString &input, const QString &output)
         if (a.size() != b.size())
             continue;
         for (size_t i = 0; i < a.size(); ++i) {
-            const QStringView was = QStringView(input).sliced(a[i]->contentStart, a[i]->contentEnd - a[i]->contentStart);
-            const QStringView now = QStringView(output).sliced(b[i]->contentStart, b[i]->contentEnd - b[i]->contentStart);
+            const QStringView was =
+                QStringView(input).sliced(a[i]->contentStart, a[i]->contentEnd - a[i]->contentStart);
+            const QStringView now =
+                QStringView(output).sliced(b[i]->contentStart, b[i]->contentEnd - b[i]->contentStart);
             if (was == now)
                 continue;
             // A textarea holds plain text (Tidy only escapes it); the others must differ in white space alone.
