@@ -1,705 +1,28 @@
 #include "visual/body_write_back.h"
 
+#include "markup/body_span.h"
 #include "markup/html_tokens.h"
 #include "markup/page_tags.h"
-#include "visual/sync.h"
-
-#include <QHash>
-#include <QStringList>
+#include "visual/body_alignment.h"
+#include "visual/body_diff.h"
+#include "visual/body_tokens.h"
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
-using markup::decodeHtmlText;
-using markup::HtmlAttribute;
+using markup::BodySpan;
+using markup::findBodySpan;
 using markup::HtmlToken;
 using markup::HtmlTokenizer;
 using markup::isHtmlSpace;
-using markup::isLooseSpaceAfterBody;
-using markup::normalizeLineEnds;
 using markup::PageTags;
 using markup::scanPageTags;
-using markup::tagAttributes;
-using markup::tagName;
 using markup::tagNameIs;
 
+namespace bodywriteback {
+
 namespace {
-
-// ---------------------------------------------------------------------------------------------------------
-// Token sequences
-
-bool oneOfNames(const QString &name, std::initializer_list<const char *> names)
-{
-    for (const char *n : names)
-        if (name == QLatin1String(n))
-            return true;
-    return false;
-}
-
-QChar asciiLowerChar(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 'A' && u <= 'Z') ? QChar(char16_t(u + 32)) : c;
-}
-
-// Values indexed from 0 on, of which only those from base() on are kept: on a long body the ones the
-// alignment has gone well past are dropped, so that memory and time follow the part near the change.
-// Reading a dropped value notes the loss in *lost: the write-back is then done again, keeping everything.
-template <typename T> class Windowed {
-public:
-    Windowed(T fill, bool *lost) : m_fill(std::move(fill)), m_lost(lost) {}
-
-    int base() const { return m_base; }
-    int end() const { return m_base + int(m_items.size()); }
-    bool empty() const { return m_items.empty(); }
-    const T &back() const { return m_items.back(); }
-    const T &get(int k) const
-    {
-        if (k < m_base) {
-            *m_lost = true;
-            return m_fill;
-        }
-        return k < end() ? m_items[std::size_t(k - m_base)] : m_fill;
-    }
-    T &slot(int k)
-    {
-        if (k < m_base) {
-            *m_lost = true;
-            m_scratch = m_fill;
-            return m_scratch;
-        }
-        if (k == end())
-            m_items.push_back(m_fill);
-        else if (k > end())
-            m_items.resize(std::size_t(k - m_base + 1), m_fill);
-        return m_items[std::size_t(k - m_base)];
-    }
-    void push_back(T value) { m_items.push_back(std::move(value)); }
-    // Drops the values before k, a block at a time; whether it did.
-    bool dropBefore(int k)
-    {
-        constexpr int kBlock = 8192;
-        k = std::min(k, end());
-        if (k - m_base < kBlock)
-            return false;
-        m_items.erase(m_items.begin(), m_items.begin() + (k - m_base));
-        m_base = k;
-        return true;
-    }
-    // The kept values.
-    typename std::vector<T>::const_iterator begin() const { return m_items.begin(); }
-    typename std::vector<T>::const_iterator endIt() const { return m_items.end(); }
-
-private:
-    std::vector<T> m_items;
-    int m_base = 0;
-    T m_fill;
-    T m_scratch;
-    bool *m_lost;
-};
-
-// The tokens of one text, read as far as they are asked for, with their meanings worked out when first
-// needed. Positions are those of the whole text.
-class TokenSeq {
-public:
-    // Tokens read from position from (which begins a token read in data state).
-    TokenSeq(QStringView text, qsizetype from, bool source, bool *lost)
-        : m_text(text), m_source(source), m_tokenizer(text, from), m_tokens(droppedToken(), lost),
-          m_keys(QString(), lost), m_lost(lost)
-    {
-    }
-
-    // A given list of tokens, of a text given later (setText).
-    TokenSeq(QStringView text, const std::vector<HtmlToken> &tokens, bool *lost)
-        : m_text(text), m_source(false), m_tokenizer(text, text.size()), m_tokens(droppedToken(), lost), m_done(true),
-          m_keys(QString(), lost), m_lost(lost)
-    {
-        for (const HtmlToken &t : tokens)
-            m_tokens.push_back(t);
-    }
-    void setText(QStringView text) { m_text = text; }
-
-    // Whether token k exists (reading on to it).
-    bool has(int k) const
-    {
-        while (!m_done && m_tokens.end() <= k)
-            readOne();
-        return k >= 0 && k < m_tokens.end();
-    }
-    // The number of tokens (reading them all).
-    int size() const
-    {
-        while (!m_done)
-            readOne();
-        return m_tokens.end();
-    }
-    // The first token that ends after pos (size() when none does).
-    int firstEndingAfter(qsizetype pos) const
-    {
-        while (!m_done && (m_tokens.empty() || m_tokens.back().end <= pos))
-            readOne();
-        if (m_tokens.base() > 0 && pos < m_droppedEnd)
-            *m_lost = true;
-        const auto it = std::upper_bound(m_tokens.begin(), m_tokens.endIt(), pos,
-                                         [](qsizetype p, const HtmlToken &t) { return p < t.end; });
-        return m_tokens.base() + int(it - m_tokens.begin());
-    }
-    // Drops the tokens before k (they are not read again).
-    void dropBefore(int k)
-    {
-        k = std::min(k, m_tokens.end());
-        if (k <= m_tokens.base())
-            return;
-        const qsizetype lastEnd = m_tokens.get(k - 1).end;
-        if (m_tokens.dropBefore(k)) {
-            m_droppedEnd = lastEnd;
-            m_keys.dropBefore(k);
-        }
-    }
-    // Token k, which has(k) must have read.
-    const HtmlToken &at(int k) const { return m_tokens.get(k); }
-    QStringView text() const { return m_text; }
-    QStringView raw(int k) const
-    {
-        const HtmlToken &t = at(k);
-        return m_text.sliced(t.start, t.end - t.start);
-    }
-    bool isText(int k) const { return at(k).kind == HtmlToken::Kind::Text; }
-    // The source: where the parser leaves the body (its first body or html end tag), once read; -1 before.
-    qsizetype afterBody() const { return m_afterBody; }
-
-    // A text right after a pre, listing or textarea start tag, whose first line end the parser drops.
-    bool dropsFirstLineEnd(int k) const
-    {
-        if (!m_source || k == 0 || !isText(k) || at(k - 1).kind != HtmlToken::Kind::StartTag)
-            return false;
-        const HtmlToken &tag = at(k - 1);
-        return tagNameIs(m_text, tag, "pre") || tagNameIs(m_text, tag, "listing") || tagNameIs(m_text, tag, "textarea");
-    }
-
-    // The text of a text token as the page holds it; rawStarts[d] is where character d begins in the
-    // text (relative to contentStart(k)).
-    QString decodedText(int k, std::vector<qsizetype> *rawStarts = nullptr) const
-    {
-        const HtmlToken &t = at(k);
-        const QStringView content = m_text.sliced(t.nameStart, t.nameEnd - t.nameStart);
-        QString decoded = (t.textKind == HtmlToken::TextKind::Data || t.textKind == HtmlToken::TextKind::RcData)
-            ? decodeHtmlText(content, false, rawStarts)
-            : normalizeLineEnds(content, rawStarts);
-        if (dropsFirstLineEnd(k) && decoded.startsWith(QLatin1Char('\n'))) {
-            decoded.remove(0, 1);
-            if (rawStarts)
-                rawStarts->erase(rawStarts->begin());
-        }
-        return decoded;
-    }
-    qsizetype contentStart(int k) const { return at(k).nameStart; }
-
-    const QString &key(int k) const
-    {
-        QString &key = m_keys.slot(k);
-        if (key.isNull())
-            key = computeKey(k);
-        return key;
-    }
-
-    QString name(int k) const { return tagName(m_text, at(k)); }
-    bool hasAttributes(int k) const { return !tagAttributes(m_text, at(k)).empty(); }
-
-    // Running on over text identical to another's (Alignment::mirror): whether exactly the tokens before
-    // k were read, whether the next is read in data state, and where it starts.
-    bool readExactly(int k) const { return m_tokens.end() == k; }
-    bool nextInData() const { return m_tokenizer.inData(); }
-    qsizetype readPosition() const { return m_tokenizer.position(); }
-    // Takes other's tokens [from, to), read from text identical to this one's shift characters further on,
-    // as its own next tokens, and reads on from where they end.
-    void takeMirrored(const TokenSeq &other, int from, int to, qsizetype shift)
-    {
-        for (int k = from; k < to; ++k) {
-            HtmlToken t = other.at(k);
-            t.start = int(t.start + shift);
-            t.end = int(t.end + shift);
-            t.nameStart = int(t.nameStart + shift);
-            t.nameEnd = int(t.nameEnd + shift);
-            m_tokens.push_back(t);
-        }
-        m_tokenizer = HtmlTokenizer(m_text, m_tokens.back().end);
-    }
-
-    // Whether text token k, after the body, is white space next to a body or html end tag.
-    bool looseSpaceAfterBody(int k) const
-    {
-        has(k + 1);
-        std::vector<HtmlToken> around;
-        const int first = std::max(k - 1, 0);
-        for (int n = first; n <= k + 1 && has(n); ++n)
-            around.push_back(at(n));
-        return isLooseSpaceAfterBody(m_text, around, std::size_t(k - first));
-    }
-
-private:
-    static HtmlToken droppedToken()
-    {
-        HtmlToken t;
-        t.kind = HtmlToken::Kind::Ignored;
-        return t;
-    }
-
-    void readOne() const
-    {
-        HtmlToken t;
-        if (!m_tokenizer.next(t)) {
-            m_done = true;
-            return;
-        }
-        if (m_source && m_afterBody < 0 && t.kind == HtmlToken::Kind::EndTag
-            && (tagNameIs(m_text, t, "body") || tagNameIs(m_text, t, "html")))
-            m_afterBody = t.start;
-        m_tokens.push_back(t);
-    }
-
-    QString computeKey(int k) const
-    {
-        const HtmlToken &t = at(k);
-        switch (t.kind) {
-        case HtmlToken::Kind::Text: return QLatin1Char('T') + decodedText(k);
-        case HtmlToken::Kind::StartTag: {
-            QString key = QLatin1Char('<') + name(k);
-            QStringList seen;
-            for (const HtmlAttribute &a : tagAttributes(m_text, t)) {
-                QString attrName = m_text.sliced(a.nameStart, a.nameEnd - a.nameStart).toString();
-                for (QChar &c : attrName)
-                    c = asciiLowerChar(c);
-                if (seen.contains(attrName))
-                    continue; // the parser keeps the first of two attributes of one name
-                seen.append(attrName);
-                key += QChar(1);
-                key += attrName;
-                key += QLatin1Char('=');
-                key += decodeHtmlText(m_text.sliced(a.valueStart, a.valueEnd - a.valueStart), true);
-            }
-            return key;
-        }
-        case HtmlToken::Kind::EndTag: return QLatin1Char('/') + name(k);
-        case HtmlToken::Kind::Comment:
-            return QLatin1Char('!') + normalizeLineEnds(m_text.sliced(t.nameStart, t.nameEnd - t.nameStart));
-        case HtmlToken::Kind::Doctype:
-        case HtmlToken::Kind::Ignored: break;
-        }
-        return QStringLiteral("\x02") + QString::number(k); // matches nothing
-    }
-
-    QStringView m_text;
-    bool m_source;
-    mutable HtmlTokenizer m_tokenizer;
-    mutable Windowed<HtmlToken> m_tokens;
-    mutable bool m_done = false;
-    mutable qsizetype m_afterBody = -1;
-    qsizetype m_droppedEnd = 0; // where the last dropped token ended
-    mutable Windowed<QString> m_keys;
-    bool *m_lost;
-};
-
-// The length of the common start of two texts.
-qsizetype commonStart(QStringView a, QStringView b)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    constexpr qsizetype kChunk = 4096;
-    qsizetype p = 0;
-    while (p + kChunk <= n && a.sliced(p, kChunk) == b.sliced(p, kChunk))
-        p += kChunk;
-    while (p < n && a[p] == b[p])
-        ++p;
-    return p;
-}
-
-// The length of the common end of two texts, at most limit.
-qsizetype commonEnd(QStringView a, QStringView b, qsizetype limit)
-{
-    constexpr qsizetype kChunk = 4096;
-    qsizetype s = 0;
-    while (s + kChunk <= limit && a.sliced(a.size() - s - kChunk, kChunk) == b.sliced(b.size() - s - kChunk, kChunk))
-        s += kChunk;
-    while (s < limit && a[a.size() - 1 - s] == b[b.size() - 1 - s])
-        ++s;
-    return s;
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// Alignment of the source body's tokens (S) with the recorded body's tokens (A)
-
-class Alignment {
-public:
-    // windowed: the tokens passed on the way to the change may be dropped (see advanceBefore).
-    Alignment(TokenSeq &s, TokenSeq &a, bool windowed, bool *lost)
-        : S(s), A(a), m_windowed(windowed), m_aToS(-1, lost), m_sToA(-1, lost), m_weak(-1, lost)
-    {
-    }
-
-    // Aligns the tokens of A that end before position pos of A's text. When windowed, only the last few
-    // thousand tokens on each side are kept.
-    void advanceBefore(qsizetype pos) { run(kNoLimit, pos); }
-    // Aligns the tokens until A's token limit and a little beyond, so that the tokens around it are
-    // placed as well.
-    void finish(int limit) { run(limit, -1); }
-
-    int sourceOf(int j) const { return j >= 0 ? m_aToS.get(j) : -1; }
-    int recordedOf(int i) const { return i >= 0 ? m_sToA.get(i) : -1; }
-    // Whether token j of A was aligned (matched or found to match nothing); past the limit it was not.
-    bool known(int j) const { return m_reachedEnd || j < m_endA; }
-
-    // Whether an unmatched token of A can stand there without a counterpart in the source: an end tag or
-    // a start tag the parser implies (tbody, colgroup, tr, an empty p for a stray "</p>", br for "</br>").
-    bool softInA(int j) const
-    {
-        const HtmlToken t = A.at(j);
-        if (t.kind == HtmlToken::Kind::EndTag)
-            return true;
-        if (t.kind == HtmlToken::Kind::StartTag && !A.hasAttributes(j))
-            return oneOfNames(A.name(j), {"tbody", "colgroup", "tr", "p", "br"});
-        return false;
-    }
-    // Whether an unmatched token of the source has no part in the body the parser builds: an end tag, a
-    // doctype, a landmark or table tag the body ignores, and comments and white space after the body.
-    bool softInS(int i) const
-    {
-        const HtmlToken t = S.at(i);
-        const bool afterBody = S.afterBody() >= 0 && t.start >= S.afterBody();
-        switch (t.kind) {
-        case HtmlToken::Kind::EndTag:
-        case HtmlToken::Kind::Doctype:
-        case HtmlToken::Kind::Ignored: return true;
-        case HtmlToken::Kind::StartTag:
-            return oneOfNames(S.name(i),
-                              {"html", "head", "body", "caption", "col", "colgroup", "tbody", "td", "tfoot", "th",
-                               "thead", "tr", "frame"});
-        case HtmlToken::Kind::Comment: return afterBody;
-        case HtmlToken::Kind::Text: return afterBody && S.looseSpaceAfterBody(i);
-        }
-        return false;
-    }
-    // The landmarks a replaced span keeps: those before the body's content ("</head>", a body start tag
-    // ...) go before the new text, those that close it after.
-    enum class Landmark { None, Opening, Closing };
-    Landmark landmark(int i) const
-    {
-        const HtmlToken t = S.at(i);
-        if (t.kind == HtmlToken::Kind::Doctype)
-            return Landmark::Opening;
-        if (t.kind == HtmlToken::Kind::StartTag && oneOfNames(S.name(i), {"html", "head", "body"}))
-            return Landmark::Opening;
-        if (t.kind == HtmlToken::Kind::EndTag && S.name(i) == QLatin1String("head"))
-            return Landmark::Opening;
-        if (t.kind == HtmlToken::Kind::EndTag && oneOfNames(S.name(i), {"body", "html"}))
-            return Landmark::Closing;
-        if (softInS(i) && S.afterBody() >= 0 && t.start >= S.afterBody())
-            return Landmark::Closing;
-        return Landmark::None;
-    }
-
-private:
-    bool equal(int i, int j) const
-    {
-        const HtmlToken s = S.at(i), a = A.at(j);
-        if (s.kind != a.kind)
-            return false;
-        if (s.kind == HtmlToken::Kind::Doctype || s.kind == HtmlToken::Kind::Ignored)
-            return false;
-        if (s.textKind == a.textKind && !S.dropsFirstLineEnd(i) && S.raw(i) == A.raw(j))
-            return true;
-        return S.key(i) == A.key(j);
-    }
-    // A token common enough that a match of it alone proves little.
-    bool weak(int j) const
-    {
-        signed char &known = m_weak.slot(j);
-        if (known < 0)
-            known = computeWeak(j) ? 1 : 0;
-        return known == 1;
-    }
-    bool computeWeak(int j) const
-    {
-        const HtmlToken t = A.at(j);
-        if (t.kind == HtmlToken::Kind::EndTag)
-            return true;
-        if (t.kind == HtmlToken::Kind::StartTag)
-            return !A.hasAttributes(j);
-        if (t.kind == HtmlToken::Kind::Text) {
-            const QStringView raw = A.raw(j);
-            return raw.size() <= 3 || std::all_of(raw.begin(), raw.end(), isHtmlSpace);
-        }
-        return false;
-    }
-    bool confirmed(int i, int j) const
-    {
-        if (!weak(j))
-            return true;
-        const int i2 = i + 1, j2 = j + 1;
-        const bool sMore = S.has(i2), aMore = A.has(j2);
-        if (!sMore || !aMore)
-            return !sMore && !aMore;
-        return equal(i2, j2) || A.at(j2).kind == HtmlToken::Kind::EndTag || S.at(i2).kind == HtmlToken::Kind::EndTag;
-    }
-
-    void match(int i, int j)
-    {
-        m_aToS.slot(j) = i;
-        m_sToA.slot(i) = j;
-    }
-
-    static constexpr int kNoLimit = 1 << 29;
-    // Tokens kept behind the alignment's place when windowed.
-    static constexpr int kKeep = 4096;
-
-    // Goes on from where the last run stopped, up to A's token limit (and 256 beyond), or with pausePos,
-    // to the first token of A that does not end before it.
-    void run(int limit, qsizetype pausePos)
-    {
-        int &i = m_i, &j = m_j;
-        while (!m_stopped && S.has(i) && A.has(j) && j <= limit + 256) {
-            if (pausePos >= 0) {
-                if (A.at(j).end >= pausePos)
-                    return;
-                if (m_windowed && ++m_steps - m_stepsAtDrop >= 1024) {
-                    m_stepsAtDrop = m_steps;
-                    dropBehind();
-                }
-            }
-            if (equal(i, j)) {
-                match(i, j);
-                ++i;
-                ++j;
-                if (pausePos >= 0 && m_windowed)
-                    mirror(pausePos);
-                continue;
-            }
-            // A token or two the parser added (only in A) or ignored (only in the source) is the common
-            // case: try those steps first.
-            bool found = false;
-            for (int d = 1; d <= 2 && !found; ++d) {
-                for (int dj = d; dj >= 0 && !found; --dj) {
-                    const int di = d - dj;
-                    if (S.has(i + di) && A.has(j + dj) && equal(i + di, j + dj) && confirmed(i + di, j + dj)) {
-                        i += di;
-                        j += dj;
-                        found = true;
-                    }
-                }
-            }
-            if (!found && !resync(i, j)) {
-                m_stopped = true; // the rest stays unmatched
-                break;
-            }
-        }
-        // Past the limit the tokens were not looked at; where a side ran out, or nothing matched any more,
-        // the rest of A matches nothing.
-        m_endA = j;
-        m_reachedEnd = !(S.has(i) && A.has(j) && j > limit + 256);
-    }
-
-    // The best alignment of the next tokens on both sides (a common subsequence in which a distinctive
-    // token counts four times a common one); its first matches are taken. False: nothing matches.
-    bool resync(int &i, int &j)
-    {
-        constexpr int kWindow = 40;
-        int n = 0, m = 0;
-        while (n < kWindow && S.has(i + n))
-            ++n;
-        while (m < kWindow && A.has(j + m))
-            ++m;
-        std::vector<int> best(std::size_t((n + 1) * (m + 1)), 0);
-        const auto at = [&](int a, int b) -> int & { return best[std::size_t(a * (m + 1) + b)]; };
-        std::vector<signed char> same(std::size_t(n * m), 0);
-        for (int a = n - 1; a >= 0; --a) {
-            for (int b = m - 1; b >= 0; --b) {
-                int v = std::max(at(a + 1, b), at(a, b + 1));
-                if (equal(i + a, j + b)) {
-                    same[std::size_t(a * m + b)] = 1;
-                    v = std::max(v, (weak(j + b) ? 1 : 4) + at(a + 1, b + 1));
-                }
-                at(a, b) = v;
-            }
-        }
-        if (at(0, 0) == 0)
-            return false;
-        // Take the matches of the first half of the window (all of it where a side ends there).
-        const int takeS = n < kWindow ? n : kWindow / 2;
-        const int takeA = m < kWindow ? m : kWindow / 2;
-        int a = 0, b = 0, lastA = -1, lastB = -1;
-        while (a < n && b < m) {
-            if (same[std::size_t(a * m + b)] && at(a, b) == (weak(j + b) ? 1 : 4) + at(a + 1, b + 1)) {
-                if (lastA >= 0 && (a >= takeS || b >= takeA))
-                    break;
-                match(i + a, j + b);
-                lastA = a;
-                lastB = b;
-                ++a;
-                ++b;
-            } else if (at(a + 1, b) >= at(a, b + 1)) {
-                ++a;
-            } else {
-                ++b;
-            }
-        }
-        i += lastA + 1;
-        j += lastB + 1;
-        return true;
-    }
-
-    // Where both texts go on with the same characters from where both tokenizers stand in data state,
-    // the source's tokens stand for the recorded body's as well: each matches its copy, as equal() would
-    // match them, and the recorded body is not read there.
-    void mirror(qsizetype pausePos)
-    {
-        constexpr qsizetype kMinRun = 256;   // shorter runs go the ordinary way
-        constexpr qsizetype kLookahead = 64; // how far past a token the tokenizer may look to end it
-        if (m_mirrorRest > 0) {
-            --m_mirrorRest;
-            return;
-        }
-        if (!S.readExactly(m_i) || !A.readExactly(m_j) || !S.nextInData() || !A.nextInData())
-            return;
-        const qsizetype x = S.readPosition(), y = A.readPosition();
-        const qsizetype most = std::min(S.text().size() - x, pausePos - y);
-        const qsizetype same = most < kMinRun ? 0 : commonStart(S.text().sliced(x, most), A.text().sliced(y, most));
-        if (same < kMinRun) {
-            m_mirrorRest = 16;
-            return;
-        }
-        int count = 0, taken = 0;
-        while (S.has(m_i + count)) {
-            const HtmlToken &t = S.at(m_i + count);
-            if (t.end + kLookahead > x + same || t.kind == HtmlToken::Kind::Doctype
-                || t.kind == HtmlToken::Kind::Ignored || S.dropsFirstLineEnd(m_i + count))
-                break;
-            ++count;
-            if (S.nextInData())
-                taken = count; // the recorded body's tokenizer can start again after it
-        }
-        if (taken == 0)
-            return;
-        A.takeMirrored(S, m_i, m_i + taken, y - x);
-        for (int k = 0; k < taken; ++k)
-            match(m_i + k, m_j + k);
-        m_i += taken;
-        m_j += taken;
-        m_steps += taken;
-    }
-
-    void dropBehind()
-    {
-        const int i = m_i - kKeep, j = m_j - kKeep;
-        if (i <= 0 || j <= 0)
-            return;
-        S.dropBefore(i);
-        A.dropBefore(j);
-        m_sToA.dropBefore(i);
-        m_aToS.dropBefore(j);
-        m_weak.dropBefore(j);
-    }
-
-    TokenSeq &S;
-    TokenSeq &A;
-    bool m_windowed;
-    int m_i = 0, m_j = 0;
-    int m_steps = 0, m_stepsAtDrop = 0;
-    int m_mirrorRest = 0;
-    bool m_stopped = false;
-    Windowed<int> m_aToS, m_sToA;
-    mutable Windowed<signed char> m_weak;
-    int m_endA = 0;
-    bool m_reachedEnd = false;
-};
-
-// ---------------------------------------------------------------------------------------------------------
-// The difference of the recorded and the current body, by tokens
-
-struct Hunk {
-    int a0, a1; // A tokens [a0, a1) ...
-    int b0, b1; // ... became B tokens [b0, b1)
-};
-
-// Myers' difference of two token lists by their text; nullopt when they differ in more than maxEdits
-// tokens.
-std::optional<std::vector<Hunk>> tokenDiff(const TokenSeq &A, int a0, int a1, const TokenSeq &B, int b0, int b1,
-                                           int maxEdits)
-{
-    const int n = a1 - a0, m = b1 - b0;
-    std::vector<size_t> ha(static_cast<std::size_t>(n)), hb(static_cast<std::size_t>(m));
-    for (int k = 0; k < n; ++k)
-        ha[std::size_t(k)] = qHash(A.raw(a0 + k));
-    for (int k = 0; k < m; ++k)
-        hb[std::size_t(k)] = qHash(B.raw(b0 + k));
-    const auto same = [&](int x, int y) {
-        return ha[std::size_t(x)] == hb[std::size_t(y)] && A.raw(a0 + x) == B.raw(b0 + y);
-    };
-    const int maxD = std::min(n + m, maxEdits);
-    const int offset = maxD + 1;
-    std::vector<int> v(std::size_t(2 * maxD + 3), 0);
-    std::vector<std::vector<int>> trace;
-    int dFound = -1;
-    for (int d = 0; d <= maxD && dFound < 0; ++d) {
-        trace.push_back(v);
-        for (int k = -d; k <= d; k += 2) {
-            int x;
-            if (k == -d || (k != d && v[std::size_t(offset + k - 1)] < v[std::size_t(offset + k + 1)]))
-                x = v[std::size_t(offset + k + 1)];
-            else
-                x = v[std::size_t(offset + k - 1)] + 1;
-            int y = x - k;
-            while (x < n && y < m && same(x, y)) {
-                ++x;
-                ++y;
-            }
-            v[std::size_t(offset + k)] = x;
-            if (x >= n && y >= m) {
-                dFound = d;
-                break;
-            }
-        }
-    }
-    if (dFound < 0)
-        return std::nullopt;
-
-    // Walk back through the trace: each round added one edit, a deletion of A[x] or an insertion of B[y]
-    // at the point (x, y) before it.
-    struct Step {
-        bool deletion;
-        int x, y;
-    };
-    std::vector<Step> steps;
-    int x = n, y = m;
-    for (int d = dFound; d > 0; --d) {
-        const std::vector<int> &pv = trace[std::size_t(d)];
-        const int k = x - y;
-        const int prevK =
-            (k == -d || (k != d && pv[std::size_t(offset + k - 1)] < pv[std::size_t(offset + k + 1)])) ? k + 1 : k - 1;
-        const int prevX = pv[std::size_t(offset + prevK)];
-        const int prevY = prevX - prevK;
-        while (x > prevX && y > prevY) {
-            --x;
-            --y;
-        }
-        steps.push_back({x != prevX, prevX, prevY});
-        x = prevX;
-        y = prevY;
-    }
-    std::reverse(steps.begin(), steps.end());
-
-    // Edits with no common token between them make one hunk.
-    std::vector<Hunk> hunks;
-    for (const Step &st : steps) {
-        if (hunks.empty() || hunks.back().a1 != a0 + st.x || hunks.back().b1 != b0 + st.y)
-            hunks.push_back({a0 + st.x, a0 + st.x, b0 + st.y, b0 + st.y});
-        if (st.deletion)
-            ++hunks.back().a1;
-        else
-            ++hunks.back().b1;
-    }
-    return hunks;
-}
-
-// ---------------------------------------------------------------------------------------------------------
 
 // A token right after which the parser closes the element that endTag (an optional end tag) ends, so
 // that the end tag can be left out before it.
@@ -1125,6 +448,13 @@ private:
 
 } // namespace
 
+} // namespace bodywriteback
+
+using bodywriteback::commonEnd;
+using bodywriteback::commonStart;
+using bodywriteback::Edit;
+using bodywriteback::WriteBack;
+
 namespace {
 
 // The replacement of [from, to) of the source by text, trimmed to the part that differs (a surrogate pair
@@ -1212,4 +542,69 @@ BodyWriteBack writeBackBodyEdits(const QString &source, const QString &recorded,
 {
     const BodySourceEdit edit = writeBackBodyChange(source, recorded, bodyChangeBetween(recorded, current));
     return BodyWriteBack{edit.appliedTo(source), edit.placed, edit.regions};
+}
+
+namespace {
+
+// Whether the text's line ends are CR LF, judged by its first line end from position from on (or, when
+// that part has none, the text's first).
+bool usesCrLf(const QString &text, int from)
+{
+    int lf = text.indexOf(QLatin1Char('\n'), from);
+    if (lf < 0)
+        lf = text.indexOf(QLatin1Char('\n'));
+    return lf > 0 && text.at(lf - 1) == QLatin1Char('\r');
+}
+
+// The page gives its line ends as LF whatever the document used; a CR LF document keeps CR LF.
+QString withDocumentLineEnds(const QString &body, bool crlf)
+{
+    if (!crlf || !body.contains(QLatin1Char('\n')))
+        return body;
+    QString out;
+    out.reserve(body.size() + body.count(QLatin1Char('\n')));
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const QChar c = body.at(i);
+        if (c == QLatin1Char('\n') && (i == 0 || body.at(i - 1) != QLatin1Char('\r')))
+            out += QLatin1Char('\r');
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+QString spliceBodyContent(const QString &source, const QString &pageBodyAsServed)
+{
+    const BodySpan span = findBodySpan(source);
+    const QString pageBody = withDocumentLineEnds(pageBodyAsServed, usesCrLf(source, span.contentStart));
+    // What follows the body: the parser puts its text and elements into the body, so the page body holds
+    // them already; its landmarks, comments and white space stay where they are.
+    QString tail;
+    bool tailHasContent = false;
+    const QStringView after = QStringView(source).sliced(span.contentEnd);
+    HtmlTokenizer tokenizer(after);
+    HtmlToken t;
+    while (tokenizer.next(t)) {
+        const QStringView piece = after.sliced(t.start, t.end - t.start);
+        const bool landmark = t.kind == HtmlToken::Kind::Comment
+            || (t.isTag()
+                && (tagNameIs(after, t, "body") || tagNameIs(after, t, "html") || tagNameIs(after, t, "head")))
+            || (t.kind == HtmlToken::Kind::Text && t.textKind == HtmlToken::TextKind::Data
+                && std::all_of(piece.begin(), piece.end(), isHtmlSpace));
+        if (landmark)
+            tail += piece;
+        else if (t.kind == HtmlToken::Kind::Text || t.kind == HtmlToken::Kind::StartTag)
+            tailHasContent = true;
+    }
+    const qsizetype replaceEnd = tailHasContent ? source.size() : span.contentEnd;
+    QString out;
+    out.reserve(source.size() + pageBody.size());
+    out += QStringView(source).left(span.contentStart);
+    out += pageBody;
+    if (tailHasContent)
+        out += tail;
+    else
+        out += QStringView(source).sliced(replaceEnd);
+    return out;
 }

@@ -53,3 +53,8 @@ struct BodyWriteBack {
 };
 
 BodyWriteBack writeBackBodyEdits(const QString &source, const QString &recorded, const QString &current);
+
+// The source with its body content (findBodySpan) replaced by pageBody, in the source's line ends: what
+// the parser puts into the body goes, what it keeps out of it (the head, the landmarks and comments after
+// the body) stays as written.
+QString spliceBodyContent(const QString &source, const QString &pageBody);

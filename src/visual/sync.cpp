@@ -1,8 +1,6 @@
 #include "visual/sync.h"
 
 #include "app/win_main.h"
-#include "markup/body_span.h"
-#include "markup/html_tokens.h"
 #include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
@@ -11,15 +9,6 @@
 #include "visual/body_write_back.h"
 #include "visual/visual_commands.h"
 #include "visual/visual_scripts.h"
-
-#include <algorithm>
-
-using markup::BodySpan;
-using markup::findBodySpan;
-using markup::HtmlToken;
-using markup::HtmlTokenizer;
-using markup::isHtmlSpace;
-using markup::tagNameIs;
 
 QString NormalizeHTMLContent(const QString &html)
 {
@@ -42,71 +31,6 @@ QString NormalizeHTMLContent(const QString &html)
     for (const char *attr : {" contenteditable='true'", " contenteditable=\"true\"", " id='editor'", " id=\"editor\""})
         out.remove(QLatin1String(attr), Qt::CaseInsensitive);
     return out.trimmed();
-}
-
-namespace {
-
-// Whether the text's line ends are CR LF, judged by its first line end from position from on (or, when
-// that part has none, the text's first).
-bool usesCrLf(const QString &text, int from)
-{
-    int lf = text.indexOf(QLatin1Char('\n'), from);
-    if (lf < 0)
-        lf = text.indexOf(QLatin1Char('\n'));
-    return lf > 0 && text.at(lf - 1) == QLatin1Char('\r');
-}
-
-// The page gives its line ends as LF whatever the document used; a CR LF document keeps CR LF.
-QString withDocumentLineEnds(const QString &body, bool crlf)
-{
-    if (!crlf || !body.contains(QLatin1Char('\n')))
-        return body;
-    QString out;
-    out.reserve(body.size() + body.count(QLatin1Char('\n')));
-    for (qsizetype i = 0; i < body.size(); ++i) {
-        const QChar c = body.at(i);
-        if (c == QLatin1Char('\n') && (i == 0 || body.at(i - 1) != QLatin1Char('\r')))
-            out += QLatin1Char('\r');
-        out += c;
-    }
-    return out;
-}
-
-} // namespace
-
-QString spliceBodyContent(const QString &source, const QString &pageBodyAsServed)
-{
-    const BodySpan span = findBodySpan(source);
-    const QString pageBody = withDocumentLineEnds(pageBodyAsServed, usesCrLf(source, span.contentStart));
-    // What follows the body: the parser puts its text and elements into the body, so the page body holds
-    // them already; its landmarks, comments and white space stay where they are.
-    QString tail;
-    bool tailHasContent = false;
-    const QStringView after = QStringView(source).sliced(span.contentEnd);
-    HtmlTokenizer tokenizer(after);
-    HtmlToken t;
-    while (tokenizer.next(t)) {
-        const QStringView piece = after.sliced(t.start, t.end - t.start);
-        const bool landmark = t.kind == HtmlToken::Kind::Comment
-            || (t.isTag()
-                && (tagNameIs(after, t, "body") || tagNameIs(after, t, "html") || tagNameIs(after, t, "head")))
-            || (t.kind == HtmlToken::Kind::Text && t.textKind == HtmlToken::TextKind::Data
-                && std::all_of(piece.begin(), piece.end(), isHtmlSpace));
-        if (landmark)
-            tail += piece;
-        else if (t.kind == HtmlToken::Kind::Text || t.kind == HtmlToken::Kind::StartTag)
-            tailHasContent = true;
-    }
-    const qsizetype replaceEnd = tailHasContent ? source.size() : span.contentEnd;
-    QString out;
-    out.reserve(source.size() + pageBody.size());
-    out += QStringView(source).left(span.contentStart);
-    out += pageBody;
-    if (tailHasContent)
-        out += tail;
-    else
-        out += QStringView(source).sliced(replaceEnd);
-    return out;
 }
 
 SyncResult SyncFromWYSIWYGToHTML(winMain &w)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "visual/body_write_back.h"
+
 #include <QList>
 #include <QString>
 
@@ -36,8 +38,3 @@ void ResetWYSIWYGDirtyFlag(winMain &w);
 // The comparison form of a piece of HTML: trimmed, every run of tabs, line feeds, carriage returns and
 // spaces made one space, the editable-root attributes removed, trimmed again.
 QString NormalizeHTMLContent(const QString &html);
-
-// The source with its body content (findBodySpan) replaced by pageBody, in the source's line ends: what
-// the parser puts into the body goes, what it keeps out of it (the head, the landmarks and comments after
-// the body) stays as written.
-QString spliceBodyContent(const QString &source, const QString &pageBody);

@@ -1,0 +1,240 @@
+#include "visual/body_alignment.h"
+
+#include <algorithm>
+#include <vector>
+
+using markup::HtmlToken;
+using markup::isHtmlSpace;
+
+namespace bodywriteback {
+
+bool Alignment::softInA(int j) const
+{
+    const HtmlToken t = A.at(j);
+    if (t.kind == HtmlToken::Kind::EndTag)
+        return true;
+    if (t.kind == HtmlToken::Kind::StartTag && !A.hasAttributes(j))
+        return oneOfNames(A.name(j), {"tbody", "colgroup", "tr", "p", "br"});
+    return false;
+}
+
+bool Alignment::softInS(int i) const
+{
+    const HtmlToken t = S.at(i);
+    const bool afterBody = S.afterBody() >= 0 && t.start >= S.afterBody();
+    switch (t.kind) {
+    case HtmlToken::Kind::EndTag:
+    case HtmlToken::Kind::Doctype:
+    case HtmlToken::Kind::Ignored: return true;
+    case HtmlToken::Kind::StartTag:
+        return oneOfNames(S.name(i),
+                          {"html", "head", "body", "caption", "col", "colgroup", "tbody", "td", "tfoot", "th", "thead",
+                           "tr", "frame"});
+    case HtmlToken::Kind::Comment: return afterBody;
+    case HtmlToken::Kind::Text: return afterBody && S.looseSpaceAfterBody(i);
+    }
+    return false;
+}
+
+Alignment::Landmark Alignment::landmark(int i) const
+{
+    const HtmlToken t = S.at(i);
+    if (t.kind == HtmlToken::Kind::Doctype)
+        return Landmark::Opening;
+    if (t.kind == HtmlToken::Kind::StartTag && oneOfNames(S.name(i), {"html", "head", "body"}))
+        return Landmark::Opening;
+    if (t.kind == HtmlToken::Kind::EndTag && S.name(i) == QLatin1String("head"))
+        return Landmark::Opening;
+    if (t.kind == HtmlToken::Kind::EndTag && oneOfNames(S.name(i), {"body", "html"}))
+        return Landmark::Closing;
+    if (softInS(i) && S.afterBody() >= 0 && t.start >= S.afterBody())
+        return Landmark::Closing;
+    return Landmark::None;
+}
+
+bool Alignment::equal(int i, int j) const
+{
+    const HtmlToken s = S.at(i), a = A.at(j);
+    if (s.kind != a.kind)
+        return false;
+    if (s.kind == HtmlToken::Kind::Doctype || s.kind == HtmlToken::Kind::Ignored)
+        return false;
+    if (s.textKind == a.textKind && !S.dropsFirstLineEnd(i) && S.raw(i) == A.raw(j))
+        return true;
+    return S.key(i) == A.key(j);
+}
+
+bool Alignment::weak(int j) const
+{
+    signed char &known = m_weak.slot(j);
+    if (known < 0)
+        known = computeWeak(j) ? 1 : 0;
+    return known == 1;
+}
+
+bool Alignment::computeWeak(int j) const
+{
+    const HtmlToken t = A.at(j);
+    if (t.kind == HtmlToken::Kind::EndTag)
+        return true;
+    if (t.kind == HtmlToken::Kind::StartTag)
+        return !A.hasAttributes(j);
+    if (t.kind == HtmlToken::Kind::Text) {
+        const QStringView raw = A.raw(j);
+        return raw.size() <= 3 || std::all_of(raw.begin(), raw.end(), isHtmlSpace);
+    }
+    return false;
+}
+
+bool Alignment::confirmed(int i, int j) const
+{
+    if (!weak(j))
+        return true;
+    const int i2 = i + 1, j2 = j + 1;
+    const bool sMore = S.has(i2), aMore = A.has(j2);
+    if (!sMore || !aMore)
+        return !sMore && !aMore;
+    return equal(i2, j2) || A.at(j2).kind == HtmlToken::Kind::EndTag || S.at(i2).kind == HtmlToken::Kind::EndTag;
+}
+
+void Alignment::run(int limit, qsizetype pausePos)
+{
+    int &i = m_i, &j = m_j;
+    while (!m_stopped && S.has(i) && A.has(j) && j <= limit + 256) {
+        if (pausePos >= 0) {
+            if (A.at(j).end >= pausePos)
+                return;
+            if (m_windowed && ++m_steps - m_stepsAtDrop >= 1024) {
+                m_stepsAtDrop = m_steps;
+                dropBehind();
+            }
+        }
+        if (equal(i, j)) {
+            match(i, j);
+            ++i;
+            ++j;
+            if (pausePos >= 0 && m_windowed)
+                mirror(pausePos);
+            continue;
+        }
+        // A token or two the parser added (only in A) or ignored (only in the source) is the common
+        // case: try those steps first.
+        bool found = false;
+        for (int d = 1; d <= 2 && !found; ++d) {
+            for (int dj = d; dj >= 0 && !found; --dj) {
+                const int di = d - dj;
+                if (S.has(i + di) && A.has(j + dj) && equal(i + di, j + dj) && confirmed(i + di, j + dj)) {
+                    i += di;
+                    j += dj;
+                    found = true;
+                }
+            }
+        }
+        if (!found && !resync(i, j)) {
+            m_stopped = true; // the rest stays unmatched
+            break;
+        }
+    }
+    // Past the limit the tokens were not looked at; where a side ran out, or nothing matched any more,
+    // the rest of A matches nothing.
+    m_endA = j;
+    m_reachedEnd = !(S.has(i) && A.has(j) && j > limit + 256);
+}
+
+bool Alignment::resync(int &i, int &j)
+{
+    constexpr int kWindow = 40;
+    int n = 0, m = 0;
+    while (n < kWindow && S.has(i + n))
+        ++n;
+    while (m < kWindow && A.has(j + m))
+        ++m;
+    std::vector<int> best(std::size_t((n + 1) * (m + 1)), 0);
+    const auto at = [&](int a, int b) -> int & { return best[std::size_t(a * (m + 1) + b)]; };
+    std::vector<signed char> same(std::size_t(n * m), 0);
+    for (int a = n - 1; a >= 0; --a) {
+        for (int b = m - 1; b >= 0; --b) {
+            int v = std::max(at(a + 1, b), at(a, b + 1));
+            if (equal(i + a, j + b)) {
+                same[std::size_t(a * m + b)] = 1;
+                v = std::max(v, (weak(j + b) ? 1 : 4) + at(a + 1, b + 1));
+            }
+            at(a, b) = v;
+        }
+    }
+    if (at(0, 0) == 0)
+        return false;
+    // Take the matches of the first half of the window (all of it where a side ends there).
+    const int takeS = n < kWindow ? n : kWindow / 2;
+    const int takeA = m < kWindow ? m : kWindow / 2;
+    int a = 0, b = 0, lastA = -1, lastB = -1;
+    while (a < n && b < m) {
+        if (same[std::size_t(a * m + b)] && at(a, b) == (weak(j + b) ? 1 : 4) + at(a + 1, b + 1)) {
+            if (lastA >= 0 && (a >= takeS || b >= takeA))
+                break;
+            match(i + a, j + b);
+            lastA = a;
+            lastB = b;
+            ++a;
+            ++b;
+        } else if (at(a + 1, b) >= at(a, b + 1)) {
+            ++a;
+        } else {
+            ++b;
+        }
+    }
+    i += lastA + 1;
+    j += lastB + 1;
+    return true;
+}
+
+void Alignment::mirror(qsizetype pausePos)
+{
+    constexpr qsizetype kMinRun = 256;   // shorter runs go the ordinary way
+    constexpr qsizetype kLookahead = 64; // how far past a token the tokenizer may look to end it
+    if (m_mirrorRest > 0) {
+        --m_mirrorRest;
+        return;
+    }
+    if (!S.readExactly(m_i) || !A.readExactly(m_j) || !S.nextInData() || !A.nextInData())
+        return;
+    const qsizetype x = S.readPosition(), y = A.readPosition();
+    const qsizetype most = std::min(S.text().size() - x, pausePos - y);
+    const qsizetype same = most < kMinRun ? 0 : commonStart(S.text().sliced(x, most), A.text().sliced(y, most));
+    if (same < kMinRun) {
+        m_mirrorRest = 16;
+        return;
+    }
+    int count = 0, taken = 0;
+    while (S.has(m_i + count)) {
+        const HtmlToken &t = S.at(m_i + count);
+        if (t.end + kLookahead > x + same || t.kind == HtmlToken::Kind::Doctype || t.kind == HtmlToken::Kind::Ignored
+            || S.dropsFirstLineEnd(m_i + count))
+            break;
+        ++count;
+        if (S.nextInData())
+            taken = count; // the recorded body's tokenizer can start again after it
+    }
+    if (taken == 0)
+        return;
+    A.takeMirrored(S, m_i, m_i + taken, y - x);
+    for (int k = 0; k < taken; ++k)
+        match(m_i + k, m_j + k);
+    m_i += taken;
+    m_j += taken;
+    m_steps += taken;
+}
+
+void Alignment::dropBehind()
+{
+    const int i = m_i - kKeep, j = m_j - kKeep;
+    if (i <= 0 || j <= 0)
+        return;
+    S.dropBefore(i);
+    A.dropBefore(j);
+    m_sToA.dropBefore(i);
+    m_aToS.dropBefore(j);
+    m_weak.dropBefore(j);
+}
+
+} // namespace bodywriteback

@@ -1,0 +1,87 @@
+#pragma once
+
+// The alignment of the source body's tokens (S) with the recorded body's tokens (A), for the write-back of
+// the visual view (see body_write_back.h): tokens match when they mean the same; tokens the parser added or
+// ignored match nothing.
+
+#include "visual/body_tokens.h"
+
+namespace bodywriteback {
+
+class Alignment {
+public:
+    // windowed: the tokens passed on the way to the change may be dropped (see advanceBefore).
+    Alignment(TokenSeq &s, TokenSeq &a, bool windowed, bool *lost)
+        : S(s), A(a), m_windowed(windowed), m_aToS(-1, lost), m_sToA(-1, lost), m_weak(-1, lost)
+    {
+    }
+
+    // Aligns the tokens of A that end before position pos of A's text. When windowed, only the last few
+    // thousand tokens on each side are kept.
+    void advanceBefore(qsizetype pos) { run(kNoLimit, pos); }
+    // Aligns the tokens until A's token limit and a little beyond, so that the tokens around it are
+    // placed as well.
+    void finish(int limit) { run(limit, -1); }
+
+    int sourceOf(int j) const { return j >= 0 ? m_aToS.get(j) : -1; }
+    int recordedOf(int i) const { return i >= 0 ? m_sToA.get(i) : -1; }
+    // Whether token j of A was aligned (matched or found to match nothing); past the limit it was not.
+    bool known(int j) const { return m_reachedEnd || j < m_endA; }
+
+    // Whether an unmatched token of A can stand there without a counterpart in the source: an end tag or
+    // a start tag the parser implies (tbody, colgroup, tr, an empty p for a stray "</p>", br for "</br>").
+    bool softInA(int j) const;
+    // Whether an unmatched token of the source has no part in the body the parser builds: an end tag, a
+    // doctype, a landmark or table tag the body ignores, and comments and white space after the body.
+    bool softInS(int i) const;
+    // The landmarks a replaced span keeps: those before the body's content ("</head>", a body start tag
+    // ...) go before the new text, those that close it after.
+    enum class Landmark { None, Opening, Closing };
+    Landmark landmark(int i) const;
+
+private:
+    bool equal(int i, int j) const;
+    // A token common enough that a match of it alone proves little.
+    bool weak(int j) const;
+    bool computeWeak(int j) const;
+    bool confirmed(int i, int j) const;
+
+    void match(int i, int j)
+    {
+        m_aToS.slot(j) = i;
+        m_sToA.slot(i) = j;
+    }
+
+    static constexpr int kNoLimit = 1 << 29;
+    // Tokens kept behind the alignment's place when windowed.
+    static constexpr int kKeep = 4096;
+
+    // Goes on from where the last run stopped, up to A's token limit (and 256 beyond), or with pausePos,
+    // to the first token of A that does not end before it.
+    void run(int limit, qsizetype pausePos);
+
+    // The best alignment of the next tokens on both sides (a common subsequence in which a distinctive
+    // token counts four times a common one); its first matches are taken. False: nothing matches.
+    bool resync(int &i, int &j);
+
+    // Where both texts go on with the same characters from where both tokenizers stand in data state,
+    // the source's tokens stand for the recorded body's as well: each matches its copy, as equal() would
+    // match them, and the recorded body is not read there.
+    void mirror(qsizetype pausePos);
+
+    void dropBehind();
+
+    TokenSeq &S;
+    TokenSeq &A;
+    bool m_windowed;
+    int m_i = 0, m_j = 0;
+    int m_steps = 0, m_stepsAtDrop = 0;
+    int m_mirrorRest = 0;
+    bool m_stopped = false;
+    Windowed<int> m_aToS, m_sToA;
+    mutable Windowed<signed char> m_weak;
+    int m_endA = 0;
+    bool m_reachedEnd = false;
+};
+
+} // namespace bodywriteback
