@@ -1,7 +1,5 @@
 #pragma once
 
-#include "visual/body_write_back.h"
-
 #include <QList>
 #include <QString>
 

@@ -1,4 +1,5 @@
 #include "visual/background_refresh.h"
+#include "visual/body_write_back.h"
 #include "visual/sync.h"
 
 #include <gtest/gtest.h>
