@@ -19,7 +19,6 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QMimeDatabase>
-#include <QPointer>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -537,7 +536,7 @@ void WebView::finishLoad(bool succeeded)
 
 void WebView::confirmLoadFromPage(quint64 generation)
 {
-    QPointer<WebView> self(this);
+    const Guard self = guard();
     m_page->runJavaScript(QStringLiteral("[location.href, document.readyState]"), programWorld(),
                           [self, generation](const QVariant &v) {
                               if (!self || !self->m_loading || self->m_loadGeneration != generation)
@@ -558,7 +557,7 @@ void WebView::confirmLoadFromPage(quint64 generation)
                                   return;
                               }
                               // Not there yet: ask again shortly, for as long as this load is the one awaited.
-                              QTimer::singleShot(100, self, [self, generation] {
+                              QTimer::singleShot(100, self.view, [self, generation] {
                                   if (self)
                                       self->confirmLoadFromPage(generation);
                               });
@@ -631,6 +630,7 @@ void WebView::removeAbandonedPrivateFolders(const QString &tempFolder)
 
 WebView::~WebView()
 {
+    *m_alive = false;
     m_page->setUrlRequestInterceptor(nullptr);
     stopServing();
     removeLargeTextFile();
@@ -945,7 +945,7 @@ bool WebView::takeRecordedPart(const QVariant &answer, qsizetype from)
 
 void WebView::fetchRecorded(quint64 generation)
 {
-    QPointer<WebView> self(this);
+    const Guard self = guard();
     if (m_recordedLength < 0) {
         m_page->runJavaScript(QString::fromUtf8(kRecordedSizeScript), programWorld(),
                               [self, generation](const QVariant &v) {

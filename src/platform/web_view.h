@@ -194,6 +194,18 @@ private:
     void checkRecordedLater();
     bool recordedComplete() const { return m_recordedLength >= 0 && m_recorded.size() == m_recordedLength; }
 
+    // The page hands out the answers still owed to the program's scripts as it is destroyed, which happens
+    // during the view's own destruction (the page is its child): an answer's callback holds a Guard and
+    // reaches the view through it only while the view is whole.
+    struct Guard {
+        std::shared_ptr<const bool> alive;
+        WebView *view = nullptr;
+        explicit operator bool() const { return *alive; }
+        WebView *operator->() const { return view; }
+    };
+    Guard guard() { return Guard{m_alive, this}; }
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
     WebPage *m_page = nullptr;
     Role m_role = Role::Browser;
     bool m_loading = false;
