@@ -20,8 +20,8 @@ bool neverSavedTextChanged(const QString &text)
 
 namespace {
 // What the title's change test last read of the document's file: the file's identity and times, and a hash
-// of its text as Load reads it. The title is set on every tab switch; reading and decoding a large file each
-// time cost a large page a noticeable part of a second. Any write to the file changes its change time, so a
+// of its text as Load reads it, in UTF-8 as the editor holds it. The title is set on every tab switch;
+// reading and decoding a large file each time cost a large page a noticeable part of a second. Any write to the file changes its change time, so a
 // file that matches its stat record still holds the text that was hashed. The file system keeps times in
 // coarse steps, so a write in the same step as the one before it could keep the change time: a file changed
 // in the last seconds is read again each time, and recorded only once it has been still for a while.
@@ -54,8 +54,9 @@ bool sameFile(const ReadFileRecord &r, const QString &path, const struct stat &n
         && sameTime(r.modified, now.st_mtim) && sameTime(r.changed, now.st_ctim);
 }
 
-// The quick answer: from the recorded hash while the file is as it was when it was last read.
-bool quickChanges(const QString &text, const QString &path)
+// The quick answer: from the recorded hash while the file is as it was when it was last read. The editor's
+// text is read where the editor keeps it, as UTF-8: no copy of a large document is made for it.
+bool quickChanges(const SourceEditor &editor, const QString &path)
 {
     struct stat before {};
     if (::stat(QFile::encodeName(path).constData(), &before) != 0 || !S_ISREG(before.st_mode))
@@ -63,7 +64,7 @@ bool quickChanges(const QString &text, const QString &path)
     ReadFileRecord &record = lastReadFile();
     if (!sameFile(record, path, before)) {
         record = ReadFileRecord();
-        const QString fileText = DocumentFile::read(path).text;
+        const QByteArray fileText = DocumentFile::read(path).text.toUtf8();
         struct stat after {};
         timespec now{};
         ::clock_gettime(CLOCK_REALTIME, &now);
@@ -75,30 +76,28 @@ bool quickChanges(const QString &text, const QString &path)
             record = ReadFileRecord{path,          after.st_dev,  after.st_ino,    after.st_size,
                                     after.st_mtim, after.st_ctim, fileText.size(), qHash(fileText)};
         }
-        if (qAbs(text.size() - fileText.size()) > 20)
-            return true;
-        return text != fileText;
+        return editor.bytesFrom(0) != QByteArrayView(fileText);
     }
+    const QByteArrayView text = editor.bytesFrom(0);
     return text.size() != record.textSize || qHash(text) != record.textHash;
 }
 
 bool hasChanges(winMain &w, bool quick)
 {
     try {
-        const QString text = w.sourceEditor().documentText();
         const DocumentState &doc = w.document();
         if (doc.currentFile.isEmpty())
-            return neverSavedTextChanged(text);
+            return neverSavedTextChanged(w.sourceEditor().documentText());
         if (doc.currentFileIsMarkdownSource)
             return true;
         const QString path = QDir::fromNativeSeparators(doc.currentFile);
         if (!QFileInfo::exists(path))
             return true;
         if (quick)
-            return quickChanges(text, path);
+            return quickChanges(w.sourceEditor(), path);
         // The file is read as Load reads it, so a legacy page compares equal to the text it opened as.
         const QString fileText = DocumentFile::read(path).text;
-        return text != fileText;
+        return w.sourceEditor().documentText() != fileText;
     } catch (...) {
         return true;
     }

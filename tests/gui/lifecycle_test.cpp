@@ -316,8 +316,20 @@ TEST_F(Lifecycle, TheTitlesChangeTestSeesEveryChangeToTheTextAndToTheFile)
     // A file that has been still for a few seconds is read once and then compared by its record; one written
     // just now is read each time. Both must see an edit of the same length and a write of the same size.
     const QString old = writeDoc(QStringLiteral("old.html"), "<p>one</p>");
+    // A legacy page compares as the text it opened as, not as its bytes.
+    const QString oldLegacy = writeDoc(QStringLiteral("old-legacy.html"), "<p>Caf\xE9 \x93q\x94</p>\r\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(3100));
     const QString fresh = writeDoc(QStringLiteral("fresh.html"), "<p>one</p>");
+    const QString freshLegacy = writeDoc(QStringLiteral("fresh-legacy.html"), "<p>Caf\xE9 \x93q\x94</p>\r\n");
+    for (const QString &path : {oldLegacy, freshLegacy}) {
+        SCOPED_TRACE(path.toStdString());
+        winMain &w = openFile(path);
+        EXPECT_FALSE(HasUnsavedChangesQuick(w));
+        EXPECT_FALSE(HasUnsavedChangesQuick(w));
+        editor()->append(QStringLiteral("\u00e9"));
+        EXPECT_TRUE(HasUnsavedChangesQuick(w));
+        closeWindow();
+    }
     for (const QString &path : {old, fresh}) {
         SCOPED_TRACE(path.toStdString());
         winMain &w = openFile(path);
