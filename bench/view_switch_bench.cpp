@@ -167,6 +167,9 @@ Row measure(qsizetype megabytes, int rounds, QTemporaryDir &dir)
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
         return row;
     out.close();
+    // A page the user opens was written a while ago: the window title's change test keeps reading a file
+    // written in the last seconds, as it may change again within the file system's time step.
+    wait(3000);
     ReadCommandLine::setProcessArguments({QStringLiteral("bench"), path});
     winMain *w = winMain::instance();
     w->show();
@@ -176,37 +179,40 @@ Row measure(qsizetype megabytes, int rounds, QTemporaryDir &dir)
     // The window settles, and the engine starts, before anything is timed.
     wait(500);
 
+    // Each round loads the page three times. The edited leave comes first: at 50 MB the engine's page
+    // process can run out of memory over repeated loads of the page, and the edit is what the user waits on.
     for (int r = 0; r < rounds; ++r) {
         enterVisual(*w);
-        row.atOnce.push_back(leaveForEdit(*w));
-
-        enterVisual(*w);
         wait(megabytes * 200 + 1000); // the page idle, as when the user looks at it
-        row.idle.push_back(leaveForEdit(*w));
+        const QString typed = QStringLiteral("xqzw");
+        if (typeInPage(*w, typed)) {
+            const double cpu = cpuMs();
+            row.edited.push_back(leaveForEdit(*w));
+            row.ownCpu.push_back(cpuMs() - cpu);
+            // Part of every tab switch, whatever the page: the window title's check of the file on disk.
+            QElapsedTimer title;
+            title.start();
+            UpdateWindowTitle(*w);
+            row.title.push_back(ms(title));
+            const QString now = editor->documentText();
+            const qsizetype at = now.indexOf(typed);
+            row.exact = row.exact && at >= 0 && now.size() == original.size() + typed.size()
+                && QStringView(now).left(at) == QStringView(original).left(at)
+                && QStringView(now).sliced(at + typed.size()) == QStringView(original).sliced(at);
+            editor->undo();
+            row.undone = row.undone && editor->documentText() == original;
+        } else {
+            std::fprintf(stderr, "the typed text did not reach the page\n");
+            row.exact = false;
+            leaveForEdit(*w);
+        }
 
         enterVisual(*w);
         wait(megabytes * 200 + 1000);
-        const QString typed = QStringLiteral("xqzw");
-        if (!typeInPage(*w, typed)) {
-            std::fprintf(stderr, "the typed text did not reach the page\n");
-            row.exact = false;
-            break;
-        }
-        const double cpu = cpuMs();
-        row.edited.push_back(leaveForEdit(*w));
-        row.ownCpu.push_back(cpuMs() - cpu);
-        // Part of every tab switch, whatever the page: the window title's check of the file on disk.
-        QElapsedTimer title;
-        title.start();
-        UpdateWindowTitle(*w);
-        row.title.push_back(ms(title));
-        const QString now = editor->documentText();
-        const qsizetype at = now.indexOf(typed);
-        row.exact = row.exact && at >= 0 && now.size() == original.size() + typed.size()
-            && QStringView(now).left(at) == QStringView(original).left(at)
-            && QStringView(now).sliced(at + typed.size()) == QStringView(original).sliced(at);
-        editor->undo();
-        row.undone = row.undone && editor->documentText() == original;
+        row.idle.push_back(leaveForEdit(*w));
+
+        enterVisual(*w);
+        row.atOnce.push_back(leaveForEdit(*w));
     }
     delete w;
     return row;

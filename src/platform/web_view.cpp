@@ -932,6 +932,13 @@ void WebView::forgetRecorded()
     m_pendingBody = PendingBody();
 }
 
+void WebView::reserveRecorded()
+{
+    // Room to spare: a copied edit that makes the body longer changes the copy in place. Growing a copy of
+    // tens of megabytes into new memory costs a leave more than all the rest of its work.
+    m_recorded.reserve(m_recordedLength + m_recordedLength / 16 + 4096);
+}
+
 bool WebView::takeRecordedPart(const QVariant &answer, qsizetype from)
 {
     if (answer.isNull() || from != m_recorded.size() || recordedComplete())
@@ -956,7 +963,7 @@ void WebView::fetchRecorded(quint64 generation)
                                       return; // no body recorded: nothing to read
                                   self->m_recordedLength = size.at(0).toLongLong();
                                   self->m_recordedElements = size.at(1).toLongLong();
-                                  self->m_recorded.reserve(self->m_recordedLength);
+                                  self->reserveRecorded();
                                   self->fetchRecorded(generation);
                               });
         return;
@@ -1001,7 +1008,7 @@ bool WebView::completeRecorded(int answerMs, QString *whyNot)
             }
             m_recordedLength = values.at(0).toLongLong();
             m_recordedElements = values.at(1).toLongLong();
-            m_recorded.reserve(m_recordedLength);
+            reserveRecorded();
         }
     }
     while (!recordedComplete()) {

@@ -187,6 +187,7 @@ private:
     // The program's copy of the recorded body: read in parts after a load, without waiting (fetchRecorded),
     // or at once, waiting (completeRecorded; false when the page does not give it).
     void forgetRecorded();
+    void reserveRecorded();
     void fetchRecorded(quint64 generation);
     bool takeRecordedPart(const QVariant &answer, qsizetype from);
     bool completeRecorded(int answerMs, QString *whyNot);

@@ -141,6 +141,14 @@ void tabPane_SelectionChanged(winMain &w)
     const int index = tabs.SelectedIndex();
     const View view = viewOfTab(index);
     const View last = viewOfTab(w.lastTabIndex);
+    // The page's edits are copied while the page is still shown: a page hidden a moment before answers only
+    // once the engine has done with the hiding. If they could not be copied, the visual view stays, so
+    // nothing is lost; lastTabIndex still names it, so the page is not reloaded.
+    if (view != View::Visual && last == View::Visual && !copyVisualEdits(w)) {
+        showView(w, View::Visual);
+        return;
+    }
+
     w.PagePanel1()->setCurrentIndex(index);
     applyTabMenuState(w, index);
 
@@ -150,13 +158,6 @@ void tabPane_SelectionChanged(winMain &w)
         w.PagePanel1()->setCurrentIndex(0);
         showView(w, View::Source); // runs the switch to the Edit tab at once
         w.lastTabIndex = 0;
-        return;
-    }
-
-    // The page's edits could not be copied: stay on the visual view so nothing is lost. lastTabIndex
-    // still names the visual view, so the page is not reloaded.
-    if (view != View::Visual && last == View::Visual && !copyVisualEdits(w)) {
-        showView(w, View::Visual);
         return;
     }
 
