@@ -5,7 +5,12 @@
 // times, each row shows how much the time grew from one size to the next (the worst formatter of the row,
 // among those that take at least a millisecond), marked "!" where it grew more than 1.2 times as fast as the
 // input. The last column is the largest output of the four formatters as a multiple of the input.
-//   build/bench/format_scaling [MB MB MB]
+//
+// The five runs of a small size reuse the memory the run before gave back; at 16 MB the buffers are too
+// large to be kept, and every run takes fresh pages from the system, which it first has to touch. With
+// "fresh" first, every buffer of more than 128 KB comes fresh from the system at every size, as in a
+// user's first format of a page: the times are higher and the growth is the formatters' own.
+//   build/bench/format_scaling [fresh] [MB MB MB]
 #include "source/format/css_beautifier.h"
 #include "source/format/format_commands.h"
 #include "source/format/html_formatter.h"
@@ -13,9 +18,12 @@
 
 #include <QFile>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <vector>
@@ -80,10 +88,16 @@ double medianMs(const std::function<QString(const QString &)> &fn, const QString
 
 int main(int argc, char **argv)
 {
+    int first = 1;
+    if (argc > 1 && std::strcmp(argv[1], "fresh") == 0) {
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+        first = 2;
+    }
     const qsizetype mb = 1024 * 1024;
     qsizetype sizes[] = {1 * mb, 4 * mb, 16 * mb};
-    for (int i = 1; i < argc && i <= 3; ++i)
-        sizes[i - 1] = std::atoi(argv[i]) * mb;
+    for (int i = first; i < argc && i - first < 3; ++i)
+        sizes[i - first] = std::atoi(argv[i]) * mb;
     constexpr int sizeCount = int(std::size(sizes));
     const Shape shapes[] = {
         {"<div> lines, never closed", {}, QStringLiteral("<div>\n"), {}},
