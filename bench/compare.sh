@@ -41,16 +41,25 @@ for _ in 1 2 3 4 5 6 7 8 9 10; do
     cat "$corpus/rustdoc-scripts.js" >> "$out/rustdoc-10x.js"
 done
 
-# Median wall time of a command in milliseconds (output to /dev/null), read from bash's own clock.
+# Median wall times in milliseconds of the commands given as quoted strings, each run RUNS times with
+# the output to /dev/null, read from bash's own clock. The commands take turns, one run each, so that a
+# slow spell of a shared machine falls on all of them alike rather than on whichever ran then. One time
+# per command is printed, on one line.
 time_ms() {
-    local samples=() start end
+    local -a cmds=("$@") samples=()
+    local i c start end
     for ((i = 0; i < runs; i++)); do
-        start=${EPOCHREALTIME/[.,]/}
-        "$@" >/dev/null 2>&1 || true
-        end=${EPOCHREALTIME/[.,]/}
-        samples+=($((end - start)))
+        for c in "${!cmds[@]}"; do
+            start=${EPOCHREALTIME/[.,]/}
+            eval "${cmds[c]}" >/dev/null 2>&1 || true
+            end=${EPOCHREALTIME/[.,]/}
+            samples[c]+="$((end - start)) "
+        done
     done
-    printf '%s\n' "${samples[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.1f", a[int((NR+1)/2)]/1000}'
+    for c in "${!cmds[@]}"; do
+        printf '%s\n' ${samples[c]} | sort -n | awk '{a[NR]=$1} END {printf "%.1f ", a[int((NR+1)/2)]/1000}'
+    done
+    echo
 }
 
 size_of() { numfmt --to=iec --suffix=B "$(stat -c %s "$1")"; }
@@ -58,19 +67,16 @@ size_of() { numfmt --to=iec --suffix=B "$(stat -c %s "$1")"; }
 printf '%-26s %9s %10s %12s %12s %8s\n' "input" "size" "ours ms" "tidy -i ms" "js-beautify" "ratio"
 compare_html() {
     local f="$1" ours tidy jsbt best
-    ours=$(time_ms "$tool" html "$f")
     # --force-output: without it Tidy writes nothing for this page (it reports errors) and would be
     # timed without producing a result.
-    tidy=$(time_ms tidy -i -q --force-output yes "$f")
-    jsbt=$(time_ms "$jsb/html-beautify" "$f")
+    read -r ours tidy jsbt < <(time_ms "'$tool' html '$f'" "tidy -i -q --force-output yes '$f'" "'$jsb/html-beautify' '$f'")
     best=$(awk -v a="$tidy" -v b="$jsbt" 'BEGIN {print (a < b ? a : b)}')
     printf '%-26s %9s %10s %12s %12s %7.1fx\n' "$(basename "$f")" "$(size_of "$f")" "$ours" "$tidy" "$jsbt" \
         "$(awk -v p="$best" -v o="$ours" 'BEGIN {print p / o}')"
 }
 compare_code() {
     local mode="$1" f="$2" ours jsbt
-    ours=$(time_ms "$tool" "$mode" "$f")
-    jsbt=$(time_ms "$jsb/$mode-beautify" "$f")
+    read -r ours jsbt < <(time_ms "'$tool' $mode '$f'" "'$jsb/$mode-beautify' '$f'")
     printf '%-26s %9s %10s %12s %12s %7.1fx\n' "$(basename "$f")" "$(size_of "$f")" "$ours" "-" "$jsbt" \
         "$(awk -v p="$jsbt" -v o="$ours" 'BEGIN {print p / o}')"
 }
@@ -80,4 +86,4 @@ compare_code css "$out/rustdoc.css"
 compare_code css "$out/rustdoc-10x.css"
 compare_code js "$out/rustdoc.js"
 compare_code js "$out/rustdoc-10x.js"
-echo "ratio: the fastest other tool's median time divided by ours (whole processes, $runs runs each)"
+echo "ratio: the fastest other tool's median time divided by ours (whole processes, $runs runs each, taking turns)"

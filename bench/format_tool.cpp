@@ -66,14 +66,15 @@ static bool readFile(const char *path, QString &out)
     return true;
 }
 
-// Writes the text as UTF-8 in slices through one small buffer, straight to the output file.
-static bool writeText(const QString &text)
+// Writes text as UTF-8 in slices through one small buffer, straight to the output file.
+static bool writeText(QStringView text)
 {
     constexpr qsizetype slice = 1 << 16;
     static char buf[3 * slice];
-    QStringEncoder encoder(QStringEncoder::Utf8);
+    // One encoder for the whole output: a surrogate pair split between two pieces is kept whole.
+    static QStringEncoder encoder(QStringEncoder::Utf8);
     for (qsizetype at = 0; at < text.size(); at += slice) {
-        const QStringView part = QStringView(text).sliced(at, std::min(slice, text.size() - at));
+        const QStringView part = text.sliced(at, std::min(slice, text.size() - at));
         const char *end = encoder.appendToBuffer(buf, part);
         for (const char *p = buf; p < end;) {
             const ssize_t n = write(STDOUT_FILENO, p, size_t(end - p));
@@ -96,13 +97,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "format_tool: cannot read %s\n", argv[2]);
         return 1;
     }
-    QString result;
-    if (!std::strcmp(argv[1], "html"))
-        result = TidyHTML(text);
-    else if (!std::strcmp(argv[1], "css"))
-        result = BeautifyCSS(text);
-    else
-        result = BeautifyJavaScript(text);
+    bool written;
+    if (!std::strcmp(argv[1], "html")) {
+        // Written as it is made: the whole output is never held, and its memory is never touched.
+        written = TidyHTMLTo(text, writeText);
+    } else {
+        written = writeText(!std::strcmp(argv[1], "css") ? BeautifyCSS(text) : BeautifyJavaScript(text));
+    }
     // The process ends here: its memory goes back to the system at once, without freeing block by block.
-    std::_Exit(writeText(result) ? 0 : 1);
+    std::_Exit(written ? 0 : 1);
 }

@@ -175,6 +175,47 @@ TEST(TidyHTML, CorpusPagesKeepTheirRawContentAndAreStable)
     }
 }
 
+// Written through a sink, the output comes in pieces that together are exactly what TidyHTML answers:
+// nothing lost or doubled where a piece ends, at a blank line, inside a line longer than a piece, or
+// where no line is written at all.
+TEST(TidyHTMLTo, PiecesMakeExactlyTheWholeOutput)
+{
+    std::vector<std::pair<std::string, QString>> inputs = {
+        {"empty", QString()},
+        {"blank lines only", QStringLiteral("\n \r\n\t\n")},
+        {"one short page", QStringLiteral("<div>\r\n<p>a\n\n\n</div>")},
+        {"blank lines everywhere", QStringLiteral("<div>\n\n  text \n\n\n</div>\n").repeated(20000)},
+        {"one long line", QStringLiteral("<b>x</b> ").repeated(60000)},
+    };
+    for (const char *name : {"rust-book-print.html", "legacy-html4.html"}) {
+        QFile f(testsupport::corpusPath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        inputs.emplace_back(name, QString::fromUtf8(f.readAll()));
+    }
+    for (const auto &[name, text] : inputs) {
+        QString joined;
+        int pieces = 0;
+        EXPECT_TRUE(TidyHTMLTo(text, [&](QStringView piece) {
+            EXPECT_FALSE(piece.isEmpty()) << name;
+            joined += piece;
+            ++pieces;
+            return true;
+        })) << name;
+        EXPECT_EQ(joined, TidyHTML(text)) << name;
+        // Pieces end at line ends: a large output of many lines comes in several.
+        if (text.size() > 300000 && text.count(u'\n') > 10000) {
+            EXPECT_GT(pieces, 2) << name << ": a large output is handed out whole";
+        }
+    }
+
+    // A write that fails ends the formatting: the sink is not called again, and the call answers false.
+    QFile f(testsupport::corpusPath(QStringLiteral("rust-book-print.html")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    int calls = 0;
+    EXPECT_FALSE(TidyHTMLTo(QString::fromUtf8(f.readAll()), [&](QStringView) { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2);
+}
+
 TEST(findRawElements, FindsElementsAsTheBrowserReadsThem)
 {
     const QString text = QStringLiteral("<!-- <script> --><PRE id=x>a<b>c</b></pre >"

@@ -635,9 +635,10 @@ constexpr int maxLevel = maxIndentLevels;
 
 class Formatter {
 public:
-    explicit Formatter(const QString &text)
+    // With a sink, the output goes to it a piece at a time, through a buffer of a piece's size.
+    explicit Formatter(const QString &text, const HtmlOutputSink *sink = nullptr)
         : m_text(text), m_d(text.constData()), m_n(text.size()), m_scan(scanDocument(text)), m_tokens(text),
-          m_out(2 * text.size() + 16)
+          m_out(sink ? 2 * pieceSize : 2 * text.size() + 16), m_sink(sink)
     {
     }
 
@@ -663,12 +664,32 @@ public:
             writeLine(ls, le);
             ls = broken ? le : le + 1;
         }
-        if (m_out.isEmpty())
+        if (m_out.isEmpty() && m_handedOut == 0)
             m_out.append(u'\n');
+        if (m_sink) {
+            handOut();
+            return {};
+        }
         return m_out.take();
     }
 
+    struct WriteFailed {};
+
 private:
+    // Output handed to a sink goes in pieces of about this many characters: small enough to stay in the
+    // processor's cache, large enough that each write costs little.
+    static constexpr qsizetype pieceSize = 64 * 1024;
+
+    void handOut()
+    {
+        if (m_out.isEmpty())
+            return;
+        if (!(*m_sink)(m_out.view()))
+            throw WriteFailed();
+        m_handedOut += m_out.size();
+        m_out.clear();
+    }
+
     // Whether the character at pos belongs to a quoted value or a raw element's content.
     bool keeps(qsizetype pos) const
     {
@@ -701,6 +722,8 @@ private:
         m_out.append(u'\n');
         m_hasLine = true;
         m_lastEmpty = text.isEmpty() && indent == 0;
+        if (m_sink && m_out.size() >= pieceSize)
+            handOut();
     }
 
     void writeLine(qsizetype ls, qsizetype le)
@@ -808,6 +831,8 @@ private:
     Scan m_scan;
     TokenStream m_tokens; // the tokens not taken in yet
     TextBuffer m_out;
+    const HtmlOutputSink *m_sink;
+    qsizetype m_handedOut = 0; // characters the sink has taken
     OpenElements m_open;
     size_t m_raw = 0;   // the first raw element whose content does not end before the current line
     size_t m_value = 0; // the first quoted value that does not end before the current line
@@ -827,5 +852,16 @@ QString TidyHTML(const QString &text)
         return Formatter(t).run();
     } catch (...) {
         return text;
+    }
+}
+
+bool TidyHTMLTo(const QString &text, const HtmlOutputSink &sink)
+{
+    try {
+        const QString t = normalizeLineEnds(text);
+        Formatter(t, &sink).run();
+        return true;
+    } catch (...) {
+        return false;
     }
 }

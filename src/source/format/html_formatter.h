@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
+
+#include <functional>
 
 // The built-in HTML formatter: re-indents a whole document by the nesting of its tags, one line at a
 // time, without changing what the page shows.
@@ -22,3 +25,12 @@
 //   inside a quoted value keeps its own.
 // Formatting the output again changes nothing. Any failure answers the input unchanged.
 QString TidyHTML(const QString &text);
+
+// Takes each piece of a formatted output in turn and answers whether it was written.
+using HtmlOutputSink = std::function<bool(QStringView)>;
+
+// The same formatting, handed to the sink a piece at a time as it is made (whole lines, a few tens of
+// kilobytes each) rather than held whole: for writing a large document straight to a file. The pieces
+// together are exactly what TidyHTML answers. Answers false where the formatting fails or the sink
+// answers false; the pieces handed out before that stay handed out.
+bool TidyHTMLTo(const QString &text, const HtmlOutputSink &sink);
