@@ -1,14 +1,11 @@
 #include "markup/markup_text.h"
 
+#include "markup/large_pages.h"
 #include "markup/tag_scan.h"
 
 #include <QString>
 
 #include <algorithm>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace markup {
 
@@ -152,20 +149,10 @@ int &runDepth()
     return depth;
 }
 
-// Asks for large pages under a new document-sized buffer. Its first writes otherwise fault in one 4 KB
-// page at a time, and on a 10 MB document that costs far more than the steps' own work (several times
-// the whole conversion on a virtual machine); the advice makes it a few faults per buffer.
+// Large pages under a new document-sized buffer: its whole capacity, which the next steps fill.
 void adviseLargePages(QString &buffer)
 {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr quintptr page = 4096;
-    const quintptr begin = quintptr(buffer.data()) & ~(page - 1);
-    const quintptr end = (quintptr(buffer.data() + buffer.capacity()) + page - 1) & ~(page - 1);
-    if (end - begin >= 2 * 1024 * 1024)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(buffer);
-#endif
+    preferLargePages(buffer.data(), size_t(buffer.capacity()) * sizeof(QChar));
 }
 } // namespace
 

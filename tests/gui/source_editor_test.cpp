@@ -40,6 +40,21 @@ TEST(SourceEditor, IndicesAfterNonAsciiTextMapBothWays)
     }
 }
 
+// Small and large documents are read out in different ways: both answer exactly the text, a NUL character
+// and characters of every UTF-8 length included.
+TEST(SourceEditor, DocumentTextOfEverySizeIsTheWholeText)
+{
+    SourceEditor editor;
+    const QString piece = QStringLiteral("<p>é€😀 x</p>\n");
+    for (const qsizetype copies : {1, 1000, 200000}) {
+        const QString text = piece.repeated(copies) + QChar(0) + QStringLiteral("end 😀");
+        editor.loadDocumentText(text);
+        const QString back = editor.documentText();
+        EXPECT_EQ(back.size(), text.size()) << copies;
+        EXPECT_TRUE(back == text) << copies;
+    }
+}
+
 TEST(SourceEditor, ReplaceChangesOnlyTheDifferenceAndKeepsUndo)
 {
     SourceEditor editor;

@@ -1,24 +1,6 @@
 #include "source/format/format_text.h"
 
-#if defined(Q_OS_LINUX)
-#include <sys/mman.h>
-#endif
-
 namespace formattext {
-
-void preferLargePages(void *data, size_t bytes)
-{
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
-    constexpr quintptr large = 2 * 1024 * 1024;
-    const quintptr begin = (reinterpret_cast<quintptr>(data) + large - 1) & ~(large - 1);
-    const quintptr end = (reinterpret_cast<quintptr>(data) + bytes) & ~(large - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(data);
-    Q_UNUSED(bytes);
-#endif
-}
 
 QString normalizeLineEnds(const QString &text)
 {

@@ -2,6 +2,8 @@
 
 // Small text helpers shared by the formatters. Header-only so that the hot loops inline them.
 
+#include "markup/large_pages.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -82,9 +84,8 @@ inline QStringView trimmed(QStringView s)
 // CR LF and lone CR become LF. Answers the text itself when it holds no CR.
 QString normalizeLineEnds(const QString &text);
 
-// Asks the system to back a large buffer with large memory pages: a formatter writes tens of megabytes
-// into fresh memory, and taking it a few kilobytes at a time costs more than the formatting itself.
-void preferLargePages(void *data, size_t bytes);
+// A formatter writes tens of megabytes into fresh memory: its large buffers ask for large pages.
+using ::preferLargePages;
 inline void preferLargePages(QChar *data, qsizetype size)
 {
     preferLargePages(static_cast<void *>(data), size_t(size) * sizeof(QChar));
