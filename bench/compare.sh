@@ -69,7 +69,8 @@ compare_html() {
     local f="$1" ours tidy jsbt best
     # --force-output: without it Tidy writes nothing for this page (it reports errors) and would be
     # timed without producing a result.
-    read -r ours tidy jsbt < <(time_ms "'$tool' html '$f'" "tidy -i -q --force-output yes '$f'" "'$jsb/html-beautify' '$f'")
+    read -r ours tidy jsbt < <(time_ms "'$tool' html '$f'" "tidy -i -q --force-output yes '$f'" \
+        "'$jsb/html-beautify' '$f'")
     best=$(awk -v a="$tidy" -v b="$jsbt" 'BEGIN {print (a < b ? a : b)}')
     printf '%-26s %9s %10s %12s %12s %7.1fx\n' "$(basename "$f")" "$(size_of "$f")" "$ours" "$tidy" "$jsbt" \
         "$(awk -v p="$best" -v o="$ours" 'BEGIN {print p / o}')"

@@ -21,10 +21,11 @@ bool neverSavedTextChanged(const QString &text)
 namespace {
 // What the title's change test last read of the document's file: the file's identity and times, and a hash
 // of its text as Load reads it, in UTF-8 as the editor holds it. The title is set on every tab switch;
-// reading and decoding a large file each time cost a large page a noticeable part of a second. Any write to the file changes its change time, so a
-// file that matches its stat record still holds the text that was hashed. The file system keeps times in
-// coarse steps, so a write in the same step as the one before it could keep the change time: a file changed
-// in the last seconds is read again each time, and recorded only once it has been still for a while.
+// reading and decoding a large file each time cost a large page a noticeable part of a second. Any write
+// to the file changes its change time, so a file that matches its stat record still holds the text that
+// was hashed. The file system keeps times in coarse steps, so a write in the same step as the one before it
+// could keep the change time: a file changed in the last seconds is read again each time, and recorded only
+// once it has been still for a while.
 constexpr int kStillSeconds = 2;
 struct ReadFileRecord {
     QString path;

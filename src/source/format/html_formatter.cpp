@@ -673,9 +673,8 @@ public:
         return m_out.take();
     }
 
-    struct WriteFailed {};
-
 private:
+    struct WriteFailed {}; // the sink did not take a piece: the formatting ends
     // Output handed to a sink goes in pieces of about this many characters: small enough to stay in the
     // processor's cache, large enough that each write costs little.
     static constexpr qsizetype pieceSize = 64 * 1024;
