@@ -6,10 +6,12 @@
 // among those that take at least a millisecond), marked "!" where it grew more than 1.2 times as fast as the
 // input. The last column is the largest output of the four formatters as a multiple of the input.
 //
-// The five runs of a small size reuse the memory the run before gave back; at 16 MB the buffers are too
-// large to be kept, and every run takes fresh pages from the system, which it first has to touch. With
+// Each size is timed in the same state of memory, so that the growth shown is the formatters' own. By
+// default every run reuses the memory the run before gave back, at every size: the heap keeps all it
+// frees, however large (left to itself, the allocator would keep the blocks of a small size and give
+// those of 16 MB back to the system, so that only the large size paid for touching fresh pages). With
 // "fresh" first, every buffer of more than 128 KB comes fresh from the system at every size, as in a
-// user's first format of a page: the times are higher and the growth is the formatters' own.
+// user's first format of a page: the times are higher, and the growth again the formatters' own.
 //   build/bench/format_scaling [fresh] [MB MB MB]
 #include "source/format/css_beautifier.h"
 #include "source/format/format_commands.h"
@@ -26,6 +28,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -93,6 +96,9 @@ int main(int argc, char **argv)
         mallopt(M_MMAP_THRESHOLD, 128 * 1024);
         mallopt(M_TRIM_THRESHOLD, 128 * 1024);
         first = 2;
+    } else {
+        mallopt(M_MMAP_MAX, 0); // every block from the heap,
+        mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max()); // which is never given back
     }
     const qsizetype mb = 1024 * 1024;
     qsizetype sizes[] = {1 * mb, 4 * mb, 16 * mb};
