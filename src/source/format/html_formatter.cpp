@@ -4,6 +4,8 @@
 #include "source/format/html_scan.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -473,12 +475,21 @@ bool isTag(const Token &t)
     return t.type == HtmlScanTokenType::StartTag || t.type == HtmlScanTokenType::EndTag;
 }
 
-// The document's tokens in order, read as they are needed: the formatter keeps no list of them, so its
-// memory does not grow with the number of tags. The last token is a tag cut off by the end of the text,
-// if there is one.
+// A token as the scan keeps it for the writing pass, in twelve bytes: the tokens follow one another
+// without a gap, so each begins where the one before it ends.
+struct StoredToken {
+    quint32 length;
+    int id;
+    HtmlScanTokenType type;
+    bool selfClosing;
+    bool complete;
+};
+
+// The document's tokens in order, as the scan found them: the text is cut into tokens and their names
+// looked up once. The last token is a tag cut off by the end of the text, if there is one.
 class TokenStream {
 public:
-    explicit TokenStream(QStringView text) : m_scanner(text) { advance(); }
+    explicit TokenStream(const LargeVector<StoredToken> &tokens) : m_tokens(tokens) { advance(); }
 
     bool atEnd() const { return !m_hasNext; }
     const Token &peek() const { return m_next; } // the next token; only when not atEnd()
@@ -495,30 +506,28 @@ public:
 private:
     void advance()
     {
-        HtmlScanToken h;
-        if (m_cutOff || !m_scanner.next(h)) {
+        if (m_i == m_tokens.size()) {
             m_hasNext = false;
             return;
         }
-        m_next = Token{h.start, h.end, -1, h.type, h.selfClosing, h.complete};
-        if (isTag(m_next)) {
-            m_next.id = m_names.id(m_scanner.name(h));
-            m_cutOff = !m_next.complete;
-        }
+        const StoredToken &s = m_tokens[m_i++];
+        m_next = Token{m_pos, m_pos + qsizetype(s.length), s.id, s.type, s.selfClosing, s.complete};
+        m_pos = m_next.end;
         m_hasNext = true;
     }
 
-    HtmlScanner m_scanner;
-    NameTable m_names;
+    const LargeVector<StoredToken> &m_tokens;
+    size_t m_i = 0;
+    qsizetype m_pos = 0; // where the next token begins
     Token m_next{};
     Token m_last{};
     bool m_hasNext = false;
     bool m_taken = false;
-    bool m_cutOff = false;
 };
 
 // What the writing pass must know ahead of the line it writes.
 struct Scan {
+    LargeVector<StoredToken> tokens;
     LargeVector<RawSpan> raws;     // in order, none inside another
     LargeVector<Span> values;      // quoted attribute values that hold a line break, in order
     LargeVector<qsizetype> splits; // where an end tag that follows another tag starts a line of its own
@@ -548,6 +557,8 @@ private:
 Scan scanDocument(const QString &text)
 {
     Scan scan;
+    // Room for a token every eight characters: pages are touched only as the tokens fill them.
+    scan.tokens.reserve(size_t(text.size() / 8) + 16);
     const QChar *d = text.constData();
     HtmlScanner scanner(text);
     NameTable names;
@@ -570,6 +581,10 @@ Scan scanDocument(const QString &text)
         Token t{h.start, h.end, -1, h.type, h.selfClosing, h.complete};
         if (isTag(t))
             t.id = names.id(scanner.name(h));
+        // Kept in twelve bytes; a text of more than four billion characters is not formatted.
+        if (t.start != (hasPrev ? prev.end : 0) || t.end - t.start > qsizetype(UINT32_MAX))
+            throw std::length_error("token out of order or too long");
+        scan.tokens.push_back({quint32(t.end - t.start), t.id, t.type, t.selfClosing, t.complete});
         cutOff = isTag(t) && !t.complete;
         if (cutOff) {
             // A tag cut off by the end of the text: the rest stays as it is.
@@ -637,7 +652,7 @@ class Formatter {
 public:
     // With a sink, the output goes to it a piece at a time, through a buffer of a piece's size.
     explicit Formatter(const QString &text, const HtmlOutputSink *sink = nullptr)
-        : m_text(text), m_d(text.constData()), m_n(text.size()), m_scan(scanDocument(text)), m_tokens(text),
+        : m_text(text), m_d(text.constData()), m_n(text.size()), m_scan(scanDocument(text)), m_tokens(m_scan.tokens),
           m_out(sink ? 2 * pieceSize : 2 * text.size() + 16), m_sink(sink)
     {
     }
