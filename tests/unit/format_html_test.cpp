@@ -47,6 +47,13 @@ const Case htmlCases[] = {
      "<!DOCTYPE html>\n<html>\n    <body>\n    </body>\n</html>\n"},
     {"StartTagOverLines", "<div\nclass=\"a\">\ntext\n</div>\n<p>", "<div\n    class=\"a\">\n    text\n</div>\n<p>\n"},
     {"UpperCase", "<DIV>\n<TITLE>x</title>\n<BR>\n</DIV>", "<DIV>\n    <TITLE>x</title>\n    <BR>\n</DIV>\n"},
+    // An end tag closes an element whose name is the same in every character, only ASCII letters
+    // folded: a name one letter longer, with an accented letter in another case, or with a plain letter
+    // in place of an accented one, is another element.
+    {"NamesMatchByEveryCharacter", "<abcdefgh>\n<abcdefghi>\nx\n</ABCDEFGH>\ny",
+     "<abcdefgh>\n    <abcdefghi>\n        x\n</ABCDEFGH>\ny\n"},
+    {"OnlyAsciiLettersFold", "<x-\xc3\xa9>\n</X-\xc3\x89>\n</x-i>\ny",
+     "<x-\xc3\xa9>\n    </X-\xc3\x89>\n    </x-i>\n    y\n"},
     {"NonAsciiText", "<p>\ncafé € 😀\n</p>", "<p>\n    café € 😀\n</p>\n"},
     // The level follows what each line opens and closes: sibling blocks start at the same column.
     {"ParagraphOverLines", "<div>\n<p>First\nsecond.</p>\n<p>Third</p>\n</div>",
@@ -110,6 +117,12 @@ const Case htmlCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Formatter, TidyHTMLCases, ::testing::ValuesIn(htmlCases),
                          [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
+
+TEST(TidyHTML, NameWithANulCharacterIsAnotherElement)
+{
+    const QString open = QStringLiteral("<a") + QChar(0) + QStringLiteral(">\n");
+    EXPECT_EQ(TidyHTML(open + QStringLiteral("</a>\ny")), open + QStringLiteral("    </a>\n    y\n"));
+}
 
 TEST(TidyHTML, NewDocumentTemplateIndentsByItsElements)
 {

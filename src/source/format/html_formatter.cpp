@@ -382,6 +382,36 @@ public:
 
     int id(QStringView name)
     {
+        // Most names are a few ASCII letters: in lower case, seven bits each and the length above them,
+        // such a name fits one number, and a small cache of the names met last answers it.
+        const size_t length = size_t(name.size());
+        if (length <= 8) {
+            const char16_t *d = name.utf16();
+            quint64 key = 0;
+            char16_t bits = 0;
+            for (size_t i = 0; i < length; ++i) {
+                bits |= d[i];
+                key = (key << 7) | asciiLower(d[i]);
+            }
+            if (bits < 0x80) {
+                key |= quint64(length) << 56 | quint64(1) << 63;
+                Cached &cached = m_cache[size_t((key * 0x9E3779B97F4A7C15u) >> 56)];
+                if (cached.key != key)
+                    cached = {key, lookUp(name)};
+                return cached.id;
+            }
+        }
+        return lookUp(name);
+    }
+
+private:
+    struct Cached {
+        quint64 key = 0; // 0: empty
+        int id = 0;
+    };
+
+    int lookUp(QStringView name)
+    {
         // The name in lower case, hashed on the way (FNV-1a).
         const size_t length = size_t(name.size());
         if (m_key.size() < length)
@@ -410,7 +440,6 @@ public:
         }
     }
 
-private:
     struct Slot {
         quint32 hash = 0;
         int id = 0; // 0: empty
@@ -437,6 +466,7 @@ private:
         m_slots = std::move(table);
     }
 
+    Cached m_cache[256];
     int m_bits = 10;
     std::vector<Slot> m_slots; // open addressing: 2^m_bits slots, at most a quarter full
     std::u16string m_pool;     // the names, one after another
