@@ -43,13 +43,16 @@ done
 
 # Median wall times in milliseconds of the commands given as quoted strings, each run RUNS times with
 # the output to /dev/null, read from bash's own clock. The commands take turns, one run each, so that a
-# slow spell of a shared machine falls on all of them alike rather than on whichever ran then. One time
-# per command is printed, on one line.
+# slow spell of a shared machine falls on all of them alike rather than on whichever ran then. Each round
+# starts with the next command, so that no command always runs right after the same one: on a virtual
+# machine, a run right after one that gave back much memory (Node's) can take twice as long to touch its
+# own fresh memory. One time per command is printed, on one line.
 time_ms() {
     local -a cmds=("$@") samples=()
-    local i c start end
+    local i k c start end
     for ((i = 0; i < runs; i++)); do
-        for c in "${!cmds[@]}"; do
+        for ((k = 0; k < ${#cmds[@]}; k++)); do
+            c=$(((i + k) % ${#cmds[@]}))
             start=${EPOCHREALTIME/[.,]/}
             eval "${cmds[c]}" >/dev/null 2>&1 || true
             end=${EPOCHREALTIME/[.,]/}
