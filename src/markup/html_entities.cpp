@@ -4,7 +4,6 @@
 #include "markup/html_entities.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 
 namespace markup {
@@ -2247,16 +2246,30 @@ const HtmlEntity kEntities[] = {
 
 } // namespace
 
+namespace {
+
+// A name of the table against the length characters of name, in the table's order (a name before the
+// longer names it begins): below, equal to or above zero. One pass, without measuring the table's name.
+int compareName(const char *tableName, const char *name, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned char a = static_cast<unsigned char>(tableName[i]);
+        const unsigned char b = static_cast<unsigned char>(name[i]);
+        if (a != b)
+            return a < b ? -1 : 1; // the table's name may end here: it then comes first
+    }
+    return tableName[length] == 0 ? 0 : 1;
+}
+
+} // namespace
+
 const HtmlEntity *findHtmlEntity(const char *name, std::size_t length)
 {
     const HtmlEntity *begin = std::begin(kEntities), *end = std::end(kEntities);
     const HtmlEntity *it = std::lower_bound(begin, end, name, [length](const HtmlEntity &e, const char *n) {
-        const int c = std::strncmp(e.name, n, length);
-        return c < 0 || (c == 0 && std::strlen(e.name) < length);
+        return compareName(e.name, n, length) < 0;
     });
-    if (it != end && std::strlen(it->name) == length && std::strncmp(it->name, name, length) == 0)
-        return it;
-    return nullptr;
+    return it != end && compareName(it->name, name, length) == 0 ? it : nullptr;
 }
 
 std::size_t htmlEntityCount()
