@@ -97,8 +97,9 @@ int main(int argc, char **argv)
         mallopt(M_TRIM_THRESHOLD, 128 * 1024);
         first = 2;
     } else {
-        mallopt(M_MMAP_MAX, 0); // every block from the heap,
-        mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max()); // which is never given back
+        // Every block from the heap, which is never given back.
+        mallopt(M_MMAP_MAX, 0);
+        mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
     }
     const qsizetype mb = 1024 * 1024;
     qsizetype sizes[] = {1 * mb, 4 * mb, 16 * mb};

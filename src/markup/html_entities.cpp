@@ -2266,9 +2266,8 @@ int compareName(const char *tableName, const char *name, std::size_t length)
 const HtmlEntity *findHtmlEntity(const char *name, std::size_t length)
 {
     const HtmlEntity *begin = std::begin(kEntities), *end = std::end(kEntities);
-    const HtmlEntity *it = std::lower_bound(begin, end, name, [length](const HtmlEntity &e, const char *n) {
-        return compareName(e.name, n, length) < 0;
-    });
+    const HtmlEntity *it = std::lower_bound(
+        begin, end, name, [length](const HtmlEntity &e, const char *n) { return compareName(e.name, n, length) < 0; });
     return it != end && compareName(it->name, name, length) == 0 ? it : nullptr;
 }
 

@@ -38,10 +38,9 @@ TEST(HtmlText, CharacterReferencesAreReadAsTheParserReadsThem)
 TEST(HtmlText, ReferenceNamesAreFoundByExactlyTheirCharacters)
 {
     const std::tuple<const char *, std::size_t, char32_t> cases[] = {
-        {"AElig", 5, 0xC6},   {"AElig;", 6, 0xC6}, {"zwnj;", 5, 0x200C}, {"not", 3, 0xAC},
-        {"not;", 4, 0xAC},    {"notin;", 6, 0x2209}, {"notinva;", 8, 0x2209}, {"amp;xyz", 4, 0x26},
-        {"AEli", 4, 0},       {"zwnj", 4, 0},      {"zwnj;;", 6, 0},     {"notx;", 5, 0},
-        {"zzzz;", 5, 0},      {"AAAA", 4, 0},      {"amp;", 0, 0},
+        {"AElig", 5, 0xC6},    {"AElig;", 6, 0xC6},     {"zwnj;", 5, 0x200C}, {"not", 3, 0xAC}, {"not;", 4, 0xAC},
+        {"notin;", 6, 0x2209}, {"notinva;", 8, 0x2209}, {"amp;xyz", 4, 0x26}, {"AEli", 4, 0},   {"zwnj", 4, 0},
+        {"zwnj;;", 6, 0},      {"notx;", 5, 0},         {"zzzz;", 5, 0},      {"AAAA", 4, 0},   {"amp;", 0, 0},
     };
     for (const auto &[name, length, first] : cases) {
         const markup::HtmlEntity *e = markup::findHtmlEntity(name, length);

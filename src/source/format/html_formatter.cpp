@@ -611,7 +611,7 @@ Scan scanDocument(const QString &text)
         Token t{h.start, h.end, -1, h.type, h.selfClosing, h.complete};
         if (isTag(t))
             t.id = names.id(scanner.name(h));
-        // Kept in twelve bytes; a text of more than four billion characters is not formatted.
+        // Kept in twelve bytes: a token of more than four billion characters is not formatted.
         if (t.start != (hasPrev ? prev.end : 0) || t.end - t.start > qsizetype(UINT32_MAX))
             throw std::length_error("token out of order or too long");
         scan.tokens.push_back({quint32(t.end - t.start), t.id, t.type, t.selfClosing, t.complete});
