@@ -36,6 +36,9 @@ struct ReadFileRecord {
     timespec changed{};
     qsizetype textSize = -1;
     size_t textHash = 0;
+    // The editor text last compared with it, by its version, and the answer.
+    quint64 comparedVersion = 0;
+    bool comparedChanged = true;
 };
 
 ReadFileRecord &lastReadFile()
@@ -79,8 +82,14 @@ bool quickChanges(const SourceEditor &editor, const QString &path)
         }
         return editor.bytesFrom(0) != QByteArrayView(fileText);
     }
-    const QByteArrayView text = editor.bytesFrom(0);
-    return text.size() != record.textSize || qHash(text) != record.textHash;
+    // The length first: it needs no access to the text, which moves the editor's gap after an edit.
+    if (editor.byteLength() != record.textSize)
+        return true;
+    if (record.comparedVersion != editor.textVersion()) {
+        record.comparedChanged = qHash(editor.bytesFrom(0)) != record.textHash;
+        record.comparedVersion = editor.textVersion();
+    }
+    return record.comparedChanged;
 }
 
 bool hasChanges(winMain &w, bool quick)

@@ -11,10 +11,20 @@
 #include <Qsci/qscicommandset.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
-SourceEditor::SourceEditor(QWidget *parent) : QsciScintilla(parent)
+namespace {
+// Text versions are numbered across all editors, so that a version names one editor's text.
+quint64 newTextVersion()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+} // namespace
+
+SourceEditor::SourceEditor(QWidget *parent) : QsciScintilla(parent), m_textVersion(newTextVersion())
 {
     setUtf8(true);
     // Keeps a UTF-16 index per line so index <-> position conversion costs one line, not the document.
@@ -49,6 +59,12 @@ SourceEditor::SourceEditor(QWidget *parent) : QsciScintilla(parent)
             });
 }
 
+void SourceEditor::noteTextChange()
+{
+    m_textVersion = newTextVersion();
+    m_decoded = QString();
+}
+
 void SourceEditor::reportSelectionToAccessibility()
 {
     const int caret = caretIndex();
@@ -74,6 +90,7 @@ void SourceEditor::noteModification(int position, int modificationType, const ch
     const bool inserting = modificationType & SC_MOD_BEFOREINSERT;
     if (!inserting && !(modificationType & SC_MOD_BEFOREDELETE))
         return;
+    noteTextChange();
     if (QAccessible::isActive()) {
         // The offset and the text as they stand before the change.
         PendingChange change;
@@ -92,6 +109,7 @@ void SourceEditor::noteModification(int position, int modificationType, const ch
 void SourceEditor::reportChanges()
 {
     m_changeReportQueued = false;
+    noteTextChange();
     const QList<PendingChange> changes = std::exchange(m_pendingChanges, {});
     for (const PendingChange &change : changes) {
         if (change.inserted) {
@@ -137,6 +155,11 @@ QString SourceEditor::documentText() const
     constexpr long largeText = 1024 * 1024;
     if (bytes < largeText)
         return QString::fromUtf8(buffer, bytes);
+    // Leaving the visual view reads the text the view was loaded from: on a large document, decoding it
+    // again would be most of the wait. Every change of the text drops the copy first (noteTextChange, from
+    // noteModification and replaceBytes), and again once the change is made (reportChanges).
+    if (!m_decoded.isNull() && m_decodedBytes == bytes)
+        return m_decoded;
     // A large text is decoded into large memory pages: in 4 KB pages, first touching the new text costs
     // many times the decoding (about 0.4 s for a 50 MB document). The same text as QString::fromUtf8
     // answers, a leading byte order mark dropped as it drops it.
@@ -145,6 +168,8 @@ QString SourceEditor::documentText() const
     preferLargePages(text.data(), size_t(text.size()) * sizeof(QChar));
     const QChar *end = decoder.appendToBuffer(text.data(), QByteArrayView(buffer, bytes));
     text.truncate(end - text.constData());
+    m_decoded = text;
+    m_decodedBytes = bytes;
     return text;
 }
 
@@ -239,6 +264,7 @@ void SourceEditor::replaceBytes(long startPos, long endPos, QByteArrayView utf8)
 {
     // A replace is a deletion and an insertion to Scintilla. The editor's modification notices are held back
     // during it; its listeners, and assistive technology, hear of it below as one change.
+    noteTextChange();
     const bool accessible = QAccessible::isActive();
     SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(startPos), endPos);
     QString oldText;

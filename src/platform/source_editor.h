@@ -19,7 +19,8 @@ class SourceEditor : public QsciScintilla {
 public:
     explicit SourceEditor(QWidget *parent = nullptr);
 
-    // The whole text.
+    // The whole text. A large text is decoded once per change of the document: the copy answers again
+    // until the next change.
     QString documentText() const;
     // Puts text into the editor as a freshly loaded document: the undo history starts empty, and the
     // line end that Return and paste write follows the text's own (followDocumentLineEnds).
@@ -45,6 +46,8 @@ public:
     // Selects [start, end) with the caret at end; indices are clamped to the text.
     void setSelectionByIndex(int start, int end);
     int textLength() const;
+    // A number that changes with every change of the text, and that no other editor's text ever had.
+    quint64 textVersion() const { return m_textVersion; }
 
     // Conversions between QString indices and Scintilla positions.
     long positionFromIndex(int index) const;
@@ -123,6 +126,8 @@ private:
     void noteModification(int position, int modificationType, const char *text, int length);
     void reportChanges();
     void noteLineCount();
+    // At every change of the text: a new version, and the decoded copy (documentText) dropped.
+    void noteTextChange();
 
     void placeInfoBar();
 
@@ -136,6 +141,11 @@ private:
         QString text;
     };
     QList<PendingChange> m_pendingChanges;
+    // The last large text documentText() decoded, while the text has not changed since (null otherwise),
+    // and its length in bytes.
+    mutable QString m_decoded;
+    mutable long m_decodedBytes = -1;
+    quint64 m_textVersion = 0;
     bool m_changeReportQueued = false;
     long m_reportedLines = 1;
     int m_reportedCaret = -1; // the caret and selection assistive technology was last told of

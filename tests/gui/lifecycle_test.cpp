@@ -334,6 +334,12 @@ TEST_F(Lifecycle, TheTitlesChangeTestSeesEveryChangeToTheTextAndToTheFile)
         SCOPED_TRACE(path.toStdString());
         winMain &w = openFile(path);
         EXPECT_FALSE(HasUnsavedChangesQuick(w));
+        // An edit of the same length made by the editor itself, then undone.
+        editor()->SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, 4UL, 5L);
+        editor()->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, 1UL, "u");
+        EXPECT_TRUE(HasUnsavedChangesQuick(w));
+        editor()->undo();
+        EXPECT_FALSE(HasUnsavedChangesQuick(w));
         editor()->replaceDocumentText(QStringLiteral("<p>One</p>"));
         EXPECT_TRUE(HasUnsavedChangesQuick(w));
         editor()->replaceDocumentText(QStringLiteral("<p>one</p>"));

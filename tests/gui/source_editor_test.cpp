@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 TEST(SourceEditor, IndicesAfterNonAsciiTextMapBothWays)
@@ -207,6 +209,60 @@ TEST(SourceEditor, TypingIsReportedToTheEditorsListenersOnceTheKeyIsDone)
     EXPECT_EQ(editor.documentText(), QStringLiteral("ab"));
     EXPECT_EQ(texts, 3);
     EXPECT_EQ(lines, 2);
+}
+
+// A large text is decoded once and the copy answers until the text changes: every way of changing the
+// text, each keeping its length in bytes, makes the next read answer the new text. Scintilla's own text
+// is the reference.
+TEST(SourceEditor, ALargeTextReadAgainAnswersEveryChange)
+{
+    SourceEditor editor;
+    editor.loadDocumentText(QStringLiteral("<p>abc é</p>\n").repeated(200000));
+    const auto scintillaText = [&editor] {
+        const long length = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+        QByteArray bytes(length + 1, Qt::Uninitialized);
+        editor.SendScintilla(QsciScintillaBase::SCI_GETTEXT, static_cast<unsigned long>(length + 1), bytes.data());
+        bytes.truncate(length);
+        return QString::fromUtf8(bytes);
+    };
+    const auto key = [&editor](int code, const QString &text) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+        QApplication::sendEvent(&editor, &press);
+    };
+    const QList<std::pair<const char *, std::function<void()>>> changes{
+        {"typed over a selection",
+         [&] {
+             editor.setSelectionByIndex(1, 2);
+             key(Qt::Key_X, QStringLiteral("x"));
+         }},
+        {"undo", [&] { editor.undo(); }},
+        {"redo", [&] { editor.redo(); }},
+        {"replaceRange", [&] { editor.replaceRange(1000001, 1000002, QStringLiteral("y")); }},
+        {"target replaced by message",
+         [&] {
+             editor.SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, 20UL, 21L);
+             editor.SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, 1UL, "z");
+         }},
+        {"paste over a selection",
+         [&] {
+             QApplication::clipboard()->setText(QStringLiteral("q"));
+             editor.setSelectionByIndex(2000000, 2000001);
+             editor.paste();
+         }},
+        {"setText", [&] { editor.setText(scintillaText().replace(QLatin1Char('c'), QLatin1Char('d'))); }},
+        {"loaded", [&] { editor.loadDocumentText(scintillaText().replace(QLatin1Char('d'), QLatin1Char('e'))); }},
+    };
+    for (const auto &[name, change] : changes) {
+        const QString before = editor.documentText();
+        EXPECT_EQ(editor.documentText().constData(), before.constData()) << name << ": read again, the copy";
+        change();
+        const QString after = editor.documentText();
+        EXPECT_NE(after, before) << name;
+        EXPECT_EQ(after.size(), before.size()) << name;
+        EXPECT_TRUE(after == scintillaText()) << name;
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(editor.documentText() == scintillaText()) << name;
+    }
 }
 
 } // namespace
