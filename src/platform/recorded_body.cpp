@@ -1,27 +1,44 @@
 #include "platform/recorded_body.h"
 
+#include <array>
 #include <vector>
 
 namespace {
 
-bool nameIs(QStringView name, std::initializer_list<const char *> names)
+// Whether name is one of names: the lengths are compared first, so that most names are told apart without
+// reading them.
+template <std::size_t N> bool nameIs(QStringView name, const std::array<QLatin1StringView, N> &names)
 {
-    for (const char *n : names)
-        if (name == QLatin1String(n))
+    for (const QLatin1StringView n : names)
+        if (name.size() == n.size() && name == n)
             return true;
     return false;
 }
 
+constexpr std::array<QLatin1StringView, 18> kVoidNames{
+    QLatin1StringView("area"),  QLatin1StringView("base"), QLatin1StringView("basefont"), QLatin1StringView("bgsound"),
+    QLatin1StringView("br"),    QLatin1StringView("col"),  QLatin1StringView("embed"),    QLatin1StringView("frame"),
+    QLatin1StringView("hr"),    QLatin1StringView("img"),  QLatin1StringView("input"),    QLatin1StringView("keygen"),
+    QLatin1StringView("link"),  QLatin1StringView("meta"), QLatin1StringView("param"),    QLatin1StringView("source"),
+    QLatin1StringView("track"), QLatin1StringView("wbr")};
+constexpr std::array<QLatin1StringView, 7> kRawTextNames{QLatin1StringView("script"),   QLatin1StringView("style"),
+                                                         QLatin1StringView("xmp"),      QLatin1StringView("iframe"),
+                                                         QLatin1StringView("noembed"),  QLatin1StringView("noframes"),
+                                                         QLatin1StringView("plaintext")};
+
 bool isVoid(QStringView name)
 {
-    return nameIs(name,
-                  {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "img", "input", "keygen",
-                   "link", "meta", "param", "source", "track", "wbr"});
+    return nameIs(name, kVoidNames);
 }
 
 bool isRawText(QStringView name)
 {
-    return nameIs(name, {"script", "style", "xmp", "iframe", "noembed", "noframes", "plaintext"});
+    return nameIs(name, kRawTextNames);
+}
+
+bool isTemplate(QStringView name)
+{
+    return name.size() == 8 && name == QLatin1StringView("template");
 }
 
 bool isNameEnd(QChar c)
@@ -58,7 +75,7 @@ public:
             node.end = lt < 0 ? m_text.size() : lt;
             return node;
         }
-        if (m_text.sliced(pos).startsWith(QLatin1String("<!--"))) {
+        if (opensComment(pos)) {
             const qsizetype close = m_text.indexOf(QLatin1String("-->"), pos + 4);
             if (close < 0)
                 return node;
@@ -81,6 +98,12 @@ public:
     }
 
 private:
+    bool opensComment(qsizetype pos) const
+    {
+        return pos + 3 < m_text.size() && m_text[pos + 1] == QLatin1Char('!') && m_text[pos + 2] == QLatin1Char('-')
+            && m_text[pos + 3] == QLatin1Char('-');
+    }
+
     // The end of the start tag at pos (after its ">"), -1 when it has none; its name in *name.
     qsizetype startTagEnd(qsizetype pos, QStringView *name) const
     {
@@ -132,12 +155,13 @@ private:
             node.end = tagEnd;
             return node;
         }
-        std::vector<QStringView> open{name};
-        int inTemplate = name == QLatin1String("template") ? 1 : 0;
+        // The open elements, each with whether its content is raw text.
+        std::vector<std::pair<QStringView, bool>> open{{name, isRawText(name)}};
+        int inTemplate = isTemplate(name) ? 1 : 0;
         qsizetype p = tagEnd;
         while (!open.empty()) {
-            if (isRawText(open.back())) {
-                p = rawTextEnd(p, open.back());
+            if (open.back().second) {
+                p = rawTextEnd(p, open.back().first);
                 if (p < 0)
                     return Node();
             }
@@ -145,7 +169,7 @@ private:
             if (lt < 0)
                 return Node();
             p = lt;
-            if (m_text.sliced(p).startsWith(QLatin1String("<!--"))) {
+            if (opensComment(p)) {
                 const qsizetype close = m_text.indexOf(QLatin1String("-->"), p + 4);
                 if (close < 0)
                     return Node();
@@ -154,9 +178,10 @@ private:
             }
             if (p + 1 < m_text.size() && m_text[p + 1] == QLatin1Char('/')) {
                 const qsizetype gt = m_text.indexOf(QLatin1Char('>'), p);
-                if (gt < 0 || m_text.sliced(p + 2, gt - p - 2) != open.back())
+                const QStringView endName = m_text.sliced(p + 2, gt < 0 ? 0 : gt - p - 2);
+                if (gt < 0 || endName.size() != open.back().first.size() || endName != open.back().first)
                     return Node();
-                if (open.back() == QLatin1String("template"))
+                if (isTemplate(open.back().first))
                     --inTemplate;
                 open.pop_back();
                 p = gt + 1;
@@ -169,8 +194,8 @@ private:
             if (count && inTemplate == 0)
                 ++*count;
             if (!isVoid(inner)) {
-                open.push_back(inner);
-                if (inner == QLatin1String("template"))
+                open.emplace_back(inner, isRawText(inner));
+                if (isTemplate(inner))
                     ++inTemplate;
             }
             p = innerEnd;
