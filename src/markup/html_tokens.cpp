@@ -535,6 +535,20 @@ void HtmlTokenizer::afterStartTag(const HtmlToken &token)
             return;
         }
     }
+    // Only names of 3 to 9 letters beginning with one of "imnpstx" change what follows: most tags are
+    // told apart by their length and first letter.
+    if (name.size() < 3 || name.size() > 9)
+        return;
+    switch (asciiLower(name[0].unicode())) {
+    case u'i':
+    case u'm':
+    case u'n':
+    case u'p':
+    case u's':
+    case u't':
+    case u'x': break;
+    default: return;
+    }
     if (equalsLower(name, "svg") || equalsLower(name, "math")) {
         if (!token.selfClosing)
             ++m_foreignDepth;

@@ -218,8 +218,8 @@ void Alignment::mirror(qsizetype pausePos)
     if (taken == 0)
         return;
     A.takeMirrored(S, m_i, m_i + taken, y - x);
-    for (int k = 0; k < taken; ++k)
-        match(m_i + k, m_j + k);
+    m_aToS.setSequence(m_j, taken, m_i);
+    m_sToA.setSequence(m_i, taken, m_j);
     m_i += taken;
     m_j += taken;
     m_steps += taken;

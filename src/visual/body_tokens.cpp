@@ -52,7 +52,7 @@ void TokenSeq::dropBefore(int k)
     const qsizetype lastEnd = m_tokens.get(k - 1).end;
     if (m_tokens.dropBefore(k)) {
         m_droppedEnd = lastEnd;
-        m_keys.dropBefore(k);
+        std::erase_if(m_keys, [k](const auto &entry) { return entry.first < k; });
     }
 }
 
@@ -61,6 +61,9 @@ bool TokenSeq::dropsFirstLineEnd(int k) const
     if (!m_source || k == 0 || !isText(k) || at(k - 1).kind != HtmlToken::Kind::StartTag)
         return false;
     const HtmlToken &tag = at(k - 1);
+    const int length = tag.nameEnd - tag.nameStart;
+    if (length != 3 && length != 7 && length != 8)
+        return false;
     return tagNameIs(m_text, tag, "pre") || tagNameIs(m_text, tag, "listing") || tagNameIs(m_text, tag, "textarea");
 }
 
@@ -81,10 +84,12 @@ QString TokenSeq::decodedText(int k, std::vector<qsizetype> *rawStarts) const
 
 const QString &TokenSeq::key(int k) const
 {
-    QString &key = m_keys.slot(k);
-    if (key.isNull())
-        key = computeKey(k);
-    return key;
+    if (k < m_tokens.base())
+        *m_lost = true;
+    const auto [it, added] = m_keys.try_emplace(k);
+    if (added)
+        it->second = computeKey(k);
+    return it->second;
 }
 
 void TokenSeq::takeMirrored(const TokenSeq &other, int from, int to, qsizetype shift)
@@ -117,7 +122,7 @@ void TokenSeq::readOne() const
         m_done = true;
         return;
     }
-    if (m_source && m_afterBody < 0 && t.kind == HtmlToken::Kind::EndTag
+    if (m_source && m_afterBody < 0 && t.kind == HtmlToken::Kind::EndTag && t.nameEnd - t.nameStart == 4
         && (tagNameIs(m_text, t, "body") || tagNameIs(m_text, t, "html")))
         m_afterBody = t.start;
     m_tokens.push_back(t);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <unordered_map>
 #include <vector>
 
 namespace bodywriteback {
@@ -54,6 +55,21 @@ public:
         return m_items[std::size_t(k - m_base)];
     }
     void push_back(T value) { m_items.push_back(std::move(value)); }
+    // Sets the values of [k, k + count) to first, first + 1 and so on (as slot() would, one at a time).
+    void setSequence(int k, int count, T first)
+    {
+        if (count <= 0)
+            return;
+        if (k < m_base) {
+            slot(k); // notes the loss
+            return;
+        }
+        if (k + count > end())
+            m_items.resize(std::size_t(k + count - m_base), m_fill);
+        T *items = m_items.data() + (k - m_base);
+        for (int n = 0; n < count; ++n)
+            items[n] = first + T(n);
+    }
     // Drops the values before k, a block at a time; whether it did.
     bool dropBefore(int k)
     {
@@ -83,15 +99,14 @@ class TokenSeq {
 public:
     // Tokens read from position from (which begins a token read in data state).
     TokenSeq(QStringView text, qsizetype from, bool source, bool *lost)
-        : m_text(text), m_source(source), m_tokenizer(text, from), m_tokens(droppedToken(), lost),
-          m_keys(QString(), lost), m_lost(lost)
+        : m_text(text), m_source(source), m_tokenizer(text, from), m_tokens(droppedToken(), lost), m_lost(lost)
     {
     }
 
     // A given list of tokens, of a text given later (setText).
     TokenSeq(QStringView text, const std::vector<HtmlToken> &tokens, bool *lost)
         : m_text(text), m_source(false), m_tokenizer(text, text.size()), m_tokens(droppedToken(), lost), m_done(true),
-          m_keys(QString(), lost), m_lost(lost)
+          m_lost(lost)
     {
         for (const HtmlToken &t : tokens)
             m_tokens.push_back(t);
@@ -172,7 +187,8 @@ private:
     mutable bool m_done = false;
     mutable qsizetype m_afterBody = -1;
     qsizetype m_droppedEnd = 0; // where the last dropped token ended
-    mutable Windowed<QString> m_keys;
+    // The keys worked out so far, by token (few tokens need one: those the alignment compares by meaning).
+    mutable std::unordered_map<int, QString> m_keys;
     bool *m_lost;
 };
 

@@ -3,6 +3,7 @@
 #include "markup/html_entities.h"
 #include "markup/html_tokens.h"
 
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include <tuple>
@@ -46,6 +47,58 @@ TEST(HtmlText, ReferenceNamesAreFoundByExactlyTheirCharacters)
         const markup::HtmlEntity *e = markup::findHtmlEntity(name, length);
         EXPECT_EQ(e ? e->first : char32_t(0), first) << name << " " << length;
     }
+}
+
+// What follows a start tag: the raw-text and text-only elements in any case of their letters, and no other
+// name, however close; inside svg and math the same names are ordinary elements. Each token is written as
+// its kind and, for text, its kind of text and its characters.
+TEST(HtmlTokens, OnlyTheRawTextElementsChangeWhatFollowsTheirStartTag)
+{
+    using markup::HtmlToken;
+    const auto describe = [](const QString &text) {
+        QStringList out;
+        for (const HtmlToken &t : markup::tokenizeHtml(text)) {
+            switch (t.kind) {
+            case HtmlToken::Kind::StartTag: out << QStringLiteral("<") + markup::tagName(text, t); break;
+            case HtmlToken::Kind::EndTag: out << QStringLiteral("/") + markup::tagName(text, t); break;
+            case HtmlToken::Kind::Text: {
+                const char *kind[] = {"data", "rcdata", "raw", "cdata"};
+                out << QLatin1String(kind[int(t.textKind)]) + QLatin1Char(':') + text.sliced(t.start, t.end - t.start);
+                break;
+            }
+            default: out << QStringLiteral("other");
+            }
+        }
+        return out.join(QLatin1Char(' '));
+    };
+    const QList<std::pair<QString, QString>> cases{
+        {"<SCRIPT>a<b>c</script>d", "<script raw:a<b>c /script data:d"},
+        {"<Style>a<b>c</STYLE>d", "<style raw:a<b>c /style data:d"},
+        {"<xMp>a<b>c</xmp>d", "<xmp raw:a<b>c /xmp data:d"},
+        {"<IFrame>a<b>c</iframe>d", "<iframe raw:a<b>c /iframe data:d"},
+        {"<noEmbed>a<b>c</noembed>d", "<noembed raw:a<b>c /noembed data:d"},
+        {"<NOFRAMES>a<b>c</noframes>d", "<noframes raw:a<b>c /noframes data:d"},
+        {"<TiTlE>a<b>c</title>d", "<title rcdata:a<b>c /title data:d"},
+        {"<textAREA>a<b>c</textarea>d", "<textarea rcdata:a<b>c /textarea data:d"},
+        {"<PlainText>a<b>c</plaintext>d", "<plaintext raw:a<b>c</plaintext>d"},
+        // Names of the same length or first letter, and names that begin or end like them.
+        {"<scripts>a<b>c", "<scripts data:a <b data:c"},
+        {"<scrip>a<b>c", "<scrip data:a <b data:c"},
+        {"<stylé>a<b>c", "<stylé data:a <b data:c"},
+        {"<xm>a<b>c", "<xm data:a <b data:c"},
+        {"<iframes>a<b>c", "<iframes data:a <b data:c"},
+        {"<titles>a<b>c", "<titles data:a <b data:c"},
+        {"<plaintexts>a<b>c", "<plaintexts data:a <b data:c"},
+        {"<tt>a<b>c", "<tt data:a <b data:c"},
+        {"<p>a<b>c", "<p data:a <b data:c"},
+        // Foreign content: its own style and title are elements like any other, until it ends.
+        {"<SVG><style>a<b>c</style></svg><style>a<b>c</style>",
+         "<svg <style data:a <b data:c /style /svg <style raw:a<b>c /style"},
+        {"<Math><title>a<b>c</title></math>", "<math <title data:a <b data:c /title /math"},
+        {"<svg><foreignObject><TITLE>a<b>c</title>", "<svg <foreignobject <title rcdata:a<b>c /title"},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(describe(text), expected) << text.toStdString();
 }
 
 } // namespace
