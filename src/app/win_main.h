@@ -3,6 +3,7 @@
 #include "document/document_state.h"
 #include "platform/single_window.h"
 #include "visual/temp_pages.h"
+#include "visual/write_back_starts.h"
 
 #include <QAction>
 #include <QAnyStringView>
@@ -52,6 +53,7 @@ public:
     const DocumentState &document() const { return m_document; }
     // The temporary pages the visual view and the preview show.
     TempPage &visualTempPage() { return m_visualTempPage; }
+    WriteBackStarts &writeBackStarts() { return m_writeBackStarts; }
     TempPage &previewTempPage() { return m_previewTempPage; }
     QStringList AutoCompleteWords;
     QStringList conversionLog;
@@ -171,6 +173,7 @@ private:
     DocumentState m_document;
     TempPage m_visualTempPage{TempPage::Kind::Visual};
     TempPage m_previewTempPage{TempPage::Kind::Preview};
+    WriteBackStarts m_writeBackStarts;
     bool mUpdatingPopupSelection = false;
     bool m_opened = false;
     QHash<QString, QPointer<QWidget>> m_controls;

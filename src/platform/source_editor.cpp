@@ -109,7 +109,6 @@ void SourceEditor::noteModification(int position, int modificationType, const ch
 void SourceEditor::reportChanges()
 {
     m_changeReportQueued = false;
-    noteTextChange();
     const QList<PendingChange> changes = std::exchange(m_pendingChanges, {});
     for (const PendingChange &change : changes) {
         if (change.inserted) {
@@ -156,8 +155,10 @@ QString SourceEditor::documentText() const
     if (bytes < largeText)
         return QString::fromUtf8(buffer, bytes);
     // Leaving the visual view reads the text the view was loaded from: on a large document, decoding it
-    // again would be most of the wait. Every change of the text drops the copy first (noteTextChange, from
-    // noteModification and replaceBytes), and again once the change is made (reportChanges).
+    // again would be most of the wait. Every change of the text drops the copy just before it is made
+    // (noteTextChange, from noteModification and replaceBytes): nothing reads the text in between, so a
+    // copy made after that is of the changed text, and a text read at once after a change (a page loaded
+    // from it) is kept.
     if (!m_decoded.isNull() && m_decodedBytes == bytes)
         return m_decoded;
     // A large text is decoded into large memory pages: in 4 KB pages, first touching the new text costs

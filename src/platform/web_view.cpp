@@ -921,9 +921,17 @@ QString recordedPartScript(qsizetype from)
 
 } // namespace
 
+void WebView::noteRecordedChange()
+{
+    // One sequence for every view: no two copies share a number.
+    static std::atomic<quint64> sequence{0};
+    m_recordedVersion = ++sequence;
+}
+
 void WebView::forgetRecorded()
 {
     ++m_recordedGeneration;
+    noteRecordedChange();
     m_recorded = QString();
     m_recordedLength = -1;
     m_recordedElements = 0;
@@ -947,6 +955,7 @@ bool WebView::takeRecordedPart(const QVariant &answer, qsizetype from)
     if (part.isEmpty() && m_recorded.size() < m_recordedLength)
         return false;
     m_recorded += part;
+    noteRecordedChange();
     return true;
 }
 
@@ -976,10 +985,12 @@ void WebView::fetchRecorded(quint64 generation)
             return;
         if (!self->takeRecordedPart(v, from))
             return;
-        if (!self->recordedComplete())
+        if (!self->recordedComplete()) {
             self->fetchRecorded(generation);
-        else
+        } else {
             self->checkRecordedLater();
+            Q_EMIT self.view->recordedBodyComplete();
+        }
     });
 }
 
@@ -1154,6 +1165,7 @@ void WebView::acceptBodyChanges()
         return;
     m_recorded.replace(m_pendingBody.from, m_pendingBody.to - m_pendingBody.from, m_pendingBody.text);
     m_recordedLength = m_recorded.size();
+    noteRecordedChange();
     const QJsonArray replacement{double(m_pendingBody.from), double(m_pendingBody.to), m_pendingBody.text};
     m_pendingBody = PendingBody();
     m_page->runJavaScript(QString::fromUtf8(kAcceptBodyScript)

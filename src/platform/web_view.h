@@ -155,6 +155,10 @@ public:
     BodyChanges bodyChanges(int answerMs = kAnswerBoundMs);
     // After a successful copy: the body of the last bodyChanges() becomes the recorded one.
     void acceptBodyChanges();
+    // The program's copy of the recorded body once it is complete (empty before), and a number that is
+    // new at every change of the copy.
+    QString recordedBody() const { return recordedComplete() ? m_recorded : QString(); }
+    quint64 recordedVersion() const { return m_recordedVersion; }
 
     // The scheme of the pages the browser role shows.
     static const char *pageScheme();
@@ -171,6 +175,8 @@ public:
 
 Q_SIGNALS:
     void pageLoaded(bool ok);
+    // The copy of the recorded body was read whole, while the page was idle after its load.
+    void recordedBodyComplete();
 
 private:
     friend class BrowserRequestGuard;
@@ -224,6 +230,8 @@ private:
     qsizetype m_recordedLength = -1; // its length; -1: not known yet
     qsizetype m_recordedElements = 0;
     quint64 m_recordedGeneration = 0; // the load the copy belongs to
+    quint64 m_recordedVersion = 0;
+    void noteRecordedChange();
     // Whether the copy reads as the page's tree (its elements counted as the page counts them): 1 yes,
     // 0 no, -1 not checked yet.
     int m_recordedReadable = -1;

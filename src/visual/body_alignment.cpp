@@ -107,6 +107,10 @@ void Alignment::run(int limit, qsizetype pausePos)
             if (m_windowed && ++m_steps - m_stepsAtDrop >= 1024) {
                 m_stepsAtDrop = m_steps;
                 dropBehind();
+                if (m_cancel && m_cancel->load(std::memory_order_relaxed)) {
+                    m_stopped = true;
+                    break;
+                }
             }
         }
         if (equal(i, j)) {
@@ -223,6 +227,20 @@ void Alignment::mirror(qsizetype pausePos)
     m_i += taken;
     m_j += taken;
     m_steps += taken;
+    if (m_starts)
+        noteStart();
+}
+
+void Alignment::noteStart()
+{
+    // Both tokenizers stand in data state after the run (the recorded body's starts again there). A start
+    // is only good before any loss (the alignment after one may differ from the whole one), and where the
+    // next token's meaning does not depend on the one before.
+    const HtmlToken &lastA = A.at(m_j - 1);
+    if (lastA.end < m_nextStart || *m_lost || S.dropsLineEndAfter(m_i - 1))
+        return;
+    m_starts->push_back(AlignmentStart{S.at(m_i - 1).end, lastA.end, m_i, m_j, S.afterBody()});
+    m_nextStart = lastA.end + m_startEvery;
 }
 
 void Alignment::dropBehind()

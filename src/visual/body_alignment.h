@@ -5,15 +5,37 @@
 // ignored match nothing.
 
 #include "visual/body_tokens.h"
+#include "visual/body_write_back.h"
+
+#include <atomic>
+#include <vector>
 
 namespace bodywriteback {
 
 class Alignment {
 public:
-    // windowed: the tokens passed on the way to the change may be dropped (see advanceBefore).
-    Alignment(TokenSeq &s, TokenSeq &a, bool windowed, bool *lost)
-        : S(s), A(a), m_windowed(windowed), m_aToS(-1, lost), m_sToA(-1, lost), m_weak(-1, lost)
+    // windowed: the tokens passed on the way to the change may be dropped (see advanceBefore). start: the
+    // place the alignment goes on from (S and A read from there), instead of the first tokens.
+    Alignment(TokenSeq &s, TokenSeq &a, bool windowed, bool *lost, const AlignmentStart *start = nullptr)
+        : S(s), A(a), m_windowed(windowed), m_aToS(-1, lost), m_sToA(-1, lost), m_weak(-1, lost), m_lost(lost)
     {
+        if (start) {
+            m_i = start->sourceToken;
+            m_j = start->recordedToken;
+            m_aToS.startAt(m_j);
+            m_sToA.startAt(m_i);
+            m_weak.startAt(m_j);
+        }
+    }
+
+    // Notes in *starts, while aligning, a place to start from again (see alignmentStarts) about every
+    // `every` characters of A; a set *cancel stops the alignment.
+    void recordStarts(std::vector<AlignmentStart> *starts, qsizetype every, const std::atomic<bool> *cancel)
+    {
+        m_starts = starts;
+        m_startEvery = every;
+        m_nextStart = every;
+        m_cancel = cancel;
     }
 
     // Aligns the tokens of A that end before position pos of A's text. When windowed, only the last few
@@ -70,6 +92,8 @@ private:
     void mirror(qsizetype pausePos);
 
     void dropBehind();
+    // After a run of mirrored tokens: notes the place as a start when one is due.
+    void noteStart();
 
     TokenSeq &S;
     TokenSeq &A;
@@ -82,6 +106,10 @@ private:
     mutable Windowed<signed char> m_weak;
     int m_endA = 0;
     bool m_reachedEnd = false;
+    bool *m_lost;
+    std::vector<AlignmentStart> *m_starts = nullptr;
+    qsizetype m_startEvery = 0, m_nextStart = 0;
+    const std::atomic<bool> *m_cancel = nullptr;
 };
 
 } // namespace bodywriteback

@@ -58,9 +58,14 @@ void TokenSeq::dropBefore(int k)
 
 bool TokenSeq::dropsFirstLineEnd(int k) const
 {
-    if (!m_source || k == 0 || !isText(k) || at(k - 1).kind != HtmlToken::Kind::StartTag)
+    return m_source && k > m_firstToken && isText(k) && dropsLineEndAfter(k - 1);
+}
+
+bool TokenSeq::dropsLineEndAfter(int k) const
+{
+    const HtmlToken &tag = at(k);
+    if (tag.kind != HtmlToken::Kind::StartTag)
         return false;
-    const HtmlToken &tag = at(k - 1);
     const int length = tag.nameEnd - tag.nameStart;
     if (length != 3 && length != 7 && length != 8)
         return false;

@@ -29,6 +29,13 @@ template <typename T> class Windowed {
 public:
     Windowed(T fill, bool *lost) : m_fill(std::move(fill)), m_lost(lost) {}
 
+    // Starts with no values, the first to come being value k: those before count as dropped.
+    void startAt(int k)
+    {
+        m_items.clear();
+        m_base = k;
+    }
+
     int base() const { return m_base; }
     int end() const { return m_base + int(m_items.size()); }
     bool empty() const { return m_items.empty(); }
@@ -97,10 +104,14 @@ private:
 // needed. Positions are those of the whole text.
 class TokenSeq {
 public:
-    // Tokens read from position from (which begins a token read in data state).
-    TokenSeq(QStringView text, qsizetype from, bool source, bool *lost)
-        : m_text(text), m_source(source), m_tokenizer(text, from), m_tokens(droppedToken(), lost), m_lost(lost)
+    // Tokens read from position from (which begins a token read in data state), the first being token
+    // firstToken: the tokens before it count as dropped, and the one just before it is no pre, listing or
+    // textarea start tag. afterBody: as afterBody() answers for the tokens before it.
+    TokenSeq(QStringView text, qsizetype from, bool source, bool *lost, int firstToken = 0, qsizetype afterBody = -1)
+        : m_text(text), m_source(source), m_tokenizer(text, from), m_tokens(droppedToken(), lost),
+          m_afterBody(afterBody), m_droppedEnd(from), m_firstToken(firstToken), m_lost(lost)
     {
+        m_tokens.startAt(firstToken);
     }
 
     // A given list of tokens, of a text given later (setText).
@@ -145,6 +156,8 @@ public:
 
     // A text right after a pre, listing or textarea start tag, whose first line end the parser drops.
     bool dropsFirstLineEnd(int k) const;
+    // Whether token k is such a start tag.
+    bool dropsLineEndAfter(int k) const;
 
     // The text of a text token as the page holds it; rawStarts[d] is where character d begins in the
     // text (relative to contentStart(k)).
@@ -187,6 +200,7 @@ private:
     mutable bool m_done = false;
     mutable qsizetype m_afterBody = -1;
     qsizetype m_droppedEnd = 0; // where the last dropped token ended
+    int m_firstToken = 0;
     // The keys worked out so far, by token (few tokens need one: those the alignment compares by meaning).
     mutable std::unordered_map<int, QString> m_keys;
     bool *m_lost;

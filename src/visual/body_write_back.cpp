@@ -87,10 +87,14 @@ class WriteBack {
 public:
     // windowed: on the way to the change only the tokens near the alignment's place are kept; lost()
     // then tells whether a dropped one was needed after all.
-    WriteBack(const QString &source, const QString &recorded, const BodyChange &change, bool windowed)
+    // start: where the alignment goes on from (then windowed); null: the body's start.
+    WriteBack(const QString &source, const QString &recorded, const BodyChange &change, bool windowed,
+              const AlignmentStart *start)
         : m_source(source), m_recorded(recorded), m_change(change), m_tags(scanPageTags(source, true)),
-          S(source, m_tags.contentStart, true, &m_lost), A(recorded, 0, false, &m_lost),
-          m_align(S, A, windowed, &m_lost), B(QStringView(), readCurrent(), &m_lost)
+          S(source, start ? start->source : m_tags.contentStart, true, &m_lost, start ? start->sourceToken : 0,
+            start ? start->afterBody : -1),
+          A(recorded, start ? start->recorded : 0, false, &m_lost, start ? start->recordedToken : 0),
+          m_align(S, A, windowed, &m_lost, start), B(QStringView(), readCurrent(), &m_lost)
     {
         B.setText(m_current);
         const qsizetype lf = source.indexOf(QLatin1Char('\n'), m_tags.contentStart);
@@ -245,7 +249,7 @@ private:
         // Between the matched tokens around it, where the tokens in between (a gap) must all be ones the
         // parser adds or ignores.
         int jp = p.tok - 1;
-        while (jp >= 0 && m_align.sourceOf(jp) < 0)
+        while (jp >= 0 && m_align.sourceOf(jp) < 0 && !m_lost)
             --jp;
         int jn = p.tok;
         while (A.has(jn) && m_align.sourceOf(jn) < 0) {
@@ -497,18 +501,48 @@ QString BodySourceEdit::appliedTo(const QString &source) const
     return out;
 }
 
-BodySourceEdit writeBackBodyChange(const QString &source, const QString &recorded, const BodyChange &asGiven)
+std::vector<AlignmentStart> alignmentStarts(const QString &source, const QString &recorded,
+                                            const std::atomic<bool> *cancel, qsizetype every)
+{
+    bool lost = false;
+    bodywriteback::TokenSeq S(source, scanPageTags(source, true).contentStart, true, &lost);
+    bodywriteback::TokenSeq A(recorded, 0, false, &lost);
+    bodywriteback::Alignment align(S, A, true, &lost);
+    std::vector<AlignmentStart> starts;
+    align.recordStarts(&starts, every, cancel);
+    align.advanceBefore(recorded.size());
+    return starts;
+}
+
+BodySourceEdit writeBackBodyChange(const QString &source, const QString &recorded, const BodyChange &asGiven,
+                                   const std::vector<AlignmentStart> &starts)
 {
     BodyChange change = asGiven;
     change.common = std::clamp<qsizetype>(change.common, 0, recorded.size());
     change.tail = std::clamp<qsizetype>(change.tail, 0, recorded.size() - change.common);
     if (change.middle.isEmpty() && change.common + change.tail == recorded.size())
         return BodySourceEdit(); // the body is as recorded
-    // First keeping only the tokens near the change; if one further back was needed, again keeping all.
-    for (const bool windowed : {true, false}) {
-        WriteBack writeBack(source, recorded, change, windowed);
+    // The last start well before the change: the alignment then looks back a little way at most.
+    constexpr qsizetype kStartMargin = 64 * 1024;
+    const AlignmentStart *start = nullptr;
+    for (const AlignmentStart &s : starts)
+        if (s.recorded + kStartMargin <= change.common && s.source <= source.size())
+            start = &s;
+    // First from that start, then from the body's start keeping only the tokens near the change; if one
+    // further back was needed, again keeping all.
+    struct Try {
+        bool windowed;
+        const AlignmentStart *start;
+    };
+    std::vector<Try> tries;
+    if (start)
+        tries.push_back({true, start});
+    tries.push_back({true, nullptr});
+    tries.push_back({false, nullptr});
+    for (const Try &attempt : tries) {
+        WriteBack writeBack(source, recorded, change, attempt.windowed, attempt.start);
         const std::optional<std::vector<Edit>> edits = writeBack.edits();
-        if (windowed && writeBack.lost())
+        if (attempt.windowed && writeBack.lost())
             continue;
         if (!edits)
             break;
@@ -525,6 +559,7 @@ BodySourceEdit writeBackBodyChange(const QString &source, const QString &recorde
         }
         BodySourceEdit edit = trimmedEdit(source, from, to, text);
         edit.regions = int(edits->size());
+        edit.alignedFrom = attempt.start ? attempt.start->recorded : 0;
         return edit;
     }
     // Copied whole, for this copy only.

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <atomic>
+#include <vector>
+
 // Writing the visual view's edits back into the source, as a patch.
 //
 // The page body as recorded when the page loaded (recorded) and as it is now (current) are both the
@@ -35,15 +38,33 @@ struct BodySourceEdit {
     qsizetype from = 0;
     qsizetype to = 0;
     QString text;
-    bool placed = true; // false: the whole body content was copied
-    int regions = 0;    // the changed regions written (placed)
+    bool placed = true;        // false: the whole body content was copied
+    int regions = 0;           // the changed regions written (placed)
+    qsizetype alignedFrom = 0; // where in the recorded body the alignment began (0: at its start)
 
     bool isEmpty() const { return from == to && text.isEmpty(); }
     // The source with the replacement made.
     QString appliedTo(const QString &source) const;
 };
 
-BodySourceEdit writeBackBodyChange(const QString &source, const QString &recorded, const BodyChange &change);
+// A place where the alignment of a source with a recorded body can go on from, instead of from the body's
+// start: right after a run of tokens both texts share, both tokenizers in data state there.
+struct AlignmentStart {
+    qsizetype source = 0, recorded = 0; // where the next tokens begin
+    int sourceToken = 0, recordedToken = 0;
+    qsizetype afterBody = -1; // where the source's body ended, when it did before
+};
+
+// The places to start from, about every `every` characters of the recorded body, for these two texts only.
+// The whole body is aligned: this is done beside the program, before an edit; a set *cancel stops it
+// (the answer is then incomplete, and still good).
+std::vector<AlignmentStart> alignmentStarts(const QString &source, const QString &recorded,
+                                            const std::atomic<bool> *cancel = nullptr, qsizetype every = 256 * 1024);
+
+// starts: alignmentStarts() of these very texts, so that the write-back walks only from the last one well
+// before the change.
+BodySourceEdit writeBackBodyChange(const QString &source, const QString &recorded, const BodyChange &change,
+                                   const std::vector<AlignmentStart> &starts = {});
 
 // The same for whole texts, answering the new source.
 struct BodyWriteBack {

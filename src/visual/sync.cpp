@@ -52,8 +52,11 @@ SyncResult SyncFromWYSIWYGToHTML(winMain &w)
         // everywhere else.
         SourceEditor *editor = w.ScintillaControlMBS1();
         const BodySourceEdit edit =
-            writeBackBodyChange(editor->documentText(), page.recorded, BodyChange{page.common, page.tail, page.middle});
-        page = BodyChanges(); // the view's copy of the body is then changed in place
+            writeBackBodyChange(editor->documentText(), page.recorded, BodyChange{page.common, page.tail, page.middle},
+                                w.writeBackStarts().startsFor(editor->textVersion(), view->recordedVersion()));
+        // The view's copy of the body is then changed in place: nothing else may hold it.
+        page = BodyChanges();
+        w.writeBackStarts().release();
         if (!edit.isEmpty())
             editor->replaceRange(int(edit.from), int(edit.to), edit.text);
         view->acceptBodyChanges();
@@ -64,6 +67,12 @@ SyncResult SyncFromWYSIWYGToHTML(winMain &w)
         result.error = currentExceptionMessage();
     }
     return result;
+}
+
+void prepareVisualWriteBack(winMain &w)
+{
+    if (WebView *view = w.HTMLViewerWYSIWYG())
+        w.writeBackStarts().prepare(w.sourceEditor(), *view);
 }
 
 void reportSyncFailure(const SyncResult &result)

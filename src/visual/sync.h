@@ -19,6 +19,9 @@ struct SyncResult {
 // is, byte for byte, and reads no body text. An edited page changes the source only where the page
 // changed (writeBackBodyChange), as one replacement and one undo step.
 SyncResult SyncFromWYSIWYGToHTML(winMain &w);
+// Once the visual page's copy of its recorded body is complete, works out beside the program where a
+// later write-back can start its walk (WriteBackStarts).
+void prepareVisualWriteBack(winMain &w);
 // Shows "Error syncing WYSIWYG changes: " with the reason.
 void reportSyncFailure(const SyncResult &result);
 // A visual command's change to the page body's own style (BG Color). Only the body's content travels back

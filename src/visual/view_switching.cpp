@@ -196,6 +196,10 @@ void setupViewSwitching(winMain &w)
         {"btnSyncAllTabs_Pressed", [](winMain &m) { syncAllPressed(m, false); }},
         {"btnWYSIWYGSyncAllTabs_Pressed", [](winMain &m) { syncAllPressed(m, true); }},
     });
+    if (WebView *view = w.HTMLViewerWYSIWYG())
+        QObject::connect(view, &WebView::recordedBodyComplete, &w, [&w] {
+            guarded("Preparing the visual view's write-back", [&] { prepareVisualWriteBack(w); });
+        });
     // The document has already arrived when this runs: a view that cannot show it is reported on its own.
     QObject::connect(&w, &winMain::documentReplaced, &w, [&w](DocumentArrival arrival) {
         guarded("Showing the loaded document", [&] { followArrivedDocument(w, arrival); });

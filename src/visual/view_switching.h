@@ -23,8 +23,8 @@ void refreshShownView(winMain &w);
 
 // ---- the tab switch ----
 
-// Binds the tab bar's handlers, the two Sync All buttons and the views' reaction to a document that
-// arrived (winMain::documentReplaced).
+// Binds the tab bar's handlers, the two Sync All buttons, the views' reaction to a document that arrived
+// (winMain::documentReplaced) and the preparation of the visual view's write-back.
 void setupViewSwitching(winMain &w);
 
 // The tab switch: shows the chosen view and keeps the three views in step.

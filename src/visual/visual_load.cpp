@@ -21,6 +21,7 @@ namespace {
 void loadUnchanged(winMain &w)
 {
     const QString text = w.sourceEditor().documentText();
+    w.writeBackStarts().pageLoadedFrom(w.sourceEditor().textVersion());
     w.visualView().loadText(text);
 }
 
@@ -68,6 +69,7 @@ void LoadHTMLIntoWYSIWYG(winMain &w)
         // Temporary pages start with a byte order mark, which the engine honours over any charset the
         // document declares: a page that declares windows-1252 keeps its "é".
         const QString page = makeEditablePageText(w.sourceEditor().documentText());
+        w.writeBackStarts().pageLoadedFrom(w.sourceEditor().textVersion());
         const QString path = w.visualTempPage().replaceBeside(document.absoluteFilePath(), page);
         installVisualPageContract(w.visualView());
         w.visualView().loadFile(path);

@@ -2,10 +2,15 @@
 // engine serialises a body (double-quoted attributes, implied tags made explicit, & < > and no-break
 // spaces as references); the sources are written as people write pages.
 
+#include "markup/html_tokens.h"
 #include "support/test_support.h"
 #include "visual/body_write_back.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -199,6 +204,124 @@ TEST(BodyWriteBack, AnUnchangedBodyLeavesTheSourceAsItIs)
     const BodyWriteBack r = writeBackBodyEdits(source, QStringLiteral("<p>x</p>"), QStringLiteral("<p>x</p>"));
     EXPECT_EQ(r.text, source);
     EXPECT_EQ(r.regions, 0);
+}
+
+// A long page of many kinds of markup: most stretches are written alike in the source and the recorded
+// body, the others as people write them and as the engine writes them out. Half way down, a second page
+// was pasted in: its body end and the comment after it, which the body does not hold.
+struct VariedPage {
+    QString source, recorded;
+    static std::pair<QString, QString> block(int n)
+    {
+        const QString k = QString::number(n);
+        const auto both = [](const QString &s) { return std::make_pair(s, s); };
+        switch (n % 40 < 24 ? 0 : n % 8) {
+        case 1:
+            return {QStringLiteral("<p class=n>Block %1 &#x26; more<br />line</p>\n").arg(k),
+                    QStringLiteral("<p class=\"n\">Block %1 &amp; more<br>line</p>\n").arg(k)};
+        case 2:
+            return {QStringLiteral("<pre>\nBlock %1\n  kept</pre>\n").arg(k),
+                    QStringLiteral("<pre>Block %1\n  kept</pre>\n").arg(k)};
+        case 3:
+            return {QStringLiteral("<textarea>\nBlock %1 &lt;b&gt;</textarea>\n").arg(k),
+                    QStringLiteral("<textarea>Block %1 &lt;b&gt;</textarea>\n").arg(k)};
+        case 4: return both(QStringLiteral("<svg><style>p{}</style><text>Block %1</text></svg>\n").arg(k));
+        case 5: return both(QStringLiteral("<script>var s = \"<!-- Block %1\";</script>\n").arg(k));
+        case 6:
+            return {QStringLiteral("<table><tr><td>Block %1</table>\n").arg(k),
+                    QStringLiteral("<table><tbody><tr><td>Block %1</td></tr></tbody></table>\n").arg(k)};
+        case 7:
+            return {QStringLiteral("<ul><li>Block %1<li>two</ul><!-- note -->\n").arg(k),
+                    QStringLiteral("<ul><li>Block %1</li><li>two</li></ul><!-- note -->\n").arg(k)};
+        default: return both(QStringLiteral("<p>Block %1 is written alike.</p>\n").arg(k));
+        }
+    }
+    VariedPage()
+    {
+        source = QStringLiteral("<!DOCTYPE html>\n<html><head><title>Varied</title></head>\n<body>\n");
+        recorded = QStringLiteral("\n");
+        for (int n = 0; n < 9000; ++n) {
+            const auto [s, r] = block(n);
+            source += s;
+            recorded += r;
+            if (n == 4500) {
+                source += QStringLiteral("</body></html>\n<!-- the end of the first page -->\n");
+                recorded += QStringLiteral("\n\n");
+            }
+        }
+        source += QStringLiteral("</body>\n</html>\n");
+    }
+};
+
+std::vector<markup::HtmlToken> tokensFrom(const QString &text, qsizetype from)
+{
+    std::vector<markup::HtmlToken> tokens;
+    markup::HtmlTokenizer tokenizer(text, from);
+    markup::HtmlToken t;
+    while (tokenizer.next(t))
+        tokens.push_back(t);
+    return tokens;
+}
+
+TEST(BodyWriteBack, AnAlignmentStartedLateWritesWhatOneFromTheBodysStartWrites)
+{
+    static const VariedPage page;
+    constexpr qsizetype kEvery = 16 * 1024;
+    const std::vector<AlignmentStart> starts = alignmentStarts(page.source, page.recorded, nullptr, kEvery);
+    ASSERT_GE(starts.size(), 15u);
+    EXPECT_LT(starts.front().afterBody, 0);
+    EXPECT_GE(starts.back().afterBody, 0);
+
+    // Each start begins a token of both texts as read from the body's start, and numbers it right.
+    const qsizetype contentStart = page.source.indexOf(QLatin1String("<body>")) + 6;
+    const std::vector<markup::HtmlToken> sTokens = tokensFrom(page.source, contentStart);
+    const std::vector<markup::HtmlToken> aTokens = tokensFrom(page.recorded, 0);
+    for (const AlignmentStart &s : starts) {
+        ASSERT_LT(std::size_t(s.sourceToken), sTokens.size());
+        ASSERT_LT(std::size_t(s.recordedToken), aTokens.size());
+        EXPECT_EQ(sTokens[std::size_t(s.sourceToken)].start, s.source);
+        EXPECT_EQ(aTokens[std::size_t(s.recordedToken)].start, s.recorded);
+    }
+
+    // Stopped at once, the pass answers the starts it found so far: none, or the first ones.
+    std::atomic<bool> stop{true};
+    const std::vector<AlignmentStart> stopped = alignmentStarts(page.source, page.recorded, &stop, kEvery);
+    ASSERT_LT(stopped.size(), starts.size());
+    for (std::size_t n = 0; n < stopped.size(); ++n)
+        EXPECT_EQ(stopped[n].recorded, starts[n].recorded);
+
+    // Text typed at, or deleted from, the start of texts all over the body (in pre, textarea, svg, table
+    // and list text too): from a start or from the body's start, the write-back is the same.
+    int late = 0;
+    for (std::size_t k = 1; k < aTokens.size(); k += 997) {
+        std::size_t t = k;
+        while (t < aTokens.size()
+               && (aTokens[t].kind != markup::HtmlToken::Kind::Text || aTokens[t].end - aTokens[t].start < 5
+                   || page.recorded[aTokens[t].start].isSpace()))
+            ++t;
+        if (t == aTokens.size())
+            break;
+        const qsizetype at = aTokens[t].start;
+        const bool typed = (k / 997) % 2 == 0;
+        const QString current =
+            typed ? QString(page.recorded).insert(at, QLatin1String("zq ")) : QString(page.recorded).remove(at, 3);
+        const BodyChange change = bodyChangeBetween(page.recorded, current);
+        const BodySourceEdit fromStart = writeBackBodyChange(page.source, page.recorded, change, starts);
+        const BodySourceEdit whole = writeBackBodyChange(page.source, page.recorded, change);
+        const QString where = QStringLiteral("%1 at %2").arg(typed ? "typed" : "deleted").arg(at);
+        EXPECT_TRUE(whole.placed) << qPrintable(where);
+        EXPECT_EQ(whole.alignedFrom, 0) << qPrintable(where);
+        EXPECT_EQ(fromStart.from, whole.from) << qPrintable(where);
+        EXPECT_EQ(fromStart.to, whole.to) << qPrintable(where);
+        EXPECT_EQ(fromStart.text, whole.text) << qPrintable(where);
+        EXPECT_EQ(fromStart.placed, whole.placed) << qPrintable(where);
+        EXPECT_EQ(fromStart.regions, whole.regions) << qPrintable(where);
+        if (at >= starts.front().recorded + 64 * 1024) {
+            EXPECT_GT(fromStart.alignedFrom, at - 64 * 1024 - 2 * kEvery) << qPrintable(where);
+            ++late;
+        }
+    }
+    EXPECT_GE(late, 20);
 }
 
 } // namespace

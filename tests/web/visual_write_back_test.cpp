@@ -6,8 +6,10 @@
 #include "platform/web_view.h"
 #include "support/window_fixture.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 namespace {
 
@@ -229,6 +231,50 @@ TEST_F(VisualWriteBackTest, LargeBookPage)
              "the <a href=\"https://example.com/?a=1&amp;b=2\">wonderful</a> features"},
         },
         false);
+}
+
+// Once a large page is idle after its load, the places the write-back can start from are worked out for
+// it; an edit far down the page is then written back from one of them, exactly as from the body's start.
+TEST_F(VisualWriteBackTest, EditsFarDownALargePageOnceItIsIdle)
+{
+    QFile file(corpus("rust-book-print.html"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    winMain &w =
+        openWindow({QStringLiteral("zovezur-html-editor"), writeDoc(QStringLiteral("book.html"), file.readAll())});
+    const QString original = source(w);
+    SourceEditor *editor = w.ScintillaControlMBS1();
+    WebView *view = w.HTMLViewerWYSIWYG();
+    const Edit edits[] = {
+        {"type text",
+         "typeAfter(find('li', 'It needs to be an async function itself so we can await it.'), 'await it', ' now');",
+         "so we can await it.</li>", "so we can await it now.</li>"},
+        {"delete words of a heading",
+         "select(find('h2', 'Implementing an Object-Oriented Design Pattern'), 'Object-Oriented ');"
+         " document.execCommand('delete');",
+         "Implementing an Object-Oriented Design Pattern</a></h2>", "Implementing an Design Pattern</a></h2>"},
+    };
+    for (const Edit &e : edits) {
+        SCOPED_TRACE(e.what);
+        const QString from = QString::fromUtf8(e.from);
+        ASSERT_EQ(original.count(from), 1);
+        ASSERT_GT(original.indexOf(from), 1024 * 1024);
+        editor->loadDocumentText(original);
+        enterVisual(w);
+        QDeadlineTimer deadline(120000);
+        while (w.writeBackStarts().startsFor(editor->textVersion(), view->recordedVersion()).empty()
+               && !deadline.hasExpired())
+            QTest::qWait(50);
+        const std::vector<AlignmentStart> starts =
+            w.writeBackStarts().startsFor(editor->textVersion(), view->recordedVersion());
+        ASSERT_GE(starts.size(), 3u);
+        const ScriptReply reply = view->evaluate(QLatin1String(kHelpers) + QString::fromUtf8(e.script), 120000);
+        ASSERT_TRUE(reply.answered()) << reply.text.toStdString();
+        w.tabPane()->setSelectedIndex(0);
+        const QString expected = QString(original).replace(from, QString::fromUtf8(e.to));
+        EXPECT_TRUE(source(w) == expected) << difference(source(w), expected);
+        // The copy changed the recorded body: the starts worked out for it are no longer offered.
+        EXPECT_TRUE(w.writeBackStarts().startsFor(editor->textVersion(), view->recordedVersion()).empty());
+    }
 }
 
 // The edits a user makes most, at the start, in the middle and at the end of the body, in a page with LF

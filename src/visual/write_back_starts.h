@@ -1,0 +1,39 @@
+#pragma once
+
+#include "visual/body_write_back.h"
+
+#include <QtGlobal>
+
+#include <memory>
+#include <vector>
+
+class SourceEditor;
+class WebView;
+
+// The places the visual view's write-back can start its walk from (alignmentStarts), worked out beside the
+// program once the page's copy of its recorded body is complete, for that body and the source the page
+// was loaded from. A leave uses them only for those very texts, as their versions tell: the walk to an
+// edit then costs the same on a page of 50 MB as on one of 1 MB.
+class WriteBackStarts {
+public:
+    WriteBackStarts() = default;
+    WriteBackStarts(const WriteBackStarts &) = delete;
+    WriteBackStarts &operator=(const WriteBackStarts &) = delete;
+    ~WriteBackStarts();
+
+    // The editor's text version the visual page is being loaded from.
+    void pageLoadedFrom(quint64 sourceVersion) { m_pageSource = sourceVersion; }
+    // Starts the work for the view's recorded body and the editor's text, when that text is still the one
+    // the page was loaded from (its copy is then at hand) and the body is large enough to gain from it.
+    void prepare(const SourceEditor &editor, const WebView &view);
+    // The starts worked out for these versions; none while the work runs, or for other texts.
+    std::vector<AlignmentStart> startsFor(quint64 sourceVersion, quint64 recordedVersion) const;
+    // Stops the work under way and waits until it has let go of its texts: the recorded body is then
+    // changed in place, not copied.
+    void release();
+
+private:
+    struct Work;
+    std::shared_ptr<Work> m_work;
+    quint64 m_pageSource = 0;
+};
