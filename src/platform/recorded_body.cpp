@@ -97,6 +97,90 @@ public:
         return readElement(pos, count);
     }
 
+    // The element at pos, as read() reads it, where the index holds its content: only its start tag is read.
+    Node readIndexed(qsizetype pos, const RecordedIndex &index) const
+    {
+        QStringView name;
+        const qsizetype tagEnd = startTagEnd(pos, &name);
+        const auto it = tagEnd < 0 ? index.contents.end() : index.contents.find(tagEnd);
+        if (it == index.contents.end() || isVoid(name))
+            return read(pos);
+        Node node;
+        node.kind = Node::Kind::Element;
+        node.start = pos;
+        node.tagEnd = tagEnd;
+        node.name = name;
+        node.end = it->second.end + name.size() + 3; // after "</name>"
+        return node;
+    }
+
+    // The index of the whole text (see indexRecordedBody); false when the text cannot be read.
+    bool index(qsizetype large, RecordedIndex *out) const
+    {
+        struct Open {
+            QStringView name;
+            bool raw;
+            qsizetype contentStart;
+            std::size_t firstChild; // in starts
+        };
+        std::vector<Open> open;
+        // The starts of the element children of the body and of each open element, in that order: an
+        // element's own are taken off when it ends.
+        std::vector<qsizetype> starts;
+        const auto ended = [&](qsizetype contentStart, qsizetype contentEnd, std::size_t firstChild) {
+            if (contentEnd - contentStart >= large)
+                out->contents.emplace(
+                    contentStart,
+                    RecordedIndex::Content{
+                        contentEnd, std::vector<qsizetype>(starts.begin() + qsizetype(firstChild), starts.end())});
+            starts.resize(firstChild);
+        };
+        qsizetype p = 0;
+        for (;;) {
+            if (!open.empty() && open.back().raw) {
+                p = rawTextEnd(p, open.back().name);
+                if (p < 0)
+                    return false;
+            }
+            const qsizetype lt = m_text.indexOf(QLatin1Char('<'), p);
+            if (lt < 0)
+                break;
+            p = lt;
+            if (opensComment(p)) {
+                const qsizetype close = m_text.indexOf(QLatin1String("-->"), p + 4);
+                if (close < 0)
+                    return false;
+                p = close + 3;
+                continue;
+            }
+            if (p + 1 < m_text.size() && m_text[p + 1] == QLatin1Char('/')) {
+                const qsizetype gt = m_text.indexOf(QLatin1Char('>'), p);
+                const QStringView endName = m_text.sliced(p + 2, gt < 0 ? 0 : gt - p - 2);
+                if (gt < 0 || open.empty() || endName.size() != open.back().name.size() || endName != open.back().name)
+                    return false;
+                const Open element = open.back();
+                open.pop_back();
+                ended(element.contentStart, p, element.firstChild);
+                p = gt + 1;
+                continue;
+            }
+            if (p + 1 < m_text.size() && (m_text[p + 1] == QLatin1Char('?') || m_text[p + 1] == QLatin1Char('!')))
+                return false;
+            QStringView name;
+            const qsizetype tagEnd = startTagEnd(p, &name);
+            if (tagEnd < 0)
+                return false;
+            starts.push_back(p);
+            if (!isVoid(name))
+                open.push_back({name, isRawText(name), tagEnd, starts.size()});
+            p = tagEnd;
+        }
+        if (!open.empty())
+            return false;
+        ended(0, m_text.size(), 0);
+        return true;
+    }
+
 private:
     bool opensComment(qsizetype pos) const
     {
@@ -228,18 +312,76 @@ bool elementChildren(const Reader &reader, qsizetype from, qsizetype to, std::ve
 
 } // namespace
 
-RecordedRange locateRecordedRange(QStringView recorded, const RecordedPlace &place)
+RecordedIndex indexRecordedBody(QStringView recorded, qsizetype large)
+{
+    RecordedIndex index;
+    if (!Reader(recorded).index(large, &index))
+        return RecordedIndex();
+    return index;
+}
+
+namespace {
+
+// The element children of the content [from, to) that a place names: read in order up to the one asked
+// for, or, where the index holds that content, read only where they start.
+class Children {
+public:
+    Children(const Reader &reader, qsizetype from, qsizetype to, const RecordedIndex *index)
+        : m_reader(reader), m_from(from), m_to(to), m_index(index)
+    {
+        if (index) {
+            const auto it = index->contents.find(from);
+            if (it != index->contents.end())
+                m_starts = &it->second.children;
+        }
+    }
+
+    // Child k (k >= 0), read whole; false when there is none or the content cannot be read.
+    bool at(int k, Node *node)
+    {
+        if (m_starts) {
+            if (k >= int(m_starts->size()))
+                return false;
+            *node = m_reader.readIndexed((*m_starts)[std::size_t(k)], *m_index);
+            return node->kind == Node::Kind::Element;
+        }
+        if (int(m_read.size()) <= k && !elementChildren(m_reader, m_from, m_to, &m_read, k))
+            return false;
+        if (int(m_read.size()) <= k)
+            return false;
+        *node = m_read[std::size_t(k)];
+        return true;
+    }
+    // How many there are; -1 when the content cannot be read.
+    int count()
+    {
+        if (m_starts)
+            return int(m_starts->size());
+        m_read.clear();
+        return elementChildren(m_reader, m_from, m_to, &m_read) ? int(m_read.size()) : -1;
+    }
+
+private:
+    const Reader &m_reader;
+    qsizetype m_from, m_to;
+    const RecordedIndex *m_index;
+    const std::vector<qsizetype> *m_starts = nullptr;
+    std::vector<Node> m_read;
+};
+
+} // namespace
+
+RecordedRange locateRecordedRange(QStringView recorded, const RecordedPlace &place, const RecordedIndex *index)
 {
     const Reader reader(recorded);
     if (place.names.size() != place.path.size())
         return {};
     qsizetype from = 0, to = recorded.size();
     for (qsizetype level = 0; level < place.path.size(); ++level) {
-        std::vector<Node> children;
         const int k = place.path[level];
-        if (k < 0 || !elementChildren(reader, from, to, &children, k) || int(children.size()) != k + 1)
+        Node element;
+        if (k < 0 || !Children(reader, from, to, index).at(k, &element))
             return {};
-        const Node &element = children.back();
         if (element.name != place.names[level] || isVoid(element.name) || isRawText(element.name))
             return {};
         from = element.tagEnd;
@@ -247,22 +389,25 @@ RecordedRange locateRecordedRange(QStringView recorded, const RecordedPlace &pla
         if (to < from)
             return {};
     }
-    std::vector<Node> children;
-    if (!elementChildren(reader, from, to, &children))
+    Children children(reader, from, to, index);
+    const int count = children.count();
+    if (count < 0)
         return {};
     RecordedRange range;
     range.from = from;
     range.to = to;
     if (place.before >= 0) {
-        if (place.before >= int(children.size()) || children[std::size_t(place.before)].name != place.beforeName)
+        Node before;
+        if (place.before >= count || !children.at(place.before, &before) || before.name != place.beforeName)
             return {};
-        range.from = children[std::size_t(place.before)].end;
+        range.from = before.end;
     }
     if (place.afterFromEnd >= 0) {
-        const qsizetype after = qsizetype(children.size()) - 1 - place.afterFromEnd;
-        if (after < 0 || after <= place.before || children[std::size_t(after)].name != place.afterName)
+        const int after = count - 1 - place.afterFromEnd;
+        Node node;
+        if (after < 0 || after <= place.before || !children.at(after, &node) || node.name != place.afterName)
             return {};
-        range.to = children[std::size_t(after)].start;
+        range.to = node.start;
     }
     range.ok = range.from <= range.to;
     return range;

@@ -996,12 +996,16 @@ void WebView::fetchRecorded(quint64 generation)
 
 void WebView::checkRecordedLater()
 {
-    // The count reads the whole copy: it runs beside the program, on the copy as it is now, and leaves its
-    // answer where bodyChanges() looks for it.
-    auto answer = std::make_shared<std::atomic<int>>(-1);
-    m_recordedCheck = answer;
-    QThreadPool::globalInstance()->start([answer, elements = m_recordedElements, text = m_recorded] {
-        answer->store(countRecordedElements(text) == elements ? 1 : 0);
+    // The count and the index read the whole copy: they run beside the program, on the copy as it is now,
+    // and leave their answer where bodyChanges() looks for it.
+    auto check = std::make_shared<RecordedCheck>();
+    check->version = m_recordedVersion;
+    m_recordedCheck = check;
+    QThreadPool::globalInstance()->start([check, elements = m_recordedElements, text = m_recorded] {
+        const bool readable = countRecordedElements(text) == elements;
+        if (readable)
+            check->index = indexRecordedBody(text);
+        check->readable.store(readable ? 1 : 0, std::memory_order_release);
     });
 }
 
@@ -1099,12 +1103,16 @@ BodyChanges WebView::bodyChanges(int answerMs)
     // tree.
     RecordedRange range;
     if (tag == QLatin1String("region") && answer.size() == 8) {
-        if (m_recordedReadable < 0 && m_recordedCheck)
-            m_recordedReadable = m_recordedCheck->load();
+        const int checked = m_recordedCheck ? m_recordedCheck->readable.load(std::memory_order_acquire) : -1;
+        if (m_recordedReadable < 0)
+            m_recordedReadable = checked;
         if (m_recordedReadable < 0)
             m_recordedReadable = countRecordedElements(m_recorded) == m_recordedElements ? 1 : 0;
+        // The index, once made, is good for the copy it was made of.
+        const RecordedIndex *index =
+            checked == 1 && m_recordedCheck->version == m_recordedVersion ? &m_recordedCheck->index : nullptr;
         if (m_recordedReadable == 1)
-            range = locateRecordedRange(m_recorded, placeOf(answer));
+            range = locateRecordedRange(m_recorded, placeOf(answer), index);
     }
     QString text;
     if (range.ok) {

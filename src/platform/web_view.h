@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/recorded_body.h"
+
 #include <QFileDevice>
 #include <QString>
 #include <QWebEnginePage>
@@ -197,7 +199,8 @@ private:
     void fetchRecorded(quint64 generation);
     bool takeRecordedPart(const QVariant &answer, qsizetype from);
     bool completeRecorded(int answerMs, QString *whyNot);
-    // Checks beside the program whether the copy reads as the page's tree (m_recordedReadable).
+    // Checks beside the program whether the copy reads as the page's tree (m_recordedReadable), and indexes
+    // it.
     void checkRecordedLater();
     bool recordedComplete() const { return m_recordedLength >= 0 && m_recorded.size() == m_recordedLength; }
 
@@ -235,7 +238,14 @@ private:
     // Whether the copy reads as the page's tree (its elements counted as the page counts them): 1 yes,
     // 0 no, -1 not checked yet.
     int m_recordedReadable = -1;
-    std::shared_ptr<std::atomic<int>> m_recordedCheck; // the answer of checkRecordedLater(), once given
+    // The answer of checkRecordedLater(), once given (readable >= 0): whether the copy of that version
+    // reads as the page's tree, and if so its index.
+    struct RecordedCheck {
+        std::atomic<int> readable{-1};
+        quint64 version = 0;
+        RecordedIndex index;
+    };
+    std::shared_ptr<RecordedCheck> m_recordedCheck;
     // The replacement the last bodyChanges() answered: [from, to) of the recorded body becomes text.
     struct PendingBody {
         bool pending = false;

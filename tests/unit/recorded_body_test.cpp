@@ -53,22 +53,34 @@ TEST(RecordedBody, FindsTheRunBetweenTwoElements)
          nullptr},
         {"into a void element", {{0, 1}, {QStringLiteral("div"), QStringLiteral("br")}, -1, {}, -1, {}}, nullptr},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        const RecordedRange r = locateRecordedRange(kBody, c.place);
-        if (QLatin1String(c.what) == QLatin1String("the whole body")) {
+    // Read from the start, and with an index of every element's children or of the longer ones only.
+    const RecordedIndex everyElement = indexRecordedBody(kBody, 0);
+    const RecordedIndex longOnes = indexRecordedBody(kBody, 30);
+    ASSERT_EQ(everyElement.contents.size(), 14u); // the body and its 13 non-void elements
+    ASSERT_EQ(longOnes.contents.size(), 4u);      // the body, the div, the outer template and the list
+    for (const RecordedIndex *index : {static_cast<const RecordedIndex *>(nullptr), &everyElement, &longOnes}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(index == nullptr ? "no index" : index == &everyElement ? "every element" : "long ones");
+            const RecordedRange r = locateRecordedRange(kBody, c.place, index);
+            if (QLatin1String(c.what) == QLatin1String("the whole body")) {
+                ASSERT_TRUE(r.ok);
+                EXPECT_EQ(r.from, 0);
+                EXPECT_EQ(r.to, kBody.size());
+                continue;
+            }
+            if (!c.run) {
+                EXPECT_FALSE(r.ok);
+                continue;
+            }
             ASSERT_TRUE(r.ok);
-            EXPECT_EQ(r.from, 0);
-            EXPECT_EQ(r.to, kBody.size());
-            continue;
+            EXPECT_EQ(slice(r), QString::fromUtf8(c.run));
         }
-        if (!c.run) {
-            EXPECT_FALSE(r.ok);
-            continue;
-        }
-        ASSERT_TRUE(r.ok);
-        EXPECT_EQ(slice(r), QString::fromUtf8(c.run));
     }
+    // A text the engine never writes has no index.
+    for (const char *broken :
+         {"<p>one</p></div>", "<p>one</b></p>", "<p class=\"a", "<script>never ended", "<p><!-- x</p>"})
+        EXPECT_TRUE(indexRecordedBody(QString::fromUtf8(broken), 0).contents.empty()) << broken;
 }
 
 TEST(RecordedBody, CountsElementsAsThePageDoes)
