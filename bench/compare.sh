@@ -2,7 +2,9 @@
 # Side by side, in one run: the program's formatters (bench tool format_tool) against HTML Tidy
 # (`tidy -i`) and js-beautify (html, css and js modes), as whole processes on the same inputs.
 # Inputs are made at run time from the shared corpus: the Rust book's print page and a 10 MB
-# concatenation of it, rustdoc.css and rustdoc-scripts.js and 10x concatenations of each.
+# concatenation of it, rustdoc.css and rustdoc-scripts.js and 10x concatenations of each. An empty page
+# comes first: what each tool costs with nothing to format (starting, loading its libraries, ending),
+# which every other row's time holds as well.
 # Each command runs RUNS times (default 9); the median wall time is printed, and the ratio of the
 # fastest other tool to ours.
 #
@@ -28,6 +30,7 @@ fi
 jsb="$root/bench/node_modules/.bin"
 
 mkdir -p "$out"
+: > "$out/empty.html"
 cp "$corpus/rust-book-print.html" "$out/book.html"
 : > "$out/book-10mb.html"
 while [[ $(stat -c %s "$out/book-10mb.html") -lt $((10 * 1024 * 1024)) ]]; do
@@ -84,6 +87,7 @@ compare_code() {
     printf '%-26s %9s %10s %12s %12s %7.1fx\n' "$(basename "$f")" "$(size_of "$f")" "$ours" "-" "$jsbt" \
         "$(awk -v p="$jsbt" -v o="$ours" 'BEGIN {print p / o}')"
 }
+compare_html "$out/empty.html"
 compare_html "$out/book.html"
 compare_html "$out/book-10mb.html"
 compare_code css "$out/rustdoc.css"

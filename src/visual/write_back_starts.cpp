@@ -21,7 +21,7 @@ struct WriteBackStarts::Work {
     std::atomic<bool> cancel{false};
     mutable std::mutex mutex;
     std::condition_variable finishedChanged;
-    // Under the mutex: the texts, until the work lets go of them, then its answer.
+    // Under the mutex: the texts, until the work takes them, then its answer.
     QString source, recorded;
     bool finished = false;
     std::vector<AlignmentStart> starts;
@@ -52,15 +52,13 @@ void WriteBackStarts::prepare(const SourceEditor &editor, const WebView &view)
         QString source, recorded;
         {
             const std::lock_guard lock(work->mutex);
-            source = work->source;
-            recorded = work->recorded;
+            source = std::move(work->source);
+            recorded = std::move(work->recorded);
         }
         std::vector<AlignmentStart> starts = alignmentStarts(source, recorded, &work->cancel);
         source = QString();
         recorded = QString();
         const std::lock_guard lock(work->mutex);
-        work->source = QString();
-        work->recorded = QString();
         work->starts = std::move(starts);
         work->finished = true;
         work->finishedChanged.notify_all();
