@@ -498,6 +498,7 @@ WebView::WebView(QWidget *parent) : QWebEngineView(parent)
 
     // A page whose process ended (crashed or was killed) will not finish its load nor answer a script.
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        m_processEnded = true;
         ++m_loadGeneration;
         if (m_loading)
             finishLoad(false);
@@ -643,6 +644,7 @@ void WebView::beginLoad(const QUrl &url, const QUrl &base)
     forgetRecorded();
     m_page->setProgramLoadPending(true);
     m_loading = true;
+    m_processEnded = false; // the load starts a new process for the page
     ++m_loadGeneration;
     m_loadingUrl = url;
     m_loadingBase = base;
@@ -848,6 +850,11 @@ std::optional<QVariant> WebView::runAndWait(const QString &js, int answerMs, QSt
         ~DepthGuard() { --evaluationDepth(); }
     } depthGuard;
 
+    // A script sent to a page whose process has ended is never answered: no need to wait for that.
+    if (m_processEnded) {
+        *whyNot = QStringLiteral("the page's process ended");
+        return std::nullopt;
+    }
     if (!waitForLoad()) {
         *whyNot = m_loading ? QStringLiteral("the page is still loading") : QStringLiteral("the page failed to load");
         return std::nullopt;

@@ -126,6 +126,9 @@ public:
     bool isLoaded() const { return !m_loading; }
     // Whether the last finished load succeeded.
     bool lastLoadSucceeded() const { return m_lastLoadOk; }
+    // The page's process ended (it crashed, or was killed) since the program's last load started: the page
+    // is gone, with whatever was done in it, and answers no script until the next load.
+    bool pageProcessEnded() const { return m_processEnded; }
     // Waits for the current load to finish or fail; true when the page is loaded and the load succeeded.
     // However long a load takes, the wait goes on while it progresses (the engine's progress reports, or the
     // parser's growing element count); it ends early only when there is no sign of progress for stallMs
@@ -223,6 +226,7 @@ private:
     QUrl m_loadingUrl;  // the address of the program's load under way (a data address for text)
     QUrl m_loadingBase; // for text: the address its links resolve against
     bool m_lastLoadOk = true;
+    bool m_processEnded = false;
     QString m_largeTextFile;
     QString m_largeTextPrefix = QStringLiteral("page_");
     QString m_privateFolder;

@@ -42,7 +42,12 @@ SyncResult SyncFromWYSIWYGToHTML(winMain &w)
         BodyChanges page = view->bodyChanges();
         if (!page.answered) {
             result.ok = false;
-            result.error = page.error.isEmpty() ? QStringLiteral("the visual view did not answer") : page.error;
+            result.pageGone = view->pageProcessEnded();
+            result.error = result.pageGone
+                ? QStringLiteral("the page's process ended: edits made in the page since they were last copied "
+                                 "are lost")
+                : page.error.isEmpty() ? QStringLiteral("the visual view did not answer")
+                                       : page.error;
             return result;
         }
         if (!page.hasBody || !page.changed)

@@ -9,8 +9,9 @@ class winMain;
 
 // The outcome of copying the visual view back into the source.
 struct SyncResult {
-    bool ok = true;       // false: the copy failed (error says why) and the source was not touched
-    bool changed = false; // the source was changed
+    bool ok = true;        // false: the copy failed (error says why) and the source was not touched
+    bool changed = false;  // the source was changed
+    bool pageGone = false; // the page's process ended: its edits went with it, and nothing is left to copy
     QString error;
 };
 

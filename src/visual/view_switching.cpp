@@ -143,10 +143,16 @@ void tabPane_SelectionChanged(winMain &w)
     const View last = viewOfTab(w.lastTabIndex);
     // The page's edits are copied while the page is still shown: a page hidden a moment before answers only
     // once the engine has done with the hiding. If they could not be copied, the visual view stays, so
-    // nothing is lost; lastTabIndex still names it, so the page is not reloaded.
-    if (view != View::Visual && last == View::Visual && !copyVisualEdits(w)) {
-        showView(w, View::Visual);
-        return;
+    // nothing is lost; lastTabIndex still names it, so the page is not reloaded. A page whose process has
+    // ended holds nothing more to lose: the switch goes on, once that is reported, rather than keep the
+    // user on a blank page.
+    if (view != View::Visual && last == View::Visual) {
+        const SyncResult sync = SyncFromWYSIWYGToHTML(w);
+        reportSyncFailure(sync);
+        if (!sync.ok && !sync.pageGone) {
+            showView(w, View::Visual);
+            return;
+        }
     }
 
     w.PagePanel1()->setCurrentIndex(index);

@@ -8,7 +8,10 @@
 #include "visual/view_switching.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QStackedWidget>
+
+#include <csignal>
 
 namespace {
 
@@ -114,6 +117,46 @@ TEST_F(ViewSyncTest, AFailedCopyIsReportedAndTheVisualTabStays)
     ASSERT_EQ(prompts->messages().size(), 1);
     EXPECT_TRUE(prompts->messages().first().startsWith(QStringLiteral("Error syncing WYSIWYG changes: ")));
     EXPECT_EQ(source(w), QStringLiteral("<html><body><p>x</p></body></html>"));
+}
+
+TEST_F(ViewSyncTest, APageWhoseProcessEndedIsReportedAndLeft)
+{
+    const QString text = QStringLiteral("<html><body><p>x</p></body></html>");
+    winMain &w = openOn(text);
+    enterVisual(w);
+    run(w, QStringLiteral("document.querySelector('p').textContent = 'typed'; return 1;"));
+    WebView *view = w.HTMLViewerWYSIWYG();
+    QSignalSpy ended(view->page(), &QWebEnginePage::renderProcessTerminated);
+    const qint64 pid = view->page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+    ASSERT_TRUE(ended.count() > 0 || ended.wait(30000));
+
+    // Nothing is sent to a page that cannot answer, so nothing waits for an answer.
+    EXPECT_TRUE(view->pageProcessEnded());
+    const ScriptReply reply = view->evaluate(QStringLiteral("return 1;"));
+    EXPECT_FALSE(reply.answered());
+    EXPECT_EQ(reply.text, QStringLiteral("the page's process ended"));
+
+    // The loss is reported, and the Edit tab is shown: the page holds nothing more to copy.
+    prompts->expect(QStringLiteral("message"));
+    w.tabPane()->setSelectedIndex(0);
+    EXPECT_EQ(w.tabPane()->SelectedIndex(), 0);
+    EXPECT_EQ(w.PagePanel1()->currentIndex(), 0);
+    EXPECT_EQ(w.lastTabIndex, 0);
+    ASSERT_EQ(prompts->messages().size(), 1);
+    EXPECT_TRUE(prompts->messages().first().startsWith(
+        QStringLiteral("Error syncing WYSIWYG changes: the page's process ended")));
+    EXPECT_EQ(source(w), text);
+
+    // The visual view loads the page again, in a new process, and its edits are copied as before.
+    enterVisual(w);
+    EXPECT_FALSE(view->pageProcessEnded());
+    EXPECT_EQ(run(w, QStringLiteral("return document.querySelector('p').textContent;")), QStringLiteral("x"));
+    run(w, QStringLiteral("document.querySelector('p').textContent = 'again'; return 1;"));
+    w.tabPane()->setSelectedIndex(0);
+    EXPECT_EQ(source(w), QStringLiteral("<html><body><p>again</p></body></html>"));
+    EXPECT_EQ(prompts->messages().size(), 1);
 }
 
 TEST_F(ViewSyncTest, ANeverSavedDocumentStaysOnTheEditTab)
