@@ -155,6 +155,7 @@ struct Row {
     double sizeMb = 0;
     std::vector<double> atOnce, idle, edited, ownCpu, title;
     bool exact = true, undone = true;
+    bool loaded = true; // every load of the page finished, and its process lived through the rounds
 };
 
 Row measure(qsizetype megabytes, int rounds, QTemporaryDir &dir)
@@ -181,11 +182,27 @@ Row measure(qsizetype megabytes, int rounds, QTemporaryDir &dir)
 
     // Each round loads the page three times. The edited leave comes first: at 50 MB the engine's page
     // process can run out of memory over repeated loads of the page, and the edit is what the user waits on.
+    // A page that did not load, or whose process has ended, stops this size: leaving it would report the loss
+    // in a message box that no one closes.
+    const auto lost = [&](bool loaded) {
+        if (row.loaded && (!loaded || w->HTMLViewerWYSIWYG()->pageProcessEnded())) {
+            row.loaded = false;
+            std::fprintf(stderr,
+                         "the page was lost at %lld MB (its load failed or its process ended): this size "
+                         "stops here\n",
+                         qlonglong(megabytes));
+        }
+        return !row.loaded;
+    };
     for (int r = 0; r < rounds; ++r) {
-        enterVisual(*w);
+        if (lost(enterVisual(*w)))
+            break;
         wait(megabytes * 200 + 1000); // the page idle, as when the user looks at it
         const QString typed = QStringLiteral("xqzw");
-        if (typeInPage(*w, typed)) {
+        const bool reached = typeInPage(*w, typed);
+        if (lost(true))
+            break;
+        if (reached) {
             const double cpu = cpuMs();
             row.edited.push_back(leaveForEdit(*w));
             row.ownCpu.push_back(cpuMs() - cpu);
@@ -207,11 +224,15 @@ Row measure(qsizetype megabytes, int rounds, QTemporaryDir &dir)
             leaveForEdit(*w);
         }
 
-        enterVisual(*w);
+        if (lost(enterVisual(*w)))
+            break;
         wait(megabytes * 200 + 1000);
+        if (lost(true))
+            break;
         row.idle.push_back(leaveForEdit(*w));
 
-        enterVisual(*w);
+        if (lost(enterVisual(*w)))
+            break;
         row.atOnce.push_back(leaveForEdit(*w));
     }
     delete w;
@@ -302,8 +323,10 @@ int main(int argc, char **argv)
         std::printf("%8.1f | %-22s | %-22s | %-22s | %-22s | %-22s | %s, %s\n", row.sizeMb, cell(row.atOnce).c_str(),
                     cell(row.idle).c_str(), cell(row.edited).c_str(), cell(row.ownCpu).c_str(), cell(row.title).c_str(),
                     row.exact ? "yes" : "NO", row.undone ? "yes" : "NO");
+        if (!row.loaded)
+            std::printf("%8s   (the page was lost: the rounds stopped there)\n", "");
         std::fflush(stdout);
-        ok = ok && row.exact && row.undone;
+        ok = ok && row.exact && row.undone && row.loaded;
     }
     return ok ? 0 : 1;
 }
