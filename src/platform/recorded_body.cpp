@@ -117,13 +117,6 @@ public:
     // The index of the whole text (see indexRecordedBody); false when the text cannot be read.
     bool index(qsizetype large, RecordedIndex *out) const
     {
-        struct Open {
-            QStringView name;
-            bool raw;
-            qsizetype contentStart;
-            std::size_t firstChild; // in starts
-        };
-        std::vector<Open> open;
         // The starts of the element children of the body and of each open element, in that order: an
         // element's own are taken off when it ends.
         std::vector<qsizetype> starts;
@@ -135,47 +128,15 @@ public:
                         contentEnd, std::vector<qsizetype>(starts.begin() + qsizetype(firstChild), starts.end())});
             starts.resize(firstChild);
         };
-        qsizetype p = 0;
-        for (;;) {
-            if (!open.empty() && open.back().raw) {
-                p = rawTextEnd(p, open.back().name);
-                if (p < 0)
-                    return false;
-            }
-            const qsizetype lt = m_text.indexOf(QLatin1Char('<'), p);
-            if (lt < 0)
-                break;
-            p = lt;
-            if (opensComment(p)) {
-                const qsizetype close = m_text.indexOf(QLatin1String("-->"), p + 4);
-                if (close < 0)
-                    return false;
-                p = close + 3;
-                continue;
-            }
-            if (p + 1 < m_text.size() && m_text[p + 1] == QLatin1Char('/')) {
-                const qsizetype gt = m_text.indexOf(QLatin1Char('>'), p);
-                const QStringView endName = m_text.sliced(p + 2, gt < 0 ? 0 : gt - p - 2);
-                if (gt < 0 || open.empty() || endName.size() != open.back().name.size() || endName != open.back().name)
-                    return false;
-                const Open element = open.back();
-                open.pop_back();
-                ended(element.contentStart, p, element.firstChild);
-                p = gt + 1;
-                continue;
-            }
-            if (p + 1 < m_text.size() && (m_text[p + 1] == QLatin1Char('?') || m_text[p + 1] == QLatin1Char('!')))
-                return false;
-            QStringView name;
-            const qsizetype tagEnd = startTagEnd(p, &name);
-            if (tagEnd < 0)
-                return false;
-            starts.push_back(p);
-            if (!isVoid(name))
-                open.push_back({name, isRawText(name), tagEnd, starts.size()});
-            p = tagEnd;
-        }
-        if (!open.empty())
+        std::vector<Open> open;
+        const qsizetype end = walkTags(
+            0, open, true,
+            [&](qsizetype pos, QStringView) {
+                starts.push_back(pos);
+                return starts.size();
+            },
+            [&](const Open &closed, qsizetype endTag) { ended(closed.contentStart, endTag, closed.mark); });
+        if (end < 0)
             return false;
         ended(0, m_text.size(), 0);
         return true;
@@ -223,6 +184,65 @@ private:
         }
     }
 
+    // An element open during a walk over the tags: its name, whether its content is raw text, where its
+    // content starts, and what the walk's caller noted at its start tag.
+    struct Open {
+        QStringView name;
+        bool raw;
+        qsizetype contentStart;
+        std::size_t mark;
+    };
+
+    // Walks over the tags from p, with open the elements open there; comments and raw text are skipped.
+    // onStart(pos, name) is called at each start tag and answers the mark its element keeps while open
+    // (a void element is never open); onEnd(element, pos) at each end tag, which must close the innermost
+    // open element. The walk stops after the end tag that closes the last open element or, with whole, at
+    // the end of the text with none open. Answers where it stopped; -1 when the text cannot be read.
+    template <typename OnStart, typename OnEnd>
+    qsizetype walkTags(qsizetype p, std::vector<Open> &open, bool whole, OnStart onStart, OnEnd onEnd) const
+    {
+        while (whole || !open.empty()) {
+            if (!open.empty() && open.back().raw) {
+                p = rawTextEnd(p, open.back().name);
+                if (p < 0)
+                    return -1;
+            }
+            const qsizetype lt = m_text.indexOf(QLatin1Char('<'), p);
+            if (lt < 0)
+                return open.empty() ? m_text.size() : -1;
+            p = lt;
+            if (opensComment(p)) {
+                const qsizetype close = m_text.indexOf(QLatin1String("-->"), p + 4);
+                if (close < 0)
+                    return -1;
+                p = close + 3;
+                continue;
+            }
+            if (p + 1 < m_text.size() && m_text[p + 1] == QLatin1Char('/')) {
+                const qsizetype gt = m_text.indexOf(QLatin1Char('>'), p);
+                const QStringView endName = m_text.sliced(p + 2, gt < 0 ? 0 : gt - p - 2);
+                if (gt < 0 || open.empty() || endName.size() != open.back().name.size() || endName != open.back().name)
+                    return -1;
+                const Open closed = open.back();
+                open.pop_back();
+                onEnd(closed, p);
+                p = gt + 1;
+                continue;
+            }
+            if (p + 1 < m_text.size() && (m_text[p + 1] == QLatin1Char('?') || m_text[p + 1] == QLatin1Char('!')))
+                return -1; // nothing the page writes in a body
+            QStringView name;
+            const qsizetype tagEnd = startTagEnd(p, &name);
+            if (tagEnd < 0)
+                return -1;
+            const std::size_t mark = onStart(p, name);
+            if (!isVoid(name))
+                open.push_back({name, isRawText(name), tagEnd, mark});
+            p = tagEnd;
+        }
+        return p;
+    }
+
     // An element read whole: its descendants are skipped with a stack of the open elements' names.
     Node readElement(qsizetype pos, qsizetype *count) const
     {
@@ -239,52 +259,24 @@ private:
             node.end = tagEnd;
             return node;
         }
-        // The open elements, each with whether its content is raw text.
-        std::vector<std::pair<QStringView, bool>> open{{name, isRawText(name)}};
+        std::vector<Open> open{{name, isRawText(name), tagEnd, 0}};
         int inTemplate = isTemplate(name) ? 1 : 0;
-        qsizetype p = tagEnd;
-        while (!open.empty()) {
-            if (open.back().second) {
-                p = rawTextEnd(p, open.back().first);
-                if (p < 0)
-                    return Node();
-            }
-            const qsizetype lt = m_text.indexOf(QLatin1Char('<'), p);
-            if (lt < 0)
-                return Node();
-            p = lt;
-            if (opensComment(p)) {
-                const qsizetype close = m_text.indexOf(QLatin1String("-->"), p + 4);
-                if (close < 0)
-                    return Node();
-                p = close + 3;
-                continue;
-            }
-            if (p + 1 < m_text.size() && m_text[p + 1] == QLatin1Char('/')) {
-                const qsizetype gt = m_text.indexOf(QLatin1Char('>'), p);
-                const QStringView endName = m_text.sliced(p + 2, gt < 0 ? 0 : gt - p - 2);
-                if (gt < 0 || endName.size() != open.back().first.size() || endName != open.back().first)
-                    return Node();
-                if (isTemplate(open.back().first))
-                    --inTemplate;
-                open.pop_back();
-                p = gt + 1;
-                continue;
-            }
-            QStringView inner;
-            const qsizetype innerEnd = startTagEnd(p, &inner);
-            if (innerEnd < 0)
-                return Node();
-            if (count && inTemplate == 0)
-                ++*count;
-            if (!isVoid(inner)) {
-                open.emplace_back(inner, isRawText(inner));
-                if (isTemplate(inner))
+        const qsizetype end = walkTags(
+            tagEnd, open, false,
+            [&](qsizetype, QStringView inner) {
+                if (count && inTemplate == 0)
+                    ++*count;
+                if (!isVoid(inner) && isTemplate(inner))
                     ++inTemplate;
-            }
-            p = innerEnd;
-        }
-        node.end = p;
+                return std::size_t(0);
+            },
+            [&](const Open &closed, qsizetype) {
+                if (isTemplate(closed.name))
+                    --inTemplate;
+            });
+        if (end < 0)
+            return Node();
+        node.end = end;
         return node;
     }
 

@@ -78,8 +78,8 @@ TEST(RecordedBody, FindsTheRunBetweenTwoElements)
         }
     }
     // A text the engine never writes has no index.
-    for (const char *broken :
-         {"<p>one</p></div>", "<p>one</b></p>", "<p class=\"a", "<script>never ended", "<p><!-- x</p>"})
+    for (const char *broken : {"<p>one</p></div>", "<p>one</b></p>", "<p class=\"a", "<script>never ended",
+                               "<p><!-- x</p>", "<div><p>one</p>never closed"})
         EXPECT_TRUE(indexRecordedBody(QString::fromUtf8(broken), 0).contents.empty()) << broken;
 }
 
@@ -89,10 +89,11 @@ TEST(RecordedBody, CountsElementsAsThePageDoes)
     EXPECT_EQ(countRecordedElements(kBody), 12);
     EXPECT_EQ(countRecordedElements(QString()), 0);
     EXPECT_EQ(countRecordedElements(QStringLiteral("text only &amp; more")), 0);
-    // Text the engine never writes: an end tag that closes nothing, or a start tag never ended.
+    // Text the engine never writes: an end tag that closes nothing, a start tag never ended, or an element.
     EXPECT_EQ(countRecordedElements(QStringLiteral("<p>one</p></div>")), -1);
     EXPECT_EQ(countRecordedElements(QStringLiteral("<p>one</b></p>")), -1);
     EXPECT_EQ(countRecordedElements(QStringLiteral("<p class=\"a")), -1);
+    EXPECT_EQ(countRecordedElements(QStringLiteral("<div><p>one</p>never closed")), -1);
 }
 
 } // namespace
