@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Side by side, in one run: the program's formatters (bench tool format_tool) against HTML Tidy
 # (`tidy -i`) and js-beautify (html, css and js modes), as whole processes on the same inputs.
-# Inputs are made at run time from the shared corpus: the Rust book's print page and a 10 MB
-# concatenation of it, rustdoc.css and rustdoc-scripts.js and 10x concatenations of each. An empty page
-# comes first: what each tool costs with nothing to format (starting, loading its libraries, ending),
-# which every other row's time holds as well.
+# Inputs are made at run time from the pages the set-up fetches into the build folder (build/corpus): the
+# Rust book's print page and a 10 MB concatenation of it, rustdoc.css and rustdoc-scripts.js and 10x
+# concatenations of each. An empty page comes first: what each tool costs with nothing to format
+# (starting, loading its libraries, ending), which every other row's time holds as well.
 # Each command runs RUNS times (default 9); the median wall time is printed, and the ratio of the
 # fastest other tool to ours.
 #
@@ -14,11 +14,12 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
 tool="$build/bench/format_tool"
-corpus="$root/../shared/corpus"
+corpus="$build/corpus"
 out="$root/bench/out"
 runs="${RUNS:-9}"
 
 [[ -x "$tool" ]] || { echo "build the format_tool target first (cmake --build $build --target format_tool)" >&2; exit 1; }
+"$root/scripts/fetch-corpus.sh" "$corpus"
 command -v tidy >/dev/null || { echo "tidy is not installed (Debian package tidy)" >&2; exit 1; }
 command -v npm >/dev/null || { echo "npm is not installed" >&2; exit 1; }
 

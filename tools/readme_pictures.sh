@@ -2,14 +2,15 @@
 # Draws the README's pictures of the three tabs (docs/pictures/*.png) from the program itself, on a real
 # page, under its own Xvfb. Run by hand after a change to what a tab looks like, then commit the pictures:
 #
-#     tools/readme_pictures.sh [display number, default 97] [page, default the shared corpus's libxslt page]
+#     tools/readme_pictures.sh [display number, default 97] [page, default the libxslt API page
+#     the set-up fetched into build/corpus]
 #
 # Needs a built program (build/bin/zovezur-html-editor), Xvfb, xdotool and ImageMagick's import.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
 display=":${1:-97}"
-page="${2:-$here/../shared/corpus/legacy-html4.html}"
+page="${2:-$here/build/corpus/legacy-html4.html}"
 program="$here/build/bin/zovezur-html-editor"
 out="$here/docs/pictures"
 

@@ -582,8 +582,8 @@ QString firstDifference(const QString &a, const QString &b)
     return QStringLiteral("at %1: \"%2\" against \"%3\"").arg(i).arg(a.mid(i, 80), b.mid(i, 80));
 }
 
-// An HTML5 page keeps every byte but what its tags held to clean: its text (code samples with "=\"\"" and
-// runs of spaces included) is the page's own.
+// An HTML5 page keeps every byte but what its tags held to clean and its <i> elements (the page's icons),
+// which become <em>: its text (code samples with "=\"\"" and runs of spaces included) is the page's own.
 TEST(Html5Conversion, CorpusHtml5PageKeepsItsText)
 {
     const QString page = DocumentFile::read(corpusPath(QStringLiteral("rust-book-print.html"))).text;
@@ -591,11 +591,17 @@ TEST(Html5Conversion, CorpusHtml5PageKeepsItsText)
     ASSERT_EQ(expected.count(QStringLiteral("<meta name=\"description\" content=\"\">")), 1);
     expected.replace(QStringLiteral("<meta name=\"description\" content=\"\">"),
                      QStringLiteral("<meta name=\"description\" content>"));
+    const qsizetype icons = expected.count(QStringLiteral("<i "));
+    ASSERT_GT(icons, 0);
+    ASSERT_EQ(expected.count(QStringLiteral("</i>")), icons);
+    expected.replace(QStringLiteral("<i "), QStringLiteral("<em ")).replace(QStringLiteral("</i>"), QStringLiteral("</em>"));
     QStringList log;
     const Html5Conversion result = ConvertToHTML5(page, log);
     ASSERT_FALSE(result.error);
     EXPECT_TRUE(result.text == expected) << firstDifference(result.text, expected).toStdString();
-    EXPECT_EQ(log.filter(QStringLiteral("success: ")), QStringList{ok("Cleaned up HTML structure")}) << "hints only";
+    EXPECT_EQ(log.filter(QStringLiteral("success: ")),
+              (QStringList{ok("Converted <i> elements to <em>"), ok("Cleaned up HTML structure")}))
+        << "hints only";
 }
 
 } // namespace

@@ -198,13 +198,13 @@ TEST_F(VisualWriteBackTest, LegacyXhtmlLatin1Page)
 
 TEST_F(VisualWriteBackTest, LargeBookPage)
 {
-    const char *wonderful = "it is easy to point to the wonderful features that Rust";
+    const char *introductory = "an introductory book about Rust";
     const std::string paragraph = std::string("Array.from(document.querySelectorAll('p')).find(function (p) {"
                                               " return p.textContent.indexOf('")
-        + wonderful + "') >= 0; })";
-    const std::string bold = "select(" + paragraph + ", 'wonderful'); document.execCommand('bold');";
+        + introductory + "') >= 0; })";
+    const std::string bold = "select(" + paragraph + ", 'introductory'); document.execCommand('bold');";
     const std::string link = "select(" + paragraph
-        + ", 'wonderful');"
+        + ", 'introductory');"
           " document.execCommand('createLink', false, 'https://example.com/?a=1&b=2');";
     expectEdits(
         corpus("rust-book-print.html"),
@@ -212,7 +212,7 @@ TEST_F(VisualWriteBackTest, LargeBookPage)
             {"type text", "typeAfter(find('li', 'Installing Rust on Linux, macOS, and Windows'), 'Windows', ' too');",
              "<li>Installing Rust on Linux, macOS, and Windows</li>",
              "<li>Installing Rust on Linux, macOS, and Windows too</li>"},
-            {"bold a word", bold.c_str(), "the wonderful features", "the <b>wonderful</b> features"},
+            {"bold a word", bold.c_str(), "an introductory book", "an <b>introductory</b> book"},
             {"delete a word", "select(find('h2', 'Who Rust Is For'), 'Rust '); document.execCommand('delete');",
              ">Who Rust Is For</a>", ">Who Is For</a>"},
             {"insert a list item",
@@ -227,8 +227,8 @@ TEST_F(VisualWriteBackTest, LargeBookPage)
              "<h2 id=\"who-this-book-is-for\"><a class=\"header\" href=\"#who-this-book-is-for\">Who This Book Is "
              "For</a></h2>",
              "<h3><a class=\"header\" href=\"#who-this-book-is-for\">Who This Book Is For</a></h3>"},
-            {"insert a link by script", link.c_str(), "the wonderful features",
-             "the <a href=\"https://example.com/?a=1&amp;b=2\">wonderful</a> features"},
+            {"insert a link by script", link.c_str(), "an introductory book",
+             "an <a href=\"https://example.com/?a=1&amp;b=2\">introductory</a> book"},
         },
         false);
 }
@@ -246,8 +246,8 @@ TEST_F(VisualWriteBackTest, EditsFarDownALargePageOnceItIsIdle)
     WebView *view = w.HTMLViewerWYSIWYG();
     const Edit edits[] = {
         {"type text",
-         "typeAfter(find('li', 'It needs to be an async function itself so we can await it.'), 'await it', ' now');",
-         "so we can await it.</li>", "so we can await it now.</li>"},
+         "typeAfter(find('li', 'You must attempt to acquire the lock before using the data.'), 'the data', ' first');",
+         "before using the data.</li>", "before using the data first.</li>"},
         {"delete words of a heading",
          "select(find('h2', 'Implementing an Object-Oriented Design Pattern'), 'Object-Oriented ');"
          " document.execCommand('delete');",
