@@ -594,7 +594,8 @@ TEST(Html5Conversion, CorpusHtml5PageKeepsItsText)
     const qsizetype icons = expected.count(QStringLiteral("<i "));
     ASSERT_GT(icons, 0);
     ASSERT_EQ(expected.count(QStringLiteral("</i>")), icons);
-    expected.replace(QStringLiteral("<i "), QStringLiteral("<em ")).replace(QStringLiteral("</i>"), QStringLiteral("</em>"));
+    expected.replace(QStringLiteral("<i "), QStringLiteral("<em "))
+        .replace(QStringLiteral("</i>"), QStringLiteral("</em>"));
     QStringList log;
     const Html5Conversion result = ConvertToHTML5(page, log);
     ASSERT_FALSE(result.error);
