@@ -115,6 +115,13 @@ void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QStr
 namespace {
 // The direct load sends the page as a percent-encoded data URL, which the engine refuses past 2 MB.
 constexpr qsizetype kDirectLoadLimit = 2 * 1024 * 1024 - 4096;
+// How often a load is made again when its document came without the page scripts, or when the engine
+// dropped it.
+constexpr int kScriptlessLoadTries = 3;
+constexpr int kDroppedLoadTries = 3;
+// A load is watched every kWatchMs; found this many times in a row at rest on another page, it was dropped.
+constexpr int kWatchMs = 200;
+constexpr int kSettledPolls = 3;
 
 // Every view's first guard (the browser role adds its own, stricter one, BrowserRequestGuard): refuses the
 // requests that hand a local file's content to a script: fetch, XMLHttpRequest, workers, pings, prefetches.
@@ -504,27 +511,37 @@ WebView::WebView(QWidget *parent) : QWebEngineView(parent)
             finishLoad(false);
     });
 
-    // Only the outcome of the program's own load counts: a navigation the page was refused reports itself
-    // as stopped, and the start of another load is not the end of this one.
+    // Only the outcome of the program's own load counts: the start of another load is not the end of this
+    // one, nor is a stop (a navigation the page was refused reports itself as stopped), after which the page
+    // is asked what it holds.
     connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
         if (!m_loading)
             return;
-        const bool succeeded = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
-        if (!succeeded && info.status() != QWebEngineLoadingInfo::LoadFailedStatus)
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
             return;
+        const bool succeeded = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+        const bool ended = succeeded || info.status() == QWebEngineLoadingInfo::LoadFailedStatus;
         const bool ours = m_loadingUrl.scheme() == QLatin1String("data") ? info.url().scheme() == QLatin1String("data")
                                                                          : info.url() == m_loadingUrl;
-        if (ours) {
+        if (ours && ended) {
             finishLoad(succeeded);
             return;
         }
         // A load started while the previous one was still under way can end under the previous one's
-        // address, with no word of its own: the page itself tells which document it now holds.
+        // address, with no word of its own, or be stopped: the page itself tells which document it now holds.
         confirmLoadFromPage(m_loadGeneration);
     });
 }
 
 void WebView::finishLoad(bool succeeded)
+{
+    if (succeeded && !m_pageScripts.isEmpty())
+        finishLoadOnceScriptsRan(m_loadGeneration);
+    else
+        endLoad(succeeded);
+}
+
+void WebView::endLoad(bool succeeded)
 {
     m_page->setProgramLoadPending(false);
     m_lastLoadOk = succeeded;
@@ -533,6 +550,87 @@ void WebView::finishLoad(bool succeeded)
     if (succeeded && m_role == Role::Editor)
         fetchRecorded(m_recordedGeneration);
     Q_EMIT pageLoaded(succeeded);
+}
+
+void WebView::finishLoadOnceScriptsRan(quint64 generation)
+{
+    // The engine hands a page's scripts to the process that shows it on its own time; in a process started
+    // anew (after one ended) the first document can be made before they arrived, and such a document keeps
+    // no record of its body and lacks the editing script. The same load made again gets them.
+    const Guard self = guard();
+    QStringList names;
+    for (const QWebEngineScript &script : std::as_const(m_pageScripts))
+        names << QLatin1Char('\'') + script.name() + QLatin1Char('\'');
+    m_page->runJavaScript(
+        QStringLiteral("(function () { var ran = window.__zovezurScripts || []; return [%1].every(function (n) {"
+                       " return ran.indexOf(n) >= 0; }); })()")
+            .arg(names.join(QLatin1Char(','))),
+        programWorld(), [self, generation](const QVariant &ran) {
+            if (!self || !self->m_loading || self->m_loadGeneration != generation)
+                return;
+            if (ran.toBool() || self->m_scriptlessLoads >= kScriptlessLoadTries) {
+                if (!ran.toBool())
+                    qWarning("The page's scripts did not run in %d loads of %s", self->m_scriptlessLoads + 1,
+                             qPrintable(self->m_loadingUrl.toDisplayString()));
+                self->endLoad(true);
+                return;
+            }
+            ++self->m_scriptlessLoads;
+            qWarning("The page's scripts did not run in %s: loading it again",
+                     qPrintable(self->m_loadingUrl.toDisplayString()));
+            // Handed to the engine again, they reach the frame that now shows the page.
+            QWebEngineScriptCollection &scripts = self->m_page->scripts();
+            scripts.clear();
+            for (const QWebEngineScript &script : std::as_const(self->m_pageScripts))
+                scripts.insert(script);
+            self->restartLoad();
+        });
+}
+
+void WebView::restartLoad()
+{
+    if (m_loadingUrl.scheme() == QLatin1String("data"))
+        m_page->setHtml(m_loadingHtml, m_loadingBase);
+    else
+        m_page->load(m_loadingUrl);
+    watchLoad(++m_loadGeneration);
+}
+
+bool WebView::holdsLoadingPage(const QUrl &href) const
+{
+    if (m_loadingUrl.scheme() != QLatin1String("data"))
+        return href == m_loadingUrl;
+    return href.scheme() == QLatin1String("data") || (!m_loadingBase.isEmpty() && href == m_loadingBase);
+}
+
+void WebView::watchLoad(quint64 generation, int settledPolls)
+{
+    // The engine can drop a load asked for while the page before was about to be shown, without a word: the
+    // view then rests on the earlier document and nothing loads. Found so a few times in a row, the load is
+    // asked for again.
+    const Guard self = guard();
+    QTimer::singleShot(kWatchMs, this, [self, generation, settledPolls] {
+        if (!self || !self->m_loading || self->m_loadGeneration != generation)
+            return;
+        self->m_page->runJavaScript(QStringLiteral("[location.href, document.readyState]"), programWorld(),
+                                    [self, generation, settledPolls](const QVariant &v) {
+                                        if (!self || !self->m_loading || self->m_loadGeneration != generation)
+                                            return;
+                                        const QVariantList answer = v.toList();
+                                        const bool elsewhere = answer.value(1).toString() == QLatin1String("complete")
+                                            && !self->holdsLoadingPage(QUrl(answer.value(0).toString()))
+                                            && !self->m_page->isLoading();
+                                        const int settled = elsewhere ? settledPolls + 1 : 0;
+                                        if (settled < kSettledPolls || self->m_droppedLoads >= kDroppedLoadTries) {
+                                            self->watchLoad(generation, settled);
+                                            return;
+                                        }
+                                        ++self->m_droppedLoads;
+                                        qWarning("The engine dropped the load of %s: asking for it again",
+                                                 qPrintable(self->m_loadingUrl.toDisplayString()));
+                                        self->restartLoad();
+                                    });
+    });
 }
 
 void WebView::confirmLoadFromPage(quint64 generation)
@@ -545,11 +643,7 @@ void WebView::confirmLoadFromPage(quint64 generation)
                               const QVariantList answer = v.toList();
                               const QUrl href(answer.value(0).toString());
                               const bool complete = answer.value(1).toString() == QLatin1String("complete");
-                              const bool data = self->m_loadingUrl.scheme() == QLatin1String("data");
-                              const bool ours = data ? href.scheme() == QLatin1String("data")
-                                      || (!self->m_loadingBase.isEmpty() && href == self->m_loadingBase)
-                                                     : href == self->m_loadingUrl;
-                              if (complete && ours) {
+                              if (complete && self->holdsLoadingPage(href)) {
                                   self->finishLoad(true);
                                   return;
                               }
@@ -592,15 +686,21 @@ void WebView::setPageScript(const QString &name, const QString &js)
     QWebEngineScriptCollection &scripts = m_page->scripts();
     for (const QWebEngineScript &old : scripts.find(name))
         scripts.remove(old);
+    m_pageScripts.removeIf([&name](const QWebEngineScript &s) { return s.name() == name; });
     if (js.isEmpty())
         return;
     QWebEngineScript script;
     script.setName(name);
-    script.setSourceCode(js);
+    // Each notes that it ran in the document, where the end of a load looks for it.
+    script.setSourceCode(js
+                         + QStringLiteral("\n;(window.__zovezurScripts || Object.defineProperty(window, "
+                                          "'__zovezurScripts', { value: [] }).__zovezurScripts).push('%1');\n")
+                               .arg(name));
     script.setWorldId(programWorld());
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setRunsOnSubFrames(false);
     scripts.insert(script);
+    m_pageScripts.append(script);
 }
 
 void WebView::removeAbandonedPrivateFolders(const QString &tempFolder)
@@ -648,6 +748,10 @@ void WebView::beginLoad(const QUrl &url, const QUrl &base)
     ++m_loadGeneration;
     m_loadingUrl = url;
     m_loadingBase = base;
+    m_loadingHtml.clear();
+    m_scriptlessLoads = 0;
+    m_droppedLoads = 0;
+    watchLoad(m_loadGeneration);
 }
 
 void WebView::removeLargeTextFile()
@@ -712,6 +816,7 @@ void WebView::loadText(const QString &html, const QString &baseFolder, QFileDevi
     if (utf8.toPercentEncoding().size() < kDirectLoadLimit) {
         removeLargeTextFile();
         beginLoad(QUrl(QStringLiteral("data:")), base);
+        m_loadingHtml = html;
         m_page->setHtml(html, base);
         return;
     }

@@ -190,8 +190,18 @@ private:
     void loadServedPage(const QString &path, const QByteArray &bytes, bool fromFile, bool localFiles);
     void stopServing();
     void finishLoad(bool succeeded);
+    void endLoad(bool succeeded);
+    // A load that ended well counts once the page scripts ran in its document (each notes that it did).
+    void finishLoadOnceScriptsRan(quint64 generation);
     // Asks the page whether it holds the awaited load's document, complete; asks again until it does.
     void confirmLoadFromPage(quint64 generation);
+    // Whether a page at href is the one the load under way shows.
+    bool holdsLoadingPage(const QUrl &href) const;
+    // Watches a load from the page, for as long as it is under way, and asks for it again when the engine
+    // dropped it (settledPolls: how many answers in a row found the page at rest on another document).
+    void watchLoad(quint64 generation, int settledPolls = 0);
+    // Asks the engine again for the load under way, as it was first asked for.
+    void restartLoad();
     void removeLargeTextFile();
     // Runs a script in the program's world, once the load is over, and waits answerMs at most for its value.
     std::optional<QVariant> runAndWait(const QString &js, int answerMs, QString *whyNot);
@@ -227,6 +237,10 @@ private:
     QUrl m_loadingBase; // for text: the address its links resolve against
     bool m_lastLoadOk = true;
     bool m_processEnded = false;
+    QList<QWebEngineScript> m_pageScripts; // the scripts every document of the page runs
+    QString m_loadingHtml;                 // the text of a load given as text, for a second try
+    int m_scriptlessLoads = 0;             // the documents of this load that came without the page scripts
+    int m_droppedLoads = 0;                // the times the engine dropped this load
     QString m_largeTextFile;
     QString m_largeTextPrefix = QStringLiteral("page_");
     QString m_privateFolder;

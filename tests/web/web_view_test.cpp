@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QWebEngineScriptCollection>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest-spi.h>
@@ -241,6 +242,57 @@ TEST_F(WebViewTest, ALoadStartedWhileAnotherIsUnderWayIsAwaitedToItsEnd)
                   std::optional<QString>(QStringLiteral("second")));
         server.release();
     }
+}
+
+// The engine can drop a load asked for while the page before was still being shown, and leave that page in
+// the view with no word of the new one; stopped the same way here, the load is asked for again and awaited
+// to its end, for a page given as a file or as text, in either role.
+TEST_F(WebViewTest, ALoadTheEngineDroppedIsAskedForAgain)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString first = dir.filePath(QStringLiteral("first.html")),
+                  second = dir.filePath(QStringLiteral("second.html"));
+    for (const auto &[path, text] :
+         {std::pair{first, "<p id=\"p\">first</p>"}, std::pair{second, "<p id=\"p\">second</p>"}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    for (const WebView::Role role : {WebView::Role::Browser, WebView::Role::Editor}) {
+        for (const bool asText : {false, true}) {
+            SCOPED_TRACE(std::string(role == WebView::Role::Editor ? "editor" : "browser")
+                         + (asText ? " text" : " file"));
+            view.setRole(role);
+            view.loadFile(first);
+            ASSERT_TRUE(view.waitForLoad(120000));
+            if (asText)
+                view.loadText(QStringLiteral("<p id=\"p\">second</p>"), dir.path());
+            else
+                view.loadFile(second);
+            view.page()->triggerAction(QWebEnginePage::Stop);
+            ASSERT_TRUE(view.waitForLoad(120000));
+            EXPECT_EQ(view.evaluateScript(QStringLiteral("return document.getElementById('p').textContent;"), 120000),
+                      std::optional<QString>(QStringLiteral("second")));
+        }
+    }
+}
+
+// A page's scripts reach a document only once the engine handed them to its frame; a load whose document
+// came without them (as after a page's process ended) is made again, and counts only once they ran.
+TEST_F(WebViewTest, ALoadIsOverOnlyOnceThePageScriptsRan)
+{
+    view.setRole(WebView::Role::Editor);
+    load(QStringLiteral("<p>a</p>"));
+    // Left out of the engine's collection, so that the next document comes without it; the view still
+    // counts it among the page's scripts and hands it over again.
+    const QList<QWebEngineScript> scripts = view.page()->scripts().find(QStringLiteral("zovezur-body-record"));
+    ASSERT_EQ(scripts.size(), 1);
+    view.page()->scripts().remove(scripts.first());
+    load(QStringLiteral("<p>b</p>"));
+    EXPECT_EQ(view.evaluateScript(QStringLiteral("return !!window.__zovezurBody && window.__zovezurBody.ready;")),
+              std::optional<QString>(QStringLiteral("true")));
+    EXPECT_EQ(view.page()->scripts().find(QStringLiteral("zovezur-body-record")).size(), 1);
 }
 
 TEST_F(WebViewTest, AFailedLoadGivesNoAnswer)
