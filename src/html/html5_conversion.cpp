@@ -149,14 +149,29 @@ HeadScan scanHead(QStringView t)
 // that no declaration draws the same way stays as written, and an attribute on an element that never had
 // it as a presentational attribute (the width of an image) is left alone.
 
-QString lowerName(QStringView name)
-{
-    QString s = name.toString();
-    for (QChar &c : s)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
-    return s;
-}
+// A tag's name in lower case, made without allocating. A name longer than any looked for reads as "-".
+class LowerName {
+public:
+    explicit LowerName(QStringView name)
+    {
+        if (name.size() > qsizetype(std::size(m_chars))) {
+            m_chars[0] = u'-';
+            m_size = 1;
+            return;
+        }
+        for (const QChar c : name)
+            m_chars[m_size++] = (c >= u'A' && c <= u'Z') ? char16_t(c.unicode() + 32) : c.unicode();
+    }
+    LowerName(const LowerName &) = delete;
+    LowerName &operator=(const LowerName &) = delete;
+    QStringView view() const { return QStringView(m_chars, m_size); }
+    operator QStringView() const { return view(); }
+    bool operator==(QStringView other) const { return view() == other; }
+
+private:
+    char16_t m_chars[12];
+    qsizetype m_size = 0;
+};
 
 bool isOneOf(QStringView name, std::initializer_list<QStringView> names)
 {
@@ -202,9 +217,8 @@ std::optional<QString> legacyColour(QStringView raw)
     if ((v.size() == 4 || v.size() == 7) && v[0] == u'#'
         && std::all_of(v.begin() + 1, v.end(), [](QChar c) { return hexValue(c) >= 0; }))
         return v.toString();
-    const bool letters = std::all_of(v.begin(), v.end(), [](QChar c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-    });
+    const bool letters =
+        std::all_of(v.begin(), v.end(), [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); });
     if (letters && (QColor::isValidColorName(v) || equalsIgnoringCase(v, u"rebeccapurple")))
         return v.toString();
     // The legacy rules: every character that is no hexadecimal digit counts as "0", the digits are cut into
@@ -324,13 +338,19 @@ QStringView attributeName(QStringView tag, const HtmlAttribute &a)
 }
 
 // The attributes of a complete start tag, in order, positions counted in the tag's text.
-std::vector<HtmlAttribute> attributesOf(QStringView tag, qsizetype nameLength)
+void attributesOf(QStringView tag, qsizetype nameLength, std::vector<HtmlAttribute> &list)
 {
-    std::vector<HtmlAttribute> list;
+    list.clear();
     qsizetype p = 1 + nameLength;
     HtmlAttribute a;
     while (readAttribute(tag, p, tag.size(), a) && !a.unclosed)
         list.push_back(a);
+}
+
+std::vector<HtmlAttribute> attributesOf(QStringView tag, qsizetype nameLength)
+{
+    std::vector<HtmlAttribute> list;
+    attributesOf(tag, nameLength, list);
     return list;
 }
 
@@ -364,101 +384,124 @@ public:
 
 private:
     std::vector<std::pair<qsizetype, qsizetype>> m_extents; // start tag's "<" and the element's end, by start
-    std::vector<qsizetype> m_blocks;                          // where placed blocks begin, in order
+    std::vector<qsizetype> m_blocks;                        // where placed blocks begin, in order
 };
 
 AlignedContent::AlignedContent(QStringView text)
 {
+    enum Kind { Table, Caption, Section, Row, Cell, Division, Centre, Paragraph, Other };
+    const auto kindOf = [](QStringView n) {
+        switch (n.size()) {
+        case 1: return n[0] == u'p' ? Paragraph : Other;
+        case 2: return n == u"td" || n == u"th" ? Cell : n == u"tr" ? Row : Other;
+        case 3: return n == u"div" ? Division : Other;
+        case 5: return n == u"table" ? Table : n == u"tbody" || n == u"thead" || n == u"tfoot" ? Section : Other;
+        case 6: return n == u"center" ? Centre : Other;
+        case 7: return n == u"caption" ? Caption : Other;
+        default: return Other;
+        }
+    };
     struct Open {
-        QString name;
+        Kind kind;
         size_t extent;
     };
     std::vector<Open> open;
+    int paragraphs = 0; // open p elements
     const auto closeFrom = [&](size_t k, qsizetype at) {
-        for (size_t j = k; j < open.size(); ++j)
+        for (size_t j = k; j < open.size(); ++j) {
             m_extents[open[j].extent].second = at;
+            paragraphs -= open[j].kind == Paragraph;
+        }
         open.resize(std::min(k, open.size()));
     };
-    // The nearest open element of that name, not beyond one of the boundaries.
-    const auto nearest = [&](std::initializer_list<QStringView> names,
-                             std::initializer_list<QStringView> boundaries) -> std::optional<size_t> {
+    // The nearest open element of one of the kinds, not beyond one of the boundaries.
+    const auto nearest = [&](std::initializer_list<Kind> kinds,
+                             std::initializer_list<Kind> boundaries) -> std::optional<size_t> {
         for (size_t k = open.size(); k-- > 0;) {
-            if (isOneOf(open[k].name, names))
+            if (std::find(kinds.begin(), kinds.end(), open[k].kind) != kinds.end())
                 return k;
-            if (isOneOf(open[k].name, boundaries))
+            if (std::find(boundaries.begin(), boundaries.end(), open[k].kind) != boundaries.end())
                 return std::nullopt;
         }
         return std::nullopt;
     };
-    const auto push = [&](const QString &name, qsizetype at) {
+    const auto push = [&](Kind kind, qsizetype at) {
         m_extents.push_back({at, text.size()});
-        open.push_back({name, m_extents.size() - 1});
+        open.push_back({kind, m_extents.size() - 1});
+        paragraphs += kind == Paragraph;
     };
     const auto closeParagraph = [&](qsizetype at) {
-        if (const auto p = nearest({u"p"}, {u"td", u"th", u"caption", u"table"}))
+        if (const auto p = nearest({Paragraph}, {Cell, Caption, Table}))
             closeFrom(*p, at);
     };
-    static constexpr std::initializer_list<QStringView> kSections = {u"tbody", u"thead", u"tfoot"};
+    // A cell ends the cell before it, a row the row before it, a row group the group before it: within their
+    // table, or (a fragment of a page) wherever they stand.
+    const auto startTablePart = [&](Kind kind, std::initializer_list<Kind> parents, qsizetype at) {
+        if (const auto k = nearest(parents, {}))
+            closeFrom(*k + 1, at);
+        else if (const auto sibling = nearest({kind}, {}))
+            closeFrom(*sibling, at);
+        push(kind, at);
+    };
 
     HtmlScanner scanner(text);
     HtmlScanToken token;
     while (scanner.next(token)) {
         if (token.type != HtmlScanTokenType::StartTag && token.type != HtmlScanTokenType::EndTag)
             continue;
-        const QString name = lowerName(scanner.name(token));
+        const LowerName name(scanner.name(token));
+        const Kind kind = kindOf(name);
         const qsizetype at = token.start;
         if (token.type == HtmlScanTokenType::EndTag) {
             std::optional<size_t> k;
-            if (isOneOf(name, {u"td", u"th", u"tr", u"tbody", u"thead", u"tfoot", u"caption"}))
-                k = nearest({name}, {u"table"});
-            else if (name == u"table")
-                k = nearest({name}, {});
-            else if (isOneOf(name, {u"div", u"center", u"p"}))
-                k = nearest({name}, {u"td", u"th", u"caption", u"table"});
+            if (kind == Table)
+                k = nearest({Table}, {});
+            else if (kind == Cell || kind == Row || kind == Section || kind == Caption)
+                k = nearest({kind}, {Table});
+            else if (kind != Other)
+                k = nearest({kind}, {Cell, Caption, Table});
             if (k)
                 closeFrom(*k, at);
             continue;
         }
         const QStringView tag = text.sliced(token.start, token.end - token.start);
-        if (name == u"table") {
+        if (kind == Table) {
             m_blocks.push_back(at);
         } else if (indexOfIgnoringCase(tag, u"style") >= 0) {
             const auto style = attributeIn(tag, u"style");
-            const QStringView value = style ? tag.sliced(style->valueStart, style->valueEnd - style->valueStart)
-                                            : QStringView();
+            const QStringView value =
+                style ? tag.sliced(style->valueStart, style->valueEnd - style->valueStart) : QStringView();
             if (indexOfIgnoringCase(value, u"width") >= 0 || indexOfIgnoringCase(value, u"display") >= 0)
                 m_blocks.push_back(at);
         }
-        // A cell ends the cell before it, a row the row before it, a row group the group before it: within
-        // their table, or (a fragment of a page) wherever they stand.
-        const auto startTablePart = [&](std::initializer_list<QStringView> parents,
-                                        std::initializer_list<QStringView> siblings) {
-            if (const auto k = nearest(parents, {}))
-                closeFrom(*k + 1, at);
-            else if (const auto sibling = nearest(siblings, {}))
-                closeFrom(*sibling, at);
-            push(name, at);
-        };
-        if (isOneOf(name, {u"td", u"th"})) {
-            startTablePart({u"tr", u"tbody", u"thead", u"tfoot", u"table"}, {u"td", u"th"});
-        } else if (name == u"tr") {
-            startTablePart({u"tbody", u"thead", u"tfoot", u"table"}, {u"tr"});
-        } else if (isOneOf(name, kSections) || name == u"caption") {
-            startTablePart({u"table"}, {u"tbody", u"thead", u"tfoot", u"caption"});
-        } else if (name == u"table") {
+        switch (kind) {
+        case Cell: startTablePart(Cell, {Row, Section, Table}, at); break;
+        case Row: startTablePart(Row, {Section, Table}, at); break;
+        case Section:
+        case Caption: startTablePart(kind, {Table}, at); break;
+        case Table:
             closeParagraph(at);
             // A table begun where no cell or caption is open ends the table it stands in.
-            if (const auto k = nearest({u"td", u"th", u"caption", u"table"}, {}); k && open[*k].name == u"table")
+            if (const auto k = nearest({Cell, Caption, Table}, {}); k && open[*k].kind == Table)
                 closeFrom(*k, at);
-            push(name, at);
-        } else if (isOneOf(name, {u"div", u"center", u"p"})) {
+            push(Table, at);
+            break;
+        case Division:
+        case Centre:
+        case Paragraph:
             closeParagraph(at);
-            push(name, at);
-        } else if (isOneOf(name, {u"address", u"article", u"aside", u"blockquote", u"details", u"dialog", u"dir",
-                                  u"dl", u"fieldset", u"figcaption", u"figure", u"footer", u"form", u"h1", u"h2",
-                                  u"h3", u"h4", u"h5", u"h6", u"header", u"hgroup", u"hr", u"main", u"menu",
-                                  u"nav", u"ol", u"pre", u"section", u"summary", u"ul", u"listing", u"xmp"})) {
-            closeParagraph(at);
+            push(kind, at);
+            break;
+        case Other:
+            if (paragraphs > 0
+                && isOneOf(name,
+                           {u"address", u"article",  u"aside",      u"blockquote", u"details", u"dialog", u"dir",
+                            u"dl",      u"fieldset", u"figcaption", u"figure",     u"footer",  u"form",   u"h1",
+                            u"h2",      u"h3",       u"h4",         u"h5",         u"h6",      u"header", u"hgroup",
+                            u"hr",      u"main",     u"menu",       u"nav",        u"ol",      u"pre",    u"section",
+                            u"summary", u"ul",       u"listing",    u"xmp"}))
+                closeParagraph(at);
+            break;
         }
     }
     closeFrom(0, text.size());
@@ -594,7 +637,7 @@ bool isTablePart(QStringView e)
 // The start tag being rewritten.
 struct StartTag {
     QStringView tag;
-    QString element; // lower case
+    QStringView element; // lower case
     const std::vector<HtmlAttribute> &attributes;
     const LazyAlignedContent &content;
     qsizetype position; // its "<" in the text
@@ -617,7 +660,7 @@ Change alignChange(const StartTag &s, const QString &raw)
     const QString decoded = decodeHtmlText(raw, true);
     const QStringView value(decoded);
     const auto is = [&](QStringView keyword) { return equalsIgnoringCase(value, keyword); };
-    const QString &e = s.element;
+    const QStringView e = s.element;
     if (e == u"input" && !s.imageInput())
         return {}; // only an image button is placed by it
     if (e == u"legend")
@@ -641,9 +684,10 @@ Change alignChange(const StartTag &s, const QString &raw)
             return converted(QStringLiteral("float: ") + value.toString().toLower() + u';');
         const struct {
             QStringView align, verticalAlign;
-        } kImageAlign[] = {{u"top", u"top"},          {u"texttop", u"text-top"}, {u"middle", u"-webkit-baseline-middle"},
-                           {u"absmiddle", u"middle"}, {u"abscenter", u"middle"}, {u"center", u"middle"},
-                           {u"absbottom", u"bottom"}};
+        } kImageAlign[] = {
+            {u"top", u"top"},          {u"texttop", u"text-top"}, {u"middle", u"-webkit-baseline-middle"},
+            {u"absmiddle", u"middle"}, {u"abscenter", u"middle"}, {u"center", u"middle"},
+            {u"absbottom", u"bottom"}};
         for (const auto &a : kImageAlign)
             if (is(a.align))
                 return converted(QStringLiteral("vertical-align: ") + a.verticalAlign.toString() + u';');
@@ -655,7 +699,7 @@ Change alignChange(const StartTag &s, const QString &raw)
         return value.isEmpty() ? removed() : kept();
     }
     QString keyword;
-    const bool placesBlocks = isTablePart(e) || isOneOf(e, {u"div", u"p"});
+    const bool placesBlocks = isOneOf(e, {u"td", u"th", u"tr", u"thead", u"tbody", u"tfoot", u"div", u"p"});
     if (is(u"center") || is(u"middle"))
         keyword = placesBlocks ? QStringLiteral("-webkit-center") : QStringLiteral("center");
     else if (is(u"left") || is(u"right"))
@@ -683,7 +727,7 @@ Change valignChange(const StartTag &s, const QString &raw)
 
 Change sizeChange(const StartTag &s, Attribute attribute, const QString &raw)
 {
-    const QString &e = s.element;
+    const QStringView e = s.element;
     bool zeroCounts = true;
     if (attribute == Width) {
         if (e == u"pre")
@@ -734,23 +778,18 @@ Change borderChange(const StartTag &s, const QString &raw, OpenTable *table)
 
 Change attributeChange(const StartTag &s, Attribute attribute, const QString &raw, OpenTable *table)
 {
-    const QString &e = s.element;
+    const QStringView e = s.element;
     switch (attribute) {
     case Bgcolor:
         if (e == u"body" || e == u"table" || isTablePart(e))
             return colourChange(raw, u"background-color");
         return {};
-    case Text:
-        return e == u"body" ? colourChange(raw, u"color") : Change{};
-    case Align:
-        return alignChange(s, raw);
-    case Valign:
-        return valignChange(s, raw);
+    case Text: return e == u"body" ? colourChange(raw, u"color") : Change{};
+    case Align: return alignChange(s, raw);
+    case Valign: return valignChange(s, raw);
     case Width:
-    case Height:
-        return sizeChange(s, attribute, raw);
-    case Border:
-        return borderChange(s, raw, table);
+    case Height: return sizeChange(s, attribute, raw);
+    case Border: return borderChange(s, raw, table);
     case Cellpadding: {
         if (e != u"table")
             return {};
@@ -770,8 +809,7 @@ Change attributeChange(const StartTag &s, Attribute attribute, const QString &ra
             return removed();
         return converted(QStringLiteral("border-spacing: ") + d->css() + u';');
     }
-    case AttributeCount:
-        break;
+    case AttributeCount: break;
     }
     return {};
 }
@@ -800,7 +838,8 @@ std::optional<QString> rewriteStartTag(const StartTag &s, qsizetype nameLength, 
             continue;
         const auto attribute = Attribute(row - std::begin(kAttributeNames));
         OpenTable scratch; // a repeated attribute reaches no cell
-        Change change = attributeChange(s, attribute, valueText(s.tag, s.attributes[k]), seen[attribute] ? &scratch : table);
+        Change change =
+            attributeChange(s, attribute, valueText(s.tag, s.attributes[k]), seen[attribute] ? &scratch : table);
         if (change.kind == Change::Absent)
             continue;
         if (seen[attribute])
@@ -816,11 +855,8 @@ std::optional<QString> rewriteStartTag(const StartTag &s, qsizetype nameLength, 
             ++tally.removed[attribute];
             taken.push_back(k);
             break;
-        case Change::Kept:
-            ++tally.kept[attribute];
-            break;
-        case Change::Absent:
-            break;
+        case Change::Kept: ++tally.kept[attribute]; break;
+        case Change::Absent: break;
         }
     }
     QStringList declarations;
@@ -878,10 +914,9 @@ std::optional<QString> legacyFontSize(QStringView raw)
     if (i == start)
         return std::nullopt;
     const int size = std::clamp(sign == 0 ? n : 3 + sign * n, 1, 7);
-    static const QString kKeywords[] = {QStringLiteral("x-small"), QStringLiteral("small"),
-                                        QStringLiteral("medium"),  QStringLiteral("large"),
-                                        QStringLiteral("x-large"), QStringLiteral("xx-large"),
-                                        QStringLiteral("xxx-large")};
+    static const QString kKeywords[] = {
+        QStringLiteral("x-small"), QStringLiteral("small"),    QStringLiteral("medium"),   QStringLiteral("large"),
+        QStringLiteral("x-large"), QStringLiteral("xx-large"), QStringLiteral("xxx-large")};
     return kKeywords[size - 1];
 }
 
@@ -1035,7 +1070,8 @@ QString rewriteElement(const QString &text, const ElementRule &rule, bool &rewro
     const QString newOpen = QLatin1Char('<') + rule.newNameText.toString() + QLatin1Char('>');
 
     const LazyAlignedContent content(t);
-    QString out = takeBuffer(text.size() + text.size() / 16);
+    // A font's attributes grow into declarations.
+    QString out = takeBuffer(text.size() + text.size() / (rule.opening == OpeningTag::Font ? 4 : 16));
     qsizetype copied = 0;
     const QStringView first = rule.name.first(1);
     // Only where one of the three forms may begin: "<" or "</" and the name's first letter.
@@ -1360,6 +1396,7 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log)
     const LazyAlignedContent content(t);
     AttributeTally tally;
     std::vector<OpenTable> tables;
+    std::vector<HtmlAttribute> attributes; // of the tag being read, its memory reused
     QString out;
     bool writing = false;
     qsizetype copied = 0;
@@ -1370,7 +1407,7 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log)
         const bool start = token.type == HtmlScanTokenType::StartTag;
         if ((!start && token.type != HtmlScanTokenType::EndTag) || !token.complete)
             continue;
-        const QString name = lowerName(scanner.name(token));
+        const LowerName name(scanner.name(token));
         if (name == u"svg" || name == u"math") {
             if (!start)
                 foreign = std::max(foreign - 1, 0);
@@ -1406,13 +1443,14 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log)
         if (cellDeclarations.isEmpty() && token.end - token.start <= token.nameLength + 2)
             continue; // no attributes
         const QStringView tag = t.sliced(token.start, token.end - token.start);
-        const std::vector<HtmlAttribute> attributes = attributesOf(tag, token.nameLength);
+        attributesOf(tag, token.nameLength, attributes);
         const StartTag s{tag, name, attributes, content, token.start};
         const auto rewritten = rewriteStartTag(s, token.nameLength, own, cellDeclarations, tally);
         if (!rewritten)
             continue;
         if (!writing) {
-            out = takeBuffer(text.size() + text.size() / 8);
+            // Cells that gain their table's padding grow most: a legacy page's layout tables, a fifth.
+            out = takeBuffer(text.size() + text.size() / 4);
             writing = true;
         }
         out += t.sliced(copied, token.start - copied);

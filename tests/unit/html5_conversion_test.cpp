@@ -198,8 +198,10 @@ TEST(Html5Conversion, DeprecatedElements)
              "<center class=\"c\" style=\"color:red; text-align: left\">x</center>",
              "<div class=\"c\" style=\"text-align: center; color:red; text-align: left\">x</div>",
              {center}},
-            {"center with attributes and no style", "<center id=\"a\">x</center>",
-             "<div style=\"text-align: center;\" id=\"a\">x</div>", {center}},
+            {"center with attributes and no style",
+             "<center id=\"a\">x</center>",
+             "<div style=\"text-align: center;\" id=\"a\">x</div>",
+             {center}},
             // The engine's own keyword centres the blocks in a center element too; the standard one does not.
             {"a center holding a table, and one after it holding text",
              "<center><table><tr><td>t</td></tr></table></center><center title=\"a\">x</center>",
@@ -337,7 +339,9 @@ TEST(Html5Conversion, AlignPlacesWhatItPlaced)
              "<input type=\"text\" align=\"left\">",
              "<input type=\"text\" align=\"left\">",
              {}},
-            {"an empty value means nothing", "<p align=\"\">x</p><table align>", "<p>x</p><table>",
+            {"an empty value means nothing",
+             "<p align=\"\">x</p><table align>",
+             "<p>x</p><table>",
              {removed(2, "align")}},
         },
         &RemoveDeprecatedAttributes);
@@ -401,7 +405,8 @@ TEST(Html5Conversion, EveryOccurrenceIsConverted)
              {converted(1, "width"), converted(2, "height")}},
             {"neighbouring rules and preformatted text",
              "<hr width=\"10\"><hr width=\"20\"><hr width=\"30\"><pre width=\"40\">a</pre><pre width=\"50\">b</pre>",
-             "<hr style=\"width: 10px;\"><hr style=\"width: 20px;\"><hr style=\"width: 30px;\"><pre>a</pre><pre>b</pre>",
+             "<hr style=\"width: 10px;\"><hr style=\"width: 20px;\"><hr style=\"width: "
+             "30px;\"><pre>a</pre><pre>b</pre>",
              {converted(3, "width"), removed(2, "width")}},
             {"upper case, bare values, neighbours in one tag",
              "<TD ALIGN=Center BGCOLOR=#FFF VALIGN=top>",
@@ -416,19 +421,30 @@ TEST(Html5Conversion, ConvertedStylesComeBeforeTheElementsOwn)
 {
     runTable(
         {
-            {"a style ending in ;", "<td style=\"color: red;\" align=\"left\">",
-             "<td style=\"text-align: left; color: red;\">", {converted(1, "align")}},
-            {"a style that sets the same property wins still", "<td align=\"left\" style=\"text-align: right\">",
-             "<td style=\"text-align: left; text-align: right\">", {converted(1, "align")}},
-            {"an empty style", "<td style=\"\" align=\"left\">", "<td style=\"text-align: left;\">",
+            {"a style ending in ;",
+             "<td style=\"color: red;\" align=\"left\">",
+             "<td style=\"text-align: left; color: red;\">",
              {converted(1, "align")}},
-            {"a single-quoted style", "<td style='font-family: \"A\"' align=\"left\">",
-             "<td style=\"text-align: left; font-family: &quot;A&quot;\">", {converted(1, "align")}},
+            {"a style that sets the same property wins still",
+             "<td align=\"left\" style=\"text-align: right\">",
+             "<td style=\"text-align: left; text-align: right\">",
+             {converted(1, "align")}},
+            {"an empty style",
+             "<td style=\"\" align=\"left\">",
+             "<td style=\"text-align: left;\">",
+             {converted(1, "align")}},
+            {"a single-quoted style",
+             "<td style='font-family: \"A\"' align=\"left\">",
+             "<td style=\"text-align: left; font-family: &quot;A&quot;\">",
+             {converted(1, "align")}},
             {"the new style stands where the first converted attribute stood",
              "<td class=\"a\" width=\"5\" id=\"b\" height=\"6\"/>",
              "<td class=\"a\" style=\"width: 5px; height: 6px;\" id=\"b\" />",
              {converted(1, "width"), converted(1, "height")}},
-            {"a bare value takes the / in (\"5/\")", "<td width=5/>", "<td style=\"width: 5px;\">", {converted(1, "width")}},
+            {"a bare value takes the / in (\"5/\")",
+             "<td width=5/>",
+             "<td style=\"width: 5px;\">",
+             {converted(1, "width")}},
         },
         &RemoveDeprecatedAttributes);
 }
@@ -487,8 +503,10 @@ TEST(Html5Conversion, OnlyPresentationalAttributesOfTagsAreConverted)
 {
     const QString kept = QStringLiteral(
         "<img width=\"100\" src=\"a.png\" height=\"50%\"><video width=\"640\" height=\"360\" controls></video>\r\n"
-        "<canvas width=\"600\" height=\"300\"></canvas><iframe src=\"f.html\" width=\"400\" height=\"300\"></iframe>\r\n"
-        "<embed src=\"a.swf\" width=\"10\" height=\"10\"><object data=\"a.svg\" WIDTH=\"20\" HEIGHT=\"20\"></object>\r\n"
+        "<canvas width=\"600\" height=\"300\"></canvas><iframe src=\"f.html\" width=\"400\" "
+        "height=\"300\"></iframe>\r\n"
+        "<embed src=\"a.swf\" width=\"10\" height=\"10\"><object data=\"a.svg\" WIDTH=\"20\" "
+        "HEIGHT=\"20\"></object>\r\n"
         "<picture><source srcset=\"a.webp\" width=\"100\" height=\"50\"></picture><input type=\"image\" src=\"b.png\" "
         "width=\"30\" height=\"30\"><svg width=\"10\" height=\"10\"><rect width=\"5\" height=\"5\" align=\"left\"/>"
         "</svg><div width=\"3\" bgcolor=\"red\" valign=\"top\"><span text=\"red\" border=\"1\" cellpadding=\"2\">"
@@ -508,12 +526,18 @@ TEST(Html5Conversion, OnlyPresentationalAttributesOfTagsAreConverted)
              "<textarea><td align=\"left\"></textarea><meta name=\"viewport\" content=\"width=device-width\">"
              "<p style=\"width: 5px; border: 0\" title='align=\"left\"'>",
              {}},
-            {"spaces around = still make an attribute", "<td align = \"right\">", "<td style=\"text-align: right;\">",
+            {"spaces around = still make an attribute",
+             "<td align = \"right\">",
+             "<td style=\"text-align: right;\">",
              {converted(1, "align")}},
-            {"a > inside an earlier quoted value", "<td title=\"a>b\" align=\"center\">",
-             "<td title=\"a>b\" style=\"text-align: center;\">", {converted(1, "align")}},
-            {"a tag without its end is left", "<td align=\"left\"><td align=\"right\"",
-             "<td style=\"text-align: left;\"><td align=\"right\"", {converted(1, "align")}},
+            {"a > inside an earlier quoted value",
+             "<td title=\"a>b\" align=\"center\">",
+             "<td title=\"a>b\" style=\"text-align: center;\">",
+             {converted(1, "align")}},
+            {"a tag without its end is left",
+             "<td align=\"left\"><td align=\"right\"",
+             "<td style=\"text-align: left;\"><td align=\"right\"",
+             {converted(1, "align")}},
         },
         &RemoveDeprecatedAttributes);
 }
@@ -694,8 +718,8 @@ TEST(Html5Conversion, CorpusLegacyPagesKeepTheirText)
         EXPECT_FALSE(t.contains(QLatin1String("width: 24px"))) << name;
         // The page's frame: a centred table whose cells have 5 pixels of padding and no spacing; its text is
         // not centred.
-        ASSERT_TRUE(page.contains(QLatin1String(
-            "<table border=\"0\" width=\"100%\" cellpadding=\"5\" cellspacing=\"0\" align=\"center\"><tr><td width=\"120\">")));
+        ASSERT_TRUE(page.contains(QLatin1String("<table border=\"0\" width=\"100%\" cellpadding=\"5\" "
+                                                "cellspacing=\"0\" align=\"center\"><tr><td width=\"120\">")));
         EXPECT_TRUE(t.contains(QLatin1String("<table style=\"margin-left: auto; margin-right: auto; width: 100%; "
                                              "border-spacing: 0px;\"><tr><td style=\"padding: 5px; width: 120px;\">")))
             << name;
