@@ -111,7 +111,6 @@ protected:
         const QString path = dir.filePath(name);
         DocumentFile::write(path, text, encoding);
         WebView view;
-        view.resize(kPageWidth, 600);
         view.loadFile(path);
         if (!view.waitForLoad(kSlowBound)) {
             ADD_FAILURE() << "the page did not load: " << name.toStdString();
