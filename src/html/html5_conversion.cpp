@@ -1,11 +1,17 @@
 #include "html/html5_conversion.h"
 
+#include "markup/html_tokens.h"
 #include "markup/markup_text.h"
+#include "markup/tag_attributes.h"
 #include "markup/tag_scan.h"
 #include "platform/errors.h"
 #include "source/format/html_scan.h"
 
+#include <QColor>
+
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 using namespace markup;
@@ -134,7 +140,833 @@ HeadScan scanHead(QStringView t)
     return scan;
 }
 
+// ---- presentational attributes ----
+//
+// Each legacy attribute becomes the CSS the engine itself makes of it on that element, so that the page
+// keeps its look: align places a table (float, or auto side margins), an image (float or vertical-align)
+// or a rule (side margins) and aligns the text of the other elements; a table's cellpadding and border
+// reach its own cells, never those of a table nested in them. A value the engine ignores is removed, one
+// that no declaration draws the same way stays as written, and an attribute on an element that never had
+// it as a presentational attribute (the width of an image) is left alone.
+
+// A tag's name in lower case, made without allocating. A name longer than any looked for reads as "-".
+class LowerName {
+public:
+    explicit LowerName(QStringView name)
+    {
+        if (name.size() > qsizetype(std::size(m_chars))) {
+            m_chars[0] = u'-';
+            m_size = 1;
+            return;
+        }
+        for (const QChar c : name)
+            m_chars[m_size++] = (c >= u'A' && c <= u'Z') ? char16_t(c.unicode() + 32) : c.unicode();
+    }
+    LowerName(const LowerName &) = delete;
+    LowerName &operator=(const LowerName &) = delete;
+    QStringView view() const { return QStringView(m_chars, m_size); }
+    operator QStringView() const { return view(); }
+    bool operator==(QStringView other) const { return view() == other; }
+
+private:
+    char16_t m_chars[12];
+    qsizetype m_size = 0;
+};
+
+bool isOneOf(QStringView name, std::initializer_list<QStringView> names)
+{
+    return std::any_of(names.begin(), names.end(), [&](QStringView n) { return name == n; });
+}
+
+QStringView trimmedHtml(QStringView v)
+{
+    qsizetype a = 0, b = v.size();
+    while (a < b && isHtmlSpace(v[a]))
+        ++a;
+    while (b > a && isHtmlSpace(v[b - 1]))
+        --b;
+    return v.sliced(a, b - a);
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+// The CSS colour a legacy colour attribute (bgcolor, text, color) sets: a "#" colour of three or six digits
+// or a colour name as written, anything else as the "#rrggbb" that the legacy rules make of it. Nothing
+// for an empty value or "transparent", which set no colour.
+std::optional<QString> legacyColour(QStringView raw)
+{
+    const QString decoded = decodeHtmlText(raw, true);
+    const QStringView v = trimmedHtml(decoded);
+    if (v.isEmpty() || equalsIgnoringCase(v, u"transparent"))
+        return std::nullopt;
+    if ((v.size() == 4 || v.size() == 7) && v[0] == u'#'
+        && std::all_of(v.begin() + 1, v.end(), [](QChar c) { return hexValue(c) >= 0; }))
+        return v.toString();
+    const bool letters =
+        std::all_of(v.begin(), v.end(), [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); });
+    if (letters && (QColor::isValidColorName(v) || equalsIgnoringCase(v, u"rebeccapurple")))
+        return v.toString();
+    // The legacy rules: every character that is no hexadecimal digit counts as "0", the digits are cut into
+    // three equal parts, and each part keeps at most its two leading significant digits.
+    QString digits;
+    for (qsizetype i = 0; i < v.size() && digits.size() < 128; ++i) {
+        if (v[i].isHighSurrogate() && i + 1 < v.size() && v[i + 1].isLowSurrogate()) {
+            digits += QStringLiteral("00");
+            ++i;
+        } else if (!(i == 0 && v[i] == u'#')) {
+            digits += hexValue(v[i]) >= 0 ? v[i] : QChar(u'0');
+        }
+    }
+    digits.truncate(128);
+    while (digits.isEmpty() || digits.size() % 3 != 0)
+        digits += u'0';
+    qsizetype length = digits.size() / 3;
+    QStringView parts[3] = {QStringView(digits).sliced(0, length), QStringView(digits).sliced(length, length),
+                            QStringView(digits).sliced(2 * length, length)};
+    if (length > 8) {
+        for (QStringView &p : parts)
+            p = p.sliced(length - 8);
+        length = 8;
+    }
+    while (length > 2 && parts[0][0] == u'0' && parts[1][0] == u'0' && parts[2][0] == u'0') {
+        for (QStringView &p : parts)
+            p = p.sliced(1);
+        --length;
+    }
+    QString colour = QStringLiteral("#");
+    for (QStringView p : parts) {
+        int value = 0;
+        for (QChar c : p.first(std::min<qsizetype>(length, 2)))
+            value = value * 16 + hexValue(c);
+        colour += QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0'));
+    }
+    return colour;
+}
+
+// A length as the engine reads a width, height or cellspacing attribute: white space, digits, an optional
+// fraction, then "%" for a percentage or "*" for a share; anything after that is ignored.
+struct Dimension {
+    QString number;
+    bool percent = false;
+    bool relative = false;
+    bool zero = false;
+    QString css() const { return number + (percent ? QStringLiteral("%") : QStringLiteral("px")); }
+};
+
+std::optional<Dimension> htmlDimension(QStringView raw)
+{
+    const QString v = decodeHtmlText(raw, true);
+    qsizetype i = 0;
+    while (i < v.size() && isHtmlSpace(v[i]))
+        ++i;
+    const qsizetype start = i;
+    while (i < v.size() && isAsciiDigit(v[i]))
+        ++i;
+    if (i == start)
+        return std::nullopt;
+    Dimension d;
+    d.number = v.sliced(start, i - start);
+    d.zero = std::all_of(d.number.begin(), d.number.end(), [](QChar c) { return c == u'0'; });
+    if (i < v.size() && v[i] == u'.') {
+        const qsizetype fraction = ++i;
+        while (i < v.size() && isAsciiDigit(v[i]))
+            ++i;
+        if (i > fraction) {
+            d.number += u'.' + v.sliced(fraction, i - fraction);
+            d.zero = d.zero && std::all_of(v.begin() + fraction, v.begin() + i, [](QChar c) { return c == u'0'; });
+        }
+    }
+    d.percent = i < v.size() && v[i] == u'%';
+    d.relative = i < v.size() && v[i] == u'*';
+    return d;
+}
+
+// A non-negative integer as the engine reads a border attribute: white space, an optional "+", digits;
+// anything after them is ignored.
+std::optional<qint64> htmlNonNegativeInteger(QStringView raw)
+{
+    const QString v = decodeHtmlText(raw, true);
+    qsizetype i = 0;
+    while (i < v.size() && isHtmlSpace(v[i]))
+        ++i;
+    if (i < v.size() && v[i] == u'+')
+        ++i;
+    const qsizetype start = i;
+    qint64 n = 0;
+    while (i < v.size() && isAsciiDigit(v[i])) {
+        n = std::min<qint64>(n * 10 + (v[i].unicode() - '0'), 1 << 20);
+        ++i;
+    }
+    if (i == start)
+        return std::nullopt;
+    return n;
+}
+
+// Digits alone (white space around them allowed): the only cellpadding values whose padding is certain.
+std::optional<qint64> plainInteger(QStringView raw)
+{
+    const QString decoded = decodeHtmlText(raw, true);
+    const QStringView v = trimmedHtml(decoded);
+    if (v.isEmpty() || v.size() > 6 || !std::all_of(v.begin(), v.end(), isAsciiDigit))
+        return std::nullopt;
+    return v.toLongLong();
+}
+
+QString valueText(QStringView tag, const HtmlAttribute &a)
+{
+    return a.hasValue ? tag.sliced(a.valueStart, a.valueEnd - a.valueStart).toString() : QString();
+}
+
+QStringView attributeName(QStringView tag, const HtmlAttribute &a)
+{
+    return tag.sliced(a.nameStart, a.nameEnd - a.nameStart);
+}
+
+// The attributes of a complete start tag, in order, positions counted in the tag's text.
+void attributesOf(QStringView tag, qsizetype nameLength, std::vector<HtmlAttribute> &list)
+{
+    list.clear();
+    qsizetype p = 1 + nameLength;
+    HtmlAttribute a;
+    while (readAttribute(tag, p, tag.size(), a) && !a.unclosed)
+        list.push_back(a);
+}
+
+std::vector<HtmlAttribute> attributesOf(QStringView tag, qsizetype nameLength)
+{
+    std::vector<HtmlAttribute> list;
+    attributesOf(tag, nameLength, list);
+    return list;
+}
+
+const HtmlAttribute *findIn(QStringView tag, const std::vector<HtmlAttribute> &attributes, QStringView name)
+{
+    for (const HtmlAttribute &a : attributes)
+        if (equalsIgnoringCase(attributeName(tag, a), name))
+            return &a;
+    return nullptr;
+}
+
+// ---- where blocks are placed by an alignment ----
+
+// The engine aligns more than text with the align of a div, p, center element, table cell, row or row group:
+// its keywords for them (-webkit-center, -webkit-left, -webkit-right) also place the blocks inside that are
+// narrower than their container: tables, and elements given a width by their style. The standard
+// keyword does the same wherever no such block is inside. This finds, as the parser closes those elements,
+// which of them hold one.
+class AlignedContent {
+public:
+    explicit AlignedContent(QStringView text);
+    // Whether the element whose start tag begins at tagStart holds a block that its alignment places.
+    bool holdsPlacedBlock(qsizetype tagStart) const
+    {
+        const auto e = std::lower_bound(m_extents.begin(), m_extents.end(), std::pair{tagStart, qsizetype(-1)});
+        if (e == m_extents.end() || e->first != tagStart)
+            return true; // not known: the keyword that places blocks is right either way
+        const auto b = std::upper_bound(m_blocks.begin(), m_blocks.end(), tagStart);
+        return b != m_blocks.end() && *b < e->second;
+    }
+
+private:
+    std::vector<std::pair<qsizetype, qsizetype>> m_extents; // start tag's "<" and the element's end, by start
+    std::vector<qsizetype> m_blocks;                        // where placed blocks begin, in order
+};
+
+AlignedContent::AlignedContent(QStringView text)
+{
+    enum Kind { Table, Caption, Section, Row, Cell, Division, Centre, Paragraph, Other };
+    const auto kindOf = [](QStringView n) {
+        switch (n.size()) {
+        case 1: return n[0] == u'p' ? Paragraph : Other;
+        case 2: return n == u"td" || n == u"th" ? Cell : n == u"tr" ? Row : Other;
+        case 3: return n == u"div" ? Division : Other;
+        case 5: return n == u"table" ? Table : n == u"tbody" || n == u"thead" || n == u"tfoot" ? Section : Other;
+        case 6: return n == u"center" ? Centre : Other;
+        case 7: return n == u"caption" ? Caption : Other;
+        default: return Other;
+        }
+    };
+    struct Open {
+        Kind kind;
+        size_t extent;
+    };
+    std::vector<Open> open;
+    int paragraphs = 0; // open p elements
+    const auto closeFrom = [&](size_t k, qsizetype at) {
+        for (size_t j = k; j < open.size(); ++j) {
+            m_extents[open[j].extent].second = at;
+            paragraphs -= open[j].kind == Paragraph;
+        }
+        open.resize(std::min(k, open.size()));
+    };
+    // The nearest open element of one of the kinds, not beyond one of the boundaries.
+    const auto nearest = [&](std::initializer_list<Kind> kinds,
+                             std::initializer_list<Kind> boundaries) -> std::optional<size_t> {
+        for (size_t k = open.size(); k-- > 0;) {
+            if (std::find(kinds.begin(), kinds.end(), open[k].kind) != kinds.end())
+                return k;
+            if (std::find(boundaries.begin(), boundaries.end(), open[k].kind) != boundaries.end())
+                return std::nullopt;
+        }
+        return std::nullopt;
+    };
+    const auto push = [&](Kind kind, qsizetype at) {
+        m_extents.push_back({at, text.size()});
+        open.push_back({kind, m_extents.size() - 1});
+        paragraphs += kind == Paragraph;
+    };
+    const auto closeParagraph = [&](qsizetype at) {
+        if (const auto p = nearest({Paragraph}, {Cell, Caption, Table}))
+            closeFrom(*p, at);
+    };
+    // A cell ends the cell before it, a row the row before it, a row group the group before it: within their
+    // table, or (a fragment of a page) wherever they stand.
+    const auto startTablePart = [&](Kind kind, std::initializer_list<Kind> parents, qsizetype at) {
+        if (const auto k = nearest(parents, {}))
+            closeFrom(*k + 1, at);
+        else if (const auto sibling = nearest({kind}, {}))
+            closeFrom(*sibling, at);
+        push(kind, at);
+    };
+
+    HtmlScanner scanner(text);
+    HtmlScanToken token;
+    while (scanner.next(token)) {
+        if (token.type != HtmlScanTokenType::StartTag && token.type != HtmlScanTokenType::EndTag)
+            continue;
+        const LowerName name(scanner.name(token));
+        const Kind kind = kindOf(name);
+        const qsizetype at = token.start;
+        if (token.type == HtmlScanTokenType::EndTag) {
+            std::optional<size_t> k;
+            if (kind == Table)
+                k = nearest({Table}, {});
+            else if (kind == Cell || kind == Row || kind == Section || kind == Caption)
+                k = nearest({kind}, {Table});
+            else if (kind != Other)
+                k = nearest({kind}, {Cell, Caption, Table});
+            if (k)
+                closeFrom(*k, at);
+            continue;
+        }
+        const QStringView tag = text.sliced(token.start, token.end - token.start);
+        if (kind == Table) {
+            m_blocks.push_back(at);
+        } else if (indexOfIgnoringCase(tag, u"style") >= 0) {
+            const auto style = attributeIn(tag, u"style");
+            const QStringView value =
+                style ? tag.sliced(style->valueStart, style->valueEnd - style->valueStart) : QStringView();
+            if (indexOfIgnoringCase(value, u"width") >= 0 || indexOfIgnoringCase(value, u"display") >= 0)
+                m_blocks.push_back(at);
+        }
+        switch (kind) {
+        case Cell: startTablePart(Cell, {Row, Section, Table}, at); break;
+        case Row: startTablePart(Row, {Section, Table}, at); break;
+        case Section:
+        case Caption: startTablePart(kind, {Table}, at); break;
+        case Table:
+            closeParagraph(at);
+            // A table begun where no cell or caption is open ends the table it stands in.
+            if (const auto k = nearest({Cell, Caption, Table}, {}); k && open[*k].kind == Table)
+                closeFrom(*k, at);
+            push(Table, at);
+            break;
+        case Division:
+        case Centre:
+        case Paragraph:
+            closeParagraph(at);
+            push(kind, at);
+            break;
+        case Other:
+            if (paragraphs > 0
+                && isOneOf(name,
+                           {u"address", u"article",  u"aside",      u"blockquote", u"details", u"dialog", u"dir",
+                            u"dl",      u"fieldset", u"figcaption", u"figure",     u"footer",  u"form",   u"h1",
+                            u"h2",      u"h3",       u"h4",         u"h5",         u"h6",      u"header", u"hgroup",
+                            u"hr",      u"main",     u"menu",       u"nav",        u"ol",      u"pre",    u"section",
+                            u"summary", u"ul",       u"listing",    u"xmp"}))
+                closeParagraph(at);
+            break;
+        }
+    }
+    closeFrom(0, text.size());
+}
+
+// Built on the first question: most pages align nothing.
+class LazyAlignedContent {
+public:
+    explicit LazyAlignedContent(QStringView text) : m_text(text) {}
+    bool holdsPlacedBlock(qsizetype tagStart) const
+    {
+        if (!m_content)
+            m_content.emplace(m_text);
+        return m_content->holdsPlacedBlock(tagStart);
+    }
+
+private:
+    QStringView m_text;
+    mutable std::optional<AlignedContent> m_content;
+};
+
+// ---- rewriting start tags ----
+
+// Text for a double-quoted attribute value.
+QString quotedValue(QStringView v)
+{
+    QString s = v.toString();
+    s.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
+    return s;
+}
+
+// The start tag with its name replaced by newName (when given), the attributes of removed taken out with the
+// white space before them, and declarations put first in its style attribute, so that what the style
+// already declares still wins. Without a style attribute, one is made: where the first removed attribute
+// stood, else right after the name (afterName) or before the tag's end.
+QString restyledTag(QStringView tag, qsizetype nameLength, QStringView newName,
+                    const std::vector<HtmlAttribute> &attributes, const std::vector<size_t> &removed,
+                    const QString &declarations, bool afterName = false)
+{
+    struct Edit {
+        qsizetype from, to;
+        QString text;
+    };
+    std::vector<Edit> edits;
+    if (!newName.isEmpty())
+        edits.push_back({1, 1 + nameLength, newName.toString()});
+    const HtmlAttribute *style = findIn(tag, attributes, u"style");
+    bool placed = declarations.isEmpty();
+    if (style && !placed) {
+        const QString existing = valueText(tag, *style);
+        const QString merged =
+            trimmedHtml(existing).isEmpty() ? declarations : declarations + QLatin1Char(' ') + existing;
+        edits.push_back({style->nameStart, style->end, QStringLiteral("style=\"") + quotedValue(merged) + u'"'});
+        placed = true;
+    }
+    const QString newStyle = QStringLiteral(" style=\"") + quotedValue(declarations) + u'"';
+    if (!placed && afterName) {
+        edits.push_back({1 + nameLength, 1 + nameLength, newStyle});
+        placed = true;
+    }
+    for (const size_t k : removed) {
+        TagAttribute a;
+        a.start = attributes[k].nameStart;
+        a.end = attributes[k].end;
+        const TagTextEdit removal = attributeRemoval(tag, a);
+        if (!placed) {
+            // The new style attribute stands where this one stood, apart from what follows it.
+            const bool joined = !removal.replacement.isEmpty();
+            edits.push_back({removal.from, removal.to, newStyle + (joined ? QStringLiteral(" ") : QString())});
+            placed = true;
+        } else {
+            edits.push_back({removal.from, removal.to, removal.replacement});
+        }
+    }
+    if (!placed) {
+        // Before the tag's ">", or before its "/>" where the "/" ends no bare value.
+        qsizetype at = tag.size() - 1;
+        if (at >= 2 && tag[at - 1] == u'/'
+            && (isHtmlSpace(tag[at - 2]) || tag[at - 2] == u'"' || tag[at - 2] == u'\'' || at - 1 == 1 + nameLength))
+            --at;
+        edits.push_back({at, at, newStyle});
+    }
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.from < b.from; });
+    QString out;
+    out.reserve(tag.size() + declarations.size() + 16);
+    qsizetype copied = 0;
+    for (const Edit &e : edits) {
+        out += tag.sliced(copied, e.from - copied);
+        out += e.text;
+        copied = e.to;
+    }
+    out += tag.sliced(copied);
+    return out;
+}
+
+// ---- the attributes, element by element ----
+
+enum Attribute { Bgcolor, Text, Align, Valign, Width, Height, Border, Cellpadding, Cellspacing, AttributeCount };
+
+constexpr QStringView kAttributeNames[AttributeCount] = {u"bgcolor", u"text",   u"align",       u"valign",     u"width",
+                                                         u"height",  u"border", u"cellpadding", u"cellspacing"};
+
+// What becomes of one attribute.
+struct Change {
+    enum Kind {
+        Absent,    // not a presentational attribute of this element: left alone, not counted
+        Kept,      // no declaration draws it the same way: stays as written
+        Removed,   // the engine ignores its value: taken out
+        Converted, // taken out, its declarations written in the style attribute (possibly none: a table's
+                   // cellpadding reaches only its cells)
+    } kind = Absent;
+    QString declarations;
+};
+
+Change kept()
+{
+    return {Change::Kept, {}};
+}
+Change removed()
+{
+    return {Change::Removed, {}};
+}
+Change converted(const QString &declarations)
+{
+    return {Change::Converted, declarations};
+}
+
+bool isTablePart(QStringView e)
+{
+    return isOneOf(e, {u"tr", u"td", u"th", u"thead", u"tbody", u"tfoot", u"col", u"colgroup"});
+}
+
+// The start tag being rewritten.
+struct StartTag {
+    QStringView tag;
+    QStringView element; // lower case
+    const std::vector<HtmlAttribute> &attributes;
+    const LazyAlignedContent &content;
+    qsizetype position; // its "<" in the text
+    bool imageInput() const
+    {
+        const HtmlAttribute *type = findIn(tag, attributes, u"type");
+        return type && equalsIgnoringCase(trimmedHtml(valueText(tag, *type)), u"image");
+    }
+};
+
+Change colourChange(QStringView value, QStringView property)
+{
+    if (const auto colour = legacyColour(value))
+        return converted(property.toString() + QStringLiteral(": ") + *colour + u';');
+    return removed();
+}
+
+Change alignChange(const StartTag &s, const QString &raw)
+{
+    const QString decoded = decodeHtmlText(raw, true);
+    const QStringView value(decoded);
+    const auto is = [&](QStringView keyword) { return equalsIgnoringCase(value, keyword); };
+    const QStringView e = s.element;
+    if (e == u"input" && !s.imageInput())
+        return {}; // only an image button is placed by it
+    if (e == u"legend")
+        return kept(); // the engine places a legend by its align alone
+    if (e == u"table") {
+        if (is(u"center"))
+            return converted(QStringLiteral("margin-left: auto; margin-right: auto;"));
+        if (is(u"left") || is(u"right"))
+            return converted(QStringLiteral("float: ") + value.toString().toLower() + u';');
+        return value.isEmpty() ? removed() : kept();
+    }
+    if (e == u"hr") {
+        if (is(u"left"))
+            return converted(QStringLiteral("margin-left: 0; margin-right: auto;"));
+        if (is(u"right"))
+            return converted(QStringLiteral("margin-left: auto; margin-right: 0;"));
+        return removed(); // centred, as every rule is
+    }
+    if (isOneOf(e, {u"img", u"object", u"embed", u"iframe", u"input"})) {
+        if (is(u"left") || is(u"right"))
+            return converted(QStringLiteral("float: ") + value.toString().toLower() + u';');
+        const struct {
+            QStringView align, verticalAlign;
+        } kImageAlign[] = {
+            {u"top", u"top"},          {u"texttop", u"text-top"}, {u"middle", u"-webkit-baseline-middle"},
+            {u"absmiddle", u"middle"}, {u"abscenter", u"middle"}, {u"center", u"middle"},
+            {u"absbottom", u"bottom"}};
+        for (const auto &a : kImageAlign)
+            if (is(a.align))
+                return converted(QStringLiteral("vertical-align: ") + a.verticalAlign.toString() + u';');
+        return removed(); // bottom and baseline are where an image stands anyway; others mean nothing
+    }
+    if (e == u"caption") {
+        if (is(u"top") || is(u"bottom"))
+            return converted(QStringLiteral("caption-side: ") + value.toString().toLower() + u';');
+        return value.isEmpty() ? removed() : kept();
+    }
+    QString keyword;
+    const bool placesBlocks = isOneOf(e, {u"td", u"th", u"tr", u"thead", u"tbody", u"tfoot", u"div", u"p"});
+    if (is(u"center") || is(u"middle"))
+        keyword = placesBlocks ? QStringLiteral("-webkit-center") : QStringLiteral("center");
+    else if (is(u"left") || is(u"right"))
+        keyword = (placesBlocks ? QStringLiteral("-webkit-") : QString()) + value.toString().toLower();
+    else if (is(u"justify"))
+        keyword = QStringLiteral("justify");
+    else if (isTablePart(e) && is(u"absmiddle"))
+        keyword = QStringLiteral("center");
+    else
+        return value.isEmpty() ? removed() : kept();
+    if (keyword.startsWith(u'-') && !s.content.holdsPlacedBlock(s.position))
+        keyword = keyword.sliced(8); // "-webkit-" off: no block inside tells them apart
+    return converted(QStringLiteral("text-align: ") + keyword + u';');
+}
+
+Change valignChange(const StartTag &s, const QString &raw)
+{
+    if (s.element != u"table" && !isTablePart(s.element))
+        return {};
+    const QString value = trimmedHtml(decodeHtmlText(raw, true)).toString().toLower();
+    if (isOneOf(value, {u"top", u"middle", u"bottom", u"baseline"}))
+        return converted(QStringLiteral("vertical-align: ") + value + u';');
+    return value.isEmpty() ? removed() : kept();
+}
+
+Change sizeChange(const StartTag &s, Attribute attribute, const QString &raw)
+{
+    const QStringView e = s.element;
+    bool zeroCounts = true;
+    if (attribute == Width) {
+        if (e == u"pre")
+            return removed(); // the engine draws preformatted text at its container's width
+        if (isOneOf(e, {u"table", u"td", u"th"}))
+            zeroCounts = false;
+        else if (!isOneOf(e, {u"col", u"colgroup", u"hr"}))
+            return {};
+    } else {
+        if (isOneOf(e, {u"td", u"th"}))
+            zeroCounts = false;
+        else if (e != u"table" && (!isTablePart(e)))
+            return {};
+    }
+    const auto d = htmlDimension(raw);
+    if (!d || d->relative || (d->zero && !zeroCounts))
+        return removed();
+    return converted(kAttributeNames[attribute].toString() + QStringLiteral(": ") + d->css() + u';');
+}
+
+// What a table gives its own cells.
+struct OpenTable {
+    QString cellDeclarations;
+    bool inCell = false; // a cell or caption of it is open: a table begun now is nested in it
+};
+
+Change borderChange(const StartTag &s, const QString &raw, OpenTable *table)
+{
+    if (s.element == u"table") {
+        // Frames, rules and border colours draw borders no plain declarations repeat.
+        for (QStringView other : {u"frame", u"rules", u"bordercolor"})
+            if (findIn(s.tag, s.attributes, other))
+                return kept();
+        const qint64 width = htmlNonNegativeInteger(raw).value_or(1);
+        if (width == 0)
+            return removed();
+        table->cellDeclarations += QStringLiteral("border-width: 1px; border-style: inset; border-color: inherit;");
+        return converted(QStringLiteral("border-width: %1px; border-style: outset;").arg(width));
+    }
+    if (isOneOf(s.element, {u"img", u"object"}) || (s.element == u"input" && s.imageInput())) {
+        const qint64 width = htmlNonNegativeInteger(raw).value_or(0);
+        if (width == 0)
+            return removed();
+        return converted(QStringLiteral("border-width: %1px; border-style: solid;").arg(width));
+    }
+    return {};
+}
+
+Change attributeChange(const StartTag &s, Attribute attribute, const QString &raw, OpenTable *table)
+{
+    const QStringView e = s.element;
+    switch (attribute) {
+    case Bgcolor:
+        if (e == u"body" || e == u"table" || isTablePart(e))
+            return colourChange(raw, u"background-color");
+        return {};
+    case Text: return e == u"body" ? colourChange(raw, u"color") : Change{};
+    case Align: return alignChange(s, raw);
+    case Valign: return valignChange(s, raw);
+    case Width:
+    case Height: return sizeChange(s, attribute, raw);
+    case Border: return borderChange(s, raw, table);
+    case Cellpadding: {
+        if (e != u"table")
+            return {};
+        if (trimmedHtml(raw).isEmpty())
+            return removed(); // the one pixel cells have anyway
+        const auto padding = plainInteger(raw);
+        if (!padding)
+            return kept();
+        table->cellDeclarations = QStringLiteral("padding: %1px; ").arg(*padding) + table->cellDeclarations;
+        return converted(QString());
+    }
+    case Cellspacing: {
+        if (e != u"table")
+            return {};
+        const auto d = htmlDimension(raw);
+        if (!d || d->relative || d->percent)
+            return removed();
+        return converted(QStringLiteral("border-spacing: ") + d->css() + u';');
+    }
+    case AttributeCount: break;
+    }
+    return {};
+}
+
+// What the step did, attribute by attribute.
+struct AttributeTally {
+    int converted[AttributeCount] = {};
+    int removed[AttributeCount] = {};
+    int kept[AttributeCount] = {};
+};
+
+// The start tag with its presentational attributes turned into declarations (after the cell declarations
+// its table gives it); nothing when it stays as it is. table is the tag's own entry for a table, else the
+// table it stands in.
+std::optional<QString> rewriteStartTag(const StartTag &s, qsizetype nameLength, OpenTable *table,
+                                       const QString &cellDeclarations, AttributeTally &tally)
+{
+    QString ownDeclarations[AttributeCount];
+    std::vector<size_t> taken;
+    bool seen[AttributeCount] = {};
+    for (size_t k = 0; k < s.attributes.size(); ++k) {
+        const QStringView name = attributeName(s.tag, s.attributes[k]);
+        const auto *row = std::find_if(std::begin(kAttributeNames), std::end(kAttributeNames),
+                                       [&](QStringView n) { return equalsIgnoringCase(name, n); });
+        if (row == std::end(kAttributeNames))
+            continue;
+        const auto attribute = Attribute(row - std::begin(kAttributeNames));
+        OpenTable scratch; // a repeated attribute reaches no cell
+        Change change =
+            attributeChange(s, attribute, valueText(s.tag, s.attributes[k]), seen[attribute] ? &scratch : table);
+        if (change.kind == Change::Absent)
+            continue;
+        if (seen[attribute])
+            change = removed(); // the engine reads the first one only
+        seen[attribute] = true;
+        switch (change.kind) {
+        case Change::Converted:
+            ++tally.converted[attribute];
+            ownDeclarations[attribute] = change.declarations;
+            taken.push_back(k);
+            break;
+        case Change::Removed:
+            ++tally.removed[attribute];
+            taken.push_back(k);
+            break;
+        case Change::Kept: ++tally.kept[attribute]; break;
+        case Change::Absent: break;
+        }
+    }
+    QStringList declarations;
+    if (!cellDeclarations.isEmpty())
+        declarations << cellDeclarations.trimmed();
+    for (const QString &d : ownDeclarations)
+        if (!d.isEmpty())
+            declarations << d;
+    if (taken.empty() && declarations.isEmpty())
+        return std::nullopt;
+    return restyledTag(s.tag, nameLength, {}, s.attributes, taken, declarations.join(u' '));
+}
+
+QString attributeCount(int n, QStringView attribute)
+{
+    return QStringLiteral("%1 %2 attribute%3").arg(n).arg(attribute).arg(n == 1 ? "" : "s");
+}
+
+void logAttributeTally(QStringList &log, const AttributeTally &tally)
+{
+    for (int a = 0; a < AttributeCount; ++a) {
+        if (tally.converted[a])
+            LogConversion(log, QStringLiteral("success"),
+                          QStringLiteral("Converted ") + attributeCount(tally.converted[a], kAttributeNames[a])
+                              + QStringLiteral(" to CSS style"));
+        if (tally.removed[a])
+            LogConversion(log, QStringLiteral("success"),
+                          QStringLiteral("Removed ") + attributeCount(tally.removed[a], kAttributeNames[a])
+                              + QStringLiteral(" without effect"));
+        if (tally.kept[a])
+            LogConversion(log, QStringLiteral("warning"),
+                          QStringLiteral("Kept ") + attributeCount(tally.kept[a], kAttributeNames[a])
+                              + QStringLiteral(" that no CSS draws the same way"));
+    }
+}
+
+// ---- center and font ----
+
+// The CSS keyword of a legacy font size: "1" to "7", or "+n" and "-n" from 3, kept within 1 to 7.
+std::optional<QString> legacyFontSize(QStringView raw)
+{
+    const QString v = decodeHtmlText(raw, true);
+    qsizetype i = 0;
+    while (i < v.size() && isHtmlSpace(v[i]))
+        ++i;
+    int sign = 0;
+    if (i < v.size() && (v[i] == u'+' || v[i] == u'-'))
+        sign = v[i++] == u'+' ? 1 : -1;
+    const qsizetype start = i;
+    int n = 0;
+    while (i < v.size() && isAsciiDigit(v[i])) {
+        n = std::min(n * 10 + (v[i].unicode() - '0'), 1000);
+        ++i;
+    }
+    if (i == start)
+        return std::nullopt;
+    const int size = std::clamp(sign == 0 ? n : 3 + sign * n, 1, 7);
+    static const QString kKeywords[] = {
+        QStringLiteral("x-small"), QStringLiteral("small"),    QStringLiteral("medium"),   QStringLiteral("large"),
+        QStringLiteral("x-large"), QStringLiteral("xx-large"), QStringLiteral("xxx-large")};
+    return kKeywords[size - 1];
+}
+
+// The declarations of a font element's color, face and size, in that order. Every one of the three
+// attributes is taken out (into taken), with or without a declaration: on a span none would mean anything.
+QString fontDeclarations(QStringView tag, const std::vector<HtmlAttribute> &attributes, std::vector<size_t> &taken)
+{
+    QString colour, family, size;
+    bool seen[3] = {};
+    for (size_t k = 0; k < attributes.size(); ++k) {
+        const QStringView name = attributeName(tag, attributes[k]);
+        const int which = equalsIgnoringCase(name, u"color") ? 0
+            : equalsIgnoringCase(name, u"face")              ? 1
+            : equalsIgnoringCase(name, u"size")              ? 2
+                                                             : -1;
+        if (which < 0)
+            continue;
+        taken.push_back(k);
+        if (std::exchange(seen[which], true))
+            continue; // the engine reads the first one only
+        const QString raw = valueText(tag, attributes[k]);
+        if (which == 0) {
+            if (const auto c = legacyColour(raw))
+                colour = QStringLiteral("color: ") + *c + u';';
+        } else if (which == 1) {
+            // The face is read as a font-family value; one that could end the declaration means nothing.
+            const QStringView face = trimmedHtml(raw);
+            if (!face.isEmpty() && !std::any_of(face.begin(), face.end(), [](QChar c) {
+                    return c == u';' || c == u'{' || c == u'}' || c == u'!';
+                }))
+                family = QStringLiteral("font-family: ") + face.toString() + u';';
+        } else if (const auto keyword = legacyFontSize(raw)) {
+            size = QStringLiteral("font-size: ") + *keyword + u';';
+        }
+    }
+    QStringList declarations;
+    for (const QString &d : {colour, family, size})
+        if (!d.isEmpty())
+            declarations << d;
+    return declarations.join(u' ');
+}
+
 // ---- elements ----
+
+// How a rule writes an opening tag that has attributes.
+enum class OpeningTag {
+    Renamed, // the new name text in front of the attributes as written
+    Centred, // a div whose style centres what it holds
+    Font,    // a span whose style holds what the font's color, face and size drew
+};
 
 struct ElementRule {
     QStringView name;
@@ -142,11 +974,13 @@ struct ElementRule {
     QStringView newNameText;
     QStringView closing;
     QStringView message;
+    OpeningTag opening = OpeningTag::Renamed;
 };
 
 const ElementRule kElementRules[] = {
-    {u"center", true, u"div style=\"text-align: center;\"", u"</div>", u"Converted <center> elements to styled <div>"},
-    {u"font", true, u"span", u"</span>", u"Converted <font> elements to <span>"},
+    {u"center", true, u"div style=\"text-align: center;\"", u"</div>", u"Converted <center> elements to styled <div>",
+     OpeningTag::Centred},
+    {u"font", true, u"span", u"</span>", u"Converted <font> elements to <span>", OpeningTag::Font},
     {u"b", false, u"strong", u"</strong>", u"Converted <b> elements to <strong>"},
     {u"i", false, u"em", u"</em>", u"Converted <i> elements to <em>"},
     {u"u", false, u"span style=\"text-decoration: underline;\"", u"</span>",
@@ -203,8 +1037,31 @@ void appendRenamedTag(QString &out, QStringView tag, QStringView name, QStringVi
         out += closing;
 }
 
-// One rule's rewrite of the three exact forms: "<name>", "</name>" and "<name " opening tags.
-QString rewriteElement(const QString &text, const ElementRule &rule)
+// The declaration of a center element: the engine's keyword also centres the tables and narrow blocks in it.
+QString centreDeclaration(const LazyAlignedContent &content, qsizetype tagStart)
+{
+    return content.holdsPlacedBlock(tagStart) ? QStringLiteral("text-align: -webkit-center;")
+                                              : QStringLiteral("text-align: center;");
+}
+
+// An opening tag with attributes as the rule writes it.
+void appendOpeningTag(QString &out, QStringView tag, const ElementRule &rule, const LazyAlignedContent &content,
+                      qsizetype tagStart)
+{
+    const qsizetype nameLength = rule.name.size();
+    const std::vector<HtmlAttribute> attributes = attributesOf(tag, nameLength);
+    if (rule.opening == OpeningTag::Centred) {
+        out += restyledTag(tag, nameLength, u"div", attributes, {}, centreDeclaration(content, tagStart), true);
+    } else {
+        std::vector<size_t> taken;
+        const QString declarations = fontDeclarations(tag, attributes, taken);
+        out += restyledTag(tag, nameLength, u"span", attributes, taken, declarations);
+    }
+}
+
+// One rule's rewrite of the three exact forms: "<name>", "</name>" and "<name " opening tags. rewrote tells
+// whether anything was rewritten.
+QString rewriteElement(const QString &text, const ElementRule &rule, bool &rewrote)
 {
     const QStringView t(text);
     const QString open = QLatin1Char('<') + rule.name.toString() + QLatin1Char('>');
@@ -212,7 +1069,9 @@ QString rewriteElement(const QString &text, const ElementRule &rule)
     const QString end = QStringLiteral("</") + rule.name.toString() + QLatin1Char('>');
     const QString newOpen = QLatin1Char('<') + rule.newNameText.toString() + QLatin1Char('>');
 
-    QString out = takeBuffer(text.size() + text.size() / 16);
+    const LazyAlignedContent content(t);
+    // A font's attributes grow into declarations.
+    QString out = takeBuffer(text.size() + text.size() / (rule.opening == OpeningTag::Font ? 4 : 16));
     qsizetype copied = 0;
     const QStringView first = rule.name.first(1);
     // Only where one of the three forms may begin: "<" or "</" and the name's first letter.
@@ -223,19 +1082,27 @@ QString rewriteElement(const QString &text, const ElementRule &rule)
             copied = i = i + end.size();
         } else if (textAt(t, i, open)) {
             out += t.sliced(copied, i - copied);
-            out += newOpen;
+            if (rule.opening == OpeningTag::Centred)
+                out += QStringLiteral("<div style=\"") + centreDeclaration(content, i) + QStringLiteral("\">");
+            else
+                out += newOpen;
             copied = i = i + open.size();
         } else if (textAt(t, i, openWithAttributes)) {
-            const qsizetype gt = t.indexOf(u'>', i);
+            // A renamed tag ends at its first ">"; one rewritten whole ends as the browser ends it.
+            const qsizetype gt = rule.opening == OpeningTag::Renamed ? t.indexOf(u'>', i) : startTagEnd(t, i);
             if (gt < 0)
                 break; // no tag can end after this one
             out += t.sliced(copied, i - copied);
-            appendRenamedTag(out, t.sliced(i, gt + 1 - i), rule.name, rule.newNameText, rule.closing);
+            if (rule.opening == OpeningTag::Renamed)
+                appendRenamedTag(out, t.sliced(i, gt + 1 - i), rule.name, rule.newNameText, rule.closing);
+            else
+                appendOpeningTag(out, t.sliced(i, gt + 1 - i), rule, content, i);
             copied = i = gt + 1;
         } else {
             ++i;
         }
     }
+    rewrote = copied > 0;
     if (copied == 0) {
         giveBuffer(std::move(out));
         return text;
@@ -243,203 +1110,6 @@ QString rewriteElement(const QString &text, const ElementRule &rule)
     out += t.sliced(copied);
     return out;
 }
-
-// ---- attributes ----
-
-// The text being rewritten: the part already written (out) followed by the rest of the input from in.
-// Positions count in that joined text.
-class Rewrite {
-public:
-    explicit Rewrite(const QString &text) : m_text(text) {}
-
-    qsizetype size() const { return m_out.size() + m_text.size() - m_in; }
-    QChar at(qsizetype p) const { return p < m_out.size() ? m_out[p] : m_text[m_in + p - m_out.size()]; }
-    // The text of [from, to); what lies before to is written out first.
-    QStringView view(qsizetype from, qsizetype to)
-    {
-        ensureWritten(to);
-        return QStringView(m_out).sliced(from, to - from);
-    }
-    // The first attribute name + "=" at or after from, as a whole name (white space before it).
-    qsizetype findName(QStringView nameEq, qsizetype from) const
-    {
-        while (from < size()) {
-            qsizetype p;
-            if (from < m_out.size()) {
-                p = indexOfIgnoringCase(m_out, nameEq, from);
-                if (p < 0) {
-                    from = m_out.size();
-                    continue;
-                }
-            } else {
-                const qsizetype q = indexOfIgnoringCase(m_text, nameEq, m_in + from - m_out.size());
-                if (q < 0)
-                    return -1;
-                p = q - m_in + m_out.size();
-            }
-            if (p > 0 && isHtmlSpace(at(p - 1)))
-                return p;
-            from = p + 1;
-        }
-        return -1;
-    }
-    qsizetype indexOf(QChar c, qsizetype from) const
-    {
-        if (from < m_out.size()) {
-            const qsizetype p = m_out.indexOf(c, from);
-            if (p >= 0)
-                return p;
-            from = m_out.size();
-        }
-        const qsizetype q = m_text.indexOf(c, m_in + from - m_out.size());
-        return q < 0 ? -1 : q - m_in + m_out.size();
-    }
-    // The "<" of the tag that holds position p, read as a browser reads a tag (a ">" inside a quoted
-    // value does not end it); -1 when p lies in text, not in a tag.
-    qsizetype tagStartBefore(qsizetype p) const
-    {
-        qsizetype lt = p;
-        while (--lt >= 0 && at(lt) != u'<') {
-        }
-        if (lt < 0)
-            return -1;
-        QChar quote;
-        for (qsizetype i = lt + 1; i < p; ++i) {
-            const QChar c = at(i);
-            if (!quote.isNull()) {
-                if (c == quote)
-                    quote = QChar();
-            } else if (c == u'"' || c == u'\'') {
-                quote = c;
-            } else if (c == u'>') {
-                return -1;
-            }
-        }
-        return quote.isNull() ? lt : -1;
-    }
-    // Replaces [from, to) by replacement. Only the tag being rewritten lies before to and after what was
-    // written, so the replacement stays at the end of the written part.
-    void replace(qsizetype from, qsizetype to, QStringView replacement)
-    {
-        ensureWritten(to);
-        // Cut and append: QString::replace with a longer text copies the whole string.
-        const QString tail = m_out.sliced(to);
-        m_out.truncate(from);
-        m_out += replacement;
-        m_out += tail;
-        m_changed = true;
-    }
-    bool changed() const { return m_changed; }
-    QString result()
-    {
-        if (!m_changed)
-            return m_text;
-        m_out += QStringView(m_text).sliced(m_in);
-        return std::move(m_out);
-    }
-
-private:
-    void ensureWritten(qsizetype to)
-    {
-        if (!m_changed && m_out.capacity() == 0)
-            m_out = takeBuffer(m_text.size() + m_text.size() / 8);
-        const qsizetype missing = to - m_out.size();
-        if (missing > 0) {
-            m_out += QStringView(m_text).sliced(m_in, missing);
-            m_in += missing;
-        }
-    }
-
-    const QString &m_text;
-    QString m_out;
-    qsizetype m_in = 0;
-    bool m_changed = false;
-};
-
-// A declaration value written as a number alone (width 100) is in pixels, the unit a page in standards
-// mode needs.
-bool isBareNumber(QStringView v)
-{
-    bool digit = false;
-    for (const QChar c : v) {
-        if (c.unicode() >= '0' && c.unicode() <= '9')
-            digit = true;
-        else if (c != u'.')
-            return false;
-    }
-    return digit;
-}
-
-// Text for a double-quoted attribute value.
-QString quotedValue(QStringView v)
-{
-    QString s = v.toString();
-    s.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
-    return s;
-}
-
-// The tag [lt, gt] with the attribute [q, attrEnd) moved into its style attribute as declaration.
-QString tagWithDeclaration(QStringView tag, qsizetype q, qsizetype attrEnd, const QString &declaration)
-{
-    const QStringView head = tag.first(q);
-    const QStringView tail = tag.sliced(attrEnd);
-    QString out;
-    out.reserve(tag.size() + declaration.size() + 16);
-    const auto writeMerged = [&](QStringView part, const AttributeValue &style) {
-        QString existing = part.sliced(style.valueStart, style.valueEnd - style.valueStart).toString();
-        if (!existing.endsWith(QLatin1Char(';')))
-            existing += QLatin1Char(';');
-        out += part.first(style.valueStart - (style.end > style.valueEnd ? 1 : 0));
-        out += QLatin1Char('"') + quotedValue(existing + QLatin1Char(' ') + declaration) + QLatin1Char('"');
-        out += part.sliced(style.end);
-    };
-    if (const auto style = attributeIn(head, u"style")) {
-        writeMerged(head, *style);
-        out += tail;
-    } else if (const auto styleAfter = attributeIn(tail, u"style")) {
-        out += head;
-        writeMerged(tail, *styleAfter);
-    } else {
-        out += head;
-        out += QStringLiteral(" style=\"") + quotedValue(declaration) + QLatin1Char('"');
-        out += tail;
-    }
-    return out;
-}
-
-// Whether the tag at lt is one whose width and height HTML5 made obsolete (tables and their parts, rules,
-// preformatted text). Images, media, canvases, frames, embedded objects and inputs keep theirs: a canvas
-// sized by CSS alone stretches its default bitmap. Any other element keeps them too.
-template <typename Text> bool hasObsoleteSize(const Text &t, qsizetype lt)
-{
-    static constexpr QStringView names[] = {u"table", u"thead", u"tbody",    u"tfoot", u"tr", u"td",
-                                            u"th",    u"col",   u"colgroup", u"hr",    u"pre"};
-    QString name;
-    for (qsizetype i = lt + 1; i < t.size() && name.size() <= 8; ++i) {
-        const QChar c = t.at(i);
-        if (isHtmlSpace(c) || c == u'/' || c == u'>')
-            break;
-        name += c;
-    }
-    return std::any_of(std::begin(names), std::end(names), [&](QStringView n) { return equalsIgnoringCase(name, n); });
-}
-
-struct AttributeRow {
-    QStringView name;
-    QStringView property; // empty: the attribute is removed
-};
-
-const AttributeRow kAttributeRows[] = {
-    {u"bgcolor", u"background-color"},
-    {u"text", u"color"},
-    {u"align", u"text-align"},
-    {u"valign", u"vertical-align"},
-    {u"width", u"width"},
-    {u"height", u"height"},
-    {u"border", {}},
-    {u"cellpadding", {}},
-    {u"cellspacing", {}},
-};
 
 // ---- clean-up ----
 
@@ -685,7 +1355,10 @@ QString ConvertDeprecatedElements(QString text, QStringList &log)
         const ElementRule &rule = kElementRules[r];
         if (!applies[r] || (rewritten && !ruleApplies(t, rule)))
             continue;
-        advance(t, rewriteElement(t, rule));
+        bool rewrote = false;
+        advance(t, rewriteElement(t, rule, rewrote));
+        if (!rewrote)
+            continue;
         rewritten = true;
         LogConversion(log, QStringLiteral("success"), rule.message.toString());
     }
@@ -717,79 +1390,78 @@ QString ReplaceTagWithAttributes(const QString &text, QStringView oldName, QStri
 
 QString RemoveDeprecatedAttributes(QString text, QStringList &log)
 {
-    QString t = std::move(text);
-    for (const AttributeRow &row : kAttributeRows) {
-        if (!row.property.isEmpty()) {
-            advance(t, ConvertAttributeToStyle(t, row.name, row.property, log));
+    // One walk over the tags, as the browser reads them: text, comments and raw text hold none, and SVG and
+    // MathML elements are not HTML's. A stack of the open tables brings each cell what its own table gives it.
+    const QStringView t(text);
+    const LazyAlignedContent content(t);
+    AttributeTally tally;
+    std::vector<OpenTable> tables;
+    std::vector<HtmlAttribute> attributes; // of the tag being read, its memory reused
+    QString out;
+    bool writing = false;
+    qsizetype copied = 0;
+    int foreign = 0;
+    HtmlScanner scanner(t);
+    HtmlScanToken token;
+    while (scanner.next(token)) {
+        const bool start = token.type == HtmlScanTokenType::StartTag;
+        if ((!start && token.type != HtmlScanTokenType::EndTag) || !token.complete)
+            continue;
+        const LowerName name(scanner.name(token));
+        if (name == u"svg" || name == u"math") {
+            if (!start)
+                foreign = std::max(foreign - 1, 0);
+            else if (!token.selfClosing)
+                ++foreign;
             continue;
         }
-        QString removed = RemoveAttribute(t, row.name);
-        if (removed.size() != t.size())
-            LogConversion(log, QStringLiteral("warning"),
-                          QStringLiteral("Removed deprecated ") + row.name.toString() + QStringLiteral(" attribute"));
-        advance(t, std::move(removed));
-    }
-    return t;
-}
-
-QString ConvertAttributeToStyle(const QString &text, QStringView attribute, QStringView property, QStringList &log)
-{
-    const QString nameEq = attribute.toString() + QLatin1Char('=');
-    const bool sizes =
-        attribute.compare(u"width", Qt::CaseInsensitive) == 0 || attribute.compare(u"height", Qt::CaseInsensitive) == 0;
-    Rewrite r(text);
-    qsizetype from = 0;
-    while (true) {
-        const qsizetype q = r.findName(nameEq, from);
-        if (q < 0)
-            break;
-        const qsizetype lt = r.tagStartBefore(q);
-        const auto value = attributeValueAt(r, q + nameEq.size(), r.size());
-        if (lt < 0 || !value || (sizes && !hasObsoleteSize(r, lt))) {
-            // Not an attribute of a tag, no value, or a size HTML5 keeps as an attribute: passed over.
-            from = q + 1;
+        if (foreign > 0)
+            continue;
+        if (!start) {
+            if (name == u"table" && !tables.empty())
+                tables.pop_back();
+            else if (isOneOf(name, {u"td", u"th", u"caption"}) && !tables.empty())
+                tables.back().inCell = false;
             continue;
         }
-        const qsizetype gt = r.indexOf(u'>', value->end);
-        if (gt < 0)
-            break;
-        const QStringView tag = r.view(lt, gt + 1);
-        QString valueText = r.view(value->valueStart, value->valueEnd).toString();
-        if (sizes && isBareNumber(valueText))
-            valueText += QStringLiteral("px");
-        const QString declaration = property.toString() + QStringLiteral(": ") + valueText + QLatin1Char(';');
-        const QString newTag = tagWithDeclaration(tag, q - lt, value->end - lt, declaration);
-        r.replace(lt, gt + 1, newTag);
-        // The next attribute is looked for from 50 characters after this tag's start.
-        from = lt + 50;
-    }
-    if (r.changed())
-        LogConversion(log, QStringLiteral("success"),
-                      QStringLiteral("Converted ") + attribute.toString() + QStringLiteral(" attribute to CSS style"));
-    return r.result();
-}
-
-QString RemoveAttribute(const QString &text, QStringView attribute)
-{
-    const QString nameEq = attribute.toString() + QLatin1Char('=');
-    Rewrite r(text);
-    qsizetype from = 0;
-    while (true) {
-        const qsizetype q = r.findName(nameEq, from);
-        if (q < 0)
-            break;
-        const auto value = attributeValueAt(r, q + nameEq.size(), r.size());
-        if (r.tagStartBefore(q) < 0 || !value) {
-            from = q + 1;
-            continue;
+        OpenTable scratch;
+        OpenTable *own = &scratch;
+        QString cellDeclarations;
+        if (name == u"table") {
+            if (!tables.empty() && !tables.back().inCell)
+                tables.pop_back(); // a table begun outside any cell ends the one it stands in
+            tables.emplace_back();
+            own = &tables.back();
+        } else if (!tables.empty()) {
+            if (isOneOf(name, {u"td", u"th"}))
+                cellDeclarations = tables.back().cellDeclarations;
+            if (isOneOf(name, {u"td", u"th", u"caption"}))
+                tables.back().inCell = true;
+            else if (isOneOf(name, {u"tr", u"tbody", u"thead", u"tfoot"}))
+                tables.back().inCell = false;
         }
-        qsizetype cut = q;
-        while (cut > 0 && r.at(cut - 1) == u' ')
-            --cut;
-        r.replace(cut, value->end, {});
-        from = cut;
+        if (cellDeclarations.isEmpty() && token.end - token.start <= token.nameLength + 2)
+            continue; // no attributes
+        const QStringView tag = t.sliced(token.start, token.end - token.start);
+        attributesOf(tag, token.nameLength, attributes);
+        const StartTag s{tag, name, attributes, content, token.start};
+        const auto rewritten = rewriteStartTag(s, token.nameLength, own, cellDeclarations, tally);
+        if (!rewritten)
+            continue;
+        if (!writing) {
+            // Cells that gain their table's padding grow most: a legacy page's layout tables, a fifth.
+            out = takeBuffer(text.size() + text.size() / 4);
+            writing = true;
+        }
+        out += t.sliced(copied, token.start - copied);
+        out += *rewritten;
+        copied = token.end;
     }
-    return r.result();
+    logAttributeTally(log, tally);
+    if (!writing)
+        return text;
+    out += t.sliced(copied);
+    return out;
 }
 
 void AddSemanticSuggestions(const QString &text, QStringList &log)

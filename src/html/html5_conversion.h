@@ -41,22 +41,26 @@ QString EnsureHTML5Structure(const QString &text, QStringList &log);
 // The element and attribute steps take the text by value: a caller that hands its text over lets the
 // steps write into its buffer again.
 
-// The nine presentational elements (center, font, b, i, u, strike, s, tt, big) as HTML5 or styled ones.
+// The nine presentational elements (center, font, b, i, u, strike, s, tt, big) as HTML5 or styled ones. A
+// center becomes a div whose style centres its content (the tables in it too), a font a span whose style
+// holds its color, face and size. Logs each rule that rewrote something.
 QString ConvertDeprecatedElements(QString text, QStringList &log);
 // Every opening tag "<" + oldName + " " with attributes starts with newNameText instead; the tag's
 // attributes stay as written. A tag without a ">" after it ends the rewriting.
 QString ReplaceTagWithAttributes(const QString &text, QStringView oldName, QStringView newNameText);
 
-// bgcolor, text, align, valign, width and height moved into the style attribute; border, cellpadding and
-// cellspacing removed. Width and height move only off the elements that lost them in HTML5 (tables and
-// their parts, hr, pre): images, video, canvas, iframe, embed, object, source and input keep theirs.
+// The presentational attributes bgcolor, text, align, valign, width, height, border, cellpadding and
+// cellspacing, turned into the CSS that draws the page the same, element by element: align places a table
+// (float: left or right, centre by auto side margins), an image or other embedded object (float, or
+// vertical-align for top, middle, bottom...) and a rule (side margins), and aligns the text of the other
+// elements; a table's cellpadding and border become the padding and borders of its own cells (never those of
+// a table nested in them), its cellspacing border-spacing; colours keep the value the legacy rules read.
+// Declarations go first in an existing style attribute, so that what it declares still wins. Every
+// occurrence is converted; one whose value the engine ignores is removed; one no CSS draws the same way
+// stays as written. Width and height stay on the elements that keep them in HTML5 (images, media, canvases,
+// frames, objects, inputs) and on every element that never had them. Logs, per attribute, how many were
+// converted, removed and kept.
 QString RemoveDeprecatedAttributes(QString text, QStringList &log);
-// Moves each attribute of that name (written name=value, white space before the name, inside a tag) into
-// a declaration of property in the tag's style attribute; width and height only where they are obsolete.
-// An attribute less than 50 characters after the start of the tag just rewritten is passed over.
-QString ConvertAttributeToStyle(const QString &text, QStringView attribute, QStringView property, QStringList &log);
-// Deletes each attribute of that name with its value and the spaces before it.
-QString RemoveAttribute(const QString &text, QStringView attribute);
 
 // Hints towards semantic elements (header, footer, nav, aside, article); the text is not changed.
 void AddSemanticSuggestions(const QString &text, QStringList &log);

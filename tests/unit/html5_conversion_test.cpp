@@ -180,6 +180,8 @@ TEST(Html5Conversion, DocumentStructure)
 TEST(Html5Conversion, DeprecatedElements)
 {
     const auto rule = [](const char *name) { return ok(name); };
+    const QString center = ok("Converted <center> elements to styled <div>");
+    const QString font = ok("Converted <font> elements to <span>");
     runTable(
         {
             {"b in both cases",
@@ -192,14 +194,37 @@ TEST(Html5Conversion, DeprecatedElements)
              "<br><body><blockquote><button><img><input><iframe><ul><span><strong><small><section><script>"
              "<style><select><sub><sup>",
              {}},
-            {"center with attributes keeps them after its own style",
-             "<center class=\"c\" style=\"color:red\">x</center>",
-             "<div style=\"text-align: center;\" class=\"c\" style=\"color:red\">x</div>",
-             {rule("Converted <center> elements to styled <div>")}},
-            {"font keeps its attributes",
-             "<font color=\"red\" face=\"Arial\">x</font>",
-             "<span color=\"red\" face=\"Arial\">x</span>",
-             {rule("Converted <font> elements to <span>")}},
+            {"center with attributes: its own style keeps the last word",
+             "<center class=\"c\" style=\"color:red; text-align: left\">x</center>",
+             "<div class=\"c\" style=\"text-align: center; color:red; text-align: left\">x</div>",
+             {center}},
+            {"center with attributes and no style",
+             "<center id=\"a\">x</center>",
+             "<div style=\"text-align: center;\" id=\"a\">x</div>",
+             {center}},
+            // The engine's own keyword centres the blocks in a center element too; the standard one does not.
+            {"a center holding a table, and one after it holding text",
+             "<center><table><tr><td>t</td></tr></table></center><center title=\"a\">x</center>",
+             "<div style=\"text-align: -webkit-center;\"><table><tr><td>t</td></tr></table></div>"
+             "<div style=\"text-align: center;\" title=\"a\">x</div>",
+             {center}},
+            {"a center holding a div given a width",
+             "<center><div style=\"width: 50%\">x</div></center>",
+             "<div style=\"text-align: -webkit-center;\"><div style=\"width: 50%\">x</div></div>",
+             {center}},
+            {"font: color, face and size become its span's style",
+             "<font color=\"red\" face=\"Arial, sans-serif\" size=\"5\">x</font>",
+             "<span style=\"color: red; font-family: Arial, sans-serif; font-size: x-large;\">x</span>",
+             {font}},
+            {"font sizes from 3, kept within 1 to 7; legacy colours; other attributes stay",
+             "<font size=\"+2\" class=\"k\">a</font><font size=-5>b</font><font size=\"9\" color=\"00ff00\">c</font>",
+             "<span style=\"font-size: x-large;\" class=\"k\">a</span><span style=\"font-size: x-small;\">b</span>"
+             "<span style=\"color: #00ff00; font-size: xxx-large;\">c</span>",
+             {font}},
+            {"font values that mean nothing are taken out with nothing in their place",
+             "<font color=\"\" size=\"big\" face=\"x;color:red\">y</font><font>z</font>",
+             "<span>y</span><span>z</span>",
+             {font}},
             {"u, strike, s, tt and big",
              "<u>a</u><strike>b</strike><s>c</s><tt>d</tt><big>e</big>",
              "<span style=\"text-decoration: underline;\">a</span><del>b</del><del>c</del><code>d</code>"
@@ -211,7 +236,7 @@ TEST(Html5Conversion, DeprecatedElements)
              "<i>a</i><i\tclass=\"x\">b</i>",
              "<em>a</em><i\tclass=\"x\">b</em>",
              {rule("Converted <i> elements to <em>")}},
-            {"a prefix rule logs without rewriting", "<ttx>", "<ttx>", {rule("Converted <tt> elements to <code>")}},
+            {"a name that only begins like a rule is not logged", "<ttx><fontface>", "<ttx><fontface>", {}},
             {"several tags with attributes, the last without >",
              "<b class=\"a\">x</b><b id=\"c\">y</b><b class=\"z",
              "<strong class=\"a\">x</strong><strong id=\"c\">y</strong><b class=\"z",
@@ -230,128 +255,289 @@ TEST(Html5Conversion, DeprecatedElements)
               QStringLiteral("<strong title=\"<strong\">x</b>"));
 }
 
-TEST(Html5Conversion, DeprecatedAttributes)
+QString converted(int n, const char *attribute)
 {
-    const auto css = [](const char *name) {
-        return ok("Converted ") + QLatin1String(name) + QStringLiteral(" attribute to CSS style");
-    };
-    const auto removed = [](const char *name) {
-        return QStringLiteral("warning: Removed deprecated ") + QLatin1String(name) + QStringLiteral(" attribute");
-    };
+    return QStringLiteral("success: Converted %1 %2 attribute%3 to CSS style")
+        .arg(n)
+        .arg(QLatin1String(attribute))
+        .arg(n == 1 ? "" : "s");
+}
+QString removed(int n, const char *attribute)
+{
+    return QStringLiteral("success: Removed %1 %2 attribute%3 without effect")
+        .arg(n)
+        .arg(QLatin1String(attribute))
+        .arg(n == 1 ? "" : "s");
+}
+QString kept(int n, const char *attribute)
+{
+    return QStringLiteral("warning: Kept %1 %2 attribute%3 that no CSS draws the same way")
+        .arg(n)
+        .arg(QLatin1String(attribute))
+        .arg(n == 1 ? "" : "s");
+}
+
+// align says where a table, an image or a rule sits, and how the text of other elements is aligned.
+TEST(Html5Conversion, AlignPlacesWhatItPlaced)
+{
     runTable(
         {
-            {"align alone", "<td align=\"center\">", "<td  style=\"text-align: center;\">", {css("align")}},
-            {"into a style ending in ;",
-             "<td style=\"color: red;\" align=\"left\">",
-             "<td style=\"color: red; text-align: left;\" >",
-             {css("align")}},
-            {"into a style without a final ;",
-             "<td style=\"color: red\" align=\"left\">",
-             "<td style=\"color: red; text-align: left;\" >",
-             {css("align")}},
-            {"into an empty style",
-             "<td style=\"\" align=\"left\">",
-             "<td style=\"; text-align: left;\" >",
-             {css("align")}},
-            {"into a single-quoted style",
-             "<td style='font-family: \"A\"' align=\"left\">",
-             "<td style=\"font-family: &quot;A&quot;; text-align: left;\" >",
-             {css("align")}},
-            {"align then valign in one style",
-             "<td align=\"left\" valign=\"top\">",
-             "<td  style=\"text-align: left; vertical-align: top;\" >",
-             {css("align"), css("valign")}},
-            {"valign alone is not align",
-             "<td valign=\"top\">",
-             "<td  style=\"vertical-align: top;\">",
-             {css("valign")}},
-            {"bare numbers in pixels, percentages as written",
-             "<td width=\"100\" class=\"a\" height=\"50%\">",
-             "<td  style=\"width: 100px; height: 50%;\" class=\"a\" >",
-             {css("width"), css("height")}},
-            {"an empty value", "<td width=\"\">", "<td  style=\"width: ;\">", {css("width")}},
-            {"upper case",
-             "<TD ALIGN=\"Center\" BGCOLOR=\"#FFF\">",
-             "<TD   style=\"background-color: #FFF; text-align: Center;\">",
-             {css("bgcolor"), css("align")}},
-            {"a neighbour within 50 characters keeps its attribute",
-             "<td align=\"left\">a</td><td align=\"right\">b</td>",
-             "<td  style=\"text-align: left;\">a</td><td align=\"right\">b</td>",
-             {css("align")}},
-            {"a neighbour further on is converted",
-             "<td align=\"left\">a long cell text, well over fifty characters</td><td align=\"right\">b</td>",
-             "<td  style=\"text-align: left;\">a long cell text, well over fifty characters</td>"
-             "<td  style=\"text-align: right;\">b</td>",
-             {css("align")}},
-            {"frameborder is no border", "<iframe frameborder=\"0\">", "<iframe frameborder=\"0\">", {}},
-            {"table attributes removed with their spaces",
-             "<table border=\"1\"  cellpadding=\"2\" cellspacing=\"3\">",
-             "<table>",
-             {removed("border"), removed("cellpadding"), removed("cellspacing")}},
-            {"legacy bare values",
-             "<table border=0 width=100%>",
-             "<table  style=\"width: 100%;\">",
-             {css("width"), removed("border")}},
-            {"spaces around = are no attribute", "<td align = \"x\">", "<td align = \"x\">", {}},
-            {"CSS declarations and element names are no attributes",
-             "<textarea><p style=\"width: 5px; border: 0\">",
-             "<textarea><p style=\"width: 5px; border: 0\">",
+            {"tables: floated left and right, centred by their side margins; their text stays where it was",
+             "<table align=\"left\"><table align=RIGHT><table align=\"center\" width=\"90%\">",
+             "<table style=\"float: left;\"><table style=\"float: right;\">"
+             "<table style=\"margin-left: auto; margin-right: auto; width: 90%;\">",
+             {converted(3, "align"), converted(1, "width")}},
+            {"images, objects and frames: floats and vertical alignment",
+             "<img src=a align=\"top\"><img src=a align=\"middle\"><img src=a align=\"left\"><img src=a align=right>"
+             "<img src=a align=absmiddle><img src=a align=center><img src=a align=absbottom><img src=a align=texttop>"
+             "<object align=\"right\"></object><iframe align=\"middle\"></iframe><input type=\"IMAGE\" align=\"top\">",
+             "<img src=a style=\"vertical-align: top;\"><img src=a style=\"vertical-align: -webkit-baseline-middle;\">"
+             "<img src=a style=\"float: left;\"><img src=a style=\"float: right;\">"
+             "<img src=a style=\"vertical-align: middle;\"><img src=a style=\"vertical-align: middle;\">"
+             "<img src=a style=\"vertical-align: bottom;\"><img src=a style=\"vertical-align: text-top;\">"
+             "<object style=\"float: right;\"></object><iframe style=\"vertical-align: -webkit-baseline-middle;\">"
+             "</iframe><input type=\"IMAGE\" style=\"vertical-align: top;\">",
+             {converted(11, "align")}},
+            {"an image's bottom and baseline are where it stands anyway; an unknown value means nothing",
+             "<img src=a align=\"bottom\"><img src=a align=\"baseline\" alt=\"b\"><img src=a align=\"wide\">",
+             "<img src=a><img src=a alt=\"b\"><img src=a>",
+             {removed(3, "align")}},
+            {"rules: side margins; centred is where a rule stands anyway",
+             "<hr align=\"left\" width=\"50%\"><hr align=\"right\"><hr align=\"center\">",
+             "<hr style=\"margin-left: 0; margin-right: auto; width: 50%;\">"
+             "<hr style=\"margin-left: auto; margin-right: 0;\"><hr>",
+             {converted(2, "align"), removed(1, "align"), converted(1, "width")}},
+            {"text of headings, paragraphs, divisions and cells",
+             "<h2 align=\"center\">a</h2><p align=\"right\">b</p><div align=\"middle\">c</div>"
+             "<td align=\"justify\">d</td><li align=\"left\">e</li>",
+             "<h2 style=\"text-align: center;\">a</h2><p style=\"text-align: right;\">b</p>"
+             "<div style=\"text-align: center;\">c</div><td style=\"text-align: justify;\">d</td>"
+             "<li style=\"text-align: left;\">e</li>",
+             {converted(5, "align")}},
+            // The engine's keywords for divisions and cells also place the tables and narrow blocks inside.
+            {"a cell or division holding a table, or a block given a width, keeps the engine's keyword",
+             "<table><tr><td align=\"center\"><table><tr><td>x</td></tr></table></td>"
+             "<td align=\"right\">y</td></tr></table>"
+             "<div align=\"right\"><p style=\"width: 5em\">z</p></div><div align=\"left\">w</div>",
+             "<table><tr><td style=\"text-align: -webkit-center;\"><table><tr><td>x</td></tr></table></td>"
+             "<td style=\"text-align: right;\">y</td></tr></table>"
+             "<div style=\"text-align: -webkit-right;\"><p style=\"width: 5em\">z</p></div>"
+             "<div style=\"text-align: left;\">w</div>",
+             {converted(4, "align")}},
+            {"a row placing the tables of its cells",
+             "<table><tr align=\"center\"><td><table></table></td></tr><tr align=\"center\"><td>x</td></tr></table>",
+             "<table><tr style=\"text-align: -webkit-center;\"><td><table></table></td></tr>"
+             "<tr style=\"text-align: center;\"><td>x</td></tr></table>",
+             {converted(2, "align")}},
+            {"captions take a side; a legend's place and values no CSS draws stay as written",
+             "<caption align=\"bottom\">c</caption><legend align=\"right\">l</legend><table align=\"char\">"
+             "<caption align=\"left\">d</caption>",
+             "<caption style=\"caption-side: bottom;\">c</caption><legend align=\"right\">l</legend>"
+             "<table align=\"char\"><caption align=\"left\">d</caption>",
+             {converted(1, "align"), kept(3, "align")}},
+            {"an input other than an image button is not placed by it",
+             "<input type=\"text\" align=\"left\">",
+             "<input type=\"text\" align=\"left\">",
              {}},
-            {"the viewport's content value",
-             "<meta name=\"viewport\" content=\"width=device-width\">",
-             "<meta name=\"viewport\" content=\"width=device-width\">",
-             {}},
-            {"text that reads like an attribute", "<p>Set width=\"5\" now</p>", "<p>Set width=\"5\" now</p>", {}},
-            {"a > inside an earlier quoted value",
-             "<td title=\"a>b\" align=\"c\">",
-             "<td title=\"a>b\"  style=\"text-align: c;\">",
-             {css("align")}},
+            {"an empty value means nothing",
+             "<p align=\"\">x</p><table align>",
+             "<p>x</p><table>",
+             {removed(2, "align")}},
         },
         &RemoveDeprecatedAttributes);
 }
 
-// Width and height move into the style only where HTML5 made them obsolete; where it keeps them (and on
-// any element not known to have lost them) they stay attributes.
-TEST(Html5Conversion, SizesStayWhereHtml5KeepsThem)
+// The legacy colours, sizes and vertical alignments, as the engine reads their values.
+TEST(Html5Conversion, ValuesAreReadAsTheEngineReadsThem)
 {
-    const QString width = ok("Converted width attribute to CSS style");
-    const QString height = ok("Converted height attribute to CSS style");
     runTable(
         {
-            {"media, canvas, frames, embedded objects and inputs keep theirs",
-             "<img width=\"100\" src=\"a.png\" height=\"50%\"><video width=\"640\" height=\"360\" controls></video>\r\n"
-             "<canvas width=\"600\" height=\"300\"></canvas><iframe src=\"f.html\" width=\"400\" "
-             "height=\"300\"></iframe>\r\n"
-             "<embed src=\"a.swf\" width=\"10\" height=\"10\"><object data=\"a.svg\" WIDTH=\"20\" "
-             "HEIGHT=\"20\"></object>\r\n"
-             "<picture><source srcset=\"a.webp\" width=\"100\" height=\"50\"></picture><input type=\"image\" "
-             "src=\"b.png\" "
-             "width=\"30\" height=\"30\"><svg width=\"10\" height=\"10\"><rect width=\"5\" height=\"5\"/></svg><div "
-             "width=\"3\">",
-             "<img width=\"100\" src=\"a.png\" height=\"50%\"><video width=\"640\" height=\"360\" controls></video>\r\n"
-             "<canvas width=\"600\" height=\"300\"></canvas><iframe src=\"f.html\" width=\"400\" "
-             "height=\"300\"></iframe>\r\n"
-             "<embed src=\"a.swf\" width=\"10\" height=\"10\"><object data=\"a.svg\" WIDTH=\"20\" "
-             "HEIGHT=\"20\"></object>\r\n"
-             "<picture><source srcset=\"a.webp\" width=\"100\" height=\"50\"></picture><input type=\"image\" "
-             "src=\"b.png\" "
-             "width=\"30\" height=\"30\"><svg width=\"10\" height=\"10\"><rect width=\"5\" height=\"5\"/></svg><div "
-             "width=\"3\">",
-             {}},
-            {"a table, both sizes",
-             "<TABLE WIDTH=600 HEIGHT=\"400\">",
-             "<TABLE  style=\"width: 600px; height: 400px;\" >",
-             {width, height}},
-            {"a column group", "<colgroup width=\"50%\">", "<colgroup  style=\"width: 50%;\">", {width}},
-            {"a column", "<col width=\"20\">", "<col  style=\"width: 20px;\">", {width}},
-            {"a row", "<tr height=\"30\">", "<tr  style=\"height: 30px;\">", {height}},
-            {"a header cell", "<th width=\"10%\">", "<th  style=\"width: 10%;\">", {width}},
-            {"a rule", "<hr width=\"50%\" />", "<hr  style=\"width: 50%;\" />", {width}},
-            {"preformatted text", "<pre width=\"80\">x</pre>", "<pre  style=\"width: 80px;\">x</pre>", {width}},
+            {"colours: # colours and names as written, others as the legacy rules read them",
+             "<body bgcolor=\"ff0000\" text=\"Navy\"><td bgcolor=\"#0F0\"><td bgcolor=\" #123456 \">"
+             "<td bgcolor=\"chucknorris\"><td bgcolor=\"#12345\"><tr bgcolor=\"\"><th bgcolor=\"transparent\">",
+             "<body style=\"background-color: #ff0000; color: Navy;\"><td style=\"background-color: #0F0;\">"
+             "<td style=\"background-color: #123456;\"><td style=\"background-color: #c00000;\">"
+             "<td style=\"background-color: #123450;\"><tr><th>",
+             {converted(5, "bgcolor"), removed(2, "bgcolor"), converted(1, "text")}},
+            {"lengths: a number in pixels, with its fraction; a percentage; what follows is ignored",
+             "<table width=\"600\" height=\"50.5\"><td width=\"100px\" height=\"20%\"><th width=\" 12em\">"
+             "<col width=\"30\"><tr height=\"40\"><hr width=\"0\">",
+             "<table style=\"width: 600px; height: 50.5px;\"><td style=\"width: 100px; height: 20%;\">"
+             "<th style=\"width: 12px;\"><col style=\"width: 30px;\"><tr style=\"height: 40px;\">"
+             "<hr style=\"width: 0px;\">",
+             {converted(5, "width"), converted(3, "height")}},
+            {"lengths the engine ignores: zero on a table or cell, a share, no number; preformatted text's width",
+             "<table width=\"0\"><td width=\"0.0\" height=\"*\"><th width=\"abc\"><col width=\"2*\"><pre width=\"80\">",
+             "<table><td><th><col><pre>",
+             {removed(5, "width"), removed(1, "height")}},
+            {"vertical alignment of cells and rows",
+             "<td valign=\"TOP\"><tr valign=\"middle\"><th valign=\"baseline\"><tbody valign=\"bottom\">"
+             "<td valign=\"\"><td valign=\"center\">",
+             "<td style=\"vertical-align: top;\"><tr style=\"vertical-align: middle;\">"
+             "<th style=\"vertical-align: baseline;\"><tbody style=\"vertical-align: bottom;\"><td>"
+             "<td valign=\"center\">",
+             {converted(4, "valign"), removed(1, "valign"), kept(1, "valign")}},
+            {"character references in values are read",
+             "<td bgcolor=\"&#35;abc\" width=\"&#49;0\">",
+             "<td style=\"background-color: #abc; width: 10px;\">",
+             {converted(1, "bgcolor"), converted(1, "width")}},
+            {"the first of two attributes of one name counts; the other means nothing",
+             "<td align=\"left\" align=\"right\">",
+             "<td style=\"text-align: left;\">",
+             {converted(1, "align"), removed(1, "align")}},
+        },
+        &RemoveDeprecatedAttributes);
+}
+
+// An occurrence right after another is converted too, and the summary counts what was done.
+TEST(Html5Conversion, EveryOccurrenceIsConverted)
+{
+    runTable(
+        {
+            {"neighbouring cells",
+             "<td width=\"10\">a</td><td width=\"20\">b</td><td width=\"30\">c</td><td width=\"40\">d</td>",
+             "<td style=\"width: 10px;\">a</td><td style=\"width: 20px;\">b</td><td style=\"width: 30px;\">c</td>"
+             "<td style=\"width: 40px;\">d</td>",
+             {converted(4, "width")}},
+            {"a cell with width and height has one style",
+             "<td width=\"100\" height=\"20\">x</td><td height=\"30\">y</td>",
+             "<td style=\"width: 100px; height: 20px;\">x</td><td style=\"height: 30px;\">y</td>",
+             {converted(1, "width"), converted(2, "height")}},
+            {"neighbouring rules and preformatted text",
+             "<hr width=\"10\"><hr width=\"20\"><hr width=\"30\"><pre width=\"40\">a</pre><pre width=\"50\">b</pre>",
+             "<hr style=\"width: 10px;\"><hr style=\"width: 20px;\"><hr style=\"width: "
+             "30px;\"><pre>a</pre><pre>b</pre>",
+             {converted(3, "width"), removed(2, "width")}},
+            {"upper case, bare values, neighbours in one tag",
+             "<TD ALIGN=Center BGCOLOR=#FFF VALIGN=top>",
+             "<TD style=\"background-color: #FFF; text-align: center; vertical-align: top;\">",
+             {converted(1, "bgcolor"), converted(1, "align"), converted(1, "valign")}},
+        },
+        &RemoveDeprecatedAttributes);
+}
+
+// Declarations go first in the element's style, which still has the last word, as it had over the attribute.
+TEST(Html5Conversion, ConvertedStylesComeBeforeTheElementsOwn)
+{
+    runTable(
+        {
+            {"a style ending in ;",
+             "<td style=\"color: red;\" align=\"left\">",
+             "<td style=\"text-align: left; color: red;\">",
+             {converted(1, "align")}},
+            {"a style that sets the same property wins still",
+             "<td align=\"left\" style=\"text-align: right\">",
+             "<td style=\"text-align: left; text-align: right\">",
+             {converted(1, "align")}},
+            {"an empty style",
+             "<td style=\"\" align=\"left\">",
+             "<td style=\"text-align: left;\">",
+             {converted(1, "align")}},
+            {"a single-quoted style",
+             "<td style='font-family: \"A\"' align=\"left\">",
+             "<td style=\"text-align: left; font-family: &quot;A&quot;\">",
+             {converted(1, "align")}},
+            {"the new style stands where the first converted attribute stood",
+             "<td class=\"a\" width=\"5\" id=\"b\" height=\"6\"/>",
+             "<td class=\"a\" style=\"width: 5px; height: 6px;\" id=\"b\" />",
+             {converted(1, "width"), converted(1, "height")}},
+            {"a bare value takes the / in (\"5/\")",
+             "<td width=5/>",
+             "<td style=\"width: 5px;\">",
+             {converted(1, "width")}},
+        },
+        &RemoveDeprecatedAttributes);
+}
+
+// cellpadding and a table's border reach its own cells, never those of a table nested in one of them;
+// cellspacing spaces them.
+TEST(Html5Conversion, TableAttributesReachTheirOwnCells)
+{
+    const QString inset = QStringLiteral("border-width: 1px; border-style: inset; border-color: inherit;");
+    runTable(
+        {
+            {"padding on the table's cells, not on a nested table's",
+             "<table cellpadding=\"5\" cellspacing=\"0\"><tr><td>a</td><th class=\"h\">b<table><tr><td>c</td></tr>"
+             "</table></th><td style=\"padding-left: 0\">d</td></tr></table><table><tr><td>e</td></tr></table>",
+             "<table style=\"border-spacing: 0px;\"><tr><td style=\"padding: 5px;\">a</td>"
+             "<th class=\"h\" style=\"padding: 5px;\">b<table><tr><td>c</td></tr></table></th>"
+             "<td style=\"padding: 5px; padding-left: 0\">d</td></tr></table><table><tr><td>e</td></tr></table>",
+             {converted(1, "cellpadding"), converted(1, "cellspacing")}},
+            {"a nested table's own padding, and its table's again after it",
+             "<table cellpadding=\"1\"><tr><td><table cellpadding=\"0\"><tr><td>x</td></tr></table></td>"
+             "<td>y</td></tr></table>",
+             "<table><tr><td style=\"padding: 1px;\"><table><tr><td style=\"padding: 0px;\">x</td></tr></table>"
+             "</td><td style=\"padding: 1px;\">y</td></tr></table>",
+             {converted(2, "cellpadding")}},
+            {"a table begun outside any cell ends the one before it",
+             "<table cellpadding=\"3\"><tr><td>a</td></tr><table><tr><td>b</td></tr></table>",
+             "<table><tr><td style=\"padding: 3px;\">a</td></tr><table><tr><td>b</td></tr></table>",
+             {converted(1, "cellpadding")}},
+            {"a border: the table's outset, its cells' inset",
+             "<table border=\"2\" cellpadding=\"4\"><tr><td>a</td></tr></table>",
+             "<table style=\"border-width: 2px; border-style: outset;\"><tr><td style=\"padding: 4px; " + inset
+                 + "\">a</td></tr></table>",
+             {converted(1, "border"), converted(1, "cellpadding")}},
+            {"border 0 and an empty cellpadding change nothing; a border with frame or rules stays",
+             "<table border=\"0\" cellpadding=\"\"><tr><td>a</td></tr></table><table border=\"1\" rules=\"all\">"
+             "<tr><td>b</td></tr></table>",
+             "<table><tr><td>a</td></tr></table><table border=\"1\" rules=\"all\"><tr><td>b</td></tr></table>",
+             {removed(1, "border"), kept(1, "border"), removed(1, "cellpadding")}},
+            {"a padding or spacing the engine would not read as written",
+             "<table cellpadding=\"5%\" cellspacing=\"10%\"><tr><td>a</td></tr></table>",
+             "<table cellpadding=\"5%\"><tr><td>a</td></tr></table>",
+             {kept(1, "cellpadding"), removed(1, "cellspacing")}},
+            {"images: border 0 changes nothing, others are solid",
+             "<a href=x><img src=a border=\"0\"></a><img src=b border=\"3\"><object border=\"2\"></object>",
+             "<a href=x><img src=a></a><img src=b style=\"border-width: 3px; border-style: solid;\">"
+             "<object style=\"border-width: 2px; border-style: solid;\"></object>",
+             {converted(2, "border"), removed(1, "border")}},
+        },
+        &RemoveDeprecatedAttributes);
+}
+
+// Only attributes of tags are converted, and only where the element had them as presentational
+// attributes: images, media, canvases, frames, objects and inputs keep their sizes, and no element keeps
+// an attribute it never had.
+TEST(Html5Conversion, OnlyPresentationalAttributesOfTagsAreConverted)
+{
+    const QString kept = QStringLiteral(
+        "<img width=\"100\" src=\"a.png\" height=\"50%\"><video width=\"640\" height=\"360\" controls></video>\r\n"
+        "<canvas width=\"600\" height=\"300\"></canvas><iframe src=\"f.html\" width=\"400\" "
+        "height=\"300\"></iframe>\r\n"
+        "<embed src=\"a.swf\" width=\"10\" height=\"10\"><object data=\"a.svg\" WIDTH=\"20\" "
+        "HEIGHT=\"20\"></object>\r\n"
+        "<picture><source srcset=\"a.webp\" width=\"100\" height=\"50\"></picture><input type=\"image\" src=\"b.png\" "
+        "width=\"30\" height=\"30\"><svg width=\"10\" height=\"10\"><rect width=\"5\" height=\"5\" align=\"left\"/>"
+        "</svg><div width=\"3\" bgcolor=\"red\" valign=\"top\"><span text=\"red\" border=\"1\" cellpadding=\"2\">"
+        "<tr width=\"4\"><iframe frameborder=\"0\">");
+    runTable(
+        {
+            {"sizes and attributes that elements keep", kept, kept, {}},
             {"an image in a table cell keeps its size, the cell loses its own",
              "<td width=\"120\"><img src=\"logo.png\" width=\"120\" height=\"60\"></td>",
-             "<td  style=\"width: 120px;\"><img src=\"logo.png\" width=\"120\" height=\"60\"></td>",
-             {width}},
+             "<td style=\"width: 120px;\"><img src=\"logo.png\" width=\"120\" height=\"60\"></td>",
+             {converted(1, "width")}},
+            {"text, comments, raw text and values that read like attributes",
+             "<p>Set width=\"5\" now</p><!-- <td align=\"left\"> --><script>x='<td align=\"left\">'</script>"
+             "<textarea><td align=\"left\"></textarea><meta name=\"viewport\" content=\"width=device-width\">"
+             "<p style=\"width: 5px; border: 0\" title='align=\"left\"'>",
+             "<p>Set width=\"5\" now</p><!-- <td align=\"left\"> --><script>x='<td align=\"left\">'</script>"
+             "<textarea><td align=\"left\"></textarea><meta name=\"viewport\" content=\"width=device-width\">"
+             "<p style=\"width: 5px; border: 0\" title='align=\"left\"'>",
+             {}},
+            {"spaces around = still make an attribute",
+             "<td align = \"right\">",
+             "<td style=\"text-align: right;\">",
+             {converted(1, "align")}},
+            {"a > inside an earlier quoted value",
+             "<td title=\"a>b\" align=\"center\">",
+             "<td title=\"a>b\" style=\"text-align: center;\">",
+             {converted(1, "align")}},
+            {"a tag without its end is left",
+             "<td align=\"left\"><td align=\"right\"",
+             "<td style=\"text-align: left;\"><td align=\"right\"",
+             {converted(1, "align")}},
         },
         &RemoveDeprecatedAttributes);
 }
@@ -403,7 +589,7 @@ TEST(Html5Conversion, StepsFindMarkupAtEveryOffset)
                   pad + "<strong>t</strong><div style=\"text-align: center;\">" + pad + "</div>")
             << k;
         EXPECT_EQ(RemoveDeprecatedAttributes(pad + "<td " + pad + " BGCOLOR=red>", log),
-                  pad + "<td " + pad + "  style=\"background-color: red;\">")
+                  pad + "<td " + (k > 0 ? pad + " " : QString()) + "style=\"background-color: red;\">")
             << k;
         EXPECT_EQ(CleanupHTML5(pad + "  <!--  a  -->  <b  >", log), pad + "  <!--  a  -->  <b >") << k;
     }
@@ -451,8 +637,9 @@ TEST(Html5Conversion, PipelineRunsEveryStepAndLogsOneRun)
         result.text,
         QStringLiteral("<!DOCTYPE html>\r\n<html lang=\"en\"><head>\r\n    <meta charset=\"UTF-8\">\r\n    <meta "
                        "name=\"viewport\" content=\"width=device-width, initial-scale=1.0\"></head><body><div "
-                       "style=\"text-align: center;\"><strong>Hi</strong></div><table><tr><td style=\"text-align: "
-                       "right;\">1</td></tr></table><pre>  if(x==\"\")</pre></body></html>"));
+                       "style=\"text-align: center;\"><strong>Hi</strong></div><table style=\"border-width: 1px; "
+                       "border-style: outset;\"><tr><td style=\"border-width: 1px; border-style: inset; border-color: "
+                       "inherit; text-align: right;\">1</td></tr></table><pre>  if(x==\"\")</pre></body></html>"));
     EXPECT_EQ(log.size(), 9);
     EXPECT_EQ(log.last(), ok("Cleaned up HTML structure"));
 }
@@ -529,9 +716,15 @@ TEST(Html5Conversion, CorpusLegacyPagesKeepTheirText)
         const QString imageSize = QStringLiteral("width=\"24\" height=\"24\"");
         EXPECT_EQ(t.count(imageSize), page.count(imageSize)) << name;
         EXPECT_FALSE(t.contains(QLatin1String("width: 24px"))) << name;
-        EXPECT_EQ(t.contains(QLatin1String("<td style=\"width: 120px;\">")),
-                  page.contains(QLatin1String("<td width=\"120\">")))
+        // The page's frame: a centred table whose cells have 5 pixels of padding and no spacing; its text is
+        // not centred.
+        ASSERT_TRUE(page.contains(QLatin1String("<table border=\"0\" width=\"100%\" cellpadding=\"5\" "
+                                                "cellspacing=\"0\" align=\"center\"><tr><td width=\"120\">")));
+        EXPECT_TRUE(t.contains(QLatin1String("<table style=\"margin-left: auto; margin-right: auto; width: 100%; "
+                                             "border-spacing: 0px;\"><tr><td style=\"padding: 5px; width: 120px;\">")))
             << name;
+        EXPECT_FALSE(t.contains(QLatin1String("text-align: center; width: 100%"))) << name;
+        EXPECT_TRUE(log.filter(QStringLiteral("Kept ")).isEmpty()) << name << ": every attribute has its CSS";
     }
     EXPECT_EQ(DocumentFile::read(corpusPath(QStringLiteral("legacy-xhtml-latin1.html")))
                   .text.count(QStringLiteral("width=\"24\"")),

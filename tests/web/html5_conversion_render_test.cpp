@@ -1,0 +1,222 @@
+// The HTML5 conversion as a reader sees it: legacy pages (tables and images of every alignment, cell padding
+// and spacing, sizes on neighbouring elements, aligned containers, colours and fonts, and the corpus's
+// legacy pages) are drawn by the engine before and after the conversion, and the pictures must be the same.
+//
+// The engine draws a page by printing it to PDF on a fixed page size, read back with Qt PDF: the layout width
+// is the page's, whatever the window, and the picture comes from the engine's own drawing, not from a
+// capture of a view (which can come back blank offscreen).
+#include "document/document_file.h"
+#include "html/html5_conversion.h"
+#include "platform/web_view.h"
+#include "support/test_support.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using testsupport::corpusPath;
+using testsupport::fixturePath;
+using testsupport::ScopedPrompts;
+using testsupport::waitUntil;
+
+constexpr int kSlowBound = 120000; // bounds a stalled engine only; a busy machine is slow, not failing
+
+// The page is 800 CSS pixels wide and 2000 high (600 by 1500 points, no margins); it is drawn at one pixel
+// a CSS pixel.
+constexpr int kPageWidth = 800;
+constexpr int kPageHeight = 2000;
+
+// Two pictures differ at a pixel where a colour channel differs by more than this: the edge of a glyph
+// drawn at another sub-pixel place stays under it only in part.
+constexpr int kChannelTolerance = 48;
+// The pixels allowed to differ per page: anti-aliasing noise only. A real change of layout moves whole glyphs,
+// borders and backgrounds, hundreds of pixels at the least (a one-pixel shift of one word of text
+// already changes more, as PaddingOneLessIsSeen shows).
+constexpr qsizetype kNoisePixels = 24;
+
+struct Comparison {
+    bool samePageCount = true;
+    qsizetype differing = 0; // pixels beyond the tolerance, all pages
+    QRect where;             // their bounding box on the first page that differs
+    int page = -1;
+};
+
+Comparison compare(const QList<QImage> &before, const QList<QImage> &after)
+{
+    Comparison c;
+    c.samePageCount = before.size() == after.size();
+    for (int p = 0; p < std::min(before.size(), after.size()); ++p) {
+        const QImage &a = before[p];
+        const QImage &b = after[p];
+        qsizetype pageDiffering = 0;
+        QRect box;
+        for (int y = 0; y < a.height(); ++y) {
+            const auto *ra = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+            const auto *rb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+            for (int x = 0; x < a.width(); ++x) {
+                const int d = std::max({std::abs(qRed(ra[x]) - qRed(rb[x])), std::abs(qGreen(ra[x]) - qGreen(rb[x])),
+                                        std::abs(qBlue(ra[x]) - qBlue(rb[x]))});
+                if (d > kChannelTolerance) {
+                    ++pageDiffering;
+                    box |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        if (pageDiffering > 0 && c.page < 0) {
+            c.page = p;
+            c.where = box;
+        }
+        c.differing += pageDiffering;
+    }
+    return c;
+}
+
+bool samePictures(const Comparison &c, int pages)
+{
+    return c.samePageCount && c.differing <= kNoisePixels * std::max(pages, 1);
+}
+
+class ConversionRender : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        // The fixtures' image: a shape whose top, middle and baseline are told apart.
+        QImage box(40, 30, QImage::Format_RGB32);
+        box.fill(QColor(0x33, 0x66, 0xcc));
+        QPainter painter(&box);
+        painter.fillRect(0, 14, 40, 2, Qt::red);
+        painter.fillRect(0, 0, 8, 8, Qt::yellow);
+        painter.end();
+        ASSERT_TRUE(box.save(dir.filePath(QStringLiteral("box.png"))));
+    }
+
+    // The pages the engine prints for the page text, written as a file named name in the test's folder (its
+    // images load from there), one picture a page; empty when the engine gave none.
+    QList<QImage> draw(const QString &text, const QString &name,
+                       DocumentFile::Encoding encoding = DocumentFile::Encoding::Utf8)
+    {
+        const QString path = dir.filePath(name);
+        DocumentFile::write(path, text, encoding);
+        WebView view;
+        view.loadFile(path);
+        if (!view.waitForLoad(kSlowBound)) {
+            ADD_FAILURE() << "the page did not load: " << name.toStdString();
+            return {};
+        }
+        QByteArray pdfBytes;
+        bool printed = false;
+        view.page()->printToPdf(
+            [&](const QByteArray &bytes) {
+                pdfBytes = bytes;
+                printed = true;
+            },
+            QPageLayout(QPageSize(QSizeF(600, 1500), QPageSize::Point), QPageLayout::Portrait, QMarginsF()));
+        if (!waitUntil([&] { return printed; }, kSlowBound) || pdfBytes.isEmpty()) {
+            ADD_FAILURE() << "the page was not printed: " << name.toStdString();
+            return {};
+        }
+        QBuffer buffer(&pdfBytes);
+        buffer.open(QIODevice::ReadOnly);
+        QPdfDocument pdf;
+        pdf.load(&buffer);
+        QList<QImage> pages;
+        for (int p = 0; p < pdf.pageCount(); ++p) {
+            QImage page(kPageWidth, kPageHeight, QImage::Format_RGB32);
+            page.fill(Qt::white);
+            QPainter painter(&page);
+            painter.drawImage(0, 0, pdf.render(p, QSize(kPageWidth, kPageHeight)));
+            painter.end();
+            pages << page;
+        }
+        return pages;
+    }
+
+    // Keeps the pictures of a failed comparison where they can be looked at, and says where.
+    QString keep(const QString &name, const QList<QImage> &before, const QList<QImage> &after)
+    {
+        const QString folder = QDir::temp().filePath(QStringLiteral("zovezur-conversion-pictures"));
+        QDir().mkpath(folder);
+        for (int p = 0; p < before.size(); ++p)
+            before[p].save(QStringLiteral("%1/%2-before-%3.png").arg(folder, name).arg(p));
+        for (int p = 0; p < after.size(); ++p)
+            after[p].save(QStringLiteral("%1/%2-after-%3.png").arg(folder, name).arg(p));
+        return folder;
+    }
+
+    // Draws the page before and after the conversion and checks that the pictures match.
+    void expectSameLook(const QString &page, const QString &name,
+                        DocumentFile::Encoding encoding = DocumentFile::Encoding::Utf8)
+    {
+        QStringList log;
+        const Html5Conversion converted = ConvertToHTML5(page, log);
+        ASSERT_FALSE(converted.error) << name.toStdString();
+        ASSERT_NE(converted.text, page) << name.toStdString() << ": nothing was converted";
+        const QList<QImage> before = draw(page, QStringLiteral("before-") + name, encoding);
+        const QList<QImage> after = draw(converted.text, QStringLiteral("after-") + name, encoding);
+        ASSERT_FALSE(before.isEmpty()) << name.toStdString();
+        const Comparison c = compare(before, after);
+        if (!samePictures(c, int(before.size()))) {
+            const QString folder = keep(QFileInfo(name).completeBaseName(), before, after);
+            ADD_FAILURE() << name.toStdString() << " looks different after the conversion: " << before.size() << " and "
+                          << after.size() << " pages, " << c.differing << " pixels differ, on page " << c.page
+                          << " within (" << c.where.x() << ", " << c.where.y() << ", " << c.where.width() << " x "
+                          << c.where.height() << "); pictures in " << folder.toStdString();
+        }
+    }
+
+    ScopedPrompts prompts;
+    QTemporaryDir dir;
+};
+
+QString fixture(const char *name)
+{
+    return testsupport::readFixture(QStringLiteral("conversion/") + QLatin1String(name));
+}
+
+TEST_F(ConversionRender, FixturePagesLookTheSame)
+{
+    for (const char *name : {"table-align.html", "image-align.html", "cell-padding.html", "neighbour-sizes.html",
+                             "containers.html", "colours.html"}) {
+        SCOPED_TRACE(name);
+        expectSameLook(fixture(name), QLatin1String(name));
+    }
+}
+
+TEST_F(ConversionRender, CorpusLegacyPagesLookTheSame)
+{
+    for (const char *name : {"legacy-html4.html", "legacy-xhtml-latin1.html"}) {
+        SCOPED_TRACE(name);
+        const DocumentFile::Content page = DocumentFile::read(corpusPath(QLatin1String(name)));
+        expectSameLook(page.text, QLatin1String(name), page.encoding);
+    }
+}
+
+// The comparison is not blind: one pixel less of padding on one table is seen.
+TEST_F(ConversionRender, PaddingOneLessIsSeen)
+{
+    const QString page =
+        QStringLiteral("<!DOCTYPE html><html><body><table cellpadding=\"%1\"><tr><td>One short cell</td></tr></table>"
+                       "</body></html>");
+    const QList<QImage> five = draw(page.arg(5), QStringLiteral("five.html"));
+    const QList<QImage> again = draw(page.arg(5), QStringLiteral("again.html"));
+    const QList<QImage> four = draw(page.arg(4), QStringLiteral("four.html"));
+    ASSERT_FALSE(five.isEmpty());
+    EXPECT_EQ(compare(five, again).differing, 0) << "the same page drawn twice";
+    const Comparison c = compare(five, four);
+    EXPECT_FALSE(samePictures(c, int(five.size()))) << c.differing << " pixels differ";
+}
+
+} // namespace
