@@ -1,5 +1,6 @@
 #include "app/saving.h"
 
+#include "app/charset_saving.h"
 #include "app/win_main.h"
 #include "app/window_title.h"
 #include "document/document_file.h"
@@ -45,19 +46,19 @@ bool SaveDocument(winMain &w, bool saveAs)
             return false;
     }
 
-    const QString text = w.sourceEditor().documentText();
-    DocumentFile::WriteResult written;
+    // The bytes keep to the charset the page declares (a question may come first: No saves nothing).
+    const std::optional<DocumentFile::SavePlan> plan =
+        planDocumentSave(w.sourceEditor().documentText(), doc.currentFileEncoding);
+    if (!plan)
+        return false;
     try {
-        written = DocumentFile::write(QDir::fromNativeSeparators(doc.currentFile), text, doc.currentFileEncoding);
+        DocumentFile::writeBytes(QDir::fromNativeSeparators(doc.currentFile), plan->bytes);
     } catch (...) {
         Prompts::instance().message(kSaveError + currentExceptionMessage());
         return false;
     }
-    doc.currentFileEncoding = written.written;
-    if (written.encodingChanged)
-        Prompts::instance().message(QStringLiteral(
-            "The document now holds characters that its Windows-1252 encoding cannot store, so it was saved "
-            "as UTF-8."));
+    doc.currentFileEncoding = plan->written;
+    finishDocumentSave(w, *plan);
 
     // The file is written: a view that cannot be refreshed is reported as such, not as a failed save.
     guarded("Refreshing the view after saving", [&] { refreshShownView(w); });

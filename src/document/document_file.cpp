@@ -1,5 +1,8 @@
 #include "document/document_file.h"
 
+#include "document/page_charset.h"
+#include "markup/html_tokens.h"
+
 #include "platform/errors.h"
 #include "platform/file_writes.h"
 
@@ -51,27 +54,107 @@ QString decodeCp1252(const QByteArray &bytes)
     return out;
 }
 
+// The Windows-1252 byte of u, or -1 when the code page (with its five undefined bytes) has none.
+int cp1252Byte(char16_t u)
+{
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return u;
+    for (int i = 0; i < 32; ++i)
+        if (kCp1252High[i] == u)
+            return 0x80 + i;
+    return -1;
+}
+
 bool encodeCp1252(const QString &text, QByteArray *out)
 {
     out->resize(text.size());
     char *d = out->data();
     for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            *d++ = static_cast<char>(u);
-            continue;
-        }
-        int found = -1;
-        for (int i = 0; i < 32; ++i)
-            if (kCp1252High[i] == u) {
-                found = i;
-                break;
-            }
-        if (found < 0)
+        const int b = cp1252Byte(c.unicode());
+        if (b < 0)
             return false;
-        *d++ = static_cast<char>(0x80 + found);
+        *d++ = static_cast<char>(b);
     }
     return true;
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool hasNonAscii(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x80; });
+}
+
+// text with each character that fits() refuses written as a numeric character reference, where the page
+// reads a reference as that character: in text (a title and a text area included) and in attribute
+// values. The first character refused anywhere else goes to *unwritable, and the answer is then empty.
+template <typename Fits>
+QString withReferences(const QString &text, Fits fits, qsizetype *count, QString *first, QString *unwritable)
+{
+    qsizetype from = 0;
+    while (from < text.size() && fits(text.at(from).unicode()))
+        ++from;
+    if (from == text.size())
+        return text;
+    QString out;
+    out.reserve(text.size() + 16);
+    qsizetype copied = 0;
+    // Copies text up to end, references in place of the refused characters of [start, end) when
+    // allowed; false at a refused character where no reference can stand.
+    const auto copy = [&](qsizetype start, qsizetype end, bool allowed) {
+        for (qsizetype i = start; i < end; ++i) {
+            const char16_t u = text.at(i).unicode();
+            if (fits(u))
+                continue;
+            const bool pair = QChar::isHighSurrogate(u) && i + 1 < end && text.at(i + 1).isLowSurrogate();
+            const char32_t code = pair ? QChar::surrogateToUcs4(u, text.at(i + 1).unicode()) : char32_t(u);
+            const QString character = text.mid(i, pair ? 2 : 1);
+            if (!allowed) {
+                *unwritable = character;
+                return false;
+            }
+            out.append(QStringView(text).sliced(copied, i - copied));
+            out.append(QStringLiteral("&#%1;").arg(uint(code)));
+            if ((*count)++ == 0)
+                *first = character;
+            if (pair)
+                ++i;
+            copied = i + 1;
+        }
+        return true;
+    };
+    markup::HtmlTokenizer tokenizer(text);
+    markup::HtmlToken t;
+    while (tokenizer.next(t)) {
+        if (t.end <= from)
+            continue;
+        bool ok = true;
+        if (t.kind == markup::HtmlToken::Kind::Text) {
+            ok = copy(t.start, t.end,
+                      t.textKind == markup::HtmlToken::TextKind::Data
+                          || t.textKind == markup::HtmlToken::TextKind::RcData);
+        } else if (t.kind == markup::HtmlToken::Kind::StartTag) {
+            qsizetype at = t.start;
+            for (const markup::HtmlAttribute &a : markup::tagAttributes(text, t)) {
+                if (!a.hasValue)
+                    continue;
+                ok = ok && copy(at, a.valueStart, false) && copy(a.valueStart, a.valueEnd, true);
+                at = a.valueEnd;
+            }
+            ok = ok && copy(at, t.end, false);
+        } else {
+            ok = copy(t.start, t.end, false);
+        }
+        if (!ok)
+            return QString();
+    }
+    if (!copy(tokenizer.position(), text.size(), false))
+        return QString();
+    out.append(QStringView(text).sliced(copied));
+    return out;
 }
 
 } // namespace
@@ -87,7 +170,9 @@ QString decode(const QByteArray &bytes, Encoding *encoding)
         }
     } else if (decodeUtf8(bytes, &text)) {
         if (encoding)
-            *encoding = Encoding::Utf8;
+            *encoding = isAscii(bytes) && charsetFamily(declaredCharset(text)) == CharsetFamily::Windows1252
+                ? Encoding::Windows1252
+                : Encoding::Utf8;
         return text;
     }
     if (encoding)
@@ -172,14 +257,51 @@ Content read(const QString &path)
     return content;
 }
 
-WriteResult write(const QString &path, const QString &text, Encoding encoding)
+SavePlan planSave(const QString &text, Encoding readIn)
 {
-    WriteResult result;
-    bool fits = true;
-    const QByteArray bytes = encode(text, encoding, &fits);
-    result.written = fits ? encoding : Encoding::Utf8;
-    result.encodingChanged = !fits;
+    SavePlan plan;
+    plan.text = text;
+    plan.declared = declaredCharset(text);
+    if (readIn == Encoding::Utf8Bom || plan.declared.isEmpty()) {
+        bool fits = true;
+        plan.bytes = encode(text, readIn, &fits);
+        plan.written = fits ? readIn : Encoding::Utf8;
+        plan.change = fits ? SavePlan::Change::None : SavePlan::Change::NoFit;
+        return plan;
+    }
+    const CharsetFamily family = charsetFamily(plan.declared);
+    if (family == CharsetFamily::Utf8) {
+        plan.bytes = text.toUtf8();
+        plan.written = Encoding::Utf8;
+        if (readIn != Encoding::Utf8 && hasNonAscii(text))
+            plan.change = SavePlan::Change::Declared;
+        return plan;
+    }
+    // Another charset: Windows-1252 where the page declares that family or its bytes were read in it (they
+    // stay as they are), else ASCII, which every charset a browser reads a page in agrees on.
+    const bool cp1252 = family == CharsetFamily::Windows1252 || readIn == Encoding::Windows1252;
+    const auto fitsCp1252 = [](char16_t u) { return cp1252Byte(u) >= 0; };
+    const auto fitsAscii = [](char16_t u) { return u < 0x80; };
+    plan.text = cp1252 ? withReferences(text, fitsCp1252, &plan.references, &plan.firstReferenced, &plan.unwritable)
+                       : withReferences(text, fitsAscii, &plan.references, &plan.firstReferenced, &plan.unwritable);
+    if (!plan.unwritable.isEmpty()) {
+        plan.text = text;
+        return plan;
+    }
+    if (cp1252) {
+        encodeCp1252(plan.text, &plan.bytes);
+        plan.written = Encoding::Windows1252;
+        if (readIn != Encoding::Windows1252 && hasNonAscii(plan.text))
+            plan.change = SavePlan::Change::Declared;
+    } else {
+        plan.bytes = plan.text.toLatin1();
+        plan.written = Encoding::Utf8;
+    }
+    return plan;
+}
 
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
     // The new text goes into a temporary file beside the document, which then takes the document's place.
     // There is no direct write: a folder that allows no new file leaves the old file as it is rather than
     // half overwritten.
@@ -193,6 +315,16 @@ WriteResult write(const QString &path, const QString &text, Encoding encoding)
                 .arg(QDir::toNativeSeparators(folder.absoluteFilePath()), reason);
         return reason;
     });
+}
+
+WriteResult write(const QString &path, const QString &text, Encoding encoding)
+{
+    WriteResult result;
+    bool fits = true;
+    const QByteArray bytes = encode(text, encoding, &fits);
+    result.written = fits ? encoding : Encoding::Utf8;
+    result.encodingChanged = !fits;
+    writeBytes(path, bytes);
     return result;
 }
 

@@ -6,7 +6,8 @@
 // Reading and writing document files, for every caller (command line, Load, Save, the change tests), so
 // that all of them see the same text. Valid UTF-8 (with or without a byte-order mark) is UTF-8; anything
 // else is a legacy page, decoded as Windows-1252 with the five bytes that code page leaves undefined kept
-// as the matching control characters, so every byte survives a load and a save.
+// as the matching control characters, so every byte survives a load and a save. A file of ASCII bytes
+// alone is read the same either way; it counts as Windows-1252 when the page declares that family.
 namespace DocumentFile {
 
 enum class Encoding { Utf8, Utf8Bom, Windows1252 };
@@ -29,6 +30,33 @@ QByteArray readRegularFile(const QString &path, qint64 maxBytes = -1);
 // Reads a whole regular file, never waiting on a pipe or device. Throws AppError with the reason when it
 // cannot (missing, a folder, not a regular file, unreadable).
 Content read(const QString &path);
+
+// How Save stores a document's text, read (or last written) in readIn, so that the bytes never contradict
+// the charset the page declares (declaredCharset):
+// - a file that began with a byte-order mark stays UTF-8 with it (the mark is what browsers go by);
+// - a page that declares no charset is written in readIn; a legacy page whose text no longer fits
+//   Windows-1252 is written as UTF-8 (change NoFit);
+// - a page that declares UTF-8 is written as UTF-8 (change Declared when that is not readIn);
+// - a page that declares another charset is written in Windows-1252 when it declares that family or was
+//   read in it (its bytes stay as they were), else in ASCII. A character that does not fit is written as
+//   a numeric character reference where the page reads one as that character (text, a title, an attribute
+//   value); where it would not (a script, a style sheet, a comment, a tag's name), nothing is written
+//   and unwritable names the first such character. The references are in text as well.
+struct SavePlan {
+    enum class Change { None, NoFit, Declared };
+    QString text; // what the file holds: the document's text, with any character references made
+    QByteArray bytes;
+    Encoding written = Encoding::Utf8;
+    Change change = Change::None;
+    QString declared;         // the label the page declares, as written (empty for none)
+    qsizetype references = 0; // characters written as references
+    QString firstReferenced;  // the first of them
+    QString unwritable;       // a character that neither fits nor can be a reference: no bytes then
+};
+SavePlan planSave(const QString &text, Encoding readIn);
+
+// Writes bytes to path atomically, as write() does.
+void writeBytes(const QString &path, const QByteArray &bytes);
 
 struct WriteResult {
     Encoding written = Encoding::Utf8;

@@ -1,5 +1,6 @@
 #include "dialogs/about/about_window.h"
 #include "dialogs/license/license_window.h"
+#include "support/dialog_keys.h"
 #include "support/window_fixture.h"
 
 #include <QApplication>
@@ -132,25 +133,30 @@ TEST_F(WindowTest, AboutLinkAndPictureOpenTheirPageOnEveryPress)
     EXPECT_FALSE(about->imgDonate_MouseDown(0, 0));
 }
 
-TEST_F(WindowTest, AboutHidesOnReturnAndOnTheWindowManagersClose)
+TEST_F(WindowTest, AboutHidesOnReturnOrEscapeWhereverItsFocusIsAndOnTheWindowManagersClose)
 {
     winMain &w = openWindow();
+    // Each key where the keyboard is when the window opens (OK), and on the licence button (Tab gives it).
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        for (const int tabs : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "key " << key << ", Tab pressed " << tabs << " times");
+            ASSERT_TRUE(w.runMenuAction(QStringLiteral("HelpAbout")));
+            winAbout *about = winAbout::existingInstance();
+            ASSERT_NE(about, nullptr);
+            ASSERT_TRUE(about->isVisible());
+            about->Button1()->setFocus();
+            for (int i = 0; i < tabs; ++i)
+                testsupport::pressKey(*about, Qt::Key_Tab);
+            EXPECT_EQ(testsupport::focusName(*about), tabs ? QStringLiteral("btnLicense") : QStringLiteral("Button1"));
+            testsupport::pressKey(*about, key);
+            EXPECT_FALSE(about->isVisible());
+            EXPECT_EQ(winAbout::existingInstance(), about) << "hidden, not closed";
+            EXPECT_EQ(winLicense::existingInstance(), nullptr) << "the licence button was not pressed";
+        }
+    }
+
     w.runMenuAction(QStringLiteral("HelpAbout"));
     winAbout *about = winAbout::existingInstance();
-    ASSERT_NE(about, nullptr);
-    about->activateWindow();
-    QTest::keyClick(about, Qt::Key_Return);
-    EXPECT_FALSE(about->isVisible());
-    EXPECT_EQ(winAbout::existingInstance(), about);
-
-    // Also while the licence button holds the focus (a click gives it).
-    w.runMenuAction(QStringLiteral("HelpAbout"));
-    about->btnLicense()->setFocus();
-    QTest::keyClick(about->btnLicense(), Qt::Key_Return);
-    EXPECT_FALSE(about->isVisible());
-    EXPECT_EQ(winLicense::existingInstance(), nullptr);
-
-    w.runMenuAction(QStringLiteral("HelpAbout"));
     EXPECT_FALSE(about->close()) << "a close from the window manager only hides it";
     EXPECT_FALSE(about->isVisible());
     EXPECT_EQ(winAbout::existingInstance(), about);

@@ -1,6 +1,7 @@
 // Every dialog shows its whole text on this platform's fonts: no label, prompt, caption or popup row is
 // wider (or, for a label, taller) than its control, no control leaves its window or group box and no two
-// controls overlap, at the size the window opens at and at the largest sizes the window allows.
+// controls overlap, at the size the window opens at and at the smallest and largest sizes the window
+// allows.
 
 #include "dialogs/about/about_window.h"
 #include "dialogs/card/card_dialog.h"
@@ -139,14 +140,17 @@ QStringList layoutFaults(QWidget *window)
     return faults;
 }
 
-// The sizes window can have from the one it opens at up to the largest it allows: the four corners of that
-// range (one size for a window that cannot be resized).
+// The sizes window can be given: the one it opens at and the four corners of the range from the smallest
+// size it allows (its minimum, or what its layout needs) to the largest (one size for a window that cannot
+// be resized).
 QList<QSize> allowedSizes(const QWidget *window)
 {
     const QSize opened = window->size();
+    const QSize smallest = window->minimumSize().expandedTo(window->minimumSizeHint()).boundedTo(opened);
     const QSize largest = window->maximumSize().boundedTo(kLargestScreen).expandedTo(opened);
     QList<QSize> sizes{opened};
-    for (const QSize &s : {QSize(largest.width(), opened.height()), QSize(opened.width(), largest.height()), largest})
+    for (const QSize &s :
+         {smallest, QSize(largest.width(), smallest.height()), QSize(smallest.width(), largest.height()), largest})
         if (!sizes.contains(s))
             sizes << s;
     return sizes;
@@ -243,6 +247,19 @@ TEST(DialogLayout, EveryOtherDialogIsShownWhole)
         expectWholeLayout(license, QStringLiteral("licence"));
         license->close();
     }
+}
+
+// The sizes tried run from the smallest a window allows to the largest, besides the one it opens at.
+TEST(DialogLayout, TheSizesTriedRunFromTheSmallestToTheLargest)
+{
+    QWidget resizable;
+    resizable.setMinimumSize(300, 200);
+    resizable.setMaximumSize(5000, 400);
+    resizable.resize(350, 250);
+    EXPECT_EQ(allowedSizes(&resizable), (QList<QSize>{{350, 250}, {300, 200}, {1920, 200}, {300, 400}, {1920, 400}}));
+    QWidget fixed;
+    fixed.setFixedSize(100, 50);
+    EXPECT_EQ(allowedSizes(&fixed), QList<QSize>{QSize(100, 50)});
 }
 
 // The check itself finds a cut label, a cut popup row and two controls that overlap.

@@ -1,6 +1,7 @@
 #include "dialogs/find/editor_search.h"
 #include "dialogs/find/find_window.h"
 #include "platform/source_editor.h"
+#include "support/dialog_keys.h"
 #include "support/window_fixture.h"
 #include "visual/view_switching.h"
 
@@ -99,7 +100,7 @@ TEST_F(FindTest, FindOpensOneWindowAndAFreshOneAfterItCloses)
     EXPECT_EQ(first.SearchFlags, 0);
     EXPECT_EQ(first.NextPos, 0);
     for (QPushButton *b : {first.FindButton(), first.NextButton(), first.ReplaceButton(), first.ReplaceAllButton()})
-        EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
+        EXPECT_EQ(b->focusPolicy(), Qt::TabFocus) << "a Tab stop that a click does not focus";
 
     // Typing enables Find, Replace and Replace All; an empty field disables them.
     first.FindField()->setText(QStringLiteral("b"));
@@ -640,6 +641,56 @@ TEST_F(FindTest, ReplaceAllOnTenMegabytesIsOneUndoStep)
 
     fw.FindField()->setText(QStringLiteral("no such text anywhere"));
     pressExpectingBeep(fw.ReplaceAllButton());
+}
+
+TEST_F(FindTest, TheKeyboardReachesEveryControlAndFinishesTheWindow)
+{
+    using testsupport::focusName;
+    using testsupport::pressKey;
+    FindWindow &fw = open(QStringLiteral("abc abc"), QStringLiteral("abc"));
+    ASSERT_TRUE(testsupport::activate(fw));
+    fw.FindField()->setFocus();
+
+    // Tab: both fields, the option boxes row by row, the buttons from left to right (a disabled one, Find
+    // Next before a match, passed over); Shift+Tab goes back.
+    EXPECT_EQ(testsupport::tabCycle(fw),
+              (QStringList{"FindField", "ReplaceField", "CheckMatchCase", "CheckWholeWord", "CheckRegEx",
+                           "CheckWordStart", "ReplaceAllButton", "FindButton", "ReplaceButton"}));
+    pressKey(fw, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focusName(fw), QStringLiteral("ReplaceButton"));
+
+    // Return in the replace field searches on, as in the search field.
+    fw.ReplaceField()->setFocus();
+    testsupport::typeKeys(fw, QStringLiteral("xy"));
+    EXPECT_EQ(fw.ReplaceField()->text(), QStringLiteral("xy"));
+    pressKey(fw, Qt::Key_Return);
+    EXPECT_EQ(selection(), Selection(0, 3));
+    // Return on a focused button presses it: Replace replaces the match.
+    while (focusName(fw) != QLatin1String("ReplaceButton"))
+        pressKey(fw, Qt::Key_Tab);
+    pressKey(fw, Qt::Key_Return);
+    EXPECT_EQ(editor->documentText(), QStringLiteral("xy abc"));
+    // Space ticks a focused box; Return there searches on.
+    fw.CheckMatchCase()->setFocus();
+    pressKey(fw, Qt::Key_Space);
+    EXPECT_TRUE(fw.CheckMatchCase()->isChecked());
+    pressKey(fw, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(selection(), Selection(3, 6));
+
+    // A click on a box or a button leaves the keyboard in the field it was in.
+    prompts->allow(QStringLiteral("beep"));
+    fw.FindField()->setFocus();
+    QTest::mouseClick(fw.CheckWholeWord(), Qt::LeftButton);
+    QTest::mouseClick(fw.NextButton(), Qt::LeftButton);
+    EXPECT_TRUE(fw.CheckWholeWord()->isChecked());
+    EXPECT_EQ(focusName(fw), QStringLiteral("FindField"));
+
+    // Escape closes it from any control.
+    fw.CheckRegEx()->setFocus();
+    QPointer<FindWindow> closing = &fw;
+    pressKey(fw, Qt::Key_Escape);
+    EXPECT_TRUE(w->myFindWindow.isNull());
+    EXPECT_TRUE(waitUntil([&] { return closing.isNull(); }));
 }
 
 } // namespace

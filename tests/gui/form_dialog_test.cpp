@@ -178,7 +178,10 @@ TEST(FormDialog, LayoutAtTheDesignSizeAndAtTheMinimum)
     winFormDialog d;
     d.show();
     EXPECT_EQ(d.size(), QSize(500, 570));
-    EXPECT_EQ(d.minimumSize(), QSize(400, 300));
+    // At least 400 x 300, and wide enough that the encoding popup shows its longest type whole.
+    EXPECT_EQ(d.minimumHeight(), 300);
+    EXPECT_GE(d.minimumWidth(), 400);
+    const int wider = d.minimumWidth() - 400;
     EXPECT_EQ(d.maximumSize(), QSize(32000, 32000));
     const auto at = [&](const char *name) { return d.findChild<QWidget *>(QLatin1String(name))->geometry(); };
     EXPECT_EQ(at("txtAction"), QRect(145, 20, 325, 22));
@@ -188,18 +191,26 @@ TEST(FormDialog, LayoutAtTheDesignSizeAndAtTheMinimum)
     EXPECT_EQ(at("btnCancel"), QRect(400, 520, 70, 30));
 
     d.resize(400, 300);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return d.size() == d.minimumSize(); }));
+    EXPECT_GE(d.popEnctype()->width(), d.popEnctype()->sizeHint().width());
     // The labels' column fits "Form Elements:"; the encoding popup has a row of its own.
     const struct {
         const char *name;
         QRect rect;
     } atMinimum[] = {
-        {"lblAction", {20, 20, 110, 20}},        {"txtAction", {145, 20, 225, 22}},
-        {"lblMethod", {20, 50, 110, 20}},        {"popMethod", {145, 50, 100, 20}},
-        {"chkNoValidate", {255, 50, 130, 20}},   {"lblAutocomplete", {20, 80, 110, 20}},
-        {"popAutocomplete", {145, 80, 100, 20}}, {"lblEnctype", {20, 110, 110, 20}},
-        {"popEnctype", {145, 110, 225, 20}},     {"lblElements", {20, 150, 110, 20}},
-        {"lstElements", {145, 150, 225, 80}},    {"btnOK", {220, 250, 70, 30}},
-        {"btnCancel", {300, 250, 70, 30}},
+        {"lblAction", {20, 20, 110, 20}},
+        {"txtAction", {145, 20, 225 + wider, 22}},
+        {"lblMethod", {20, 50, 110, 20}},
+        {"popMethod", {145, 50, 100, 20}},
+        {"chkNoValidate", {255, 50, 130, 20}},
+        {"lblAutocomplete", {20, 80, 110, 20}},
+        {"popAutocomplete", {145, 80, 100, 20}},
+        {"lblEnctype", {20, 110, 110, 20}},
+        {"popEnctype", {145, 110, 225 + wider, 20}},
+        {"lblElements", {20, 150, 110, 20}},
+        {"lstElements", {145, 150, 225 + wider, 80}},
+        {"btnOK", {220 + wider, 250, 70, 30}},
+        {"btnCancel", {300 + wider, 250, 70, 30}},
     };
     for (const auto &c : atMinimum) {
         EXPECT_EQ(at(c.name), c.rect) << c.name;

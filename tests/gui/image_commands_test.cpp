@@ -127,6 +127,60 @@ TEST_F(ImageCommandsTest, AnImageItsLinkWrapsAloneIsEditedAndRemovedWithItsLink)
     EXPECT_EQ(w->sourceEditor().documentText(), QStringLiteral("<p></p>"));
 }
 
+TEST_F(ImageCommandsTest, OkOnAnImageLeftAsItOpenedChangesNothingAndThePreviewSaidSo)
+{
+    const struct {
+        const char *text;
+        const char *existing; // what the dialog is told stands there
+    } cases[] = {
+        {"<p>x <img src=\"a.png\" alt=\"first\"> y</p>", "<img src=\"a.png\" alt=\"first\">"},
+        {"<p><a href=p.html><IMG SRC=a.png ALT=first style=\"float: left\"></a></p>",
+         "<a href=p.html><IMG SRC=a.png ALT=first style=\"float: left\"></a>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        const int caret = int(text.indexOf(QStringLiteral("<img"), 0, Qt::CaseInsensitive)) + 3;
+        start(text, caret);
+        // First cancelled, to read what the dialog is asked; then answered as the dialog opened.
+        prompts->expectDialogCancelled<ImageRequest>();
+        press("btnImage_Pressed");
+        const ImageRequest asked = lastRequest();
+        EXPECT_EQ(asked.writing.existingMarkup, QString::fromUtf8(c.existing));
+        const ImageResult opened = imageFieldsShown(asked.fields());
+        EXPECT_EQ(imagePreviewMarkup(asked.writing, opened, opened), asked.writing.existingMarkup);
+
+        SourceEditor &e = start(text, caret);
+        prompts->expectDialog<ImageRequest>(opened);
+        press("btnImage_Pressed");
+        EXPECT_EQ(e.documentText(), text);
+        EXPECT_FALSE(w->sourceEditor().isUndoAvailable()) << "not even an undo step";
+    }
+}
+
+TEST_F(ImageCommandsTest, AnAlignmentIsWrittenAsCssAndTheWholeDocumentElseStays)
+{
+    const QString head = QStringLiteral("<!DOCTYPE html>\n<html><body>\n<p>Text <img src=\"a.png\" alt=\"A\" ");
+    const QString tail = QStringLiteral("> more</p>\n</body></html>\n");
+    const struct {
+        const char *before, *align, *after;
+    } cases[] = {
+        {"align=\"top\"", "middle", "style=\"vertical-align:middle;\" border=\"0\" /"},
+        {"style=\"float:left\" class=\"c\"", "center",
+         "style=\"display:block; margin-left:auto; margin-right:auto;\" border=\"0\" class=\"c\" /"},
+        {"style=\"color:red; vertical-align:top\"", "", "style=\"color:red;\" border=\"0\" /"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.before);
+        SourceEditor &e = start(head + QString::fromUtf8(c.before) + tail, int(head.size()) - 3);
+        ImageResult r = answer(QStringLiteral("a.png"), QStringLiteral("A"));
+        r.align = QString::fromUtf8(c.align);
+        prompts->expectDialog<ImageRequest>(r);
+        press("btnImage_Pressed");
+        EXPECT_EQ(e.documentText(), head + QString::fromUtf8(c.after) + tail);
+    }
+}
+
 const QString kStyledPage =
     QStringLiteral("<html><head>\r\n    <style>\r\n        body { \r\n            margin: 20px;\r\n"
                    "        }\r\n    </style>\r\n</head><body><p>x</p></body></html>");

@@ -57,7 +57,7 @@ TEST(ImageDialog, NewDialogStartsEmptyWithItsPreviewAndOkDisabled)
     EXPECT_EQ(d.popLinkTarget()->count(), 4);
     EXPECT_FALSE(d.chkMaintainAspect()->isChecked());
     EXPECT_EQ(d.txtBorder()->text(), QStringLiteral("0"));
-    EXPECT_EQ(d.lblPreviewText()->text(), QStringLiteral("<img src=\"image.jpg\" alt=\"Image\" />"));
+    EXPECT_EQ(d.lblPreviewText()->text(), QStringLiteral("<img src=\"image.jpg\" alt=\"Image\" border=\"0\" />"));
     EXPECT_EQ(d.lblPreviewText()->textFormat(), Qt::PlainText);
     EXPECT_EQ(d.OriginalAspectRatio, 0);
     // The buttons are Tab stops (a click leaves the focus where it was) and none is the default.
@@ -76,11 +76,10 @@ TEST(ImageDialog, PrefillRunsTheChangeHandlersAndOkAnswersTheFieldsAsTheyStand)
     EXPECT_EQ(d.popLinkTarget()->currentIndex(), 2);
     EXPECT_FALSE(d.btnRemove()->isHidden());
     EXPECT_TRUE(d.btnOK()->isEnabled());
-    EXPECT_EQ(
-        d.lblPreviewText()->text(),
-        QStringLiteral("<a href=\"page.html\" target=\"_parent\" title=\"L\"><img src=\" pics/a.png \" "
-                       "alt=\"A &quot;quoted&quot; alt\" title=\"T\" width=\"50%\" height=\"120px\" align=\"top\" "
-                       "border=\"2\" /></a>"));
+    EXPECT_EQ(d.lblPreviewText()->text(),
+              QStringLiteral("<a href=\"page.html\" target=\"_parent\" title=\"L\"><img src=\" pics/a.png \" "
+                             "alt=\"A &quot;quoted&quot; alt\" title=\"T\" width=\"50%\" height=\"120px\" "
+                             "style=\"vertical-align:top;\" border=\"2\" /></a>"));
     EXPECT_EQ(d.txtLinkURL()->text(), QStringLiteral("page.html")) << "the prefill is not completed";
 
     d.btnOK()->click();
@@ -108,6 +107,46 @@ TEST(ImageDialog, PrefillRunsTheChangeHandlersAndOkAnswersTheFieldsAsTheyStand)
     EXPECT_EQ(other.popLinkTarget()->currentIndex(), 0);
     EXPECT_EQ(other.txtBorder()->text(), QStringLiteral("0"));
     EXPECT_FALSE(other.btnOK()->isEnabled()) << "no alternative text yet";
+}
+
+TEST(ImageDialog, ThePreviewShowsExactlyWhatTheCommandWrites)
+{
+    // An existing image with attributes the dialog does not show, and no border of its own.
+    ImageRequest r;
+    r.src = QStringLiteral("a.png");
+    r.alt = QStringLiteral("first");
+    r.border = QStringLiteral("0");
+    r.isExisting = true;
+    r.writing.kept = {{QStringLiteral("class"), QStringLiteral("c"), QStringLiteral("class=c")}};
+    r.writing.existingMarkup = QStringLiteral("<IMG src=\"a.png\" alt=\"first\" class=c>");
+    winImageDialog d;
+    d.prefill(r);
+    EXPECT_EQ(d.lblPreviewText()->text(), r.writing.existingMarkup) << "left as it opened, it stays as it is";
+
+    // Changed, the image is written anew, with what it kept; changed back, it stays as it was.
+    d.popAlignment()->setCurrentIndex(alignmentRow(u"center"));
+    const QString centred = QStringLiteral("<img src=\"a.png\" alt=\"first\" style=\"display:block; margin-left:auto; "
+                                           "margin-right:auto;\" border=\"0\" class=c />");
+    EXPECT_EQ(d.lblPreviewText()->text(), centred);
+    EXPECT_EQ(d.lblPreviewText()->text(), imageMarkupWritten(r.writing, imageFieldsShown(r.fields()), [&] {
+                  ImageResult a = imageFieldsShown(r.fields());
+                  a.align = QStringLiteral("center");
+                  return a;
+              }()));
+    d.popAlignment()->setCurrentIndex(0);
+    EXPECT_EQ(d.lblPreviewText()->text(), r.writing.existingMarkup);
+
+    // "BG Img" writes no kept attribute and no border of 0; OK answers the fields as they opened.
+    r.writing.form = ImageMarkupForm::Background;
+    winImageDialog background;
+    background.prefill(r);
+    background.txtTitle()->setText(QStringLiteral("T"));
+    EXPECT_EQ(background.lblPreviewText()->text(), QStringLiteral("<img src=\"a.png\" alt=\"first\" title=\"T\" />"));
+    background.txtTitle()->clear();
+    background.btnOK()->click();
+    const std::optional<ImageResult> ok = background.result();
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(imageLeftUnchanged(r.writing, imageFieldsShown(r.fields()), *ok));
 }
 
 TEST(ImageDialog, EveryOtherEndingAnswersNoTextsAndRemoveAnswersOnlyTheFlag)

@@ -318,13 +318,18 @@ TEST(LinkDialog, FinishedWithKeysOnly)
 
 TEST(LinkDialog, ControlsFollowTheWindowEdges)
 {
+    // The narrowest window (at least 500) leaves the target popup the width its longest row asks.
+    const int narrowest = winLinkDialog().minimumWidth();
+    EXPECT_GE(narrowest, 500);
+    const int cut = 550 - narrowest; // what the narrowest window takes from the design width
     const struct {
         QSize size;
         int textWidth, urlWidth, targetWidth, browseLeft;
         QPoint ok, cancel, remove;
     } cases[] = {
         {QSize(600, 320), 470, 390, 250, 510, QPoint(425, 270), QPoint(510, 270), QPoint(20, 270)},
-        {QSize(500, 280), 370, 290, 150, 410, QPoint(325, 230), QPoint(410, 230), QPoint(20, 230)},
+        {QSize(narrowest, 280), 420 - cut, 340 - cut, 200 - cut, 460 - cut, QPoint(375 - cut, 230),
+         QPoint(460 - cut, 230), QPoint(20, 230)},
         {QSize(550, 320), 420, 340, 200, 460, QPoint(375, 270), QPoint(460, 270), QPoint(20, 270)},
     };
     for (const auto &c : cases) {
@@ -349,7 +354,7 @@ TEST(LinkDialog, ControlsFollowTheWindowEdges)
     d.resize(900, 900);
     EXPECT_EQ(d.size(), QSize(600, 320));
     d.resize(100, 100);
-    EXPECT_EQ(d.size(), QSize(500, 280));
+    EXPECT_EQ(d.size(), QSize(narrowest, 280));
 }
 
 } // namespace

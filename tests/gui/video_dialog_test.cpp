@@ -31,7 +31,7 @@ TEST(VideoDialog, OpensInUrlModeWithItsNamedControls)
     winVideoDialog d;
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Insert/Edit Video"));
     EXPECT_EQ(d.size(), QSize(550, 500));
-    EXPECT_EQ(d.minimumSize(), QSize(64, 64));
+    EXPECT_EQ(d.minimumSize(), QSize(550, 500)) << "never smaller than its controls' rows";
     EXPECT_EQ(d.maximumSize(), QSize(32000, 32000));
     EXPECT_TRUE(d.isModal() || d.windowModality() != Qt::NonModal);
     EXPECT_TRUE(d.windowFlags() & Qt::WindowCloseButtonHint);

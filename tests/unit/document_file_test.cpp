@@ -1,4 +1,5 @@
 #include "document/document_file.h"
+#include "document/page_charset.h"
 #include "platform/errors.h"
 #include "support/file_size_limit.h"
 #include "support/named_pipe.h"
@@ -81,6 +82,173 @@ TEST(DocumentFile, BomIsKeptAndNewTextOutsideTheCodePageFallsBackToUtf8)
     EXPECT_TRUE(r.encodingChanged);
     EXPECT_EQ(r.written, Encoding::Utf8);
     EXPECT_EQ(readBytes(legacy), QByteArray("<p>Caf\xC3\xA9</p>\xF0\x9F\x98\x80"));
+}
+
+// ---- the charset the page declares ----
+
+QByteArray pageBytes(const char *declaration, const char *paragraph)
+{
+    return QByteArray("<html><head>") + declaration + "<title>t</title></head>\n<body><p>" + paragraph
+        + "</p></body></html>\n";
+}
+
+// The text of bytes as the program reads them, and the encoding it reads them in.
+std::pair<QString, Encoding> opened(const QByteArray &bytes)
+{
+    Encoding e = Encoding::Utf8;
+    const QString text = DocumentFile::decode(bytes, &e);
+    return {text, e};
+}
+
+TEST(DocumentSave, BytesKeepToTheDeclaredCharsetAndBytesAsReadStay)
+{
+    using Change = DocumentFile::SavePlan::Change;
+    const char *const latin1 = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">";
+    const char *const cp1252 = "<meta charset=windows-1252>";
+    const char *const utf8 = "<meta charset=\"utf-8\">";
+    // A page that declares a charset (or none), as an ASCII file or one holding byte E9 ("é" in
+    // Windows-1252, not UTF-8); then "é" (fits Windows-1252) or "→" (does not) typed after it.
+    const struct {
+        const char *name;
+        const char *declaration;
+        const char *paragraph;
+        Encoding readIn;
+        const char *typed;
+        const char *written; // the paragraph as saved
+        Encoding writtenIn;
+        Change change;
+        int references;
+    } cases[] = {
+        {"latin1, ASCII, fits", latin1, "cafe", Encoding::Windows1252, "é", "cafe\xE9", Encoding::Windows1252,
+         Change::None, 0},
+        {"latin1, ASCII, does not fit", latin1, "cafe", Encoding::Windows1252, "→", "cafe&#8594;",
+         Encoding::Windows1252, Change::None, 1},
+        {"latin1, E9, fits", latin1, "caf\xE9", Encoding::Windows1252, "é", "caf\xE9\xE9", Encoding::Windows1252,
+         Change::None, 0},
+        {"latin1, E9, does not fit", latin1, "caf\xE9", Encoding::Windows1252, "→", "caf\xE9&#8594;",
+         Encoding::Windows1252, Change::None, 1},
+        {"windows-1252, ASCII, euro fits", cp1252, "cafe", Encoding::Windows1252, "€", "cafe\x80",
+         Encoding::Windows1252, Change::None, 0},
+        {"windows-1252, E9, emoji does not fit", cp1252, "caf\xE9", Encoding::Windows1252, "😀", "caf\xE9&#128512;",
+         Encoding::Windows1252, Change::None, 1},
+        {"utf-8, ASCII, fits", utf8, "cafe", Encoding::Utf8, "é", "cafe\xC3\xA9", Encoding::Utf8, Change::None, 0},
+        {"utf-8, ASCII, arrow", utf8, "cafe", Encoding::Utf8, "→", "cafe\xE2\x86\x92", Encoding::Utf8, Change::None, 0},
+        // Bytes that were never UTF-8 under a UTF-8 declaration: the page goes by what it declares.
+        {"utf-8, E9", utf8, "caf\xE9", Encoding::Windows1252, "é", "caf\xC3\xA9\xC3\xA9", Encoding::Utf8,
+         Change::Declared, 0},
+        {"none, ASCII, fits", "", "cafe", Encoding::Utf8, "é", "cafe\xC3\xA9", Encoding::Utf8, Change::None, 0},
+        {"none, E9, fits", "", "caf\xE9", Encoding::Windows1252, "é", "caf\xE9\xE9", Encoding::Windows1252,
+         Change::None, 0},
+        {"none, E9, does not fit", "", "caf\xE9", Encoding::Windows1252, "→", "caf\xC3\xA9\xE2\x86\x92", Encoding::Utf8,
+         Change::NoFit, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray file = pageBytes(c.declaration, c.paragraph);
+        const auto [text, readIn] = opened(file);
+        EXPECT_EQ(readIn, c.readIn);
+        // Unchanged, a page is written back byte for byte, unless its bytes were never in the charset it
+        // declares: then it is written in that charset (and the user is told).
+        const DocumentFile::SavePlan same = DocumentFile::planSave(text, readIn);
+        if (c.change == Change::Declared) {
+            EXPECT_EQ(same.bytes, pageBytes(c.declaration, "caf\xC3\xA9"));
+            EXPECT_EQ(same.change, Change::Declared);
+        } else {
+            EXPECT_EQ(same.bytes, file);
+            EXPECT_EQ(same.change, Change::None);
+        }
+
+        QString edited = text;
+        edited.replace(QStringLiteral("</p>"), QString::fromUtf8(c.typed) + QStringLiteral("</p>"));
+        const DocumentFile::SavePlan plan = DocumentFile::planSave(edited, readIn);
+        EXPECT_TRUE(plan.unwritable.isEmpty());
+        EXPECT_EQ(plan.bytes, pageBytes(c.declaration, c.written)) << plan.bytes.toStdString();
+        EXPECT_EQ(plan.written, c.writtenIn);
+        EXPECT_EQ(plan.change, c.change);
+        EXPECT_EQ(plan.references, c.references);
+        if (c.references > 0) {
+            EXPECT_EQ(plan.firstReferenced, QString::fromUtf8(c.typed));
+        }
+        // What the file holds reads back as the text the editor keeps (with its references).
+        const auto [reread, rereadIn] = opened(plan.bytes);
+        EXPECT_EQ(reread, plan.text);
+        EXPECT_EQ(rereadIn, plan.written);
+    }
+}
+
+TEST(DocumentSave, AReferenceStandsOnlyWhereThePageReadsItAsTheCharacter)
+{
+    const QString head = QStringLiteral("<html><head><meta charset=\"ISO-8859-1\"><title>T→</title></head><body>");
+    // Text, a title, attribute values (quoted or not) and foreign content take references; a character
+    // outside the code page in a script, a style sheet, a comment, a CDATA section or a tag's name does not.
+    const struct {
+        const char *body;
+        const char *written; // nothing: unwritable
+    } cases[] = {
+        {"<p title=\"a→b\" data-x=→>→😀</p>", "<p title=\"a&#8594;b\" data-x=&#8594;>&#8594;&#128512;</p>"},
+        {"<textarea>→</textarea><svg><text>→</text></svg>",
+         "<textarea>&#8594;</textarea><svg><text>&#8594;</text></svg>"},
+        {"<script>var a = '→';</script>", nullptr},
+        {"<style>p::after { content: '→' }</style>", nullptr},
+        {"<!-- → -->", nullptr},
+        {"<p data-→=1>x</p>", nullptr},
+        {"<svg><![CDATA[→]]></svg>", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body);
+        const QString text = head + QString::fromUtf8(c.body);
+        const DocumentFile::SavePlan plan = DocumentFile::planSave(text, Encoding::Windows1252);
+        if (c.written) {
+            EXPECT_TRUE(plan.unwritable.isEmpty());
+            EXPECT_EQ(plan.text,
+                      QStringLiteral("<html><head><meta charset=\"ISO-8859-1\"><title>T&#8594;</title></head><body>")
+                          + QString::fromUtf8(c.written));
+            EXPECT_EQ(plan.firstReferenced, QStringLiteral("→"));
+        } else {
+            EXPECT_EQ(plan.unwritable, QStringLiteral("→"));
+            EXPECT_TRUE(plan.bytes.isEmpty());
+            EXPECT_EQ(plan.text, text);
+        }
+    }
+}
+
+TEST(DocumentSave, OtherDeclarationsByteOrderMarksAndEveryByteValue)
+{
+    // A charset this program does not write: bytes read in Windows-1252 stay, ASCII stays ASCII, and
+    // every other character becomes a reference.
+    const char *const latin2 = "<meta charset=\"iso-8859-2\">";
+    auto [ascii, asciiIn] = opened(pageBytes(latin2, "cafe"));
+    EXPECT_EQ(asciiIn, Encoding::Utf8);
+    ascii.replace(QStringLiteral("</p>"), QStringLiteral("é</p>"));
+    EXPECT_EQ(DocumentFile::planSave(ascii, asciiIn).bytes, pageBytes(latin2, "cafe&#233;"));
+    auto [legacy, legacyIn] = opened(pageBytes(latin2, "caf\xE9"));
+    legacy.replace(QStringLiteral("</p>"), QStringLiteral("→</p>"));
+    EXPECT_EQ(DocumentFile::planSave(legacy, legacyIn).bytes, pageBytes(latin2, "caf\xE9&#8594;"));
+
+    // A byte-order mark is what browsers go by: UTF-8 whatever the page declares.
+    QByteArray marked = "\xEF\xBB\xBF" + pageBytes("<meta charset=ISO-8859-1>", "caf\xC3\xA9");
+    auto [bomText, bomIn] = opened(marked);
+    EXPECT_EQ(bomIn, Encoding::Utf8Bom);
+    bomText.replace(QStringLiteral("</p>"), QStringLiteral("→</p>"));
+    EXPECT_EQ(DocumentFile::planSave(bomText, bomIn).bytes,
+              "\xEF\xBB\xBF" + pageBytes("<meta charset=ISO-8859-1>", "caf\xC3\xA9\xE2\x86\x92"));
+
+    // An XML declaration counts when no meta declares a charset; a meta goes before it.
+    const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<html><body>é</body></html>");
+    EXPECT_EQ(DocumentFile::planSave(xml, Encoding::Utf8).bytes,
+              QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<html><body>\xE9</body></html>"));
+    EXPECT_EQ(declaredCharset(u"<?xml version=\"1.0\" encoding='utf-8'?><html><head><meta charset=latin1>"),
+              QStringLiteral("latin1"));
+
+    // Every byte value survives a read and an unchanged save under a Windows-1252 family declaration.
+    QByteArray all = pageBytes(latin2, "");
+    for (int i = 0; i < 256; ++i)
+        all.append(static_cast<char>(i));
+    for (const char *declaration : {"<meta charset=iso-8859-1>", "<meta charset=iso-8859-2>", ""}) {
+        const QByteArray file = pageBytes(declaration, "") + all;
+        const auto [text, readIn] = opened(file);
+        EXPECT_EQ(DocumentFile::planSave(text, readIn).bytes, file) << declaration;
+    }
 }
 
 TEST(DocumentFile, FailuresThrowWithAReasonAndLeaveTheOldFile)

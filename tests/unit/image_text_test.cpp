@@ -1,5 +1,5 @@
-// The image commands' text engine: the tag at the source caret, the page's answer, the four builders,
-// the source edits and the image dialog's value rules.
+// The image commands' text engine: the tag at the source caret, the page's answer, the builders and
+// the alignment styles, the answer left unchanged, the source edits and the image dialog's value rules.
 
 #include "dialogs/image/image_text.h"
 #include "support/test_support.h"
@@ -140,21 +140,16 @@ ImageResult row()
     return a;
 }
 
-TEST(ImageMarkup, OneAnswerThroughTheFourBuilders)
+TEST(ImageMarkup, OneAnswerThroughTheBuilders)
 {
     const ImageResult a = row();
     EXPECT_EQ(BuildImageHTML(a),
               QStringLiteral("<a href=\"page.html\" target=\"_blank\"><img src=\"a.png\" alt=\"A\" "
-                             "title=\"Logo\" width=\"100\" align=\"left\" border=\"0\" /></a>"));
-    EXPECT_EQ(visualImageMarkup(a),
-              QStringLiteral("<a href=\"page.html\" target=\"_blank\"><img src=\"a.png\" alt=\"A\" "
                              "title=\"Logo\" width=\"100\" style=\"float:left;\" border=\"0\" /></a>"));
     EXPECT_EQ(visualBackgroundImageMarkup(a),
               QStringLiteral("<a href=\"page.html\" target=\"_blank\"><img src=\"a.png\" "
-                             "alt=\"A\" title=\"Logo\" width=\"100\" align=\"left\" /></a>"));
-    EXPECT_EQ(imagePreviewMarkup(a), visualBackgroundImageMarkup(a));
+                             "alt=\"A\" title=\"Logo\" width=\"100\" style=\"float:left;\" /></a>"));
 
-    // The given examples.
     ImageResult b;
     b.src = QStringLiteral("a.png");
     b.alt = QStringLiteral("A");
@@ -166,37 +161,34 @@ TEST(ImageMarkup, OneAnswerThroughTheFourBuilders)
     c.linkTitle.clear();
     EXPECT_EQ(BuildImageHTML(c),
               QStringLiteral("<a href=\"page.html\" target=\"_blank\"><img src=\"a.png\" alt=\"A\" "
-                             "title=\"Logo\" width=\"100\" align=\"left\" /></a>"));
-    ImageResult untouched;
-    untouched.border = QStringLiteral("0");
-    EXPECT_EQ(imagePreviewMarkup(untouched), QStringLiteral("<img src=\"image.jpg\" alt=\"Image\" />"));
+                             "title=\"Logo\" width=\"100\" style=\"float:left;\" /></a>"));
 }
 
 TEST(ImageMarkup, OptionalAttributeRulesPerBuilder)
 {
     // Each row changes one field of an answer holding src "s" and alt "" and reads what the builders write
-    // after the alt attribute: source, visual image, "BG Img" (the preview follows "BG Img").
+    // after the alt attribute: the image commands and "BG Img".
     const struct {
         const char *name;
         QString ImageResult::*field;
         const char *value;
-        const char *source, *visual, *background;
+        const char *image, *background;
     } cases[] = {
-        {"width 0", &ImageResult::width, "0", "", "", ""},
-        {"width -5", &ImageResult::width, "-5", "", "", ""},
-        {"width 50%", &ImageResult::width, "50%", " width=\"50%\"", " width=\"50%\"", " width=\"50%\""},
-        {"height 120px", &ImageResult::height, "120px", " height=\"120px\"", " height=\"120px\"", " height=\"120px\""},
-        {"border 0", &ImageResult::border, "0", " border=\"0\"", " border=\"0\"", ""},
-        {"border 00", &ImageResult::border, "00", " border=\"00\"", " border=\"00\"", " border=\"00\""},
-        {"border -1", &ImageResult::border, "-1", "", "", " border=\"-1\""},
-        {"border thick", &ImageResult::border, "thick", " border=\"thick\"", " border=\"thick\"", " border=\"thick\""},
-        {"align none", &ImageResult::align, "None", "", " style=\"float:None;\"", " align=\"None\""},
-        {"align middle", &ImageResult::align, "middle", " align=\"middle\"", " style=\"float:middle;\"",
-         " align=\"middle\""},
-        {"blank title", &ImageResult::title, " ", " title=\" \"", " title=\" \"", " title=\" \""},
+        {"width 0", &ImageResult::width, "0", "", ""},
+        {"width -5", &ImageResult::width, "-5", "", ""},
+        {"width 50%", &ImageResult::width, "50%", " width=\"50%\"", " width=\"50%\""},
+        {"height 120px", &ImageResult::height, "120px", " height=\"120px\"", " height=\"120px\""},
+        {"border 0", &ImageResult::border, "0", " border=\"0\"", ""},
+        {"border 00", &ImageResult::border, "00", " border=\"00\"", " border=\"00\""},
+        {"border -1", &ImageResult::border, "-1", "", " border=\"-1\""},
+        {"border thick", &ImageResult::border, "thick", " border=\"thick\"", " border=\"thick\""},
+        {"align None", &ImageResult::align, "None", "", ""},
+        {"align justify (no row)", &ImageResult::align, "justify", "", ""},
+        {"align Middle", &ImageResult::align, "Middle", " style=\"vertical-align:middle;\"",
+         " style=\"vertical-align:middle;\""},
+        {"blank title", &ImageResult::title, " ", " title=\" \"", " title=\" \""},
         {"title escaped", &ImageResult::title, "a \"b\" <c> & d &amp;",
-         " title=\"a &quot;b&quot; &lt;c&gt; &amp; d &amp;\"", " title=\"a &quot;b&quot; &lt;c&gt; &amp; d &amp;\"",
-         " title=\"a &quot;b&quot; &lt;c&gt; &amp; d &amp;\""},
+         " title=\"a &quot;b&quot; &lt;c&gt; &amp; d &amp;\"", " title=\"a &quot;b&quot; &lt;c&gt; &amp; d &amp;\""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,8 +196,7 @@ TEST(ImageMarkup, OptionalAttributeRulesPerBuilder)
         a.src = QStringLiteral("s");
         a.*(c.field) = q(c.value);
         const QString head = QStringLiteral("<img src=\"s\" alt=\"\"");
-        EXPECT_EQ(BuildImageHTML(a), head + q(c.source) + QStringLiteral(" />"));
-        EXPECT_EQ(visualImageMarkup(a), head + q(c.visual) + QStringLiteral(" />"));
+        EXPECT_EQ(BuildImageHTML(a), head + q(c.image) + QStringLiteral(" />"));
         EXPECT_EQ(visualBackgroundImageMarkup(a), head + q(c.background) + QStringLiteral(" />"));
     }
     // A link target or title without an address writes no link.
@@ -215,22 +206,144 @@ TEST(ImageMarkup, OptionalAttributeRulesPerBuilder)
     EXPECT_EQ(BuildImageHTML(a), QStringLiteral("<img src=\"\" alt=\"\" />"));
 }
 
-TEST(ImageMarkup, ReplacementKeepsOtherAttributesAndMergesTheFloatIntoAKeptStyle)
+TEST(ImageAlignment, EachPopupRowWritesCssThatReadsBackAsThatRow)
+{
+    // Every row of the popup, into no style and into a style that holds another alignment and more.
+    const QString kept = QStringLiteral("margin: 2px; float: right; background: url(\"a;b.png\")");
+    const struct {
+        const char *align, *alone, *merged;
+    } cases[] = {
+        {"", "", "margin: 2px; background: url(\"a;b.png\");"},
+        {"left", "float:left;", "margin: 2px; background: url(\"a;b.png\"); float:left;"},
+        {"right", "float:right;", "margin: 2px; background: url(\"a;b.png\"); float:right;"},
+        {"center", "display:block; margin-left:auto; margin-right:auto;",
+         "margin: 2px; background: url(\"a;b.png\"); display:block; margin-left:auto; margin-right:auto;"},
+        {"top", "vertical-align:top;", "margin: 2px; background: url(\"a;b.png\"); vertical-align:top;"},
+        {"middle", "vertical-align:middle;", "margin: 2px; background: url(\"a;b.png\"); vertical-align:middle;"},
+        {"bottom", "vertical-align:bottom;", "margin: 2px; background: url(\"a;b.png\"); vertical-align:bottom;"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.align);
+        EXPECT_EQ(alignedStyle(QString(), q(c.align)), q(c.alone));
+        EXPECT_EQ(alignedStyle(kept, q(c.align)), q(c.merged));
+        EXPECT_EQ(styleAlignment(q(c.alone)), q(c.align));
+        EXPECT_EQ(styleAlignment(q(c.merged)), q(c.align));
+        // A centred image chosen again (or aligned otherwise) loses its old centring.
+        EXPECT_EQ(styleAlignment(alignedStyle(q(cases[3].alone), q(c.align))), q(c.align));
+    }
+    // Read as the browser reads the style: the last declaration of a property counts, a float shows
+    // before a vertical alignment, and a block is centred only with both margins automatic.
+    EXPECT_EQ(styleAlignment(u"float: LEFT; float: none"), QString());
+    EXPECT_EQ(styleAlignment(u"vertical-align: top; float: right"), QStringLiteral("right"));
+    EXPECT_EQ(styleAlignment(u"display: block; margin-left: auto"), QString());
+    EXPECT_EQ(styleAlignment(u"vertical-align: 3px"), QString());
+    EXPECT_EQ(alignedStyle(QStringLiteral("display: block; margin-left: auto"), QStringLiteral("left")),
+              QStringLiteral("display: block; margin-left: auto; float:left;"))
+        << "a block that is not centred keeps its own display and margin";
+}
+
+TEST(ImageAlignment, TheRecordTakesTheAlignmentItsStyleGivesOverTheAlignAttribute)
+{
+    const struct {
+        const char *tag, *align;
+    } cases[] = {
+        {"<img src=\"a\" align=\"left\">", "left"},
+        {"<img src=\"a\" align=\"left\" style=\"display:block;margin-left:auto;margin-right:auto\">", "center"},
+        {"<img src=\"a\" style=\"vertical-align: bottom\">", "bottom"},
+        {"<img src=\"a\" align=\"top\" style=\"color: red\">", "top"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tag);
+        EXPECT_EQ(findImageAtCaret(q(c.tag), 2).align, q(c.align));
+    }
+    const ImageInfo fromPage = imageInfoFromPageAnswer(
+        QStringLiteral(R"({"index":0,"src":"a","align":"","kept":[["style","float:right;"]],"markup":"<img>"})"));
+    EXPECT_EQ(fromPage.align, QStringLiteral("right"));
+    EXPECT_EQ(fromPage.markup, QStringLiteral("<img>"));
+}
+
+TEST(ImageMarkup, ReplacementKeepsOtherAttributesAndMergesTheAlignmentIntoAKeptStyle)
 {
     const QString text = QStringLiteral("<a href=\"o.html\" class=\"l\"><img id=i style=\"margin: 2px; float: right\" "
                                         "src=\"a.png\" srcset=\"a2.png 2x\"></a>");
     const ImageInfo info = findImageAtCaret(text, text.indexOf(QStringLiteral("<img")) + 1);
+    EXPECT_EQ(info.align, QStringLiteral("right"));
     ImageResult a;
     a.src = QStringLiteral("b.png");
     a.alt = QStringLiteral("B");
-    a.align = QStringLiteral("left");
+    a.align = QStringLiteral("top");
     a.linkURL = QStringLiteral("n.html");
     EXPECT_EQ(BuildImageHTML(a, info.keptAttributes, info.keptLinkAttributes),
-              QStringLiteral("<a href=\"n.html\" class=\"l\"><img src=\"b.png\" alt=\"B\" align=\"left\" id=i "
-                             "style=\"margin: 2px; float: right\" srcset=\"a2.png 2x\" /></a>"));
-    EXPECT_EQ(visualImageMarkup(a, info.keptAttributes, {}),
-              QStringLiteral("<a href=\"n.html\"><img src=\"b.png\" alt=\"B\" style=\"margin: 2px; float:left;\" id=i "
+              QStringLiteral("<a href=\"n.html\" class=\"l\"><img src=\"b.png\" alt=\"B\" "
+                             "style=\"margin: 2px; vertical-align:top;\" id=i srcset=\"a2.png 2x\" /></a>"));
+    // None takes the alignment away; a style that held nothing else goes with it.
+    a.align.clear();
+    EXPECT_EQ(BuildImageHTML(a, info.keptAttributes, {}),
+              QStringLiteral("<a href=\"n.html\"><img src=\"b.png\" alt=\"B\" style=\"margin: 2px;\" id=i "
                              "srcset=\"a2.png 2x\" /></a>"));
+    a.linkURL.clear();
+    const ImageInfo floated = findImageAtCaret(u"<img src=\"a\" style=\"float:left\">", 2);
+    EXPECT_EQ(BuildImageHTML(a, floated.keptAttributes), QStringLiteral("<img src=\"b.png\" alt=\"B\" />"));
+    // A kept style without an alignment, and none chosen, stays as it was written, in its place.
+    const ImageInfo plain = findImageAtCaret(u"<img style='color:red' src=\"a\">", 2);
+    EXPECT_EQ(BuildImageHTML(a, plain.keptAttributes),
+              QStringLiteral("<img src=\"b.png\" alt=\"B\" style='color:red' />"));
+}
+
+TEST(ImageMarkup, AnExistingImageLeftAsItOpenedIsWrittenBackAsItStands)
+{
+    const QString text = QStringLiteral("<p><a href=p.html><IMG SRC=\"a.png\" alt='first' class=c></a></p>");
+    const ImageInfo info = findImageAtCaret(text, text.indexOf(QStringLiteral("<IMG")) + 2);
+    ASSERT_TRUE(info.hasLink);
+    EXPECT_EQ(info.markup, QStringLiteral("<IMG SRC=\"a.png\" alt='first' class=c>"));
+    EXPECT_EQ(info.linkMarkup, QStringLiteral("<a href=p.html><IMG SRC=\"a.png\" alt='first' class=c></a>"));
+
+    ImageResult values;
+    values.src = info.src;
+    values.alt = info.alt;
+    values.border = info.border;
+    values.linkURL = info.linkURL;
+    const ImageResult opened = imageFieldsShown(values);
+    for (const ImageMarkupForm form : {ImageMarkupForm::Image, ImageMarkupForm::Background}) {
+        const ImageWriting writing{form, info.keptAttributes, info.keptLinkAttributes, info.linkMarkup};
+        SCOPED_TRACE(int(form));
+        EXPECT_TRUE(imageLeftUnchanged(writing, opened, opened));
+        EXPECT_EQ(imageMarkupWritten(writing, opened, opened), info.linkMarkup);
+        EXPECT_EQ(imagePreviewMarkup(writing, opened, opened), info.linkMarkup);
+
+        // Any field changed: the whole markup is built again, and the preview shows exactly that.
+        for (QString ImageResult::*field : {&ImageResult::alt, &ImageResult::border, &ImageResult::align,
+                                            &ImageResult::linkTarget, &ImageResult::width}) {
+            ImageResult changed = opened;
+            changed.*field = field == &ImageResult::align ? QStringLiteral("left")
+                : field == &ImageResult::linkTarget       ? QStringLiteral("_top")
+                                                          : QStringLiteral("2");
+            EXPECT_FALSE(imageLeftUnchanged(writing, opened, changed));
+            const QString written = imageMarkupWritten(writing, opened, changed);
+            EXPECT_NE(written, info.linkMarkup);
+            EXPECT_EQ(imagePreviewMarkup(writing, opened, changed), written);
+            EXPECT_EQ(written,
+                      form == ImageMarkupForm::Image
+                          ? BuildImageHTML(changed, info.keptAttributes, info.keptLinkAttributes)
+                          : visualBackgroundImageMarkup(changed));
+        }
+    }
+    // A new image is never "unchanged": the answer is always written.
+    const ImageWriting fresh;
+    EXPECT_FALSE(imageLeftUnchanged(fresh, opened, opened));
+    EXPECT_EQ(imageMarkupWritten(fresh, opened, opened),
+              QStringLiteral("<a href=\"p.html\"><img src=\"a.png\" alt=\"first\" border=\"0\" /></a>"));
+    // The fields as the dialog opens on them: an empty border shows 0, values without a row the first.
+    ImageResult odd;
+    odd.align = QStringLiteral("Justify");
+    odd.linkTarget = QStringLiteral("_Parent");
+    const ImageResult shown = imageFieldsShown(odd);
+    EXPECT_EQ(shown.border, QStringLiteral("0"));
+    EXPECT_EQ(shown.align, QString());
+    EXPECT_EQ(shown.linkTarget, QStringLiteral("_parent"));
+    // The preview's placeholders stand only in an empty address or alternative text.
+    EXPECT_EQ(imagePreviewMarkup(fresh, shown, shown),
+              QStringLiteral("<img src=\"image.jpg\" alt=\"Image\" border=\"0\" />"));
 }
 
 TEST(ImagePageAnswer, JsonFieldsGoToTheRecordAndAnythingElseGivesTheDefaults)

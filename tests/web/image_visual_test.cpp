@@ -146,7 +146,7 @@ TEST_F(ImageVisualTest, AnImageItsLinkWrapsAloneGoesWithItsLink)
     EXPECT_TRUE(bodyBecomes(QStringLiteral("<p>xy</p>"))) << bodyMarkup().toStdString();
 }
 
-TEST_F(ImageVisualTest, BackgroundImageButtonInsertsWithAnAlignAttributeAndNeverOffersRemove)
+TEST_F(ImageVisualTest, BackgroundImageButtonInsertsWithItsAlignmentAsCssAndNeverOffersRemove)
 {
     loadBody(QStringLiteral("<p id=\"p\">ab<img src=\"x.png\" alt=\"X\">cd</p>"));
     selectImage(0);
@@ -156,9 +156,85 @@ TEST_F(ImageVisualTest, BackgroundImageButtonInsertsWithAnAlignAttributeAndNever
     press("btnWYSIWYGBGImage_Pressed");
     EXPECT_FALSE(lastRequest().isExisting);
     EXPECT_EQ(lastRequest().src, QStringLiteral("x.png"));
-    EXPECT_TRUE(bodyBecomes(QStringLiteral("<p id=\"p\">ab<img src=\"bg.png\" alt=\"B\" align=\"right\">cd</p>")))
+    EXPECT_TRUE(
+        bodyBecomes(QStringLiteral("<p id=\"p\">ab<img src=\"bg.png\" alt=\"B\" style=\"float:right;\">cd</p>")))
         << bodyMarkup().toStdString();
     EXPECT_TRUE(viewHasFocus());
+}
+
+TEST_F(ImageVisualTest, EachAlignmentDoesWhatThePopupSays)
+{
+    // A wide paragraph of large text with a small image in it; each alignment chosen for the selected image.
+    const QString body = QStringLiteral(
+        "<p id=\"p\" style=\"width: 400px; font: 40px/60px sans-serif; margin: 0\">Ab"
+        "<img src=\"data:image/gif;base64,R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==\" "
+        "alt=\"x\" width=\"20\" height=\"10\">cd</p>");
+    // Where the image stands: its left edge in the paragraph, its top against the line's, and whether it
+    // sits on a line of its own.
+    const QString geometry =
+        QStringLiteral("var p = document.getElementById('p').getBoundingClientRect();"
+                       "var i = document.body.getElementsByTagName('img')[0]; var r = i.getBoundingClientRect();"
+                       "var s = getComputedStyle(i);"
+                       "return [Math.round(r.left - p.left), Math.round(r.top - p.top), s.cssFloat, s.verticalAlign, "
+                       "s.display].join('|');");
+    const struct {
+        const char *align;
+        const char *expected;
+    } cases[] = {
+        {"left", "0|0|left|baseline|block"},      {"right", "380|0|right|baseline|block"},
+        {"center", "190|60|none|baseline|block"}, {"top", "|0|none|top|inline"},
+        {"bottom", "|50|none|bottom|inline"},     {"middle", "||none|middle|inline"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.align);
+        loadBody(body);
+        selectImage(0);
+        ImageResult r = answer(QStringLiteral("x.gif"), QStringLiteral("x"));
+        r.align = QString::fromLatin1(c.align);
+        r.width = QStringLiteral("20");
+        r.height = QStringLiteral("10");
+        // The address stays the page's own (a picture that loads at once); only the alignment changes.
+        r.src = eval(QStringLiteral("return document.body.getElementsByTagName('img')[0].getAttribute('src');"));
+        prompts->expectDialog<ImageRequest>(r);
+        press("btnWYSIWYGImage_Pressed");
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            return eval(QStringLiteral("var i = document.body.getElementsByTagName('img')[0];"
+                                       "return String(!!i && i.hasAttribute('style'));"))
+                == QLatin1String("true");
+        }));
+        const QStringList got = eval(geometry).split(QLatin1Char('|'));
+        const QStringList want = QString::fromLatin1(c.expected).split(QLatin1Char('|'));
+        ASSERT_EQ(got.size(), want.size());
+        for (int k = 0; k < want.size(); ++k)
+            if (!want[k].isEmpty())
+                EXPECT_EQ(got[k], want[k]) << "part " << k << " of " << eval(geometry).toStdString();
+    }
+}
+
+TEST_F(ImageVisualTest, OkOnAnImageLeftAsItOpenedChangesNeitherPageNorSource)
+{
+    const QString page = QStringLiteral("<!DOCTYPE html>\n<html>\n<head><title>t</title></head>\n<body>\n"
+                                        "<p>Logo: <IMG SRC=logo.png ALT=first> here</p>\n</body>\n</html>\n");
+    closeWindow();
+    w = &openSavedWindow(page);
+    view = w->HTMLViewerWYSIWYG();
+    showView(*w, View::Visual);
+    ASSERT_TRUE(view->waitForLoad());
+    selectImage(0);
+    prompts->expectDialogCancelled<ImageRequest>();
+    press("btnWYSIWYGImage_Pressed");
+    const ImageRequest asked = lastRequest();
+    EXPECT_EQ(asked.writing.existingMarkup, QStringLiteral("<img src=\"logo.png\" alt=\"first\">"));
+    const ImageResult opened = imageFieldsShown(asked.fields());
+    EXPECT_EQ(imagePreviewMarkup(asked.writing, opened, opened), asked.writing.existingMarkup);
+
+    selectImage(0);
+    prompts->expectDialog<ImageRequest>(opened);
+    press("btnWYSIWYGImage_Pressed");
+    EXPECT_TRUE(viewHasFocus());
+    EXPECT_FALSE(dirty());
+    showView(*w, View::Source);
+    EXPECT_EQ(w->sourceEditor().documentText(), page);
 }
 
 TEST_F(ImageVisualTest, AReplacedImageReachesTheSourceWithTheRestOfTheDocumentUntouched)

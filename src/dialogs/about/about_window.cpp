@@ -233,7 +233,8 @@ void winAbout::closeEvent(QCloseEvent *event)
 
 void winAbout::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    // Return, Enter and Escape each do what OK does: the window hides.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
         Button1()->click();
         return;
     }

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
+
 namespace {
 
 // The key handling of finishOnReturn: it watches the key presses that reach the dialog, that is those
@@ -190,6 +192,15 @@ CustomButton *addDialogButton(QWidget *container, const QString &name, const QSt
     takeTabFocus(button);
     placeDialogControl(container, button, name, rect, locks);
     return button;
+}
+
+void keepWholeAtMinimumWidth(QDialog *dialog, QWidget *control)
+{
+    // The control loses as much width as the dialog does below its present (design) width.
+    const int atMinimum = control->width() - (dialog->width() - dialog->minimumWidth());
+    const int missing = control->sizeHint().width() - atMinimum;
+    if (missing > 0)
+        dialog->setMinimumWidth(std::min(dialog->minimumWidth() + missing, dialog->maximumWidth()));
 }
 
 void takeTabFocus(QAbstractButton *button)

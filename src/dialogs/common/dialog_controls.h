@@ -101,6 +101,11 @@ enum class DialogSizing { Fixed, WithinLimits, WithinLimitsWithGrip };
 void applyDialogWindowSettings(QDialog *dialog, const QString &title, const QSize &designSize, const QSize &minimum,
                                const QSize &maximum, DialogSizing sizing = DialogSizing::Fixed);
 
+// Raises the minimum width of dialog (a resizable one, at its design size, its controls made) so that
+// control, which widens and narrows with the dialog, is never narrower than its own size hint asks: a
+// popup then shows its longest row whole at the smallest size too, whatever the font.
+void keepWholeAtMinimumWidth(QDialog *dialog, QWidget *control);
+
 // Names control (a child of container: the dialog or one of its group boxes) and places it at rect, in the
 // coordinates of the dialog's design size; where the container's size differs from its design size, the
 // control follows its locked edges.

@@ -1,6 +1,7 @@
 #include "dialogs/find/find_window.h"
 
 #include "app/win_main.h"
+#include "dialogs/common/dialog_controls.h"
 #include "dialogs/find/editor_search.h"
 #include "platform/custom_button.h"
 #include "platform/errors.h"
@@ -68,7 +69,6 @@ void FindWindow::createControls()
         f->setObjectName(QLatin1String(name));
         f->setGeometry(geometry);
         f->setFont(controlFont(false));
-        f->setFocusPolicy(Qt::ClickFocus); // no tab stop
         blackOnWhite(f, true);
         return f;
     };
@@ -78,11 +78,12 @@ void FindWindow::createControls()
         b->setObjectName(QLatin1String(name));
         b->setGeometry(geometry);
         b->setFont(controlFont(true));
-        // No tab stop, and a click leaves the keyboard in the search field, so Return goes on searching.
-        b->setFocusPolicy(Qt::NoFocus);
+        // A Tab stop, but a click leaves the keyboard in the field it was in, so Return goes on searching.
+        b->setFocusPolicy(Qt::TabFocus);
         const QByteArray context = QByteArray(name) + "_ValueChanged";
         connect(b, &QCheckBox::toggled, this,
                 [this, b, handler, context] { guarded(context.constData(), [&] { (this->*handler)(b); }); });
+        return b;
     };
     const auto button = [this](const char *name, const QRect &geometry, const QString &caption, const QColor &face,
                                bool enabled, void (FindWindow::*handler)(QPushButton *)) {
@@ -95,9 +96,11 @@ void FindWindow::createControls()
         colors.button = face;
         b->setColors(colors);
         b->setEnabled(enabled);
+        takeTabFocus(b);
         const QByteArray context = QByteArray(name) + "_Pressed";
         connect(b, &QPushButton::clicked, this,
                 [this, b, handler, context] { guarded(context.constData(), [&] { (this->*handler)(b); }); });
+        return b;
     };
 
     label("SearchLabel", QRect(20, 22, 100, 20), QStringLiteral("Search for:"));
@@ -106,23 +109,30 @@ void FindWindow::createControls()
             [this, findField] { guarded("FindField_TextChanged", [&] { FindField_TextChanged(findField); }); });
     findField->installEventFilter(this);
     label("ReplaceLabel", QRect(20, 56, 100, 20), QStringLiteral("Replace with:"));
-    field("ReplaceField", QRect(132, 54, 448, 22));
-    box("CheckMatchCase", QRect(132, 88, 125, 20), QStringLiteral("Match Case"),
-        &FindWindow::CheckMatchCase_ValueChanged);
-    box("CheckWholeWord", QRect(301, 88, 125, 20), QStringLiteral("Whole Word"),
-        &FindWindow::CheckWholeWord_ValueChanged);
-    box("CheckWordStart", QRect(301, 120, 125, 20), QStringLiteral("Word Start"),
-        &FindWindow::CheckWordStart_ValueChanged);
-    box("CheckRegEx", QRect(132, 120, 160, 20), QStringLiteral("Regular Expression"),
-        &FindWindow::CheckRegEx_ValueChanged);
-    button("FindButton", QRect(316, 154, 80, 33), QStringLiteral("Find"), kFindButtonColor, true,
-           &FindWindow::FindButton_Pressed);
-    button("NextButton", QRect(408, 154, 80, 33), QStringLiteral("Find Next"), kFindButtonColor, false,
-           &FindWindow::NextButton_Pressed);
-    button("ReplaceButton", QRect(500, 154, 80, 33), QStringLiteral("Replace"), kReplaceButtonColor, false,
-           &FindWindow::ReplaceButton_Pressed);
-    button("ReplaceAllButton", QRect(214, 154, 90, 33), QStringLiteral("Replace All"), kReplaceButtonColor, false,
-           &FindWindow::ReplaceAllButton_Pressed);
+    QLineEdit *replaceField = field("ReplaceField", QRect(132, 54, 448, 22));
+    QCheckBox *matchCase = box("CheckMatchCase", QRect(132, 88, 125, 20), QStringLiteral("Match Case"),
+                               &FindWindow::CheckMatchCase_ValueChanged);
+    QCheckBox *wholeWord = box("CheckWholeWord", QRect(301, 88, 125, 20), QStringLiteral("Whole Word"),
+                               &FindWindow::CheckWholeWord_ValueChanged);
+    QCheckBox *wordStart = box("CheckWordStart", QRect(301, 120, 125, 20), QStringLiteral("Word Start"),
+                               &FindWindow::CheckWordStart_ValueChanged);
+    QCheckBox *regEx = box("CheckRegEx", QRect(132, 120, 160, 20), QStringLiteral("Regular Expression"),
+                           &FindWindow::CheckRegEx_ValueChanged);
+    QPushButton *find = button("FindButton", QRect(316, 154, 80, 33), QStringLiteral("Find"), kFindButtonColor, true,
+                               &FindWindow::FindButton_Pressed);
+    QPushButton *next = button("NextButton", QRect(408, 154, 80, 33), QStringLiteral("Find Next"), kFindButtonColor,
+                               false, &FindWindow::NextButton_Pressed);
+    QPushButton *replace = button("ReplaceButton", QRect(500, 154, 80, 33), QStringLiteral("Replace"),
+                                  kReplaceButtonColor, false, &FindWindow::ReplaceButton_Pressed);
+    QPushButton *replaceAll = button("ReplaceAllButton", QRect(214, 154, 90, 33), QStringLiteral("Replace All"),
+                                     kReplaceButtonColor, false, &FindWindow::ReplaceAllButton_Pressed);
+
+    // Tab goes as the eye reads the window: the two fields, the option boxes row by row, then the buttons
+    // from left to right (a disabled button is passed over).
+    QWidget *const order[] = {findField, replaceField, matchCase, wholeWord, regEx,
+                              wordStart, replaceAll,   find,      next,      replace};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 QLabel *FindWindow::SearchLabel() const
@@ -326,8 +336,21 @@ void FindWindow::closeEvent(QCloseEvent *event)
 
 void FindWindow::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
         close();
+        return;
+    }
+    // Return and Enter that the focused control left: a focused button is pressed; in the replace field or
+    // on an option box they search on, as in the search field.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+        if (auto *button = qobject_cast<QPushButton *>(focusWidget())) {
+            if (button->isEnabled())
+                button->click();
+            return;
+        }
+        const QString key = QString(QChar(event->key() == Qt::Key_Return ? 13 : 3));
+        guarded("FindField_KeyDown", [&] { FindField_KeyDown(FindField(), key); });
         return;
     }
     QWidget::keyPressEvent(event);

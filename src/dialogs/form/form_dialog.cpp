@@ -90,6 +90,8 @@ void winFormDialog::createControls()
     // Every control is a Tab stop, in the order of the rows; Return in the action field, on a popup or on
     // the box is OK (Space still picks rows of the element list).
     finishOnReturn(this, m_btnOK);
+    // The encoding popup narrows with the window: the window keeps it wide enough for its longest type.
+    keepWholeAtMinimumWidth(this, m_popEnctype);
 }
 
 QString winFormDialog::GetElementTypeFromIndex(qint64 index)

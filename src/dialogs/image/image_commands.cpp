@@ -13,17 +13,46 @@
 
 namespace {
 
-// Asks about record's image (and its link when withLink), the document's file given for Browse.
-std::optional<ImageResult> askImage(const winMain &w, const ImageInfo &record, bool withLink, bool offerRemove)
+// The request about record's image (and its link when withLink), the document's file given for Browse;
+// form is how the command writes the answer.
+ImageRequest imageRequest(const winMain &w, const ImageInfo &record, bool withLink, bool offerRemove,
+                          ImageMarkupForm form)
 {
     const bool image = record.isExisting;
     const bool link = withLink && record.hasLink;
-    return winImageDialog::GetImageInfo(
-        ImageRequest{image ? record.src : QString(), image ? record.alt : QString(), image ? record.title : QString(),
-                     image ? record.width : QString(), image ? record.height : QString(),
-                     image ? record.align : QString(), image ? record.border : QStringLiteral("0"),
-                     link ? record.linkURL : QString(), link ? record.linkTarget : QString(),
-                     link ? record.linkTitle : QString(), offerRemove && image, w.document().currentFile});
+    ImageRequest request{image ? record.src : QString(),
+                         image ? record.alt : QString(),
+                         image ? record.title : QString(),
+                         image ? record.width : QString(),
+                         image ? record.height : QString(),
+                         image ? record.align : QString(),
+                         image ? record.border : QStringLiteral("0"),
+                         link ? record.linkURL : QString(),
+                         link ? record.linkTarget : QString(),
+                         link ? record.linkTitle : QString(),
+                         offerRemove && image,
+                         w.document().currentFile,
+                         {}};
+    request.writing.form = form;
+    if (image) {
+        request.writing.kept = record.keptAttributes;
+        if (link)
+            request.writing.keptLink = record.keptLinkAttributes;
+        request.writing.existingMarkup = link ? record.linkMarkup : record.markup;
+    }
+    return request;
+}
+
+// Whether the answer leaves the existing image of request as it stands: then nothing is written.
+bool leftUnchanged(const ImageRequest &request, const ImageResult &answer)
+{
+    return imageLeftUnchanged(request.writing, imageFieldsShown(request.fields()), answer);
+}
+
+// The markup the answer writes, as the dialog's preview showed it.
+QString writtenMarkup(const ImageRequest &request, const ImageResult &answer)
+{
+    return imageMarkupWritten(request.writing, imageFieldsShown(request.fields()), answer);
 }
 
 void applyEdit(winMain &w, const ImageTextEdit &edit)
@@ -72,7 +101,8 @@ void ReplaceImageRange(winMain &w, qint64 startPos, qint64 endPos, const QString
 void btnImage_Pressed(winMain &w)
 {
     const ImageInfo record = GetExistingImageInfo(w);
-    const std::optional<ImageResult> answer = askImage(w, record, true, true);
+    const ImageRequest request = imageRequest(w, record, true, true, ImageMarkupForm::Image);
+    const std::optional<ImageResult> answer = winImageDialog::GetImageInfo(request);
     if (!answer)
         return;
     // An image that a link wraps alone goes with its link: the answer holds the link too.
@@ -83,7 +113,11 @@ void btnImage_Pressed(winMain &w)
             RemoveImageRange(w, start, end);
         return;
     }
-    const QString markup = BuildImageHTML(*answer, record.keptAttributes, record.keptLinkAttributes);
+    if (leftUnchanged(request, *answer)) {
+        w.sourceEditor().setFocus();
+        return;
+    }
+    const QString markup = writtenMarkup(request, *answer);
     if (record.isExisting)
         ReplaceImageRange(w, start, end, markup);
     else
@@ -119,14 +153,15 @@ void btnBGImage_Pressed(winMain &w)
 void btnWYSIWYGImage_Pressed(winMain &w)
 {
     const ImageInfo record = GetExistingImageInfo(w);
-    const std::optional<ImageResult> answer = askImage(w, record, true, true);
+    const ImageRequest request = imageRequest(w, record, true, true, ImageMarkupForm::Image);
+    const std::optional<ImageResult> answer = winImageDialog::GetImageInfo(request);
     const bool selectedImage = record.isExisting && record.pageIndex >= 0;
-    if (answer) {
+    if (answer && !leftUnchanged(request, *answer)) {
         if (answer->removed) {
             if (selectedImage)
                 runVisualCommand(w, removePageImageScript(record.pageIndex, record.hasLink));
         } else {
-            const QString markup = visualImageMarkup(*answer, record.keptAttributes, record.keptLinkAttributes);
+            const QString markup = writtenMarkup(request, *answer);
             if (selectedImage)
                 runVisualCommand(w, replacePageImageScript(record.pageIndex, record.hasLink, markup));
             else
@@ -139,9 +174,11 @@ void btnWYSIWYGImage_Pressed(winMain &w)
 void btnWYSIWYGBGImage_Pressed(winMain &w)
 {
     const ImageInfo record = GetExistingImageInfo(w);
-    const std::optional<ImageResult> answer = askImage(w, record, false, false);
-    if (answer && !answer->removed)
-        InsertWYSIWYGHTML(w, visualBackgroundImageMarkup(*answer));
+    const ImageRequest request = imageRequest(w, record, false, false, ImageMarkupForm::Background);
+    const std::optional<ImageResult> answer = winImageDialog::GetImageInfo(request);
+    // The markup takes the place of the selection: a selected image left unchanged stays as it is.
+    if (answer && !answer->removed && !leftUnchanged(request, *answer))
+        InsertWYSIWYGHTML(w, writtenMarkup(request, *answer));
     w.visualView().setFocus();
 }
 

@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <limits>
+
 namespace {
 
 const QSize kDesignSize(600, 502);
@@ -146,6 +148,10 @@ void winImageDialog::createControls()
 
     // Tab goes through the fields top to bottom, the link's included, then OK, Cancel and Remove Image;
     // Return in a field or on a popup is OK.
+    // An address or text of any length reads back whole (a data: address runs long): nothing is cut.
+    for (QLineEdit *field : findChildren<QLineEdit *>())
+        field->setMaxLength(std::numeric_limits<int>::max());
+
     setTabOrder(linkTitle, ok);
     setTabOrder(ok, cancel);
     setTabOrder(cancel, remove);
@@ -245,24 +251,22 @@ CustomButton *winImageDialog::btnRemove() const
 void winImageDialog::prefill(const ImageRequest &r)
 {
     WasCancelled = true;
-    const auto fill = [](QLineEdit *f, const QString &value) {
-        if (f && !value.isEmpty())
-            f->setText(value);
-    };
-    fill(txtImageURL(), r.src);
-    fill(txtAltText(), r.alt);
-    fill(txtTitle(), r.title);
-    fill(txtWidth(), r.width);
-    fill(txtHeight(), r.height);
-    fill(txtBorder(), r.border);
-    if (!r.align.isEmpty())
-        popAlignment()->setCurrentIndex(alignmentRow(r.align));
-    fill(txtLinkURL(), r.linkURL);
-    fill(txtLinkTitle(), r.linkTitle);
-    if (!r.linkTarget.isEmpty())
-        popLinkTarget()->setCurrentIndex(linkTargetRow(r.linkTarget));
-    btnRemove()->setVisible(r.isExisting);
     documentFile = r.documentFile;
+    writing = r.writing;
+    openedFields = imageFieldsShown(r.fields());
+    const ImageResult &shown = openedFields;
+    txtImageURL()->setText(shown.src);
+    txtAltText()->setText(shown.alt);
+    txtTitle()->setText(shown.title);
+    txtWidth()->setText(shown.width);
+    txtHeight()->setText(shown.height);
+    txtBorder()->setText(shown.border);
+    popAlignment()->setCurrentIndex(alignmentRow(shown.align));
+    txtLinkURL()->setText(shown.linkURL);
+    txtLinkTitle()->setText(shown.linkTitle);
+    popLinkTarget()->setCurrentIndex(linkTargetRow(shown.linkTarget));
+    btnRemove()->setVisible(r.isExisting);
+    UpdatePreview();
 }
 
 std::optional<ImageResult> winImageDialog::result() const
@@ -328,7 +332,7 @@ void winImageDialog::UpdatePreview()
     fields.linkURL = text(txtLinkURL());
     fields.linkTarget = GetLinkTargetValue();
     fields.linkTitle = text(txtLinkTitle());
-    label->setText(imagePreviewMarkup(fields));
+    label->setText(imagePreviewMarkup(writing, openedFields, fields));
 }
 
 void winImageDialog::ValidateInput()

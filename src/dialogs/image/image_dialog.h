@@ -15,7 +15,8 @@ class QLabel;
 class QLineEdit;
 
 // What the image dialog shows: the image's fields, the link's, and whether "Remove Image" is offered.
-// documentFile is the open document's file, for the paths Browse writes (empty: never saved).
+// documentFile is the open document's file, for the paths Browse writes (empty: never saved); writing
+// is how the asking command writes the answer, which the preview shows.
 struct ImageRequest {
     using Result = ImageResult;
     static constexpr const char *kind = "image";
@@ -32,6 +33,13 @@ struct ImageRequest {
     QString linkTitle;
     bool isExisting = false;
     QString documentFile;
+    ImageWriting writing;
+
+    // The ten texts, as an answer holds them.
+    ImageResult fields() const
+    {
+        return ImageResult{src, alt, title, width, height, align, border, linkURL, linkTarget, linkTitle, false};
+    }
 };
 
 Q_DECLARE_METATYPE(ImageRequest)
@@ -87,6 +95,9 @@ public:
     bool WasRemoved = false;
     // The open document's file, for Browse.
     QString documentFile;
+    // How the answer is written, and the fields as the dialog opened: the preview shows what is written.
+    ImageWriting writing;
+    ImageResult openedFields;
 
     // ---- behaviour ----
     void Event_Opening();

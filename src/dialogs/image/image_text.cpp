@@ -44,6 +44,17 @@ bool sameName(QStringView a, QStringView b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// A style the image keeps gives its alignment, as it does in the browser over an align attribute.
+void alignFromKeptStyle(ImageInfo &info)
+{
+    for (const KeptAttribute &k : info.keptAttributes)
+        if (sameName(k.name, u"style")) {
+            const QString fromStyle = styleAlignment(k.value);
+            if (!fromStyle.isEmpty())
+                info.align = fromStyle;
+        }
+}
+
 // The link start tag that ends just before the image at imageStart (white space between them), and its
 // "</a>" just after the image's end (white space between): the link wraps exactly the image.
 void findWrappingLink(QStringView text, qsizetype imageStart, qsizetype imageEnd, ImageInfo &info)
@@ -69,6 +80,7 @@ void findWrappingLink(QStringView text, qsizetype imageStart, qsizetype imageEnd
             info.hasLink = true;
             info.linkStart = open;
             info.linkEnd = close + 4;
+            info.linkMarkup = text.mid(open, info.linkEnd - open).toString();
             for (const NamedTagAttribute &a : startTagAttributes(text, open)) {
                 if (sameName(a.name, u"href") || sameName(a.name, u"target") || sameName(a.name, u"title"))
                     continue;
@@ -87,14 +99,10 @@ void findWrappingLink(QStringView text, qsizetype imageStart, qsizetype imageEnd
 
 // ---- markup ----
 
-enum class AlignForm { Attribute, FloatStyle };
-enum class BorderRule { NumberNotNegative, NotZeroText };
-
 struct MarkupRules {
     bool placeholders = false;
-    AlignForm align = AlignForm::Attribute;
-    bool noneMeansNoAlign = false;
-    BorderRule border = BorderRule::NumberNotNegative;
+    bool keepAttributes = true;
+    bool zeroBorderLeftOut = false; // else a border whose number is 0 or more is written
 };
 
 QString attribute(QLatin1String name, const QString &value)
@@ -102,21 +110,81 @@ QString attribute(QLatin1String name, const QString &value)
     return QLatin1Char(' ') + name + QStringLiteral("=\"") + escapeAttributeValue(value) + QLatin1Char('"');
 }
 
-// A style value without its float declarations, followed by the float of align.
-QString floatStyle(const QString &keptStyle, const QString &align)
+// A style value's declarations, split at the semicolons outside quotes and parentheses, trimmed, the
+// empty ones left out.
+QStringList styleDeclarations(QStringView style)
 {
-    QStringList declarations;
-    for (const QString &d : keptStyle.split(QLatin1Char(';'))) {
-        const QString t = d.trimmed();
-        if (t.isEmpty())
-            continue;
-        const qsizetype colon = t.indexOf(QLatin1Char(':'));
-        if (colon >= 0 && sameName(QStringView(t).left(colon).trimmed(), u"float"))
-            continue;
-        declarations << t;
+    QStringList out;
+    QChar quote;
+    int depth = 0;
+    qsizetype from = 0;
+    const auto take = [&](qsizetype to) {
+        const QStringView d = style.sliced(from, to - from).trimmed();
+        if (!d.isEmpty())
+            out << d.toString();
+    };
+    for (qsizetype i = 0; i < style.size(); ++i) {
+        const QChar c = style.at(i);
+        if (!quote.isNull()) {
+            if (c == QLatin1Char('\\'))
+                ++i;
+            else if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            depth = std::max(0, depth - 1);
+        } else if (c == QLatin1Char(';') && depth == 0) {
+            take(i);
+            from = i + 1;
+        }
     }
-    declarations << QStringLiteral("float:") + align;
-    return declarations.join(QStringLiteral("; ")) + QLatin1Char(';');
+    take(style.size());
+    return out;
+}
+
+// A declaration's property in lower case and its value, trimmed; an empty property for text without ":".
+std::pair<QString, QString> propertyAndValue(const QString &declaration)
+{
+    const qsizetype colon = declaration.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return {};
+    return {declaration.left(colon).trimmed().toLower(), declaration.mid(colon + 1).trimmed()};
+}
+
+bool isValue(const QString &value, QStringView word)
+{
+    return sameName(value, word);
+}
+
+// The declarations of style that make the alignment styleAlignment reads: floats and vertical
+// alignments always, and the three of a centred block when all three are there.
+bool isAlignmentDeclaration(const QString &property, const QString &value, bool centred)
+{
+    if (property == QLatin1String("float") || property == QLatin1String("vertical-align"))
+        return true;
+    if (!centred)
+        return false;
+    return (property == QLatin1String("display") && isValue(value, u"block"))
+        || ((property == QLatin1String("margin-left") || property == QLatin1String("margin-right"))
+            && isValue(value, u"auto"));
+}
+
+bool isCentredBlock(const QStringList &declarations)
+{
+    bool block = false, left = false, right = false;
+    for (const QString &d : declarations) {
+        const auto [property, value] = propertyAndValue(d);
+        if (property == QLatin1String("display"))
+            block = isValue(value, u"block");
+        else if (property == QLatin1String("margin-left"))
+            left = isValue(value, u"auto");
+        else if (property == QLatin1String("margin-right"))
+            right = isValue(value, u"auto");
+    }
+    return block && left && right;
 }
 
 QString imageTag(const ImageResult &a, const MarkupRules &rules, const QList<KeptAttribute> &kept)
@@ -130,25 +198,27 @@ QString imageTag(const ImageResult &a, const MarkupRules &rules, const QList<Kep
         tag += attribute(QLatin1String("width"), a.width);
     if (!a.height.isEmpty() && leadingNumber(a.height) > 0)
         tag += attribute(QLatin1String("height"), a.height);
-    const bool aligned = !a.align.isEmpty() && !(rules.noneMeansNoAlign && sameName(a.align, u"none"));
-    const bool floated = aligned && rules.align == AlignForm::FloatStyle;
-    if (aligned && rules.align == AlignForm::Attribute)
-        tag += attribute(QLatin1String("align"), a.align);
-    if (floated) {
-        QString keptStyle;
+    // The alignment rewrites the style; a kept style without an alignment, with none chosen, stays as it is.
+    const QString align = alignmentValue(alignmentRow(a.align));
+    const KeptAttribute *keptStyle = nullptr;
+    if (rules.keepAttributes)
         for (const KeptAttribute &k : kept)
             if (sameName(k.name, u"style"))
-                keptStyle = k.value;
-        tag += attribute(QLatin1String("style"), floatStyle(keptStyle, a.align));
+                keptStyle = &k;
+    const bool restyled = !align.isEmpty() || (keptStyle && !styleAlignment(keptStyle->value).isEmpty());
+    if (restyled) {
+        const QString style = alignedStyle(keptStyle ? keptStyle->value : QString(), align);
+        if (!style.isEmpty())
+            tag += attribute(QLatin1String("style"), style);
     }
-    const bool border = rules.border == BorderRule::NumberNotNegative
-        ? !a.border.isEmpty() && leadingNumber(a.border) >= 0
-        : !a.border.isEmpty() && a.border != QLatin1String("0");
+    const bool border = rules.zeroBorderLeftOut ? !a.border.isEmpty() && a.border != QLatin1String("0")
+                                                : !a.border.isEmpty() && leadingNumber(a.border) >= 0;
     if (border)
         tag += attribute(QLatin1String("border"), a.border);
-    for (const KeptAttribute &k : kept)
-        if (!(floated && sameName(k.name, u"style")))
-            tag += QLatin1Char(' ') + k.text;
+    if (rules.keepAttributes)
+        for (const KeptAttribute &k : kept)
+            if (!(restyled && sameName(k.name, u"style")))
+                tag += QLatin1Char(' ') + k.text;
     return tag + QStringLiteral(" />");
 }
 
@@ -210,6 +280,16 @@ QString pageImageNodeScript(int index, bool withLink)
 // Leaves a caret at the range's start.
 const char *const kCaretAtRange = "var sel = window.getSelection(); sel.removeAllRanges(); sel.addRange(range);";
 
+QString formMarkup(const ImageWriting &writing, const ImageResult &answer, MarkupRules rules)
+{
+    if (writing.form == ImageMarkupForm::Background) {
+        rules.keepAttributes = false;
+        rules.zeroBorderLeftOut = true;
+        return wrapInLink(answer, imageTag(answer, rules, {}), {});
+    }
+    return wrapInLink(answer, imageTag(answer, rules, writing.kept), writing.keptLink);
+}
+
 } // namespace
 
 ImageInfo findImageAtCaret(QStringView text, qsizetype caret)
@@ -249,6 +329,8 @@ ImageInfo findImageAtCaret(QStringView text, qsizetype caret)
                     if (!isShown)
                         info.keptAttributes.append({a.name, t.value, text.mid(t.start, t.end - t.start).toString()});
                 }
+                alignFromKeptStyle(info);
+                info.markup = text.mid(s, g + 1 - s).toString();
                 findWrappingLink(text, s, g + 1, info);
                 return info;
             }
@@ -302,7 +384,8 @@ var answer = {
   height: size('height', img.height),
   align: img.getAttribute('align') || '',
   border: img.getAttribute('border') || '0',
-  kept: others(img, ['src', 'alt', 'title', 'width', 'height', 'align', 'border'])
+  kept: others(img, ['src', 'alt', 'title', 'width', 'height', 'align', 'border']),
+  markup: img.outerHTML
 };
 var link = img.parentElement;
 if (link && link.tagName === 'A' && link !== document.body) {
@@ -311,7 +394,8 @@ if (link && link.tagName === 'A' && link !== document.body) {
     if (c !== img && !(c.nodeType === 3 && !/\S/.test(c.data))) alone = false;
   if (alone)
     answer.link = { href: link.getAttribute('href') || '', target: link.getAttribute('target') || '',
-                    title: link.getAttribute('title') || '', kept: others(link, ['href', 'target', 'title']) };
+                    title: link.getAttribute('title') || '', kept: others(link, ['href', 'target', 'title']),
+                    markup: link.outerHTML };
 }
 return JSON.stringify(answer);
 )JS");
@@ -337,6 +421,8 @@ ImageInfo imageInfoFromPageAnswer(const QString &json)
     info.align = o.value(QLatin1String("align")).toString();
     info.border = o.value(QLatin1String("border")).toString(QStringLiteral("0"));
     info.keptAttributes = keptFromJson(o.value(QLatin1String("kept")));
+    alignFromKeptStyle(info);
+    info.markup = o.value(QLatin1String("markup")).toString();
     const QJsonValue link = o.value(QLatin1String("link"));
     if (link.isObject()) {
         const QJsonObject l = link.toObject();
@@ -345,6 +431,7 @@ ImageInfo imageInfoFromPageAnswer(const QString &json)
         info.linkTarget = l.value(QLatin1String("target")).toString();
         info.linkTitle = l.value(QLatin1String("title")).toString();
         info.keptLinkAttributes = keptFromJson(l.value(QLatin1String("kept")));
+        info.linkMarkup = l.value(QLatin1String("markup")).toString();
     }
     return info;
 }
@@ -370,35 +457,92 @@ QString removePageImageScript(int index, bool withLink)
               .arg(QLatin1String(kCaretAtRange));
 }
 
+QString styleAlignment(QStringView style)
+{
+    const QStringList declarations = styleDeclarations(style);
+    QString floated, vertical;
+    for (const QString &d : declarations) {
+        const auto [property, value] = propertyAndValue(d);
+        // The last declaration of a property counts, as in the browser.
+        if (property == QLatin1String("float"))
+            floated = isValue(value, u"left") || isValue(value, u"right") ? value.toLower() : QString();
+        else if (property == QLatin1String("vertical-align"))
+            vertical = isValue(value, u"top") || isValue(value, u"middle") || isValue(value, u"bottom")
+                ? value.toLower()
+                : QString();
+    }
+    if (!floated.isEmpty())
+        return floated;
+    if (isCentredBlock(declarations))
+        return QStringLiteral("center");
+    return vertical;
+}
+
+QString alignedStyle(const QString &keptStyle, const QString &align)
+{
+    const QStringList declarations = styleDeclarations(keptStyle);
+    const bool centred = isCentredBlock(declarations);
+    QStringList out;
+    for (const QString &d : declarations) {
+        const auto [property, value] = propertyAndValue(d);
+        if (!isAlignmentDeclaration(property, value, centred))
+            out << d;
+    }
+    const QString a = alignmentValue(alignmentRow(align));
+    if (a == QLatin1String("left") || a == QLatin1String("right"))
+        out << QStringLiteral("float:") + a;
+    else if (a == QLatin1String("center"))
+        out << QStringLiteral("display:block") << QStringLiteral("margin-left:auto")
+            << QStringLiteral("margin-right:auto");
+    else if (!a.isEmpty())
+        out << QStringLiteral("vertical-align:") + a;
+    return out.isEmpty() ? QString() : out.join(QStringLiteral("; ")) + QLatin1Char(';');
+}
+
 QString BuildImageHTML(const ImageResult &answer, const QList<KeptAttribute> &kept,
                        const QList<KeptAttribute> &keptLink)
 {
-    MarkupRules rules;
-    rules.noneMeansNoAlign = true;
-    return wrapInLink(answer, imageTag(answer, rules, kept), keptLink);
-}
-
-QString visualImageMarkup(const ImageResult &answer, const QList<KeptAttribute> &kept,
-                          const QList<KeptAttribute> &keptLink)
-{
-    MarkupRules rules;
-    rules.align = AlignForm::FloatStyle;
-    return wrapInLink(answer, imageTag(answer, rules, kept), keptLink);
+    return formMarkup(ImageWriting{ImageMarkupForm::Image, kept, keptLink, QString()}, answer, MarkupRules());
 }
 
 QString visualBackgroundImageMarkup(const ImageResult &answer)
 {
-    MarkupRules rules;
-    rules.border = BorderRule::NotZeroText;
-    return wrapInLink(answer, imageTag(answer, rules, {}), {});
+    return formMarkup(ImageWriting{ImageMarkupForm::Background, {}, {}, QString()}, answer, MarkupRules());
 }
 
-QString imagePreviewMarkup(const ImageResult &fields)
+ImageResult imageFieldsShown(const ImageResult &values)
 {
+    ImageResult shown = values;
+    if (shown.border.isEmpty())
+        shown.border = QStringLiteral("0");
+    shown.align = alignmentValue(alignmentRow(values.align));
+    shown.linkTarget = linkTargetValue(linkTargetRow(values.linkTarget));
+    shown.removed = false;
+    return shown;
+}
+
+bool imageLeftUnchanged(const ImageWriting &writing, const ImageResult &opened, const ImageResult &answer)
+{
+    return !writing.existingMarkup.isEmpty() && !answer.removed && answer.src == opened.src && answer.alt == opened.alt
+        && answer.title == opened.title && answer.width == opened.width && answer.height == opened.height
+        && answer.align == opened.align && answer.border == opened.border && answer.linkURL == opened.linkURL
+        && answer.linkTarget == opened.linkTarget && answer.linkTitle == opened.linkTitle;
+}
+
+QString imageMarkupWritten(const ImageWriting &writing, const ImageResult &opened, const ImageResult &answer)
+{
+    if (imageLeftUnchanged(writing, opened, answer))
+        return writing.existingMarkup;
+    return formMarkup(writing, answer, MarkupRules());
+}
+
+QString imagePreviewMarkup(const ImageWriting &writing, const ImageResult &opened, const ImageResult &fields)
+{
+    if (imageLeftUnchanged(writing, opened, fields))
+        return writing.existingMarkup;
     MarkupRules rules;
     rules.placeholders = true;
-    rules.border = BorderRule::NotZeroText;
-    return wrapInLink(fields, imageTag(fields, rules, {}), {});
+    return formMarkup(writing, fields, rules);
 }
 
 ImageTextEdit removeImageEdit(qsizetype size, qint64 startPos, qint64 endPos)

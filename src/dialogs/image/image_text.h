@@ -8,8 +8,8 @@
 #include <optional>
 
 // The image commands' text engine: finding the image tag at the source caret, reading the visual page's
-// answer about its selected image, the four image markup builders, the source edits and the image
-// dialog's value rules. No widget or web-view code here.
+// answer about its selected image, the image markup builders and the alignment styles, the source edits
+// and the image dialog's value rules. No widget or web-view code here.
 
 // An attribute of an existing image (or of its link) that the image dialog does not show, kept when the
 // image is replaced.
@@ -27,9 +27,11 @@ struct ImageInfo {
     QString title;
     QString width;
     QString height;
-    QString align;
+    QString align; // the alignment a style gives it (styleAlignment), else its align attribute
     QString border = QStringLiteral("0");
     bool isExisting = false;
+    // The image as it stands: the tag's text in the source, the element's markup in the visual page.
+    QString markup;
     // The image tag's span in the source text: its "<" up to just past its ">"; 0 and 0 otherwise.
     qint64 startPos = 0;
     qint64 endPos = 0;
@@ -42,6 +44,8 @@ struct ImageInfo {
     // Its span in the source text: its "<a" up to just past its "</a>".
     qint64 linkStart = 0;
     qint64 linkEnd = 0;
+    // The link with the image, as it stands (as markup is).
+    QString linkMarkup;
 
     // What a replacement keeps: the image's and the link's other attributes.
     QList<KeptAttribute> keptAttributes;
@@ -90,22 +94,53 @@ ImageInfo imageInfoFromPageAnswer(const QString &json);
 QString replacePageImageScript(int index, bool withLink, const QString &markup);
 QString removePageImageScript(int index, bool withLink);
 
-// ---- the four markup builders ----
+// ---- the alignment ----
 
-// The source view's image markup: src and alt always, title when not empty, width and height when their
-// number is above 0, align when neither empty nor "none", border when its number is 0 or more, then the
-// kept attributes and " />"; wrapped in a link (href, target, title, the link's kept attributes) when
-// linkURL is not empty. Values are escaped for their attribute.
+// The alignment a style attribute's value gives an image, as the popup names it: "left" or "right" for a
+// float, "center" for a block with automatic left and right margins, "top", "middle" or "bottom" for a
+// vertical alignment (a float first, as it is what shows), else the empty text.
+QString styleAlignment(QStringView style);
+// The style value of an image aligned as align says (a popup value; anything else is no alignment): the
+// kept style without its alignment declarations (those styleAlignment reads), followed by the
+// declarations of align: "float:left;", "vertical-align:middle;", "display:block; margin-left:auto;
+// margin-right:auto;" for center. Empty when nothing is left.
+QString alignedStyle(const QString &keptStyle, const QString &align);
+
+// ---- the markup builders ----
+
+// The image commands' markup (both views): src and alt always, title when not empty, width and height
+// when their number is above 0, the style when an alignment is chosen or the kept style holds one
+// (alignedStyle; a kept style otherwise stays as written, in its place), border when its number is 0 or
+// more, then the kept attributes and " />"; wrapped in a link (href, target, title, the link's kept
+// attributes) when linkURL is not empty. Values are escaped for their attribute.
 QString BuildImageHTML(const ImageResult &answer, const QList<KeptAttribute> &kept = {},
                        const QList<KeptAttribute> &keptLink = {});
-// The visual view's image command: the alignment as a float style (merged into a kept style).
-QString visualImageMarkup(const ImageResult &answer, const QList<KeptAttribute> &kept = {},
-                          const QList<KeptAttribute> &keptLink = {});
-// The visual view's "BG Img" command: the alignment as an align attribute, border left out for "0".
+// The visual view's "BG Img" command: as BuildImageHTML without kept attributes, border left out for "0".
 QString visualBackgroundImageMarkup(const ImageResult &answer);
-// The image dialog's preview: as "BG Img" writes it, with "image.jpg" and "Image" for an empty address and
-// alternative text.
-QString imagePreviewMarkup(const ImageResult &fields);
+
+// How the command that asks the image dialog writes its answer, so that the dialog's preview shows
+// exactly that.
+enum class ImageMarkupForm { Image, Background };
+struct ImageWriting {
+    ImageMarkupForm form = ImageMarkupForm::Image;
+    QList<KeptAttribute> kept;
+    QList<KeptAttribute> keptLink;
+    // The existing image (with its link when the answer stands for both) that the answer replaces, as it
+    // stands; empty when the answer is inserted.
+    QString existingMarkup;
+};
+// The fields as the image dialog shows them when it opens on values: an empty border shows "0", an
+// alignment or link target without a row shows the first row.
+ImageResult imageFieldsShown(const ImageResult &values);
+// Whether answer leaves an existing image as it was: writing.existingMarkup is not empty and every field
+// of answer is the one the dialog opened with (opened, as imageFieldsShown gives it).
+bool imageLeftUnchanged(const ImageWriting &writing, const ImageResult &opened, const ImageResult &answer);
+// What the command writes for answer: the existing markup when the image is left unchanged, else the
+// markup of writing's form.
+QString imageMarkupWritten(const ImageWriting &writing, const ImageResult &opened, const ImageResult &answer);
+// The image dialog's preview: imageMarkupWritten, with "image.jpg" and "Image" in place of an empty
+// address and alternative text (OK is disabled while either is blank).
+QString imagePreviewMarkup(const ImageWriting &writing, const ImageResult &opened, const ImageResult &fields);
 
 // ---- the source edits ----
 

@@ -149,6 +149,8 @@ void winLinkDialog::createControls()
     remove->setVisible(false);
     // Tab goes through the fields, then OK, Cancel and Remove Link; Return in a field or on the popup is OK.
     finishOnReturn(this, ok);
+    // The target popup narrows with the window: the window keeps it wide enough for its longest row.
+    keepWholeAtMinimumWidth(this, target);
 
     const auto previewAndValidate = [this] {
         UpdatePreview();

@@ -34,9 +34,10 @@ winVideoDialog::winVideoDialog(QWidget *parent, const QString &documentFile)
     : QDialog(parent), m_documentFile(documentFile)
 {
     setObjectName(QStringLiteral("winVideoDialog"));
-    // This dialog can be resized, from far below its opening size.
-    applyDialogWindowSettings(this, QStringLiteral("Insert/Edit Video"), kDesignSize, QSize(64, 64),
-                              QSize(32000, 32000), DialogSizing::WithinLimitsWithGrip);
+    // This dialog can be made larger, not smaller than its opening size: its controls keep their rows, so
+    // any less would cut them.
+    applyDialogWindowSettings(this, QStringLiteral("Insert/Edit Video"), kDesignSize, kDesignSize, QSize(32000, 32000),
+                              DialogSizing::WithinLimitsWithGrip);
     createControls();
     // The opening step belongs to creation, so a creator that fills the fields afterwards keeps them.
     Event_Opening();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/document_file.h"
+#include "document/page_charset.h"
 
 #include <QString>
 #include <QStringList>
@@ -46,7 +47,4 @@ QString restoreRawContent(const QString &input, const QString &output);
 // legacy page (Windows-1252) that output still fits; then the label of that family the input declares
 // ("ISO-8859-1" as written), or "windows-1252" when it declares none.
 QString savedCharsetLabel(const QString &input, const QString &output, DocumentFile::Encoding saveEncoding);
-// Makes the charset declarations of a document's head (meta charset, the charset of a meta http-equiv
-// Content-Type, the encoding of an XML declaration) name label's encoding: a declaration that names
-// another encoding gets label in its place; the rest of the text stays as it is.
-QString declareCharset(const QString &text, const QString &label);
+// declareCharset (document/page_charset.h) makes the declarations name that label.

@@ -1,0 +1,86 @@
+// Save through the File menu keeps to the charset a real legacy page declares: what the user types goes
+// into the file in that charset, or as a character reference, or (asked first) the page becomes UTF-8.
+
+#include "app/change_tests.h"
+#include "platform/source_editor.h"
+#include "support/window_fixture.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::readBytes;
+
+class CharsetSave : public testsupport::WindowTest {
+protected:
+    // The source editor's caret just before the first occurrence of marker, then text typed there.
+    void typeBefore(SourceEditor &editor, const QString &marker, const QString &text)
+    {
+        const int at = int(editor.documentText().indexOf(marker));
+        ASSERT_GE(at, 0) << marker.toStdString();
+        editor.setSelectionByIndex(at, at);
+        // Key presses that carry the characters, as a keyboard layout that has them gives them.
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(&editor, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(&editor, &release);
+        }
+    }
+};
+
+// A libxslt API page that declares ISO-8859-1 (in its XML declaration and its meta) and holds ASCII only.
+TEST_F(CharsetSave, TypedTextGoesIntoALatin1PageInItsOwnCharset)
+{
+    const QByteArray original = readBytes(testsupport::corpusPath(QStringLiteral("legacy-html4.html")));
+    ASSERT_FALSE(original.isEmpty());
+    ASSERT_TRUE(original.contains("charset=ISO-8859-1"));
+    const QString path = writeDoc(QStringLiteral("api.html"), original);
+    winMain &w = openWindow({QStringLiteral("zovezur-html-editor"), path});
+    SourceEditor &editor = w.sourceEditor();
+    ASSERT_EQ(editor.documentText().toLatin1(), original);
+    const QByteArray marker = "</title>";
+    const qsizetype title = original.indexOf(marker);
+    ASSERT_GT(title, 0);
+
+    // "é" fits: one byte, E9, and nothing else of the file changes.
+    typeBefore(editor, QString::fromLatin1(marker), QStringLiteral("é"));
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
+    QByteArray expected = original;
+    expected.insert(title, "\xE9");
+    EXPECT_EQ(readBytes(path), expected);
+    EXPECT_FALSE(HasUnsavedChanges(w));
+
+    // "→" does not: a reference, in the file and in the editor, and the user is told.
+    typeBefore(editor, QString::fromLatin1(marker), QStringLiteral("→"));
+    prompts->expect(QStringLiteral("message"));
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
+    expected.insert(title + 1, "&#8594;");
+    EXPECT_EQ(readBytes(path), expected);
+    EXPECT_TRUE(prompts->messages().last().contains(QStringLiteral("\"ISO-8859-1\"")));
+    EXPECT_TRUE(editor.documentText().contains(QStringLiteral("é&#8594;</title>")));
+    EXPECT_FALSE(HasUnsavedChanges(w));
+
+    // In the style sheet a reference would not be read as the character: the user is asked first. No
+    // leaves the file as it was and the document unsaved.
+    typeBefore(editor, QStringLiteral("TD {"), QStringLiteral("→"));
+    prompts->expect(QStringLiteral("question"), false);
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
+    EXPECT_EQ(readBytes(path), expected);
+    EXPECT_TRUE(HasUnsavedChanges(w));
+
+    // Yes: the page declares UTF-8 in both places and is written as UTF-8.
+    prompts->expect(QStringLiteral("question"), true);
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
+    expected.insert(expected.indexOf("TD {"), "\xE2\x86\x92");
+    expected.replace("\xE9", "\xC3\xA9");
+    expected.replace("encoding=\"ISO-8859-1\"", "encoding=\"utf-8\"");
+    expected.replace("charset=ISO-8859-1", "charset=utf-8");
+    EXPECT_EQ(readBytes(path), expected);
+    EXPECT_FALSE(HasUnsavedChanges(w));
+    EXPECT_EQ(prompts->pendingExpectations(), 0);
+}
+
+} // namespace
