@@ -11,8 +11,6 @@
 #include "visual/visual_scripts.h"
 
 #include <QFileInfo>
-#include <QPointer>
-#include <QTimer>
 
 #include <memory>
 
@@ -25,26 +23,24 @@ void loadUnchanged(winMain &w)
     w.visualView().loadText(text);
 }
 
-// Clears the change flag of the newly loaded page 200 ms after the load was started, and not before that
-// page has finished loading: a reset sent while it still loads could reach the page it replaces.
-void resetDirtyFlagLater(winMain &w)
+// Clears the change flag of the newly loaded page as its load ends, before any edit can reach it. A reset
+// on a clock could come after the user's first keys or a command in a page that loaded quickly and take
+// their change mark away: leaving the tab would then drop those edits. A reset sent while the page still
+// loads could reach the page it replaces, so it waits for the end of the load.
+void resetDirtyFlagOnLoad(winMain &w)
 {
-    QTimer::singleShot(200, &w, [window = QPointer<winMain>(&w)] {
-        guarded("ResetWYSIWYGDirtyFlag", [&] {
-            WebView *view = window ? window->HTMLViewerWYSIWYG() : nullptr;
-            if (!view)
-                return;
-            const QString &reset = resetDirtyFlagScript();
-            if (view->isLoaded()) {
-                view->runScript(reset);
-                return;
-            }
-            auto connection = std::make_shared<QMetaObject::Connection>();
-            *connection = QObject::connect(view, &WebView::pageLoaded, view, [view, reset, connection](bool) {
-                QObject::disconnect(*connection);
-                view->runScript(reset);
-            });
-        });
+    WebView *view = w.HTMLViewerWYSIWYG();
+    if (!view)
+        return;
+    const QString &reset = resetDirtyFlagScript();
+    if (view->isLoaded()) {
+        view->runScript(reset);
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(view, &WebView::pageLoaded, view, [view, reset, connection](bool) {
+        QObject::disconnect(*connection);
+        guarded("ResetWYSIWYGDirtyFlag", [&] { view->runScript(reset); });
     });
 }
 
@@ -73,7 +69,7 @@ void LoadHTMLIntoWYSIWYG(winMain &w)
         const QString path = w.visualTempPage().replaceBeside(document.absoluteFilePath(), page);
         installVisualPageContract(w.visualView());
         w.visualView().loadFile(path);
-        resetDirtyFlagLater(w);
+        resetDirtyFlagOnLoad(w);
     } catch (...) {
         const QString reason = currentExceptionMessage();
         Prompts::instance().message(QStringLiteral("Error creating WYSIWYG temp file: ") + reason);

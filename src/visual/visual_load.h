@@ -4,7 +4,7 @@ class winMain;
 
 // Puts the editor's whole text into the visual view as an editable page: a temporary page
 // ("temp_wysiwyg_" + clock + ".html") written beside the document, so that relative links resolve,
-// replacing the page of the previous load; the page's change flag is cleared 200 ms after the load.
+// replacing the page of the previous load; the page's change flag is cleared as its load ends.
 // A never-saved document (with a message), a missing document file, or a page that cannot be made (with
 // a message) is shown from the editor's text unchanged, with no base folder.
 void LoadHTMLIntoWYSIWYG(winMain &w);

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
@@ -146,6 +147,25 @@ TEST_F(VisualLoadTest, TheDocumentsOwnScriptCannotMarkThePageChanged)
     ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad(120000));
     EXPECT_TRUE(waitUntil(
         [&] { return eval(QStringLiteral("return String(window.editorDirty);")) == QLatin1String("false"); }));
+}
+
+// An edit made as soon as the page has loaded keeps its change mark: nothing clears the flag afterwards, or
+// leaving the tab would take the edit for no change and drop it.
+TEST_F(VisualLoadTest, AnEditRightAfterTheLoadStaysMarked)
+{
+    openDocument(QStringLiteral("quick.html"), "<html><head></head><body><p id=\"p\">x</p></body></html>");
+    LoadHTMLIntoWYSIWYG(*w);
+    ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad(120000));
+    // As the user types: the engine's own insert, which fires the page's input event.
+    eval(QStringLiteral("var t = document.getElementById('p').firstChild;"
+                        "window.getSelection().setBaseAndExtent(t, 1, t, 1); document.body.focus();"
+                        "document.execCommand('insertText', false, 'z'); return '';"));
+    ASSERT_EQ(eval(QStringLiteral("return String(window.editorDirty);")), QStringLiteral("true"));
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 600)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(eval(QStringLiteral("return String(window.editorDirty);")), QStringLiteral("true"));
 }
 
 TEST_F(VisualLoadTest, PageDeclaringAnotherCharsetIsReadAsUtf8)
