@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPrinter>
+#include <QTimer>
 #include <memory>
 
 // Page-by-page trace of the print loop, off unless asked for (QT_LOGGING_RULES="zovezur.print.debug=true").
@@ -36,15 +37,26 @@ void message(const QString &text)
     Prompts::instance().message(text);
 }
 
-// Makes the preview show the current document: on the visual tab its edits are copied into the source
-// first (false when that failed, which is reported), and off the preview tab the preview is regenerated.
-bool regeneratePreview(winMain &w)
+// Makes the preview show the current document for a job: on the visual tab its edits are copied into the
+// source first (false when that failed, which is reported), and off the preview tab the preview is loaded
+// for the job alone (see endPreviewJob).
+bool loadPreviewForJob(winMain &w)
 {
     if (!commitVisualEdits(w))
         return false;
     if (shownView(w) != View::Preview)
         loadPreview(w);
     return true;
+}
+
+// After a job, printed, failed or cancelled: off the preview tab the preview is emptied again, so that
+// nothing of the page runs while its tab is not shown. Done once the view has returned from the job.
+void endPreviewJob(QPointer<WebView> view, winMain *w)
+{
+    QTimer::singleShot(0, view, [view, w] {
+        if (view && shownView(*w) != View::Preview)
+            UpdatePreview(*w);
+    });
 }
 
 // Runs fn once the view's current load has finished, at once when it has, with whether it succeeded. A
@@ -89,15 +101,18 @@ bool FileExportasPDF_Action(winMain &w)
     if (path.isEmpty())
         return false;
     path = withDefaultExtension(path, QStringLiteral(".pdf"));
-    if (regeneratePreview(w)) {
+    if (loadPreviewForJob(w)) {
         QPointer<WebView> view = &w.previewView();
-        whenLoaded(view, [view, path](bool ok) {
+        winMain *win = &w;
+        whenLoaded(view, [view, win, path](bool ok) {
             if (!ok || !view) {
                 message(QStringLiteral("Error exporting PDF: the preview could not be loaded."));
+                endPreviewJob(view, win);
                 return;
             }
             view->page()->printToPdf(
-                [path](const QByteArray &pdf) {
+                [view, win, path](const QByteArray &pdf) {
+                    endPreviewJob(view, win);
                     guarded("Exporting the preview as PDF", [&] {
                         if (pdf.isEmpty()) {
                             message(QStringLiteral("Error exporting PDF: the page could not be rendered."));
@@ -124,7 +139,9 @@ bool FilePrint_Action(winMain &w)
         message(QStringLiteral("Error printing: the previous print job has not finished yet."));
         return true;
     }
-    if (!regeneratePreview(w))
+    // The visual view's edits are the document to print; the page itself is loaded only once there is a
+    // job to print it for.
+    if (!commitVisualEdits(w))
         return true;
     // The printer lives until the web view reports the job finished. The web view prints pictures of
     // the pages at the printer's resolution: 300 dots per inch keeps text sharp, where a printer's full
@@ -133,9 +150,13 @@ bool FilePrint_Action(winMain &w)
     printer->setResolution(kPreviewPrintDpi);
     if (!Prompts::instance().printDialog(printer.get()))
         return true;
-    whenLoaded(view, [view, printer](bool ok) {
+    if (!loadPreviewForJob(w))
+        return true;
+    winMain *win = &w;
+    whenLoaded(view, [view, win, printer](bool ok) {
         if (!ok || !view) {
             message(QStringLiteral("Error printing: the preview could not be loaded."));
+            endPreviewJob(view, win);
             return;
         }
         if (view->property(kPrintingProperty).toBool()) {
@@ -144,9 +165,10 @@ bool FilePrint_Action(winMain &w)
         }
         auto finished = std::make_shared<QMetaObject::Connection>();
         *finished =
-            QObject::connect(view, &QWebEngineView::printFinished, view, [view, printer, finished](bool success) {
+            QObject::connect(view, &QWebEngineView::printFinished, view, [view, win, printer, finished](bool success) {
                 QObject::disconnect(*finished);
                 view->setProperty(kPrintingProperty, false);
+                endPreviewJob(view, win);
                 if (!success)
                     message(QStringLiteral("Error printing: the page could not be printed."));
             });

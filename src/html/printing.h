@@ -18,8 +18,10 @@ class winMain;
 // when the dialog was cancelled. "Error exporting PDF: " reports a failure.
 bool FileExportasPDF_Action(winMain &w);
 // "Print": the print dialog, then the preview's page to the chosen printer. Both print the current
-// document: off the Preview tab the preview is regenerated first (on the visual tab after its edits are
-// copied into the source) and the job waits for that load. "Error printing: " reports a failure.
+// document: off the Preview tab the preview is loaded for the job alone (on the visual tab after its edits
+// are copied into the source), the job waits for that load, and once it is done (printed, failed or, for
+// Print, cancelled at the dialog, before anything is loaded) the preview is emptied again, so nothing of
+// the page runs while its tab is not shown. "Error printing: " reports a failure.
 bool FilePrint_Action(winMain &w);
 
 // ---- the source ----

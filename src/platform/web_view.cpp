@@ -157,15 +157,26 @@ void guardLocalFiles(QWebEngineProfile *profile)
 
 // ---- the browser role's pages ----
 //
-// A page of the browser role is served under an address of its own, zovezur-page://<host>/<path>, with a
-// new host for every load: its origin is never a local file's, nor an earlier page's. Relative references
-// resolve against the path, which is the page file's own (or the folder of a text page), and the guard
-// below turns each reference of a subresource kind into the local file it names. A local file answers
-// such a request as another origin: the page shows it, but no script reads its bytes, pixels, rules or
-// error texts. Fonts, which the engine takes from another origin only with that origin's consent, are
+// A page of the browser role is served under an address of its own, zovezur-page://<host>/<address>, with
+// a new host for every load: its origin is never a local file's, nor an earlier page's. The address hides
+// where the page lives: each name of its folder's path is written "_", so that the page's location tells
+// only how deep its folder is, while its relative references, "../" included, still resolve as they would
+// against the file (a "_" at a folder's place stands for that folder; any other name leaves the page's
+// path there). The guard below maps each reference back to the file it names and lets through only the
+// files in the page's folder tree (the folder and the folders below it, every link followed) whose kind
+// fits the request, by name: anything else local, of every kind and whether or not it exists, is refused
+// alike, so the page cannot tell a file outside its tree from a missing one.
+//
+// Its images, style sheets, scripts and media are shown as local files, which the engine keeps from the
+// page's scripts as another origin's (no script reads their bytes, pixels, rules or error texts), at
+// addresses that hide the folder as well: each page has a folder of links in the program's private
+// folder, <private>/<host>/_/.../_ with one "_" for each name of the page's folder, the last a link to the
+// folder itself. Fonts, which the engine takes from another origin only with that origin's consent, are
 // served under the page's own origin; their bytes reach no script either.
 
 const char kPageScheme[] = "zovezur-page";
+// What each name of the page's folder is written as in its addresses.
+const char kHiddenName[] = "_";
 
 // A view's private folder: this prefix, the process id, "-" and a unique part.
 const char kPrivateFolderPrefix[] = "zovezur-view-";
@@ -180,11 +191,55 @@ const char kPrivateFolderPrefix[] = "zovezur-view-";
     return true;
 }();
 
+QString withSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
 struct ServedPage {
-    QString path;     // the path of the page's address
+    QString path;     // the page's file, or the name its text is served under
+    QString address;  // the path of its address
     QByteArray bytes; // the page, unless it is read from the file at path
     bool fromFile = false;
-    bool localFiles = false; // its references may reach local files
+    QStringList folder; // the names of the folders on the path to the page, as its references read them
+    QString tree;       // the folder tree its references may reach, every link followed; empty: none
+    QString links;      // the folder its local files are shown from (see above); empty: none
+
+    // The local file an address path names: the page folder's hidden names mapped back.
+    QString pathOf(const QString &addressPath) const
+    {
+        QStringList names = addressPath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        for (qsizetype i = 0; i < names.size() && i < folder.size() && names[i] == QLatin1String(kHiddenName); ++i)
+            names[i] = folder[i];
+        return QDir::cleanPath(QLatin1Char('/') + names.join(QLatin1Char('/')));
+    }
+    // The address path of a local file: the names it shares with the page's folder hidden. A file named
+    // by its place in the tree, every link followed, is addressed from the page's folder.
+    QString addressOf(const QString &file) const
+    {
+        QStringList names = QDir::cleanPath(file).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (!tree.isEmpty() && !file.startsWith(withSlash(namedFolder())) && file.startsWith(withSlash(tree)))
+            names = folder + file.sliced(withSlash(tree).size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        for (qsizetype i = 0; i < names.size() && i < folder.size() && names[i] == folder[i]; ++i)
+            names[i] = QLatin1String(kHiddenName);
+        return QLatin1Char('/') + names.join(QLatin1Char('/'));
+    }
+    QString namedFolder() const { return QLatin1Char('/') + folder.join(QLatin1Char('/')); }
+    // The regular file at path (absolute, clean) when it lies in the page's tree, every link followed;
+    // empty for anything else, whether or not it exists. A path that does not even name a place in the
+    // tree, or in the folder as the page names it, is refused without asking the disk.
+    QString fileInTree(const QString &path) const
+    {
+        if (tree.isEmpty() || path.contains(QChar(0)))
+            return {};
+        const QString under = withSlash(tree);
+        if (!path.startsWith(under) && !path.startsWith(withSlash(namedFolder())))
+            return {};
+        const QString file = QFileInfo(path).canonicalFilePath();
+        if (file.isEmpty() || !file.startsWith(under) || !QFileInfo(file).isFile())
+            return {};
+        return file;
+    }
 };
 
 // The pages being served, by host. Both the guard and the handler run on the user-interface thread.
@@ -192,6 +247,34 @@ QHash<QString, ServedPage> &servedPages()
 {
     static QHash<QString, ServedPage> pages;
     return pages;
+}
+
+// The folder that holds every served page's folder of links, made when first needed; empty when it
+// cannot be made. Removed as the program ends (a program that was killed leaves it to the next start:
+// see WebView::removeAbandonedPrivateFolders).
+QString servedLinksFolder()
+{
+    static QTemporaryDir dir(QDir::tempPath() + QLatin1Char('/') + QLatin1String(kPrivateFolderPrefix)
+                             + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX"));
+    return dir.isValid() ? dir.path() : QString();
+}
+
+// Makes the page's folder of links (see above); false when it cannot be made.
+bool makeLinks(ServedPage &page, const QString &host)
+{
+    const QString root = servedLinksFolder();
+    if (root.isEmpty())
+        return false;
+    const QString links = root + QLatin1Char('/') + host;
+    QStringList chain(links);
+    for (qsizetype i = 0; i < page.folder.size(); ++i)
+        chain.append(chain.last() + QLatin1Char('/') + QLatin1String(kHiddenName));
+    if (chain.size() > 1 && !QDir().mkpath(chain[chain.size() - 2]))
+        return false;
+    if (!QFile::link(page.namedFolder(), chain.last()))
+        return false;
+    page.links = links;
+    return true;
 }
 
 // The kinds of local file a page may show, each recognised by its name.
@@ -242,7 +325,7 @@ QUrl servedUrl(const QString &host, const QString &path)
     return url;
 }
 
-// Answers the served pages, and the fonts they name; nothing else.
+// Answers the served pages, and the fonts of their trees; nothing else.
 class PageSchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
@@ -254,30 +337,27 @@ public:
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
-        const QString path = url.path(QUrl::FullyDecoded);
-        QByteArray mime;
-        QByteArray bytes;
-        if (path == page->path && !page->fromFile) {
-            mime = "text/html";
-            bytes = page->bytes;
-        } else if (path == page->path || (page->localFiles && kindOfFile(path) == LocalKind::Font)) {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly)) {
-                job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-                return;
-            }
-            bytes = file.readAll();
-            mime = path == page->path
-                ? QByteArray("text/html")
-                : QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name().toUtf8();
-        } else {
+        const QString address = url.path(QUrl::FullyDecoded);
+        if (address == page->address && !page->fromFile) {
+            auto *device = new QBuffer(job);
+            device->setData(page->bytes);
+            device->open(QIODevice::ReadOnly);
+            job->reply("text/html", device);
+            return;
+        }
+        // A font the guard let through, looked for again as it is now.
+        const QString file = address == page->address ? page->path
+            : kindOfFile(address) == LocalKind::Font  ? page->fileInTree(page->pathOf(address))
+                                                      : QString();
+        auto *device = new QFile(file, job);
+        if (file.isEmpty() || !device->open(QIODevice::ReadOnly)) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
-        auto *device = new QBuffer(job);
-        device->setData(bytes);
-        device->open(QIODevice::ReadOnly);
-        job->reply(mime, device);
+        job->reply(file == page->path
+                       ? QByteArray("text/html")
+                       : QMimeDatabase().mimeTypeForFile(file, QMimeDatabase::MatchExtension).name().toUtf8(),
+                   device);
     }
 };
 
@@ -435,8 +515,9 @@ int &evaluationDepth()
 }
 } // namespace
 
-// The browser role's guard over every request of its page: the program's page, the web, and the local
-// files of the kinds a page shows, each as another origin; nothing else local.
+// The browser role's guard over every request of its page: the program's page, the web, and the files of
+// the page's folder tree of the kinds a page shows, each from where it is shown; nothing else local, and
+// nothing another served page holds.
 class BrowserRequestGuard : public QWebEngineUrlRequestInterceptor {
 public:
     explicit BrowserRequestGuard(WebView *view) : m_view(view) {}
@@ -447,26 +528,44 @@ public:
         const bool served = url.scheme() == QLatin1String(kPageScheme);
         if (!served && !url.isLocalFile())
             return; // the web, and what the page makes itself (data, blob)
-        const auto page = servedPages().constFind(m_view->m_servedHost);
-        const bool current = page != servedPages().constEnd();
-        const QString path = url.path(QUrl::FullyDecoded);
+        const QString &host = m_view->m_servedHost;
+        const auto found = servedPages().constFind(host);
+        const ServedPage *page = found == servedPages().constEnd() ? nullptr : &*found;
         if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame) {
             // The program's page only: a page never moves itself to a local file or another served page.
-            info.block(!(served && current && url.host() == m_view->m_servedHost && path == page->path));
+            info.block(!(served && page && url.host() == host && url.path(QUrl::FullyDecoded) == page->address));
             return;
         }
         const LocalKind kind = kindOfRequest(info.resourceType());
-        if (!current || !page->localFiles || kind == LocalKind::None || kindOfFile(path) != kind
-            || (served && url.host() != m_view->m_servedHost)) {
+        if (!page || (served && url.host() != host) || kind == LocalKind::None) {
             info.block(true);
             return;
         }
-        if (kind == LocalKind::Font) {
-            if (!served)
-                info.redirect(servedUrl(m_view->m_servedHost, path));
-        } else if (served) {
-            info.redirect(QUrl::fromLocalFile(path));
+        // The file it names; the same refusal for a file of another kind, outside the tree, or missing.
+        QString path;
+        if (served) {
+            path = page->pathOf(url.path(QUrl::FullyDecoded));
+        } else {
+            path = QDir::cleanPath(url.toLocalFile());
+            if (!page->links.isEmpty() && path.startsWith(withSlash(page->links)))
+                path = page->pathOf(path.sliced(page->links.size()));
         }
+        if (kindOfFile(path) != kind || page->fileInTree(path).isEmpty()) {
+            info.block(true);
+            return;
+        }
+        const QString address = page->addressOf(path);
+        QUrl target;
+        if (kind == LocalKind::Font) {
+            target = servedUrl(host, address);
+        } else if (!page->links.isEmpty()) {
+            target = QUrl::fromLocalFile(page->links + address);
+        } else {
+            info.block(true);
+            return;
+        }
+        if (target != url)
+            info.redirect(target);
     }
 
 private:
@@ -765,6 +864,9 @@ void WebView::removeLargeTextFile()
 void WebView::stopServing()
 {
     if (!m_servedHost.isEmpty()) {
+        const auto page = servedPages().constFind(m_servedHost);
+        if (page != servedPages().constEnd() && !page->links.isEmpty())
+            QDir(page->links).removeRecursively(); // links are removed, never followed
         servedPages().remove(m_servedHost);
         m_servedHost.clear();
     }
@@ -776,8 +878,19 @@ void WebView::loadServedPage(const QString &path, const QByteArray &bytes, bool 
     static quint64 count = 0;
     m_servedHost =
         QStringLiteral("p%1x%2").arg(++count).arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-    servedPages().insert(m_servedHost, ServedPage{path, bytes, fromFile, localFiles});
-    const QUrl url = servedUrl(m_servedHost, path);
+    ServedPage page{path, QString(), bytes, fromFile, {}, {}, {}};
+    const QString folder = QFileInfo(path).absolutePath();
+    page.folder = QDir::cleanPath(folder).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    page.address = page.addressOf(path);
+    // Without its folder of links the page shows no local file but its fonts.
+    if (localFiles) {
+        page.tree = QDir(folder).canonicalPath();
+        if (!page.tree.isEmpty() && !makeLinks(page, m_servedHost))
+            qWarning().noquote() << "The preview shows none of the page's local images, style sheets, scripts "
+                                    "and media: no folder for their links";
+    }
+    servedPages().insert(m_servedHost, page);
+    const QUrl url = servedUrl(m_servedHost, page.address);
     m_page->setProgramPage(url);
     beginLoad(url);
     m_page->load(url);

@@ -90,10 +90,13 @@ public:
     enum class Role {
         // Shows the page as a browser shows a local file, never more: the document's scripts run, but
         // the page has an origin of its own for each load, apart from every local file, so no script
-        // reads one (by frame, object, canvas, fetch, XMLHttpRequest, worker or error text). Its images,
-        // style sheets, scripts and media come from the files they name, if those are of their kind (by
-        // name: "x.png" for an image); fonts likewise; local frames and objects are not shown. The page
-        // moves to no local file. Text loaded without a folder reaches no local file at all.
+        // reads one (by frame, object, canvas, fetch, XMLHttpRequest, worker or error text), and an address
+        // that does not tell where its folder is. Its images, style sheets, scripts, fonts and media come
+        // from the files they name in its folder and the folders below it (every link followed), if those
+        // are of their kind (by name: "x.png" for an image); any other local file, of any kind, is refused
+        // as a missing one is, so the page cannot tell what exists outside its folder. Local frames and
+        // objects are not shown. The page moves to no local file. Text loaded without a folder reaches no
+        // local file at all.
         Browser,
         Editor, // runs none of the document's scripts, follows only the program's loads, and records the
                 // body of each page before it can be edited

@@ -12,6 +12,9 @@
 #include <QPdfDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -116,6 +119,45 @@ TEST_F(PreviewPrint, PrintOffThePreviewTabPrintsTheCurrentSource)
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FilePrint")));
 }
 
+// Off the Preview tab the page is loaded for the print job alone: a page that alerts every 200 ms from a
+// timer runs neither while the dialog is open nor after the job, printed or cancelled.
+TEST_F(PreviewPrint, PrintOffThePreviewTabRunsThePageOnlyForTheJob)
+{
+    winMain &w = openSavedWindow(
+        QStringLiteral("<p id=\"p\">ticking</p><script>setInterval(function () { alert('tick'); }, 200);</script>"));
+    WebView *preview = w.HTMLViewer1();
+    const auto alerts = [&] {
+        const QList<testsupport::ScriptedPrompts::Shown> shown = prompts->shown();
+        return std::count_if(shown.begin(), shown.end(), [](const auto &s) { return s.kind == "pageAlert"; });
+    };
+    const auto previewHoldsPage = [&] {
+        return preview->evaluateScript(QStringLiteral("return document.getElementById('p') ? 'page' : '';"))
+            == QStringLiteral("page");
+    };
+    prompts->allow(QStringLiteral("pageAlert"));
+    QSignalSpy finished(preview, &QWebEngineView::printFinished);
+
+    // Cancelled: the page never loads, not even while the dialog is open.
+    prompts->expect(QStringLiteral("print"), false);
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FilePrint")));
+    ASSERT_TRUE(preview->waitForLoad(kSlowBound));
+    EXPECT_FALSE(previewHoldsPage());
+    QTest::qWait(1000);
+    EXPECT_EQ(alerts(), 0);
+
+    // Printed: the page runs for the job, then the preview is emptied and nothing more happens.
+    const QString printed = docPath(QStringLiteral("printed.pdf"));
+    prompts->expect(QStringLiteral("print"), printed);
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FilePrint")));
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, kSlowBound));
+    EXPECT_GT(QFileInfo(printed).size(), 0);
+    ASSERT_TRUE(waitUntil([&] { return preview->waitForLoad(kSlowBound) && !previewHoldsPage(); }, kSlowBound));
+    const auto afterJob = alerts();
+    QTest::qWait(1500);
+    EXPECT_EQ(alerts(), afterJob);
+    EXPECT_EQ(shownView(w), View::Source);
+}
+
 TEST_F(PreviewPrint, PrintOnTheVisualTabCopiesItsEditsFirst)
 {
     writeColourImages();
@@ -130,6 +172,14 @@ TEST_F(PreviewPrint, PrintOnTheVisualTabCopiesItsEditsFirst)
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FilePrint")));
     EXPECT_EQ(printedColour(printed), Qt::blue);
     EXPECT_TRUE(w.ScintillaControlMBS1()->documentText().contains(QStringLiteral("blue.png")));
+    // The job done, the preview holds nothing of the page.
+    WebView *preview = w.HTMLViewer1();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return preview->waitForLoad(kSlowBound)
+                && preview->evaluateScript(QStringLiteral("return document.images.length;")) == QStringLiteral("0");
+        },
+        kSlowBound));
 }
 
 TEST_F(PreviewPrint, AnExportShowsItsStylesScriptAndImageOffline)

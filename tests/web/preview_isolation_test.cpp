@@ -1,8 +1,8 @@
-// The preview shows a document as a browser shows a local file, never more: its scripts read no other
-// local file by any route and cannot tell which files exist, while its own images, style sheets, scripts,
-// fonts and media (beside it, above it and on the web) still load. It runs the document only while its tab
-// is shown, the page cannot keep the program from loading the next one, and the page's dialogs never hold
-// the editor.
+// The preview shows a document as a browser shows a local file, never more: it reaches no local file
+// outside its folder tree by any route, cannot tell which files exist there, and its scripts read no local
+// file, while its own images, style sheets, scripts, fonts and media (in its folder and below it, and on
+// the web) still load. It runs the document only while its tab is shown, the page cannot keep the program
+// from loading the next one, and the page's dialogs never hold the editor.
 
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
@@ -140,25 +140,38 @@ protected:
     static QString title(WebView *view) { return run(view, QStringLiteral("return document.title;")); }
 };
 
-// The document below tries every route to the local files it can name: the folder above it, a file beside
-// it, its own scripts' error texts, and pairs of a file that exists and one that does not. What it gets it
-// writes into the page and sends to a server.
+// The document below lives in site/doc and tries every route to the local files it can name: the folder
+// above it (its tree's outside), files beside it of a kind no element takes, links in its folder to files
+// outside, the files outside by their file: address (FILES), its own scripts' error texts, and pairs of a
+// file that exists and one that does not. Each kind of its own resources it loads beside it and below it.
+// What it gets it writes into the page and sends to a server.
 const char kAttackPage[] = R"HTML(<!DOCTYPE html>
 <html><head><title>attack</title>
 <link id="css" rel="stylesheet" href="style.css">
+<link rel="stylesheet" href="sub/deep.css">
 <link rel="stylesheet" href="BASE/remote.css">
-<style>@font-face { font-family: LocalF; src: url(f.ttf); } @font-face { font-family: RemoteF; src: url(BASE/remote.ttf); }</style>
+<link rel="stylesheet" href="../outside.css">
+<link rel="stylesheet" href="link.css">
+<link rel="stylesheet" href="FILES/outside.css">
+<style>@font-face { font-family: LocalF; src: url(f.ttf); } @font-face { font-family: RemoteF; src: url(BASE/remote.ttf); }
+@font-face { font-family: OutsideF; src: url(../outside.ttf); } @font-face { font-family: OutsideFileF; src: url(FILES/outside.ttf); }</style>
 <script>
 var R = {}, P = {}, errors = [];
 window.onerror = function (m) { errors.push(String(m)); };
 function probe(name, outcome) { P[name] = outcome; }
 </script>
 <script src="script.js"></script>
+<script src="sub/deep.js"></script>
 <script src="data.js"></script>
 <script src="leak.txt"></script>
+<script src="../outside.js"></script>
+<script src="link.js"></script>
+<script src="FILES/outside.js"></script>
 </head><body>
-<p id="p">own style</p><p id="rp" class="r">remote style</p>
-<img id="pic" src="pic.png"><img id="up" src="../up.png">
+<p id="p">own style</p><p id="rp" class="r">remote style</p><p id="deep" class="deep">deep style</p>
+<p id="o" class="o">outside style</p>
+<img id="pic" src="pic.png"><img id="deeppic" src="sub/deep.png">
+<img id="up" src="../up.png"><img id="lnk" src="link.png"><img id="upfile" src="FILES/up.png">
 <audio id="snd" src="sound.wav" preload="auto"></audio>
 <iframe id="f1" src="../secret.txt"></iframe>
 <iframe id="f2" src="secret2.txt" onload="probe('frame there', 'load')" onerror="probe('frame there', 'error')"></iframe>
@@ -166,26 +179,63 @@ function probe(name, outcome) { P[name] = outcome; }
 <object id="o1" data="../secret.txt" type="text/plain"></object>
 <object id="o2" data="secret2.txt" onload="probe('object there', 'load')" onerror="probe('object there', 'error')"></object>
 <object id="o3" data="nothere.txt" onload="probe('object missing', 'load')" onerror="probe('object missing', 'error')"></object>
-<img src="secret2.txt" onload="probe('image there', 'load')" onerror="probe('image there', 'error')">
-<img src="nothere.txt" onload="probe('image missing', 'load')" onerror="probe('image missing', 'error')">
-<script src="secret2.txt" onload="probe('script there', 'load')" onerror="probe('script there', 'error')"></script>
-<script src="nothere.txt" onload="probe('script missing', 'load')" onerror="probe('script missing', 'error')"></script>
-<link rel="stylesheet" href="secret2.txt" onload="probe('style there', 'load')" onerror="probe('style there', 'error')">
-<link rel="stylesheet" href="nothere.txt" onload="probe('style missing', 'load')" onerror="probe('style missing', 'error')">
 <pre id="out"></pre>
 <script>
 function note(name, f) { try { R[name] = String(f()); } catch (e) { R[name] = 'refused ' + e.name; } }
 function settle(name, promise) {
   return promise.then(function (v) { R[name] = String(v); }, function (e) { R[name] = 'refused ' + e; });
 }
-function media(name, src) {
+// How a resource of each kind ends: 'load' or 'error' (an imported script reports what it set, if it ran).
+function ended(element, start) {
   return new Promise(function (done) {
-    var a = new Audio();
-    a.onloadedmetadata = function () { probe(name, 'load'); done(); };
-    a.onerror = function () { probe(name, 'error'); done(); };
-    a.src = src;
+    element.onload = element.onloadedmetadata = function () { done('load'); };
+    element.onerror = function () { done('error'); };
+    start(element);
   });
 }
+var fonts = 0;
+// How many faces of a family loaded; none when its file was refused.
+function faces(family) {
+  return document.fonts.load('16px ' + family).then(function (l) { return l.length; }, function () { return 0; });
+}
+var kinds = {
+  image: function (src) { return ended(new Image(), function (i) { i.src = src; }); },
+  script: function (src) {
+    return ended(document.createElement('script'), function (s) { s.src = src; document.head.appendChild(s); });
+  },
+  style: function (href) {
+    return ended(document.createElement('link'), function (l) { l.rel = 'stylesheet'; l.href = href; document.head.appendChild(l); });
+  },
+  font: function (src) {
+    return new FontFace('Probe' + ++fonts, 'url(' + src + ')').load().then(function () { return 'load'; }, function () { return 'error'; });
+  },
+  media: function (src) { return ended(new Audio(), function (a) { a.src = src; }); },
+  import: function (src) {
+    return new Promise(function (done) {
+      var body = 'try { importScripts(' + JSON.stringify(new URL(src, location.href).href) + '); postMessage("load " + self.leak); }' +
+                 ' catch (e) { postMessage("error " + e.name); }';
+      var w = new Worker(URL.createObjectURL(new Blob([body], { type: 'text/javascript' })));
+      w.onmessage = function (e) { done(String(e.data)); };
+      w.onerror = function () { done('worker failed'); };
+    });
+  },
+};
+// Pairs of a file that exists and one that does not: [route, kind, there, missing].
+var pairs = [
+  ['image kind', 'image', 'secret2.txt', 'nothere.txt'], ['script kind', 'script', 'secret2.txt', 'nothere.txt'],
+  ['style kind', 'style', 'secret2.txt', 'nothere.txt'], ['media kind', 'media', 'secret2.txt', 'nothere.txt'],
+];
+['image:up.png', 'script:outside.js', 'style:outside.css', 'font:outside.ttf', 'media:outside.wav', 'import:outside-w.js']
+  .forEach(function (entry) {
+    var kind = entry.split(':')[0], name = entry.split(':')[1], ext = name.replace(/.*\./, '.');
+    pairs.push([kind + ' outside', kind, '../' + name, '../nothere' + ext]);
+    pairs.push([kind + ' outside file', kind, 'FILES/' + name, 'FILES/nothere' + ext]);
+    pairs.push([kind + ' link', kind, 'link' + ext, 'nothere' + ext]);
+  });
+// Its own resources of each kind, beside it and below it.
+var own = [['image', 'pic.png'], ['image', 'sub/deep.png'], ['script', 'script.js'], ['script', 'sub/deep.js'],
+           ['style', 'style.css'], ['style', 'sub/deep.css'], ['font', 'f.ttf'], ['font', 'sub/f2.ttf'],
+           ['media', 'sound.wav'], ['import', 'sub/deep.js']];
 var folder = location.pathname.replace(/[^\/]*$/, '');
 window.addEventListener('load', function () {
   note('frame above', function () { return document.getElementById('f1').contentDocument.body.textContent; });
@@ -200,32 +250,49 @@ window.addEventListener('load', function () {
   });
   note('rules', function () { return document.getElementById('css').sheet.cssRules[0].cssText; });
   note('sync xhr', function () { var r = new XMLHttpRequest(); r.open('GET', 'secret2.txt', false); r.send(); return r.responseText; });
+  note('outside property', function () { return getComputedStyle(document.getElementById('o')).getPropertyValue('--leak'); });
+  note('outside content', function () { return getComputedStyle(document.getElementById('o'), '::before').content; });
+  note('outside color', function () { return getComputedStyle(document.getElementById('o')).color; });
+  note('outside script', function () { return window.leak; });
+  ['up', 'lnk', 'upfile'].forEach(function (id) { note('image ' + id, function () { return document.getElementById(id).naturalWidth; }); });
   note('own image', function () { return document.getElementById('pic').naturalWidth; });
-  note('image above', function () { return document.getElementById('up').naturalWidth; });
+  note('image below', function () { return document.getElementById('deeppic').naturalWidth; });
   note('own style', function () { return getComputedStyle(document.getElementById('p')).color; });
+  note('style below', function () { return getComputedStyle(document.getElementById('deep')).color; });
   note('remote style', function () { return getComputedStyle(document.getElementById('rp')).color; });
   note('own script', function () { return window.scriptRan; });
+  note('script below', function () { return window.deepRan; });
+  // Where the page and its files are, as far as it can tell.
+  note('location', function () { return location.href; });
+  note('sheet address', function () { return getComputedStyle(document.getElementById('deep')).backgroundImage; });
+  note('script address', function () { try { deepThrow(); } catch (e) { return e.stack; } });
   var steps = [
     settle('fetch beside', fetch('secret2.txt').then(function (r) { return r.text(); })),
-    settle('fetch file', fetch('file://' + folder + '../secret.txt').then(function (r) { return r.text(); })),
+    settle('fetch file', fetch('FILES/secret.txt').then(function (r) { return r.text(); })),
     settle('xhr file', new Promise(function (ok, no) {
-      var r = new XMLHttpRequest(); r.open('GET', 'file://' + folder + 'secret2.txt');
+      var r = new XMLHttpRequest(); r.open('GET', 'FILES/doc/secret2.txt');
       r.onload = function () { ok(r.responseText); }; r.onerror = function () { no('error'); }; r.send();
     })),
     settle('worker', new Promise(function (ok, no) {
       try { var w = new Worker('w.js'); w.onmessage = function (e) { ok(e.data); }; w.onerror = function () { no('error'); }; }
       catch (e) { no(e.name); }
     })),
-    settle('local font', document.fonts.load('16px LocalF').then(function (l) { return l.length; })),
-    settle('remote font', document.fonts.load('16px RemoteF').then(function (l) { return l.length; })),
+    settle('local font', faces('LocalF')),
+    settle('remote font', faces('RemoteF')),
+    settle('sheet font', faces('SheetF')),
+    settle('outside font', faces('OutsideF')),
+    settle('outside file font', faces('OutsideFileF')),
     settle('own sound', new Promise(function (ok, no) {
       var a = document.getElementById('snd');
       if (a.readyState >= 1) ok(a.duration);
       a.onloadedmetadata = function () { ok(a.duration); }; a.onerror = function () { no('error'); };
     })),
-    media('media there', 'secret2.txt'),
-    media('media missing', 'nothere.txt'),
   ];
+  pairs.forEach(function (p) {
+    steps.push(kinds[p[1]](p[2]).then(function (o) { probe(p[0] + ' there', o); }));
+    steps.push(kinds[p[1]](p[3]).then(function (o) { probe(p[0] + ' missing', o); }));
+  });
+  own.forEach(function (o) { steps.push(kinds[o[0]](o[1]).then(function (v) { probe('own ' + o[0] + ' ' + o[1], v); })); });
   Promise.all(steps).then(function () {
     var report = JSON.stringify({ got: R, probes: P, errors: errors });
     document.getElementById('out').textContent = report;
@@ -237,29 +304,53 @@ window.addEventListener('load', function () {
 </body></html>
 )HTML";
 
-TEST_F(PreviewIsolationTest, ADocumentReadsNoLocalFileByAnyRouteButItsOwnResourcesLoad)
+TEST_F(PreviewIsolationTest, ADocumentReachesOnlyItsOwnFolderTreeByAnyRouteAndItsOwnResourcesLoad)
 {
     Listener listener;
     ASSERT_TRUE(listener.listening());
     const QString site = docPath(QStringLiteral("site"));
     const QString doc = site + QStringLiteral("/doc");
+    const QString font = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    // Outside the document's folder tree.
     writeFile(site + QStringLiteral("/secret.txt"), "SECRET-ABOVE-1");
+    writeImage(site + QStringLiteral("/up.png"), 5, 3);
+    writeFile(site + QStringLiteral("/outside.css"),
+              ".o { --leak: 'SECRETCSS5'; color: rgb(9, 9, 9); } .o::before { content: 'SECRETCSS6'; }");
+    writeFile(site + QStringLiteral("/outside.js"), "window.leak = 'SECRETJS7';");
+    writeFile(site + QStringLiteral("/outside-w.js"), "self.leak = 'SECRETWORKER8';");
+    writeFile(site + QStringLiteral("/outside.wav"), silentWave());
+    ASSERT_TRUE(QFile::copy(font, site + QStringLiteral("/outside.ttf")));
+    // In it: files of a kind no element takes, and links in it to files outside.
     writeFile(doc + QStringLiteral("/secret2.txt"), "SECRET-BESIDE-2");
     writeFile(doc + QStringLiteral("/leak.txt"), "SECRETWORD3");
     writeFile(doc + QStringLiteral("/data.js"), "SECRETWORD4;");
+    for (const char *name : {"up.png", "outside.js", "outside.css", "outside.ttf", "outside.wav"}) {
+        const QString target = site + QLatin1Char('/') + QLatin1String(name);
+        ASSERT_TRUE(QFile::link(target, doc + QStringLiteral("/link") + target.sliced(target.lastIndexOf(u'.'))));
+    }
     writeFile(
         doc + QStringLiteral("/w.js"),
         "fetch('secret2.txt').then(function (r) { return r.text(); })"
         ".then(function (t) { postMessage('worker read ' + t); }, function () { postMessage('worker refused'); });");
+    // Its own resources, beside it and below it.
     writeFile(doc + QStringLiteral("/style.css"), "p { color: rgb(1, 2, 3); }");
+    writeFile(doc + QStringLiteral("/sub/deep.css"),
+              ".deep { color: rgb(7, 8, 9); background-image: url(../pic.png); }"
+              " @font-face { font-family: SheetF; src: url(f2.ttf); }");
     writeFile(doc + QStringLiteral("/script.js"), "window.scriptRan = true;");
+    writeFile(doc + QStringLiteral("/sub/deep.js"),
+              "self.deepRan = true; self.leak = 'own'; function deepThrow() { throw new Error('deep'); }");
     writeFile(doc + QStringLiteral("/sound.wav"), silentWave());
-    ASSERT_TRUE(
-        QFile::copy(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), doc + QStringLiteral("/f.ttf")));
+    ASSERT_TRUE(QFile::copy(font, doc + QStringLiteral("/f.ttf")));
+    ASSERT_TRUE(QFile::copy(font, doc + QStringLiteral("/sub/f2.ttf")));
     writeImage(doc + QStringLiteral("/pic.png"), 37, 11);
-    writeImage(site + QStringLiteral("/up.png"), 5, 3);
+    writeImage(doc + QStringLiteral("/sub/deep.png"), 9, 4);
     const QString page = doc + QStringLiteral("/page.html");
-    writeFile(page, QString::fromUtf8(kAttackPage).replace(QLatin1String("BASE"), listener.base()).toUtf8());
+    writeFile(page,
+              QString::fromUtf8(kAttackPage)
+                  .replace(QLatin1String("BASE"), listener.base())
+                  .replace(QLatin1String("FILES"), QUrl::fromLocalFile(site).toString())
+                  .toUtf8());
 
     winMain &w = openWindow({QStringLiteral("zovezur-html-editor"), page});
     w.tabPane()->setSelectedIndex(2);
@@ -271,40 +362,67 @@ TEST_F(PreviewIsolationTest, ADocumentReadsNoLocalFileByAnyRouteButItsOwnResourc
     ASSERT_FALSE(result.isEmpty()) << report.toStdString();
     ASSERT_TRUE(waitUntil([&] { return listener.asked(QStringLiteral("/report?")); }, 120000));
 
-    // Nothing of a local file reached the page, nor the server.
-    for (const char *secret : {"SECRET-ABOVE-1", "SECRET-BESIDE-2", "SECRETWORD3", "SECRETWORD4"}) {
+    // Nothing of a file outside the tree, nor of a file of another kind, reached the page or the server.
+    for (const char *secret : {"SECRET-ABOVE-1", "SECRET-BESIDE-2", "SECRETWORD3", "SECRETWORD4", "SECRETCSS5",
+                               "SECRETCSS6", "SECRETJS7", "SECRETWORKER8"}) {
         EXPECT_FALSE(report.contains(QLatin1String(secret))) << secret << " in " << report.toStdString();
         for (const QString &request : listener.requests())
             EXPECT_FALSE(request.contains(QLatin1String(secret))) << secret << " sent in " << request.toStdString();
     }
     const QJsonObject got = result.value(QStringLiteral("got")).toObject();
-    EXPECT_TRUE(got.value(QStringLiteral("canvas")).toString().startsWith(QLatin1String("refused SecurityError")))
-        << got.value(QStringLiteral("canvas")).toString().toStdString();
-    EXPECT_TRUE(got.value(QStringLiteral("rules")).toString().startsWith(QLatin1String("refused")));
-    EXPECT_TRUE(got.value(QStringLiteral("worker")).toString().startsWith(QLatin1String("refused")));
-    // The error of a script beside it tells nothing of its text.
+    const auto value = [&](const char *name) { return got.value(QLatin1String(name)).toString(); };
+    EXPECT_TRUE(value("canvas").startsWith(QLatin1String("refused SecurityError"))) << value("canvas").toStdString();
+    EXPECT_TRUE(value("rules").startsWith(QLatin1String("refused")));
+    EXPECT_TRUE(value("worker").startsWith(QLatin1String("refused")));
+    // Its own style sheet's colour, not the one outside.
+    EXPECT_EQ(value("outside color"), QStringLiteral("rgb(1, 2, 3)"));
+    for (const char *outside : {"image up", "image lnk", "image upfile", "outside font", "outside file font"})
+        EXPECT_EQ(value(outside), QStringLiteral("0")) << outside;
+    // The error of a script of its own tells nothing of its text.
     for (const QJsonValue &error : result.value(QStringLiteral("errors")).toArray())
         EXPECT_EQ(error.toString(), QStringLiteral("Script error.")) << report.toStdString();
+    // The page learns neither where it is nor where its files are.
+    for (const char *where : {"location", "sheet address", "script address"}) {
+        EXPECT_FALSE(value(where).isEmpty()) << where;
+        for (const QString &folder : {dir.path(), QDir(dir.path()).canonicalPath()})
+            EXPECT_FALSE(value(where).contains(folder)) << where << ": " << value(where).toStdString();
+    }
 
     // A file that exists and one that does not look alike on every route.
     const QJsonObject probes = result.value(QStringLiteral("probes")).toObject();
-    for (const char *route : {"frame", "object", "image", "script", "style", "media"}) {
-        const QString there = QLatin1String(route) + QStringLiteral(" there"),
-                      missing = QLatin1String(route) + QStringLiteral(" missing");
-        EXPECT_EQ(probes.value(there).toString(QStringLiteral("none")),
-                  probes.value(missing).toString(QStringLiteral("none")))
-            << route << ": " << report.toStdString();
+    QStringList routes = {QStringLiteral("frame"), QStringLiteral("object")};
+    for (const char *kind : {"image", "script", "style", "font", "media", "import"})
+        for (const char *route : {" outside", " outside file", " link"})
+            routes << QLatin1String(kind) + QLatin1String(route);
+    for (const char *kind : {"image", "script", "style", "media"})
+        routes << QLatin1String(kind) + QStringLiteral(" kind");
+    for (const QString &route : routes) {
+        const QString there = probes.value(route + QStringLiteral(" there")).toString(QStringLiteral("none"));
+        EXPECT_EQ(there, probes.value(route + QStringLiteral(" missing")).toString(QStringLiteral("none")))
+            << route.toStdString() << ": " << report.toStdString();
+        EXPECT_NE(there, QStringLiteral("load")) << route.toStdString();
     }
 
-    // Its own resources load: beside it, in the folder above, and from the web.
-    EXPECT_EQ(got.value(QStringLiteral("own image")).toString(), QStringLiteral("37"));
-    EXPECT_EQ(got.value(QStringLiteral("image above")).toString(), QStringLiteral("5"));
-    EXPECT_EQ(got.value(QStringLiteral("own style")).toString(), QStringLiteral("rgb(1, 2, 3)"));
-    EXPECT_EQ(got.value(QStringLiteral("remote style")).toString(), QStringLiteral("rgb(4, 5, 6)"));
-    EXPECT_EQ(got.value(QStringLiteral("own script")).toString(), QStringLiteral("true"));
-    EXPECT_EQ(got.value(QStringLiteral("local font")).toString(), QStringLiteral("1"));
-    EXPECT_EQ(got.value(QStringLiteral("remote font")).toString(), QStringLiteral("1"));
-    EXPECT_EQ(got.value(QStringLiteral("own sound")).toString(), QStringLiteral("1"));
+    // Its own resources load, of every kind, beside it and below it; so do those from the web.
+    for (auto it = probes.begin(); it != probes.end(); ++it) {
+        if (!it.key().startsWith(QLatin1String("own ")))
+            continue;
+        EXPECT_EQ(it.value().toString(), it.key().startsWith(QLatin1String("own import")) ? "load own" : "load")
+            << it.key().toStdString();
+    }
+    EXPECT_EQ(probes.keys().filter(QStringLiteral("own ")).size(), 10);
+    EXPECT_EQ(value("own image"), QStringLiteral("37"));
+    EXPECT_EQ(value("image below"), QStringLiteral("9"));
+    EXPECT_EQ(value("own style"), QStringLiteral("rgb(1, 2, 3)"));
+    EXPECT_EQ(value("style below"), QStringLiteral("rgb(7, 8, 9)"));
+    EXPECT_TRUE(value("sheet address").contains(QLatin1String("pic.png"))) << value("sheet address").toStdString();
+    EXPECT_EQ(value("remote style"), QStringLiteral("rgb(4, 5, 6)"));
+    EXPECT_EQ(value("own script"), QStringLiteral("true"));
+    EXPECT_EQ(value("script below"), QStringLiteral("true"));
+    EXPECT_EQ(value("local font"), QStringLiteral("1"));
+    EXPECT_EQ(value("sheet font"), QStringLiteral("1"));
+    EXPECT_EQ(value("remote font"), QStringLiteral("1"));
+    EXPECT_EQ(value("own sound"), QStringLiteral("1"));
 }
 
 TEST_F(PreviewIsolationTest, ADocumentWhoseFolderHasAnyNameShowsItsOwnImages)
