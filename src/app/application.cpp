@@ -6,7 +6,7 @@
 #include "menus/main_menu_bar.h"
 #include "platform/errors.h"
 #include "platform/prompts.h"
-#include "platform/web_view.h"
+#include "platform/page_server.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,7 +77,7 @@ void earlyStartup(App &app)
     QFont::insertSubstitution(QStringLiteral("Monaco"), QStringLiteral("Monospace"));
 
     // Pages a killed run of the program left in its private folders.
-    WebView::removeAbandonedPrivateFolders(QDir::tempPath());
+    PageServer::removeAbandonedPrivateFolders(QDir::tempPath());
     FileTypeGroup1::Initialize();
     app.setVersionData(2, 2, 0, 0, 3, QStringLiteral("Zovezur Software"), QStringLiteral("2.2.0.0"), QString());
     app.MenuBar();

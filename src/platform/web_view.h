@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/page_server.h"
 #include "platform/recorded_body.h"
 
 #include <QFileDevice>
@@ -78,8 +79,6 @@ struct BodyChanges {
     QString middle;
     bool wholeBody = false; // the page answered its whole body: it could not tell where it changed
 };
-
-class BrowserRequestGuard;
 
 // The program's web view. Every script of the program runs in a script world of its own, apart from the
 // document's scripts: they never see each other's names. Neither role lets a document's script read the
@@ -168,13 +167,6 @@ public:
     QString recordedBody() const { return recordedComplete() ? m_recorded : QString(); }
     quint64 recordedVersion() const { return m_recordedVersion; }
 
-    // The scheme of the pages the browser role shows.
-    static const char *pageScheme();
-    // Removes the private folders that views of processes no longer running left in tempFolder (a process
-    // that was killed leaves its own). Folders of running processes, of other users, links and anything
-    // named otherwise stay.
-    static void removeAbandonedPrivateFolders(const QString &tempFolder);
-
     // The world every program script runs in.
     static constexpr quint32 programWorld() { return QWebEngineScript::ApplicationWorld; }
     // The wrapping applied to every script: its own function scope, so it leaves no globals. Text goes
@@ -187,11 +179,9 @@ Q_SIGNALS:
     void recordedBodyComplete();
 
 private:
-    friend class BrowserRequestGuard;
     void beginLoad(const QUrl &url, const QUrl &base = QUrl());
     // Browser role: shows a page served under an origin of its own, from the file at path or from bytes.
     void loadServedPage(const QString &path, const QByteArray &bytes, bool fromFile, bool localFiles);
-    void stopServing();
     void finishLoad(bool succeeded);
     void endLoad(bool succeeded);
     // A load that ended well counts once the page scripts ran in its document (each notes that it did).
@@ -247,8 +237,7 @@ private:
     QString m_largeTextFile;
     QString m_largeTextPrefix = QStringLiteral("page_");
     QString m_privateFolder;
-    QString m_servedHost; // the origin of the page served now (browser role)
-    std::unique_ptr<BrowserRequestGuard> m_guard;
+    PageServer m_server; // the page served now (browser role)
 
     QString m_recorded;              // the recorded body, as far as it was read
     qsizetype m_recordedLength = -1; // its length; -1: not known yet

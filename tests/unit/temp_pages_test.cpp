@@ -1,6 +1,6 @@
 #include "platform/errors.h"
 #include "platform/file_writes.h"
-#include "platform/web_view.h"
+#include "platform/page_server.h"
 #include "support/test_support.h"
 #include "visual/temp_pages.h"
 
@@ -117,7 +117,7 @@ TEST(TempPages, StartUpRemovesThePrivateFoldersOfProcessesThatEnded)
     ASSERT_TRUE(QFile::link(outside.path(), link));
     writeBytes(temp.filePath(QStringLiteral("zovezur-view-") + gone + QStringLiteral("-file")), "a file");
 
-    WebView::removeAbandonedPrivateFolders(temp.path());
+    PageServer::removeAbandonedPrivateFolders(temp.path());
     EXPECT_FALSE(QFileInfo::exists(left));
     for (const QString &path : kept)
         EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("/inner/page_1.html"))) << path.toStdString();

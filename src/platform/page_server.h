@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+class QWebEngineProfile;
+class QWebEngineUrlRequestInterceptor;
+
+// Where the browser role's pages come from, and what they may reach. A page is served under an address of
+// its own (scheme()://<host>/<address>, a new host for every page), and its guard lets its requests reach
+// only the web and the files of its own folder tree, of the kinds a page shows (see page_server.cpp). One
+// server serves one view's page at a time.
+class PageServer {
+public:
+    PageServer();
+    ~PageServer();
+    PageServer(const PageServer &) = delete;
+    PageServer &operator=(const PageServer &) = delete;
+
+    // The scheme of the served pages.
+    static const char *scheme();
+    // Readies a profile, once: the guard every view has (no request hands a local file's content to a
+    // script) and the handler that answers the served pages.
+    static void prepareProfile(QWebEngineProfile *profile);
+
+    // Serves the page at path (read from the file, or given as bytes) in place of the one served before,
+    // and answers its address. localFiles: whether it may show the files of its folder tree.
+    QUrl serve(const QString &path, const QByteArray &bytes, bool fromFile, bool localFiles);
+    // Stops serving the page (and removes its folder of links).
+    void stop();
+    // The host of the page served now; empty when none is.
+    const QString &host() const { return m_host; }
+    // The guard over every request of the page served now, for the view that shows it.
+    QWebEngineUrlRequestInterceptor *guard() const;
+
+    // The template of a view's private folder (for QTemporaryDir): named after this process, so that a
+    // later start can tell it was left behind.
+    static QString privateFolderTemplate();
+    // Removes the private folders that views of processes no longer running left in tempFolder (a process
+    // that was killed leaves its own). Folders of running processes, of other users, links and anything
+    // named otherwise stay.
+    static void removeAbandonedPrivateFolders(const QString &tempFolder);
+
+private:
+    class Guard;
+    QString m_host;
+    std::unique_ptr<Guard> m_guard;
+};
