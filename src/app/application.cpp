@@ -5,8 +5,8 @@
 #include "document/file_types.h"
 #include "menus/main_menu_bar.h"
 #include "platform/errors.h"
-#include "platform/prompts.h"
 #include "platform/page_server.h"
+#include "platform/prompts.h"
 
 #include <QCoreApplication>
 #include <QDir>

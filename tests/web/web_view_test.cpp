@@ -9,9 +9,9 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QWebEngineScriptCollection>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWebEngineScriptCollection>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
