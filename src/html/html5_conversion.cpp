@@ -562,15 +562,21 @@ QString restyledTag(QStringView tag, qsizetype nameLength, QStringView newName,
         edits.push_back({1 + nameLength, 1 + nameLength, newStyle});
         placed = true;
     }
+    std::vector<TagAttribute> gone;
     for (const size_t k : removed) {
         TagAttribute a;
         a.start = attributes[k].nameStart;
         a.end = attributes[k].end;
-        const TagTextEdit removal = attributeRemoval(tag, a);
+        a.hasValue = attributes[k].hasValue;
+        gone.push_back(a);
+    }
+    // Removed together, so that two of them side by side leave one space.
+    for (const TagTextEdit &removal : attributeRemovals(tag, gone)) {
         if (!placed) {
-            // The new style attribute stands where this one stood, apart from what follows it.
-            const bool joined = !removal.replacement.isEmpty();
-            edits.push_back({removal.from, removal.to, newStyle + (joined ? QStringLiteral(" ") : QString())});
+            // The new style attribute stands where they stood, apart from what follows them (after its
+            // quoted value nothing is taken as a value).
+            const bool touching = removal.to < tag.size() && !isHtmlSpace(tag[removal.to]) && tag[removal.to] != u'>';
+            edits.push_back({removal.from, removal.to, newStyle + (touching ? QStringLiteral(" ") : QString())});
             placed = true;
         } else {
             edits.push_back({removal.from, removal.to, removal.replacement});
