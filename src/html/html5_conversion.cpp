@@ -1146,7 +1146,7 @@ qsizetype findCleanupMark(QStringView part, qsizetype from)
 }
 
 // Appends the tag [start, end) cleaned: an attribute's empty double-quoted value ("=" right before it)
-// leaves its bare name, and a run of spaces between the attributes becomes one space. What stands inside
+// leaves its bare name where that stays apart from what follows, and a run of spaces between the attributes becomes one space. What stands inside
 // a quoted value (values holds them, [start, end) each, in order) is copied as written.
 void appendCleanedTag(QString &out, QStringView t, qsizetype tagStart, qsizetype tagEnd,
                       const std::vector<std::pair<qsizetype, qsizetype>> &values)
@@ -1160,7 +1160,13 @@ void appendCleanedTag(QString &out, QStringView t, qsizetype tagStart, qsizetype
     for (const auto &[start, end] : values) {
         const bool emptyDoubleQuoted = start == end && start >= tagStart + 2 && t[start - 1] == u'"'
             && t[start - 2] == u'=' && end < tagEnd && t[end] == u'"';
-        if (emptyDoubleQuoted) {
+        // The bare name must not run into what follows: a name right after the quote, or (after white
+        // space) an "=" that it would take as its value.
+        qsizetype next = end + 1;
+        while (next < tagEnd && isHtmlSpace(t[next]))
+            ++next;
+        const bool apart = next < tagEnd && (next > end + 1 || t[next] == u'>' || t[next] == u'/') && t[next] != u'=';
+        if (emptyDoubleQuoted && apart) {
             appendMarkup(done, start - 2);
             done = end + 1;
         } else {
