@@ -211,7 +211,8 @@ TEST(FindTextRegex, EmptyMatchesAtEveryPlaceTheEndIncludedAndInvalidExpressionsN
 
 // RE2 runs every expression without \1 to \9, \< and \>; the backtracking matcher can run them all. On
 // random expressions over lines of several scripts, with and without Match Case, both find the same
-// matches with the same groups, in a walk from the start and from places inside the text.
+// matches with the same groups, in a walk from the start and from places inside the text. FIND_FUZZ_ROUNDS
+// sets the number of expressions (3000).
 TEST(FindTextRegex, Re2FindsWhatTheBacktrackingMatcherFinds)
 {
     using FindText::RegularExpression;
@@ -242,7 +243,9 @@ TEST(FindTextRegex, Re2FindsWhatTheBacktrackingMatcherFinds)
         return out;
     };
     int compared = 0;
-    for (int round = 0; round < 3000; ++round) {
+    const int rounds =
+        qEnvironmentVariableIntValue("FIND_FUZZ_ROUNDS") > 0 ? qEnvironmentVariableIntValue("FIND_FUZZ_ROUNDS") : 3000;
+    for (int round = 0; round < rounds; ++round) {
         QString pattern = rng.bounded(6) == 0 ? QStringLiteral("^") : QString();
         const int atomCount = rng.bounded(1, 6);
         const int open = rng.bounded(-1, atomCount), close = rng.bounded(std::max(open, 0), atomCount);
@@ -305,6 +308,11 @@ TEST(FindTextRegex, HostileExpressionsEndOrStopAtTheirBound)
     EXPECT_FALSE(atTheBound.tooLong());
     EXPECT_EQ(atTheBound.next(line, 0)->range, (ByteRange{0, RegularExpression::kMaxParts}));
     EXPECT_TRUE(RegularExpression(longest + u'a', true).tooLong());
+    // Large sets count by their ranges of characters: a hundred word classes are too many for RE2.
+    EXPECT_TRUE(RegularExpression(QStringLiteral("\\w").repeated(100), true).tooLong());
+    const RegularExpression words(QStringLiteral("\\w").repeated(30), false);
+    EXPECT_FALSE(words.tooLong());
+    EXPECT_EQ(words.next(line, 0)->range, (ByteRange{0, 30}));
 
     // A word start makes it the backtracking matcher's: it gives up at its bound, Find and Replace All alike.
     const RegularExpression wordStart(QStringLiteral("\\<") + QStringLiteral("a*").repeated(10) + u'c', true);

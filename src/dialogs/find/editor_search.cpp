@@ -142,7 +142,7 @@ QString EditorSearch::problem() const
         return {};
     if (m_regex->tooLong())
         return QStringLiteral("The regular expression is too long: it may hold at most %1 characters, sets and "
-                              "groups.")
+                              "groups, and fewer when many of them are large sets such as \\w or \\W.")
             .arg(FindText::RegularExpression::kMaxParts);
     if (m_regex->stopped())
         return QStringLiteral("The search was stopped before the end of the text: this regular expression takes too "

@@ -591,45 +591,47 @@ void appendCodePoint(QString &out, char32_t c)
     out += QStringLiteral("\\x{") + QString::number(uint(c), 16) + u'}';
 }
 
-// Node n in RE2's syntax.
-QString re2Syntax(const Node &n, bool matchCase)
+// The characters of a set in RE2's syntax.
+QString re2Set(const Ranges &taken)
 {
-    switch (n.kind) {
-    case Node::LineStart: return QStringLiteral("^");
-    case Node::LineEnd: return QStringLiteral("$");
-    case Node::GroupOpen: return QStringLiteral("(");
-    case Node::GroupClose: return QStringLiteral(")");
-    case Node::WordStart:
-    case Node::WordEnd:
-    case Node::Reference: break; // not in RE2's reach
-    case Node::Atom: {
-        QString out;
-        const Ranges taken = takenBy(n, matchCase);
-        if (taken.size() == 1 && taken.front().first == taken.front().second) {
-            appendCodePoint(out, taken.front().first);
-        } else if (taken.empty()) {
-            out = QStringLiteral("[^\\x{0}-\\x{10ffff}]"); // takes nothing
-        } else {
-            out += u'[';
-            for (const auto &[low, high] : taken) {
-                appendCodePoint(out, low);
-                if (high != low) {
-                    out += u'-';
-                    appendCodePoint(out, high);
-                }
-            }
-            out += u']';
-        }
-        if (n.min == 1 && n.max == 1)
-            return out;
-        out += n.max == 1 ? u'?' : n.min == 0 ? u'*' : u'+';
-        if (!n.greedy)
-            out += u'?';
+    if (taken.empty())
+        return QStringLiteral("[^\\x{0}-\\x{10ffff}]"); // takes nothing
+    QString out;
+    if (taken.size() == 1 && taken.front().first == taken.front().second) {
+        appendCodePoint(out, taken.front().first);
         return out;
     }
+    out += u'[';
+    for (const auto &[low, high] : taken) {
+        appendCodePoint(out, low);
+        if (high != low) {
+            out += u'-';
+            appendCodePoint(out, high);
+        }
     }
-    return {};
+    out += u']';
+    return out;
 }
+
+// The closure of an atom in RE2's syntax (nothing for a single character).
+QString re2Closure(const Node &n)
+{
+    if (n.min == 1 && n.max == 1)
+        return {};
+    QString out(n.max == 1 ? u'?' : n.min == 0 ? u'*' : u'+');
+    if (!n.greedy)
+        out += u'?';
+    return out;
+}
+
+bool takesTheSame(const Node &a, const Node &b)
+{
+    return a.form == b.form && a.ch == b.ch && a.ranges == b.ranges && a.classes == b.classes && a.negated == b.negated;
+}
+
+// RE2 compiles each set into a program that grows with its ranges of characters: past this many in all, an
+// expression takes too long to compile, or passes RE2's memory bound (the word class \w holds some 700).
+constexpr qsizetype kMaxRanges = 50000;
 
 } // namespace
 
@@ -786,10 +788,33 @@ RegularExpression::~RegularExpression() = default;
 void RegularExpression::compileLinear()
 {
     QString pattern;
+    qsizetype ranges = 0;
+    const Node *previous = nullptr; // the atom before, whose set a run of the same reuses
+    Ranges taken;
+    QString set;
     for (const Node &n : m_nodes) {
-        if (n.kind == Node::WordStart || n.kind == Node::WordEnd || n.kind == Node::Reference)
-            return; // the backtracking matcher runs it
-        pattern += re2Syntax(n, m_matchCase);
+        switch (n.kind) {
+        case Node::WordStart:
+        case Node::WordEnd:
+        case Node::Reference: return; // not in RE2's reach: the backtracking matcher runs it
+        case Node::LineStart: pattern += u'^'; break;
+        case Node::LineEnd: pattern += u'$'; break;
+        case Node::GroupOpen: pattern += u'('; break;
+        case Node::GroupClose: pattern += u')'; break;
+        case Node::Atom:
+            if (!previous || !takesTheSame(*previous, n)) {
+                taken = takenBy(n, m_matchCase);
+                set = re2Set(taken);
+                previous = &n;
+            }
+            ranges += qsizetype(taken.size());
+            pattern += set + re2Closure(n);
+            break;
+        }
+    }
+    if (ranges > kMaxRanges) {
+        m_tooLong = true;
+        return;
     }
     m_linear = std::make_unique<Re2Regex>(pattern);
     if (!m_linear->isValid()) {

@@ -73,9 +73,10 @@ private:
 //
 // Every search takes time linear in the text it reads. An expression without \1 to \9, \< and \> runs
 // on RE2, which never backtracks; one with them runs on a backtracking matcher that gives up once it has
-// taken kStepsPerByte steps for each byte of the lines it read (stopped() then says so). An expression of
-// more than kMaxParts parts (characters, sets, groups and anchors) is too long to search with: it finds
-// nothing, and tooLong() says so.
+// taken kStepsPerByte steps for each byte of the lines it read (and a million more; stopped() then says
+// so). An expression of more than kMaxParts parts (characters, sets, groups and anchors), or whose sets
+// hold too many ranges of characters in all for RE2 to compile it at once (a hundred word classes \w), is
+// too long to search with: it finds nothing, and tooLong() says so.
 class RegularExpression {
 public:
     static constexpr int kMaxParts = 1000;
