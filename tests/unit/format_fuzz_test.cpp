@@ -10,7 +10,8 @@
 // - 100 000 nesting levels, a single line of megabytes, unclosed comments, strings and tags: every
 //   formatter returns, with an output of bounded size.
 // CI runs a few hundred seeds and 512 KB inputs in seconds; the same file built as bench/format_fuzz_long
-// (FORMAT_FUZZ_LONG) runs 20 000 seeds and 10 MB inputs by hand. FORMAT_FUZZ_SEEDS sets the seeds.
+// (FORMAT_FUZZ_LONG) runs 20 000 seeds and 10 MB inputs by hand. FORMAT_FUZZ_SEEDS sets the number of
+// seeds, FORMAT_FUZZ_FIRST_SEED the first (1).
 #include "html/html5_conversion.h"
 #include "markup/html_tokens.h"
 #include "markup/tag_attributes.h"
@@ -228,6 +229,19 @@ unsigned seedCount()
     return n > 0 ? unsigned(n) : defaultSeeds;
 }
 
+// The first seed (1 unless FORMAT_FUZZ_FIRST_SEED says another: a failure's seed, or the next range).
+unsigned firstSeed()
+{
+    const int n = qEnvironmentVariableIntValue("FORMAT_FUZZ_FIRST_SEED");
+    return n > 0 ? unsigned(n) : 1;
+}
+
+// Whether seed is one of the seeds to run, counting from firstSeed().
+bool seedToRun(unsigned seed)
+{
+    return seed - firstSeed() < seedCount();
+}
+
 // The widest leading white space of the text's lines.
 qsizetype widestIndent(const QString &text)
 {
@@ -248,7 +262,7 @@ qsizetype widestIndent(const QString &text)
 
 TEST(FormatFuzz, GeneratedDocumentsKeepTheirLiteralsAndAreStable)
 {
-    for (unsigned seed = 1; seed <= seedCount(); ++seed) {
+    for (unsigned seed = firstSeed(); seedToRun(seed); ++seed) {
         Generator gen(seed);
         const Doc d = gen.document();
         const std::pair<const char *, QString (*)(const QString &)> formatters[] = {
@@ -305,7 +319,7 @@ QString mutatedDocument(Generator &gen)
 // comes through a second run unchanged.
 TEST(FormatFuzz, MutatedDocumentsAreFormattedAndStable)
 {
-    for (unsigned seed = 1; seed <= seedCount(); ++seed) {
+    for (unsigned seed = firstSeed(); seedToRun(seed); ++seed) {
         Generator gen(seed);
         const QString text = mutatedDocument(gen);
         const std::pair<const char *, QString (*)(const QString &)> formatters[] = {
@@ -394,7 +408,7 @@ QStringList attributeList(QStringView text, const markup::HtmlToken &tag)
 // same attributes and values; and cleaning its own output changes nothing.
 TEST(FormatFuzz, CleanUpChangesOnlyHowTagsAreWritten)
 {
-    for (unsigned seed = 1; seed <= seedCount(); ++seed) {
+    for (unsigned seed = firstSeed(); seedToRun(seed); ++seed) {
         const QString text = markupDocument(seed);
         QStringList log;
         const QString out = CleanupHTML5(text, log);
@@ -434,7 +448,7 @@ TEST(FormatFuzz, AttributeRemovalKeepsTheOtherAttributes)
             out << a.name + (a.attribute.hasValue ? QStringLiteral("=") + a.attribute.value : QString());
         return out;
     };
-    for (unsigned seed = 1; seed <= seedCount(); ++seed) {
+    for (unsigned seed = firstSeed(); seedToRun(seed); ++seed) {
         const QString text = markupDocument(seed);
         Rng rng(seed);
         for (const markup::HtmlToken &t : markup::tokenizeHtml(text)) {
