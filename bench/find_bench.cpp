@@ -2,6 +2,9 @@
 // the three kinds of search: plain text without Match Case (our own search), plain text with Match Case
 // and a regular expression (the editor's search). Replace All is timed by step: our own work (finding the
 // matches, building the new text of the span) and the editor's share (its one replace, and the undo).
+// BM_HostileRegex times Find and Replace All of expressions that make a backtracking matcher take time
+// without bound, on one line of 160 KB: each must finish within 50 ms or stop at its bound (the label then
+// shows the window's message).
 
 #include "dialogs/find/editor_search.h"
 #include "dialogs/find/find_text.h"
@@ -151,6 +154,59 @@ void BM_FindNextWalk(benchmark::State &state)
     label(state, matches);
 }
 
+struct HostileCase {
+    const char *name;
+    QString pattern;
+};
+
+const HostileCase &hostileCase(int i)
+{
+    static const HostileCase cases[] = {
+        {".*z", QStringLiteral(".*z")},
+        {"a* ten times, b", QStringLiteral("a*").repeated(10) + u'b'},
+        {"a? 200 000 times", QStringLiteral("a?").repeated(200000)},
+        // The bounds themselves: the longest expression RE2 runs, and the backtracking matcher's step bound.
+        {"a? 1000 times", QStringLiteral("a?").repeated(1000)},
+        {"\\<a* ten times, b", QStringLiteral("\\<") + QStringLiteral("a*").repeated(10) + u'b'},
+        {"\\(a*\\)a*b\\1", QStringLiteral("\\(a*\\)a*b\\1")},
+    };
+    return cases[i];
+}
+
+// One line of 160 KB of "a": every closure of the expressions above can take it all.
+SourceEditor &hostileLine()
+{
+    static std::unique_ptr<SourceEditor> e;
+    if (!e) {
+        e = std::make_unique<SourceEditor>();
+        e->loadDocumentText(QString(160 * 1024, u'a'));
+    }
+    return *e;
+}
+
+// Find from the start (range(1) 0) or Replace All (1).
+void BM_HostileRegex(benchmark::State &state)
+{
+    SourceEditor &e = hostileLine();
+    const HostileCase &c = hostileCase(int(state.range(0)));
+    const bool all = state.range(1) == 1;
+    qsizetype matches = 0;
+    QString problem;
+    for (auto _ : state) {
+        EditorSearch search(e, c.pattern, EditorSearch::RegularExpression | EditorSearch::MatchCase);
+        if (all) {
+            const auto found = search.replacementsOfAll(QStringLiteral("x"));
+            matches = found ? qsizetype(found->size()) : 0;
+        } else {
+            matches = search.next(0) ? 1 : 0;
+        }
+        problem = search.problem();
+    }
+    state.SetLabel(std::string(c.name) + (all ? ", Replace All" : ", Find")
+                   + (problem.isEmpty() ? std::string() : ": " + problem.left(60).toStdString() + "..."));
+    state.counters["matches"] = double(matches);
+}
+
 void args(benchmark::internal::Benchmark *b)
 {
     for (int c = 0; c < 3; ++c)
@@ -164,6 +220,7 @@ BENCHMARK(BM_ReplaceAllBuildText)->Apply(args);
 BENCHMARK(BM_ReplaceAllEditorReplace)->Apply(args);
 BENCHMARK(BM_ReplaceAllUndo)->Apply(args);
 BENCHMARK(BM_FindNextWalk)->Apply(args);
+BENCHMARK(BM_HostileRegex)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

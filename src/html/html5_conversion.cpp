@@ -562,15 +562,21 @@ QString restyledTag(QStringView tag, qsizetype nameLength, QStringView newName,
         edits.push_back({1 + nameLength, 1 + nameLength, newStyle});
         placed = true;
     }
+    std::vector<TagAttribute> gone;
     for (const size_t k : removed) {
         TagAttribute a;
         a.start = attributes[k].nameStart;
         a.end = attributes[k].end;
-        const TagTextEdit removal = attributeRemoval(tag, a);
+        a.hasValue = attributes[k].hasValue;
+        gone.push_back(a);
+    }
+    // Removed together, so that two of them side by side leave one space.
+    for (const TagTextEdit &removal : attributeRemovals(tag, gone)) {
         if (!placed) {
-            // The new style attribute stands where this one stood, apart from what follows it.
-            const bool joined = !removal.replacement.isEmpty();
-            edits.push_back({removal.from, removal.to, newStyle + (joined ? QStringLiteral(" ") : QString())});
+            // The new style attribute stands where they stood, apart from what follows them (after its
+            // quoted value nothing is taken as a value).
+            const bool touching = removal.to < tag.size() && !isHtmlSpace(tag[removal.to]) && tag[removal.to] != u'>';
+            edits.push_back({removal.from, removal.to, newStyle + (touching ? QStringLiteral(" ") : QString())});
             placed = true;
         } else {
             edits.push_back({removal.from, removal.to, removal.replacement});
@@ -1139,10 +1145,10 @@ qsizetype findCleanupMark(QStringView part, qsizetype from)
     return screenedSearch(part, from, n - 1, screen, at);
 }
 
-// Appends the tag [token.start, token.end) cleaned: an attribute's empty double-quoted value ("=" right
-// before it) leaves its bare name, and a run of spaces between the attributes becomes one space. What stands
-// inside a quoted value (values holds them, [start, end) each, in order) is copied as written.
-void appendCleanedTag(QString &out, QStringView t, const HtmlScanToken &token,
+// Appends the tag [start, end) cleaned: an attribute's empty double-quoted value ("=" right before it)
+// leaves its bare name where that stays apart from what follows, and a run of spaces between the attributes becomes one space. What stands inside
+// a quoted value (values holds them, [start, end) each, in order) is copied as written.
+void appendCleanedTag(QString &out, QStringView t, qsizetype tagStart, qsizetype tagEnd,
                       const std::vector<std::pair<qsizetype, qsizetype>> &values)
 {
     const auto appendMarkup = [&](qsizetype from, qsizetype to) {
@@ -1150,13 +1156,17 @@ void appendCleanedTag(QString &out, QStringView t, const HtmlScanToken &token,
             if (t[i] != u' ' || out.back() != u' ')
                 out += t[i];
     };
-    qsizetype done = token.start;
+    qsizetype done = tagStart;
     for (const auto &[start, end] : values) {
-        if (end > token.end)
-            break;
-        const bool emptyDoubleQuoted = start == end && start >= token.start + 2 && t[start - 1] == u'"'
-            && t[start - 2] == u'=' && end < token.end && t[end] == u'"';
-        if (emptyDoubleQuoted) {
+        const bool emptyDoubleQuoted = start == end && start >= tagStart + 2 && t[start - 1] == u'"'
+            && t[start - 2] == u'=' && end < tagEnd && t[end] == u'"';
+        // The bare name must not run into what follows: a name right after the quote, or (after white
+        // space) an "=" that it would take as its value.
+        qsizetype next = end + 1;
+        while (next < tagEnd && isHtmlSpace(t[next]))
+            ++next;
+        const bool apart = next < tagEnd && (next > end + 1 || t[next] == u'>' || t[next] == u'/') && t[next] != u'=';
+        if (emptyDoubleQuoted && apart) {
             appendMarkup(done, start - 2);
             done = end + 1;
         } else {
@@ -1165,7 +1175,7 @@ void appendCleanedTag(QString &out, QStringView t, const HtmlScanToken &token,
             done = end;
         }
     }
-    appendMarkup(done, token.end);
+    appendMarkup(done, tagEnd);
 }
 
 } // namespace
@@ -1489,23 +1499,33 @@ QString CleanupHTML5(const QString &text, QStringList &log)
     // Only tags are cleaned: text, comments, raw text (scripts, styles, text areas, titles) and attribute
     // values stay as written. A tag is rewritten only when it holds a mark; the next mark in the text is
     // looked for ahead of the tags, each stretch searched once.
+    // Tags are read as the page's parser reads them (markup::HtmlTokenizer): inside svg and math a script
+    // or style holds markup, so "<!</script>" there is a comment, not an end tag.
     const QStringView t(text);
     QString out;
     qsizetype copied = 0;
     qsizetype mark = findCleanupMark(t, 0);
-    HtmlScanner scanner(t);
-    HtmlScanToken token;
-    while (mark >= 0 && scanner.next(token)) {
-        if ((token.type != HtmlScanTokenType::StartTag && token.type != HtmlScanTokenType::EndTag) || !token.complete)
+    HtmlTokenizer tokenizer(t);
+    HtmlToken token;
+    std::vector<std::pair<qsizetype, qsizetype>> values;
+    while (mark >= 0 && tokenizer.next(token)) {
+        if (!token.isTag())
             continue;
         if (mark < token.start && (mark = findCleanupMark(t, token.start)) < 0)
             break;
         if (mark >= token.end)
             continue;
+        values.clear();
+        for (const HtmlAttribute &a : tagAttributes(t, token)) {
+            const bool quoted = a.hasValue && a.valueStart > token.start && a.end > a.valueEnd
+                && (t[a.valueStart - 1] == u'"' || t[a.valueStart - 1] == u'\'');
+            if (quoted)
+                values.push_back({a.valueStart, a.valueEnd});
+        }
         if (copied == 0)
             out = takeBuffer(text.size());
         out += t.sliced(copied, token.start - copied);
-        appendCleanedTag(out, t, token, scanner.quotedValues());
+        appendCleanedTag(out, t, token.start, token.end, values);
         copied = token.end;
     }
     LogConversion(log, QStringLiteral("success"), QStringLiteral("Cleaned up HTML structure"));

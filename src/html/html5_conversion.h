@@ -64,8 +64,9 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log);
 
 // Hints towards semantic elements (header, footer, nav, aside, article); the text is not changed.
 void AddSemanticSuggestions(const QString &text, QStringList &log);
-// Inside tags only: an empty double-quoted attribute value ("=" right before it) becomes the bare name,
-// and a run of spaces between attributes one space. Text, comments, raw text (script, style, textarea,
+// Inside tags only: an empty double-quoted attribute value ("=" right before it) becomes the bare name
+// (unless the name would then run into what follows it: another name right after the quote, or an "="
+// after white space), and a run of spaces between attributes one space. Text, comments, raw text (script, style, textarea,
 // title...) and attribute values stay exactly as written.
 QString CleanupHTML5(const QString &text, QStringList &log);
 

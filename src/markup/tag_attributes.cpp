@@ -1,5 +1,7 @@
 #include "markup/tag_attributes.h"
 
+#include <algorithm>
+
 namespace markup {
 
 namespace {
@@ -88,16 +90,49 @@ QString ExtractAttribute(QStringView text, QStringView name, qsizetype tagStart)
     return a ? a->value : QString();
 }
 
+std::vector<TagTextEdit> attributeRemovals(QStringView tag, std::vector<TagAttribute> removed)
+{
+    std::sort(removed.begin(), removed.end(),
+              [](const TagAttribute &x, const TagAttribute &y) { return x.start < y.start; });
+    // Every attribute of the tag, to know what stands around each run of removed ones.
+    std::vector<HtmlAttribute> all;
+    walkStartTag(tag, 0, [&](const HtmlAttribute &a) {
+        all.push_back(a);
+        return false;
+    });
+    std::vector<TagTextEdit> edits;
+    size_t k = 0; // the next attribute of all
+    for (size_t r = 0; r < removed.size();) {
+        // The run: removed attributes with none kept between them.
+        const size_t first = r;
+        while (k < all.size() && all[k].nameStart < removed[r].start)
+            ++k;
+        const HtmlAttribute *before = k > 0 ? &all[k - 1] : nullptr;
+        while (r + 1 < removed.size() && k + 1 < all.size() && all[k + 1].nameStart == removed[r + 1].start) {
+            ++r;
+            ++k;
+        }
+        const qsizetype to = removed[r].end;
+        ++r;
+        ++k;
+        const HtmlAttribute *after = k < all.size() ? &all[k] : nullptr;
+        qsizetype from = removed[first].start;
+        while (from > 0 && isHtmlSpace(tag.at(from - 1)))
+            --from;
+        // What stood before the run would run into what follows it: another attribute, or the "/" of the
+        // tag's end, which an unquoted value before it would take in.
+        const bool touching = from > 0 && to < tag.size() && !isHtmlSpace(tag.at(to)) && tag.at(to) != u'>';
+        // A bare name takes an "=" after white space as the start of its value: an attribute whose name
+        // begins with "=" would become it.
+        const bool takenAsValue = before && !before->hasValue && after && tag.at(after->nameStart) == u'=';
+        edits.push_back({from, to, takenAsValue ? QStringLiteral("/") : touching ? QStringLiteral(" ") : QString()});
+    }
+    return edits;
+}
+
 TagTextEdit attributeRemoval(QStringView tag, const TagAttribute &a)
 {
-    qsizetype from = a.start;
-    while (from > 0 && isHtmlSpace(tag.at(from - 1)))
-        --from;
-    // What stood before the attribute would run into what follows it: another attribute, or the "/" of
-    // the tag's end, which an unquoted value before it would take in.
-    const bool joined = from > 0 && !isHtmlSpace(tag.at(from - 1)) && a.end < tag.size() && !isHtmlSpace(tag.at(a.end))
-        && tag.at(a.end) != QLatin1Char('>');
-    return {from, a.end, joined ? QStringLiteral(" ") : QString()};
+    return attributeRemovals(tag, {a}).front();
 }
 
 } // namespace markup

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 #include <optional>
+#include <vector>
 
 namespace markup {
 
@@ -52,9 +53,14 @@ struct TagTextEdit {
     QString replacement;
 };
 
-// The edit that removes attribute a (found in tag) with the white space before it. Its neighbours stay
-// apart: where something other than white space or the tag's ">" follows it directly (another attribute, or
-// the "/" of "/>"), one space takes its place.
+// The edits that remove the attributes removed (found in tag, none twice) with the white space before
+// each: one edit for each run of them that no kept attribute stands in, in the order written. What stays
+// reads as it did, no two attributes joined and no white space doubled: where something other than white
+// space or the tag's ">" follows a run directly (another attribute, or the "/" of "/>"), one space takes
+// its place; where a bare name stands before a run and an attribute whose name begins with "=" after it
+// (which the name would take as its value), a "/" does.
+std::vector<TagTextEdit> attributeRemovals(QStringView tag, std::vector<TagAttribute> removed);
+// The edit that removes attribute a alone.
 TagTextEdit attributeRemoval(QStringView tag, const TagAttribute &a);
 
 } // namespace markup

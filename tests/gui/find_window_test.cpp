@@ -480,6 +480,40 @@ TEST(EditorSearch, RegularExpressionsFindWhatTheEditorsOwnFindOnAsciiText)
     EXPECT_GT(compared, 3000) << "the random expressions find enough to compare";
 }
 
+// A search that cannot look through the text says why and changes nothing: an expression of too many
+// parts, and one the backtracking matcher gives up on (a word start on a long line of one letter).
+TEST_F(FindTest, ASearchThatStopsAtItsBoundSaysSoAndReplacesNothing)
+{
+    const QString line = QString(160 * 1024, u'a');
+    FindWindow &fw =
+        open(line + QStringLiteral("\nab ab"), QStringLiteral("\\<") + QStringLiteral("a*").repeated(10) + u'b');
+    fw.CheckRegEx()->setChecked(true);
+    fw.ReplaceField()->setText(QStringLiteral("x"));
+    editor->setSelectionByIndex(3, 3);
+    for (QPushButton *button : {fw.FindButton(), fw.ReplaceAllButton()}) {
+        prompts->expect(QStringLiteral("message"));
+        press(button);
+        EXPECT_EQ(prompts->pendingExpectations(), 0);
+        ASSERT_FALSE(prompts->messages().isEmpty());
+        EXPECT_TRUE(prompts->messages().last().startsWith(QStringLiteral("The search was stopped")))
+            << prompts->messages().last().toStdString();
+        EXPECT_EQ(editor->documentText(), line + QStringLiteral("\nab ab"));
+        EXPECT_EQ(selection(), Selection(3, 3));
+    }
+    // Without the word start RE2 runs it, through the long line and on.
+    fw.FindField()->setText(QStringLiteral("a*").repeated(10) + u'b');
+    press(fw.FindButton());
+    EXPECT_EQ(selection(), Selection(line.size() + 1, line.size() + 3));
+    press(fw.ReplaceAllButton());
+    EXPECT_EQ(editor->documentText(), line + QStringLiteral("\nx x"));
+
+    fw.FindField()->setText(QStringLiteral("a?").repeated(200000));
+    prompts->expect(QStringLiteral("message"));
+    press(fw.FindButton());
+    EXPECT_TRUE(prompts->messages().last().startsWith(QStringLiteral("The regular expression is too long")));
+    EXPECT_EQ(prompts->pendingExpectations(), 0);
+}
+
 TEST_F(FindTest, EmptyMatchesMoveTheSearchOnACharacter)
 {
     FindWindow &fw = open(QStringLiteral("a\nb\n\nc"), QStringLiteral("^"));

@@ -1,6 +1,7 @@
 #include "dialogs/find/find_text.h"
 #include "support/test_support.h"
 
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 namespace FindText {
@@ -206,6 +207,137 @@ TEST(FindTextRegex, EmptyMatchesAtEveryPlaceTheEndIncludedAndInvalidExpressionsN
         EXPECT_FALSE(re.isValid()) << bad;
         EXPECT_TRUE(re.all("a(a)*+[ab z").empty()) << bad;
     }
+}
+
+// RE2 runs every expression without \1 to \9, \< and \>; the backtracking matcher can run them all. On
+// random expressions over lines of several scripts, with and without Match Case, both find the same
+// matches with the same groups, in a walk from the start and from places inside the text. FIND_FUZZ_ROUNDS
+// sets the number of expressions (3000).
+TEST(FindTextRegex, Re2FindsWhatTheBacktrackingMatcherFinds)
+{
+    using FindText::RegularExpression;
+    const QStringList singles = {"a", "b", "é", "É", "Σ", "σ",   "ς",     "k", "K", "K",   "ß",
+                                 "ẞ", "i", "İ", "😀", ".", "\\.", "\\x41", " ", "-", "\\t", "ǅ"};
+    const QStringList sets = {"[ab]",  "[^a]", "[a-zé]", "[À-ÿ]", "[]a]",          "[^\\s]",        "\\w",
+                              "\\W",   "\\d",  "\\D",    "\\s",   "\\S",           "[\\w-]",        "[^\\W\\d]",
+                              "[σ-ω]", "[k]",  "[^kσ]",  "[😀-🙏]", "[\\x41-\\x5a]", "[^\\x00-\\x7f]"};
+    const QStringList closures = {"", "", "", "*", "+", "?", "*?", "+?", "??"};
+    const QStringList texts = {"ab a_b  aab\nb1 (a|b)\r\nabc.a",
+                               "ΣΊΣΥΦΟΣ σίσυφος ς\tΣ-σ",
+                               "K k K Kelvin\r\nstraße STRASSE ẞ",
+                               "İstanbul istanbul ISTANBUL ı",
+                               "😀x 😁 😀😀 é1 É2 ǅ ǆ Ǆ",
+                               "a\u00A0b\u3000c\u2028d 12 x_y",
+                               "\n\n\r\r\n",
+                               "AbCdÉé--__  \t0123456789"};
+    QRandomGenerator rng(49);
+    const auto pick = [&rng](const QStringList &from) { return from.at(rng.bounded(int(from.size()))); };
+    const auto describe = [](const std::vector<RegularExpression::Match> &matches) {
+        QStringList out;
+        for (const auto &m : matches) {
+            QString one = QStringLiteral("[%1,%2)").arg(m.range.start).arg(m.range.end);
+            for (int g = 1; g < 10; ++g)
+                one += QStringLiteral(" %1-%2").arg(m.groups[g].start).arg(m.groups[g].end);
+            out << one;
+        }
+        return out;
+    };
+    int compared = 0;
+    const int rounds =
+        qEnvironmentVariableIntValue("FIND_FUZZ_ROUNDS") > 0 ? qEnvironmentVariableIntValue("FIND_FUZZ_ROUNDS") : 3000;
+    for (int round = 0; round < rounds; ++round) {
+        QString pattern = rng.bounded(6) == 0 ? QStringLiteral("^") : QString();
+        const int atomCount = rng.bounded(1, 6);
+        const int open = rng.bounded(-1, atomCount), close = rng.bounded(std::max(open, 0), atomCount);
+        for (int k = 0; k < atomCount; ++k) {
+            if (k == open)
+                pattern += QStringLiteral("\\(");
+            pattern += (rng.bounded(2) == 0 ? pick(singles) : pick(sets)) + pick(closures);
+            if (open >= 0 && k == close)
+                pattern += QStringLiteral("\\)");
+        }
+        if (rng.bounded(6) == 0)
+            pattern += QLatin1Char('$');
+        const bool matchCase = rng.bounded(2) == 0;
+        const QByteArray text = pick(texts).toUtf8();
+        const RegularExpression linear(pattern, matchCase);
+        const RegularExpression backtracking(pattern, matchCase, RegularExpression::Engine::Backtracking);
+        ASSERT_TRUE(linear.isValid()) << pattern.toStdString();
+        const std::vector<RegularExpression::Match> expected = backtracking.all(text);
+        EXPECT_EQ(describe(linear.all(text)), describe(expected))
+            << pattern.toStdString() << (matchCase ? " (match case) in " : " in ") << text.toStdString();
+        for (qsizetype from = 0; from <= text.size(); from += 1 + rng.bounded(7)) {
+            while (from < text.size() && (text[from] & 0xC0) == 0x80)
+                ++from;
+            const auto a = linear.next(text, from), b = backtracking.next(text, from);
+            EXPECT_EQ(describe(a ? std::vector{*a} : std::vector<RegularExpression::Match>{}),
+                      describe(b ? std::vector{*b} : std::vector<RegularExpression::Match>{}))
+                << pattern.toStdString() << " from " << from << " in " << text.toStdString();
+        }
+        EXPECT_FALSE(linear.stopped() || backtracking.stopped());
+        compared += int(expected.size());
+    }
+    EXPECT_GT(compared, 5000) << "the random expressions find enough to compare";
+}
+
+// Expressions that make a backtracking matcher take time without bound, on one line of 160 KB: RE2 runs
+// them in one pass; too long an expression, and the backtracking matcher past its step bound, stop and
+// say so; the backtracking matcher keeps its choices on a stack of its own, however long the expression.
+TEST(FindTextRegex, HostileExpressionsEndOrStopAtTheirBound)
+{
+    using FindText::RegularExpression;
+    const QByteArray line = QByteArray(160 * 1024, 'a') + "bb";
+    for (const QString &pattern :
+         {QStringLiteral(".*z"), QStringLiteral("a*").repeated(10) + u'c', QStringLiteral("\\(a*\\)*")}) {
+        const RegularExpression re(pattern, true);
+        EXPECT_FALSE(re.next(line, 0)) << pattern.toStdString();
+        EXPECT_TRUE(re.all(line).empty() || !re.isValid()) << pattern.toStdString();
+        EXPECT_FALSE(re.stopped() || re.tooLong()) << pattern.toStdString();
+    }
+    const RegularExpression many(QStringLiteral("a*").repeated(10) + u'b', true);
+    EXPECT_EQ(many.next(line, 0)->range, (ByteRange{0, line.size() - 1}));
+
+    const RegularExpression tooLong(QStringLiteral("a?").repeated(200000), true);
+    EXPECT_TRUE(tooLong.isValid());
+    EXPECT_TRUE(tooLong.tooLong());
+    EXPECT_FALSE(tooLong.next(line, 0));
+    EXPECT_TRUE(tooLong.all(line).empty());
+    const QString longest = QStringLiteral("a?").repeated(RegularExpression::kMaxParts / 2)
+        + QStringLiteral("a").repeated(RegularExpression::kMaxParts / 2);
+    const RegularExpression atTheBound(longest, true);
+    EXPECT_FALSE(atTheBound.tooLong());
+    EXPECT_EQ(atTheBound.next(line, 0)->range, (ByteRange{0, RegularExpression::kMaxParts}));
+    EXPECT_TRUE(RegularExpression(longest + u'a', true).tooLong());
+    // Large sets count by their ranges of characters: a hundred word classes are too many for RE2.
+    EXPECT_TRUE(RegularExpression(QStringLiteral("\\w").repeated(100), true).tooLong());
+    const RegularExpression words(QStringLiteral("\\w").repeated(30), false);
+    EXPECT_FALSE(words.tooLong());
+    EXPECT_EQ(words.next(line, 0)->range, (ByteRange{0, 30}));
+
+    // A word start makes it the backtracking matcher's: it gives up at its bound, Find and Replace All alike.
+    const RegularExpression wordStart(QStringLiteral("\\<") + QStringLiteral("a*").repeated(10) + u'c', true);
+    EXPECT_FALSE(wordStart.next(line, 0));
+    EXPECT_TRUE(wordStart.stopped());
+    EXPECT_TRUE(wordStart.all(line).empty());
+    EXPECT_TRUE(wordStart.stopped());
+    const RegularExpression reference(QStringLiteral("\\(a*\\)a*c\\1"), true);
+    EXPECT_FALSE(reference.next(line, 0));
+    EXPECT_TRUE(reference.stopped());
+    // Within the bound it finds what there is, at the end of the long line too, and says nothing.
+    const RegularExpression pair(QStringLiteral("\\(b\\)\\1"), true);
+    EXPECT_EQ(pair.next(line, 0)->range, (ByteRange{line.size() - 2, line.size()}));
+    EXPECT_FALSE(pair.stopped());
+    const RegularExpression wordAll(QStringLiteral("\\<a*b*\\>"), true);
+    EXPECT_EQ(wordAll.all(line).size(), 1u);
+    EXPECT_FALSE(wordAll.stopped());
+    // The longest expression the backtracking matcher runs: a thousand choices on its stack.
+    const RegularExpression deep(
+        QStringLiteral("\\<") + QStringLiteral("a?").repeated(RegularExpression::kMaxParts - 2) + u'b', true);
+    EXPECT_FALSE(deep.tooLong());
+    const QByteArray word = " " + QByteArray(RegularExpression::kMaxParts - 2, 'a') + 'b';
+    const auto found = deep.next(word, 0);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->range, (ByteRange{1, word.size()}));
 }
 
 TEST(FindTextReplacement, ExpandsGroupsAndEscapesAsTheEditorDoes)

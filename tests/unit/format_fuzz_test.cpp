@@ -4,10 +4,17 @@
 //   (also under hundreds of unclosed elements, rules and blocks), and a second run changes nothing;
 // - the same documents mutated (bytes flipped, cut, spliced, truncated): every formatter returns, and
 //   formatting its own output changes nothing;
+// - the mutated documents with foreign content and odd attributes spliced in: the HTML5 clean-up changes
+//   only how tags are written (as the parser reads them) and cleaning again changes nothing; removing
+//   attributes from their tags leaves the others as they read, joins none and doubles no white space;
 // - 100 000 nesting levels, a single line of megabytes, unclosed comments, strings and tags: every
 //   formatter returns, with an output of bounded size.
 // CI runs a few hundred seeds and 512 KB inputs in seconds; the same file built as bench/format_fuzz_long
-// (FORMAT_FUZZ_LONG) runs 20 000 seeds and 10 MB inputs by hand. FORMAT_FUZZ_SEEDS sets the seeds.
+// (FORMAT_FUZZ_LONG) runs 20 000 seeds and 10 MB inputs by hand. FORMAT_FUZZ_SEEDS sets the number of
+// seeds, FORMAT_FUZZ_FIRST_SEED the first (1).
+#include "html/html5_conversion.h"
+#include "markup/html_tokens.h"
+#include "markup/tag_attributes.h"
 #include "source/format/css_beautifier.h"
 #include "source/format/format_commands.h"
 #include "source/format/html_formatter.h"
@@ -18,6 +25,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -221,6 +229,19 @@ unsigned seedCount()
     return n > 0 ? unsigned(n) : defaultSeeds;
 }
 
+// The first seed (1 unless FORMAT_FUZZ_FIRST_SEED says another: a failure's seed, or the next range).
+unsigned firstSeed()
+{
+    const int n = qEnvironmentVariableIntValue("FORMAT_FUZZ_FIRST_SEED");
+    return n > 0 ? unsigned(n) : 1;
+}
+
+// Whether seed is one of the seeds to run, counting from firstSeed().
+bool seedToRun(unsigned seed)
+{
+    return seed - firstSeed() < seedCount();
+}
+
 // The widest leading white space of the text's lines.
 qsizetype widestIndent(const QString &text)
 {
@@ -241,7 +262,7 @@ qsizetype widestIndent(const QString &text)
 
 TEST(FormatFuzz, GeneratedDocumentsKeepTheirLiteralsAndAreStable)
 {
-    for (unsigned seed = 1; seed <= seedCount(); ++seed) {
+    for (unsigned seed = firstSeed(); seedToRun(seed); ++seed) {
         Generator gen(seed);
         const Doc d = gen.document();
         const std::pair<const char *, QString (*)(const QString &)> formatters[] = {
@@ -265,35 +286,42 @@ TEST(FormatFuzz, GeneratedDocumentsKeepTheirLiteralsAndAreStable)
     }
 }
 
+// A generated document, mutated (bytes flipped, cut, spliced, truncated); rng goes on from the generator's.
+QString mutatedDocument(Generator &gen)
+{
+    static const char16_t noise[] = u"<>/!-\"'`{}();*\\\r\n \t$[]é😀";
+    QString text = gen.document().text;
+    Rng &rng = gen.rng;
+    for (int m = 1 + pick(rng, 8); m > 0 && !text.isEmpty(); --m) {
+        const qsizetype at = pick(rng, int(text.size()));
+        switch (pick(rng, 5)) {
+        case 0: // flip to a character with meaning
+            text[at] = QChar(noise[pick(rng, int(std::size(noise)) - 1)]);
+            break;
+        case 1: // cut a range
+            text.remove(at, pick(rng, 40));
+            break;
+        case 2: // splice a piece of the document elsewhere
+            text.insert(pick(rng, int(text.size())), text.mid(at, pick(rng, 60)));
+            break;
+        case 3: // truncate
+            text.truncate(at);
+            break;
+        default: // a random code unit, a lone surrogate included
+            text[at] = QChar(char16_t(pick(rng, 0x10000)));
+            break;
+        }
+    }
+    return text;
+}
+
 // Mutations of generated documents: whatever comes in, every formatter answers, and its own output
 // comes through a second run unchanged.
 TEST(FormatFuzz, MutatedDocumentsAreFormattedAndStable)
 {
-    static const char16_t noise[] = u"<>/!-\"'`{}();*\\\r\n \t$[]é😀";
-    for (unsigned seed = 1; seed <= seedCount(); ++seed) {
+    for (unsigned seed = firstSeed(); seedToRun(seed); ++seed) {
         Generator gen(seed);
-        QString text = gen.document().text;
-        Rng &rng = gen.rng;
-        for (int m = 1 + pick(rng, 8); m > 0 && !text.isEmpty(); --m) {
-            const qsizetype at = pick(rng, int(text.size()));
-            switch (pick(rng, 5)) {
-            case 0: // flip to a character with meaning
-                text[at] = QChar(noise[pick(rng, int(std::size(noise)) - 1)]);
-                break;
-            case 1: // cut a range
-                text.remove(at, pick(rng, 40));
-                break;
-            case 2: // splice a piece of the document elsewhere
-                text.insert(pick(rng, int(text.size())), text.mid(at, pick(rng, 60)));
-                break;
-            case 3: // truncate
-                text.truncate(at);
-                break;
-            default: // a random code unit, a lone surrogate included
-                text[at] = QChar(char16_t(pick(rng, 0x10000)));
-                break;
-            }
-        }
+        const QString text = mutatedDocument(gen);
         const std::pair<const char *, QString (*)(const QString &)> formatters[] = {
             {"TidyHTML", &TidyHTML},
             {"BeautifyEmbeddedCSS", &BeautifyEmbeddedCSS},
@@ -319,6 +347,144 @@ TEST(FormatFuzz, MutatedDocumentsAreFormattedAndStable)
                 }
                 return;
             }
+        }
+    }
+}
+
+// Pieces that the attribute and clean-up tests splice into mutated documents: foreign content, whose
+// script and style hold markup, end tags and comments a raw text reader would take apart, and attributes
+// written as the clean-up and the removal must read them.
+const char *const kMarkupPieces[] = {"<svg>",
+                                     "</svg>",
+                                     "<math>",
+                                     "<foreignObject>",
+                                     "<script>",
+                                     "</script  >",
+                                     "<style>",
+                                     "<!</script  >",
+                                     "<!",
+                                     "</",
+                                     "<a  b=\"\"  c>",
+                                     "<p x=\"\"=8>",
+                                     "<i ;\n!x=y\n=8>",
+                                     "<b a=\"\"c>",
+                                     "<q a=\"\" =1>",
+                                     "<u  />",
+                                     "=\"\"",
+                                     "  ",
+                                     " =",
+                                     "<![CDATA[ <b  x=\"\"> ]]>",
+                                     "<textarea>",
+                                     "<title>",
+                                     "</title  >",
+                                     "-->",
+                                     "<a title=\"t\"target=\"_blank\" href=\"y.html\">",
+                                     "<a x y=\"\"z =1 w/>",
+                                     "<img  a = b c='d'e=\"\"f>"};
+
+// A mutated document with a few of those pieces spliced in.
+QString markupDocument(unsigned seed)
+{
+    Generator gen(seed);
+    QString text = mutatedDocument(gen);
+    for (int i = 1 + pick(gen.rng, 12); i > 0; --i)
+        text.insert(text.isEmpty() ? 0 : pick(gen.rng, int(text.size()) + 1),
+                    QLatin1String(pickOf(gen.rng, kMarkupPieces)));
+    return text;
+}
+
+// The attributes of a tag as the parser reads them: names and values.
+QStringList attributeList(QStringView text, const markup::HtmlToken &tag)
+{
+    QStringList out;
+    for (const markup::HtmlAttribute &a : markup::tagAttributes(text, tag))
+        out << text.sliced(a.nameStart, a.nameEnd - a.nameStart).toString() + u'='
+                + text.sliced(a.valueStart, a.valueEnd - a.valueStart).toString();
+    return out;
+}
+
+// The HTML5 clean-up works only inside tags, as the parser reads them (inside svg and math too): the
+// document reads as the same tokens, text, comments and raw text exactly as written, each tag with the
+// same attributes and values; and cleaning its own output changes nothing.
+TEST(FormatFuzz, CleanUpChangesOnlyHowTagsAreWritten)
+{
+    for (unsigned seed = firstSeed(); seedToRun(seed); ++seed) {
+        const QString text = markupDocument(seed);
+        QStringList log;
+        const QString out = CleanupHTML5(text, log);
+        ASSERT_EQ(CleanupHTML5(out, log), out) << "seed " << seed;
+        const std::vector<markup::HtmlToken> before = markup::tokenizeHtml(text), after = markup::tokenizeHtml(out);
+        ASSERT_EQ(before.size(), after.size()) << "seed " << seed;
+        for (size_t i = 0; i < before.size(); ++i) {
+            const markup::HtmlToken &a = before[i], &b = after[i];
+            ASSERT_EQ(a.kind, b.kind) << "seed " << seed << " token " << i;
+            const QStringView at = QStringView(text).sliced(a.start, a.end - a.start);
+            const QStringView bt = QStringView(out).sliced(b.start, b.end - b.start);
+            if (!a.isTag()) {
+                ASSERT_EQ(at, bt) << "seed " << seed << " token " << i;
+                continue;
+            }
+            ASSERT_EQ(markup::tagName(text, a), markup::tagName(out, b)) << "seed " << seed;
+            ASSERT_EQ(attributeList(text, a), attributeList(out, b))
+                << "seed " << seed << ": " << at.toString().toStdString() << " -> " << bt.toString().toStdString();
+            ASSERT_FALSE(bt.contains(QStringLiteral("  ")) && !at.contains(QStringLiteral("  ")));
+        }
+    }
+}
+
+// Removing attributes from the tags of mutated documents, one to three at a time: the others read as they
+// were written, the tag still ends where it ended, and no white space is doubled.
+TEST(FormatFuzz, AttributeRemovalKeepsTheOtherAttributes)
+{
+    const auto doubledSpaces = [](QStringView t) {
+        int n = 0;
+        for (qsizetype i = 1; i < t.size(); ++i)
+            n += markup::isHtmlSpace(t[i]) && markup::isHtmlSpace(t[i - 1]);
+        return n;
+    };
+    const auto read = [](QStringView tag) {
+        QStringList out;
+        for (const markup::NamedTagAttribute &a : markup::startTagAttributes(tag))
+            out << a.name + (a.attribute.hasValue ? QStringLiteral("=") + a.attribute.value : QString());
+        return out;
+    };
+    for (unsigned seed = firstSeed(); seedToRun(seed); ++seed) {
+        const QString text = markupDocument(seed);
+        Rng rng(seed);
+        for (const markup::HtmlToken &t : markup::tokenizeHtml(text)) {
+            if (t.kind != markup::HtmlToken::Kind::StartTag)
+                continue;
+            const QString tag = text.mid(t.start, t.end - t.start);
+            if (markup::startTagEnd(tag) != tag.size() - 1)
+                continue; // the program's attribute reader ends it elsewhere (a quote the tag does not close)
+            const QList<markup::NamedTagAttribute> attributes = markup::startTagAttributes(tag);
+            if (attributes.isEmpty())
+                continue;
+            QStringList kept = read(tag);
+            std::vector<markup::TagAttribute> removed;
+            for (int k = 1 + pick(rng, 3); k > 0 && !kept.isEmpty(); --k) {
+                const int i = pick(rng, int(attributes.size()));
+                if (std::any_of(removed.begin(), removed.end(), [&](const markup::TagAttribute &r) {
+                        return r.start == attributes[i].attribute.start;
+                    }))
+                    continue;
+                removed.push_back(attributes[i].attribute);
+            }
+            std::sort(removed.begin(), removed.end(),
+                      [](const markup::TagAttribute &x, const markup::TagAttribute &y) { return x.start > y.start; });
+            for (const markup::TagAttribute &r : removed)
+                for (qsizetype i = 0; i < attributes.size(); ++i)
+                    if (attributes[i].attribute.start == r.start)
+                        kept.removeAt(i);
+            QString after = tag;
+            const std::vector<markup::TagTextEdit> edits = markup::attributeRemovals(tag, removed);
+            for (auto e = edits.rbegin(); e != edits.rend(); ++e)
+                after.replace(e->from, e->to - e->from, e->replacement);
+            ASSERT_EQ(read(after), kept) << "seed " << seed << ": " << tag.toStdString() << " -> "
+                                         << after.toStdString();
+            ASSERT_EQ(markup::startTagEnd(after), after.size() - 1) << "seed " << seed << ": " << after.toStdString();
+            ASSERT_LE(doubledSpaces(after), doubledSpaces(tag))
+                << "seed " << seed << ": " << tag.toStdString() << " -> " << after.toStdString();
         }
     }
 }

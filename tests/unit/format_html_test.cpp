@@ -106,6 +106,10 @@ const Case htmlCases[] = {
     {"ScriptEndTagMidLine", "<div>\n<script>a = 1</script>   <p></p>\n</div>",
      "<div>\n<script>a = 1</script>   <p>\n    </p>\n</div>\n"},
     {"CrLfInsidePre", "<pre>a\r\n\r\nb</pre>", "<pre>a\n\nb</pre>\n"},
+    // A "</" that ends the text is text, one before a line break the start of a comment: the line break
+    // that ends the output is left out after the first, and the second stays a comment.
+    {"BareEndTagOpenAtTheEnd", "<div><b>x</b></div></", "<div><b>x</b></div></"},
+    {"EndTagOpenBeforeALineBreak", "<div><b>x</b></div></\n", "<div><b>x</b>\n</div></\n"},
     // Unclosed elements raise the level ten times at most: 40 columns.
     {"DeepNestingStopsAtTenLevels",
      "<div>\n<div>\n<div>\n<div>\n<div>\n<div>\n<div>\n<div>\n<div>\n<div>\n<div>\n<div>\nx",

@@ -93,6 +93,11 @@ const Case jsCases[] = {
     {"FunctionExpressionThenDivision",
      "function () {} / 1; var re = /;/;",
      {"        function () {", "", "        }", "        / 1;", "        var re = /;/;", ""}},
+    // A "++" right after such a "}" ends its expression: it stays on that line, where a line break would
+    // make it begin the next statement and the "/" after it a regular expression.
+    {"FunctionExpressionThenPostfix",
+     "f(function(){w = 1;}++ / 2, r = /E;{[/}]/);",
+     {"        f(function () {", "            w = 1;", "", "            }++ / 2, r = /E;{[/}]/);", ""}},
     {"ObjectLiteralThenDivision",
      "x = {a: 1} / 2; r = /}/;",
      {"        x = {", "            a: 1", "        }", "        / 2;", "        r = /}/;", ""}},

@@ -567,6 +567,14 @@ TEST(Html5Conversion, CleanupActsInsideTagsOnly)
          "<title>a  b</title><!--  <p  a=\"\">  -->  <b >"},
         {"an unclosed tag and comment at the end", "<p  x=\"\">a<!--  <b  c=\"\">", "<p x>a<!--  <b  c=\"\">"},
         {"an unclosed tag is no tag", "a  <b  c=\"\"", "a  <b  c=\"\""},
+        // Tags are read as the parser reads them: inside svg and math a script or style holds markup.
+        {"in svg, \"<!</script  >\" is a comment", "5<svg><script><!</script  >", "5<svg><script><!</script  >"},
+        {"outside svg it ends the script", "5<script><!</script  >", "5<script><!</script >"},
+        {"an empty value stays where the bare name would run into what follows",
+         "<p x=\"\"=8 y=\"\"z a=\"\"  =1 b=\"\"/>", "<p x=\"\"=8 y=\"\"z a=\"\" =1 b/>"},
+        {"in svg the tags in a script or style are tags",
+         "<svg><style><b  c=\"\">x  y</b></style></svg>  <style><b  c=\"\"></style>",
+         "<svg><style><b c>x  y</b></style></svg>  <style><b  c=\"\"></style>"},
     };
     for (const auto &c : cases) {
         QStringList log;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using markup::attributeRemoval;
+using markup::attributeRemovals;
 using markup::escapeAttributeValue;
 using markup::escapeTextContent;
 using markup::findAttribute;
@@ -140,11 +141,45 @@ TEST(TagAttributes, ReadsAttributesWrittenWithNoSpaceBetween)
     }
 }
 
+// Removal never joins two attributes nor doubles white space, however they were written.
+TEST(TagAttributes, RemovalKeepsTheOthersApart)
+{
+    const struct {
+        const char16_t *tag;
+        QStringList removed;
+        const char16_t *after;
+    } cases[] = {
+        // A bare name would take "=8" after white space as its value: a "/" keeps them apart.
+        {u"<a ;\n!x=y\n=8>", {"!x"}, u"<a ;/\n=8>"},
+        {u"<a b c=\"x\"=8>", {"c"}, u"<a b/=8>"},
+        {u"<a b=1 c=2 =8>", {"c"}, u"<a b=1 =8>"},
+        // Two side by side go as one run, leaving one space.
+        {u"<a title=\"t\"target=\"_blank\" href=\"y.html\">", {"title", "target"}, u"<a href=\"y.html\">"},
+        {u"<a x=\"1\"title=\"t\"target=\"_blank\"href=\"y.html\">",
+         {"title", "target"},
+         u"<a x=\"1\" href=\"y.html\">"},
+        {u"<a title=\"t\" href=\"y.html\" target=\"_blank\">", {"title", "target"}, u"<a href=\"y.html\">"},
+        {u"<img src=x alt=\"\"/>", {"alt"}, u"<img src=x />"},
+    };
+    for (const auto &c : cases) {
+        const QString tag = QString::fromUtf16(c.tag);
+        std::vector<TagAttribute> removed;
+        for (const QString &name : c.removed)
+            removed.push_back(*findAttribute(tag, name));
+        QString after = tag;
+        const std::vector<TagTextEdit> edits = attributeRemovals(tag, removed);
+        for (auto e = edits.rbegin(); e != edits.rend(); ++e)
+            after.replace(e->from, e->to - e->from, e->replacement);
+        EXPECT_EQ(after, QString::fromUtf16(c.after)) << tag.toStdString();
+    }
+}
+
 // Random start tags, their attributes written in every quoting style, with and without white space or
 // "/" between them: every attribute reads back as written, and removing any one leaves the others whole.
 TEST(TagAttributes, RandomTagsReadBackAndLoseOnlyTheRemovedAttribute)
 {
-    const QStringList names = {"href", "target", "title", "class", "data-x", "alt", "id", "disabled"};
+    // Names as the browser reads them: any character but white space, "/", ">" and "=", and "=" first.
+    const QStringList names = {"href", "target", "title", "class", "data-x", "alt", "id", "disabled", ";", "!x", "=8"};
     const QStringList quotedValues = {"x.html", "a > b", "", "é 😀", "it's", "say \"hi\"", "a=b", "/"};
     QRandomGenerator rng(35);
     const auto pick = [&rng](const QStringList &from) { return from.at(rng.bounded(int(from.size()))); };
@@ -160,7 +195,13 @@ TEST(TagAttributes, RandomTagsReadBackAndLoseOnlyTheRemovedAttribute)
         QStringList unused = names;
         const int count = rng.bounded(1, 5);
         for (int k = 0; k < count; ++k) {
-            const QString name = unused.takeAt(rng.bounded(int(unused.size())));
+            QString name = unused.takeAt(rng.bounded(int(unused.size())));
+            // After a bare name, a name that begins with "=" would be read as its value.
+            if (name.startsWith(u'=') && !written.isEmpty() && !written.back().hasValue) {
+                if (unused.isEmpty())
+                    break;
+                name = unused.takeAt(rng.bounded(int(unused.size())));
+            }
             const QStringList separators =
                 spaceNeeded ? QStringList{" ", "\t", "\n  ", " / "} : QStringList{"", " ", "/", "\n"};
             tag += pick(separators) + name;
@@ -206,14 +247,30 @@ TEST(TagAttributes, RandomTagsReadBackAndLoseOnlyTheRemovedAttribute)
         ASSERT_TRUE(same(readBack(tag), written)) << tag.toStdString();
         ASSERT_EQ(startTagEnd(tag), tag.size() - 1) << tag.toStdString();
 
-        const qsizetype gone = rng.bounded(int(written.size()));
-        const std::optional<TagAttribute> a = findAttribute(tag, written[gone].name);
-        ASSERT_TRUE(a) << tag.toStdString();
-        const TagTextEdit removal = attributeRemoval(tag, *a);
+        // One or two of them removed: the others read as written, and no white space is doubled.
+        std::vector<TagAttribute> removed;
+        QList<qsizetype> gone = {rng.bounded(int(written.size()))};
+        if (written.size() > 1 && rng.bounded(2) == 0)
+            gone.append((gone.front() + rng.bounded(1, int(written.size()))) % written.size());
+        std::sort(gone.begin(), gone.end(), std::greater<>());
+        for (qsizetype g : gone) {
+            const std::optional<TagAttribute> a = findAttribute(tag, written[g].name);
+            ASSERT_TRUE(a) << tag.toStdString();
+            removed.push_back(*a);
+            written.removeAt(g);
+        }
         QString after = tag;
-        after.replace(removal.from, removal.to - removal.from, removal.replacement);
-        written.removeAt(gone);
+        const std::vector<TagTextEdit> edits = attributeRemovals(tag, removed);
+        for (auto e = edits.rbegin(); e != edits.rend(); ++e)
+            after.replace(e->from, e->to - e->from, e->replacement);
         ASSERT_TRUE(same(readBack(after), written)) << tag.toStdString() << " -> " << after.toStdString();
+        const auto doubledSpaces = [](const QString &text) {
+            int n = 0;
+            for (qsizetype i = 1; i < text.size(); ++i)
+                n += text[i].isSpace() && text[i - 1].isSpace();
+            return n;
+        };
+        ASSERT_LE(doubledSpaces(after), doubledSpaces(tag)) << tag.toStdString() << " -> " << after.toStdString();
         ASSERT_EQ(startTagEnd(after), after.size() - 1) << after.toStdString();
     }
 }

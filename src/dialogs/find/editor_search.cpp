@@ -135,3 +135,18 @@ std::optional<std::vector<FindText::Replacement>> EditorSearch::replacementsOfAl
     }
     return all;
 }
+
+QString EditorSearch::problem() const
+{
+    if (!m_regex)
+        return {};
+    if (m_regex->tooLong())
+        return QStringLiteral("The regular expression is too long: it may hold at most %1 characters, sets and "
+                              "groups, and fewer when many of them are large sets such as \\w or \\W.")
+            .arg(FindText::RegularExpression::kMaxParts);
+    if (m_regex->stopped())
+        return QStringLiteral("The search was stopped before the end of the text: this regular expression takes too "
+                              "long on it. An expression with \\1 to \\9, \\< or \\> is tried a limited "
+                              "number of times for each character.");
+    return {};
+}

@@ -42,6 +42,10 @@ public:
     // replacement would split a character.
     std::optional<std::vector<FindText::Replacement>> replacementsOfAll(const QString &replaceText);
 
+    // Why the last search could not look through the text, for the user: the regular expression is too
+    // long, or the search gave up at its bound (its answer then tells nothing). Empty when it could.
+    QString problem() const;
+
 private:
     std::optional<QByteArray> replacementFor(const QByteArray &replaceUtf8) const;
     std::optional<QByteArray> replacementFor(const QByteArray &replaceUtf8,

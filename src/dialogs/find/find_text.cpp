@@ -1,7 +1,13 @@
 #include "dialogs/find/find_text.h"
 
+#include "dialogs/find/re2_regex.h"
+
 #include <QChar>
 #include <QList>
+
+#include <algorithm>
+#include <tuple>
+#include <unordered_map>
 
 namespace FindText {
 
@@ -234,20 +240,26 @@ bool isLineBreak(char b)
     return b == '\n' || b == '\r';
 }
 
-// One match attempt within a line.
+// One match attempt within a line, by backtracking on a stack of its own (no recursion, however long the
+// expression or the line). Every step of the expression and every choice taken back costs one step of the
+// budget; when none are left the attempt gives up.
 class Matcher {
 public:
-    Matcher(const std::vector<Node> &nodes, bool matchCase, QByteArrayView text, qsizetype lineStart, qsizetype lineEnd)
+    enum class Outcome { Match, NoMatch, GaveUp };
+
+    Matcher(const std::vector<Node> &nodes, bool matchCase, QByteArrayView text, qsizetype lineStart, qsizetype lineEnd,
+            qint64 &budget)
         : m_nodes(nodes), m_matchCase(matchCase), m_text(reinterpret_cast<const unsigned char *>(text.data())),
-          m_lineStart(lineStart), m_lineEnd(lineEnd)
+          m_lineStart(lineStart), m_lineEnd(lineEnd), m_budget(budget)
     {
     }
 
-    bool matchAt(qsizetype p)
+    Outcome matchAt(qsizetype p)
     {
         for (int g = 0; g < 10; ++g)
             m_closed[g] = false;
-        return step(0, p);
+        m_choices.clear();
+        return run(p);
     }
     qsizetype end() const { return m_end; }
     std::optional<ByteRange> group(int g) const
@@ -256,6 +268,18 @@ public:
     }
 
 private:
+    // A place to come back to: a closure that may give back a character (Fewer) or take one more (More),
+    // or a group's state to put back on the way.
+    struct Choice {
+        enum Kind { Fewer, More, ReopenGroup, UncloseGroup };
+        Kind kind;
+        size_t node = 0;
+        qsizetype p = 0; // Fewer and More: where the closure ends now; the groups: the position put back
+        int count = 0;   // Fewer and More: the characters the closure holds now
+        qsizetype stop = 0;
+        bool closed = false;
+    };
+
     // The character at p (before the line's end) and its length.
     int at(qsizetype p, char32_t &c) const { return decode(m_text + p, m_text + m_lineEnd, c); }
     qsizetype before(qsizetype p) const
@@ -298,110 +322,133 @@ private:
         const int length = at(p, c);
         return matches(n, c) ? length : 0;
     }
-
-    bool step(size_t i, qsizetype p)
+    // Whether the text at p repeats what group g matched.
+    bool repeats(int g, qsizetype &p) const
     {
-        // Steps that never go back are taken in a loop; the others try their choices in turn.
-        for (;; ++i) {
+        qsizetype q = p;
+        for (qsizetype r = m_start[g]; r < m_stop[g];) {
+            if (q >= m_lineEnd)
+                return false;
+            char32_t a = 0, b = 0;
+            const int la = at(r, a);
+            const int lb = at(q, b);
+            if (!same(a, b))
+                return false;
+            r += la;
+            q += lb;
+        }
+        p = q;
+        return true;
+    }
+
+    Outcome run(qsizetype p)
+    {
+        for (size_t i = 0;;) {
+            if (--m_budget < 0)
+                return Outcome::GaveUp;
             if (i == m_nodes.size()) {
                 m_end = p;
-                return true;
+                return Outcome::Match;
             }
             const Node &n = m_nodes[i];
             bool holds = true;
             switch (n.kind) {
             case Node::Atom:
-                if (n.min != 1 || n.max != 1)
-                    return closure(i, p);
-                if (const int length = take(n, p))
+                if (n.min == 1 && n.max == 1) {
+                    const int length = take(n, p);
+                    holds = length != 0;
                     p += length;
-                else
-                    holds = false;
+                } else if (n.greedy) {
+                    // As many as there are; the choice gives them back one at a time.
+                    int count = 0;
+                    qsizetype q = p;
+                    while (n.max < 0 || count < n.max) {
+                        const int length = take(n, q);
+                        if (!length)
+                            break;
+                        if (--m_budget < 0)
+                            return Outcome::GaveUp;
+                        q += length;
+                        ++count;
+                    }
+                    holds = count >= n.min;
+                    if (holds && count > n.min)
+                        m_choices.push_back({Choice::Fewer, i, q, count});
+                    p = q;
+                } else {
+                    // As few as will do; the choice takes one more at a time.
+                    int count = 0;
+                    if (n.min > 0) {
+                        const int length = take(n, p);
+                        holds = length != 0;
+                        p += length;
+                        count = 1;
+                    }
+                    if (holds && (n.max < 0 || count < n.max))
+                        m_choices.push_back({Choice::More, i, p, count});
+                }
                 break;
             case Node::LineStart: holds = p == m_lineStart; break;
             case Node::LineEnd: holds = p == m_lineEnd; break;
             case Node::WordStart: holds = wordAt(p) && !wordBefore(p); break;
             case Node::WordEnd: holds = wordBefore(p) && !wordAt(p); break;
-            case Node::Reference:
-                if (m_closed[n.group]) {
-                    qsizetype q = p;
-                    for (qsizetype r = m_start[n.group]; r < m_stop[n.group] && holds;) {
-                        char32_t a = 0, b = 0;
-                        const int la = at(r, a);
-                        if (q >= m_lineEnd) {
-                            holds = false;
-                            break;
-                        }
-                        const int lb = at(q, b);
-                        holds = same(a, b);
-                        r += la;
-                        q += lb;
-                    }
-                    p = q;
-                }
-                break;
-            case Node::GroupOpen: {
-                const qsizetype old = m_open[n.group];
+            case Node::Reference: holds = !m_closed[n.group] || repeats(n.group, p); break;
+            case Node::GroupOpen:
+                m_choices.push_back({Choice::ReopenGroup, 0, m_open[n.group], n.group});
                 m_open[n.group] = p;
-                if (step(i + 1, p))
-                    return true;
-                m_open[n.group] = old;
-                return false;
-            }
-            case Node::GroupClose: {
-                const bool wasClosed = m_closed[n.group];
-                const qsizetype oldStart = m_start[n.group], oldStop = m_stop[n.group];
+                break;
+            case Node::GroupClose:
+                m_choices.push_back(
+                    {Choice::UncloseGroup, 0, m_start[n.group], n.group, m_stop[n.group], m_closed[n.group]});
                 m_closed[n.group] = true;
                 m_start[n.group] = m_open[n.group];
                 m_stop[n.group] = p;
-                if (step(i + 1, p))
-                    return true;
-                m_closed[n.group] = wasClosed;
-                m_start[n.group] = oldStart;
-                m_stop[n.group] = oldStop;
-                return false;
+                break;
             }
+            if (holds) {
+                ++i;
+                continue;
             }
-            if (!holds)
-                return false;
-        }
-    }
-
-    bool closure(size_t i, qsizetype p)
-    {
-        const Node &n = m_nodes[i];
-        int count = 0;
-        if (n.greedy) {
-            // As many as there are, then one fewer at a time.
-            while (n.max < 0 || count < n.max) {
-                const int length = take(n, p);
-                if (!length)
-                    break;
-                p += length;
-                ++count;
-            }
+            // Back to the latest choice that has another way, putting back the groups on the way.
             for (;;) {
-                if (count < n.min)
-                    return false;
-                if (step(i + 1, p))
-                    return true;
-                if (count == 0)
-                    return false;
-                p = before(p);
-                --count;
+                if (m_choices.empty())
+                    return Outcome::NoMatch;
+                Choice &c = m_choices.back();
+                if (c.kind == Choice::ReopenGroup) {
+                    m_open[c.count] = c.p;
+                    m_choices.pop_back();
+                    continue;
+                }
+                if (c.kind == Choice::UncloseGroup) {
+                    m_start[c.count] = c.p;
+                    m_stop[c.count] = c.stop;
+                    m_closed[c.count] = c.closed;
+                    m_choices.pop_back();
+                    continue;
+                }
+                if (--m_budget < 0)
+                    return Outcome::GaveUp;
+                const Node &closure = m_nodes[c.node];
+                if (c.kind == Choice::Fewer) {
+                    c.p = before(c.p);
+                    --c.count;
+                } else {
+                    const int length = take(closure, c.p);
+                    if (!length) {
+                        m_choices.pop_back();
+                        continue;
+                    }
+                    c.p += length;
+                    ++c.count;
+                }
+                p = c.p;
+                i = c.node + 1;
+                const bool last =
+                    c.kind == Choice::Fewer ? c.count == closure.min : closure.max >= 0 && c.count >= closure.max;
+                if (last)
+                    m_choices.pop_back();
+                break;
             }
-        }
-        // As few as will do, then one more at a time.
-        for (;;) {
-            if (count >= n.min && step(i + 1, p))
-                return true;
-            if (n.max >= 0 && count >= n.max)
-                return false;
-            const int length = take(n, p);
-            if (!length)
-                return false;
-            p += length;
-            ++count;
         }
     }
 
@@ -409,6 +456,8 @@ private:
     bool m_matchCase;
     const unsigned char *m_text;
     qsizetype m_lineStart, m_lineEnd;
+    qint64 &m_budget;
+    std::vector<Choice> m_choices;
     qsizetype m_end = 0;
     qsizetype m_open[10] = {};
     qsizetype m_start[10] = {};
@@ -416,9 +465,177 @@ private:
     bool m_closed[10] = {};
 };
 
+// ---- the expression in RE2's syntax ----
+
+// Code points as sorted ranges that neither overlap nor touch.
+using Ranges = std::vector<std::pair<char32_t, char32_t>>;
+constexpr char32_t kLastCodePoint = 0x10FFFF;
+
+Ranges normalized(Ranges r)
+{
+    std::sort(r.begin(), r.end());
+    Ranges out;
+    for (const auto &[low, high] : r) {
+        if (!out.empty() && low <= out.back().second + 1)
+            out.back().second = std::max(out.back().second, high);
+        else
+            out.push_back({low, high});
+    }
+    return out;
+}
+
+Ranges complement(const Ranges &r)
+{
+    Ranges out;
+    char32_t next = 0;
+    for (const auto &[low, high] : r) {
+        if (low > next)
+            out.push_back({next, low - 1});
+        next = high + 1;
+    }
+    if (next <= kLastCodePoint)
+        out.push_back({next, kLastCodePoint});
+    return out;
+}
+
+bool contains(const Ranges &r, char32_t c)
+{
+    const auto it =
+        std::upper_bound(r.begin(), r.end(), c, [](char32_t v, const auto &range) { return v < range.first; });
+    return it != r.begin() && c <= std::prev(it)->second;
+}
+
+// What the character classes and the case-blind comparison read, over every code point, worked out once.
+struct CharacterTables {
+    Ranges word, space;
+    // The code points that some case mapping changes, by their folded form.
+    std::vector<char32_t> cased;
+    std::unordered_map<char32_t, std::vector<char32_t>> byFold;
+};
+
+const CharacterTables &characterTables()
+{
+    static const CharacterTables tables = [] {
+        CharacterTables t;
+        const auto add = [](Ranges &r, char32_t c) {
+            if (!r.empty() && r.back().second + 1 == c)
+                r.back().second = c;
+            else
+                r.push_back({c, c});
+        };
+        for (char32_t c = 0; c <= kLastCodePoint; ++c) {
+            if (isWordCharacter(c))
+                add(t.word, c);
+            if (isSpaceCharacter(c))
+                add(t.space, c);
+            const char32_t folded = fold(c);
+            if (folded != c || QChar::toLower(c) != c || QChar::toUpper(c) != c) {
+                t.cased.push_back(c);
+                t.byFold[folded].push_back(c);
+            }
+        }
+        return t;
+    }();
+    return tables;
+}
+
+// The code points node n takes, as the backtracking matcher decides it (Matcher::matches).
+Ranges takenBy(const Node &n, bool matchCase)
+{
+    if (n.form == Node::Any)
+        return {{0, kLastCodePoint}};
+    if (n.form == Node::One) {
+        if (matchCase)
+            return {{n.ch, n.ch}};
+        // Every character that folds as it does.
+        const char32_t folded = fold(n.ch);
+        Ranges r{{n.ch, n.ch}};
+        if (fold(folded) == folded)
+            r.push_back({folded, folded});
+        const auto &byFold = characterTables().byFold;
+        if (const auto it = byFold.find(folded); it != byFold.end())
+            for (char32_t c : it->second)
+                r.push_back({c, c});
+        return normalized(r);
+    }
+    Ranges in = n.ranges;
+    const auto addClass = [&in](const Ranges &r, bool negated) {
+        const Ranges c = negated ? complement(r) : r;
+        in.insert(in.end(), c.begin(), c.end());
+    };
+    const Ranges digits{{'0', '9'}};
+    for (const auto &[cls, notCls, ranges] : {std::tuple{Node::Digit, Node::NotDigit, &digits},
+                                              std::tuple{Node::Space, Node::NotSpace, &characterTables().space},
+                                              std::tuple{Node::Word, Node::NotWord, &characterTables().word}}) {
+        if (n.classes & cls)
+            addClass(*ranges, false);
+        if (n.classes & notCls)
+            addClass(*ranges, true);
+    }
+    in = normalized(in);
+    if (!matchCase) {
+        // A character whose folded, small or capital form is in the set is in it too.
+        Ranges more;
+        for (char32_t c : characterTables().cased)
+            if (!contains(in, c)
+                && (contains(in, fold(c)) || contains(in, QChar::toLower(c)) || contains(in, QChar::toUpper(c))))
+                more.push_back({c, c});
+        in.insert(in.end(), more.begin(), more.end());
+        in = normalized(in);
+    }
+    return n.negated ? complement(in) : in;
+}
+
+void appendCodePoint(QString &out, char32_t c)
+{
+    out += QStringLiteral("\\x{") + QString::number(uint(c), 16) + u'}';
+}
+
+// The characters of a set in RE2's syntax.
+QString re2Set(const Ranges &taken)
+{
+    if (taken.empty())
+        return QStringLiteral("[^\\x{0}-\\x{10ffff}]"); // takes nothing
+    QString out;
+    if (taken.size() == 1 && taken.front().first == taken.front().second) {
+        appendCodePoint(out, taken.front().first);
+        return out;
+    }
+    out += u'[';
+    for (const auto &[low, high] : taken) {
+        appendCodePoint(out, low);
+        if (high != low) {
+            out += u'-';
+            appendCodePoint(out, high);
+        }
+    }
+    out += u']';
+    return out;
+}
+
+// The closure of an atom in RE2's syntax (nothing for a single character).
+QString re2Closure(const Node &n)
+{
+    if (n.min == 1 && n.max == 1)
+        return {};
+    QString out(n.max == 1 ? u'?' : n.min == 0 ? u'*' : u'+');
+    if (!n.greedy)
+        out += u'?';
+    return out;
+}
+
+bool takesTheSame(const Node &a, const Node &b)
+{
+    return a.form == b.form && a.ch == b.ch && a.ranges == b.ranges && a.classes == b.classes && a.negated == b.negated;
+}
+
+// RE2 compiles each set into a program that grows with its ranges of characters: past this many in all, an
+// expression takes too long to compile, or passes RE2's memory bound (the word class \w holds some 700).
+constexpr qsizetype kMaxRanges = 50000;
+
 } // namespace
 
-RegularExpression::RegularExpression(const QString &pattern, bool matchCase) : m_matchCase(matchCase)
+RegularExpression::RegularExpression(const QString &pattern, bool matchCase, Engine engine) : m_matchCase(matchCase)
 {
     const QList<uint> p = pattern.toUcs4();
     int groups = 0;
@@ -440,6 +657,10 @@ RegularExpression::RegularExpression(const QString &pattern, bool matchCase) : m
         m_nodes.push_back(std::move(n));
     };
     for (qsizetype i = 0; i < p.size(); ++i) {
+        if (m_nodes.size() > size_t(kMaxParts)) {
+            m_tooLong = true;
+            return;
+        }
         const char32_t c = p[i];
         if (c == '^' && i == 0) {
             push(Node::LineStart);
@@ -554,20 +775,83 @@ RegularExpression::RegularExpression(const QString &pattern, bool matchCase) : m
         invalid();
         return;
     }
+    if (m_nodes.size() > size_t(kMaxParts)) {
+        m_tooLong = true;
+        return;
+    }
+    if (engine == Engine::Best)
+        compileLinear();
 }
 
 RegularExpression::~RegularExpression() = default;
 
-std::optional<RegularExpression::Match> RegularExpression::matchInLine(QByteArrayView text, qsizetype lineStart,
-                                                                       qsizetype lineEnd, qsizetype from) const
+void RegularExpression::compileLinear()
 {
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    QString pattern;
+    qsizetype ranges = 0;
+    const Node *previous = nullptr; // the atom before, whose set a run of the same reuses
+    Ranges taken;
+    QString set;
+    for (const Node &n : m_nodes) {
+        switch (n.kind) {
+        case Node::WordStart:
+        case Node::WordEnd:
+        case Node::Reference: return; // not in RE2's reach: the backtracking matcher runs it
+        case Node::LineStart: pattern += u'^'; break;
+        case Node::LineEnd: pattern += u'$'; break;
+        case Node::GroupOpen: pattern += u'('; break;
+        case Node::GroupClose: pattern += u')'; break;
+        case Node::Atom:
+            if (!previous || !takesTheSame(*previous, n)) {
+                taken = takenBy(n, m_matchCase);
+                set = re2Set(taken);
+                previous = &n;
+            }
+            ranges += qsizetype(taken.size());
+            pattern += set + re2Closure(n);
+            break;
+        }
+    }
+    if (ranges > kMaxRanges) {
+        m_tooLong = true;
+        return;
+    }
+    m_linear = std::make_unique<Re2Regex>(pattern);
+    if (!m_linear->isValid()) {
+        // Only a pattern past RE2's memory bound fails to compile.
+        m_linear.reset();
+        m_tooLong = true;
+    }
+}
+
+std::optional<RegularExpression::Match> RegularExpression::matchInLine(QByteArrayView text, qsizetype lineStart,
+                                                                       qsizetype lineEnd, qsizetype from,
+                                                                       Budget &budget) const
+{
     const bool anchored = m_nodes.front().kind == Node::LineStart;
     if (anchored && from != lineStart)
         return std::nullopt;
-    Matcher matcher(m_nodes, m_matchCase, text, lineStart, lineEnd);
+    if (m_linear) {
+        qsizetype starts[10], ends[10];
+        if (!m_linear->match(text.sliced(lineStart, lineEnd - lineStart), from - lineStart, starts, ends))
+            return std::nullopt;
+        Match m;
+        m.range = {lineStart + starts[0], lineStart + ends[0]};
+        for (int g = 0; g < 10; ++g)
+            m.groups[g] = g <= m_linear->groupCount() && starts[g] >= 0
+                ? ByteRange{lineStart + starts[g], lineStart + ends[g]}
+                : ByteRange{m.range.start, m.range.start};
+        return m;
+    }
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    Matcher matcher(m_nodes, m_matchCase, text, lineStart, lineEnd, budget.left);
     for (qsizetype s = from;;) {
-        if (matcher.matchAt(s)) {
+        const Matcher::Outcome outcome = matcher.matchAt(s);
+        if (outcome == Matcher::Outcome::GaveUp) {
+            m_stopped = true;
+            return std::nullopt;
+        }
+        if (outcome == Matcher::Outcome::Match) {
             Match m;
             m.range = {s, matcher.end()};
             m.groups[0] = m.range;
@@ -595,12 +879,15 @@ qsizetype nextLineStart(QByteArrayView text, qsizetype lineEnd)
 {
     return lineEnd + (text[lineEnd] == '\r' && lineEnd + 1 < text.size() && text[lineEnd + 1] == '\n' ? 2 : 1);
 }
+// The steps a backtracking search may take before it reads its first line.
+constexpr qint64 kFirstSteps = 1'000'000;
 } // namespace
 
 std::optional<RegularExpression::Match> RegularExpression::next(QByteArrayView text, qsizetype from) const
 {
+    m_stopped = false;
     const qsizetype n = text.size();
-    if (!m_valid || m_nodes.empty() || from < 0 || from > n)
+    if (!m_valid || m_tooLong || m_nodes.empty() || from < 0 || from > n)
         return std::nullopt;
     // Between the CR and the LF of a line break: on at the next line.
     if (from > 0 && from < n && text[from - 1] == '\r' && text[from] == '\n')
@@ -608,11 +895,13 @@ std::optional<RegularExpression::Match> RegularExpression::next(QByteArrayView t
     qsizetype lineStart = from;
     while (lineStart > 0 && !isLineBreak(text[lineStart - 1]))
         --lineStart;
+    Budget budget{kFirstSteps};
     for (;;) {
         const qsizetype lineEnd = lineEndFrom(text, from);
-        if (std::optional<Match> m = matchInLine(text, lineStart, lineEnd, from))
+        budget.left += kStepsPerByte * (lineEnd - from + 1);
+        if (std::optional<Match> m = matchInLine(text, lineStart, lineEnd, from, budget))
             return m;
-        if (lineEnd >= n)
+        if (m_stopped || lineEnd >= n)
             return std::nullopt;
         from = lineStart = nextLineStart(text, lineEnd);
     }
@@ -627,12 +916,18 @@ std::vector<RegularExpression::Match> RegularExpression::all(QByteArrayView text
 
 void RegularExpression::forEach(QByteArrayView text, const std::function<void(const Match &)> &visit) const
 {
-    if (!m_valid || m_nodes.empty())
+    m_stopped = false;
+    if (!m_valid || m_tooLong || m_nodes.empty())
         return;
     const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    Budget budget{kFirstSteps};
     for (qsizetype lineStart = 0;;) {
         const qsizetype lineEnd = lineEndFrom(text, lineStart);
-        for (qsizetype from = lineStart; const std::optional<Match> m = matchInLine(text, lineStart, lineEnd, from);) {
+        budget.left += kStepsPerByte * (lineEnd - lineStart + 1);
+        for (qsizetype from = lineStart;;) {
+            const std::optional<Match> m = matchInLine(text, lineStart, lineEnd, from, budget);
+            if (!m)
+                break;
             visit(*m);
             if (m->range.end > m->range.start) {
                 from = m->range.end;
@@ -643,7 +938,7 @@ void RegularExpression::forEach(QByteArrayView text, const std::function<void(co
                 break;
             }
         }
-        if (lineEnd >= text.size())
+        if (m_stopped || lineEnd >= text.size())
             return;
         lineStart = nextLineStart(text, lineEnd);
     }

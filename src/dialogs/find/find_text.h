@@ -5,8 +5,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
+
+class Re2Regex;
 
 // The find window's text work, over the editor's UTF-8 bytes: no widget here. Positions are byte offsets
 // into the document.
@@ -67,13 +70,30 @@ private:
 // line break. Without matchCase, letters match whatever their case (case-folded, as the plain search
 // compares them). A closure after anything but one character's form, an unclosed set or group, or a
 // reference to a group not yet closed makes the expression invalid: it matches nothing.
+//
+// Every search takes time linear in the text it reads. An expression without \1 to \9, \< and \> runs
+// on RE2, which never backtracks; one with them runs on a backtracking matcher that gives up once it has
+// taken kStepsPerByte steps for each byte of the lines it read (and a million more; stopped() then says
+// so). An expression of more than kMaxParts parts (characters, sets, groups and anchors), or whose sets
+// hold too many ranges of characters in all for RE2 to compile it at once (a hundred word classes \w), is
+// too long to search with: it finds nothing, and tooLong() says so.
 class RegularExpression {
 public:
-    RegularExpression(const QString &pattern, bool matchCase);
+    static constexpr int kMaxParts = 1000;
+    static constexpr qint64 kStepsPerByte = 64;
+
+    // Which matcher runs the expression: the best for it, or (for tests) the backtracking one whatever it
+    // holds.
+    enum class Engine { Best, Backtracking };
+
+    RegularExpression(const QString &pattern, bool matchCase, Engine engine = Engine::Best);
     ~RegularExpression();
     RegularExpression(const RegularExpression &) = delete;
     RegularExpression &operator=(const RegularExpression &) = delete;
     bool isValid() const { return m_valid; }
+    bool tooLong() const { return m_tooLong; }
+    // Whether the last next(), all() or forEach() gave up at the bound before reaching its end.
+    bool stopped() const { return m_stopped; }
 
     struct Match {
         ByteRange range;
@@ -93,11 +113,20 @@ public:
     struct Node; // one step of the expression
 
 private:
-    std::optional<Match> matchInLine(QByteArrayView text, qsizetype lineStart, qsizetype lineEnd, qsizetype from) const;
+    // The steps the backtracking matcher may still take.
+    struct Budget {
+        qint64 left = 0;
+    };
+    std::optional<Match> matchInLine(QByteArrayView text, qsizetype lineStart, qsizetype lineEnd, qsizetype from,
+                                     Budget &budget) const;
+    void compileLinear();
 
     bool m_valid = true;
+    bool m_tooLong = false;
     bool m_matchCase = true;
+    mutable bool m_stopped = false;
     std::vector<Node> m_nodes;
+    std::unique_ptr<Re2Regex> m_linear; // set when RE2 runs the expression
 };
 
 // The replacement text of a regular-expression match, written as the editor writes it: "\0" to "\9"

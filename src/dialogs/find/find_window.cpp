@@ -288,6 +288,11 @@ void FindWindow::ReplaceAllButton_Pressed(QPushButton *)
         return;
     EditorSearch search(*editor, FindField()->text(), SearchFlags);
     const std::optional<std::vector<FindText::Replacement>> all = search.replacementsOfAll(ReplaceField()->text());
+    // A search that could not look through the text replaces nothing: what it found is not every match.
+    if (const QString problem = search.problem(); !problem.isEmpty()) {
+        Prompts::instance().message(problem);
+        return;
+    }
     if (search.isEmpty() || !all || all->empty()) {
         Prompts::instance().beep();
         return;
@@ -382,8 +387,11 @@ void FindWindow::Find()
     EditorSearch search(*editor, FindField()->text(), SearchFlags);
     const std::optional<SourceEditor::Range> found = search.next(NextPos);
     if (!found) {
-        // Nothing (more) to find: the selection and the search position stay.
-        Prompts::instance().beep();
+        // Nothing (more) to find, or a search that could not look: the selection and the search position stay.
+        if (const QString problem = search.problem(); !problem.isEmpty())
+            Prompts::instance().message(problem);
+        else
+            Prompts::instance().beep();
         if (!search.isEmpty()) {
             showMatchButtons(false);
             m_match.reset();

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <vector>
 
-using markup::attributeRemoval;
+using markup::attributeRemovals;
 using markup::escapeAttributeValue;
 using markup::ExtractAttribute;
 using markup::findAttribute;
@@ -173,6 +173,7 @@ QString rewriteLinkElement(QStringView text, qsizetype start, qsizetype end, con
         QString replacement;
     };
     std::vector<Edit> edits;
+    std::vector<TagAttribute> removed;
     QString appended;
     for (const Wanted &w : wanted) {
         const bool present = w.keepWhenEmpty || !w.value.isEmpty();
@@ -183,12 +184,14 @@ QString rewriteLinkElement(QStringView text, qsizetype start, qsizetype end, con
             continue;
         }
         if (!present) {
-            const TagTextEdit removal = attributeRemoval(tag, *a);
-            edits.push_back({removal.from, removal.to, removal.replacement});
+            removed.push_back(*a);
         } else if (!a->hasValue || a->value != w.value) {
             edits.push_back({a->start, a->end, attributeText(QStringView(tag).mid(a->start, w.name.size()), w.value)});
         }
     }
+    // Removed together, so that two of them side by side leave one space.
+    for (const TagTextEdit &removal : attributeRemovals(tag, removed))
+        edits.push_back({removal.from, removal.to, removal.replacement});
     std::sort(edits.begin(), edits.end(), [](const Edit &x, const Edit &y) { return x.from > y.from; });
     for (const Edit &e : edits)
         tag.replace(e.from, e.to - e.from, e.replacement);

@@ -683,7 +683,11 @@ public:
     // With a sink, the output goes to it a piece at a time, through a buffer of a piece's size.
     explicit Formatter(const QString &text, const HtmlOutputSink *sink = nullptr)
         : m_text(text), m_d(text.constData()), m_n(text.size()), m_scan(scanDocument(text)), m_tokens(m_scan.tokens),
-          m_out(sink ? 2 * pieceSize : 2 * text.size() + 16), m_sink(sink)
+          m_out(sink ? 2 * pieceSize : 2 * text.size() + 16), m_sink(sink),
+          // A text that ends in a "</" read as text: a line break after it would make it the start of a
+          // comment, so the last line goes without one.
+          m_endsInBareEndTagOpen(m_n >= 2 && m_d[m_n - 2] == u'<' && m_d[m_n - 1] == u'/' && !m_scan.tokens.empty()
+                                 && m_scan.tokens.back().type == HtmlScanTokenType::Text)
     {
     }
 
@@ -755,7 +759,8 @@ private:
         return b;
     }
 
-    void putLine(QStringView text, int indent)
+    // Writes a line of the text; lineEnd is where the line ended in the text.
+    void putLine(QStringView text, int indent, qsizetype lineEnd)
     {
         if (m_pendingBlank) {
             m_out.append(u'\n');
@@ -763,7 +768,8 @@ private:
         }
         m_out.appendSpaces(qsizetype(std::min(indent, maxLevel)) * 4);
         m_out.append(text);
-        m_out.append(u'\n');
+        if (!(m_endsInBareEndTagOpen && lineEnd == m_n))
+            m_out.append(u'\n');
         m_hasLine = true;
         m_lastEmpty = text.isEmpty() && indent == 0;
         if (m_sink && m_out.size() >= pieceSize)
@@ -785,7 +791,7 @@ private:
             // Written as it stands.
             const qsizetype b = trimmedEnd(ls, le);
             processTokens(le);
-            putLine(QStringView(m_d + ls, b - ls), 0);
+            putLine(QStringView(m_d + ls, b - ls), 0, le);
             return;
         }
         qsizetype a = ls;
@@ -798,7 +804,7 @@ private:
                 m_pendingBlank = true;
             return;
         }
-        putLine(QStringView(m_d + a, b - a), lineIndent(a, le));
+        putLine(QStringView(m_d + a, b - a), lineIndent(a, le), le);
     }
 
     // Takes in the tokens that begin before end.
@@ -876,6 +882,7 @@ private:
     TokenStream m_tokens; // the tokens not taken in yet
     TextBuffer m_out;
     const HtmlOutputSink *m_sink;
+    const bool m_endsInBareEndTagOpen;
     qsizetype m_handedOut = 0; // characters the sink has taken
     OpenElements m_open;
     size_t m_raw = 0;   // the first raw element whose content does not end before the current line

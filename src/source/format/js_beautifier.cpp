@@ -437,7 +437,13 @@ QString beautifyJsBody(QStringView s)
                 layout.endLine();
             lineFromInput = false;
             layout.code(u"}", c);
-            if (!beyond)
+            // A "++" or "--" after it on the same line ends the expression the "}" closes; on a line of its
+            // own it would begin the next statement (and a "/" after it a regular expression).
+            qsizetype after = i + 1;
+            while (after < n && isBlank(s[after]))
+                ++after;
+            const bool increment = after + 1 < n && (s[after] == u'+' || s[after] == u'-') && s[after + 1] == s[after];
+            if (!beyond && !increment)
                 breakAfter(i + 1);
             prev = kind == ExpressionBrace ? Prev::Operand : Prev::Operator;
             statementStart = kind == Block;
