@@ -109,6 +109,7 @@ protected:
     // Shows text on the WYSIWYG tab, as the loaded document.
     void showVisual(const QString &text)
     {
+        shown = text;
         w->tabPane()->setSelectedIndex(0);
         w->ScintillaControlMBS1()->loadDocumentText(text);
         w->tabPane()->setSelectedIndex(1);
@@ -143,28 +144,59 @@ protected:
     void expectCommand(const QString &original, const char *selection, const Command &command, const QString &expected,
                        int undoSteps = 1)
     {
-        showVisual(original);
+        const bool changes = expected != original;
+        runCommand(original, selection, command, undoSteps, [&](const QString &saved, bool changed) {
+            EXPECT_EQ(changed, changes);
+            EXPECT_TRUE(saved == expected) << difference(saved, expected);
+        });
+    }
+    // The same where only a span of the original (from its one occurrence of start to the first end after
+    // it) may change, if anything changes.
+    void expectWithin(const QString &original, const char *selection, const Command &command, const char *start,
+                      const char *end)
+    {
+        const QString startText = QString::fromUtf8(start), endText = QString::fromUtf8(end);
+        ASSERT_EQ(original.count(startText), 1) << start;
+        const qsizetype from = original.indexOf(startText);
+        const qsizetype to = original.indexOf(endText, from);
+        ASSERT_GE(to, 0) << end;
+        const QString head = original.left(from), tail = original.mid(to + endText.size());
+        runCommand(original, selection, command, 1, [&](const QString &saved, bool changed) {
+            if (!changed)
+                EXPECT_TRUE(saved == original) << difference(saved, original);
+            EXPECT_TRUE(saved.startsWith(head)) << "before the block:" << difference(saved.left(head.size()), head);
+            EXPECT_TRUE(saved.endsWith(tail)) << "after the block:" << difference(saved.right(tail.size()), tail);
+        });
+    }
+    void runCommand(const QString &original, const char *selection, const Command &command, int undoSteps,
+                    const std::function<void(const QString &saved, bool changed)> &check)
+    {
+        // A page given back whole by the last Undo is used again as it stands.
+        if (shown != original || w->tabPane()->SelectedIndex() != 1)
+            showVisual(original);
+        shown.clear();
         eval(QString::fromUtf8(selection) + QStringLiteral("; return '';"));
         const QString before = body();
         give(command);
         const QString after = body();
-        if (expected == original)
-            EXPECT_TRUE(after == before) << "changed:" << difference(after, before);
-        else
-            EXPECT_NE(after, before) << "nothing changed";
         EXPECT_FALSE(after.contains(QLatin1String("zovezur"))) << after.toStdString();
         EXPECT_TRUE(viewHasFocus());
         ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
         const QString saved = source();
-        EXPECT_TRUE(saved == expected) << difference(saved, expected);
+        check(saved, after != before);
         EXPECT_EQ(repeatedIds(saved), repeatedIds(original));
-        if (expected == original)
+        if (after == before) {
+            shown = original;
             return;
+        }
         for (int step = 0; step < undoSteps; ++step)
             pageUndo();
-        EXPECT_TRUE(body() == before) << "page Undo:" << difference(body(), before);
-        w->tabPane()->setSelectedIndex(0);
+        const QString restored = body();
+        EXPECT_TRUE(restored == before) << "page Undo:" << difference(restored, before);
+        ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
         EXPECT_TRUE(source() == original) << "after Undo:" << difference(source(), original);
+        if (restored == before && source() == original)
+            shown = original;
     }
     bool viewHasFocus() const
     {
@@ -191,6 +223,7 @@ protected:
 
     winMain *w = nullptr;
     WebView *view = nullptr;
+    QString shown; // the document text of the page the visual view shows as loaded, if any
 };
 
 // The caret places of tests/fixtures/inserts/page.html, as the inserts test has them.
@@ -545,6 +578,18 @@ const PageCase kPageCases[] = {
       {"<li>outer<ul>\n<li id=\"n1\">inner one</li>",
        "<li><h2>outer</h2><ul>\n<li id=\"n1\"><h2>inner one</h2></li>"}}},
     {"lists",
+     "bulleted List on three paragraphs",
+     "extent('#q1', 'first', 1, '#q3', 'third', 2)",
+     &kBulleted,
+     {{"<p id=\"q1\">first quoted</p>\n<p id=\"q2\">second quoted</p>\n<p id=\"q3\">third quoted</p>",
+       "<ul><li id=\"q1\">first quoted</li>\n<li id=\"q2\">second quoted</li>\n<li id=\"q3\">third "
+       "quoted</li></ul>"}}},
+    {"lists",
+     "Remove List on two items",
+     "extent('#b1', 'two', 1, '#b', 'three', 2)",
+     &kRemoveList,
+     {{"<ul id=\"b\">\n<li id=\"b1\">two</li>\n<li>three</li>\n</ul>", "<p id=\"b1\">two</p>\n<p>three</p>"}}},
+    {"lists",
      "HR beside a rule takes it away",
      "caret('#after', 'untouched', 2)",
      &kRule,
@@ -602,6 +647,121 @@ TEST_F(VisualBlockCommandsTest, CommandsOnRealPagesAndLists)
                                           .toUtf8()
                                           .constData());
         expectCommand(original, c.selection, *c.command, expected);
+    }
+}
+
+// Return in a listing is a line break in it, also at the end of its last line and in a listing whose
+// lines stand in spans; the listing stays one, and each Return is one page Undo step.
+TEST_F(VisualBlockCommandsTest, ReturnInAListingBreaksTheLine)
+{
+    const struct {
+        const char *page, *what, *selection, *keys, *from, *to;
+    } cases[] = {
+        {"fixture:inserts/page.html", "in a line", "caret('#code', 'x =', 1)", "\r", "let x = 1;", "let x\n = 1;"},
+        {"fixture:inserts/page.html", "at the end of the last line", "caret('#code', 'y = 2;', 6)", "\rz",
+         "let y = 2;</code>", "let y = 2;\nz</code>"},
+        {"rust-book-print.html", "in a line of spans", "caret('main', '#![allow(unused)]', 3)", "\r",
+         "#![allow(unused)]\n</span><span class=\"boring\">fn main() {\n</span>    println!(&quot;Hello, "
+         "world!&quot;);",
+         "#![\nallow(unused)]\n</span><span class=\"boring\">fn main() {\n</span>    println!(&quot;Hello, "
+         "world!&quot;);"},
+    };
+    QString loaded;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.page) + ": " + c.what);
+        const QString original = pageText(c.page);
+        if (loaded != QLatin1String(c.page))
+            openPage(original);
+        loaded = QLatin1String(c.page);
+        showVisual(original);
+        eval(QString::fromUtf8(c.selection) + QStringLiteral("; return '';"));
+        const QString before = body();
+        const int listings = before.count(QLatin1String("<pre"));
+        type(QString::fromUtf8(c.keys));
+        EXPECT_EQ(body().count(QLatin1String("<pre")), listings);
+        ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+        const QString expected = expectedSource(original, c.from, c.to);
+        EXPECT_TRUE(source() == expected) << difference(source(), expected);
+        for (int k = 0; k < int(qstrlen(c.keys)); ++k)
+            pageUndo();
+        EXPECT_TRUE(body() == before) << "page Undo:" << difference(body(), before);
+    }
+}
+
+// Page Undo and Redo take a command back and make it again, and the steps of the engine's own edits before
+// and after it keep their order.
+TEST_F(VisualBlockCommandsTest, UndoAndRedoKeepTheirOrderWithTheEnginesEdits)
+{
+    const QString original = QString::fromUtf8(kListsPage);
+    openPage(original);
+    showVisual(original);
+    const QString loaded = body();
+    eval(QStringLiteral("caret('#q2', 'second', 6); return '';"));
+    type(QStringLiteral("X"));
+    const QString typed = body();
+    give(kOutdent);
+    const QString outdented = body();
+    eval(QStringLiteral("caret('#q2', 'second', 3); return '';"));
+    type(QStringLiteral("Y"));
+    const QString last = body();
+    const auto run = [&](const char *command) {
+        eval(QStringLiteral("document.execCommand('%1', false, null); return '';").arg(QLatin1String(command)));
+        return body();
+    };
+    EXPECT_TRUE(run("undo") == outdented);
+    EXPECT_TRUE(run("undo") == typed);
+    EXPECT_TRUE(run("undo") == loaded);
+    EXPECT_TRUE(run("redo") == typed);
+    EXPECT_TRUE(run("redo") == outdented);
+    EXPECT_TRUE(run("redo") == last);
+    ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+    const QString expected = expectedSource(
+        original, "quoted</p>\n<p id=\"q2\">second quoted</p>\n<p id=\"q3\">third quoted</p>\n</blockquote>",
+        "quoted</p></blockquote>\n<p id=\"q2\">secYondX quoted</p>\n<blockquote><p id=\"q3\">third "
+        "quoted</p>\n</blockquote>");
+    EXPECT_TRUE(source() == expected) << difference(source(), expected);
+}
+
+// Every block command at places of the real pages (the inserts test's and more): whatever a command makes of
+// the block there, the rest of the saved file stays byte for byte, the ids stay unique, and one page Undo
+// gives back the page.
+TEST_F(VisualBlockCommandsTest, EveryCommandOnRealPagesChangesOnlyItsBlock)
+{
+    const struct {
+        const char *page, *what, *selection, *start, *end;
+    } places[] = {
+        {"rust-book-print.html", "a paragraph with a link and a comment", "caret('main', 'text assumes', 8)",
+         "<p>This version of the text assumes", "</p>"},
+        {"rust-book-print.html", "a paragraph with emphasis", "caret('main', 'introductory book', 6)",
+         "<p>Welcome to <em>The Rust Programming Language</em>, an introductory", "</p>"},
+        {"rust-book-print.html", "a listing with spans", "caret('main', '#![allow(unused)]', 3)",
+         "<pre><pre class=\"playground\"><code class=\"language-rust\">\n<span class=\"boring\">#![allow(unused)]\n"
+         "</span><span class=\"boring\">fn main() {\n</span>    println!(&quot;Hello, world!&quot;);",
+         "</pre></pre>"},
+        {"rust-book-print.html", "a first list item", "caret('main', 'Installing Rust on Linux', 3)",
+         "<ul>\n<li>Installing Rust on Linux", "</ul>"},
+        {"rust-book-print.html", "a heading with a link", "caret('#anatomy-of-a-rust-program', 'Anatomy', 3)",
+         "<h3 id=\"anatomy-of-a-rust-program\">", "</h3>"},
+        {"rust-book-print.html", "a quoted paragraph", "caret('main', 'Note: If you want', 3)",
+         "<blockquote>\n<p>Note: If you want", "</blockquote>"},
+        {"legacy-html4.html", "a term in a coloured cell", "caret('body', 'query', 3)", "<dt>query</dt>", "</dt>"},
+        {"legacy-html4.html", "a heading in a cell", "caret('body', 'Letter q:', 3)", "<h2>Letter q:</h2>", "</h2>"},
+        {"legacy-html4.html", "a link in a description", "caret('body', 'xsltGetKey', 4)",
+         "<dd><a href=\"html/libxslt-keys.html#xsltGetKey\">", "</dd>"},
+    };
+    const Command *commands[] = {&kH3,       &kNone,       &kIndent, &kOutdent, &kBulleted,
+                                 &kNumbered, &kRemoveList, &kCenter, &kRule};
+    QString loaded;
+    for (const auto &p : places) {
+        const QString original = pageText(p.page);
+        ASSERT_FALSE(original.isEmpty());
+        if (loaded != QLatin1String(p.page))
+            openPage(original);
+        loaded = QLatin1String(p.page);
+        for (const Command *command : commands) {
+            SCOPED_TRACE(std::string(command->name) + " at " + p.page + ": " + p.what);
+            expectWithin(original, p.selection, *command, p.start, p.end);
+        }
     }
 }
 
