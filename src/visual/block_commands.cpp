@@ -231,20 +231,36 @@ const QString &blockCommandsScript()
     if (node.nodeType !== 1) return node;
     return node.childNodes[offset] || node.childNodes[offset - 1] || node;
   }
+  // Whether an element shows as inline, kept for the elements a search reads while nothing changes.
+  var displays = null;
+  function inline(n) {
+    if (n.nodeType !== 1 || !displays) return isInline(n);
+    var known = displays.get(n);
+    if (known === undefined) displays.set(n, (known = isInline(n)));
+    return known;
+  }
+  function blockAt(node, host) {
+    for (var n = node; n && n !== host; n = n.parentNode) if (n.nodeType === 1 && !inline(n)) return n;
+    return host;
+  }
   function hasBlocks(e) {
-    return children(e).some(function (n) { return n.nodeType === 1 && !isInline(n); });
+    return children(e).some(function (n) { return n.nodeType === 1 && !inline(n); });
+  }
+  // The child of container that holds node.
+  function childHolding(node, container) {
+    while (node && node.parentNode !== container) node = node.parentNode;
+    return node;
   }
   // The line of inline nodes straight inside container around node: from the block or line break before it
   // to the block after it or the line break that ends it. White space at its ends stays outside.
   function lineAt(node, container) {
     if (node === container) return null;
-    var c = node;
-    while (c.parentNode !== container) c = c.parentNode;
-    if (!isInline(c)) return null;
+    var c = childHolding(node, container);
+    if (!c || !inline(c)) return null;
     var first = c, last = c;
-    while (first.previousSibling && isInline(first.previousSibling) && first.previousSibling.nodeName !== 'BR')
+    while (first.previousSibling && inline(first.previousSibling) && first.previousSibling.nodeName !== 'BR')
       first = first.previousSibling;
-    while (last.nodeName !== 'BR' && last.nextSibling && isInline(last.nextSibling)) last = last.nextSibling;
+    while (last.nodeName !== 'BR' && last.nextSibling && inline(last.nextSibling)) last = last.nextSibling;
     while (first !== last && !shows(first)) first = first.nextSibling;
     while (last !== first && !shows(last)) last = last.previousSibling;
     if (!shows(first)) return null;
@@ -252,31 +268,53 @@ const QString &blockCommandsScript()
   }
   // What a command at node acts on: { block } for a block of one paragraph, else the line (see lineAt).
   function targetAt(node, host) {
-    var b = blockOf(node, host);
+    var b = blockAt(node, host);
     if (b !== host && OWN_BLOCKS.test(b.tagName)) return { block: b };
     return lineAt(node, b);
   }
   // Each block or line the range touches, in document order.
   function targetsOf(r, host) {
-    var found = [], seen = new Set();
+    var found = [], seen = new Set(), lineOf = new Map();
     function add(node) {
-      var t = targetAt(node, host);
-      if (!t || seen.has(t.block || t.first)) return;
-      seen.add(t.block || t.first);
+      var b = blockAt(node, host), t;
+      if (b !== host && OWN_BLOCKS.test(b.tagName)) {
+        if (seen.has(b)) return;
+        seen.add(b);
+        t = { block: b };
+      } else {
+        var c = childHolding(node, b);
+        if (!c || lineOf.has(c)) return;
+        t = lineAt(node, b);
+        if (!t) return;
+        for (var n = t.first; n; n = n.nextSibling) {
+          lineOf.set(n, t);
+          if (n === t.last) break;
+        }
+      }
       found.push(t);
     }
-    add(nodeAtPoint(r.startContainer, r.startOffset));
-    if (r.collapsed) return found;
-    var root = r.commonAncestorContainer;
-    if (root.nodeType !== 1) root = root.parentNode;
-    var walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT);
-    for (var n = walker.nextNode(); n; n = walker.nextNode()) {
-      if (!r.intersectsNode(n) || !(n.nodeType === 3 ? shows(n) : !n.firstChild)) continue;
-      if (n === r.endContainer && r.endOffset === 0) continue;
-      if (n === r.startContainer && r.startOffset === nodeLength(n)) continue;
-      add(n);
+    displays = new Map();
+    try {
+      var start = nodeAtPoint(r.startContainer, r.startOffset);
+      add(start);
+      if (r.collapsed) return found;
+      // The nodes from the start to the first one past the end, in document order.
+      var walker = document.createTreeWalker(host, NodeFilter.SHOW_ALL), stop = r.endContainer;
+      if (stop.nodeType === 1 && r.endOffset < stop.childNodes.length) stop = stop.childNodes[r.endOffset];
+      else if (stop.nodeType === 1 || r.endOffset > 0) {
+        while (stop && stop !== host && !stop.nextSibling) stop = stop.parentNode;
+        stop = stop && stop !== host ? stop.nextSibling : null;
+      }
+      walker.currentNode = start;
+      for (var n = walker.currentNode; n && n !== stop; n = walker.nextNode()) {
+        if (!(n.nodeType === 3 ? shows(n) : n.nodeType === 1 && !n.firstChild)) continue;
+        if (n === r.startContainer && r.startOffset === nodeLength(n)) continue;
+        add(n);
+      }
+      return found;
+    } finally {
+      displays = null;
     }
-    return found;
   }
   // The line's white space at its ends goes out of it: its first and last text are split there.
   function trimLine(t) {
