@@ -592,18 +592,23 @@ const QString &blockCommandsScript()
     if (node && node.nodeType !== 1) node = node.parentNode;
     if (!node || !host.contains(node)) return null;
     var found = [node, node.previousSibling, node.nextSibling].filter(function (n) {
-      return n && n.nodeType === 1 && n.tagName === 'HR' && n !== host;
+      return n && n.nodeType === 1 && n.tagName === 'HR' && n !== host && host.contains(n);
     });
     return found.length ? found[0] : null;
   }
   // A rule at the selection (the anchor's element, or the element beside it) goes; else a rule goes in as
-  // a block, before an empty paragraph, which stays the line to type in.
+  // a block, before an empty paragraph, which stays the line to type in. A listing, which holds no rule,
+  // takes a line break instead, and stays one listing.
   E.rule = function () {
     var sel = window.getSelection(), host = editingHost(sel);
     if (!host) return;
     var rule = ruleAt(sel.anchorNode, host) || ruleAt(sel.focusNode, host);
     if (rule) {
       ownCommand(function () { rule.parentNode.removeChild(rule); });
+      return;
+    }
+    if (outermost(sel.getRangeAt(0).startContainer, 'PRE', host)) {
+      document.execCommand('insertLineBreak', false, null);
       return;
     }
     if (sel.isCollapsed) {

@@ -16,7 +16,7 @@
 // - .align(value) sets or, when it already has it, takes away the inline text-align of the nearest block
 //   that holds the caret; text straight in a container gets a paragraph of its own for it.
 // - .rule() takes away a rule at the selection, else puts one in as a block (a paragraph is split at the
-//   caret, the new half without id; a listing keeps it after itself; a term or item takes it at the caret).
+//   caret, the new half without id; a term or item takes it at the caret). In a listing it is a line break.
 // - Return in a listing is a line break in the listing.
 // The changes the commands make are recorded as they are made; one engine edit in a journal element
 // outside the body (never part of the document) stands for each on the engine's Undo stack, and its Undo

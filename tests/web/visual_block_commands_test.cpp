@@ -346,7 +346,7 @@ const Outcome kOutcomes[] = {
     {&kCenter, "inside pre code", kListing, "<pre style=\"text-align: center;\">" LISTING_CODE "</pre>"},
     {&kCenter, "a list item", kList, "<ul>\n<li id=\"item\" style=\"text-align: center;\">list item</li>\n</ul>"},
     // A rule is a block: it splits a paragraph or heading (the new half without id), goes before an empty
-    // paragraph and after a listing, and stands at the caret in a term, a cell or an item.
+    // paragraph, and stands at the caret in a term, a cell or an item; a listing takes a line break.
     {&kRule, "start of a paragraph with id and class", kIntro,
      "<hr><p id=\"intro\" class=\"lead\">Hello world and more words here</p>"},
     {&kRule, "middle of a paragraph with id and class", kIntro,
@@ -359,7 +359,7 @@ const Outcome kOutcomes[] = {
     {&kRule, "a heading", kTop, "<h2 id=\"top\" class=\"title\">A he</h2><hr><h2 class=\"title\">ading here</h2>"},
     {&kRule, "a definition term", kTerm, "<dt id=\"term\">que<hr>ry</dt>"},
     {&kRule, "a table cell", kCell, "<td id=\"cell\" class=\"tint\">cell te<hr>xt</td>"},
-    {&kRule, "inside pre code", kListing, "<pre>" LISTING_CODE "</pre><hr>"},
+    {&kRule, "inside pre code", kListing, "<pre><code id=\"code\">let x\n = 1;\nlet y = 2;</code></pre>"},
     {&kRule, "a list item", kList, "<ul>\n<li id=\"item\">list it<hr>em</li>\n</ul>"},
 };
 
@@ -477,11 +477,12 @@ const PageCase kPageCases[] = {
      {{"<h3 id=\"anatomy-of-a-rust-program\">",
        "<h3 id=\"anatomy-of-a-rust-program\" style=\"text-align: center;\">"}}},
     {"rust-book-print.html",
-     "HR in a listing with spans",
+     "HR in a listing with spans: a line break in it",
      "caret('main', '#![allow(unused)]', 3)",
      &kRule,
-     {{"<span class=\"boring\">}\n</span></code></pre></pre>\n<p>This line does all the work",
-       "<span class=\"boring\">}\n</span></code></pre></pre><hr>\n<p>This line does all the work"}}},
+     {{"#![allow(unused)]\n</span><span class=\"boring\">fn main() {\n</span>    println!(&quot;Hello, world!&quot;);",
+       "#![\nallow(unused)]\n</span><span class=\"boring\">fn main() {\n</span>    println!(&quot;Hello, "
+       "world!&quot;);"}}},
     {"rust-book-print.html",
      "Video in a table cell's code",
      "caret('main', 'i8', 1)",
