@@ -10,7 +10,9 @@
 #include "document/new_document.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
+#include "visual/editable_page.h"
 #include "visual/sync.h"
+#include "visual/visual_scripts.h"
 #include "visual_test_page.h"
 
 #include <QKeyEvent>
@@ -184,6 +186,12 @@ protected:
         ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
         const QString saved = source();
         check(saved, after != before);
+        // The saved file reads back as the page shows it: it holds only nesting the parser keeps.
+        const QString reparsed = eval(QStringLiteral("var read = new DOMParser().parseFromString('")
+                                      + EscapeForJavaScript(makeEditablePageText(saved))
+                                      + QStringLiteral("', 'text/html').body.innerHTML;"
+                                                       "return read === document.body.innerHTML ? '' : read;"));
+        EXPECT_TRUE(reparsed.isEmpty()) << "read back:" << difference(reparsed, after);
         EXPECT_EQ(repeatedIds(saved), repeatedIds(original));
         if (after == before) {
             shown = original;
