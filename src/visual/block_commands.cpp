@@ -102,9 +102,20 @@ const QString &blockCommandsScript()
     window.getSelection().setBaseAndExtent(state[0], Math.min(state[1], nodeLength(state[0])), state[2],
                                            Math.min(state[3], nodeLength(state[2])));
   }
+  // The engine's Undo and Redo of a journal edit leave the selection in the journal; an edit the page has no
+  // change for gives it back to the page.
+  function leaveJournal() {
+    var host = document.getElementById('editor') || document.body;
+    if (!host || !host.isContentEditable) return;
+    host.focus({ preventScroll: true });
+    caretAt(host, 0);
+  }
   function takeBack() {
     var s = applied.pop();
-    if (!s) return;
+    if (!s) {
+      leaveJournal();
+      return;
+    }
     quietly(function () {
       takeBackRecords(s.records);
       s.before.forEach(function (list, e) { setAttributes(e, list); });
@@ -115,7 +126,10 @@ const QString &blockCommandsScript()
   }
   function makeAgain() {
     var s = reverted.pop();
-    if (!s) return;
+    if (!s) {
+      leaveJournal();
+      return;
+    }
     quietly(function () {
       makeRecordsAgain(s.records);
       s.after.forEach(function (list, e) { setAttributes(e, list); });
@@ -571,14 +585,16 @@ const QString &blockCommandsScript()
     }
     el.setAttribute('style', text);
   }
-  // The nearest block around the caret (the anchor) takes the alignment, or loses it when it has it. Text
-  // straight in a container that holds blocks (or in a main, section, quote...) gets a paragraph of its own.
+  // The nearest block around the caret (the anchor) takes the alignment, or loses it when it has it: a
+  // paragraph, heading, item, term, cell, listing, quote, figure... A line of text straight in the body,
+  // or in a container beside other blocks, gets a paragraph of its own for it.
+  var LINE_HOLDERS = /^(ARTICLE|ASIDE|BLOCKQUOTE|BODY|CENTER|DETAILS|DIALOG|DIV|FIELDSET|FOOTER|FORM|HEADER|MAIN|NAV|SECTION)$/;
   E.align = function (value) {
     value = String(value).toLowerCase();
     return ownCommand(function (host, r) {
       var sel = window.getSelection(), node = nodeAtPoint(sel.anchorNode, sel.anchorOffset);
       var b = blockOf(node, host);
-      if (b === host || (CONTAINERS.test(b.tagName) && (b.tagName !== 'DIV' || hasBlocks(b)))) {
+      if (b === host || (LINE_HOLDERS.test(b.tagName) && hasBlocks(b))) {
         var line = lineAt(node, b);
         if (!line) return;
         line = trimLine(line);

@@ -14,7 +14,8 @@
 // - .list(command) makes the blocks at the selection a list, changes the kind of the one list that holds
 //   the caret, or (the command of that list's own kind) takes the selected items out of it as paragraphs.
 // - .align(value) sets or, when it already has it, takes away the inline text-align of the nearest block
-//   that holds the caret; text straight in a container gets a paragraph of its own for it.
+//   that holds the caret; a line of text straight in the body, or in a container beside other blocks,
+//   gets a paragraph of its own for it.
 // - .rule() takes away a rule at the selection, else puts one in as a block (a paragraph is split at the
 //   caret, the new half without id; a term or item takes it at the caret). In a listing it is a line break.
 // - Return in a listing is a line break in the listing.

@@ -436,6 +436,7 @@ const char kListsPage[] = "<!DOCTYPE html>\n<html>\n<head><title>Lists</title></
                           "<p id=\"q3\">third quoted</p>\n</blockquote>\n"
                           "<p id=\"after\" class=\"x\">untouched</p><hr id=\"rule\">\n"
                           "<ul>\n<li>outer<ul>\n<li id=\"n1\">inner one</li>\n<li>inner two</li>\n</ul></li>\n</ul>\n"
+                          "<section id=\"s\"><h3>Title</h3>loose text</section>\n"
                           "</main>\n</body>\n</html>\n";
 
 const PageCase kPageCases[] = {
@@ -603,6 +604,17 @@ const PageCase kPageCases[] = {
      "caret('#after', 'untouched', 2)",
      &kRule,
      {{"untouched</p><hr id=\"rule\">", "untouched</p>"}}},
+    {"lists",
+     "Center on text beside a heading in a section",
+     "caret('#s', 'loose', 2)",
+     &kCenter,
+     {{"<h3>Title</h3>loose text</section>",
+       "<h3>Title</h3><p style=\"text-align: center;\">loose text</p></section>"}}},
+    {"lists",
+     "H2 on text beside a heading in a section",
+     "caret('#s', 'loose', 2)",
+     &kH2,
+     {{"<h3>Title</h3>loose text</section>", "<h3>Title</h3><h2>loose text</h2></section>"}}},
     {"starter",
      "H1 on the starter page's text",
      "caret('main', 'Start typing', 3)",
@@ -616,11 +628,11 @@ const PageCase kPageCases[] = {
      {{"<main>\r\n        Start typing your HTML here...\r\n    </main>",
        "<main>\r\n        " QUOTE "Start typing your HTML here...</blockquote>\r\n    </main>"}}},
     {"starter",
-     "Center on the starter page's text",
+     "Center on the starter page's text, all its main holds",
      "caret('main', 'Start typing', 3)",
      &kCenter,
      {{"<main>\r\n        Start typing your HTML here...\r\n    </main>",
-       "<main>\r\n        <p style=\"text-align: center;\">Start typing your HTML here...</p>\r\n    </main>"}}},
+       "<main style=\"text-align: center;\">\r\n        Start typing your HTML here...\r\n    </main>"}}},
 };
 
 QString pageText(const char *page)
