@@ -639,14 +639,15 @@ const QString &blockCommandsScript()
   };
 
   // ---- Return in a listing ----
-  // A line break in the listing, which stays one listing.
-  document.addEventListener('beforeinput', function (e) {
+  // A line break in the listing, which stays one listing. It is seen before the page's other handling of
+  // Return (on the way down to the page), which then finds it done.
+  window.addEventListener('beforeinput', function (e) {
     if (e.inputType !== 'insertParagraph' || e.defaultPrevented) return;
     var sel = window.getSelection(), host = editingHost(sel);
     if (!host || !outermost(sel.getRangeAt(0).startContainer, 'PRE', host)) return;
     e.preventDefault();
     document.execCommand('insertLineBreak', false, null);
-  });
+  }, true);
 )JS");
     return script;
 }
