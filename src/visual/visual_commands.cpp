@@ -205,8 +205,8 @@ void ToggleWYSIWYGElement(winMain &w, const QString &tag, const QString &placeho
 void ToggleWYSIWYGSingleNode(winMain &w, const QString &tag, const QString &command)
 {
     QString script = toggleSingleNodeScript(tag, command);
-    // A rule is a block: the page's own rule command puts it beside the paragraph it splits, never into a
-    // term, a listing or phrasing content, and takes a rule away as an edit that page Undo brings back.
+    // The page's own rule command: a rule splits a paragraph (the new half without id), stands at the caret
+    // in a term or item without splitting it, is a line break in a listing, and goes as one page Undo step.
     if (tag.compare(QLatin1String("hr"), Qt::CaseInsensitive) == 0)
         script = QStringLiteral("if (window.__zovezurEdit) window.__zovezurEdit.rule(); else {") + script
             + QStringLiteral("}");

@@ -27,8 +27,8 @@ QString markChangedScript(const QString &script);
 // Runs a page script that calls the engine's paragraph-moving commands (indent, outdent, formatBlock)
 // without the editing page's own background, which the engine would copy into the document.
 QString withoutPageLookScript(const QString &script);
-// The engine's list command ("insertUnorderedList" or "insertOrderedList") on the selection, without the
-// editing page's background; in a definition term or description the list goes inside it.
+// The list command ("insertUnorderedList" or "insertOrderedList") on the selection: the page's own (see
+// blockCommandsScript), or the engine's in a page without it.
 QString listCommandScript(const QString &command);
 // Calls the visual page's block command call ("indent()", "align('left')"), or, in a page without it, runs
 // the engine's editing command engineCommand.
