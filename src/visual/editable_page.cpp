@@ -2,6 +2,7 @@
 
 #include "markup/html_tokens.h"
 #include "markup/page_tags.h"
+#include "visual/block_commands.h"
 #include "visual/visual_scripts.h"
 
 #include <QStringList>
@@ -570,6 +571,14 @@ const QString &visualEditingScript()
     else caretAfter(last);
   }
 
+  // A block never goes into phrasing content (a link, code): at a caret in inline elements of block it
+  // goes beside the outermost of them, before it where nothing of it shows before the caret, else after it.
+  function besideInline(pos, block) {
+    var outer = null;
+    for (var n = pos.node; n && n !== block; n = n.parentNode) if (n.nodeType === 1) outer = n;
+    if (!outer) return pos;
+    return emptySide(outer, pos, true) ? before(outer) : after(outer);
+  }
   // Block markup (a video, a form, a table) at the selection as a block of its own: a paragraph or
   // heading the caret stands in is split there (the markup goes before or after it when the caret is at
   // its start or end, in place of it when it is empty), a listing keeps it after itself, and in other
@@ -594,7 +603,11 @@ const QString &visualEditingScript()
     else if (where === 'empty') nodes = nodes || viaHarbour(fragment, block.parentNode, block.nextSibling, after(block));
     else if (where === 'before') nodes = viaHarbour(fragment, block.parentNode, block, before(block));
     else if (where === 'after') nodes = viaHarbour(fragment, block.parentNode, block.nextSibling, after(block));
-    else nodes = atPosition(fragment, pos, host, spaces);
+    else {
+      var beside = besideInline(pos, block);
+      if (beside !== pos) spaces = { before: false, after: false };
+      nodes = atPosition(fragment, beside, host, spaces);
+    }
     if (!nodes) {
       document.execCommand('insertHTML', false, markup);
       return;
@@ -708,88 +721,13 @@ const QString &visualEditingScript()
     quietly(function () { fill(nodes, wanted); });
     return nodes;
   }
-  function cloneChildren(from, to) {
-    children(from).forEach(function (n) { to.appendChild(n.cloneNode(true)); });
-    return to;
-  }
   function copyAttributes(from, to) {
     for (var a = 0; a < from.attributes.length; ++a) to.setAttribute(from.attributes[a].name, from.attributes[a].value);
     return to;
   }
-  // Where a caret is, as a count of characters into root, and back.
-  function textOffset(root, pos) {
-    var r = document.createRange();
-    r.setStart(root, 0);
-    r.setEnd(pos.node, pos.offset);
-    return r.toString().length;
-  }
-  function caretAtText(root, offset) {
-    var walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT), t, last = null;
-    while ((t = walker.nextNode())) {
-      if (offset <= t.data.length) { caretAt(t, offset); return; }
-      offset -= t.data.length;
-      last = t;
-    }
-    if (last) caretAt(last, last.data.length);
-  }
-  // A paragraph becomes a list item (keeping its attributes), a heading or address the content of one.
-  function makeList(block, tag) {
-    var offset = textOffset(block, selectionPos(window.getSelection()));
-    var list = document.createElement(tag), item = document.createElement('li');
-    if (block.tagName === 'P') cloneChildren(block, copyAttributes(block, item));
-    else item.appendChild(block.cloneNode(true));
-    list.appendChild(item);
-    var f = document.createDocumentFragment();
-    f.appendChild(list);
-    var nodes = replaceNode(block, f);
-    if (nodes) caretAtText(nodes[0], offset);
-    return nodes;
-  }
-  // The whole list changes its kind, keeping its attributes and items as they are.
-  function switchList(list, tag, command) {
-    var parent = list.parentNode, prev = list.previousSibling, next = list.nextSibling;
-    var sel = window.getSelection(), offset = textOffset(list, selectionPos(sel));
-    var wanted = copyAttributes(list, cloneChildren(list, document.createElement(tag)));
-    var range = document.createRange();
-    range.selectNodeContents(list);
-    sel.removeAllRanges();
-    sel.addRange(range);
-    document.execCommand(command, false, null);
-    var made = prev ? prev.nextSibling : parent.firstChild;
-    var ok = !list.isConnected && made && made.nodeType === 1 && made.tagName === tag && made.nextSibling === next;
-    if (!ok) {
-      undo();
-      return false;
-    }
-    quietly(function () { fill([made], [wanted]); });
-    caretAtText(made, offset);
-    return true;
-  }
-
-  // A list command on the selection, as the engine does it but where it would write more than the list:
-  // a paragraph or heading becomes a list of its own (not a list inside the paragraph), a definition term
-  // or description gets the list inside it (the engine would take it out of its definition list), and in
-  // a list of the other kind the whole list changes its kind.
-  E.list = function (command) {
-    E.withoutPageLook(function () {
-      var sel = window.getSelection(), host = editingHost(sel);
-      if (!host) return;
-      var r = sel.getRangeAt(0), tag = command === 'insertOrderedList' ? 'OL' : 'UL';
-      var block = blockOf(r.startContainer, host);
-      var item = enclosing(r.startContainer, /^LI$/, host);
-      var list = item && /^(UL|OL)$/.test(item.parentNode.tagName) ? item.parentNode : null;
-      var done = false;
-      if (block !== host && block.contains(r.endContainer)) {
-        if (list && list.tagName !== tag) done = switchList(list, tag, command);
-        else if (!list && /^(DT|DD)$/.test(block.tagName)) {
-          asHost(block, host, function () { document.execCommand(command, false, null); });
-          done = true;
-        } else if (!list && PARAGRAPHS.test(block.tagName)) done = !!makeList(block, tag);
-      }
-      if (!done) document.execCommand(command, false, null);
-    });
-  };
-
+)JS")
+                                      .arg(EscapeForJavaScript(headBlockStyleText()))
+        + blockCommandsScript() + QStringLiteral(R"JS(
   document.addEventListener('DOMContentLoaded', function () {
     document.execCommand('defaultParagraphSeparator', false, 'p');
     if (document.body) keeper.observe(document.body, { subtree: true, childList: true });
@@ -799,7 +737,6 @@ const QString &visualEditingScript()
     if (document.body) keeper.observe(document.body, { subtree: true, childList: true });
   }
 })();
-)JS")
-                                      .arg(EscapeForJavaScript(headBlockStyleText()));
+)JS");
     return script;
 }

@@ -21,11 +21,12 @@ QString makeEditablePageText(const QString &documentText);
 //   only itself: the engine's insertHTML makes the nodes (so that its Undo takes them back in one step),
 //   in a place of its own where nothing around bends them, and they take the markup's own attributes and
 //   content before they move to the caret. An inline insert leaves its block one element; a block insert
-//   splits a paragraph or heading at the caret (the new half keeps no id), goes after a listing, and
-//   copies nothing of its neighbours.
-// - .list(command) and .withoutPageLook(fn) run the engine's list, indent and heading commands without the
-//   editing page's own background (HeadBlock's), which the engine would copy into the document; a list
-//   in a definition term goes inside the term.
+//   splits a paragraph or heading at the caret (the new half keeps no id), goes after a listing, beside
+//   (never into) a link or other phrasing content, and copies nothing of its neighbours.
+// - The block commands (heading, indent, outdent, list, align, rule; see blockCommandsScript) change the
+//   nodes themselves, each as one page Undo step.
+// - .withoutPageLook(fn) runs the engine's paragraph-moving commands without the editing page's own
+//   background (HeadBlock's), which the engine would copy into the document.
 // - The paragraph separator is p, and Return in text straight inside a container (main, section, div,
 //   the body) starts a paragraph there instead of copying the container.
 // - A white-space-only text between two tags that the engine drops beside an edit is put back when it

@@ -204,13 +204,18 @@ void ToggleWYSIWYGElement(winMain &w, const QString &tag, const QString &placeho
 
 void ToggleWYSIWYGSingleNode(winMain &w, const QString &tag, const QString &command)
 {
-    ExecuteWYSIWYGAndCollapse(w, toggleSingleNodeScript(tag, command));
+    QString script = toggleSingleNodeScript(tag, command);
+    // The page's own rule command: a rule splits a paragraph (the new half without id), stands at the caret
+    // in a term or item without splitting it, is a line break in a listing, and goes as one page Undo step.
+    if (tag.compare(QLatin1String("hr"), Qt::CaseInsensitive) == 0)
+        script = QStringLiteral("if (window.__zovezurEdit) window.__zovezurEdit.rule(); else {") + script
+            + QStringLiteral("}");
+    ExecuteWYSIWYGAndCollapse(w, script);
 }
 
 void ToggleWYSIWYGAlignment(winMain &w, const QString &value)
 {
-    // The engine's justify commands copy the background they find in effect, as its list commands do.
-    ExecuteWYSIWYGAndCollapse(w, withoutPageLookScript(toggleAlignmentScript(value)));
+    ExecuteWYSIWYGAndCollapse(w, toggleAlignmentScript(value));
 }
 
 bool WYSIWYGSelectionHasColorStyle(winMain &w)
@@ -246,11 +251,11 @@ void setupVisualCommands(winMain &w)
     };
     std::vector<winMain::HandlerBinding> bindings;
     for (const auto &d : direct) {
-        const QString command =
-            QStringLiteral("document.execCommand('%1', false, null);").arg(QLatin1String(d.command));
-        // Indenting moves paragraphs, and the engine copies the background it finds in effect onto them.
-        const bool moves = qstrcmp(d.command, "indent") == 0 || qstrcmp(d.command, "outdent") == 0;
-        const QString script = moves ? withoutPageLookScript(command) : command;
+        const QString command = QLatin1String(d.command);
+        // Indent and Outdent are the page's own: the engine's would split every block around the paragraph.
+        const bool moves = command == QLatin1String("indent") || command == QLatin1String("outdent");
+        const QString script = moves ? blockCommandScript(command + QStringLiteral("()"), command)
+                                     : QStringLiteral("document.execCommand('%1', false, null);").arg(command);
         bindings.emplace_back(d.handler, [script](winMain &m) {
             runVisualCommand(m, script);
             focusView(m);

@@ -61,6 +61,12 @@ QString listCommandScript(const QString &command)
         .arg(command);
 }
 
+QString blockCommandScript(const QString &call, const QString &engineCommand)
+{
+    return QStringLiteral("if (window.__zovezurEdit) window.__zovezurEdit.") + call
+        + QStringLiteral("; else document.execCommand('") + engineCommand + QStringLiteral("', false, null);");
+}
+
 QString toggleElementScript(const QString &tag, const QString &placeholder, const QString &styleScript)
 {
     // The element taken away is the one whose shown content is what the user selected, white space aside:
@@ -192,62 +198,14 @@ QString toggleSingleNodeScript(const QString &tag, const QString &command)
 
 QString toggleAlignmentScript(const QString &value)
 {
-    // The block is the nearest listed element inside the body. Where there is none (text or a heading
-    // straight in the body), the body's own style is no place for it: only the body's content reaches the
-    // source. The engine's own justify command then aligns the text's block, giving bare text a block of
-    // its own.
-    static const QString head = QStringLiteral(
-        "var selection = window.getSelection();"
-        "function findBlock(node) {"
-        "  while (node && node.nodeType !== 1) node = node.parentNode;"
-        "  while (node && node !== document.body) {"
-        "    if (['DIV','P','SECTION','BLOCKQUOTE','LI','TD','TH','ARTICLE','ASIDE','MAIN'].indexOf(node.tagName) >= "
-        "0) return node;"
-        "    node = node.parentNode;"
-        "  }"
-        "  return document.body;"
-        "}"
-        // The element that shows the anchor's text as a block.
-        "function ownBlock(node) {"
-        "  while (node && (node.nodeType !== 1 || getComputedStyle(node).display.indexOf('inline') === 0)) node = "
-        "node.parentNode;"
-        "  return node;"
-        "}"
-        "if (selection && selection.rangeCount > 0) {"
-        "  var block = findBlock(selection.anchorNode);"
-        "  if (!block) block = findBlock(selection.focusNode);"
-        "  var own = ownBlock(selection.anchorNode);"
-        "  if (block === document.body && own && own !== document.body && (own.style.textAlign || '').toLowerCase() "
-        "=== '");
     static const QStringList values = {QStringLiteral("left"), QStringLiteral("center"), QStringLiteral("right"),
                                        QStringLiteral("justify")};
     static const QStringList commands = {QStringLiteral("justifyLeft"), QStringLiteral("justifyCenter"),
                                          QStringLiteral("justifyRight"), QStringLiteral("justifyFull")};
     const QString lower = value.toLower();
     const qsizetype row = values.indexOf(lower);
-    QString s = head;
-    s += lower;
-    s += QStringLiteral("') {"
-                        "    own.style.removeProperty('text-align');"
-                        "    if (own.getAttribute('style') === '') own.removeAttribute('style');"
-                        "  } else if (block === document.body) {"
-                        "    document.execCommand('");
-    s += row >= 0 ? commands[row] : QStringLiteral("justifyLeft");
-    // The engine writes the declaration in a form of its own: it is written again as the page's style does.
-    s += QStringLiteral("', false, null);"
-                        "    var aligned = ownBlock(selection.anchorNode);"
-                        "    if (aligned && aligned !== document.body && aligned.style.textAlign) "
-                        "aligned.setAttribute('style', aligned.style.cssText);"
-                        "  } else if (block) {"
-                        "    var current = (block.style.textAlign || '').toLowerCase();"
-                        "    if (current === '");
-    s += lower;
-    s += QStringLiteral("') {      block.style.removeProperty('text-align');"
-                        "      if (block.getAttribute('style') === '') block.removeAttribute('style');"
-                        "    } else {      block.style.textAlign = '");
-    s += lower;
-    s += QStringLiteral("';    }  }}");
-    return s;
+    return blockCommandScript(QStringLiteral("align('%1')").arg(row >= 0 ? lower : values[0]),
+                              row >= 0 ? commands[row] : commands[0]);
 }
 
 const QString &colorQueryScript()
@@ -343,7 +301,9 @@ QString headingScript(int row)
     static const char *const blocks[] = {"div", "h1", "h2", "h3", "h4", "h5", "h6"};
     if (row < 1 || row > 7)
         return QString();
-    return QStringLiteral("document.execCommand('formatBlock', false, '%1');").arg(QLatin1String(blocks[row - 1]));
+    return QStringLiteral("if (window.__zovezurEdit) window.__zovezurEdit.heading('%1');"
+                          "else document.execCommand('formatBlock', false, '%1');")
+        .arg(QLatin1String(blocks[row - 1]));
 }
 
 QString fontSizeWrapScript(const QString &size)

@@ -27,9 +27,12 @@ QString markChangedScript(const QString &script);
 // Runs a page script that calls the engine's paragraph-moving commands (indent, outdent, formatBlock)
 // without the editing page's own background, which the engine would copy into the document.
 QString withoutPageLookScript(const QString &script);
-// The engine's list command ("insertUnorderedList" or "insertOrderedList") on the selection, without the
-// editing page's background; in a definition term or description the list goes inside it.
+// The list command ("insertUnorderedList" or "insertOrderedList") on the selection: the page's own (see
+// blockCommandsScript), or the engine's in a page without it.
 QString listCommandScript(const QString &command);
+// Calls the visual page's block command call ("indent()", "align('left')"), or, in a page without it, runs
+// the engine's editing command engineCommand.
+QString blockCommandScript(const QString &call, const QString &engineCommand);
 
 // Toggles a wrapping element of tag around the selection: unwraps the one whose shown content is what the
 // user selected (white space aside; the innermost of such nested ones), or else wraps the selection in a
@@ -39,9 +42,10 @@ QString toggleElementScript(const QString &tag, const QString &placeholder, cons
 // Removes an element of tag at the selection (the element, or its previous or next sibling), else runs
 // the editing command that inserts one.
 QString toggleSingleNodeScript(const QString &tag, const QString &command);
-// Sets the nearest block's inline text-align to value, or removes it when it already is value. Where no
-// block lies inside the body, the engine's justify command aligns the text's own block: the body's own
-// style never changes.
+// Sets the inline text-align of the nearest block that holds the caret to value ("left", "center", "right"
+// or "justify"; another value counts as "left"), or removes it when it already is value: the page's
+// align command (see blockCommandsScript). Text straight in the body or another container gets a
+// paragraph of its own; the body's own style never changes.
 QString toggleAlignmentScript(const QString &value);
 
 // Answers "true" when the selection's anchor or focus lies in an element with an inline colour or a
@@ -52,7 +56,8 @@ const QString &colorRemovalScript();
 // Answers "ul", "ol" or "" for the list around the selection. A function expression called at once.
 const QString &listQueryScript();
 
-// The heading popup's script for a row (1 "None" gives a div, 2 to 7 h1 to h6); empty for other rows.
+// The heading popup's script for a row (1 "None" gives a div, 2 to 7 h1 to h6), the page's heading command
+// (see blockCommandsScript); empty for other rows.
 QString headingScript(int row);
 // Wraps the selected content in a new span with the given font size.
 QString fontSizeWrapScript(const QString &size);

@@ -34,13 +34,13 @@ TEST(VisualScripts, FixedScriptsKeepTheirExactText)
     EXPECT_EQ(colorRemovalScript().size(), 1209);
     EXPECT_EQ(listQueryScript().size(), 674);
     EXPECT_EQ(backgroundClearScript().size(), 92);
-    EXPECT_EQ(toggleAlignmentScript(QStringLiteral("left")).size(), 1486);
-    EXPECT_EQ(toggleAlignmentScript(QStringLiteral("right")).size(), 1490);
-    EXPECT_EQ(toggleAlignmentScript(QStringLiteral("Center")).size(), 1494);
-    EXPECT_TRUE(toggleAlignmentScript(QStringLiteral("Center")).contains(QLatin1String("textAlign = 'center';")));
-    EXPECT_TRUE(toggleAlignmentScript(QStringLiteral("Center")).contains(QLatin1String("execCommand('justifyCenter'")));
-    EXPECT_EQ(toggleAlignmentScript(QStringLiteral("justify")).size(), 1495);
+    // The alignments are the page's own command, with the engine's justify command where the page has none.
+    EXPECT_EQ(toggleAlignmentScript(QStringLiteral("Center")),
+              QStringLiteral("if (window.__zovezurEdit) window.__zovezurEdit.align('center'); "
+                             "else document.execCommand('justifyCenter', false, null);"));
+    EXPECT_TRUE(toggleAlignmentScript(QStringLiteral("justify")).contains(QLatin1String("align('justify')")));
     EXPECT_TRUE(toggleAlignmentScript(QStringLiteral("justify")).contains(QLatin1String("execCommand('justifyFull'")));
+    EXPECT_TRUE(toggleAlignmentScript(QStringLiteral("middle")).contains(QLatin1String("align('left')")));
     EXPECT_EQ(
         bodyStyleScript({{QStringLiteral("background-color"), QStringLiteral("#FF0000")},
                          {QStringLiteral("background"), QStringLiteral("url('a b.png') no-repeat")}}),
@@ -55,9 +55,13 @@ TEST(VisualScripts, FixedScriptsKeepTheirExactText)
 
 TEST(VisualScripts, HeadingRows)
 {
-    EXPECT_EQ(headingScript(1), QStringLiteral("document.execCommand('formatBlock', false, 'div');"));
-    EXPECT_EQ(headingScript(2), QStringLiteral("document.execCommand('formatBlock', false, 'h1');"));
-    EXPECT_EQ(headingScript(7), QStringLiteral("document.execCommand('formatBlock', false, 'h6');"));
+    // The page's own heading command, with the engine's formatBlock where the page has none.
+    EXPECT_EQ(headingScript(1),
+              QStringLiteral("if (window.__zovezurEdit) window.__zovezurEdit.heading('div');"
+                             "else document.execCommand('formatBlock', false, 'div');"));
+    EXPECT_TRUE(headingScript(2).contains(QLatin1String("heading('h1');")));
+    EXPECT_TRUE(headingScript(2).contains(QLatin1String("execCommand('formatBlock', false, 'h1');")));
+    EXPECT_TRUE(headingScript(7).contains(QLatin1String("heading('h6');")));
     EXPECT_TRUE(headingScript(0).isEmpty());
     EXPECT_TRUE(headingScript(8).isEmpty());
     EXPECT_TRUE(headingScript(-1).isEmpty());

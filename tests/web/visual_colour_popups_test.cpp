@@ -208,10 +208,11 @@ TEST_F(VisualPopupTest, PopupsFormatAndReturnToTheirTitleRow)
         const char *expected;
     };
     const Case cases[] = {
-        {"heading 1", "<p id=\"p\">title</p>", "caret('#p', 'title', 2)", "heading", "H1", "<h1>title</h1>"},
-        {"heading 6", "<p id=\"p\">title</p>", "caret('#p', 'title', 2)", "heading", "H6", "<h6>title</h6>"},
+        // The block changes its element only: it keeps its id.
+        {"heading 1", "<p id=\"p\">title</p>", "caret('#p', 'title', 2)", "heading", "H1", "<h1 id=\"p\">title</h1>"},
+        {"heading 6", "<p id=\"p\">title</p>", "caret('#p', 'title', 2)", "heading", "H6", "<h6 id=\"p\">title</h6>"},
         {"no heading is a division", "<h2 id=\"p\">title</h2>", "caret('#p', 'title', 2)", "heading", "None",
-         "<div>title</div>"},
+         "<div id=\"p\">title</div>"},
         {"size wraps the selection", "<p id=\"p\">small big</p>", "select('#p', 'big')", "size", "18px",
          "<p id=\"p\">small <span style=\"font-size: 18px;\">big</span></p>"},
         {"size nests in a sized span", "<p id=\"p\"><span style=\"font-size: 10px;\">a big b</span></p>",

@@ -1,0 +1,653 @@
+#include "visual/block_commands.h"
+
+const QString &blockCommandsScript()
+{
+    static const QString script = QStringLiteral(R"JS(
+  // ---- The page's own edits, each one page Undo step ----
+  var journalNode = null, applied = [], reverted = [], touched = null;
+  function toArray(list) { return Array.prototype.slice.call(list); }
+  // The journal: an editable element outside the body that takes one engine edit for each of the page's
+  // own changes. Its Undo and Redo reach the change through the journal's input events.
+  function journal() {
+    if (journalNode && journalNode.isConnected) return journalNode;
+    applied = [];
+    reverted = [];
+    journalNode = document.createElement('zovezur-journal');
+    journalNode.setAttribute('contenteditable', 'true');
+    journalNode.setAttribute('tabindex', '-1');
+    journalNode.setAttribute('aria-hidden', 'true');
+    journalNode.setAttribute('style', ['display:block', 'position:fixed', 'left:0', 'top:0', 'width:1px', 'height:1px',
+      'overflow:hidden', 'opacity:0', 'pointer-events:none', 'z-index:-1', 'visibility:visible', 'white-space:pre',
+      'user-select:text', '-webkit-user-select:text'].join(' !important;') + ' !important');
+    journalNode.addEventListener('input', function (e) {
+      if (e.inputType === 'historyUndo') takeBack();
+      else if (e.inputType === 'historyRedo') makeAgain();
+    });
+    document.documentElement.appendChild(journalNode);
+    return journalNode;
+  }
+  function journalEdit(host) {
+    var j = journal(), sel = window.getSelection();
+    j.focus({ preventScroll: true });
+    sel.setBaseAndExtent(j, j.childNodes.length, j, j.childNodes.length);
+    var ok = document.execCommand('insertHTML', false, 'x');
+    host.focus({ preventScroll: true });
+    return ok;
+  }
+  function record(r) {
+    return { type: r.type, target: r.target, name: r.attributeName, ns: r.attributeNamespace, old: r.oldValue,
+             now: null, added: toArray(r.addedNodes), removed: toArray(r.removedNodes), next: r.nextSibling };
+  }
+  function putBefore(parent, nodes, next) {
+    if (next && next.parentNode !== parent) next = null;
+    nodes.forEach(function (n) { parent.insertBefore(n, next); });
+  }
+  function takeOut(parent, nodes) {
+    nodes.forEach(function (n) { if (n.parentNode === parent) parent.removeChild(n); });
+  }
+  function attributeValue(r) { return r.ns === null ? r.target.getAttribute(r.name) : r.target.getAttributeNS(r.ns, r.name); }
+  function setAttributeValue(r, value) {
+    var e = r.target;
+    if (value === null) {
+      if (r.ns === null) e.removeAttribute(r.name);
+      else e.removeAttributeNS(r.ns, r.name);
+    } else if (r.ns === null) e.setAttribute(r.name, value);
+    else e.setAttributeNS(r.ns, r.name, value);
+  }
+  function takeBackRecords(records) {
+    for (var i = records.length - 1; i >= 0; --i) {
+      var r = records[i];
+      if (r.type === 'attributes') {
+        r.now = attributeValue(r);
+        setAttributeValue(r, r.old);
+      } else if (r.type === 'characterData') {
+        r.now = r.target.data;
+        r.target.data = r.old;
+      } else {
+        takeOut(r.target, r.added);
+        putBefore(r.target, r.removed, r.next);
+      }
+    }
+  }
+  function makeRecordsAgain(records) {
+    records.forEach(function (r) {
+      if (r.type === 'attributes') setAttributeValue(r, r.now);
+      else if (r.type === 'characterData') r.target.data = r.now;
+      else {
+        takeOut(r.target, r.removed);
+        putBefore(r.target, r.added, r.next);
+      }
+    });
+  }
+  // An element's attributes in their order; an element whose attributes a command changes is touched
+  // first, so that Undo gives them back in that order.
+  function attributesOf(e) {
+    return Array.prototype.map.call(e.attributes, function (a) { return [a.name, a.value]; });
+  }
+  function touch(e) { if (touched && !touched.has(e)) touched.set(e, attributesOf(e)); }
+  function setAttributes(e, list) {
+    if (JSON.stringify(attributesOf(e)) === JSON.stringify(list)) return;
+    while (e.attributes.length) e.removeAttribute(e.attributes[0].name);
+    list.forEach(function (a) { e.setAttribute(a[0], a[1]); });
+  }
+  function selectionState() {
+    var sel = window.getSelection();
+    return sel.rangeCount ? [sel.anchorNode, sel.anchorOffset, sel.focusNode, sel.focusOffset] : null;
+  }
+  function nodeLength(n) { return n.nodeType === 1 ? n.childNodes.length : n.data.length; }
+  function restoreSelection(state) {
+    if (!state || !state[0].isConnected || !state[2].isConnected) return;
+    var host = hostOf(state[0]);
+    if (host) host.focus({ preventScroll: true });
+    window.getSelection().setBaseAndExtent(state[0], Math.min(state[1], nodeLength(state[0])), state[2],
+                                           Math.min(state[3], nodeLength(state[2])));
+  }
+  // The engine's Undo and Redo of a journal edit leave the selection in the journal; an edit the page has no
+  // change for gives it back to the page.
+  function leaveJournal() {
+    var host = document.getElementById('editor') || document.body;
+    if (!host || !host.isContentEditable) return;
+    host.focus({ preventScroll: true });
+    caretAt(host, 0);
+  }
+  function takeBack() {
+    var s = applied.pop();
+    if (!s) {
+      leaveJournal();
+      return;
+    }
+    quietly(function () {
+      takeBackRecords(s.records);
+      s.before.forEach(function (list, e) { setAttributes(e, list); });
+    });
+    reverted.push(s);
+    restoreSelection(s.selectionBefore);
+    window.editorDirty = true;
+  }
+  function makeAgain() {
+    var s = reverted.pop();
+    if (!s) {
+      leaveJournal();
+      return;
+    }
+    quietly(function () {
+      makeRecordsAgain(s.records);
+      s.after.forEach(function (list, e) { setAttributes(e, list); });
+    });
+    applied.push(s);
+    restoreSelection(s.selectionAfter);
+    window.editorDirty = true;
+  }
+  // Runs change, which changes the body's nodes (and calls no editing command of the engine), as one page
+  // Undo step. Answers whether anything changed; a change that throws is taken back whole.
+  function ownStep(host, change) {
+    var selectionBefore = selectionState(), records = [], failed = null, attrsBefore = new Map();
+    var watcher = new MutationObserver(function () {});
+    touched = attrsBefore;
+    quietly(function () {
+      watcher.observe(document.body, { subtree: true, childList: true, attributes: true, attributeOldValue: true,
+                                       characterData: true, characterDataOldValue: true });
+      try {
+        change();
+      } catch (e) {
+        failed = e;
+      }
+      records = watcher.takeRecords().map(record);
+      watcher.disconnect();
+      if (failed) {
+        takeBackRecords(records);
+        attrsBefore.forEach(function (list, e) { setAttributes(e, list); });
+      }
+    });
+    touched = null;
+    if (failed) {
+      restoreSelection(selectionBefore);
+      throw failed;
+    }
+    if (!records.length) return false;
+    var s = { records: records, before: attrsBefore, after: new Map(), selectionBefore: selectionBefore,
+              selectionAfter: selectionState() };
+    attrsBefore.forEach(function (list, e) { s.after.set(e, attributesOf(e)); });
+    if (!journalEdit(host)) {
+      quietly(function () {
+        takeBackRecords(records);
+        attrsBefore.forEach(function (list, e) { setAttributes(e, list); });
+      });
+      restoreSelection(selectionBefore);
+      return false;
+    }
+    restoreSelection(s.selectionAfter);
+    applied.push(s);
+    reverted = [];
+    return true;
+  }
+
+  // ---- Where the selection's ends stay while a command moves nodes ----
+  var points = [];
+  function pointAt(node, offset) {
+    var p;
+    if (node.nodeType !== 1) p = { text: node, offset: offset };
+    else if (node.childNodes[offset]) p = { before: node.childNodes[offset] };
+    else if (node.lastChild) p = { after: node.lastChild };
+    else p = { end: node };
+    points.push(p);
+    return p;
+  }
+  function placeOf(p) {
+    if (p.text) return p.text.isConnected ? [p.text, Math.min(p.offset, p.text.data.length)] : null;
+    var n = p.before || p.after;
+    if (n) return n.parentNode && n.isConnected ? [n.parentNode, toArray(n.parentNode.childNodes).indexOf(n) + (p.after ? 1 : 0)] : null;
+    return p.end.isConnected ? [p.end, p.end.childNodes.length] : null;
+  }
+  // Another element took el's place (with its content).
+  function replaced(el, made) { points.forEach(function (p) { if (p.end === el) p.end = made; }); }
+  // Splits a text at k; a place at k itself goes with the second part when inclusive.
+  function splitText(t, k, inclusive) {
+    var made = t.splitText(k);
+    points.forEach(function (p) {
+      if (p.text === t && (p.offset > k || (inclusive && p.offset === k))) {
+        p.text = made;
+        p.offset -= k;
+      }
+    });
+    return made;
+  }
+  // Runs a block command on the selection as one page Undo step; the selection stays on what it was on.
+  function ownCommand(fn) {
+    var sel = window.getSelection(), host = editingHost(sel);
+    if (!host) return false;
+    points = [];
+    var anchor = pointAt(sel.anchorNode, sel.anchorOffset), focus = pointAt(sel.focusNode, sel.focusOffset);
+    try {
+      return ownStep(host, function () {
+        fn(host, sel.getRangeAt(0));
+        var a = placeOf(anchor), f = placeOf(focus);
+        if (a && f) sel.setBaseAndExtent(a[0], a[1], f[0], f[1]);
+      });
+    } finally {
+      points = [];
+    }
+  }
+
+  // ---- The blocks a command acts on ----
+  // Blocks that hold one paragraph of text: a command changes the block itself. In any other block (a
+  // container, an item, a term, a cell) it acts on the line of text at the caret, inside the block.
+  var OWN_BLOCKS = /^(P|H[1-6]|ADDRESS|PRE)$/;
+  var SPACES = /^[ \t\n\f\r]+/, TRAILING_SPACES = /[ \t\n\f\r]+$/;
+  function shows(n) { return n.nodeType === 1 || (n.nodeType === 3 && /[^ \t\n\f\r]/.test(n.data)); }
+  function isList(e) { return !!e && e.nodeType === 1 && /^(UL|OL)$/.test(e.tagName); }
+  function isItem(e) { return !!e && e.nodeType === 1 && e.tagName === 'LI' && isList(e.parentNode); }
+  function itemOf(node, host) {
+    for (var n = node; n && n !== host; n = n.parentNode) if (isItem(n)) return n;
+    return null;
+  }
+  function nodeAtPoint(node, offset) {
+    if (node.nodeType !== 1) return node;
+    return node.childNodes[offset] || node.childNodes[offset - 1] || node;
+  }
+  // Whether an element shows as inline, kept for the elements a search reads while nothing changes.
+  var displays = null;
+  function inline(n) {
+    if (n.nodeType !== 1 || !displays) return isInline(n);
+    var known = displays.get(n);
+    if (known === undefined) displays.set(n, (known = isInline(n)));
+    return known;
+  }
+  function blockAt(node, host) {
+    for (var n = node; n && n !== host; n = n.parentNode) if (n.nodeType === 1 && !inline(n)) return n;
+    return host;
+  }
+  function hasBlocks(e) {
+    return children(e).some(function (n) { return n.nodeType === 1 && !inline(n); });
+  }
+  // The child of container that holds node.
+  function childHolding(node, container) {
+    while (node && node.parentNode !== container) node = node.parentNode;
+    return node;
+  }
+  // The line of inline nodes straight inside container around node: from the block or line break before it
+  // to the block after it or the line break that ends it. White space at its ends stays outside.
+  function lineAt(node, container) {
+    if (node === container) return null;
+    var c = childHolding(node, container);
+    if (!c || !inline(c)) return null;
+    var first = c, last = c;
+    while (first.previousSibling && inline(first.previousSibling) && first.previousSibling.nodeName !== 'BR')
+      first = first.previousSibling;
+    while (last.nodeName !== 'BR' && last.nextSibling && inline(last.nextSibling)) last = last.nextSibling;
+    while (first !== last && !shows(first)) first = first.nextSibling;
+    while (last !== first && !shows(last)) last = last.previousSibling;
+    if (!shows(first)) return null;
+    return { container: container, first: first, last: last };
+  }
+  // What a command at node acts on: { block } for a block of one paragraph, else the line (see lineAt).
+  function targetAt(node, host) {
+    var b = blockAt(node, host);
+    if (b !== host && OWN_BLOCKS.test(b.tagName)) return { block: b };
+    return lineAt(node, b);
+  }
+  // Each block or line the range touches, in document order.
+  function targetsOf(r, host) {
+    var found = [], seen = new Set(), lineOf = new Map();
+    function add(node) {
+      var b = blockAt(node, host), t;
+      if (b !== host && OWN_BLOCKS.test(b.tagName)) {
+        if (seen.has(b)) return;
+        seen.add(b);
+        t = { block: b };
+      } else {
+        var c = childHolding(node, b);
+        if (!c || lineOf.has(c)) return;
+        t = lineAt(node, b);
+        if (!t) return;
+        for (var n = t.first; n; n = n.nextSibling) {
+          lineOf.set(n, t);
+          if (n === t.last) break;
+        }
+      }
+      found.push(t);
+    }
+    displays = new Map();
+    try {
+      var start = nodeAtPoint(r.startContainer, r.startOffset);
+      add(start);
+      if (r.collapsed) return found;
+      // The nodes from the start to the first one past the end, in document order.
+      var walker = document.createTreeWalker(host, NodeFilter.SHOW_ALL), stop = r.endContainer;
+      if (stop.nodeType === 1 && r.endOffset < stop.childNodes.length) stop = stop.childNodes[r.endOffset];
+      else if (stop.nodeType === 1 || r.endOffset > 0) {
+        while (stop && stop !== host && !stop.nextSibling) stop = stop.parentNode;
+        stop = stop && stop !== host ? stop.nextSibling : null;
+      }
+      walker.currentNode = start;
+      for (var n = walker.currentNode; n && n !== stop; n = walker.nextNode()) {
+        if (!(n.nodeType === 3 ? shows(n) : n.nodeType === 1 && !n.firstChild)) continue;
+        if (n === r.startContainer && r.startOffset === nodeLength(n)) continue;
+        add(n);
+      }
+      return found;
+    } finally {
+      displays = null;
+    }
+  }
+  // The line's white space at its ends goes out of it: its first and last text are split there.
+  function trimLine(t) {
+    var first = t.first, last = t.last, m;
+    if (first.nodeType === 3 && (m = SPACES.exec(first.data)) && m[0].length < first.data.length) {
+      var made = splitText(first, m[0].length, true);
+      if (last === first) last = made;
+      first = made;
+    }
+    if (last.nodeType === 3 && (m = TRAILING_SPACES.exec(last.data)) && m.index > 0) splitText(last, m.index, false);
+    return { container: t.container, first: first, last: last };
+  }
+  function nodesFrom(first, last) {
+    var list = [];
+    for (var n = first; n; n = n.nextSibling) {
+      list.push(n);
+      if (n === last) break;
+    }
+    return list;
+  }
+  function moveInto(e, nodes) { nodes.forEach(function (n) { e.appendChild(n); }); }
+  // A new element of tag, in the place of the nodes from first to last, holding them.
+  function wrapNodes(first, last, tag) {
+    var nodes = nodesFrom(first, last), made = document.createElement(tag);
+    first.parentNode.insertBefore(made, first);
+    moveInto(made, nodes);
+    return made;
+  }
+  // The element becomes one of tag with the same attributes and content.
+  function renameTo(el, tag) {
+    var made = copyAttributes(el, document.createElement(tag));
+    el.parentNode.insertBefore(made, el);
+    moveInto(made, children(el));
+    el.parentNode.removeChild(el);
+    replaced(el, made);
+    return made;
+  }
+  // A copy of box without content and without its id: the second half of a split.
+  function emptyCopy(box) {
+    var copy = box.cloneNode(false);
+    copy.removeAttribute('id');
+    return copy;
+  }
+  function blankText(n) { return !!n && n.nodeType === 3 && !shows(n); }
+  // The nodes from first to last go out of box into its parent: before it when nothing shows before them in
+  // it, after it when nothing shows after them, else between its two halves. The white space beside them
+  // goes with them; a box left with nothing that shows goes.
+  function lift(first, last, box) {
+    var parent = box.parentNode, nodes = nodesFrom(first, last), n;
+    var before = false, after = false;
+    for (n = first.previousSibling; n; n = n.previousSibling) if (shows(n)) before = true;
+    for (n = last.nextSibling; n; n = n.nextSibling) if (shows(n)) after = true;
+    var lead = blankText(first.previousSibling) ? first.previousSibling : null;
+    var trail = blankText(last.nextSibling) ? last.nextSibling : null;
+    if (!before && !after) {
+      putBefore(parent, nodes, box);
+      parent.removeChild(box);
+    } else if (!before) {
+      if (trail) nodes.push(trail);
+      putBefore(parent, nodes, box);
+    } else if (!after) {
+      if (lead) nodes.unshift(lead);
+      putBefore(parent, nodes, box.nextSibling);
+    } else {
+      var second = emptyCopy(box);
+      parent.insertBefore(second, box.nextSibling);
+      moveInto(second, nodesFrom((trail || last).nextSibling, null));
+      if (lead) nodes.unshift(lead);
+      if (trail) nodes.push(trail);
+      putBefore(parent, nodes, second);
+    }
+  }
+
+  // ---- Heading ----
+  E.heading = function (tag) {
+    tag = String(tag).toUpperCase();
+    return ownCommand(function (host, r) {
+      targetsOf(r, host).forEach(function (t) {
+        if (!t.block) {
+          t = trimLine(t);
+          wrapNodes(t.first, t.last, tag);
+        } else if (t.block.tagName !== tag) renameTo(t.block, tag);
+      });
+    });
+  };
+
+  // ---- Indent and Outdent ----
+  var QUOTE_STYLE = 'margin: 0 0 0 40px; border: none; padding: 0px;';
+  function parentOf(t) { return t.block ? t.block.parentNode : t.container; }
+  // An item goes into a list of its own inside the item before it (into the list that ends that item), or,
+  // the first of its list, into a list of its own where it stands.
+  function indentItem(li) {
+    var list = li.parentNode, prev = li.previousElementSibling, lead = blankText(li.previousSibling) ? li.previousSibling : null;
+    var sub = null;
+    if (prev && prev.tagName === 'LI') {
+      sub = prev.lastElementChild;
+      if (!sub || sub.tagName !== list.tagName || nodesFrom(sub.nextSibling, null).some(shows)) {
+        sub = document.createElement(list.tagName);
+        prev.appendChild(sub);
+      }
+    } else if (prev && prev.tagName === list.tagName) sub = prev;
+    if (!sub) {
+      sub = document.createElement(list.tagName);
+      list.insertBefore(sub, li);
+      lead = null;
+    }
+    if (lead) sub.appendChild(lead);
+    sub.appendChild(li);
+  }
+  E.indent = function () {
+    return ownCommand(function (host, r) {
+      var targets = targetsOf(r, host), items = [], groups = [];
+      targets.forEach(function (t) {
+        var parent = parentOf(t);
+        if (isItem(parent)) {
+          if (items.indexOf(parent) < 0) items.push(parent);
+          return;
+        }
+        if (!t.block) t = trimLine(t);
+        var first = t.block || t.first, last = t.block || t.last, g = groups[groups.length - 1];
+        var next = g && g.last.parentNode === first.parentNode ? g.last.nextSibling : null;
+        while (next && next !== first && !shows(next)) next = next.nextSibling;
+        if (next === first) g.last = last;
+        else groups.push({ first: first, last: last });
+      });
+      items.forEach(indentItem);
+      groups.forEach(function (g) { wrapNodes(g.first, g.last, 'BLOCKQUOTE').setAttribute('style', QUOTE_STYLE); });
+    });
+  };
+  // The inline lines of an element become paragraphs; the first takes the element's attributes when the
+  // element holds nothing else, else the element's content keeps them in a division.
+  function itemToBlocks(li) {
+    var parent = li.parentNode;
+    if (!hasBlocks(li)) {
+      var p = copyAttributes(li, document.createElement('P'));
+      parent.insertBefore(p, li);
+      moveInto(p, children(li));
+      parent.removeChild(li);
+      replaced(li, p);
+      return;
+    }
+    var lines = [];
+    for (var n = li.firstChild; n; n = n.nextSibling) {
+      var line = lineAt(n, li);
+      if (line && lines.every(function (l) { return l.first !== line.first; })) lines.push(line);
+    }
+    lines.forEach(function (l) {
+      l = trimLine(l);
+      wrapNodes(l.first, l.last, 'P');
+    });
+    if (li.attributes.length) {
+      renameTo(li, 'DIV');
+      return;
+    }
+    putBefore(parent, children(li), li);
+    parent.removeChild(li);
+  }
+  // An item leaves its list: an item of a list inside an item goes after that item (the items after it
+  // going into a list of their own inside it), an item of a list inside a list into that list, and an item
+  // of a list that stands alone out of the list as paragraphs.
+  function leaveList(li) {
+    var list = li.parentNode, outer = list.parentNode;
+    if (isItem(outer)) {
+      var rest = nodesFrom(li.nextSibling, null).filter(function (n) { return n; });
+      outer.parentNode.insertBefore(li, outer.nextSibling);
+      if (rest.some(shows)) moveInto(li.appendChild(emptyCopy(list)), rest);
+      if (!children(list).some(shows)) list.parentNode.removeChild(list);
+      return;
+    }
+    lift(li, li, list);
+    if (!isList(li.parentNode)) itemToBlocks(li);
+  }
+  // The items of the list of item that the range touches.
+  function itemsOf(r, item) {
+    if (r.collapsed) return [item];
+    return toArray(item.parentNode.children).filter(function (e) { return e.tagName === 'LI' && r.intersectsNode(e); });
+  }
+  E.outdent = function () {
+    return ownCommand(function (host, r) {
+      var item = itemOf(r.startContainer, host), quote = enclosing(r.startContainer, /^BLOCKQUOTE$/, host);
+      if (item && (!quote || quote.contains(item))) {
+        itemsOf(r, item).forEach(leaveList);
+        return;
+      }
+      if (!quote) return;
+      targetsOf(r, host).forEach(function (t) {
+        if (!t.block) t = trimLine(t);
+        var first = t.block || t.first, last = t.block || t.last;
+        var box = enclosing(first.parentNode, /^BLOCKQUOTE$/, host);
+        if (!box) return;
+        if (first.parentNode !== box) {
+          while (first.parentNode !== box) first = first.parentNode;
+          last = first;
+        }
+        lift(first, last, box);
+      });
+    });
+  };
+
+  // ---- Lists ----
+  function blankBetween(a, b) {
+    for (var n = a.nextSibling; n && n !== b; n = n.nextSibling) if (shows(n)) return false;
+    return a.parentNode === b.parentNode;
+  }
+  // Each block or line becomes an item (a paragraph with its attributes, another block inside it) of a
+  // new list in its place; items of blocks side by side share one list.
+  function makeLists(targets, tag) {
+    var list = null;
+    targets.forEach(function (t) {
+      if (!t.block) t = trimLine(t);
+      var first = t.block || t.first, last = t.block || t.last;
+      if (list && blankBetween(list, first)) moveInto(list, nodesFrom(list.nextSibling, first).slice(0, -1));
+      else {
+        list = document.createElement(tag);
+        first.parentNode.insertBefore(list, first);
+      }
+      var item = list.appendChild(document.createElement('LI'));
+      if (t.block && t.block.tagName === 'P') {
+        copyAttributes(t.block, item);
+        moveInto(item, children(t.block));
+        t.block.parentNode.removeChild(t.block);
+        replaced(t.block, item);
+      } else moveInto(item, nodesFrom(first, last));
+    });
+  }
+  // A list command: in a list of the other kind that list alone changes its kind; in a list of its own kind
+  // the selected items leave it as paragraphs; elsewhere the blocks at the selection become a list.
+  E.list = function (command) {
+    var tag = command === 'insertOrderedList' ? 'OL' : 'UL';
+    return ownCommand(function (host, r) {
+      var item = itemOf(r.startContainer, host);
+      if (item && item.parentNode.tagName !== tag) renameTo(item.parentNode, tag);
+      else if (item) itemsOf(r, item).forEach(leaveList);
+      else makeLists(targetsOf(r, host), tag);
+    });
+  };
+
+  // ---- Alignment ----
+  var ALIGNMENT = /(^|;)\s*text-align\s*:[^;]*(;|$)/i;
+  function setAlignment(el, value) {
+    touch(el);
+    var text = el.getAttribute('style') || '', m = ALIGNMENT.exec(text);
+    if ((el.style.textAlign || '').toLowerCase() === value) {
+      if (m) text = (text.slice(0, m.index + m[1].length) + text.slice(m.index + m[0].length)).replace(/^\s+/, '');
+      if (/\S/.test(text)) el.setAttribute('style', text);
+      else el.removeAttribute('style');
+      return;
+    }
+    var declaration = 'text-align: ' + value + ';';
+    if (m) text = text.slice(0, m.index + m[1].length) + (m[1] ? ' ' : '') + declaration + text.slice(m.index + m[0].length);
+    else {
+      text = text.replace(/\s+$/, '');
+      text = text ? text + (/;$/.test(text) ? ' ' : '; ') + declaration : declaration;
+    }
+    el.setAttribute('style', text);
+  }
+  // The nearest block around the caret (the anchor) takes the alignment, or loses it when it has it: a
+  // paragraph, heading, item, term, cell, listing, quote, figure... A line of text straight in the body,
+  // or in a container beside other blocks, gets a paragraph of its own for it.
+  var LINE_HOLDERS = /^(ARTICLE|ASIDE|BLOCKQUOTE|BODY|CENTER|DETAILS|DIALOG|DIV|FIELDSET|FOOTER|FORM|HEADER|MAIN|NAV|SECTION)$/;
+  E.align = function (value) {
+    value = String(value).toLowerCase();
+    return ownCommand(function (host, r) {
+      var sel = window.getSelection(), node = nodeAtPoint(sel.anchorNode, sel.anchorOffset);
+      var b = blockOf(node, host);
+      if (b === host || (LINE_HOLDERS.test(b.tagName) && hasBlocks(b))) {
+        var line = lineAt(node, b);
+        if (!line) return;
+        line = trimLine(line);
+        wrapNodes(line.first, line.last, 'P').setAttribute('style', 'text-align: ' + value + ';');
+      } else setAlignment(b, value);
+    });
+  };
+
+  // ---- Rule ----
+  function ruleAt(node, host) {
+    if (node && node.nodeType !== 1) node = node.parentNode;
+    if (!node || !host.contains(node)) return null;
+    var found = [node, node.previousSibling, node.nextSibling].filter(function (n) {
+      return n && n.nodeType === 1 && n.tagName === 'HR' && n !== host && host.contains(n);
+    });
+    return found.length ? found[0] : null;
+  }
+  // A rule at the selection (the anchor's element, or the element beside it) goes; else a rule goes in as
+  // a block, before an empty paragraph, which stays the line to type in. A listing, which holds no rule,
+  // takes a line break instead, and stays one listing.
+  E.rule = function () {
+    var sel = window.getSelection(), host = editingHost(sel);
+    if (!host) return;
+    var rule = ruleAt(sel.anchorNode, host) || ruleAt(sel.focusNode, host);
+    if (rule) {
+      ownCommand(function () { rule.parentNode.removeChild(rule); });
+      return;
+    }
+    if (outermost(sel.getRangeAt(0).startContainer, 'PRE', host)) {
+      document.execCommand('insertLineBreak', false, null);
+      return;
+    }
+    if (sel.isCollapsed) {
+      var pos = selectionPos(sel), block = blockOf(pos.node, host);
+      if (block !== host && PARAGRAPHS.test(block.tagName) && emptySide(block, pos, true) && emptySide(block, pos, false)
+          && viaHarbour(asBlocks(parse('<hr>')), block.parentNode, block, before(block))) {
+        caretAt(block, 0);
+        return;
+      }
+    }
+    E.insertBlock('<hr>');
+  };
+
+  // ---- Return in a listing ----
+  // A line break in the listing, which stays one listing. It is seen before the page's other handling of
+  // Return (on the way down to the page), which then finds it done.
+  window.addEventListener('beforeinput', function (e) {
+    if (e.inputType !== 'insertParagraph' || e.defaultPrevented) return;
+    var sel = window.getSelection(), host = editingHost(sel);
+    if (!host || !outermost(sel.getRangeAt(0).startContainer, 'PRE', host)) return;
+    e.preventDefault();
+    document.execCommand('insertLineBreak', false, null);
+  }, true);
+)JS");
+    return script;
+}

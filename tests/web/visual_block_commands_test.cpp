@@ -1,0 +1,789 @@
+// The visual toolbar's block commands (Heading, Indent, Outdent, List, the alignments, HR) and Return in a
+// listing change only the block the user meant. Each command runs at each caret place of a small page and
+// at places of real pages; the whole saved source is then compared with the original (only the block the
+// command acts on may differ), ids stay unique, and one page Undo gives back the page as it was, attribute
+// order included, and with it the source.
+
+#include "dialogs/input/input_dialog.h"
+#include "dialogs/list/list_dialog.h"
+#include "dialogs/video/video_dialog.h"
+#include "document/new_document.h"
+#include "platform/source_editor.h"
+#include "platform/tab_bar.h"
+#include "visual/editable_page.h"
+#include "visual/sync.h"
+#include "visual/visual_scripts.h"
+#include "visual_test_page.h"
+
+#include <QKeyEvent>
+#include <QRegularExpression>
+
+#include <functional>
+
+namespace {
+
+using testsupport::ScriptedPrompts;
+using testsupport::WindowTest;
+
+// Where two texts differ, with a little around it, for a failure message.
+std::string difference(const QString &actual, const QString &expected)
+{
+    qsizetype p = 0;
+    while (p < actual.size() && p < expected.size() && actual[p] == expected[p])
+        ++p;
+    qsizetype s = 0;
+    while (s < actual.size() - p && s < expected.size() - p
+           && actual[actual.size() - 1 - s] == expected[expected.size() - 1 - s])
+        ++s;
+    const qsizetype from = std::max<qsizetype>(0, p - 60);
+    return ("\n  actual:   ..." + actual.mid(from, actual.size() - s - from + 30) + "...\n  expected: ..."
+            + expected.mid(from, expected.size() - s - from + 30) + "...")
+        .toStdString();
+}
+
+// The original with its one occurrence of from replaced by to; from == to for a command that changes nothing.
+QString expectedSource(const QString &original, const char *from, const char *to)
+{
+    const QString f = QString::fromUtf8(from);
+    EXPECT_EQ(original.count(f), 1) << from;
+    return QString(original).replace(f, QString::fromUtf8(to));
+}
+
+// The ids of a text that occur in it more than once.
+QStringList repeatedIds(const QString &text)
+{
+    static const QRegularExpression id(QStringLiteral("\\sid=\"([^\"]*)\""));
+    QStringList seen, repeated;
+    for (const QRegularExpressionMatch &m : id.globalMatch(text)) {
+        if (seen.contains(m.captured(1)))
+            repeated << m.captured(1);
+        seen << m.captured(1);
+    }
+    return repeated;
+}
+
+// A command as the user gives it: a toolbar button (with the answers of its dialog) or a popup row.
+struct Command {
+    const char *name;
+    const char *handler; // a button's handler, or nullptr for a row of the heading popup
+    const char *row;
+    std::function<void(ScriptedPrompts &)> answers;
+};
+
+Command button(const char *name, const char *handler)
+{
+    return {name, handler, nullptr, {}};
+}
+Command heading(const char *row)
+{
+    return {row, nullptr, row, {}};
+}
+Command list(const char *name, const char *code)
+{
+    return {name, "btnWYSIWYGList_Pressed", nullptr,
+            [code](ScriptedPrompts &p) { p.expectDialog<ListRequest>({.code = QString::fromLatin1(code)}); }};
+}
+
+const Command kH3 = heading("H3"), kNone = heading("None");
+const Command kIndent = button("Indent", "btnWYSIWYGIndent_Pressed");
+const Command kOutdent = button("Outdent", "btnWYSIWYGOutdent_Pressed");
+const Command kBulleted = list("List ul", "ul"), kNumbered = list("List ol", "ol");
+const Command kRemoveList = list("Remove List", "remove");
+const Command kCenter = button("Center", "btnWYSIWYGAlignCenter_Pressed");
+const Command kRule = button("HR", "btnWYSIWYGHR_Pressed");
+
+class VisualBlockCommandsTest : public WindowTest {
+protected:
+    void openPage(const QString &text, const QString &name = QStringLiteral("page.html"))
+    {
+        w = &openSavedWindow(text, name);
+        view = w->HTMLViewerWYSIWYG();
+        ASSERT_NE(view, nullptr);
+    }
+    QString source() const { return w->ScintillaControlMBS1()->documentText(); }
+    QString eval(const QString &body)
+    {
+        const ScriptReply r = view->evaluate(visualtest::selectionHelpers() + body, 120000);
+        EXPECT_TRUE(r.answered()) << r.text.toStdString() << " for " << body.toStdString();
+        return r.text;
+    }
+    QString body() { return eval(QStringLiteral("return document.body.innerHTML;")); }
+    // Shows text on the WYSIWYG tab, as the loaded document.
+    void showVisual(const QString &text)
+    {
+        shown = text;
+        w->tabPane()->setSelectedIndex(0);
+        w->ScintillaControlMBS1()->loadDocumentText(text);
+        w->tabPane()->setSelectedIndex(1);
+        ASSERT_EQ(w->tabPane()->SelectedIndex(), 1);
+        ASSERT_TRUE(view->waitForLoad());
+    }
+    void give(const Command &command)
+    {
+        if (command.answers)
+            command.answers(prompts.get());
+        w->clearFocus();
+        if (command.handler) {
+            ASSERT_TRUE(w->invokeHandler(QString::fromLatin1(command.handler)));
+            return;
+        }
+        auto *box = w->controlAs<QComboBox>(QStringLiteral("popWYSIWYGHeading"));
+        ASSERT_NE(box, nullptr);
+        const int row = box->findText(QString::fromLatin1(command.row));
+        ASSERT_GE(row, 0);
+        ASSERT_TRUE(testsupport::chooseFromList(box, row));
+    }
+    void pageUndo()
+    {
+        QAction *undo = w->menuItem(QStringLiteral("EditUndo"));
+        ASSERT_NE(undo, nullptr);
+        undo->trigger();
+    }
+
+    // Gives the command at the selection on the page text and checks the saved source against expected
+    // (the original for a command that changes nothing there), the ids, and that undoSteps page Undos give
+    // the page back exactly (and the source its original).
+    void expectCommand(const QString &original, const char *selection, const Command &command, const QString &expected,
+                       int undoSteps = 1)
+    {
+        const bool changes = expected != original;
+        runCommand(original, selection, command, undoSteps, [&](const QString &saved, bool changed) {
+            EXPECT_EQ(changed, changes);
+            EXPECT_TRUE(saved == expected) << difference(saved, expected);
+        });
+    }
+    // The same where only a span of the original (from its one occurrence of start to the first end after
+    // it) may change, if anything changes.
+    void expectWithin(const QString &original, const char *selection, const Command &command, const char *start,
+                      const char *end)
+    {
+        const QString startText = QString::fromUtf8(start), endText = QString::fromUtf8(end);
+        ASSERT_EQ(original.count(startText), 1) << start;
+        const qsizetype from = original.indexOf(startText);
+        const qsizetype to = original.indexOf(endText, from);
+        ASSERT_GE(to, 0) << end;
+        const QString head = original.left(from), tail = original.mid(to + endText.size());
+        runCommand(original, selection, command, 1, [&](const QString &saved, bool changed) {
+            if (!changed)
+                EXPECT_TRUE(saved == original) << difference(saved, original);
+            EXPECT_TRUE(saved.startsWith(head)) << "before the block:" << difference(saved.left(head.size()), head);
+            EXPECT_TRUE(saved.endsWith(tail)) << "after the block:" << difference(saved.right(tail.size()), tail);
+        });
+    }
+    void runCommand(const QString &original, const char *selection, const Command &command, int undoSteps,
+                    const std::function<void(const QString &saved, bool changed)> &check)
+    {
+        // A page given back whole by the last Undo is used again as it stands.
+        if (shown != original || w->tabPane()->SelectedIndex() != 1)
+            showVisual(original);
+        shown.clear();
+        eval(QString::fromUtf8(selection) + QStringLiteral("; return '';"));
+        const QString before = body();
+        give(command);
+        const QString after = body();
+        EXPECT_FALSE(after.contains(QLatin1String("zovezur"))) << after.toStdString();
+        EXPECT_TRUE(viewHasFocus());
+        ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+        const QString saved = source();
+        check(saved, after != before);
+        // The saved file reads back as the page shows it: it holds only nesting the parser keeps.
+        const QString reparsed = eval(QStringLiteral("var read = new DOMParser().parseFromString('")
+                                      + EscapeForJavaScript(makeEditablePageText(saved))
+                                      + QStringLiteral("', 'text/html').body.innerHTML;"
+                                                       "return read === document.body.innerHTML ? '' : read;"));
+        EXPECT_TRUE(reparsed.isEmpty()) << "read back:" << difference(reparsed, after);
+        EXPECT_EQ(repeatedIds(saved), repeatedIds(original));
+        if (after == before) {
+            shown = original;
+            return;
+        }
+        for (int step = 0; step < undoSteps; ++step)
+            pageUndo();
+        const QString restored = body();
+        EXPECT_TRUE(restored == before) << "page Undo:" << difference(restored, before);
+        ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+        EXPECT_TRUE(source() == original) << "after Undo:" << difference(source(), original);
+        if (restored == before && source() == original)
+            shown = original;
+    }
+    bool viewHasFocus() const
+    {
+        QWidget *f = w->focusWidget();
+        return f && (f == view || view->isAncestorOf(f) || f == view->focusProxy());
+    }
+
+    // Sends keys to the visual view as the user types them ("\r" is Return) and waits for the page to show
+    // the change.
+    void type(const QString &keys)
+    {
+        view->setFocus();
+        QWidget *target = view->focusProxy() ? view->focusProxy() : view;
+        for (const QChar c : keys) {
+            const QString before = body();
+            const int key = c == QLatin1Char('\r') ? int(Qt::Key_Return) : int(c.toUpper().unicode());
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &press);
+            QApplication::sendEvent(target, &release);
+            ASSERT_TRUE(testsupport::waitUntil([&] { return body() != before; })) << "key " << int(c.unicode());
+        }
+    }
+
+    winMain *w = nullptr;
+    WebView *view = nullptr;
+    QString shown; // the document text of the page the visual view shows as loaded, if any
+};
+
+// The caret places of tests/fixtures/inserts/page.html, as the inserts test has them.
+struct Place {
+    const char *name;
+    const char *selection;
+};
+const Place kPlaces[] = {
+    {"start of a paragraph with id and class", "caret('#intro', 'Hello', 0)"},
+    {"middle of a paragraph with id and class", "caret('#intro', 'world', 1)"},
+    {"end of a paragraph with id and class", "caret('#intro', 'here', 4)"},
+    {"a word selected in a paragraph", "select('#intro', 'world')"},
+    {"an empty paragraph", "at('#blank', 0)"},
+    {"a heading", "caret('#top', 'heading', 2)"},
+    {"a definition term", "caret('#term', 'query', 3)"},
+    {"a table cell", "caret('#cell', 'text', 2)"},
+    {"inside pre code", "caret('#code', 'x =', 1)"},
+    {"a list item", "caret('#item', 'item', 2)"},
+};
+
+const char kIntro[] = "<p id=\"intro\" class=\"lead\">Hello world and more words here</p>";
+const char kBlank[] = "<p id=\"blank\"><br></p>";
+const char kTop[] = "<h2 id=\"top\" class=\"title\">A heading here</h2>";
+const char kTerm[] = "<dt id=\"term\">query</dt>";
+const char kCell[] = "<td id=\"cell\" class=\"tint\">cell text</td>";
+const char kListing[] = "<pre><code id=\"code\">let x = 1;\nlet y = 2;</code></pre>";
+const char kList[] = "<ul>\n<li id=\"item\">list item</li>\n</ul>";
+
+// What each command makes of each place: the source text there and what it becomes (the same text where
+// the command has nothing to act on).
+struct Outcome {
+    const Command *command;
+    const char *place;
+    const char *from, *to;
+    int undoSteps = 1;
+};
+
+#define QUOTE "<blockquote style=\"margin: 0 0 0 40px; border: none; padding: 0px;\">"
+#define LISTING_CODE "<code id=\"code\">let x = 1;\nlet y = 2;</code>"
+
+const Outcome kOutcomes[] = {
+    // A heading keeps the block's attributes; in a term, a cell or an item it goes inside.
+    {&kH3, "start of a paragraph with id and class", kIntro,
+     "<h3 id=\"intro\" class=\"lead\">Hello world and more words here</h3>"},
+    {&kH3, "middle of a paragraph with id and class", kIntro,
+     "<h3 id=\"intro\" class=\"lead\">Hello world and more words here</h3>"},
+    {&kH3, "end of a paragraph with id and class", kIntro,
+     "<h3 id=\"intro\" class=\"lead\">Hello world and more words here</h3>"},
+    {&kH3, "a word selected in a paragraph", kIntro,
+     "<h3 id=\"intro\" class=\"lead\">Hello world and more words here</h3>"},
+    {&kH3, "an empty paragraph", kBlank, "<h3 id=\"blank\"><br></h3>"},
+    {&kH3, "a heading", kTop, "<h3 id=\"top\" class=\"title\">A heading here</h3>"},
+    {&kH3, "a definition term", kTerm, "<dt id=\"term\"><h3>query</h3></dt>"},
+    {&kH3, "a table cell", kCell, "<td id=\"cell\" class=\"tint\"><h3>cell text</h3></td>"},
+    {&kH3, "inside pre code", kListing, "<h3>" LISTING_CODE "</h3>"},
+    {&kH3, "a list item", kList, "<ul>\n<li id=\"item\"><h3>list item</h3></li>\n</ul>"},
+    // None gives the block a division with its attributes: a heading's id still names it.
+    {&kNone, "middle of a paragraph with id and class", kIntro,
+     "<div id=\"intro\" class=\"lead\">Hello world and more words here</div>"},
+    {&kNone, "an empty paragraph", kBlank, "<div id=\"blank\"><br></div>"},
+    {&kNone, "a heading", kTop, "<div id=\"top\" class=\"title\">A heading here</div>"},
+    {&kNone, "a definition term", kTerm, "<dt id=\"term\"><div>query</div></dt>"},
+    {&kNone, "a table cell", kCell, "<td id=\"cell\" class=\"tint\"><div>cell text</div></td>"},
+    {&kNone, "inside pre code", kListing, "<div>" LISTING_CODE "</div>"},
+    {&kNone, "a list item", kList, "<ul>\n<li id=\"item\"><div>list item</div></li>\n</ul>"},
+    // Indent quotes the one block; in a term or a cell its content; an item goes into a list of its own.
+    {&kIndent, "start of a paragraph with id and class", kIntro,
+     QUOTE "<p id=\"intro\" class=\"lead\">Hello world and more words here</p></blockquote>"},
+    {&kIndent, "middle of a paragraph with id and class", kIntro,
+     QUOTE "<p id=\"intro\" class=\"lead\">Hello world and more words here</p></blockquote>"},
+    {&kIndent, "end of a paragraph with id and class", kIntro,
+     QUOTE "<p id=\"intro\" class=\"lead\">Hello world and more words here</p></blockquote>"},
+    {&kIndent, "a word selected in a paragraph", kIntro,
+     QUOTE "<p id=\"intro\" class=\"lead\">Hello world and more words here</p></blockquote>"},
+    {&kIndent, "an empty paragraph", kBlank, QUOTE "<p id=\"blank\"><br></p></blockquote>"},
+    {&kIndent, "a heading", kTop, QUOTE "<h2 id=\"top\" class=\"title\">A heading here</h2></blockquote>"},
+    {&kIndent, "a definition term", kTerm, "<dt id=\"term\">" QUOTE "query</blockquote></dt>"},
+    {&kIndent, "a table cell", kCell, "<td id=\"cell\" class=\"tint\">" QUOTE "cell text</blockquote></td>"},
+    {&kIndent, "inside pre code", kListing, QUOTE "<pre>" LISTING_CODE "</pre></blockquote>"},
+    {&kIndent, "a list item", kList, "<ul>\n<ul><li id=\"item\">list item</li></ul>\n</ul>"},
+    // Outdent: only the item has a list to leave, and it leaves it as a paragraph.
+    {&kOutdent, "middle of a paragraph with id and class", kIntro, kIntro},
+    {&kOutdent, "an empty paragraph", kBlank, kBlank},
+    {&kOutdent, "a heading", kTop, kTop},
+    {&kOutdent, "a definition term", kTerm, kTerm},
+    {&kOutdent, "a table cell", kCell, kCell},
+    {&kOutdent, "inside pre code", kListing, kListing},
+    {&kOutdent, "a list item", kList, "<p id=\"item\">list item</p>"},
+    // A list: a paragraph becomes its item, other blocks go into one; in a term or a cell it goes inside.
+    {&kBulleted, "start of a paragraph with id and class", kIntro,
+     "<ul><li id=\"intro\" class=\"lead\">Hello world and more words here</li></ul>"},
+    {&kBulleted, "middle of a paragraph with id and class", kIntro,
+     "<ul><li id=\"intro\" class=\"lead\">Hello world and more words here</li></ul>"},
+    {&kBulleted, "end of a paragraph with id and class", kIntro,
+     "<ul><li id=\"intro\" class=\"lead\">Hello world and more words here</li></ul>"},
+    {&kBulleted, "a word selected in a paragraph", kIntro,
+     "<ul><li id=\"intro\" class=\"lead\">Hello world and more words here</li></ul>"},
+    {&kBulleted, "an empty paragraph", kBlank, "<ul><li id=\"blank\"><br></li></ul>"},
+    {&kBulleted, "a heading", kTop, "<ul><li><h2 id=\"top\" class=\"title\">A heading here</h2></li></ul>"},
+    {&kBulleted, "a definition term", kTerm, "<dt id=\"term\"><ul><li>query</li></ul></dt>"},
+    {&kBulleted, "a table cell", kCell, "<td id=\"cell\" class=\"tint\"><ul><li>cell text</li></ul></td>"},
+    {&kBulleted, "inside pre code", kListing, "<ul><li><pre>" LISTING_CODE "</pre></li></ul>"},
+    {&kBulleted, "a list item", kList, "<p id=\"item\">list item</p>"},
+    {&kNumbered, "a list item", kList, "<ol>\n<li id=\"item\">list item</li>\n</ol>"},
+    {&kRemoveList, "a list item", kList, "<p id=\"item\">list item</p>"},
+    {&kRemoveList, "middle of a paragraph with id and class", kIntro, kIntro},
+    // The alignment goes to the nearest block: the paragraph, heading, term, cell, listing or item.
+    {&kCenter, "start of a paragraph with id and class", kIntro,
+     "<p id=\"intro\" class=\"lead\" style=\"text-align: center;\">Hello world and more words here</p>"},
+    {&kCenter, "middle of a paragraph with id and class", kIntro,
+     "<p id=\"intro\" class=\"lead\" style=\"text-align: center;\">Hello world and more words here</p>"},
+    {&kCenter, "end of a paragraph with id and class", kIntro,
+     "<p id=\"intro\" class=\"lead\" style=\"text-align: center;\">Hello world and more words here</p>"},
+    {&kCenter, "a word selected in a paragraph", kIntro,
+     "<p id=\"intro\" class=\"lead\" style=\"text-align: center;\">Hello world and more words here</p>"},
+    {&kCenter, "an empty paragraph", kBlank, "<p id=\"blank\" style=\"text-align: center;\"><br></p>"},
+    {&kCenter, "a heading", kTop, "<h2 id=\"top\" class=\"title\" style=\"text-align: center;\">A heading here</h2>"},
+    {&kCenter, "a definition term", kTerm, "<dt id=\"term\" style=\"text-align: center;\">query</dt>"},
+    {&kCenter, "a table cell", kCell, "<td id=\"cell\" class=\"tint\" style=\"text-align: center;\">cell text</td>"},
+    {&kCenter, "inside pre code", kListing, "<pre style=\"text-align: center;\">" LISTING_CODE "</pre>"},
+    {&kCenter, "a list item", kList, "<ul>\n<li id=\"item\" style=\"text-align: center;\">list item</li>\n</ul>"},
+    // A rule is a block: it splits a paragraph or heading (the new half without id), goes before an empty
+    // paragraph, and stands at the caret in a term, a cell or an item; a listing takes a line break.
+    {&kRule, "start of a paragraph with id and class", kIntro,
+     "<hr><p id=\"intro\" class=\"lead\">Hello world and more words here</p>"},
+    {&kRule, "middle of a paragraph with id and class", kIntro,
+     "<p id=\"intro\" class=\"lead\">Hello w</p><hr><p class=\"lead\">orld and more words here</p>"},
+    {&kRule, "end of a paragraph with id and class", kIntro,
+     "<p id=\"intro\" class=\"lead\">Hello world and more words here</p><hr>"},
+    {&kRule, "a word selected in a paragraph", kIntro,
+     "<p id=\"intro\" class=\"lead\">Hello </p><hr><p class=\"lead\"> and more words here</p>", 2},
+    {&kRule, "an empty paragraph", kBlank, "<hr><p id=\"blank\"><br></p>"},
+    {&kRule, "a heading", kTop, "<h2 id=\"top\" class=\"title\">A he</h2><hr><h2 class=\"title\">ading here</h2>"},
+    {&kRule, "a definition term", kTerm, "<dt id=\"term\">que<hr>ry</dt>"},
+    {&kRule, "a table cell", kCell, "<td id=\"cell\" class=\"tint\">cell te<hr>xt</td>"},
+    {&kRule, "inside pre code", kListing, "<pre><code id=\"code\">let x\n = 1;\nlet y = 2;</code></pre>"},
+    {&kRule, "a list item", kList, "<ul>\n<li id=\"item\">list it<hr>em</li>\n</ul>"},
+};
+
+const Place &place(const char *name)
+{
+    for (const Place &p : kPlaces)
+        if (qstrcmp(p.name, name) == 0)
+            return p;
+    ADD_FAILURE() << name;
+    return kPlaces[0];
+}
+
+// Every block command at the caret places of the small page (the inserts test's): only the block the
+// command acts on reaches the source.
+TEST_F(VisualBlockCommandsTest, EachCommandAtEachCaretPlace)
+{
+    const QString original = testsupport::readFixture(QStringLiteral("inserts/page.html"));
+    ASSERT_FALSE(original.isEmpty());
+    openPage(original);
+    for (const Outcome &o : kOutcomes) {
+        SCOPED_TRACE(std::string(o.command->name) + " at " + o.place);
+        expectCommand(original, place(o.place).selection, *o.command, expectedSource(original, o.from, o.to),
+                      o.undoSteps);
+    }
+}
+
+// The saved form of the video dialog's markup, as the page writes it.
+const char kVideo[] = "<p><video width=\"320\" controls=\"\">\n"
+                      "  <source src=\"clip.mp4\" type=\"video/mp4\">\n"
+                      "  Your browser does not support the video tag.\n"
+                      "</video></p>";
+const char kTable[] = "<table border=\"1\" style=\"border-collapse: collapse; width: 100%;\"><tbody><tr>"
+                      "<th style=\"border: 1px solid #ddd; padding: 8px; background-color: #f2f2f2;\">Header 1</th>"
+                      "</tr></tbody></table><p></p>";
+const Command kVideoInsert = {"Video", "btnWYSIWYGVideo_Pressed", nullptr, [](ScriptedPrompts &p) {
+                                  p.expectDialog<VideoRequest>(
+                                      {.markup = QStringLiteral("<video width=\"320\" controls>\r\n"
+                                                                "  <source src=\"clip.mp4\" type=\"video/mp4\">\r\n"
+                                                                "  Your browser does not support the video tag.\r\n"
+                                                                "</video>")});
+                              }};
+const Command kTableInsert = {"Table", "btnWYSIWYGTable_Pressed", nullptr, [](ScriptedPrompts &p) {
+                                  p.expectDialog<InputRequest>({.text = QStringLiteral("1")});
+                                  p.expectDialog<InputRequest>({.text = QStringLiteral("1")});
+                              }};
+const Command kH1 = heading("H1"), kH2 = heading("H2");
+
+struct Change {
+    const char *from, *to;
+};
+struct PageCase {
+    const char *page; // a corpus page, a fixture ("fixture:" and its name) or "lists" for kListsPage
+    const char *what;
+    const char *selection;
+    const Command *command;
+    std::vector<Change> changes;
+};
+
+// Lists side by side, quoted paragraphs and nested items: what the engine's own commands merged, split or
+// copied.
+const char kListsPage[] = "<!DOCTYPE html>\n<html>\n<head><title>Lists</title></head>\n<body>\n<main>\n"
+                          "<ol id=\"a\">\n<li>one</li>\n</ol>\n"
+                          "<ul id=\"b\">\n<li id=\"b1\">two</li>\n<li>three</li>\n</ul>\n"
+                          "<ol id=\"c\">\n<li>four</li>\n</ol>\n"
+                          "<blockquote id=\"q\">\n<p id=\"q1\">first quoted</p>\n<p id=\"q2\">second quoted</p>\n"
+                          "<p id=\"q3\">third quoted</p>\n</blockquote>\n"
+                          "<p id=\"after\" class=\"x\">untouched</p><hr id=\"rule\">\n"
+                          "<ul>\n<li>outer<ul>\n<li id=\"n1\">inner one</li>\n<li>inner two</li>\n</ul></li>\n</ul>\n"
+                          "<section id=\"s\"><h3>Title</h3>loose text</section>\n"
+                          "</main>\n</body>\n</html>\n";
+
+const PageCase kPageCases[] = {
+    {"rust-book-print.html",
+     "H2 on a paragraph in main",
+     "caret('main', 'Let’s review this', 3)",
+     &kH2,
+     {{"<p>Let’s review this “Hello, world!” program in detail. Here’s the first piece of\nthe puzzle:</p>",
+       "<h2>Let’s review this “Hello, world!” program in detail. Here’s the first piece of\nthe puzzle:</h2>"}}},
+    {"rust-book-print.html",
+     "None on a heading with an id and a link to it",
+     "caret('#anatomy-of-a-rust-program', 'Anatomy', 3)",
+     &kNone,
+     {{"<h3 id=\"anatomy-of-a-rust-program\"><a class=\"header\" href=\"#anatomy-of-a-rust-program\">Anatomy of a "
+       "Rust Program</a></h3>",
+       "<div id=\"anatomy-of-a-rust-program\"><a class=\"header\" href=\"#anatomy-of-a-rust-program\">Anatomy of a "
+       "Rust Program</a></div>"}}},
+    {"rust-book-print.html",
+     "Indent of a paragraph in main",
+     "caret('main', 'Let’s review this', 3)",
+     &kIndent,
+     {{"<p>Let’s review this “Hello, world!” program in detail. Here’s the first piece of\nthe puzzle:</p>",
+       QUOTE "<p>Let’s review this “Hello, world!” program in detail. Here’s the first piece of\nthe "
+             "puzzle:</p></blockquote>"}}},
+    {"rust-book-print.html",
+     "Outdent of the quoted note",
+     "caret('main', 'Note: If you want', 3)",
+     &kOutdent,
+     {{"<blockquote>\n<p>Note: If you want", "<p>Note: If you want"},
+      {"installed on your computer!</p>\n</blockquote>", "installed on your computer!</p>"}}},
+    {"rust-book-print.html",
+     "Remove List on a first item",
+     "caret('main', 'Installing Rust on Linux', 3)",
+     &kRemoveList,
+     {{"<ul>\n<li>Installing Rust on Linux, macOS, and Windows</li>\n<li>Writing",
+       "<p>Installing Rust on Linux, macOS, and Windows</p>\n<ul>\n<li>Writing"}}},
+    {"rust-book-print.html",
+     "Outdent of a first item",
+     "caret('main', 'Installing Rust on Linux', 3)",
+     &kOutdent,
+     {{"<ul>\n<li>Installing Rust on Linux, macOS, and Windows</li>\n<li>Writing",
+       "<p>Installing Rust on Linux, macOS, and Windows</p>\n<ul>\n<li>Writing"}}},
+    {"rust-book-print.html",
+     "Center on a heading in main",
+     "caret('#anatomy-of-a-rust-program', 'Anatomy', 3)",
+     &kCenter,
+     {{"<h3 id=\"anatomy-of-a-rust-program\">",
+       "<h3 id=\"anatomy-of-a-rust-program\" style=\"text-align: center;\">"}}},
+    {"rust-book-print.html",
+     "HR in a listing with spans: a line break in it",
+     "caret('main', '#![allow(unused)]', 3)",
+     &kRule,
+     {{"#![allow(unused)]\n</span><span class=\"boring\">fn main() {\n</span>    println!(&quot;Hello, world!&quot;);",
+       "#![\nallow(unused)]\n</span><span class=\"boring\">fn main() {\n</span>    println!(&quot;Hello, "
+       "world!&quot;);"}}},
+    {"rust-book-print.html",
+     "Video in a table cell's code",
+     "caret('main', 'i8', 1)",
+     &kVideoInsert,
+     {{"<td><code>i8</code></td>", "<td><code>i8</code>{video}</td>"}}},
+    {"legacy-html4.html",
+     "H3 on a term in a coloured cell",
+     "caret('body', 'quote', 2)",
+     &kH3,
+     {{"<dt>quote</dt>", "<dt><h3>quote</h3></dt>"}}},
+    {"legacy-html4.html",
+     "Center on a term in a cell",
+     "caret('body', 'quote', 2)",
+     &kCenter,
+     {{"<dt>quote</dt>", "<dt style=\"text-align: center;\">quote</dt>"}}},
+    {"legacy-html4.html",
+     "Center on a heading in a cell",
+     "caret('body', 'Letter q:', 3)",
+     &kCenter,
+     {{"<h2>Letter q:</h2>", "<h2 style=\"text-align: center;\">Letter q:</h2>"}}},
+    {"legacy-html4.html",
+     "HR in a term",
+     "caret('body', 'quote', 2)",
+     &kRule,
+     {{"<dt>quote</dt>", "<dt>qu<hr>ote</dt>"}}},
+    {"legacy-html4.html",
+     "Table at a link's text in a description",
+     "caret('body', 'xsltGetKey', 4)",
+     &kTableInsert,
+     {{"<dd><a href=\"html/libxslt-keys.html#xsltGetKey\">xsltGetKey</a><br />",
+       "<dd><a href=\"html/libxslt-keys.html#xsltGetKey\">xsltGetKey</a>{table}<br />"}}},
+    {"legacy-html4.html",
+     "Indent in a description",
+     "caret('body', 'xsltGetKey', 4)",
+     &kIndent,
+     {{"<dd><a href=\"html/libxslt-keys.html#xsltGetKey\">xsltGetKey</a><br />",
+       "<dd>" QUOTE "<a href=\"html/libxslt-keys.html#xsltGetKey\">xsltGetKey</a><br /></blockquote>"}}},
+    {"fixture:tidy/api-page.html",
+     "H2 in a docblock",
+     "caret('#main-content', 'The distance from the left.', 4)",
+     &kH2,
+     {{"<div class=\"docblock\"><p>The distance from the left.</p></div>",
+       "<div class=\"docblock\"><h2>The distance from the left.</h2></div>"}}},
+    {"lists",
+     "numbered List on a bulleted list between numbered ones",
+     "caret('#b1', 'two', 1)",
+     &kNumbered,
+     {{"<ul id=\"b\">\n<li id=\"b1\">two</li>\n<li>three</li>\n</ul>",
+       "<ol id=\"b\">\n<li id=\"b1\">two</li>\n<li>three</li>\n</ol>"}}},
+    {"lists",
+     "bulleted List on a numbered list beside a bulleted one",
+     "caret('#a', 'one', 1)",
+     &kBulleted,
+     {{"<ol id=\"a\">\n<li>one</li>\n</ol>", "<ul id=\"a\">\n<li>one</li>\n</ul>"}}},
+    {"lists",
+     "Remove List on a last item",
+     "caret('#b', 'three', 1)",
+     &kRemoveList,
+     {{"<li id=\"b1\">two</li>\n<li>three</li>\n</ul>", "<li id=\"b1\">two</li>\n</ul>\n<p>three</p>"}}},
+    {"lists",
+     "Indent of an item",
+     "caret('#b', 'three', 1)",
+     &kIndent,
+     {{"<li id=\"b1\">two</li>\n<li>three</li>\n</ul>", "<li id=\"b1\">two<ul>\n<li>three</li></ul></li>\n</ul>"}}},
+    {"lists",
+     "Outdent of a nested item",
+     "caret('#n1', 'inner', 1)",
+     &kOutdent,
+     {{"<li>outer<ul>\n<li id=\"n1\">inner one</li>\n<li>inner two</li>\n</ul></li>",
+       "<li>outer</li><li id=\"n1\">inner one<ul>\n<li>inner two</li>\n</ul></li>"}}},
+    {"lists",
+     "Outdent of a quoted paragraph between others",
+     "caret('#q2', 'second', 1)",
+     &kOutdent,
+     {{"<p id=\"q1\">first quoted</p>\n<p id=\"q2\">second quoted</p>\n<p id=\"q3\">third quoted</p>\n</blockquote>",
+       "<p id=\"q1\">first quoted</p></blockquote>\n<p id=\"q2\">second quoted</p>\n<blockquote><p "
+       "id=\"q3\">third quoted</p>\n</blockquote>"}}},
+    {"lists",
+     "Outdent of the last quoted paragraph",
+     "caret('#q3', 'third', 1)",
+     &kOutdent,
+     {{"<p id=\"q3\">third quoted</p>\n</blockquote>", "</blockquote>\n<p id=\"q3\">third quoted</p>"}}},
+    {"lists",
+     "Indent of two quoted paragraphs",
+     "extent('#q1', 'first', 1, '#q2', 'second', 2)",
+     &kIndent,
+     {{"<p id=\"q1\">first quoted</p>\n<p id=\"q2\">second quoted</p>",
+       QUOTE "<p id=\"q1\">first quoted</p>\n<p id=\"q2\">second quoted</p></blockquote>"}}},
+    {"lists",
+     "H2 over a paragraph and items",
+     "extent('#after', 'untouched', 2, '#n1', 'inner', 2)",
+     &kH2,
+     {{"<p id=\"after\" class=\"x\">untouched</p>", "<h2 id=\"after\" class=\"x\">untouched</h2>"},
+      {"<li>outer<ul>\n<li id=\"n1\">inner one</li>",
+       "<li><h2>outer</h2><ul>\n<li id=\"n1\"><h2>inner one</h2></li>"}}},
+    {"lists",
+     "bulleted List on three paragraphs",
+     "extent('#q1', 'first', 1, '#q3', 'third', 2)",
+     &kBulleted,
+     {{"<p id=\"q1\">first quoted</p>\n<p id=\"q2\">second quoted</p>\n<p id=\"q3\">third quoted</p>",
+       "<ul><li id=\"q1\">first quoted</li>\n<li id=\"q2\">second quoted</li>\n<li id=\"q3\">third "
+       "quoted</li></ul>"}}},
+    {"lists",
+     "Remove List on two items",
+     "extent('#b1', 'two', 1, '#b', 'three', 2)",
+     &kRemoveList,
+     {{"<ul id=\"b\">\n<li id=\"b1\">two</li>\n<li>three</li>\n</ul>", "<p id=\"b1\">two</p>\n<p>three</p>"}}},
+    {"lists",
+     "HR beside a rule takes it away",
+     "caret('#after', 'untouched', 2)",
+     &kRule,
+     {{"untouched</p><hr id=\"rule\">", "untouched</p>"}}},
+    {"lists",
+     "Center on text beside a heading in a section",
+     "caret('#s', 'loose', 2)",
+     &kCenter,
+     {{"<h3>Title</h3>loose text</section>",
+       "<h3>Title</h3><p style=\"text-align: center;\">loose text</p></section>"}}},
+    {"lists",
+     "H2 on text beside a heading in a section",
+     "caret('#s', 'loose', 2)",
+     &kH2,
+     {{"<h3>Title</h3>loose text</section>", "<h3>Title</h3><h2>loose text</h2></section>"}}},
+    {"starter",
+     "H1 on the starter page's text",
+     "caret('main', 'Start typing', 3)",
+     &kH1,
+     {{"<main>\r\n        Start typing your HTML here...\r\n    </main>",
+       "<main>\r\n        <h1>Start typing your HTML here...</h1>\r\n    </main>"}}},
+    {"starter",
+     "Indent of the starter page's text",
+     "caret('main', 'Start typing', 3)",
+     &kIndent,
+     {{"<main>\r\n        Start typing your HTML here...\r\n    </main>",
+       "<main>\r\n        " QUOTE "Start typing your HTML here...</blockquote>\r\n    </main>"}}},
+    {"starter",
+     "Center on the starter page's text, all its main holds",
+     "caret('main', 'Start typing', 3)",
+     &kCenter,
+     {{"<main>\r\n        Start typing your HTML here...\r\n    </main>",
+       "<main style=\"text-align: center;\">\r\n        Start typing your HTML here...\r\n    </main>"}}},
+};
+
+QString pageText(const char *page)
+{
+    if (qstrcmp(page, "lists") == 0)
+        return QString::fromUtf8(kListsPage);
+    if (qstrcmp(page, "starter") == 0)
+        return NewDocumentTemplate();
+    if (qstrncmp(page, "fixture:", 8) == 0)
+        return testsupport::readFixture(QString::fromUtf8(page + 8));
+    return QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(QLatin1String(page))));
+}
+
+// The commands on real pages (a long book page, an old index page whose terms and headings stand in
+// coloured table cells, a generated API page, the starter page) and on a page of lists and quotes.
+TEST_F(VisualBlockCommandsTest, CommandsOnRealPagesAndLists)
+{
+    QString loaded;
+    for (const PageCase &c : kPageCases) {
+        SCOPED_TRACE(std::string(c.page) + ": " + c.what);
+        const QString original = pageText(c.page);
+        ASSERT_FALSE(original.isEmpty());
+        if (loaded != QLatin1String(c.page))
+            openPage(original,
+                     qstrncmp(c.page, "fixture:", 8) == 0 ? QStringLiteral("api.html") : QStringLiteral("page.html"));
+        loaded = QLatin1String(c.page);
+        QString expected = original;
+        for (const Change &change : c.changes)
+            expected = expectedSource(expected, change.from,
+                                      QString::fromUtf8(change.to)
+                                          .replace(QLatin1String("{video}"), QLatin1String(kVideo))
+                                          .replace(QLatin1String("{table}"), QLatin1String(kTable))
+                                          .toUtf8()
+                                          .constData());
+        expectCommand(original, c.selection, *c.command, expected);
+    }
+}
+
+// Return in a listing is a line break in it, also at the end of its last line and in a listing whose
+// lines stand in spans; the listing stays one, and each Return is one page Undo step.
+TEST_F(VisualBlockCommandsTest, ReturnInAListingBreaksTheLine)
+{
+    const struct {
+        const char *page, *what, *selection, *keys, *from, *to;
+    } cases[] = {
+        {"fixture:inserts/page.html", "in a line", "caret('#code', 'x =', 1)", "\r", "let x = 1;", "let x\n = 1;"},
+        {"fixture:inserts/page.html", "at the end of the last line", "caret('#code', 'y = 2;', 6)", "\rz",
+         "let y = 2;</code>", "let y = 2;\nz</code>"},
+        {"rust-book-print.html", "in a line of spans", "caret('main', '#![allow(unused)]', 3)", "\r",
+         "#![allow(unused)]\n</span><span class=\"boring\">fn main() {\n</span>    println!(&quot;Hello, "
+         "world!&quot;);",
+         "#![\nallow(unused)]\n</span><span class=\"boring\">fn main() {\n</span>    println!(&quot;Hello, "
+         "world!&quot;);"},
+    };
+    QString loaded;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.page) + ": " + c.what);
+        const QString original = pageText(c.page);
+        if (loaded != QLatin1String(c.page))
+            openPage(original);
+        loaded = QLatin1String(c.page);
+        showVisual(original);
+        eval(QString::fromUtf8(c.selection) + QStringLiteral("; return '';"));
+        const QString before = body();
+        const int listings = before.count(QLatin1String("<pre"));
+        type(QString::fromUtf8(c.keys));
+        EXPECT_EQ(body().count(QLatin1String("<pre")), listings);
+        ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+        const QString expected = expectedSource(original, c.from, c.to);
+        EXPECT_TRUE(source() == expected) << difference(source(), expected);
+        for (int k = 0; k < int(qstrlen(c.keys)); ++k)
+            pageUndo();
+        EXPECT_TRUE(body() == before) << "page Undo:" << difference(body(), before);
+    }
+}
+
+// Page Undo and Redo take a command back and make it again, and the steps of the engine's own edits before
+// and after it keep their order.
+TEST_F(VisualBlockCommandsTest, UndoAndRedoKeepTheirOrderWithTheEnginesEdits)
+{
+    const QString original = QString::fromUtf8(kListsPage);
+    openPage(original);
+    showVisual(original);
+    const QString loaded = body();
+    eval(QStringLiteral("caret('#q2', 'second', 6); return '';"));
+    type(QStringLiteral("X"));
+    const QString typed = body();
+    give(kOutdent);
+    const QString outdented = body();
+    eval(QStringLiteral("caret('#q2', 'second', 3); return '';"));
+    type(QStringLiteral("Y"));
+    const QString last = body();
+    const auto run = [&](const char *command) {
+        eval(QStringLiteral("document.execCommand('%1', false, null); return '';").arg(QLatin1String(command)));
+        return body();
+    };
+    EXPECT_TRUE(run("undo") == outdented);
+    EXPECT_TRUE(run("undo") == typed);
+    EXPECT_TRUE(run("undo") == loaded);
+    EXPECT_TRUE(run("redo") == typed);
+    EXPECT_TRUE(run("redo") == outdented);
+    EXPECT_TRUE(run("redo") == last);
+    ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+    const QString expected = expectedSource(
+        original, "quoted</p>\n<p id=\"q2\">second quoted</p>\n<p id=\"q3\">third quoted</p>\n</blockquote>",
+        "quoted</p></blockquote>\n<p id=\"q2\">secYondX quoted</p>\n<blockquote><p id=\"q3\">third "
+        "quoted</p>\n</blockquote>");
+    EXPECT_TRUE(source() == expected) << difference(source(), expected);
+}
+
+// Every block command at places of the real pages (the inserts test's and more): whatever a command makes of
+// the block there, the rest of the saved file stays byte for byte, the ids stay unique, and one page Undo
+// gives back the page.
+TEST_F(VisualBlockCommandsTest, EveryCommandOnRealPagesChangesOnlyItsBlock)
+{
+    const struct {
+        const char *page, *what, *selection, *start, *end;
+    } places[] = {
+        {"rust-book-print.html", "a paragraph with a link and a comment", "caret('main', 'text assumes', 8)",
+         "<p>This version of the text assumes", "</p>"},
+        {"rust-book-print.html", "a paragraph with emphasis", "caret('main', 'introductory book', 6)",
+         "<p>Welcome to <em>The Rust Programming Language</em>, an introductory", "</p>"},
+        {"rust-book-print.html", "a listing with spans", "caret('main', '#![allow(unused)]', 3)",
+         "<pre><pre class=\"playground\"><code class=\"language-rust\">\n<span class=\"boring\">#![allow(unused)]\n"
+         "</span><span class=\"boring\">fn main() {\n</span>    println!(&quot;Hello, world!&quot;);",
+         "</pre></pre>"},
+        {"rust-book-print.html", "a first list item", "caret('main', 'Installing Rust on Linux', 3)",
+         "<ul>\n<li>Installing Rust on Linux", "</ul>"},
+        {"rust-book-print.html", "a heading with a link", "caret('#anatomy-of-a-rust-program', 'Anatomy', 3)",
+         "<h3 id=\"anatomy-of-a-rust-program\">", "</h3>"},
+        {"rust-book-print.html", "a quoted paragraph", "caret('main', 'Note: If you want', 3)",
+         "<blockquote>\n<p>Note: If you want", "</blockquote>"},
+        {"legacy-html4.html", "a term in a coloured cell", "caret('body', 'query', 3)", "<dt>query</dt>", "</dt>"},
+        {"legacy-html4.html", "a heading in a cell", "caret('body', 'Letter q:', 3)", "<h2>Letter q:</h2>", "</h2>"},
+        {"legacy-html4.html", "a link in a description", "caret('body', 'xsltGetKey', 4)",
+         "<dd><a href=\"html/libxslt-keys.html#xsltGetKey\">", "</dd>"},
+    };
+    const Command *commands[] = {&kH3,       &kNone,       &kIndent, &kOutdent, &kBulleted,
+                                 &kNumbered, &kRemoveList, &kCenter, &kRule};
+    QString loaded;
+    for (const auto &p : places) {
+        const QString original = pageText(p.page);
+        ASSERT_FALSE(original.isEmpty());
+        if (loaded != QLatin1String(p.page))
+            openPage(original);
+        loaded = QLatin1String(p.page);
+        for (const Command *command : commands) {
+            SCOPED_TRACE(std::string(command->name) + " at " + p.page + ": " + p.what);
+            expectWithin(original, p.selection, *command, p.start, p.end);
+        }
+    }
+}
+
+} // namespace
