@@ -4,6 +4,7 @@
 #include "html/html5_conversion.h"
 #include "markup/markup_text.h"
 #include "markup/tag_scan.h"
+#include "memory/buffer_pool.h"
 #include "platform/errors.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <utility>
 
 using namespace markup;
+using namespace memory;
 
 namespace {
 
