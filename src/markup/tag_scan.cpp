@@ -1,5 +1,7 @@
 #include "markup/tag_scan.h"
 
+#include "markup/html_tokens.h"
+
 #include <algorithm>
 #include <utility>
 #if defined(__SSE2__)
@@ -220,12 +222,6 @@ bool isAsciiLetter(QChar c)
     return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
 }
 
-bool isHtmlSpace(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == u' ' || u == u'\t' || u == u'\n' || u == u'\r' || u == u'\f';
-}
-
 // Elements whose content is text to a browser, up to their own end tag.
 bool isRawTextElement(QStringView name)
 {
@@ -267,28 +263,6 @@ qsizetype endOfTag(QStringView text, qsizetype from)
     return size;
 }
 
-// The end of a comment whose "<!--" is at open: just after "-->" or "--!>", or the end of the text.
-qsizetype endOfComment(QStringView text, qsizetype open)
-{
-    qsizetype i = open + 4;
-    // "<!-->" and "<!--->" end at once.
-    if (i < text.size() && text[i] == u'>')
-        return i + 1;
-    if (i + 1 < text.size() && text[i] == u'-' && text[i + 1] == u'>')
-        return i + 2;
-    for (;;) {
-        const qsizetype dashes = text.indexOf(u"--", i);
-        if (dashes < 0)
-            return text.size();
-        const qsizetype after = dashes + 2;
-        if (after < text.size() && text[after] == u'>')
-            return after + 1;
-        if (after + 1 < text.size() && text[after] == u'!' && text[after + 1] == u'>')
-            return after + 2;
-        i = dashes + 1;
-    }
-}
-
 // Where the content of a raw-text element ends: the "<" of its end tag, or the end of the text.
 qsizetype endOfRawText(QStringView text, qsizetype from, QStringView name)
 {
@@ -321,7 +295,7 @@ std::optional<MarkupTag> TagReader::next()
         }
         const QChar c = text[lt + 1];
         if (c == u'!') {
-            m_pos = textAt(text, lt, u"<!--") ? endOfComment(text, lt) : afterNext(text, u'>', lt + 2);
+            m_pos = textAt(text, lt, u"<!--") ? commentEnd(text, lt).end : afterNext(text, u'>', lt + 2);
             continue;
         }
         if (c == u'?') {
