@@ -194,6 +194,34 @@ bool startTagAt(QStringView text, qsizetype i, QStringView name)
     return asciiEqualsIgnoringCase(text.mid(i + 1, name.size()), name) && isNameEnd(text, i + 1 + name.size());
 }
 
+bool openingTagAt(QStringView text, qsizetype i, QStringView name)
+{
+    const qsizetype after = i + 1 + name.size();
+    if (i < 0 || name.isEmpty() || after >= text.size() || text[i] != u'<')
+        return false;
+    const QChar next = text[after];
+    return (next == u'>' || isHtmlSpace(next)) && asciiEqualsIgnoringCase(text.mid(i + 1, name.size()), name);
+}
+
+qsizetype findOpeningTag(QStringView text, QStringView name, qsizetype from)
+{
+    const QString open = QLatin1Char('<') + name.toString();
+    for (qsizetype p = indexOfIgnoringCase(text, open, from); p >= 0; p = indexOfIgnoringCase(text, open, p + 1))
+        if (openingTagAt(text, p, name))
+            return p;
+    return -1;
+}
+
+qsizetype lastOpeningTag(QStringView text, QStringView name, qsizetype from)
+{
+    const QString open = QLatin1Char('<') + name.toString();
+    for (qsizetype p = lastIndexOfIgnoringCase(text, open, from); p >= 0;
+         p = lastIndexOfIgnoringCase(text, open, p - 1))
+        if (openingTagAt(text, p, name))
+            return p;
+    return -1;
+}
+
 bool textAt(QStringView text, qsizetype i, QStringView s)
 {
     if (i < 0 || s.isEmpty() || i + s.size() > text.size() || surelyDiffers(text[i], s[0])

@@ -24,6 +24,12 @@ qsizetype lastIndexOfIgnoringCase(QStringView text, QStringView needle, qsizetyp
 
 // A start tag of name begins at i.
 bool startTagAt(QStringView text, qsizetype i, QStringView name);
+// A start tag of name begins at i and the name is followed by HTML white space or ">": the stricter rule by
+// which the link commands find a link ("<a/>", "<a" and a no-break space, or "<a" at the end of the text,
+// open none). The first such tag at or after from, and the last one at or before from; -1 for none.
+bool openingTagAt(QStringView text, qsizetype i, QStringView name);
+qsizetype findOpeningTag(QStringView text, QStringView name, qsizetype from = 0);
+qsizetype lastOpeningTag(QStringView text, QStringView name, qsizetype from);
 // The markup s begins at i (ASCII letter case ignored).
 bool textAt(QStringView text, qsizetype i, QStringView s);
 // The closing text closeTag begins at i.

@@ -127,6 +127,35 @@ TEST(findSourceLink, CaretsAndSelections)
     EXPECT_EQ(info.endPos, far.size() - 1);
 }
 
+// What opens a link for every finder (at a caret, in a selection, around a position): "<a" in either letter
+// case followed by HTML white space or ">"; not a "/", other white space or a longer name.
+TEST(LinkOpening, TheSameTagsOpenALinkForEveryFinder)
+{
+    const struct {
+        const char16_t *element;
+        bool opens;
+    } cases[] = {
+        {u"<a href=\"u\">x</a>", true},       {u"<A\thref=\"u\">x</A>", true},
+        {u"<a\nhref=\"u\">x</a>", true},      {u"<a\rhref=\"u\">x</a>", true},
+        {u"<a\fhref=\"u\">x</a>", true},      {u"<a>x</a>", true},
+        {u"<a/ href=\"u\">x</a>", false},     {u"<a/>x</a>", false},
+        {u"<a\vhref=\"u\">x</a>", false},     {u"<a\u00A0href=\"u\">x</a>", false},
+        {u"<a\u2028href=\"u\">x</a>", false}, {u"<ab href=\"u\">x</a>", false},
+        {u"<\u0430 href=\"u\">x</a>", false}, {u"< a href=\"u\">x</a>", false},
+    };
+    for (const auto &c : cases) {
+        const QString text = QStringLiteral("p ") + q(c.element) + QStringLiteral(" q");
+        SCOPED_TRACE(text.toStdString());
+        const qsizetype inside = text.indexOf(QStringLiteral(">x<")) + 1;
+        EXPECT_EQ(findSourceLink(text, inside, inside).isExisting, c.opens);
+        EXPECT_EQ(findSourceLink(text, 0, text.size()).isExisting, c.opens);
+        EXPECT_EQ(ParseSelectedLink(text).linkText, c.opens ? QStringLiteral("x") : QString());
+        bool found = false;
+        RemoveLinkAtPosition(text, inside, &found);
+        EXPECT_EQ(found, c.opens);
+    }
+}
+
 TEST(ParseSelectedLink, ReadsTheFirstLink)
 {
     const struct {

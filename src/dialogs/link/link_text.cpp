@@ -2,7 +2,9 @@
 
 #include "dialogs/common/document_paths.h"
 #include "markup/escape.h"
+#include "markup/html_tokens.h"
 #include "markup/tag_attributes.h"
+#include "markup/tag_scan.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,31 +18,21 @@ using markup::attributeRemoval;
 using markup::escapeAttributeValue;
 using markup::ExtractAttribute;
 using markup::findAttribute;
+using markup::findOpeningTag;
+using markup::isHtmlSpace;
+using markup::lastOpeningTag;
+using markup::openingTagAt;
 using markup::startTagEnd;
 using markup::TagAttribute;
 using markup::TagTextEdit;
 
 namespace {
 
-const QLatin1String kClosingTag("</a>");
-
-bool isTagSpace(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')
-        || c == QLatin1Char('\f');
-}
+constexpr QStringView kClosingTag(u"</a>");
 
 qsizetype closingTagFrom(QStringView text, qsizetype from)
 {
-    return text.indexOf(kClosingTag, from, Qt::CaseInsensitive);
-}
-
-qsizetype firstOpening(QStringView text)
-{
-    for (qsizetype i = text.indexOf(QLatin1Char('<')); i >= 0; i = text.indexOf(QLatin1Char('<'), i + 1))
-        if (linkOpeningAt(text, i))
-            return i;
-    return -1;
+    return markup::indexOfIgnoringCase(text, kClosingTag, from);
 }
 
 void readAttributes(LinkInfo &info, QStringView text, qsizetype tagStart)
@@ -57,21 +49,11 @@ QString attributeText(QStringView writtenName, const QString &value)
 
 } // namespace
 
-bool linkOpeningAt(QStringView text, qsizetype i)
-{
-    if (i < 0 || i + 2 >= text.size())
-        return false;
-    if (text.at(i) != QLatin1Char('<') || (text.at(i + 1) != QLatin1Char('a') && text.at(i + 1) != QLatin1Char('A')))
-        return false;
-    const QChar next = text.at(i + 2);
-    return next == QLatin1Char('>') || isTagSpace(next);
-}
-
 LinkInfo ParseSelectedLink(QStringView selectedText)
 {
     LinkInfo info;
     info.isExisting = true;
-    const qsizetype s = firstOpening(selectedText);
+    const qsizetype s = findOpeningTag(selectedText, u"a");
     if (s < 0)
         return info;
     const qsizetype g = startTagEnd(selectedText, s);
@@ -97,7 +79,7 @@ LinkInfo findSourceLink(QStringView text, qsizetype selectionStart, qsizetype se
     // A selection that holds a whole link element: the first one inside it.
     if (S < E) {
         const QStringView selected = text.mid(S, E - S);
-        const qsizetype s = firstOpening(selected);
+        const qsizetype s = findOpeningTag(selected, u"a");
         if (s >= 0) {
             const qsizetype g = startTagEnd(selected, s);
             const qsizetype c = g < 0 ? -1 : closingTagFrom(selected, g);
@@ -111,11 +93,7 @@ LinkInfo findSourceLink(QStringView text, qsizetype selectionStart, qsizetype se
     }
 
     // The nearest start tag at or before the selection start, when its element reaches that far.
-    const QChar *data = text.data();
-    qsizetype j = std::min(S, n - 1);
-    for (; j >= 0; --j)
-        if (data[j] == QLatin1Char('<') && linkOpeningAt(text, j))
-            break;
+    const qsizetype j = lastOpeningTag(text, u"a", std::min(S, n - 1));
     if (j < 0)
         return LinkInfo();
     const qsizetype g = startTagEnd(text, j);
@@ -194,7 +172,7 @@ QString rewriteLinkElement(QStringView text, qsizetype start, qsizetype end, con
         tag.replace(e.from, e.to - e.from, e.replacement);
     if (!appended.isEmpty()) {
         qsizetype at = tag.size();
-        while (at > 0 && isTagSpace(tag.at(at - 1)))
+        while (at > 0 && isHtmlSpace(tag.at(at - 1)))
             --at;
         tag.insert(at, appended);
     }
@@ -208,7 +186,7 @@ LinkSpan linkSpanAtPosition(QStringView text, qint64 position)
         return LinkSpan();
     const qsizetype P = static_cast<qsizetype>(position);
     for (qsizetype s = std::max<qsizetype>(0, P - 200); s <= P; ++s) {
-        if (!linkOpeningAt(text, s))
+        if (!openingTagAt(text, s, u"a"))
             continue;
         const qsizetype g = startTagEnd(text, s);
         if (g < 0)

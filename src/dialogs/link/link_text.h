@@ -6,7 +6,8 @@
 #include <QStringView>
 
 // The text side of the link commands: finding a link element in source text, reading its attributes,
-// building, replacing and unwrapping link markup, and the link dialog's text rules. No widget here.
+// building, replacing and unwrapping link markup, and the link dialog's text rules. No widget here. A
+// link's start tag is "<a" in either letter case followed by HTML white space or ">" (markup::openingTagAt).
 
 // The link record: a link found at the caret or in the selection, or the default record (nothing found).
 // startPos and endPos are the found element's span in the source text, from the "<" of its start tag to
@@ -24,9 +25,6 @@ struct LinkInfo {
     // Whether the record carries an element's span in the source text.
     bool hasSourceSpan() const { return isExisting && endPos > startPos; }
 };
-
-// Whether a link's start tag opens at index i: "<a" in either letter case followed by white space or ">".
-bool linkOpeningAt(QStringView text, qsizetype i);
 
 // Reads the first link element of a selected piece of source text: its text (the content between the
 // start tag and the first "</a>", markup kept) and its href, target and title. isExisting is always true;
