@@ -1,6 +1,6 @@
 #include "app/win_main.h"
+#include "dialogs/card/card_commands.h"
 #include "dialogs/card/card_dialog.h"
-#include "dialogs/card/card_setup.h"
 #include "platform/custom_button.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"

@@ -3,7 +3,7 @@
 
 #include "dialogs/input/input_dialog.h"
 #include "dialogs/list/list_dialog.h"
-#include "dialogs/table_list/table_markup.h"
+#include "dialogs/table_list/table_list_markup.h"
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
 #include "support/marked_editor.h"

@@ -2,7 +2,7 @@
 
 #include "dialogs/common/document_paths.h"
 #include "dialogs/common/number_text.h"
-#include "dialogs/image/image_text.h"
+#include "dialogs/image/image_markup.h"
 #include "markup/escape.h"
 #include "markup/markup_text.h"
 #include "markup/tag_attributes.h"

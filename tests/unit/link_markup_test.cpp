@@ -2,7 +2,7 @@
 // selected-link parser, replacing and unwrapping a link, rewriting a found element, and the link dialog's
 // text rules (target rows, preview, address completion, relative paths).
 
-#include "dialogs/link/link_text.h"
+#include "dialogs/link/link_markup.h"
 #include "support/test_support.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "dialogs/link/link_text.h"
+#include "dialogs/link/link_markup.h"
 
 #include "dialogs/common/document_paths.h"
 #include "markup/escape.h"

@@ -1,4 +1,4 @@
-#include "dialogs/image/image_text.h"
+#include "dialogs/image/image_markup.h"
 
 #include "dialogs/common/document_paths.h"
 #include "dialogs/common/number_text.h"
