@@ -1,7 +1,7 @@
 #include "dialogs/image/image_dialog.h"
 
+#include "dialogs/common/address_completion.h"
 #include "dialogs/common/dialog_controls.h"
-#include "dialogs/link/link_markup.h"
 #include "document/document_state.h"
 #include "platform/custom_button.h"
 #include "platform/prompts.h"

@@ -1,5 +1,6 @@
 #include "dialogs/link/link_dialog.h"
 
+#include "dialogs/common/address_completion.h"
 #include "dialogs/common/dialog_controls.h"
 #include "dialogs/common/document_paths.h"
 #include "dialogs/link/link_markup.h"

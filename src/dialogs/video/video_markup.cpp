@@ -2,7 +2,6 @@
 
 #include "dialogs/common/document_paths.h"
 #include "dialogs/common/number_text.h"
-#include "dialogs/image/image_markup.h"
 #include "markup/escape.h"
 #include "markup/markup_text.h"
 #include "markup/tag_attributes.h"
@@ -94,7 +93,7 @@ QString MakeRelativePath(const QString &documentFile, const QString &value)
 {
     if (startsWithWebScheme(value) || !QDir::isAbsolutePath(value))
         return value;
-    return MakePathRelative(documentFile, value);
+    return documentRelativePath(documentFile, value);
 }
 
 QString videoMarkup(const VideoFields &fields, const QString &documentFile)
