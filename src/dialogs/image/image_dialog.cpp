@@ -278,8 +278,8 @@ std::optional<ImageResult> winImageDialog::result() const
     }
     if (WasCancelled)
         return std::nullopt;
-    return ImageResult{ResultSrc,    ResultAlt,     ResultTitle,      ResultWidth,     ResultHeight, ResultAlign,
-                       ResultBorder, ResultLinkURL, ResultLinkTarget, ResultLinkTitle, false};
+    return ImageResult{{ResultSrc, ResultAlt, ResultTitle, ResultWidth, ResultHeight, ResultAlign, ResultBorder,
+                        ResultLinkURL, ResultLinkTarget, ResultLinkTitle}};
 }
 
 std::optional<ImageResult> winImageDialog::GetImageInfo(const ImageRequest &request)

@@ -9,15 +9,20 @@
 // building, replacing and unwrapping link markup, and the link dialog's text rules. No widget here. A
 // link's start tag is "<a" in either letter case followed by HTML white space or ">" (markup::openingTagAt).
 
-// The link record: a link found at the caret or in the selection, or the default record (nothing found).
-// startPos and endPos are the found element's span in the source text, from the "<" of its start tag to
-// the ">" of its "</a>", both included; they stay 0 when the link came from the visual page or nothing
-// was found. visualIndex is the found element's place among the visual page's links (-1 otherwise).
-struct LinkInfo {
+// The four texts of a link, as the link dialog shows them: the link's record and the dialog's request carry
+// them (the dialog's answer, LinkResult, writes them out to be answered by name).
+struct LinkFields {
     QString linkText;
     QString url;
     QString target;
     QString title;
+};
+
+// The link record: a link found at the caret or in the selection, or the default record (nothing found).
+// startPos and endPos are the found element's span in the source text, from the "<" of its start tag to
+// the ">" of its "</a>", both included; they stay 0 when the link came from the visual page or nothing
+// was found. visualIndex is the found element's place among the visual page's links (-1 otherwise).
+struct LinkInfo : LinkFields {
     bool isExisting = false;
     qint64 startPos = 0;
     qint64 endPos = 0;
