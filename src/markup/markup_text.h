@@ -70,32 +70,6 @@ struct AttributeValue {
     qsizetype end = -1;                       // just past the attribute (past a closing quote)
 };
 
-// The value that begins at p (just after "="): double-quoted, single-quoted or bare, as a browser reads
-// it. A bare value ends at white space, ">" or "/>". None when it is empty and bare, or its quote never
-// closes. Text is any type with at(i) and indexOf(QChar, from).
-template <typename Text> std::optional<AttributeValue> attributeValueAt(const Text &t, qsizetype p, qsizetype size)
-{
-    if (p >= size)
-        return std::nullopt;
-    const QChar q = t.at(p);
-    if (q == u'"' || q == u'\'') {
-        const qsizetype close = t.indexOf(q, p + 1);
-        if (close < 0)
-            return std::nullopt;
-        return AttributeValue{p + 1, close, close + 1};
-    }
-    qsizetype e = p;
-    while (e < size) {
-        const QChar c = t.at(e);
-        if (isHtmlSpace(c) || c == u'>' || (c == u'/' && e + 1 < size && t.at(e + 1) == u'>'))
-            break;
-        ++e;
-    }
-    if (e == p)
-        return std::nullopt;
-    return AttributeValue{p, e, e};
-}
-
 // The first attribute of that name in a tag's text, or in a run of its attributes (a whole name: white
 // space before it, "=" directly after it) that has a value, read by readAttribute; a bare value ends
 // before "/>" too.
