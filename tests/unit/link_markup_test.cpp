@@ -1,8 +1,9 @@
 // The link commands' text side: finding the link at a caret or in a selection of source text, the
 // selected-link parser, replacing and unwrapping a link, rewriting a found element, and the link dialog's
-// text rules (target rows, preview, address completion, relative paths).
+// text rules (target rows, preview, web addresses, relative paths).
 
 #include "dialogs/link/link_markup.h"
+#include "support/marks.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -14,29 +15,6 @@ namespace {
 QString q(const char16_t *s)
 {
     return QString::fromUtf16(s);
-}
-
-// A text with "|" marking the caret, or "[" and "]" marking a selection; the marks are taken out.
-struct Marked {
-    QString text;
-    qsizetype start = 0, end = 0;
-};
-Marked marked(const char16_t *s)
-{
-    QString t = q(s);
-    Marked m;
-    const qsizetype caret = t.indexOf(QLatin1Char('|'));
-    if (caret >= 0) {
-        t.remove(caret, 1);
-        m.start = m.end = caret;
-    } else {
-        m.start = t.indexOf(QLatin1Char('['));
-        t.remove(m.start, 1);
-        m.end = t.indexOf(QLatin1Char(']'));
-        t.remove(m.end, 1);
-    }
-    m.text = t;
-    return m;
 }
 
 TEST(findSourceLink, TheExampleLinkAtACaret)
@@ -98,8 +76,8 @@ TEST(findSourceLink, CaretsAndSelections)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const Marked m = marked(c.marked);
-        const LinkInfo info = findSourceLink(m.text, m.start, m.end);
+        const marks::Marked m = marks::parse(q(c.marked));
+        const LinkInfo info = findSourceLink(m.text, m.sel.start, m.sel.end);
         EXPECT_EQ(info.isExisting, c.found);
         EXPECT_EQ(info.linkText, q(c.linkText));
         EXPECT_EQ(info.url, q(c.url));
