@@ -84,15 +84,6 @@ qsizetype findTagOf(QStringView text, QStringView letters, bool endTagsToo, qsiz
     return screenedSearch(text, from, n - 1, screen, at);
 }
 
-qsizetype findStartTag(QStringView text, QStringView name, qsizetype from)
-{
-    const QString open = QLatin1Char('<') + name.toString();
-    for (qsizetype p = indexOfIgnoringCase(text, open, from); p >= 0; p = indexOfIgnoringCase(text, open, p + 1))
-        if (startTagAt(text, p, name))
-            return p;
-    return -1;
-}
-
 std::optional<AttributeValue> attributeIn(QStringView tag, QStringView name)
 {
     qsizetype p = 0;

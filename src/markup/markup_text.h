@@ -61,9 +61,6 @@ qsizetype findExactly(QStringView text, QStringView needle, qsizetype from = 0);
 // case or, with endTagsToo, by "/" and one of them: where a tag of a name that begins so may start.
 qsizetype findTagOf(QStringView text, QStringView letters, bool endTagsToo, qsizetype from = 0);
 
-// The first start tag of name at or after from ("<" + name as a whole name); -1.
-qsizetype findStartTag(QStringView text, QStringView name, qsizetype from = 0);
-
 // Where an attribute's value lies.
 struct AttributeValue {
     qsizetype valueStart = -1, valueEnd = -1; // the value's text

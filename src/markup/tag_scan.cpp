@@ -203,13 +203,26 @@ bool openingTagAt(QStringView text, qsizetype i, QStringView name)
     return (next == u'>' || isHtmlSpace(next)) && asciiEqualsIgnoringCase(text.mid(i + 1, name.size()), name);
 }
 
-qsizetype findOpeningTag(QStringView text, QStringView name, qsizetype from)
+namespace {
+// The first place at or after from where "<" and name begin (letter case aside) and at(text, place, name).
+qsizetype findTagBy(QStringView text, QStringView name, qsizetype from, bool (*at)(QStringView, qsizetype, QStringView))
 {
     const QString open = QLatin1Char('<') + name.toString();
     for (qsizetype p = indexOfIgnoringCase(text, open, from); p >= 0; p = indexOfIgnoringCase(text, open, p + 1))
-        if (openingTagAt(text, p, name))
+        if (at(text, p, name))
             return p;
     return -1;
+}
+} // namespace
+
+qsizetype findStartTag(QStringView text, QStringView name, qsizetype from)
+{
+    return findTagBy(text, name, from, startTagAt);
+}
+
+qsizetype findOpeningTag(QStringView text, QStringView name, qsizetype from)
+{
+    return findTagBy(text, name, from, openingTagAt);
 }
 
 qsizetype lastOpeningTag(QStringView text, QStringView name, qsizetype from)

@@ -3,7 +3,6 @@
 #include "dialogs/common/document_paths.h"
 #include "dialogs/common/number_text.h"
 #include "markup/escape.h"
-#include "markup/markup_text.h"
 #include "markup/tag_attributes.h"
 #include "markup/tag_scan.h"
 
