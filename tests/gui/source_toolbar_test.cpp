@@ -1,3 +1,6 @@
+// The source toolbar's buttons and popups on a real editor: each command as one undo step, the heading and
+// font popups, the wheel, the colour, blockquote, section and background commands.
+
 #include "dialogs/input/input_dialog.h"
 #include "document/new_document.h"
 #include "platform/source_editor.h"

@@ -1,3 +1,6 @@
+// The source element commands on marked text: toggling an element around the selection, what counts as a
+// tag, removal, the outdent of a blockquote and the aligned division.
+
 #include "source/commands/source_text_commands.h"
 
 #include "support/marks.h"

@@ -1,3 +1,6 @@
+// The source list and style-span commands on marked text: the list around the selection, toggling and
+// stripping lists, and the spans of the font and colour popups.
+
 #include "source/commands/source_text_commands.h"
 
 #include "support/marks.h"

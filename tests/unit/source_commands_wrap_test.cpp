@@ -1,3 +1,6 @@
+// The source wrap commands on marked text: wrapping the selection or inserting a pair at the caret, taking a
+// pair off, inserting text, line ends, deleting an inserted tag, and the heading rows.
+
 #include "source/commands/source_text_commands.h"
 
 #include "support/marks.h"
