@@ -2,7 +2,7 @@
 // the text functions alone, and the whole round through the editor (read the text and the caret, find the
 // link, rewrite it in place as one undo step).
 
-#include "dialogs/link/link_text.h"
+#include "dialogs/link/link_markup.h"
 #include "platform/source_editor.h"
 
 #include <QApplication>

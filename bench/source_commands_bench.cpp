@@ -1,7 +1,7 @@
 // The source toolbar's commands on 1 MB and 10 MB documents made from a real page. Each command family runs
 // as a text function, and bold also runs through the editor as the toolbar does (read, command, write back).
 
-#include "dialogs/table_list/table_markup.h"
+#include "dialogs/table_list/table_list_markup.h"
 #include "platform/source_editor.h"
 #include "source/commands/body_style.h"
 #include "source/commands/source_text_commands.h"

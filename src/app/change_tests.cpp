@@ -5,7 +5,6 @@
 #include "document/new_document.h"
 #include "platform/source_editor.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -100,7 +99,7 @@ bool hasChanges(winMain &w, bool quick)
             return neverSavedTextChanged(w.sourceEditor().documentText());
         if (doc.currentFileIsMarkdownSource)
             return true;
-        const QString path = QDir::fromNativeSeparators(doc.currentFile);
+        const QString path = doc.path();
         if (!QFileInfo::exists(path))
             return true;
         if (quick)

@@ -1,11 +1,8 @@
 #include "app/command_line.h"
 
-#include "app/win_main.h"
-#include "app/window_title.h"
-#include "document/document_file.h"
+#include "app/loading.h"
 #include "platform/errors.h"
 #include "platform/prompts.h"
-#include "platform/source_editor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,11 +75,7 @@ void LoadFromCommandLine(winMain &w, const QString &path)
     if (!info.exists())
         return;
     try {
-        const DocumentFile::Content content = DocumentFile::read(info.absoluteFilePath());
-        w.sourceEditor().loadDocumentText(content.text);
-        w.document().setFile(info.absoluteFilePath(), content.encoding);
-        setShortWindowTitle(w);
-        Q_EMIT w.documentReplaced(DocumentArrival::Document);
+        openHtml(w, info.absoluteFilePath());
     } catch (...) {
         Prompts::instance().message(QStringLiteral("Error loading file: ") + currentExceptionMessage());
     }

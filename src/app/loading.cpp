@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
 void openHtml(winMain &w, const QString &path)
 {
     // Read whole before anything changes: a file that cannot be read leaves the open document as it was.
@@ -31,6 +30,7 @@ void openHtml(winMain &w, const QString &path)
     Q_EMIT w.documentReplaced(DocumentArrival::Document);
 }
 
+namespace {
 void openMarkdown(winMain &w, const QString &path)
 {
     const DocumentFile::Content content = DocumentFile::read(path);

@@ -12,6 +12,11 @@ class winMain;
 // text. Answers true: the command is handled, whatever its outcome.
 bool FileLoad_Action(winMain &w);
 
+// Opens an HTML file (an absolute path) as the document: its text, read whole (a file that cannot be read
+// throws and leaves the open document as it was), goes into the editor, the document is bound to it and
+// the shown view follows; the previous page's edits are not copied back.
+void openHtml(winMain &w, const QString &path);
+
 // Converts a Markdown text and puts the page into the source editor (converted to HTML5 and formatted
 // there) and into both web views. Answers false, after "Failed to process data", when the conversion
 // fails, after "Error converting Markdown: " and the reason when its run fails (the library crashed), and

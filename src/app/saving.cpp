@@ -24,7 +24,7 @@ bool chooseFile(winMain &w)
     QString suggested = QStringLiteral("document.html");
     if (doc.currentFileIsMarkdownSource) {
         // Beside the Markdown file, under its name with the HTML extension.
-        const QFileInfo md(QDir::fromNativeSeparators(doc.currentFile));
+        const QFileInfo md(doc.path());
         suggested = QDir(md.absolutePath()).filePath(md.completeBaseName() + QStringLiteral(".html"));
     }
     const QString filter = FileTypeGroup1::filter({FileTypeGroup1::HTML(), FileTypeGroup1::Any()});
@@ -52,7 +52,7 @@ bool SaveDocument(winMain &w, bool saveAs)
     if (!plan)
         return false;
     try {
-        DocumentFile::writeBytes(QDir::fromNativeSeparators(doc.currentFile), plan->bytes);
+        DocumentFile::writeBytes(doc.path(), plan->bytes);
     } catch (...) {
         Prompts::instance().message(kSaveError + currentExceptionMessage());
         return false;

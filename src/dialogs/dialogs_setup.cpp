@@ -1,7 +1,7 @@
 #include "dialogs/dialogs_setup.h"
 
+#include "dialogs/card/card_commands.h"
 #include "dialogs/card/card_dialog.h"
-#include "dialogs/card/card_setup.h"
 #include "dialogs/find/find_setup.h"
 #include "dialogs/form/form_commands.h"
 #include "dialogs/form/form_dialog.h"

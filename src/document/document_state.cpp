@@ -24,14 +24,24 @@ void DocumentState::clear()
     *this = DocumentState();
 }
 
+QString DocumentState::path() const
+{
+    return documentPath(currentFile);
+}
+
 QString DocumentState::folder() const
 {
     return documentFolder(currentFile);
+}
+
+QString documentPath(const QString &currentFile)
+{
+    return QDir::fromNativeSeparators(currentFile);
 }
 
 QString documentFolder(const QString &currentFile)
 {
     if (currentFile.isEmpty())
         return QString();
-    return QFileInfo(QDir::fromNativeSeparators(currentFile)).absolutePath();
+    return QFileInfo(documentPath(currentFile)).absolutePath();
 }

@@ -21,9 +21,14 @@ struct DocumentState {
     void setMarkdownSourceFile(const QString &path);
     // Returns the document to the never-saved state.
     void clear();
-    // The folder of the document's file; empty for a never-saved document.
+    // The document's file with "/" between folders (documentPath) and its folder; empty for a never-saved
+    // document.
+    QString path() const;
     QString folder() const;
 };
 
+// The path of a document file as Qt's file classes take it, with "/" between folders (currentFile holds the
+// native form); empty for an empty path.
+QString documentPath(const QString &currentFile);
 // The folder of a document file (empty for an empty path), as written: links are not resolved.
 QString documentFolder(const QString &currentFile);

@@ -4,6 +4,7 @@
 #include "markup/markup_text.h"
 #include "markup/tag_attributes.h"
 #include "markup/tag_scan.h"
+#include "memory/buffer_pool.h"
 #include "platform/errors.h"
 #include "source/format/html_scan.h"
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 using namespace markup;
+using namespace memory;
 
 namespace {
 

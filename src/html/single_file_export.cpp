@@ -1,9 +1,11 @@
 #include "html/single_file_export.h"
 
 #include "document/document_file.h"
+#include "document/document_state.h"
 #include "html/html5_conversion.h"
 #include "markup/markup_text.h"
 #include "markup/tag_scan.h"
+#include "memory/buffer_pool.h"
 #include "platform/errors.h"
 
 #include <QDir>
@@ -13,6 +15,7 @@
 #include <utility>
 
 using namespace markup;
+using namespace memory;
 
 namespace {
 
@@ -155,7 +158,7 @@ QString ResolveFilePath(const QString &value, const QString &documentFile)
 {
     if (documentFile.isEmpty() || !isRelativeReference(value))
         return value;
-    const QString folder = QFileInfo(QDir::fromNativeSeparators(documentFile)).absolutePath();
+    const QString folder = documentFolder(documentFile);
     return QDir::toNativeSeparators(folder + QLatin1Char('/') + value);
 }
 
@@ -214,7 +217,7 @@ ResourceReader::ResourceReader(QString documentFile, QStringList outsideAllowed)
     : m_documentFile(std::move(documentFile)), m_outsideAllowed(std::move(outsideAllowed))
 {
     if (!m_documentFile.isEmpty())
-        m_folder = QDir(QFileInfo(QDir::fromNativeSeparators(m_documentFile)).absolutePath()).canonicalPath();
+        m_folder = QDir(documentFolder(m_documentFile)).canonicalPath();
 }
 
 std::optional<QByteArray> ResourceReader::readBytes(const QString &value, ResourceKind kind)

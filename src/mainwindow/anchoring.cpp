@@ -51,11 +51,6 @@ QRect Anchoring::designGeometry(const QWidget *child) const
     return m_entries.value(child).design;
 }
 
-EdgeLocks Anchoring::locks(const QWidget *child) const
-{
-    return m_entries.value(child).locks;
-}
-
 QRect Anchoring::follow(const QRect &rect, EdgeLocks locks, const QSize &designSize, const QSize &containerSize)
 {
     const int dw = containerSize.width() - designSize.width();

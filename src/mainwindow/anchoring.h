@@ -38,7 +38,6 @@ public:
     void setHeight(QWidget *child, int height);
 
     QRect designGeometry(const QWidget *child) const;
-    EdgeLocks locks(const QWidget *child) const;
 
     // Where rect, laid out for the design size with locks, lies in a container of size containerSize.
     static QRect follow(const QRect &rect, EdgeLocks locks, const QSize &designSize, const QSize &containerSize);

@@ -2271,9 +2271,4 @@ const HtmlEntity *findHtmlEntity(const char *name, std::size_t length)
     return it != end && compareName(it->name, name, length) == 0 ? it : nullptr;
 }
 
-std::size_t htmlEntityCount()
-{
-    return std::size(kEntities);
-}
-
 } // namespace markup

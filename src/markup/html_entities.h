@@ -14,6 +14,5 @@ struct HtmlEntity {
 
 // The reference of exactly that name (length characters), or null.
 const HtmlEntity *findHtmlEntity(const char *name, std::size_t length);
-std::size_t htmlEntityCount();
 
 } // namespace markup

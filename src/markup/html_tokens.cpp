@@ -251,36 +251,10 @@ bool HtmlTokenizer::readMarkup(qsizetype lt, HtmlToken &token)
     if (c == QLatin1Char('!')) {
         if (m_text.sliced(lt).startsWith(QLatin1String("<!--"))) {
             token.kind = HtmlToken::Kind::Comment;
-            const qsizetype data = lt + 4;
-            qsizetype dataEnd = n, end = n;
-            if (data < n && m_text[data] == QLatin1Char('>')) {
-                dataEnd = data;
-                end = data + 1;
-            } else if (data + 1 < n && m_text[data] == QLatin1Char('-') && m_text[data + 1] == QLatin1Char('>')) {
-                dataEnd = data;
-                end = data + 2;
-            } else {
-                qsizetype from = data;
-                for (;;) {
-                    const qsizetype k = m_text.indexOf(QLatin1String("--"), from);
-                    if (k < 0)
-                        break;
-                    if (k + 2 < n && m_text[k + 2] == QLatin1Char('>')) {
-                        dataEnd = k;
-                        end = k + 3;
-                        break;
-                    }
-                    if (k + 3 < n && m_text[k + 2] == QLatin1Char('!') && m_text[k + 3] == QLatin1Char('>')) {
-                        dataEnd = k;
-                        end = k + 4;
-                        break;
-                    }
-                    from = k + 1;
-                }
-            }
-            token.nameStart = int(data);
-            token.nameEnd = int(dataEnd);
-            token.end = int(end);
+            const CommentEnd comment = commentEnd(m_text, lt);
+            token.nameStart = int(lt + 4);
+            token.nameEnd = int(comment.dataEnd);
+            token.end = int(comment.end);
         } else if (startsWithLower(m_text, lt + 2, "doctype")) {
             token.kind = HtmlToken::Kind::Doctype;
             token.end = int(until(lt + 2));
@@ -567,6 +541,23 @@ void HtmlTokenizer::afterStartTag(const HtmlToken &token)
         return;
     m_content = content;
     m_rawName = name.toString().toLower();
+}
+
+CommentEnd commentEnd(QStringView text, qsizetype open)
+{
+    const qsizetype n = text.size();
+    const qsizetype data = open + 4;
+    if (data < n && text[data] == u'>')
+        return {data, data + 1};
+    if (data + 1 < n && text[data] == u'-' && text[data + 1] == u'>')
+        return {data, data + 2};
+    for (qsizetype k = text.indexOf(u"--", data); k >= 0; k = text.indexOf(u"--", k + 1)) {
+        if (k + 2 < n && text[k + 2] == u'>')
+            return {k, k + 3};
+        if (k + 3 < n && text[k + 2] == u'!' && text[k + 3] == u'>')
+            return {k, k + 4};
+    }
+    return {n, n};
 }
 
 std::vector<HtmlToken> tokenizeHtml(QStringView text)

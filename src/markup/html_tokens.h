@@ -65,6 +65,15 @@ private:
     int m_htmlInForeign = 0; // open foreignObject elements inside them
 };
 
+// Where the comment whose "<!--" is at open ends: its data runs from open + 4 to dataEnd, the comment to
+// end, just after its "-->" or "--!>" ("<!-->" and "<!--->" are empty comments); both are the end of the
+// text when the comment never closes. The one rule of the tokenizer and the tag scans.
+struct CommentEnd {
+    qsizetype dataEnd = 0;
+    qsizetype end = 0;
+};
+CommentEnd commentEnd(QStringView text, qsizetype open);
+
 // All tokens of a text.
 std::vector<HtmlToken> tokenizeHtml(QStringView text);
 

@@ -61,40 +61,11 @@ qsizetype findExactly(QStringView text, QStringView needle, qsizetype from = 0);
 // case or, with endTagsToo, by "/" and one of them: where a tag of a name that begins so may start.
 qsizetype findTagOf(QStringView text, QStringView letters, bool endTagsToo, qsizetype from = 0);
 
-// The first start tag of name at or after from ("<" + name as a whole name); -1.
-qsizetype findStartTag(QStringView text, QStringView name, qsizetype from = 0);
-
 // Where an attribute's value lies.
 struct AttributeValue {
     qsizetype valueStart = -1, valueEnd = -1; // the value's text
     qsizetype end = -1;                       // just past the attribute (past a closing quote)
 };
-
-// The value that begins at p (just after "="): double-quoted, single-quoted or bare, as a browser reads
-// it. A bare value ends at white space, ">" or "/>". None when it is empty and bare, or its quote never
-// closes. Text is any type with at(i) and indexOf(QChar, from).
-template <typename Text> std::optional<AttributeValue> attributeValueAt(const Text &t, qsizetype p, qsizetype size)
-{
-    if (p >= size)
-        return std::nullopt;
-    const QChar q = t.at(p);
-    if (q == u'"' || q == u'\'') {
-        const qsizetype close = t.indexOf(q, p + 1);
-        if (close < 0)
-            return std::nullopt;
-        return AttributeValue{p + 1, close, close + 1};
-    }
-    qsizetype e = p;
-    while (e < size) {
-        const QChar c = t.at(e);
-        if (isHtmlSpace(c) || c == u'>' || (c == u'/' && e + 1 < size && t.at(e + 1) == u'>'))
-            break;
-        ++e;
-    }
-    if (e == p)
-        return std::nullopt;
-    return AttributeValue{p, e, e};
-}
 
 // The first attribute of that name in a tag's text, or in a run of its attributes (a whole name: white
 // space before it, "=" directly after it) that has a value, read by readAttribute; a bare value ends
@@ -104,24 +75,6 @@ std::optional<AttributeValue> attributeIn(QStringView tag, QStringView name);
 // text with every occurrence of endTag (such as "</style", letter case ignored) written with its slash
 // escaped ("<\/style"), so that it cannot end the element it is put into.
 QString escapeEndTag(const QString &text, QStringView endTag);
-
-// Output buffers for the whole-document steps. A step takes its output buffer here, and the pipeline
-// hands back each intermediate text it no longer needs, so that consecutive steps write into memory
-// already in use instead of a fresh block (on a 10 MB document a fresh block is thousands of page faults
-// per step). takeBuffer answers an empty string with at least that capacity; giveBuffer keeps the
-// buffer of an unshared string.
-QString takeBuffer(qsizetype capacity);
-void giveBuffer(QString &&text);
-// Makes text the step's result next, handing the buffer of the text it replaces back.
-void advance(QString &text, QString &&next);
-// A run of steps: the kept buffer is freed when the outermost run ends.
-class BufferRun {
-public:
-    BufferRun();
-    ~BufferRun();
-    BufferRun(const BufferRun &) = delete;
-    BufferRun &operator=(const BufferRun &) = delete;
-};
 
 // The line end the text mostly uses, for the lines a step adds to it: CR LF, unless LF or CR alone
 // outnumber it (a text without line ends takes CR LF, as the source editor does).

@@ -1,5 +1,7 @@
 #include "markup/tag_scan.h"
 
+#include "markup/html_tokens.h"
+
 #include <algorithm>
 #include <utility>
 #if defined(__SSE2__)
@@ -192,6 +194,47 @@ bool startTagAt(QStringView text, qsizetype i, QStringView name)
     return asciiEqualsIgnoringCase(text.mid(i + 1, name.size()), name) && isNameEnd(text, i + 1 + name.size());
 }
 
+bool openingTagAt(QStringView text, qsizetype i, QStringView name)
+{
+    const qsizetype after = i + 1 + name.size();
+    if (i < 0 || name.isEmpty() || after >= text.size() || text[i] != u'<')
+        return false;
+    const QChar next = text[after];
+    return (next == u'>' || isHtmlSpace(next)) && asciiEqualsIgnoringCase(text.mid(i + 1, name.size()), name);
+}
+
+namespace {
+// The first place at or after from where "<" and name begin (letter case aside) and at(text, place, name).
+qsizetype findTagBy(QStringView text, QStringView name, qsizetype from, bool (*at)(QStringView, qsizetype, QStringView))
+{
+    const QString open = QLatin1Char('<') + name.toString();
+    for (qsizetype p = indexOfIgnoringCase(text, open, from); p >= 0; p = indexOfIgnoringCase(text, open, p + 1))
+        if (at(text, p, name))
+            return p;
+    return -1;
+}
+} // namespace
+
+qsizetype findStartTag(QStringView text, QStringView name, qsizetype from)
+{
+    return findTagBy(text, name, from, startTagAt);
+}
+
+qsizetype findOpeningTag(QStringView text, QStringView name, qsizetype from)
+{
+    return findTagBy(text, name, from, openingTagAt);
+}
+
+qsizetype lastOpeningTag(QStringView text, QStringView name, qsizetype from)
+{
+    const QString open = QLatin1Char('<') + name.toString();
+    for (qsizetype p = lastIndexOfIgnoringCase(text, open, from); p >= 0;
+         p = lastIndexOfIgnoringCase(text, open, p - 1))
+        if (openingTagAt(text, p, name))
+            return p;
+    return -1;
+}
+
 bool textAt(QStringView text, qsizetype i, QStringView s)
 {
     if (i < 0 || s.isEmpty() || i + s.size() > text.size() || surelyDiffers(text[i], s[0])
@@ -218,12 +261,6 @@ bool isAsciiLetter(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
-}
-
-bool isHtmlSpace(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == u' ' || u == u'\t' || u == u'\n' || u == u'\r' || u == u'\f';
 }
 
 // Elements whose content is text to a browser, up to their own end tag.
@@ -267,28 +304,6 @@ qsizetype endOfTag(QStringView text, qsizetype from)
     return size;
 }
 
-// The end of a comment whose "<!--" is at open: just after "-->" or "--!>", or the end of the text.
-qsizetype endOfComment(QStringView text, qsizetype open)
-{
-    qsizetype i = open + 4;
-    // "<!-->" and "<!--->" end at once.
-    if (i < text.size() && text[i] == u'>')
-        return i + 1;
-    if (i + 1 < text.size() && text[i] == u'-' && text[i + 1] == u'>')
-        return i + 2;
-    for (;;) {
-        const qsizetype dashes = text.indexOf(u"--", i);
-        if (dashes < 0)
-            return text.size();
-        const qsizetype after = dashes + 2;
-        if (after < text.size() && text[after] == u'>')
-            return after + 1;
-        if (after + 1 < text.size() && text[after] == u'!' && text[after + 1] == u'>')
-            return after + 2;
-        i = dashes + 1;
-    }
-}
-
 // Where the content of a raw-text element ends: the "<" of its end tag, or the end of the text.
 qsizetype endOfRawText(QStringView text, qsizetype from, QStringView name)
 {
@@ -321,7 +336,7 @@ std::optional<MarkupTag> TagReader::next()
         }
         const QChar c = text[lt + 1];
         if (c == u'!') {
-            m_pos = textAt(text, lt, u"<!--") ? endOfComment(text, lt) : afterNext(text, u'>', lt + 2);
+            m_pos = textAt(text, lt, u"<!--") ? commentEnd(text, lt).end : afterNext(text, u'>', lt + 2);
             continue;
         }
         if (c == u'?') {

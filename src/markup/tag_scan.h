@@ -22,8 +22,15 @@ qsizetype indexOfIgnoringCase(QStringView text, QStringView needle, qsizetype fr
 // The last occurrence that starts at or before from.
 qsizetype lastIndexOfIgnoringCase(QStringView text, QStringView needle, qsizetype from);
 
-// A start tag of name begins at i.
+// A start tag of name begins at i; the first one at or after from (-1 for none).
 bool startTagAt(QStringView text, qsizetype i, QStringView name);
+qsizetype findStartTag(QStringView text, QStringView name, qsizetype from = 0);
+// A start tag of name begins at i and the name is followed by HTML white space or ">": the stricter rule by
+// which the link commands find a link ("<a/>", "<a" and a no-break space, or "<a" at the end of the text,
+// open none). The first such tag at or after from, and the last one at or before from; -1 for none.
+bool openingTagAt(QStringView text, qsizetype i, QStringView name);
+qsizetype findOpeningTag(QStringView text, QStringView name, qsizetype from = 0);
+qsizetype lastOpeningTag(QStringView text, QStringView name, qsizetype from);
 // The markup s begins at i (ASCII letter case ignored).
 bool textAt(QStringView text, qsizetype i, QStringView s);
 // The closing text closeTag begins at i.

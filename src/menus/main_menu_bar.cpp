@@ -106,14 +106,6 @@ QMenu *MainMenuBar::menu(const QString &name) const
     return m_menus.value(name, nullptr);
 }
 
-QStringList MainMenuBar::itemNames() const
-{
-    QStringList names;
-    for (const MenuEntry &e : entries())
-        names << QString::fromLatin1(e.name);
-    return names;
-}
-
 void MainMenuBar::build()
 {
     QMenu *current = nullptr;
@@ -156,12 +148,6 @@ void MainMenuBar::setCommandAvailable(const QString &name, bool available)
     QAction *a = item(name);
     if (a && a->actionGroup())
         a->actionGroup()->setEnabled(available);
-}
-
-bool MainMenuBar::isCommandAvailable(const QString &name) const
-{
-    QAction *a = item(name);
-    return a && (!a->actionGroup() || a->actionGroup()->isEnabled());
 }
 
 QAction *FileSaveItem()

@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QMenuBar>
 #include <QString>
-#include <QStringList>
 #include <vector>
 
 // One row of the menu table: a menu, a command item or a separator.
@@ -37,12 +36,9 @@ public:
     // The menu, item or separator of that name (a menu answers its menuAction()); nullptr for an unknown name.
     QAction *item(const QString &name) const;
     QMenu *menu(const QString &name) const;
-    // Every entry's name, in table order.
-    QStringList itemNames() const;
 
     // Opens or closes the gate of a command item: closed, the item is disabled whatever its own setting.
     void setCommandAvailable(const QString &name, bool available);
-    bool isCommandAvailable(const QString &name) const;
 
 private:
     MainMenuBar();

@@ -23,7 +23,6 @@ public:
     int SelectedIndex() const { return m_opened ? currentIndex() : m_initialIndex; }
     void setSelectedIndex(int index);
 
-    bool isOpened() const { return m_opened; }
     // Opens the bar now if it has not opened yet (its first show does this).
     void open();
 

@@ -1,3 +1,5 @@
+// The About and licence windows: their contents, the donate picture, the link, and every way of closing them.
+
 #include "dialogs/about/about_window.h"
 #include "dialogs/license/license_window.h"
 #include "support/dialog_keys.h"

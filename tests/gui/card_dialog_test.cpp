@@ -1,6 +1,9 @@
+// The Create Card dialog and the Card command: its defaults and keys, the live preview, the copy to the
+// clipboard and what cancelling leaves.
+
 #include "app/win_main.h"
+#include "dialogs/card/card_commands.h"
 #include "dialogs/card/card_dialog.h"
-#include "dialogs/card/card_setup.h"
 #include "platform/custom_button.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"

@@ -1,3 +1,5 @@
+// The Edit menu's commands on the source editor: copy, cut, paste, undo, delete and select all.
+
 #include "menus/edit_commands.h"
 #include "menus/menu_routing.h"
 #include "platform/source_editor.h"

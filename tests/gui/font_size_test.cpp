@@ -1,3 +1,6 @@
+// The editor font size: the settings file, the sizes asked and applied to every style, the line number
+// margin, and the size kept across a restart.
+
 #include "dialogs/input/input_dialog.h"
 #include "menus/font_size.h"
 #include "platform/source_editor.h"

@@ -14,8 +14,6 @@
 
 namespace {
 
-using testsupport::WindowTest;
-
 // The dialog's defaults with "Submit Button" and "Text Input" chosen.
 const FormResult kDefaultsTextSubmit{.action = QString(),
                                      .method = QStringLiteral("GET"),
@@ -31,16 +29,9 @@ const QString kDefaultsTextSubmitMarkup =
                    "    <input type=\"submit\" value=\"Submit\" />\r\n"
                    "</form>\r\n");
 
-class FormCommands : public WindowTest {
+class FormCommands : public testsupport::MarkedEditorTest {
 protected:
     void SetUp() override { win = &openWindow(); }
-
-    void load(const QString &marked) { marks::load(editor(), marked); }
-    QString state() { return marks::state(editor()); }
-    SourceEditor &editor() { return *win->ScintillaControlMBS1(); }
-    bool focusIn(QWidget *control) const { return WindowTest::focusIn(*win, control); }
-
-    winMain *win = nullptr;
 };
 
 TEST_F(FormCommands, ButtonsAreBoundAndEnabled)

@@ -1,3 +1,5 @@
+// The Help menu: the one About and licence window, their going with the main window, and the user's guide.
+
 #include "app/application.h"
 #include "dialogs/about/about_window.h"
 #include "dialogs/license/license_window.h"

@@ -1,3 +1,6 @@
+// The input and list dialogs: their answers for every way of closing, focus, keys and layout, and a
+// scripted answer of the wrong type.
+
 #include "dialogs/input/input_dialog.h"
 #include "dialogs/list/list_dialog.h"
 #include "mainwindow/anchoring.h"

@@ -1,3 +1,6 @@
+// The document's lifecycle in the window: New, Load (HTML and Markdown) and Save, the questions about unsaved
+// changes, bad and large files, the title, and the temporary pages' clean-up.
+
 #include "app/change_tests.h"
 #include "app/loading.h"
 #include "app/saving.h"

@@ -11,15 +11,7 @@
 
 namespace {
 
-using testsupport::WindowTest;
-
-class SourceLinkCommand : public WindowTest {
-protected:
-    void load(const QString &marked) { marks::load(editor(), marked); }
-    QString state() { return marks::state(editor()); }
-    SourceEditor &editor() { return *win->ScintillaControlMBS1(); }
-    winMain *win = nullptr;
-};
+using SourceLinkCommand = testsupport::MarkedEditorTest;
 
 LinkResult ok(const char16_t *text, const char16_t *url, const char16_t *target = u"", const char16_t *title = u"")
 {

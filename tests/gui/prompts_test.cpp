@@ -1,3 +1,5 @@
+// The message boxes Prompts shows: plain text over the main window.
+
 #include "platform/prompts.h"
 #include "support/window_fixture.h"
 

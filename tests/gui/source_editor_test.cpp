@@ -1,3 +1,6 @@
+// The source editor: text indices and the whole text, replacing only the difference, the line ends Return and
+// Paste write, assistive technology and change reports.
+
 #include "platform/source_editor.h"
 
 #include <QAccessible>

@@ -1,3 +1,6 @@
+// The source toolbar's buttons and popups on a real editor: each command as one undo step, the heading and
+// font popups, the wheel, the colour, blockquote, section and background commands.
+
 #include "dialogs/input/input_dialog.h"
 #include "document/new_document.h"
 #include "platform/source_editor.h"
@@ -9,9 +12,7 @@
 
 namespace {
 
-using testsupport::WindowTest;
-
-class SourceToolbar : public WindowTest {
+class SourceToolbar : public testsupport::MarkedEditorTest {
 protected:
     SourceEditor &open()
     {
@@ -19,12 +20,6 @@ protected:
         win = &w;
         return *w.ScintillaControlMBS1();
     }
-
-    void load(const QString &marked) { marks::load(editor(), marked); }
-
-    QString state() { return marks::state(editor()); }
-
-    SourceEditor &editor() { return *win->ScintillaControlMBS1(); }
 
     // The popup as the layout makes it; a stand-in with the same rows while the window has none.
     QComboBox *popup(const QString &name, const QStringList &rows)
@@ -40,8 +35,6 @@ protected:
 
     // Chooses a row as the user does, from the popup's open list.
     void choose(QComboBox *p, int row) { ASSERT_TRUE(testsupport::chooseFromList(p, row)); }
-
-    winMain *win = nullptr;
 };
 
 TEST_F(SourceToolbar, EachButtonChangesTheSelectionAsOneUndoStep)

@@ -1,3 +1,6 @@
+// Start-up: the application object, the starter page, a file named on the command line, and a failing
+// handler.
+
 #include "app/application.h"
 #include "document/file_types.h"
 #include "document/new_document.h"

@@ -3,7 +3,7 @@
 
 #include "dialogs/input/input_dialog.h"
 #include "dialogs/list/list_dialog.h"
-#include "dialogs/table_list/table_markup.h"
+#include "dialogs/table_list/table_list_markup.h"
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
 #include "support/marked_editor.h"
@@ -13,16 +13,9 @@
 
 namespace {
 
-using testsupport::WindowTest;
-
-class TableListCommands : public WindowTest {
+class TableListCommands : public testsupport::MarkedEditorTest {
 protected:
     void SetUp() override { win = &openWindow(); }
-
-    void load(const QString &marked) { marks::load(editor(), marked); }
-    QString state() { return marks::state(editor()); }
-    SourceEditor &editor() { return *win->ScintillaControlMBS1(); }
-    bool focusIn(QWidget *control) const { return WindowTest::focusIn(*win, control); }
 
     // Scripts the two size questions; an unset answer cancels that question.
     void answerSize(const std::optional<QString> &rows, const std::optional<QString> &columns = std::nullopt)
@@ -36,8 +29,6 @@ protected:
                 break;
         }
     }
-
-    winMain *win = nullptr;
 };
 
 TEST_F(TableListCommands, ButtonsAreBoundAndEnabled)

@@ -12,21 +12,16 @@
 
 namespace {
 
-using testsupport::WindowTest;
-
 // An element as the dialog writes it, lines joined by CR LF, nothing after "</video>".
 const QString kElement = QStringLiteral("<video controls>\r\n"
                                         "  <source src=\"https://example.com/v.mp4\" type=\"video/mp4\">\r\n"
                                         "  Your browser does not support the video tag.\r\n"
                                         "</video>");
 
-class VideoCommands : public WindowTest {
+class VideoCommands : public testsupport::MarkedEditorTest {
 protected:
     void SetUp() override { win = &openSavedWindow(QStringLiteral("AB")); }
 
-    void load(const QString &marked) { marks::load(editor(), marked); }
-    QString state() { return marks::state(editor()); }
-    SourceEditor &editor() { return *win->ScintillaControlMBS1(); }
     bool titleMarked() const { return win->windowTitle().endsWith(QStringLiteral("  *")); }
     bool editorHasFocus() { return win->focusWidget() == &editor(); }
     // The document's file holds the editor's text, and the title says so.
@@ -36,8 +31,6 @@ protected:
         UpdateWindowTitle(*win);
         ASSERT_FALSE(titleMarked());
     }
-
-    winMain *win = nullptr;
 };
 
 TEST_F(VideoCommands, ButtonsAreBound)

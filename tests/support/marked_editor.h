@@ -1,9 +1,11 @@
 #pragma once
 
-// The marked-text notation of source_commands_marks.h ("|" caret, "[" "]" selection) on a real editor.
+// The marked-text notation of marks.h ("|" caret, "[" "]" selection) on a real editor, and the window test
+// that uses it on the main window's source editor.
 
 #include "platform/source_editor.h"
-#include "unit/source_commands_marks.h"
+#include "support/marks.h"
+#include "support/window_fixture.h"
 
 namespace marks {
 
@@ -23,3 +25,19 @@ inline QString state(const SourceEditor &editor)
 }
 
 } // namespace marks
+
+namespace testsupport {
+
+// A window test on the window's source editor (win, once the test opened it), read and written as marked
+// text.
+class MarkedEditorTest : public WindowTest {
+protected:
+    void load(const QString &marked) { marks::load(editor(), marked); }
+    QString state() { return marks::state(editor()); }
+    SourceEditor &editor() { return *win->ScintillaControlMBS1(); }
+    bool focusIn(QWidget *control) const { return WindowTest::focusIn(*win, control); }
+
+    winMain *win = nullptr;
+};
+
+} // namespace testsupport

@@ -1,3 +1,6 @@
+// The card builder's markup: the smallest card and every optional line, the defaults of blank inputs, the
+// type colours and button styles, escaping, and CR LF line ends.
+
 #include "dialogs/card/card_markup.h"
 #include "support/test_support.h"
 

@@ -1,14 +1,22 @@
-// The text helpers every dialog shares: numbers typed into fields and the path a link uses for a picked
-// file.
+// The text helpers every dialog shares: numbers typed into fields, the path a link uses for a picked file
+// and the completion of a typed address.
 
+#include "dialogs/common/address_completion.h"
 #include "dialogs/common/document_paths.h"
 #include "dialogs/common/number_text.h"
 #include "support/test_support.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <limits>
 
 namespace {
+
+QString q(const char16_t *s)
+{
+    return QString::fromUtf16(s);
+}
 
 TEST(LeadingNumber, ReadsTheNumberATextStartsWith)
 {
@@ -86,6 +94,94 @@ TEST(DocumentRelativePath, RelativeInsideTheDocumentsFolderTreeElseTheFullPath)
         EXPECT_EQ(documentRelativePath(QString::fromUtf8(c.document), QString::fromUtf8(c.file)),
                   QString::fromUtf16(c.path))
             << c.document << " " << c.file;
+}
+
+TEST(AddressCompletion, OnlyBeforeAHostName)
+{
+    // Beside the document: a file whose name looks like a host, and a folder.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    testsupport::writeBytes(folder.filePath(QStringLiteral("notes.info")), "x");
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("archive.org")));
+
+    const struct {
+        const char16_t *typed;
+        const char16_t *completed; // nullptr: left exactly as typed
+    } cases[] = {
+        // Host names, with a port, a path, a query or a fragment after them.
+        {u"example.com", u"http://example.com"},
+        {u"  www.example.com/docs/ ", u"http://www.example.com/docs/"},
+        {u"WWW.Example.ORG", u"http://WWW.Example.ORG"},
+        {u"www.example.io", u"http://www.example.io"},
+        {u"sub.example.co.uk/a/b.html?x=1#top", u"http://sub.example.co.uk/a/b.html?x=1#top"},
+        {u"example.com:8080/app", u"http://example.com:8080/app"},
+        {u"bücher.de", u"http://bücher.de"},
+        {u"notes.info", u"http://notes.info"}, // a host name, since no document folder is given here
+        // Files a page links to, by their extension.
+        {u"APIchunk2-new.html", nullptr},
+        {u"page.php", nullptr},
+        {u"page.HTML", nullptr},
+        {u"photo.jpg", nullptr},
+        {u"report.final.pdf", nullptr},
+        {u"README.md", nullptr},
+        {u"site.zip", nullptr},
+        {u"www.html", nullptr},
+        // Relative paths with a folder part, rooted paths, anchors and queries.
+        {u"docs/", nullptr},
+        {u"docs/page.html", nullptr},
+        {u"images/logo.example", nullptr},
+        {u"../x", nullptr},
+        {u"./x", nullptr},
+        {u".hidden", nullptr},
+        {u"/root.html", nullptr},
+        {u"//cdn.net/x.js", nullptr},
+        {u"#top.x", nullptr},
+        {u"?page=a.b", nullptr},
+        // Schemes, drive letters, Windows paths, e-mail addresses.
+        {u"  HTTPS://Example.com", nullptr},
+        {u"mailto:a@b.c", nullptr},
+        {u"tel:+1.555", nullptr},
+        {u"ftps://f.org", nullptr},
+        {u"ssh://host.org", nullptr},
+        {u"javascript:void(0)", nullptr},
+        {u"C:\\site\\a.html", nullptr},
+        {u"site\\example.com", nullptr},
+        {u"me@example.com", nullptr},
+        // Not a host name: no dot, a last label with digits or of one letter, an empty label, a bad port.
+        {u"localhost", nullptr},
+        {u"192.168.1.1", nullptr},
+        {u"example.c0m", nullptr},
+        {u"a.b", nullptr},
+        {u"example..com", nullptr},
+        {u"-x.com", nullptr},
+        {u"example.com:http", nullptr},
+        {u"", nullptr},
+        {u"   ", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(q(c.typed).toStdString());
+        const QString expected = c.completed ? q(c.completed) : q(c.typed);
+        EXPECT_EQ(completedAddress(q(c.typed), QString()), expected);
+        EXPECT_EQ(completedAddress(expected, QString()), expected) << "completing again changes nothing";
+    }
+
+    // An address that names a file or folder beside the document is a relative address.
+    const struct {
+        const char16_t *typed;
+        const char16_t *completed;
+    } beside[] = {
+        {u"notes.info", nullptr},        {u" notes.info#part", nullptr}, {u"archive.org", nullptr},
+        {u"archive.org/2024/", nullptr}, {u"notes%2Einfo", nullptr},     {u"example.com", u"http://example.com"},
+    };
+    for (const auto &c : beside) {
+        SCOPED_TRACE(q(c.typed).toStdString());
+        EXPECT_EQ(completedAddress(q(c.typed), folder.path()), c.completed ? q(c.completed) : q(c.typed));
+    }
+
+    EXPECT_TRUE(addressFieldWasLeft(Qt::TabFocusReason));
+    EXPECT_TRUE(addressFieldWasLeft(Qt::MouseFocusReason));
+    EXPECT_FALSE(addressFieldWasLeft(Qt::ActiveWindowFocusReason));
+    EXPECT_FALSE(addressFieldWasLeft(Qt::PopupFocusReason));
 }
 
 } // namespace

@@ -1,3 +1,6 @@
+// The document's files: decoding and encoding by charset, every byte value, byte order marks, the bytes a
+// save writes for the charset the page declares, and how a failed read or write leaves the file on disk.
+
 #include "document/document_file.h"
 #include "document/page_charset.h"
 #include "platform/errors.h"

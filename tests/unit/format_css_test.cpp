@@ -1,6 +1,7 @@
 // The CSS beautifier: one body in and out, the style elements of a document, strings, url() values and
 // comments left exactly as written, idempotence, and the white-space collapser.
 #include "source/format/css_beautifier.h"
+#include "support/beautifier_cases.h"
 #include "support/test_support.h"
 
 #include <QFile>
@@ -9,29 +10,17 @@
 
 namespace {
 
-// A beautified body from its lines (the LF in front and the end tag's four spaces added).
-QString body(const QStringList &lines)
-{
-    return u'\n' + lines.join(u'\n') + QStringLiteral("\n    ");
-}
+using testsupport::beautifiedBody;
+using testsupport::BeautifierCase;
 
-struct Case {
-    const char *name;
-    const char *in;
-    QStringList out;
-};
-
-class BeautifyCSSCases : public ::testing::TestWithParam<Case> {};
+class BeautifyCSSCases : public ::testing::TestWithParam<BeautifierCase> {};
 
 TEST_P(BeautifyCSSCases, LaysOutAndIsStable)
 {
-    const Case &c = GetParam();
-    const QString out = BeautifyCSS(QString::fromUtf8(c.in));
-    EXPECT_EQ(out, body(c.out));
-    EXPECT_EQ(BeautifyCSS(out), out) << "a second run changes the output";
+    testsupport::expectLaidOut(BeautifyCSS, GetParam());
 }
 
-const Case cssCases[] = {
+const BeautifierCase cssCases[] = {
     {"OneRule",
      "body { color: red; margin: 0 }",
      {"        body {", "            color: red;", "            margin: 0", "        }", ""}},
@@ -65,8 +54,7 @@ const Case cssCases[] = {
      {"        p::after {", "            content:\"é € 😀\"", "        }", ""}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Beautifier, BeautifyCSSCases, ::testing::ValuesIn(cssCases),
-                         [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Beautifier, BeautifyCSSCases, ::testing::ValuesIn(cssCases), testsupport::beautifierCaseName);
 
 // Ten levels are indented; braces deeper than that start no line of their own and their rules stay on the
 // line, so unclosed braces cannot make the output many times the size of the input.
@@ -84,7 +72,7 @@ TEST(BeautifyCSS, BracesPastTheTenthLevelStayOnTheirLine)
     lines.append(QString());
     const QString out = BeautifyCSS(QStringLiteral("a{").repeated(12) + QStringLiteral("b:c;d:e")
                                     + QStringLiteral("}").repeated(12) + QStringLiteral("q{r:s}"));
-    EXPECT_EQ(out, body(lines));
+    EXPECT_EQ(out, beautifiedBody(lines));
     EXPECT_EQ(BeautifyCSS(out), out);
 }
 
@@ -135,13 +123,7 @@ TEST(BeautifyCSS, CorpusStyleSheetKeepsItsTokensAndIsStable)
     QFile f(testsupport::corpusPath(QStringLiteral("rustdoc.css")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString css = QString::fromUtf8(f.readAll());
-    const QString out = BeautifyCSS(css);
-    EXPECT_EQ(BeautifyCSS(out), out);
-    // Only white space changes.
-    QString a = css, b = out;
-    a.remove(QRegularExpression(QStringLiteral("\\s")));
-    b.remove(QRegularExpression(QStringLiteral("\\s")));
-    EXPECT_EQ(a, b);
+    const QString out = testsupport::laidOutKeepingText(BeautifyCSS, css);
     // Every url(...) value is still there, whole.
     QRegularExpression url(QStringLiteral("url\\([^)]*\\)"));
     for (auto it = url.globalMatch(css); it.hasNext();)

@@ -2,36 +2,25 @@
 // external scripts left alone), strings, comments, regular expressions and template literals left
 // exactly as written, and idempotence.
 #include "source/format/js_beautifier.h"
+#include "support/beautifier_cases.h"
 #include "support/test_support.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
 
-QString body(const QStringList &lines)
-{
-    return u'\n' + lines.join(u'\n') + QStringLiteral("\n    ");
-}
+using testsupport::beautifiedBody;
+using testsupport::BeautifierCase;
 
-struct Case {
-    const char *name;
-    const char *in;
-    QStringList out;
-};
-
-class BeautifyJavaScriptCases : public ::testing::TestWithParam<Case> {};
+class BeautifyJavaScriptCases : public ::testing::TestWithParam<BeautifierCase> {};
 
 TEST_P(BeautifyJavaScriptCases, LaysOutAndIsStable)
 {
-    const Case &c = GetParam();
-    const QString out = BeautifyJavaScript(QString::fromUtf8(c.in));
-    EXPECT_EQ(out, body(c.out));
-    EXPECT_EQ(BeautifyJavaScript(out), out) << "a second run changes the output";
+    testsupport::expectLaidOut(BeautifyJavaScript, GetParam());
 }
 
-const Case jsCases[] = {
+const BeautifierCase jsCases[] = {
     {"Function",
      "function f(){var a=1;return a;}",
      {"        function f() {", "            var a=1;", "            return a;", "", "        }", ""}},
@@ -114,7 +103,7 @@ const Case jsCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Beautifier, BeautifyJavaScriptCases, ::testing::ValuesIn(jsCases),
-                         [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
+                         testsupport::beautifierCaseName);
 
 // Ten brace levels are indented; deeper than that the beautifier breaks no line of its own, so unclosed
 // blocks cannot make the output many times the size of the input.
@@ -130,7 +119,7 @@ TEST(BeautifyJavaScript, BlocksPastTheTenthLevelStayOnTheirLine)
     lines.append(QString());
     const QString out = BeautifyJavaScript(QStringLiteral("if(a){").repeated(12) + QStringLiteral("b();c();")
                                            + QStringLiteral("}").repeated(12) + QStringLiteral("d();"));
-    EXPECT_EQ(out, body(lines));
+    EXPECT_EQ(out, beautifiedBody(lines));
     EXPECT_EQ(BeautifyJavaScript(out), out);
 }
 
@@ -192,14 +181,7 @@ TEST(BeautifyJavaScript, CorpusScriptKeepsItsTextAndIsStable)
 {
     QFile f(testsupport::corpusPath(QStringLiteral("rustdoc-scripts.js")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QString js = QString::fromUtf8(f.readAll());
-    const QString out = BeautifyJavaScript(js);
-    EXPECT_EQ(BeautifyJavaScript(out), out);
-    // Only white space changes.
-    QString a = js, b = out;
-    a.remove(QRegularExpression(QStringLiteral("\\s")));
-    b.remove(QRegularExpression(QStringLiteral("\\s")));
-    EXPECT_EQ(a, b);
+    testsupport::laidOutKeepingText(BeautifyJavaScript, QString::fromUtf8(f.readAll()));
 }
 
 } // namespace

@@ -1,3 +1,6 @@
+// The text side of the document's lifecycle: the starter page, the change test of a never-saved document,
+// the window title, the temporary page names and the page made from Markdown.
+
 #include "app/change_tests.h"
 #include "app/loading.h"
 #include "app/window_title.h"

@@ -1,3 +1,5 @@
+// Where the parser starts and ends a page's body in its source text.
+
 #include "markup/body_span.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,9 @@
-// Character data read as the parser reads it: character references and line ends.
+// Markup read as the parser reads it: character references and line ends, where comments end, and what
+// the raw-text elements do to what follows them.
 
 #include "markup/html_entities.h"
 #include "markup/html_tokens.h"
+#include "markup/tag_scan.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -99,6 +101,46 @@ TEST(HtmlTokens, OnlyTheRawTextElementsChangeWhatFollowsTheirStartTag)
     };
     for (const auto &[text, expected] : cases)
         EXPECT_EQ(describe(text), expected) << text.toStdString();
+}
+
+// Where a comment ends, by the one rule the tokenizer and the tag reader share: "-->" or "--!>", "<!-->" and
+// "<!--->" at once, the end of the text when it never closes. Each text has a "<b>" after the comment
+// unless the comment takes it in; both readers go on after the same place.
+TEST(HtmlTokens, CommentsEndWhereTheParserEndsThem)
+{
+    const struct {
+        const char *text;
+        qsizetype dataEnd, end;
+    } cases[] = {
+        {"<!-- a --><b>", 7, 10},
+        {"<!-- a --!><b>", 7, 11},
+        {"<!--><b>", 4, 5},
+        {"<!---><b>", 4, 6},
+        {"<!----><b>", 4, 7},
+        {"<!-- a -- b --><b>", 12, 15},
+        {"<!-- a --!b --><b>", 12, 15},
+        {"<!-- a -><b> --><b>", 13, 16},
+        {"<!-- a <b>", 10, 10},
+        {"<!-- a --", 9, 9},
+        {"<!-- a --!", 10, 10},
+        {"<!--", 4, 4},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromLatin1(c.text);
+        const markup::CommentEnd found = markup::commentEnd(text, 0);
+        EXPECT_EQ(found.dataEnd, c.dataEnd) << c.text;
+        EXPECT_EQ(found.end, c.end) << c.text;
+
+        const std::vector<markup::HtmlToken> tokens = markup::tokenizeHtml(text);
+        ASSERT_FALSE(tokens.empty()) << c.text;
+        EXPECT_EQ(tokens[0].kind, markup::HtmlToken::Kind::Comment) << c.text;
+        EXPECT_EQ(tokens[0].nameEnd, c.dataEnd) << c.text;
+        EXPECT_EQ(tokens[0].end, c.end) << c.text;
+
+        markup::TagReader reader(text);
+        const std::optional<markup::MarkupTag> next = reader.next();
+        EXPECT_EQ(next ? next->open : text.size(), c.end) << c.text;
+    }
 }
 
 } // namespace

@@ -1,3 +1,6 @@
+// The tag scans of the source commands: elements around a selection paired by nesting against a browser's
+// reading of random markup, where a tag of a name begins, and the letter-case-blind searches against Qt's.
+
 #include "markup/tag_scan.h"
 
 #include "support/test_support.h"
@@ -193,6 +196,32 @@ TEST(SourceTagScan, EnclosingElementAgreesWithStackPairingOnRandomMarkup)
         }
     }
     EXPECT_GT(enclosed, 500) << "the random texts exercise enclosed selections";
+}
+
+// Where a tag of a name begins: a whole name for the source commands (startTagAt), and the stricter rule of
+// the link commands (openingTagAt), which takes neither a "/" nor other white space than HTML's after it.
+TEST(SourceTagScan, TagStartsByTheirTwoRules)
+{
+    const struct {
+        const char16_t *text;
+        bool startTag, openingTag;
+    } cases[] = {
+        {u"<a>", true, true},        {u"<A\t", true, true},  {u"<a\r\n", true, true},     {u"<a/>", true, false},
+        {u"<a", true, false},        {u"<a\v", true, false}, {u"<a\u00A0b", true, false}, {u"<ab>", false, false},
+        {u"<\u0430>", false, false}, {u"a>", false, false},  {u"< a>", false, false},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(markup::startTagAt(text, 0, u"a"), c.startTag) << text.toStdString();
+        EXPECT_EQ(markup::openingTagAt(text, 0, u"a"), c.openingTag) << text.toStdString();
+    }
+    const QString text = QStringLiteral("<a/><ab><a x><A>"); // openings at 8 and 13
+    EXPECT_EQ(markup::findOpeningTag(text, u"a"), 8);
+    EXPECT_EQ(markup::findOpeningTag(text, u"a", 9), 13);
+    EXPECT_EQ(markup::findOpeningTag(text, u"a", 14), -1);
+    EXPECT_EQ(markup::lastOpeningTag(text, u"a", text.size()), 13);
+    EXPECT_EQ(markup::lastOpeningTag(text, u"a", 12), 8);
+    EXPECT_EQ(markup::lastOpeningTag(text, u"a", 7), -1);
 }
 
 TEST(SourceTagScan, CaseBlindSearchAnswersAsQtDoes)

@@ -1,3 +1,6 @@
+// The shell registration: the verb written with the running program's path, a refused write, and the
+// desktop entry.
+
 #include "app/application.h"
 #include "app/shell_registration.h"
 #include "platform/registry.h"

@@ -1,3 +1,6 @@
+// The source body style commands: the style block and its body rule, declarations replaced or added, real
+// pages' own styles, and an element's alignment in its style attribute.
+
 #include "source/commands/body_style.h"
 
 #include "document/new_document.h"

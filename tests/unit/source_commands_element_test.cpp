@@ -1,7 +1,10 @@
+// The source element commands on marked text: toggling an element around the selection, what counts as a
+// tag, removal, the outdent of a blockquote and the aligned division.
+
 #include "source/commands/source_text_commands.h"
 
+#include "support/marks.h"
 #include "support/test_support.h"
-#include "unit/source_commands_marks.h"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +12,7 @@ using namespace SourceText;
 
 namespace {
 
-struct Case {
-    const char *what;
-    QString before;
-    QString after;
-};
-
-template <typename Fn> void runCases(const std::initializer_list<Case> &cases, Fn command)
-{
-    for (const Case &c : cases) {
-        const marks::Marked in = marks::parse(c.before);
-        EXPECT_EQ(marks::render(command(in.text, in.sel)), c.after) << c.what << "\n  on: " << c.before.toStdString();
-    }
-}
+using marks::runCases;
 
 std::optional<Edit> toggleP(const QString &t, Selection s)
 {

@@ -1,7 +1,10 @@
+// The source list and style-span commands on marked text: the list around the selection, toggling and
+// stripping lists, and the spans of the font and colour popups.
+
 #include "source/commands/source_text_commands.h"
 
+#include "support/marks.h"
 #include "support/test_support.h"
-#include "unit/source_commands_marks.h"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +12,7 @@ using namespace SourceText;
 
 namespace {
 
-struct Case {
-    const char *what;
-    QString before;
-    QString after;
-};
-
-template <typename Fn> void runCases(const std::initializer_list<Case> &cases, Fn command)
-{
-    for (const Case &c : cases) {
-        const marks::Marked in = marks::parse(c.before);
-        EXPECT_EQ(marks::render(command(in.text, in.sel)), c.after) << c.what << "\n  on: " << c.before.toStdString();
-    }
-}
+using marks::runCases;
 
 TEST(SourceLists, ListQueryFindsTheListAroundOrInTheSelection)
 {

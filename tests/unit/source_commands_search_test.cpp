@@ -1,3 +1,5 @@
+// The source commands' search helpers: characters and strings around a position, and the insertion point.
+
 #include "source/commands/search_helpers.h"
 
 #include "support/test_support.h"

@@ -1,7 +1,10 @@
+// The source wrap commands on marked text: wrapping the selection or inserting a pair at the caret, taking a
+// pair off, inserting text, line ends, deleting an inserted tag, and the heading rows.
+
 #include "source/commands/source_text_commands.h"
 
+#include "support/marks.h"
 #include "support/test_support.h"
-#include "unit/source_commands_marks.h"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +12,7 @@ using namespace SourceText;
 
 namespace {
 
-struct Case {
-    const char *what;
-    QString before; // marked text
-    QString after;  // marked result, "unchanged" when nothing is done
-};
-
-template <typename Fn> void runCases(const std::initializer_list<Case> &cases, Fn command)
-{
-    for (const Case &c : cases) {
-        const marks::Marked in = marks::parse(c.before);
-        EXPECT_EQ(marks::render(command(in.text, in.sel)), c.after) << c.what << "\n  on: " << c.before.toStdString();
-    }
-}
+using marks::runCases;
 
 const QString kStrong = QStringLiteral("<strong>");
 const QString kStrongEnd = QStringLiteral("</strong>");

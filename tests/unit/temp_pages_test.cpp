@@ -1,3 +1,6 @@
+// The temporary pages beside the document: their permission bits, never writing through what stands at their
+// name, and the start-up sweep of folders left by processes that ended.
+
 #include "platform/errors.h"
 #include "platform/file_writes.h"
 #include "platform/page_server.h"

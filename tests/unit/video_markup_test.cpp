@@ -258,6 +258,46 @@ TEST(VideoElement, AttributesReadByWholeNameFromTheVideoAndSourceTags)
     EXPECT_EQ(ExtractVideoAttributes(u"<videos src=\"x\">"), VideoInfo{});
 }
 
+// Which "<video" and "<source" begin a tag: the name as a whole name (white space, "/", ">" or the end of
+// the text after it), ASCII letters in either case; the attributes are then read as the browser splits
+// them, so a name that runs on into what follows it holds no attribute.
+TEST(VideoElement, TagsBeginWhereTheirWholeNameDoes)
+{
+    const struct {
+        const char16_t *element;
+        const char16_t *src; // nullptr: none
+    } cases[] = {
+        {u"<video src=\"v\"><source src=\"s\"></video>", u"s"},
+        {u"<video src=\"v\"><SOURCE src=\"s\"></video>", u"s"},
+        {u"<video src=\"v\"><source/ src=\"s\"></video>", u"s"},
+        {u"<video src=\"v\"><source\tsrc=\"s\"></video>", u"s"},
+        {u"<video src=\"v\"><source\vsrc=\"s\"></video>", u"v"},
+        {u"<video src=\"v\"><sources src=\"s\"></video>", u"v"},
+        {u"<video src=\"v\"><source-x src=\"s\"></video>", u"v"},
+        {u"<video src=\"v\"><!-- <source src=\"s\"> --></video>", u"s"},
+        {u"<video src=\"v\"><source", u"v"},
+        {u"<Video/src=\"v\">", u"v"},
+        {u"<video\u00A0src=\"v\"></video>", nullptr},
+        {u"<videos src=\"v\"></video>", nullptr},
+        {u"<vid\u0130eo src=\"v\"></video>", nullptr},
+        // A long s is no "s" in a tag name, as to a browser (the finder's own search once took it for one).
+        {u"<video src=\"v\"><\u017Fource src=\"s\"></video>", u"v"},
+    };
+    for (const auto &c : cases) {
+        const std::optional<QString> src = ExtractVideoAttributes(QString::fromUtf16(c.element)).src;
+        SCOPED_TRACE(s(QString::fromUtf16(c.element)));
+        if (!c.src)
+            EXPECT_FALSE(src.has_value()) << s(*src);
+        else
+            EXPECT_EQ(src, QString::fromUtf16(c.src));
+    }
+
+    // The element around a caret begins at a whole "<video"; "</VIDEO>" closes it too.
+    EXPECT_EQ(findVideoElementAt(u"<videos></video><video/></VIDEO>", 20)->start, 16);
+    EXPECT_EQ(findVideoElementAt(u"<video\n>x<video-x></video>", 2)->start, 0);
+    EXPECT_FALSE(findVideoElementAt(u"<videox></video>", 2).has_value());
+}
+
 TEST(VideoElement, FoundWhereItsLinesHoldTheCaret)
 {
     const QString text = QStringLiteral("<p>intro</p>\r\n"             // 0..14

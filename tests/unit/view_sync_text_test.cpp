@@ -1,3 +1,6 @@
+// The text steps between the views: splicing a body into the source, the compared form of a page's HTML and
+// the background's refresh declarations.
+
 #include "visual/background_refresh.h"
 #include "visual/body_write_back.h"
 #include "visual/sync.h"

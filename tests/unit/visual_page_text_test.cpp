@@ -1,3 +1,6 @@
+// The page the visual view loads: the head block, the editable body and where it starts and ends, and the
+// initial page.
+
 #include "support/test_support.h"
 #include "visual/editable_page.h"
 #include "visual/visual_page.h"

@@ -1,3 +1,6 @@
+// The visual view's command scripts as text: escaping for JavaScript, the fixed scripts, the heading and
+// font rows and colour texts.
+
 #include "support/test_support.h"
 #include "visual/visual_scripts.h"
 

@@ -1,5 +1,7 @@
 #include "dialogs/common/document_paths.h"
 
+#include "document/document_state.h"
+
 #include <QDir>
 
 // A reference made from a file's path means that file and nothing else: every character a browser would
@@ -34,7 +36,7 @@ QString documentRelativePath(const QString &documentFile, const QString &filePat
 {
     if (documentFile.isEmpty())
         return percentEncodedPath(QDir::fromNativeSeparators(filePath));
-    const QString document = QDir::fromNativeSeparators(documentFile);
+    const QString document = documentPath(documentFile);
     const qsizetype slash = document.lastIndexOf(QLatin1Char('/'));
     if (slash < 0)
         return percentEncodedPath(QDir::fromNativeSeparators(filePath));

@@ -20,19 +20,16 @@ ImageRequest imageRequest(const winMain &w, const ImageInfo &record, bool withLi
 {
     const bool image = record.isExisting;
     const bool link = withLink && record.hasLink;
-    ImageRequest request{image ? record.src : QString(),
-                         image ? record.alt : QString(),
-                         image ? record.title : QString(),
-                         image ? record.width : QString(),
-                         image ? record.height : QString(),
-                         image ? record.align : QString(),
-                         image ? record.border : QStringLiteral("0"),
-                         link ? record.linkURL : QString(),
-                         link ? record.linkTarget : QString(),
-                         link ? record.linkTitle : QString(),
-                         offerRemove && image,
-                         w.document().currentFile,
-                         {}};
+    // The image's texts when there is one (else blank, border "0"), its link's when it stands with it.
+    ImageFields shown;
+    if (image)
+        shown = record;
+    else
+        shown.border = QStringLiteral("0");
+    shown.linkURL = link ? record.linkURL : QString();
+    shown.linkTarget = link ? record.linkTarget : QString();
+    shown.linkTitle = link ? record.linkTitle : QString();
+    ImageRequest request{shown, offerRemove && image, w.document().currentFile, {}};
     request.writing.form = form;
     if (image) {
         request.writing.kept = record.keptAttributes;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/image/image_text.h"
+#include "dialogs/image/image_markup.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "dialogs/image/image_dialog.h"
 
+#include "dialogs/common/address_completion.h"
 #include "dialogs/common/dialog_controls.h"
-#include "dialogs/link/link_text.h"
 #include "document/document_state.h"
 #include "platform/custom_button.h"
 #include "platform/prompts.h"
@@ -278,8 +278,8 @@ std::optional<ImageResult> winImageDialog::result() const
     }
     if (WasCancelled)
         return std::nullopt;
-    return ImageResult{ResultSrc,    ResultAlt,     ResultTitle,      ResultWidth,     ResultHeight, ResultAlign,
-                       ResultBorder, ResultLinkURL, ResultLinkTarget, ResultLinkTitle, false};
+    return ImageResult{{ResultSrc, ResultAlt, ResultTitle, ResultWidth, ResultHeight, ResultAlign, ResultBorder,
+                        ResultLinkURL, ResultLinkTarget, ResultLinkTitle}};
 }
 
 std::optional<ImageResult> winImageDialog::GetImageInfo(const ImageRequest &request)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/image/image_text.h"
+#include "dialogs/image/image_markup.h"
 
 #include <QDialog>
 #include <QMetaType>
@@ -17,29 +17,16 @@ class QLineEdit;
 // What the image dialog shows: the image's fields, the link's, and whether "Remove Image" is offered.
 // documentFile is the open document's file, for the paths Browse writes (empty: never saved); writing
 // is how the asking command writes the answer, which the preview shows.
-struct ImageRequest {
+struct ImageRequest : ImageFields {
     using Result = ImageResult;
     static constexpr const char *kind = "image";
 
-    QString src;
-    QString alt;
-    QString title;
-    QString width;
-    QString height;
-    QString align;
-    QString border;
-    QString linkURL;
-    QString linkTarget;
-    QString linkTitle;
     bool isExisting = false;
     QString documentFile;
     ImageWriting writing;
 
     // The ten texts, as an answer holds them.
-    ImageResult fields() const
-    {
-        return ImageResult{src, alt, title, width, height, align, border, linkURL, linkTarget, linkTitle, false};
-    }
+    ImageResult fields() const { return ImageResult{*this}; }
 };
 
 Q_DECLARE_METATYPE(ImageRequest)

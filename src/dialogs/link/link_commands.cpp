@@ -146,12 +146,12 @@ namespace {
 // The dialog's request for the link found (Remove Link offered), and for a new link with text.
 LinkRequest askAbout(const LinkInfo &info, const QString &pagePath)
 {
-    return LinkRequest{info.linkText, info.url, info.target, info.title, pagePath, true};
+    return LinkRequest{info, pagePath, true};
 }
 
 LinkRequest askNew(const QString &text, const QString &pagePath)
 {
-    return LinkRequest{text, QStringLiteral("http://"), QString(), QString(), pagePath, false};
+    return LinkRequest{{text, QStringLiteral("http://"), QString(), QString()}, pagePath, false};
 }
 
 } // namespace

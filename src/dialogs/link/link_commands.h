@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/link/link_text.h"
+#include "dialogs/link/link_markup.h"
 
 #include <QString>
 

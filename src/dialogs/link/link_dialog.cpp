@@ -1,8 +1,9 @@
 #include "dialogs/link/link_dialog.h"
 
+#include "dialogs/common/address_completion.h"
 #include "dialogs/common/dialog_controls.h"
 #include "dialogs/common/document_paths.h"
-#include "dialogs/link/link_text.h"
+#include "dialogs/link/link_markup.h"
 #include "document/document_state.h"
 #include "platform/custom_button.h"
 #include "platform/prompts.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/link/link_markup.h"
+
 #include <QDialog>
 #include <QMetaType>
 #include <QString>
@@ -12,7 +14,8 @@ class QLineEdit;
 class QPushButton;
 
 // What the link dialog answers when it was not cancelled: OK with the four fields (exactly as typed; the
-// target from the popup's row), or Remove Link (removed, the four texts empty).
+// target from the popup's row), or Remove Link (removed, the four texts empty). The texts are its own
+// members, not a LinkFields base, so that an answer is written by their names: {.url = ...}.
 struct LinkResult {
     QString linkText;
     QString url;
@@ -23,14 +26,10 @@ struct LinkResult {
 
 // What the link dialog is opened with: the prefilled fields, the page the link will sit in (its file; empty
 // when the document has none) and whether the link already exists (Remove Link is offered then).
-struct LinkRequest {
+struct LinkRequest : LinkFields {
     using Result = LinkResult;
     static constexpr const char *kind = "link";
 
-    QString linkText;
-    QString url;
-    QString target;
-    QString title;
     QString pagePath;
     bool isExisting = false;
 };

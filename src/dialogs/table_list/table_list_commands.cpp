@@ -3,7 +3,7 @@
 #include "app/win_main.h"
 #include "dialogs/input/input_dialog.h"
 #include "dialogs/list/list_dialog.h"
-#include "dialogs/table_list/table_markup.h"
+#include "dialogs/table_list/table_list_markup.h"
 #include "platform/web_view.h"
 #include "source/commands/source_commands.h"
 #include "visual/visual_commands.h"

@@ -2,15 +2,16 @@
 
 #include "dialogs/common/document_paths.h"
 #include "dialogs/common/number_text.h"
-#include "dialogs/image/image_text.h"
 #include "markup/escape.h"
 #include "markup/tag_attributes.h"
+#include "markup/tag_scan.h"
 
 #include <QDir>
 #include <limits>
 
 using markup::escapeAttributeValue;
 using markup::findAttribute;
+using markup::findStartTag;
 using markup::startTagEnd;
 using markup::TagAttribute;
 
@@ -27,34 +28,6 @@ bool startsWithWebScheme(QStringView value)
 QString quotedAttribute(QStringView name, QStringView value)
 {
     return QLatin1Char(' ') + name.toString() + QStringLiteral("=\"") + escapeAttributeValue(value) + QLatin1Char('"');
-}
-
-// Whether a start tag of name begins at i: "<" and the name in either letter case, then white space, "/",
-// ">" or the end of the text.
-bool tagOpensAt(QStringView text, qsizetype i, QStringView name)
-{
-    if (i < 0 || i + 1 + name.size() > text.size() || text.at(i) != QLatin1Char('<'))
-        return false;
-    if (text.mid(i + 1, name.size()).compare(name, Qt::CaseInsensitive) != 0)
-        return false;
-    const qsizetype after = i + 1 + name.size();
-    if (after == text.size())
-        return true;
-    const QChar c = text.at(after);
-    return c.isSpace() || c == QLatin1Char('>') || c == QLatin1Char('/');
-}
-
-// The first start tag of name at or after from, or -1.
-qsizetype findTag(QStringView text, QStringView name, qsizetype from, qsizetype before = -1)
-{
-    const qsizetype limit = before < 0 ? text.size() : before;
-    const QString opening = QLatin1Char('<') + name.toString();
-    for (qsizetype i = text.indexOf(opening, from, Qt::CaseInsensitive); i >= 0 && i < limit;
-         i = text.indexOf(opening, i + 1, Qt::CaseInsensitive)) {
-        if (tagOpensAt(text, i, name))
-            return i;
-    }
-    return -1;
 }
 
 std::optional<QString> attributeValue(QStringView text, QStringView name, qsizetype tagStart)
@@ -119,7 +92,7 @@ QString MakeRelativePath(const QString &documentFile, const QString &value)
 {
     if (startsWithWebScheme(value) || !QDir::isAbsolutePath(value))
         return value;
-    return MakePathRelative(documentFile, value);
+    return documentRelativePath(documentFile, value);
 }
 
 QString videoMarkup(const VideoFields &fields, const QString &documentFile)
@@ -188,12 +161,12 @@ std::optional<VideoRefusal> checkVideoFields(const VideoFields &fields)
 VideoInfo ExtractVideoAttributes(QStringView elementText)
 {
     VideoInfo info;
-    const qsizetype video = findTag(elementText, u"video", 0);
+    const qsizetype video = findStartTag(elementText, u"video");
     if (video < 0)
         return info;
     const qsizetype videoEnd = startTagEnd(elementText, video);
     if (videoEnd >= 0) {
-        const qsizetype source = findTag(elementText, u"source", videoEnd + 1);
+        const qsizetype source = findStartTag(elementText, u"source", videoEnd + 1);
         if (source >= 0)
             info.src = attributeValue(elementText, u"src", source);
     }
@@ -213,14 +186,14 @@ std::optional<VideoElementSpan> findVideoElementAt(QStringView text, qsizetype c
 {
     const QStringView closing = u"</video>";
     std::optional<VideoElementSpan> byLine;
-    qsizetype start = findTag(text, u"video", 0);
+    qsizetype start = findStartTag(text, u"video");
     while (start >= 0) {
-        const qsizetype close = text.indexOf(closing, start + 1, Qt::CaseInsensitive);
+        const qsizetype close = markup::indexOfIgnoringCase(text, closing, start + 1);
         if (close < 0)
             break;
         // A "<video" before this closing tag starts the element afresh.
-        const qsizetype restart = findTag(text, u"video", start + 1, close);
-        if (restart >= 0) {
+        const qsizetype restart = findStartTag(text, u"video", start + 1);
+        if (restart >= 0 && restart < close) {
             start = restart;
             continue;
         }
@@ -235,7 +208,7 @@ std::optional<VideoElementSpan> findVideoElementAt(QStringView text, qsizetype c
             if (lineStart <= caret && caret <= lineEnd)
                 byLine = span;
         }
-        start = findTag(text, u"video", span.end);
+        start = findStartTag(text, u"video", span.end);
     }
     return byLine;
 }

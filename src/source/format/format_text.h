@@ -2,7 +2,7 @@
 
 // Small text helpers shared by the formatters. Header-only so that the hot loops inline them.
 
-#include "markup/large_pages.h"
+#include "memory/large_pages.h"
 
 #include <QString>
 #include <QStringView>

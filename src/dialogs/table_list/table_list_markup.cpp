@@ -1,4 +1,4 @@
-#include "dialogs/table_list/table_markup.h"
+#include "dialogs/table_list/table_list_markup.h"
 
 #include "dialogs/common/number_text.h"
 

@@ -1,13 +1,13 @@
-#include "dialogs/link/link_text.h"
+#include "dialogs/link/link_markup.h"
 
 #include "dialogs/common/document_paths.h"
 #include "markup/escape.h"
+#include "markup/html_tokens.h"
 #include "markup/tag_attributes.h"
+#include "markup/tag_scan.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QStringList>
-#include <QUrl>
 
 #include <algorithm>
 #include <vector>
@@ -16,31 +16,21 @@ using markup::attributeRemovals;
 using markup::escapeAttributeValue;
 using markup::ExtractAttribute;
 using markup::findAttribute;
+using markup::findOpeningTag;
+using markup::isHtmlSpace;
+using markup::lastOpeningTag;
+using markup::openingTagAt;
 using markup::startTagEnd;
 using markup::TagAttribute;
 using markup::TagTextEdit;
 
 namespace {
 
-const QLatin1String kClosingTag("</a>");
-
-bool isTagSpace(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')
-        || c == QLatin1Char('\f');
-}
+constexpr QStringView kClosingTag(u"</a>");
 
 qsizetype closingTagFrom(QStringView text, qsizetype from)
 {
-    return text.indexOf(kClosingTag, from, Qt::CaseInsensitive);
-}
-
-qsizetype firstOpening(QStringView text)
-{
-    for (qsizetype i = text.indexOf(QLatin1Char('<')); i >= 0; i = text.indexOf(QLatin1Char('<'), i + 1))
-        if (linkOpeningAt(text, i))
-            return i;
-    return -1;
+    return markup::indexOfIgnoringCase(text, kClosingTag, from);
 }
 
 void readAttributes(LinkInfo &info, QStringView text, qsizetype tagStart)
@@ -57,21 +47,11 @@ QString attributeText(QStringView writtenName, const QString &value)
 
 } // namespace
 
-bool linkOpeningAt(QStringView text, qsizetype i)
-{
-    if (i < 0 || i + 2 >= text.size())
-        return false;
-    if (text.at(i) != QLatin1Char('<') || (text.at(i + 1) != QLatin1Char('a') && text.at(i + 1) != QLatin1Char('A')))
-        return false;
-    const QChar next = text.at(i + 2);
-    return next == QLatin1Char('>') || isTagSpace(next);
-}
-
 LinkInfo ParseSelectedLink(QStringView selectedText)
 {
     LinkInfo info;
     info.isExisting = true;
-    const qsizetype s = firstOpening(selectedText);
+    const qsizetype s = findOpeningTag(selectedText, u"a");
     if (s < 0)
         return info;
     const qsizetype g = startTagEnd(selectedText, s);
@@ -97,7 +77,7 @@ LinkInfo findSourceLink(QStringView text, qsizetype selectionStart, qsizetype se
     // A selection that holds a whole link element: the first one inside it.
     if (S < E) {
         const QStringView selected = text.mid(S, E - S);
-        const qsizetype s = firstOpening(selected);
+        const qsizetype s = findOpeningTag(selected, u"a");
         if (s >= 0) {
             const qsizetype g = startTagEnd(selected, s);
             const qsizetype c = g < 0 ? -1 : closingTagFrom(selected, g);
@@ -111,11 +91,7 @@ LinkInfo findSourceLink(QStringView text, qsizetype selectionStart, qsizetype se
     }
 
     // The nearest start tag at or before the selection start, when its element reaches that far.
-    const QChar *data = text.data();
-    qsizetype j = std::min(S, n - 1);
-    for (; j >= 0; --j)
-        if (data[j] == QLatin1Char('<') && linkOpeningAt(text, j))
-            break;
+    const qsizetype j = lastOpeningTag(text, u"a", std::min(S, n - 1));
     if (j < 0)
         return LinkInfo();
     const qsizetype g = startTagEnd(text, j);
@@ -197,7 +173,7 @@ QString rewriteLinkElement(QStringView text, qsizetype start, qsizetype end, con
         tag.replace(e.from, e.to - e.from, e.replacement);
     if (!appended.isEmpty()) {
         qsizetype at = tag.size();
-        while (at > 0 && isTagSpace(tag.at(at - 1)))
+        while (at > 0 && isHtmlSpace(tag.at(at - 1)))
             --at;
         tag.insert(at, appended);
     }
@@ -211,7 +187,7 @@ LinkSpan linkSpanAtPosition(QStringView text, qint64 position)
         return LinkSpan();
     const qsizetype P = static_cast<qsizetype>(position);
     for (qsizetype s = std::max<qsizetype>(0, P - 200); s <= P; ++s) {
-        if (!linkOpeningAt(text, s))
+        if (!openingTagAt(text, s, u"a"))
             continue;
         const qsizetype g = startTagEnd(text, s);
         if (g < 0)
@@ -297,101 +273,6 @@ bool IsWebURL(const QString &address)
         if (trimmed.startsWith(QLatin1String(prefix), Qt::CaseInsensitive))
             return true;
     return false;
-}
-
-namespace {
-
-bool isAsciiLetter(QChar c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-// Extensions of the files a page links to: a name that ends in one is a file, never a host.
-bool isLinkedFileExtension(QStringView label)
-{
-    static const char16_t *const extensions[] = {
-        u"html", u"htm",  u"xhtml", u"php", u"asp", u"aspx", u"jsp", u"jpg", u"jpeg", u"png", u"gif",
-        u"svg",  u"webp", u"bmp",   u"ico", u"css", u"js",   u"pdf", u"doc", u"docx", u"rtf", u"txt",
-        u"xml",  u"json", u"md",    u"zip", u"mp4", u"webm", u"ogg", u"mp3", u"wav",  u"avi", u"mov"};
-    for (const char16_t *e : extensions)
-        if (label.compare(QStringView(e), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
-bool isHostLabel(QStringView label)
-{
-    if (label.isEmpty() || label.startsWith(u'-') || label.endsWith(u'-'))
-        return false;
-    return std::all_of(label.begin(), label.end(), [](QChar c) { return c.isLetterOrNumber() || c == u'-'; });
-}
-
-// Text before a ":" that makes it a scheme ("mailto", "tel", "c" of a drive letter): a letter, then
-// letters, digits, "+", "-" or "."; a dotted name before a ":" is a host with its port instead.
-bool startsWithScheme(QStringView address)
-{
-    const qsizetype colon = address.indexOf(u':');
-    if (colon <= 0 || !isAsciiLetter(address[0]))
-        return false;
-    const QStringView scheme = address.first(colon);
-    return !scheme.contains(u'.') && std::all_of(scheme.begin(), scheme.end(), [](QChar c) {
-        return isAsciiLetter(c) || (c >= u'0' && c <= u'9') || c == u'+' || c == u'-';
-    });
-}
-
-bool looksLikeHostAddress(QStringView address)
-{
-    if (address.isEmpty() || QStringView(u"#/?.\\").contains(address[0]) || address.contains(u'\\')
-        || startsWithScheme(address))
-        return false;
-    qsizetype hostEnd = 0;
-    while (hostEnd < address.size() && !QStringView(u"/?#").contains(address[hostEnd]))
-        ++hostEnd;
-    QStringView host = address.first(hostEnd);
-    if (const qsizetype colon = host.indexOf(u':'); colon >= 0) {
-        const QStringView port = host.sliced(colon + 1);
-        if (port.isEmpty() || !std::all_of(port.begin(), port.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-            return false;
-        host = host.first(colon);
-    }
-    const QList<QStringView> labels = host.split(u'.');
-    if (labels.size() < 2 || !std::all_of(labels.begin(), labels.end(), isHostLabel))
-        return false;
-    const QStringView last = labels.last();
-    if (isLinkedFileExtension(last))
-        return false;
-    if (labels.first().compare(u"www", Qt::CaseInsensitive) == 0)
-        return true;
-    return last.size() >= 2 && std::all_of(last.begin(), last.end(), [](QChar c) { return c.isLetter(); });
-}
-
-// Whether the address, read as a path relative to the document, names a file or folder there (its first
-// part, or all of it up to a query or fragment).
-bool namesFileBesideDocument(QStringView address, const QString &documentFolder)
-{
-    if (documentFolder.isEmpty())
-        return false;
-    qsizetype pathEnd = 0;
-    while (pathEnd < address.size() && address[pathEnd] != u'?' && address[pathEnd] != u'#')
-        ++pathEnd;
-    const QString path = QUrl::fromPercentEncoding(address.first(pathEnd).toUtf8());
-    const QDir folder(documentFolder);
-    return QFileInfo::exists(folder.filePath(path)) || QFileInfo::exists(folder.filePath(path.section(u'/', 0, 0)));
-}
-
-} // namespace
-
-QString completedAddress(const QString &address, const QString &documentFolder)
-{
-    const QString trimmed = address.trimmed();
-    if (!looksLikeHostAddress(trimmed) || namesFileBesideDocument(trimmed, documentFolder))
-        return address;
-    return QStringLiteral("http://") + trimmed;
-}
-
-bool addressFieldWasLeft(Qt::FocusReason reason)
-{
-    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
 
 QString CreateRelativePath(const QString &file, const QString &baseFolder)

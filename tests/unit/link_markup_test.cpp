@@ -1,8 +1,9 @@
 // The link commands' text side: finding the link at a caret or in a selection of source text, the
 // selected-link parser, replacing and unwrapping a link, rewriting a found element, and the link dialog's
-// text rules (target rows, preview, address completion, relative paths).
+// text rules (target rows, preview, web addresses, relative paths).
 
-#include "dialogs/link/link_text.h"
+#include "dialogs/link/link_markup.h"
+#include "support/marks.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -14,29 +15,6 @@ namespace {
 QString q(const char16_t *s)
 {
     return QString::fromUtf16(s);
-}
-
-// A text with "|" marking the caret, or "[" and "]" marking a selection; the marks are taken out.
-struct Marked {
-    QString text;
-    qsizetype start = 0, end = 0;
-};
-Marked marked(const char16_t *s)
-{
-    QString t = q(s);
-    Marked m;
-    const qsizetype caret = t.indexOf(QLatin1Char('|'));
-    if (caret >= 0) {
-        t.remove(caret, 1);
-        m.start = m.end = caret;
-    } else {
-        m.start = t.indexOf(QLatin1Char('['));
-        t.remove(m.start, 1);
-        m.end = t.indexOf(QLatin1Char(']'));
-        t.remove(m.end, 1);
-    }
-    m.text = t;
-    return m;
 }
 
 TEST(findSourceLink, TheExampleLinkAtACaret)
@@ -98,8 +76,8 @@ TEST(findSourceLink, CaretsAndSelections)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const Marked m = marked(c.marked);
-        const LinkInfo info = findSourceLink(m.text, m.start, m.end);
+        const marks::Marked m = marks::parse(q(c.marked));
+        const LinkInfo info = findSourceLink(m.text, m.sel.start, m.sel.end);
         EXPECT_EQ(info.isExisting, c.found);
         EXPECT_EQ(info.linkText, q(c.linkText));
         EXPECT_EQ(info.url, q(c.url));
@@ -125,6 +103,35 @@ TEST(findSourceLink, CaretsAndSelections)
     EXPECT_TRUE(info.isExisting);
     EXPECT_EQ(info.url, QStringLiteral("far"));
     EXPECT_EQ(info.endPos, far.size() - 1);
+}
+
+// What opens a link for every finder (at a caret, in a selection, around a position): "<a" in either letter
+// case followed by HTML white space or ">"; not a "/", other white space or a longer name.
+TEST(LinkOpening, TheSameTagsOpenALinkForEveryFinder)
+{
+    const struct {
+        const char16_t *element;
+        bool opens;
+    } cases[] = {
+        {u"<a href=\"u\">x</a>", true},       {u"<A\thref=\"u\">x</A>", true},
+        {u"<a\nhref=\"u\">x</a>", true},      {u"<a\rhref=\"u\">x</a>", true},
+        {u"<a\fhref=\"u\">x</a>", true},      {u"<a>x</a>", true},
+        {u"<a/ href=\"u\">x</a>", false},     {u"<a/>x</a>", false},
+        {u"<a\vhref=\"u\">x</a>", false},     {u"<a\u00A0href=\"u\">x</a>", false},
+        {u"<a\u2028href=\"u\">x</a>", false}, {u"<ab href=\"u\">x</a>", false},
+        {u"<\u0430 href=\"u\">x</a>", false}, {u"< a href=\"u\">x</a>", false},
+    };
+    for (const auto &c : cases) {
+        const QString text = QStringLiteral("p ") + q(c.element) + QStringLiteral(" q");
+        SCOPED_TRACE(text.toStdString());
+        const qsizetype inside = text.indexOf(QStringLiteral(">x<")) + 1;
+        EXPECT_EQ(findSourceLink(text, inside, inside).isExisting, c.opens);
+        EXPECT_EQ(findSourceLink(text, 0, text.size()).isExisting, c.opens);
+        EXPECT_EQ(ParseSelectedLink(text).linkText, c.opens ? QStringLiteral("x") : QString());
+        bool found = false;
+        RemoveLinkAtPosition(text, inside, &found);
+        EXPECT_EQ(found, c.opens);
+    }
 }
 
 TEST(ParseSelectedLink, ReadsTheFirstLink)
@@ -276,92 +283,8 @@ TEST(LinkDialogText, TargetRowsAndPreview)
               QStringLiteral("<a href=\"a\"b\" title=\"T\"><b></a>"));
 }
 
-TEST(LinkDialogText, AddressCompletionOnlyBeforeAHostName)
+TEST(LinkDialogText, KnownSchemesMakeAWebAddress)
 {
-    // Beside the document: a file whose name looks like a host, and a folder.
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    testsupport::writeBytes(folder.filePath(QStringLiteral("notes.info")), "x");
-    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("archive.org")));
-
-    const struct {
-        const char16_t *typed;
-        const char16_t *completed; // nullptr: left exactly as typed
-    } cases[] = {
-        // Host names, with a port, a path, a query or a fragment after them.
-        {u"example.com", u"http://example.com"},
-        {u"  www.example.com/docs/ ", u"http://www.example.com/docs/"},
-        {u"WWW.Example.ORG", u"http://WWW.Example.ORG"},
-        {u"www.example.io", u"http://www.example.io"},
-        {u"sub.example.co.uk/a/b.html?x=1#top", u"http://sub.example.co.uk/a/b.html?x=1#top"},
-        {u"example.com:8080/app", u"http://example.com:8080/app"},
-        {u"bücher.de", u"http://bücher.de"},
-        {u"notes.info", u"http://notes.info"}, // a host name, since no document folder is given here
-        // Files a page links to, by their extension.
-        {u"APIchunk2-new.html", nullptr},
-        {u"page.php", nullptr},
-        {u"page.HTML", nullptr},
-        {u"photo.jpg", nullptr},
-        {u"report.final.pdf", nullptr},
-        {u"README.md", nullptr},
-        {u"site.zip", nullptr},
-        {u"www.html", nullptr},
-        // Relative paths with a folder part, rooted paths, anchors and queries.
-        {u"docs/", nullptr},
-        {u"docs/page.html", nullptr},
-        {u"images/logo.example", nullptr},
-        {u"../x", nullptr},
-        {u"./x", nullptr},
-        {u".hidden", nullptr},
-        {u"/root.html", nullptr},
-        {u"//cdn.net/x.js", nullptr},
-        {u"#top.x", nullptr},
-        {u"?page=a.b", nullptr},
-        // Schemes, drive letters, Windows paths, e-mail addresses.
-        {u"  HTTPS://Example.com", nullptr},
-        {u"mailto:a@b.c", nullptr},
-        {u"tel:+1.555", nullptr},
-        {u"ftps://f.org", nullptr},
-        {u"ssh://host.org", nullptr},
-        {u"javascript:void(0)", nullptr},
-        {u"C:\\site\\a.html", nullptr},
-        {u"site\\example.com", nullptr},
-        {u"me@example.com", nullptr},
-        // Not a host name: no dot, a last label with digits or of one letter, an empty label, a bad port.
-        {u"localhost", nullptr},
-        {u"192.168.1.1", nullptr},
-        {u"example.c0m", nullptr},
-        {u"a.b", nullptr},
-        {u"example..com", nullptr},
-        {u"-x.com", nullptr},
-        {u"example.com:http", nullptr},
-        {u"", nullptr},
-        {u"   ", nullptr},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(q(c.typed).toStdString());
-        const QString expected = c.completed ? q(c.completed) : q(c.typed);
-        EXPECT_EQ(completedAddress(q(c.typed), QString()), expected);
-        EXPECT_EQ(completedAddress(expected, QString()), expected) << "completing again changes nothing";
-    }
-
-    // An address that names a file or folder beside the document is a relative address.
-    const struct {
-        const char16_t *typed;
-        const char16_t *completed;
-    } beside[] = {
-        {u"notes.info", nullptr},        {u" notes.info#part", nullptr}, {u"archive.org", nullptr},
-        {u"archive.org/2024/", nullptr}, {u"notes%2Einfo", nullptr},     {u"example.com", u"http://example.com"},
-    };
-    for (const auto &c : beside) {
-        SCOPED_TRACE(q(c.typed).toStdString());
-        EXPECT_EQ(completedAddress(q(c.typed), folder.path()), c.completed ? q(c.completed) : q(c.typed));
-    }
-
-    EXPECT_TRUE(addressFieldWasLeft(Qt::TabFocusReason));
-    EXPECT_TRUE(addressFieldWasLeft(Qt::MouseFocusReason));
-    EXPECT_FALSE(addressFieldWasLeft(Qt::ActiveWindowFocusReason));
-    EXPECT_FALSE(addressFieldWasLeft(Qt::PopupFocusReason));
     EXPECT_TRUE(IsWebURL(QStringLiteral("  FTP://x")));
     EXPECT_FALSE(IsWebURL(QStringLiteral("file:///x")));
 }

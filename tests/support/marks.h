@@ -6,6 +6,8 @@
 #include "source/commands/source_text_commands.h"
 
 #include <QString>
+#include <gtest/gtest.h>
+#include <initializer_list>
 #include <optional>
 
 namespace marks {
@@ -48,6 +50,23 @@ inline QString render(const QString &text, SourceText::Selection sel)
 inline QString render(const std::optional<SourceText::Edit> &edit)
 {
     return edit ? render(edit->text, edit->selection) : QStringLiteral("unchanged");
+}
+
+// A table row of a text command: what it shows, the marked text before and the marked result ("unchanged"
+// when nothing is done).
+struct Case {
+    const char *what;
+    QString before;
+    QString after;
+};
+
+// Runs command (text, selection -> optional edit) on each case's text and compares the rendered result.
+template <typename Fn> void runCases(const std::initializer_list<Case> &cases, Fn command)
+{
+    for (const Case &c : cases) {
+        const Marked in = parse(c.before);
+        EXPECT_EQ(render(command(in.text, in.sel)), c.after) << c.what << "\n  on: " << c.before.toStdString();
+    }
 }
 
 } // namespace marks

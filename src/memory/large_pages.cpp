@@ -1,4 +1,4 @@
-#include "markup/large_pages.h"
+#include "memory/large_pages.h"
 
 #include <QtGlobal>
 

@@ -1,7 +1,7 @@
 // The image commands' text engine: the tag at the source caret, the page's answer, the builders and
 // the alignment styles, the answer left unchanged, the source edits and the image dialog's value rules.
 
-#include "dialogs/image/image_text.h"
+#include "dialogs/image/image_markup.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

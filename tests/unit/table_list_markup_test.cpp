@@ -1,6 +1,6 @@
 // The Table buttons' text: the size an answer gives and the markup of both views.
 
-#include "dialogs/table_list/table_markup.h"
+#include "dialogs/table_list/table_list_markup.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

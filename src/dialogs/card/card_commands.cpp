@@ -1,4 +1,4 @@
-#include "dialogs/card/card_setup.h"
+#include "dialogs/card/card_commands.h"
 
 #include "app/win_main.h"
 #include "dialogs/card/card_dialog.h"

@@ -1,4 +1,4 @@
-#include "dialogs/image/image_text.h"
+#include "dialogs/image/image_markup.h"
 
 #include "dialogs/common/document_paths.h"
 #include "dialogs/common/number_text.h"
@@ -523,10 +523,8 @@ ImageResult imageFieldsShown(const ImageResult &values)
 
 bool imageLeftUnchanged(const ImageWriting &writing, const ImageResult &opened, const ImageResult &answer)
 {
-    return !writing.existingMarkup.isEmpty() && !answer.removed && answer.src == opened.src && answer.alt == opened.alt
-        && answer.title == opened.title && answer.width == opened.width && answer.height == opened.height
-        && answer.align == opened.align && answer.border == opened.border && answer.linkURL == opened.linkURL
-        && answer.linkTarget == opened.linkTarget && answer.linkTitle == opened.linkTitle;
+    return !writing.existingMarkup.isEmpty() && !answer.removed
+        && static_cast<const ImageFields &>(answer) == static_cast<const ImageFields &>(opened);
 }
 
 QString imageMarkupWritten(const ImageWriting &writing, const ImageResult &opened, const ImageResult &answer)

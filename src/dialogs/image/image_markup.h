@@ -19,16 +19,29 @@ struct KeptAttribute {
     QString text;  // the attribute as it is written back ("class='wide'", "data-id=\"7\"")
 };
 
-// The image the user works on: the image tag found at the source caret, or the image selected in the
-// visual page. Every text but border is empty and border "0" while no image was found.
-struct ImageInfo {
+// The ten texts of an image and its link, as the image dialog shows them: the image's record, the
+// dialog's request and its answer each carry them.
+struct ImageFields {
     QString src;
     QString alt;
     QString title;
     QString width;
     QString height;
-    QString align; // the alignment a style gives it (styleAlignment), else its align attribute
-    QString border = QStringLiteral("0");
+    QString align; // answered: "", "left", "right", "center", "top", "middle" or "bottom"
+    QString border;
+    QString linkURL;
+    QString linkTarget; // answered: "", "_blank", "_parent" or "_top"
+    QString linkTitle;
+    bool operator==(const ImageFields &) const = default;
+};
+
+// The image the user works on: the image tag found at the source caret, or the image selected in the
+// visual page. Every text but border is empty and border "0" while no image was found; align is the
+// alignment a style gives it (styleAlignment), else its align attribute, and the link's texts are those of
+// the link that wraps exactly the image.
+struct ImageInfo : ImageFields {
+    ImageInfo() { border = QStringLiteral("0"); }
+
     bool isExisting = false;
     // The image as it stands: the tag's text in the source, the element's markup in the visual page.
     QString markup;
@@ -38,9 +51,6 @@ struct ImageInfo {
 
     // The link that wraps exactly the image (nothing but white space beside it inside the link).
     bool hasLink = false;
-    QString linkURL;
-    QString linkTarget;
-    QString linkTitle;
     // Its span in the source text: its "<a" up to just past its "</a>".
     qint64 linkStart = 0;
     qint64 linkEnd = 0;
@@ -57,17 +67,7 @@ struct ImageInfo {
 
 // The image dialog's answer after OK (all ten texts as the fields held them) or after Remove Image
 // (removed, every text empty). A cancelled dialog answers nothing.
-struct ImageResult {
-    QString src;
-    QString alt;
-    QString title;
-    QString width;
-    QString height;
-    QString align; // "", "left", "right", "center", "top", "middle" or "bottom"
-    QString border;
-    QString linkURL;
-    QString linkTarget; // "", "_blank", "_parent" or "_top"
-    QString linkTitle;
+struct ImageResult : ImageFields {
     bool removed = false;
 };
 

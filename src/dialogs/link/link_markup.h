@@ -6,17 +6,23 @@
 #include <QStringView>
 
 // The text side of the link commands: finding a link element in source text, reading its attributes,
-// building, replacing and unwrapping link markup, and the link dialog's text rules. No widget here.
+// building, replacing and unwrapping link markup, and the link dialog's text rules. No widget here. A
+// link's start tag is "<a" in either letter case followed by HTML white space or ">" (markup::openingTagAt).
+
+// The four texts of a link, as the link dialog shows them: the link's record and the dialog's request carry
+// them (the dialog's answer, LinkResult, writes them out to be answered by name).
+struct LinkFields {
+    QString linkText;
+    QString url;
+    QString target;
+    QString title;
+};
 
 // The link record: a link found at the caret or in the selection, or the default record (nothing found).
 // startPos and endPos are the found element's span in the source text, from the "<" of its start tag to
 // the ">" of its "</a>", both included; they stay 0 when the link came from the visual page or nothing
 // was found. visualIndex is the found element's place among the visual page's links (-1 otherwise).
-struct LinkInfo {
-    QString linkText;
-    QString url;
-    QString target;
-    QString title;
+struct LinkInfo : LinkFields {
     bool isExisting = false;
     qint64 startPos = 0;
     qint64 endPos = 0;
@@ -24,9 +30,6 @@ struct LinkInfo {
     // Whether the record carries an element's span in the source text.
     bool hasSourceSpan() const { return isExisting && endPos > startPos; }
 };
-
-// Whether a link's start tag opens at index i: "<a" in either letter case followed by white space or ">".
-bool linkOpeningAt(QStringView text, qsizetype i);
 
 // Reads the first link element of a selected piece of source text: its text (the content between the
 // start tag and the first "</a>", markup kept) and its href, target and title. isExisting is always true;
@@ -88,21 +91,6 @@ QString linkPreviewText(const QString &linkText, const QString &url, const QStri
 // Whether the address begins with a known scheme ("http://", "https://", "ftp://", "ftps://", "mailto:",
 // "tel:", "//"), surrounding white space and letter case ignored.
 bool IsWebURL(const QString &address);
-// The completion of an address the user typed, when its field (the link dialog's, or the image dialog's
-// link field) is left: "http://" before the trimmed address when it looks like a host name, with or
-// without a port and a path after it: "www." first, or "name.tld" whose last label is two letters or more;
-// the labels letters, digits and hyphens. Never completed, and so returned unchanged: an address with a
-// scheme ("tel:", "ftp:", a drive letter), an anchor, a query, a rooted or "./" "../" path, a relative
-// path whose first part is a folder ("docs/", "img/a.png"), a Windows path, an e-mail address, a name
-// ending in an extension a page links to ("page.php", "notes.md"; the host part's last label counts), and
-// an address that names a file or folder beside the document (documentFolder; empty for a never-saved
-// document).
-QString completedAddress(const QString &address, const QString &documentFolder);
-// Whether an address field that lost the focus for reason was left by the user inside its dialog, and so
-// may complete its address: not when the dialog's window was deactivated (Browse's file dialog, another
-// window) or a popup (the field's context menu) took the focus.
-bool addressFieldWasLeft(Qt::FocusReason reason);
-
 // The path of file relative to baseFolder (a folder path; the closing "/" is added when missing), with
 // "/" between components, "../" for each step up, percent-encoded as percentEncodedPath does.
 // Names are compared with letter case counting. Empty when either is empty; the file's name when the
