@@ -35,6 +35,8 @@ constexpr int PlainRun = 8;
 // The widths Scintilla remembers, in pieces of text of one style: as it comes, and for plain text.
 constexpr int DefaultPositionCache = 1024;
 constexpr int PlainPositionCache = 16384;
+// Scintilla's horizontal scroll range as it starts, in pixels; it grows as the view scrolls further.
+constexpr int ScrollWidth = 2000;
 
 constexpr bool isPlainStyle(int style)
 {
@@ -701,7 +703,19 @@ void SourceEditor::showPlainTextNow()
     // Room to remember the width of every character of a large text in every plain style.
     SendScintilla(SCI_SETPOSITIONCACHE, static_cast<unsigned long>(PlainPositionCache));
     styleAllPlainText();
+    followNewLayout();
     setStatusText(plainTextStatus());
+}
+
+void SourceEditor::followNewLayout()
+{
+    // Scintilla keeps its widths as single floats, which lose precision far along a long line: there a line
+    // laid out in short pieces comes out narrower than the same line laid out in long ones. The horizontal
+    // scroll range is measured again from the new layout, and the view goes to the caret, which an edit
+    // (an undo) may have scrolled to with the old one.
+    SendScintilla(SCI_SETSCROLLWIDTH, sci(SCI_GETSCROLLWIDTHTRACKING) ? 1UL : static_cast<unsigned long>(ScrollWidth));
+    SendScintilla(SCI_SETXOFFSET, 0UL);
+    SendScintilla(SCI_SCROLLCARET);
 }
 
 void SourceEditor::applyColouring()
@@ -723,6 +737,7 @@ void SourceEditor::applyColouring()
     if (wasPlain) {
         // Everything is coloured again, the view first.
         SendScintilla(SCI_STARTSTYLING, 0UL, 0L);
+        followNewLayout();
         if (m_statusText == plainTextStatus())
             setStatusText(QString());
         viewport()->update();

@@ -162,6 +162,7 @@ private:
     void showPlainText(bool plain);
     void showPlainTextNow();
     void applyColouring();
+    void followNewLayout();
     // The plain text's other styles take on the look of the default text style.
     void matchPlainStyles();
     void matchStyle(unsigned long from, unsigned long to);

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
 
@@ -209,6 +210,40 @@ TEST(SourceEditor, TypingIsReportedToTheEditorsListenersOnceTheKeyIsDone)
     EXPECT_EQ(editor.documentText(), QStringLiteral("ab"));
     EXPECT_EQ(texts, 3);
     EXPECT_EQ(lines, 2);
+}
+
+// QScintilla's caret position signal and brace matching still work for whoever uses them, though the
+// caret's column is no longer counted when no one does.
+TEST(SourceEditor, CaretMovesReachTheCaretSignalAndBraceMatching)
+{
+    SourceEditor editor;
+    editor.loadDocumentText(QStringLiteral("one\n\tab(c)\n"));
+    QList<std::pair<int, int>> moves;
+    QObject::connect(&editor, &QsciScintilla::cursorPositionChanged, [&moves](int line, int column) {
+        moves.append({line, column});
+    });
+    editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 7UL);
+    editor.viewport()->grab(); // a paint reports the caret move
+    ASSERT_FALSE(moves.isEmpty());
+    EXPECT_EQ(moves.last(), std::make_pair(1, 10)) << "line 1, after a tab of 8 columns and \"ab\"";
+
+    // The matched braces are drawn in the brace style, here red.
+    const auto redPixels = [&editor] {
+        const QImage img = editor.viewport()->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += qRed(img.pixel(x, y)) > 150 && qGreen(img.pixel(x, y)) < 80 && qBlue(img.pixel(x, y)) < 80;
+        return n;
+    };
+    editor.SendScintilla(QsciScintillaBase::SCI_STYLESETFORE, QsciScintillaBase::STYLE_BRACELIGHT, 0x0000FFL);
+    editor.setBraceMatching(QsciScintilla::StrictBraceMatch);
+    editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 10UL); // after ")"
+    editor.viewport()->grab();
+    EXPECT_GT(redPixels(), 0);
+    editor.setBraceMatching(QsciScintilla::NoBraceMatch);
+    editor.SendScintilla(QsciScintillaBase::SCI_BRACEHIGHLIGHT, -1UL, -1L);
+    EXPECT_EQ(redPixels(), 0);
 }
 
 // A large text is decoded once and the copy answers until the text changes: every way of changing the
