@@ -173,6 +173,21 @@ TEST(SourceEditor, AssistiveTechnologyReadsTheTextInTextIndices)
     EXPECT_EQ(t->textAtOffset(line + 1, QAccessible::WordBoundary, &start, &end), QStringLiteral("line"));
     EXPECT_EQ(start, line);
 
+    // A line of 1 MB is answered in a stretch around the offset: its words as they are, the line in a piece.
+    const QString word = QStringLiteral("wörd ");
+    const QString longLine = word.repeated(200000);
+    editor.loadDocumentText(longLine + QStringLiteral("\nnext"));
+    const int middle = int(longLine.size() / 2) + 1;
+    EXPECT_EQ(t->textAtOffset(middle, QAccessible::WordBoundary, &start, &end), QStringLiteral("wörd"));
+    EXPECT_EQ(start, middle - 1);
+    const QString piece = t->textAtOffset(middle, QAccessible::LineBoundary, &start, &end);
+    EXPECT_LE(piece.size(), SourceEditor::kLongLineBytes);
+    EXPECT_GT(piece.size(), SourceEditor::kLongLineBytes / 4);
+    EXPECT_EQ(piece, longLine.mid(start, end - start));
+    EXPECT_EQ(t->textAfterOffset(int(longLine.size()) - 3, QAccessible::LineBoundary, &start, &end),
+              QStringLiteral("next"));
+    editor.loadDocumentText(text);
+
     // The caret, the selection and the text can be set through it.
     t->setCursorPosition(second);
     EXPECT_EQ(editor.caretIndex(), second);
