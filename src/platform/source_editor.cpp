@@ -30,8 +30,9 @@ quint64 newTextVersion()
 // Scintilla lays it out in short pieces: no more than a few characters in a row have one style.
 constexpr int InsertedStyle = 0;
 constexpr int PlainStyles[] = {128, 129, 130};
-// The longest run of characters of one style: typed text keeps the style it came with up to this length.
-constexpr int PlainRun = 8;
+// The longest run of characters of one style: typed text keeps the style it came with up to this length,
+// a piece short enough to measure again at each layout.
+constexpr int PlainRun = 32;
 // The widths Scintilla remembers, in pieces of text of one style: as it comes, and for plain text.
 constexpr int DefaultPositionCache = 1024;
 constexpr int PlainPositionCache = 16384;
@@ -127,10 +128,12 @@ SourceEditor::SourceEditor(QWidget *parent) : QsciScintilla(parent), m_textVersi
     connect(this, &QsciScintillaBase::SCN_STYLENEEDED, this, [this](int position) {
         if (!m_plainText)
             return;
+        Q_UNUSED(position);
         const long from = sci(SCI_GETENDSTYLED);
         stylePlainText(from, from);
-        // The rest is styled already.
-        SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(std::max<long>(position, from)), 0L);
+        // The rest is styled already: the text counts as styled to its end, so that Scintilla does not ask
+        // again, which would have it check its layouts against the styles at every paint.
+        SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(byteLength()), 0L);
     });
 }
 
@@ -347,8 +350,10 @@ void SourceEditor::replaceDocumentText(const QString &currentText, const QString
     };
     if (hasLineEnd(removed) || hasLineEnd(inserted))
         followDocumentLineEnds();
-    // A whole new text: colours come back when it has no long line.
-    chooseColouring();
+    // A text shown plain: colours come back when no long line is left (a formatted page). With colours on,
+    // replaceBytes has checked the lines it changed.
+    if (m_plainText)
+        chooseColouring();
 }
 
 void SourceEditor::replaceRange(int start, int end, const QString &text)
@@ -786,42 +791,50 @@ void SourceEditor::styleAllPlainText()
 
 void SourceEditor::stylePlainText(long from, long to)
 {
-    // What an edit inserts comes with style 0 and may join two runs; the text around it is as it was. The
-    // runs that touch [from, to) are cut into pieces of PlainRun characters at most, each taking a style
-    // that neither of its neighbours has; the work stops where the text has gone on unchanged for a while
-    // past to.
+    // What an edit inserts comes with style 0 and may join two runs; the text around it is as it was. Among
+    // the runs of one style that touch [from, to), one of more than PlainRun characters (text pasted, a long
+    // stretch typed) gets a style of its own for each of its characters, none with the style of a
+    // neighbour; the work stops where the text has gone on unchanged for a while past to.
     const long length = byteLength();
     // Scintilla answers a style past 127 as a negative number.
     const auto styleAt = [this](long at) { return int(sci(SCI_GETSTYLEAT, static_cast<unsigned long>(at)) & 0xFF); };
     const auto before = [this](long at) { return characterStartAtOrBefore(at - 1); };
     from = std::clamp(from, 0L, length);
+    to = std::clamp(to, from, length);
     // Back to the start of the run that holds from.
-    long start = from;
-    for (int n = 0; start > 0 && n < PlainRun && styleAt(before(start)) == styleAt(start); ++n)
-        start = before(start);
-    constexpr int settled = 16; // characters in a row that keep their style
-    QByteArray styles;
-    long at = start;
+    long at = from;
+    for (int n = 0; at > 0 && n <= PlainRun && styleAt(before(at)) == styleAt(at); ++n)
+        at = before(at);
+    constexpr int settled = 16; // characters in a row in runs that keep their styles
     int previous = at > 0 ? styleAt(before(at)) : -1;
-    int run = 0;
     for (int kept = 0; at < length && (at < to || kept < settled);) {
-        const long next = positionAfter(at);
-        int style = styleAt(at);
-        run = style == previous ? run + 1 : 1;
-        if (run > PlainRun || !isPlainStyle(style)) {
-            style = plainStyleApart(previous, next < length ? styleAt(next) : -1);
-            run = 1;
-            kept = 0;
-        } else {
-            ++kept;
+        const int style = styleAt(at);
+        long end = at;
+        int characters = 0;
+        while (end < length && styleAt(end) == style) {
+            end = positionAfter(end);
+            ++characters;
         }
-        styles.append(qsizetype(next - at), static_cast<char>(style));
-        previous = style;
-        at = next;
+        if (characters <= PlainRun && isPlainStyle(style) && style != previous) {
+            kept += characters;
+            previous = style;
+            at = end;
+            continue;
+        }
+        kept = 0;
+        const int following = end < length ? styleAt(end) : -1;
+        QByteArray styles;
+        for (long p = at; p < end;) {
+            const long next = positionAfter(p);
+            previous = plainStyleApart(previous, next < end ? -1 : following);
+            styles.append(qsizetype(next - p), static_cast<char>(previous));
+            p = next;
+        }
+        // Styles that do not change leave Scintilla's layouts as they are.
+        SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(at), 0L);
+        SendScintilla(SCI_SETSTYLINGEX, static_cast<unsigned long>(styles.size()), styles.constData());
+        at = end;
     }
-    // Styles that do not change leave Scintilla's layouts as they are.
-    SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(start), 0L);
-    SendScintilla(SCI_SETSTYLINGEX, static_cast<unsigned long>(styles.size()), styles.constData());
 }
 
 void SourceEditor::setPrintColourMode(int mode)

@@ -31,7 +31,8 @@ public:
     // program writes its own markup.
     void followDocumentLineEnds();
     // Replaces the document's text with newText, changing only the range that differs, as one undo step.
-    // The view does not jump and the cost follows the size of the change, not of the document.
+    // The view does not jump and the cost follows the size of the change, not of the document (but for a
+    // text shown plain, whose lines are all checked again: see setColouring).
     void replaceDocumentText(const QString &newText);
     // The same, for a caller that has just read the editor's text as currentText.
     void replaceDocumentText(const QString &currentText, const QString &newText);

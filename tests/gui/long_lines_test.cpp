@@ -45,8 +45,9 @@ QByteArray minifiedPage()
 }
 
 // Whether the bytes [from, to) all have the editor's plain styles (0 and three past the lexer's), with no
-// more than 8 characters in a row of one style: Scintilla lays the text out in pieces that short.
-testing::AssertionResult inShortPlainPieces(SourceEditor &e, long from, long to)
+// more than longest characters in a row of one style: Scintilla lays the text out in pieces that short.
+// Typed text keeps its style up to 32 characters; a loaded or pasted text has a piece for each character.
+testing::AssertionResult inShortPlainPieces(SourceEditor &e, long from, long to, int longest = 32)
 {
     int previous = -1;
     int run = 0;
@@ -57,7 +58,7 @@ testing::AssertionResult inShortPlainPieces(SourceEditor &e, long from, long to)
         if (!e.isCharacterStart(at))
             continue;
         run = style == previous ? run + 1 : 1;
-        if (run > 8)
+        if (run > longest)
             return testing::AssertionFailure()
                 << "a run of " << run << " characters of style " << style << " at " << at;
         previous = style;
@@ -135,7 +136,7 @@ TEST_F(LongLinesTest, AOneLinePageTypesSavesAndFindsByteForByte)
     EXPECT_TRUE(e.showsPlainText());
     EXPECT_EQ(sci(e, Sci::SCI_GETLEXER), long(Sci::SCLEX_CONTAINER));
     EXPECT_EQ(e.statusText(), SourceEditor::plainTextStatus());
-    EXPECT_TRUE(inShortPlainPieces(e, 0, e.byteLength()));
+    EXPECT_TRUE(inShortPlainPieces(e, 0, e.byteLength(), 1));
     EXPECT_EQ(colouredPixels(e), 0) << "no colours in plain text";
 
     // The middle on a character's start, past a multi-byte character where the book has one.
@@ -199,7 +200,7 @@ TEST_F(LongLinesTest, ColoursFollowTheLongestLine)
     settle();
     EXPECT_TRUE(e.showsPlainText()) << "a long line pasted";
     const long pasted = sci(e, Sci::SCI_POSITIONFROMLINE, 1);
-    EXPECT_TRUE(inShortPlainPieces(e, pasted, pasted + 100010)) << "the pasted text is cut into short pieces";
+    EXPECT_TRUE(inShortPlainPieces(e, pasted, pasted + 100010, 1)) << "the pasted text is cut into characters";
 
     // Formatting writes a whole new text in lines: colours and folds come back, the status goes. On a line
     // this long, Scintilla's layouts with and without colours differ in width.
