@@ -1,9 +1,11 @@
 #include "platform/source_editor.h"
 
-#include "markup/large_pages.h"
+#include "memory/large_pages.h"
 #include "platform/source_editor_accessible.h"
 
 #include <QAccessible>
+#include <QEvent>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QRect>
 #include <QStringDecoder>
@@ -21,6 +23,60 @@ quint64 newTextVersion()
 {
     static std::atomic<quint64> last{0};
     return ++last;
+}
+
+// Plain text: every style looks like the default text style. Scintilla gives inserted text style 0; the
+// editor gives the rest of the text three styles of its own, past those of the hypertext lexer, so that
+// Scintilla lays it out in short pieces: no more than a few characters in a row have one style.
+constexpr int InsertedStyle = 0;
+constexpr int PlainStyles[] = {128, 129, 130};
+// The longest run of characters of one style: typed text keeps the style it came with up to this length,
+// a piece short enough to measure again at each layout.
+constexpr int PlainRun = 32;
+// The widths Scintilla remembers, in pieces of text of one style: as it comes, and for plain text.
+constexpr int DefaultPositionCache = 1024;
+constexpr int PlainPositionCache = 16384;
+// Scintilla's horizontal scroll range as it starts, in pixels; it grows as the view scrolls further.
+constexpr int ScrollWidth = 2000;
+
+constexpr bool isPlainStyle(int style)
+{
+    return style == InsertedStyle || style == PlainStyles[0] || style == PlainStyles[1] || style == PlainStyles[2];
+}
+
+// One of the editor's plain styles other than a and b.
+constexpr int plainStyleApart(int a, int b)
+{
+    for (const int style : PlainStyles)
+        if (style != a && style != b)
+            return style;
+    return PlainStyles[0];
+}
+
+bool isContinuation(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// Whether bytes hold a line (between line ends: CR, LF or CR LF) longer than bound.
+bool hasLineLongerThan(QByteArrayView bytes, long bound)
+{
+    const char *p = bytes.data();
+    const char *const end = p + bytes.size();
+    while (p < end) {
+        const auto *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+        const char *lineEnd = lf ? lf : end;
+        // Rarely longer: split at the CRs inside before measuring.
+        for (const char *q = p; lineEnd - p > bound && q < lineEnd;) {
+            const auto *cr = static_cast<const char *>(std::memchr(q, '\r', size_t(lineEnd - q)));
+            const char *pieceEnd = cr ? cr : lineEnd;
+            if (pieceEnd - q > bound)
+                return true;
+            q = pieceEnd + 1;
+        }
+        p = lineEnd + 1;
+    }
+    return false;
 }
 } // namespace
 
@@ -57,6 +113,28 @@ SourceEditor::SourceEditor(QWidget *parent) : QsciScintilla(parent), m_textVersi
             [this](int position, int type, const char *text, int length, int, int, int, int, int, int) {
                 noteModification(position, type, text, length);
             });
+
+    // QScintilla answers every caret move with the caret's column, which Scintilla counts from the start of
+    // the line: at the end of a long line, the whole line on every key. It is asked only when someone
+    // listens for it, or for QScintilla's brace matching.
+    disconnect(this, SIGNAL(SCN_UPDATEUI(int)), this, SLOT(handleUpdateUI(int)));
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
+        if (braceMatching() != NoBraceMatch
+            || isSignalConnected(QMetaMethod::fromSignal(&QsciScintilla::cursorPositionChanged)))
+            QMetaObject::invokeMethod(this, "handleUpdateUI", Qt::DirectConnection, Q_ARG(int, updated));
+    });
+
+    // Plain text is styled here, as Scintilla asks for it.
+    connect(this, &QsciScintillaBase::SCN_STYLENEEDED, this, [this](int position) {
+        if (!m_plainText)
+            return;
+        Q_UNUSED(position);
+        const long from = sci(SCI_GETENDSTYLED);
+        stylePlainText(from, from);
+        // The rest is styled already: the text counts as styled to its end, so that Scintilla does not ask
+        // again, which would have it check its layouts against the styles at every paint.
+        SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(byteLength()), 0L);
+    });
 }
 
 void SourceEditor::noteTextChange()
@@ -91,6 +169,11 @@ void SourceEditor::noteModification(int position, int modificationType, const ch
     if (!inserting && !(modificationType & SC_MOD_BEFOREDELETE))
         return;
     noteTextChange();
+    // The lines around the change may grow past the long-line bound: a deletion joins the lines on its two
+    // sides at position.
+    const long changedTo = position + (inserting ? length : 0);
+    m_changedFrom = m_changedFrom < 0 ? position : std::min<long>(m_changedFrom, position);
+    m_changedTo = std::max<long>(m_changedTo, changedTo);
     if (QAccessible::isActive()) {
         // The offset and the text as they stand before the change.
         PendingChange change;
@@ -109,6 +192,17 @@ void SourceEditor::noteModification(int position, int modificationType, const ch
 void SourceEditor::reportChanges()
 {
     m_changeReportQueued = false;
+    const long changedFrom = std::exchange(m_changedFrom, -1);
+    const long changedTo = std::exchange(m_changedTo, -1);
+    if (!m_plainText && changedFrom >= 0 && hasLongLine(changedFrom, changedTo))
+        showPlainText(true);
+    else if (m_plainText && changedFrom >= 0) {
+        // Before the view paints: styled here, the text counts as styled to its end, and Scintilla keeps the
+        // layout it made of the changed line when it placed the caret, instead of checking all of the line
+        // against its styles again, and laying it out once more when one has changed.
+        stylePlainText(changedFrom, changedTo);
+        SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(byteLength()), 0L);
+    }
     const QList<PendingChange> changes = std::exchange(m_pendingChanges, {});
     for (const PendingChange &change : changes) {
         if (change.inserted) {
@@ -182,6 +276,8 @@ void SourceEditor::loadDocumentText(const QString &text)
     SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.constData());
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
+    // Before anything lays the text out: placing the caret lays out its line.
+    chooseColouring();
     SendScintilla(SCI_GOTOPOS, 0);
     followDocumentLineEnds();
 }
@@ -254,6 +350,10 @@ void SourceEditor::replaceDocumentText(const QString &currentText, const QString
     };
     if (hasLineEnd(removed) || hasLineEnd(inserted))
         followDocumentLineEnds();
+    // A text shown plain: colours come back when no long line is left (a formatted page). With colours on,
+    // replaceBytes has checked the lines it changed.
+    if (m_plainText)
+        chooseColouring();
 }
 
 void SourceEditor::replaceRange(int start, int end, const QString &text)
@@ -285,6 +385,13 @@ void SourceEditor::replaceBytes(long startPos, long endPos, QByteArrayView utf8)
         QAccessibleTextUpdateEvent event(this, indexFromPosition(startPos), oldText,
                                          QString::fromUtf8(utf8.data(), utf8.size()));
         QAccessible::updateAccessibility(&event);
+    }
+    const long insertedEnd = startPos + long(utf8.size());
+    if (m_plainText) {
+        stylePlainText(startPos, insertedEnd);
+        SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(byteLength()), 0L);
+    } else if (hasLongLine(startPos, insertedEnd)) {
+        showPlainText(true);
     }
     Q_EMIT textChanged();
     noteLineCount();
@@ -520,6 +627,214 @@ void SourceEditor::resizeEvent(QResizeEvent *event)
 {
     QsciScintilla::resizeEvent(event);
     placeInfoBar();
+}
+
+void SourceEditor::changeEvent(QEvent *event)
+{
+    QsciScintilla::changeEvent(event);
+    // QScintilla gives the default text style the colours of the disabled or enabled editor.
+    if (event->type() == QEvent::EnabledChange && m_plainText)
+        matchPlainStyles();
+}
+
+// ---- colouring ----
+
+QString SourceEditor::plainTextStatus()
+{
+    return QStringLiteral("Colours are off: this page has a line longer than %1 KB, which the Edit tab shows as "
+                          "plain text so that typing in it stays quick (Format > Tidy All puts the page in lines)")
+        .arg(kLongLineBytes / 1024);
+}
+
+void SourceEditor::setColouring(const Colouring &colouring)
+{
+    m_colouring = colouring;
+    // The set-up that gives the colouring has set every style again.
+    if (hasLongLine(0, byteLength()))
+        showPlainTextNow();
+    else
+        applyColouring();
+}
+
+void SourceEditor::chooseColouring()
+{
+    showPlainText(hasLongLine(0, byteLength()));
+}
+
+bool SourceEditor::hasLongLine(long from, long to) const
+{
+    const long length = byteLength();
+    from = std::clamp(from, 0L, length);
+    to = std::clamp(to, from, length);
+    const auto lineBytes = [this](long line) {
+        return sci(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line))
+            - sci(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    };
+    const long firstLine = sci(SCI_LINEFROMPOSITION, static_cast<unsigned long>(from));
+    const long lastLine = sci(SCI_LINEFROMPOSITION, static_cast<unsigned long>(to));
+    if (lineBytes(firstLine) > kLongLineBytes || lineBytes(lastLine) > kLongLineBytes)
+        return true;
+    if (lastLine - firstLine < 2)
+        return false;
+    // The lines between lie inside [from, to): read as bytes, which moves the editor's gap only when it lies
+    // among them.
+    const long a = sci(SCI_POSITIONFROMLINE, static_cast<unsigned long>(firstLine + 1));
+    const long b = sci(SCI_POSITIONFROMLINE, static_cast<unsigned long>(lastLine));
+    const auto *bytes = reinterpret_cast<const char *>(sci(SCI_GETRANGEPOINTER, static_cast<unsigned long>(a), b - a));
+    return hasLineLongerThan(QByteArrayView(bytes, b - a), kLongLineBytes);
+}
+
+void SourceEditor::showPlainText(bool plain)
+{
+    if (plain == m_plainText)
+        return;
+    if (plain)
+        showPlainTextNow();
+    else
+        applyColouring();
+}
+
+void SourceEditor::showPlainTextNow()
+{
+    m_plainText = true;
+    // No lexer: the editor styles the text itself (stylePlainText). Clearing the styles also drops the fold
+    // levels and shows every folded line, as no fold marker is left to open them.
+    SendScintilla(SCI_SETLEXER, static_cast<unsigned long>(SCLEX_CONTAINER));
+    SendScintilla(SCI_CLEARDOCUMENTSTYLE);
+    // The lexer's properties stay readable, as with colours on.
+    for (const auto &[key, value] : m_colouring.properties)
+        SendScintilla(SCI_SETPROPERTY, key.constData(), value.constData());
+    matchPlainStyles();
+    // Room to remember the width of every character of a large text in every plain style.
+    SendScintilla(SCI_SETPOSITIONCACHE, static_cast<unsigned long>(PlainPositionCache));
+    styleAllPlainText();
+    followNewLayout();
+    setStatusText(plainTextStatus());
+}
+
+void SourceEditor::followNewLayout()
+{
+    // Scintilla keeps its widths as single floats, which lose precision far along a long line: there a line
+    // laid out in short pieces comes out narrower than the same line laid out in long ones. The horizontal
+    // scroll range is measured again from the new layout, and the view goes to the caret, which an edit
+    // (an undo) may have scrolled to with the old one.
+    SendScintilla(SCI_SETSCROLLWIDTH, sci(SCI_GETSCROLLWIDTHTRACKING) ? 1UL : static_cast<unsigned long>(ScrollWidth));
+    SendScintilla(SCI_SETXOFFSET, 0UL);
+    SendScintilla(SCI_SCROLLCARET);
+}
+
+void SourceEditor::applyColouring()
+{
+    const bool wasPlain = std::exchange(m_plainText, false);
+    if (wasPlain) {
+        SendScintilla(SCI_CLEARDOCUMENTSTYLE);
+        SendScintilla(SCI_SETPOSITIONCACHE, static_cast<unsigned long>(DefaultPositionCache));
+    }
+    if (m_colouring.lexer.isEmpty())
+        SendScintilla(SCI_SETLEXER, static_cast<unsigned long>(SCLEX_CONTAINER));
+    else
+        SendScintilla(SCI_SETLEXERLANGUAGE, 0UL, m_colouring.lexer.constData());
+    // A new lexer starts without keywords and properties.
+    for (int set = 0; set < m_colouring.keywordSets.size(); ++set)
+        SendScintilla(SCI_SETKEYWORDS, static_cast<unsigned long>(set), m_colouring.keywordSets.at(set).constData());
+    for (const auto &[key, value] : m_colouring.properties)
+        SendScintilla(SCI_SETPROPERTY, key.constData(), value.constData());
+    if (wasPlain) {
+        // Everything is coloured again, the view first.
+        SendScintilla(SCI_STARTSTYLING, 0UL, 0L);
+        followNewLayout();
+        if (m_statusText == plainTextStatus())
+            setStatusText(QString());
+        viewport()->update();
+    }
+}
+
+void SourceEditor::matchPlainStyles()
+{
+    for (const int to : PlainStyles)
+        matchStyle(InsertedStyle, static_cast<unsigned long>(to));
+}
+
+void SourceEditor::matchStyle(unsigned long from, unsigned long to)
+{
+    const QByteArray font(sci(SCI_STYLEGETFONT, from, 0) + 1, '\0');
+    sci(SCI_STYLEGETFONT, from, reinterpret_cast<long>(font.data()));
+    SendScintilla(SCI_STYLESETFONT, to, font.constData());
+    for (const auto &[get, set] : {std::pair{SCI_STYLEGETSIZEFRACTIONAL, SCI_STYLESETSIZEFRACTIONAL},
+                                   {SCI_STYLEGETWEIGHT, SCI_STYLESETWEIGHT},
+                                   {SCI_STYLEGETITALIC, SCI_STYLESETITALIC},
+                                   {SCI_STYLEGETUNDERLINE, SCI_STYLESETUNDERLINE},
+                                   {SCI_STYLEGETFORE, SCI_STYLESETFORE},
+                                   {SCI_STYLEGETBACK, SCI_STYLESETBACK},
+                                   {SCI_STYLEGETEOLFILLED, SCI_STYLESETEOLFILLED},
+                                   {SCI_STYLEGETCHARACTERSET, SCI_STYLESETCHARACTERSET},
+                                   {SCI_STYLEGETCASE, SCI_STYLESETCASE},
+                                   {SCI_STYLEGETVISIBLE, SCI_STYLESETVISIBLE}})
+        SendScintilla(set, to, sci(get, from));
+}
+
+void SourceEditor::styleAllPlainText()
+{
+    const long length = byteLength();
+    const auto *text = reinterpret_cast<const char *>(sci(SCI_GETCHARACTERPOINTER));
+    QByteArray styles(length, Qt::Uninitialized);
+    char *out = styles.data();
+    bool second = true;
+    for (long i = 0; i < length; ++i) {
+        if (!isContinuation(text[i]))
+            second = !second;
+        out[i] = static_cast<char>(PlainStyles[second ? 1 : 0]);
+    }
+    SendScintilla(SCI_STARTSTYLING, 0UL, 0L);
+    SendScintilla(SCI_SETSTYLINGEX, static_cast<unsigned long>(length), styles.constData());
+}
+
+void SourceEditor::stylePlainText(long from, long to)
+{
+    // What an edit inserts comes with style 0 and may join two runs; the text around it is as it was. Among
+    // the runs of one style that touch [from, to), one of more than PlainRun characters (text pasted, a long
+    // stretch typed) gets a style of its own for each of its characters, none with the style of a
+    // neighbour; the work stops where the text has gone on unchanged for a while past to.
+    const long length = byteLength();
+    // Scintilla answers a style past 127 as a negative number.
+    const auto styleAt = [this](long at) { return int(sci(SCI_GETSTYLEAT, static_cast<unsigned long>(at)) & 0xFF); };
+    const auto before = [this](long at) { return characterStartAtOrBefore(at - 1); };
+    from = std::clamp(from, 0L, length);
+    to = std::clamp(to, from, length);
+    // Back to the start of the run that holds from.
+    long at = from;
+    for (int n = 0; at > 0 && n <= PlainRun && styleAt(before(at)) == styleAt(at); ++n)
+        at = before(at);
+    constexpr int settled = 16; // characters in a row in runs that keep their styles
+    int previous = at > 0 ? styleAt(before(at)) : -1;
+    for (int kept = 0; at < length && (at < to || kept < settled);) {
+        const int style = styleAt(at);
+        long end = at;
+        int characters = 0;
+        while (end < length && styleAt(end) == style) {
+            end = positionAfter(end);
+            ++characters;
+        }
+        if (characters <= PlainRun && isPlainStyle(style) && style != previous) {
+            kept += characters;
+            previous = style;
+            at = end;
+            continue;
+        }
+        kept = 0;
+        const int following = end < length ? styleAt(end) : -1;
+        QByteArray styles;
+        for (long p = at; p < end;) {
+            const long next = positionAfter(p);
+            previous = plainStyleApart(previous, next < end ? -1 : following);
+            styles.append(qsizetype(next - p), static_cast<char>(previous));
+            p = next;
+        }
+        // Styles that do not change leave Scintilla's layouts as they are.
+        SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(at), 0L);
+        SendScintilla(SCI_SETSTYLINGEX, static_cast<unsigned long>(styles.size()), styles.constData());
+        at = end;
+    }
 }
 
 void SourceEditor::setPrintColourMode(int mode)

@@ -8,6 +8,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <optional>
+#include <utility>
 
 class QPainter;
 class QRect;
@@ -30,7 +31,8 @@ public:
     // program writes its own markup.
     void followDocumentLineEnds();
     // Replaces the document's text with newText, changing only the range that differs, as one undo step.
-    // The view does not jump and the cost follows the size of the change, not of the document.
+    // The view does not jump and the cost follows the size of the change, not of the document (but for a
+    // text shown plain, whose lines are all checked again: see setColouring).
     void replaceDocumentText(const QString &newText);
     // The same, for a caller that has just read the editor's text as currentText.
     void replaceDocumentText(const QString &currentText, const QString &newText);
@@ -52,6 +54,29 @@ public:
     // Conversions between QString indices and Scintilla positions.
     long positionFromIndex(int index) const;
     int indexFromPosition(long position) const;
+
+    // ---- colouring ----
+    // How the editor colours its text: Scintilla's lexer by name, its keyword sets (0, 1, ...) and its
+    // properties.
+    struct Colouring {
+        QByteArray lexer;
+        QList<QByteArray> keywordSets;
+        QList<std::pair<QByteArray, QByteArray>> properties;
+    };
+    // A line longer than this many bytes turns the colours off. Scintilla lays out a changed line whole,
+    // measuring the width of all of its text, and its lexer colours a line from its start: past this length
+    // a typed character would wait for that work on every key. Without colours the editor hands Scintilla
+    // every character as a piece of its own, whose width it measures once and then remembers.
+    static constexpr long kLongLineBytes = 32 * 1024;
+    // Colours the text with colouring from now on. While the text holds a line longer than kLongLineBytes,
+    // the editor shows it in plain text instead, in the default text style, and says so once in its status
+    // text; colouring comes back when a whole new text without such a line arrives (loadDocumentText,
+    // replaceDocumentText). An edit that makes a line that long turns the colours off. The text itself never
+    // changes.
+    void setColouring(const Colouring &colouring);
+    bool showsPlainText() const { return m_plainText; }
+    // The status text that says the colours are off.
+    static QString plainTextStatus();
 
     // Margin 0 shows the line numbers: keeps it as wide as the document's widest line number needs in the
     // line-number style, and never narrower than minimumWidth. It follows the line count as it changes;
@@ -114,6 +139,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     long sci(unsigned int msg, unsigned long wParam = 0, long lParam = 0) const;
@@ -131,6 +157,24 @@ private:
 
     void placeInfoBar();
 
+    // Colours on, or the plain text of long lines, as the text now asks; whole checks every line.
+    void chooseColouring();
+    bool hasLongLine(long from, long to) const;
+    void showPlainText(bool plain);
+    void showPlainTextNow();
+    void applyColouring();
+    void followNewLayout();
+    // The plain text's other styles take on the look of the default text style.
+    void matchPlainStyles();
+    void matchStyle(unsigned long from, unsigned long to);
+    // Plain text: styles the text around [from, to) (stylePlainText), or all of it.
+    void stylePlainText(long from, long to);
+    void styleAllPlainText();
+
+    Colouring m_colouring;
+    bool m_plainText = false;
+    long m_changedFrom = -1; // the span an edit inserted, checked for long lines once the edit is done
+    long m_changedTo = -1;
     QString m_statusText;
     QLabel *m_infoBar = nullptr;
     int m_lineNumberMinimum = -1; // no fitting until the margin is set up

@@ -135,12 +135,18 @@ SourceEditorAccessible::Window SourceEditorAccessible::windowAround(int offset) 
 {
     SourceEditor *e = editor();
     const long lines = e->SendScintilla(Sci::SCI_GETLINECOUNT);
-    const long line = e->SendScintilla(Sci::SCI_LINEFROMPOSITION, e->positionFromIndex(offset));
+    const long position = e->positionFromIndex(offset);
+    const long line = e->SendScintilla(Sci::SCI_LINEFROMPOSITION, position);
     const long first = std::max(0L, line - 1);
     const long last = std::min(lines - 1, line + 1);
-    const long startPos = e->SendScintilla(Sci::SCI_POSITIONFROMLINE, first);
+    // A long line (a minified page on one line) is answered in a stretch around the offset, as if it were
+    // broken there: the whole line would be copied at every caret move.
+    const long reach = SourceEditor::kLongLineBytes / 2;
+    const long startPos =
+        std::max(e->SendScintilla(Sci::SCI_POSITIONFROMLINE, first), e->characterStartAtOrBefore(position - reach));
     const long endPos =
-        last + 1 < lines ? e->SendScintilla(Sci::SCI_POSITIONFROMLINE, last + 1) : e->SendScintilla(Sci::SCI_GETLENGTH);
+        std::min(last + 1 < lines ? e->SendScintilla(Sci::SCI_POSITIONFROMLINE, last + 1) : e->byteLength(),
+                 e->characterStartAtOrBefore(position + reach));
     Window w;
     w.start = e->indexFromPosition(startPos);
     w.text = e->text(static_cast<int>(startPos), static_cast<int>(endPos));

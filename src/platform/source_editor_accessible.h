@@ -49,7 +49,8 @@ public:
 
 private:
     SourceEditor *editor() const;
-    // The lines around offset (the one before, its own and the one after), for the boundary questions.
+    // The lines around offset (the one before, its own and the one after), for the boundary questions; no
+    // more than half the editor's long-line bound on either side of it.
     struct Window {
         int start = 0;
         QString text;

@@ -89,11 +89,6 @@ public:
         editor().SendScintilla(msg, wParam, text);
     }
 
-    void setProperty(const char *key, const char *value) const
-    {
-        editor().SendScintilla(Sci::SCI_SETPROPERTY, key, value);
-    }
-
     void styleFore(unsigned long style, unsigned rgb) const { send(Sci::SCI_STYLESETFORE, style, sciColour(rgb)); }
     void styleBack(unsigned long style, unsigned rgb) const { send(Sci::SCI_STYLESETBACK, style, sciColour(rgb)); }
     void styleBold(unsigned long style) const { send(Sci::SCI_STYLESETBOLD, style, 1); }
@@ -190,14 +185,14 @@ void AddWordsForAutoComplete(winMain &w, const QString &words)
 
 namespace {
 
-// The hypertext lexer, its properties and keyword sets, and the words offered for autocompletion.
-void setUpLexer(winMain &w, const EditorSteps &ed)
+// The hypertext lexer, its properties and keyword sets (into colouring, which the editor applies), and the
+// words offered for autocompletion.
+void setUpLexer(winMain &w, const EditorSteps &ed, SourceEditor::Colouring &colouring)
 {
-    ed.sendText(Sci::SCI_SETLEXERLANGUAGE, 0, "hypertext");
-
     // Styling a large document in one go stalls the screen when the view jumps far ahead (to the end, to a
     // found word): style what the view needs now and the rest of the document in idle time.
     ed.send(Sci::SCI_SETIDLESTYLING, Sci::SC_IDLESTYLING_ALL);
+    colouring.lexer = "hypertext";
 
     AddWordsForAutoComplete(w, QString::fromLatin1(HTMLWords));
     AddWordsForAutoComplete(w, QString::fromLatin1(JavaScriptWords));
@@ -209,15 +204,15 @@ void setUpLexer(winMain &w, const EditorSteps &ed)
 
     // Keyword sets: HTML elements and attributes, JavaScript keywords, and the style words in the lexer's
     // third set.
-    ed.sendText(Sci::SCI_SETKEYWORDS, 0, HTMLWords);
-    ed.sendText(Sci::SCI_SETKEYWORDS, 1, JavaScriptWords);
-    ed.sendText(Sci::SCI_SETKEYWORDS, 2, CSSWords);
+    colouring.keywordSets = {HTMLWords, JavaScriptWords, CSSWords};
 
-    ed.setProperty("lexer.html.tags.case.sensitive", "0");
-    ed.setProperty("lexer.html.allow.scripts", "1");
-    ed.setProperty("html.tags.case.sensitive", "0");
-    // Script in ASP blocks is JavaScript.
-    ed.setProperty("asp.default.language", "1");
+    colouring.properties = {
+        {"lexer.html.tags.case.sensitive", "0"},
+        {"lexer.html.allow.scripts", "1"},
+        {"html.tags.case.sensitive", "0"},
+        // Script in ASP blocks is JavaScript.
+        {"asp.default.language", "1"},
+    };
 }
 
 // The text styles: the default style copied to all, then the HTML and JavaScript styles, braces, the
@@ -312,15 +307,17 @@ void setUpMargins(const EditorSteps &ed)
     ed.marginSensitive(2);
 }
 
-// Folding: what the lexer folds, the arrows on fold headers (nothing on the other lines) in markers 25 to
-// 31, and what a click or an edit does to the folds.
-void setUpFolding(const EditorSteps &ed)
+// Folding: what the lexer folds (its properties, into colouring), the arrows on fold headers (nothing on
+// the other lines) in markers 25 to 31, and what a click or an edit does to the folds.
+void setUpFolding(const EditorSteps &ed, SourceEditor::Colouring &colouring)
 {
-    ed.setProperty("fold", "1");
-    ed.setProperty("fold.html", "1");
-    ed.setProperty("fold.html.preprocessor", "1");
-    ed.setProperty("fold.hypertext.comment", "1");
-    ed.setProperty("fold.hypertext.heredoc", "1");
+    colouring.properties += {
+        {"fold", "1"},
+        {"fold.html", "1"},
+        {"fold.html.preprocessor", "1"},
+        {"fold.hypertext.comment", "1"},
+        {"fold.hypertext.heredoc", "1"},
+    };
 
     ed.send(Sci::SCI_MARKERDEFINE, Sci::SC_MARKNUM_FOLDEROPEN, Sci::SC_MARK_ARROWDOWN);
     ed.send(Sci::SCI_MARKERDEFINE, Sci::SC_MARKNUM_FOLDER, Sci::SC_MARK_ARROW);
@@ -365,10 +362,13 @@ void setUpMarkers(const EditorSteps &ed)
 void SetupHTML5(winMain &w)
 {
     const EditorSteps ed(w);
-    setUpLexer(w, ed);
+    SourceEditor::Colouring colouring;
+    setUpLexer(w, ed, colouring);
     setUpStyles(ed);
     setUpMargins(ed);
-    setUpFolding(ed);
+    setUpFolding(ed, colouring);
     setUpMarkers(ed);
+    // Last, once the styles are set: a page with a long line shows as plain text in the default text style.
     ed.editor().setStatusText(html5SetupStatusText());
+    ed.editor().setColouring(colouring);
 }

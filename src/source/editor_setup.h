@@ -4,9 +4,10 @@
 
 class winMain;
 
-// Configures the source editor for HTML: the "hypertext" lexer with its keyword sets and properties, the
-// styles at the saved font size, margins, folding markers, indicators, markers, selection and caret, and
-// the autocompletion options; the last step sets the editor's status text. Every run applies every
+// Configures the source editor for HTML: the styles at the saved font size, margins, folding markers,
+// indicators, markers, selection and caret, and the autocompletion options; then it sets the editor's
+// status text, and last gives the editor its colouring, the "hypertext" lexer with its keyword sets and
+// properties (which a text with a long line shows as plain text: SourceEditor::setColouring). Every run applies every
 // setting again and appends the three word lists to the window's autocompletion words once more. It
 // never changes the editor's text, selection or caret. A failing step ends the run at once: the settings
 // made so far stay and the failure (AppError when the editor is missing) reaches the caller.

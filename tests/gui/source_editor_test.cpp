@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
 
@@ -175,6 +176,21 @@ TEST(SourceEditor, AssistiveTechnologyReadsTheTextInTextIndices)
     EXPECT_EQ(t->textAtOffset(line + 1, QAccessible::WordBoundary, &start, &end), QStringLiteral("line"));
     EXPECT_EQ(start, line);
 
+    // A line of 1 MB is answered in a stretch around the offset: its words as they are, the line in a piece.
+    const QString word = QStringLiteral("wörd ");
+    const QString longLine = word.repeated(200000);
+    editor.loadDocumentText(longLine + QStringLiteral("\nnext"));
+    const int middle = int(longLine.size() / 2) + 1;
+    EXPECT_EQ(t->textAtOffset(middle, QAccessible::WordBoundary, &start, &end), QStringLiteral("wörd"));
+    EXPECT_EQ(start, middle - 1);
+    const QString piece = t->textAtOffset(middle, QAccessible::LineBoundary, &start, &end);
+    EXPECT_LE(piece.size(), SourceEditor::kLongLineBytes);
+    EXPECT_GT(piece.size(), SourceEditor::kLongLineBytes / 4);
+    EXPECT_EQ(piece, longLine.mid(start, end - start));
+    EXPECT_EQ(t->textAfterOffset(int(longLine.size()) - 3, QAccessible::LineBoundary, &start, &end),
+              QStringLiteral("next"));
+    editor.loadDocumentText(text);
+
     // The caret, the selection and the text can be set through it.
     t->setCursorPosition(second);
     EXPECT_EQ(editor.caretIndex(), second);
@@ -212,6 +228,40 @@ TEST(SourceEditor, TypingIsReportedToTheEditorsListenersOnceTheKeyIsDone)
     EXPECT_EQ(editor.documentText(), QStringLiteral("ab"));
     EXPECT_EQ(texts, 3);
     EXPECT_EQ(lines, 2);
+}
+
+// QScintilla's caret position signal and brace matching still work for whoever uses them, though the
+// caret's column is no longer counted when no one does.
+TEST(SourceEditor, CaretMovesReachTheCaretSignalAndBraceMatching)
+{
+    SourceEditor editor;
+    editor.loadDocumentText(QStringLiteral("one\n\tab(c)\n"));
+    QList<std::pair<int, int>> moves;
+    QObject::connect(&editor, &QsciScintilla::cursorPositionChanged, [&moves](int line, int column) {
+        moves.append({line, column});
+    });
+    editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 7UL);
+    editor.viewport()->grab(); // a paint reports the caret move
+    ASSERT_FALSE(moves.isEmpty());
+    EXPECT_EQ(moves.last(), std::make_pair(1, 10)) << "line 1, after a tab of 8 columns and \"ab\"";
+
+    // The matched braces are drawn in the brace style, here red.
+    const auto redPixels = [&editor] {
+        const QImage img = editor.viewport()->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += qRed(img.pixel(x, y)) > 150 && qGreen(img.pixel(x, y)) < 80 && qBlue(img.pixel(x, y)) < 80;
+        return n;
+    };
+    editor.SendScintilla(QsciScintillaBase::SCI_STYLESETFORE, QsciScintillaBase::STYLE_BRACELIGHT, 0x0000FFL);
+    editor.setBraceMatching(QsciScintilla::StrictBraceMatch);
+    editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 10UL); // after ")"
+    editor.viewport()->grab();
+    EXPECT_GT(redPixels(), 0);
+    editor.setBraceMatching(QsciScintilla::NoBraceMatch);
+    editor.SendScintilla(QsciScintillaBase::SCI_BRACEHIGHLIGHT, -1UL, -1L);
+    EXPECT_EQ(redPixels(), 0);
 }
 
 // A large text is decoded once and the copy answers until the text changes: every way of changing the
