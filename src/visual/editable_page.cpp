@@ -432,6 +432,32 @@ const QString &visualEditingScript()
     return nodes;
   }
 
+  // A selection over more than one text (two paragraphs): the engine deletes it and puts the nodes in at
+  // the caret, in one step, which its Undo takes back whole; the nodes then take the markup's own attributes
+  // and content. Where the engine bends them (wraps them in an element of its own), nothing changes.
+  function replaceSelection(fragment, host, spaces) {
+    var wanted = children(fragment), range = window.getSelection().getRangeAt(0);
+    var around = range.commonAncestorContainer;
+    if (around.nodeType !== 1) around = around.parentNode;
+    var existed = new Set(elementsIn(around));
+    var giveBack = takePageLook();
+    try {
+      document.execCommand('insertHTML', false, engineCopy(fragment));
+    } finally {
+      giveBack();
+    }
+    var first = host.querySelector('[' + MARK + '="0"]'), nodes = [];
+    for (var n = first; n && nodes.length < wanted.length; n = n.nextSibling) nodes.push(n);
+    var ok = first && existed.has(first.parentNode) && sameShape(nodes, wanted);
+    if (!ok) {
+      if (first || window.getSelection().isCollapsed) undo(); // the engine did something
+      return null;
+    }
+    quietly(function () { fill(nodes, wanted); });
+    restoreSpaces(spaces, nodes[0].previousSibling, nodes[nodes.length - 1].nextSibling);
+    return nodes;
+  }
+
   function selectionPos(sel) {
     var r = sel.getRangeAt(0);
     return { node: r.startContainer, offset: r.startOffset };
@@ -457,7 +483,8 @@ const QString &visualEditingScript()
     var linked = !!fragment.querySelector('a');
     if (!sel.isCollapsed) {
       var inLink = enclosing(sel.getRangeAt(0).startContainer, /^A$/, host);
-      if (fragment.firstChild && !(linked && inLink)) nodes = replaceText(fragment, sel.getRangeAt(0), host, spaces);
+      if (fragment.firstChild && !(linked && inLink))
+        nodes = replaceText(fragment, sel.getRangeAt(0), host, spaces) || replaceSelection(fragment, host, spaces);
       if (!nodes) document.execCommand('delete', false, null);
     }
     if (!fragment.firstChild || !sel.rangeCount) return;
@@ -682,6 +709,15 @@ const QString &visualEditingScript()
   // The editing page's own look (its white background) stays out of the document: the engine's list,
   // indent and heading commands copy the background they find in effect onto what they move.
   E.withoutPageLook = function (fn) {
+    var giveBack = takePageLook();
+    try {
+      return fn();
+    } finally {
+      giveBack();
+    }
+  };
+  // Takes the editing page's background out of its style sheet; answers the function that puts it back.
+  function takePageLook() {
     var taken = [];
     for (var i = 0; i < document.styleSheets.length; ++i) {
       var sheet = document.styleSheets[i];
@@ -693,12 +729,11 @@ const QString &visualEditingScript()
         style.removeProperty('background-color');
       }
     }
-    try {
-      return fn();
-    } finally {
+    return function () {
       taken.forEach(function (t) { t[0].setProperty('background-color', t[1], t[2]); });
-    }
-  };
+      taken = [];
+    };
+  }
   // The engine gives node's place, with what it holds, to the fragment's elements in one step (it deletes
   // the node's content, and an emptied block gives its place to blocks): a list in place of a paragraph, a
   // block in place of an empty paragraph. Answers them, or null.
@@ -901,11 +936,12 @@ const QString &visualEditingScript()
   }
   function count(text, c) { return text.split(c).length - 1; }
 
-  // The no-break spaces an edit wrote where the text had spaces (at the cut of Return, where a deletion
-  // joined two texts, before a rule) become spaces again wherever a space shows the same: between two
-  // characters that are not white space, or between one and the end of the line. One beside other white
-  // space stays (it is what makes a run of spaces show), as does one just before the caret, where the
-  // user goes on typing: the engine writes it as a space itself once a character follows.
+  // The no-break spaces an edit wrote where the text had white space (at the cut of Return, where a
+  // deletion joined two texts, before a rule) become what they were again (a space, a line break)
+  // wherever that shows the same: between two characters that are not white space, or between one and
+  // the end of the line. One beside other white space stays (it is what makes a run of spaces show), as
+  // does one just before the caret, where the user goes on typing: the engine writes it as a space itself
+  // once a character follows.
   function spacesAgain(info) {
     var candidates = [], before = 0, now = 0;
     info.old.forEach(function (was, t) {
@@ -915,14 +951,19 @@ const QString &visualEditingScript()
       now += count(data, '\u00a0');
       while (p < data.length && p < was.length && data[p] === was[p]) ++p;
       while (s < data.length - p && s < was.length - p && data[data.length - 1 - s] === was[was.length - 1 - s]) ++s;
-      for (var i = p; i < data.length - s; ++i) if (data[i] === '\u00a0') candidates.push([t, i]);
+      for (var i = p; i < data.length - s; ++i) {
+        if (data[i] !== '\u00a0') continue;
+        // What stood there: the character beside the part both texts share, where there is one.
+        var stood = i === data.length - s - 1 && was.length - s - 1 >= p ? was[was.length - s - 1] : i === p ? was[p] : ' ';
+        candidates.push([t, i, /^[ \t\n\r\f]$/.test(stood) ? stood : ' ']);
+      }
     });
     info.made.forEach(function (n) {
       if (n.nodeType !== 3 || info.old.has(n)) return;
       now += count(n.data, '\u00a0');
       var last = n.data.length - 1;
-      if (last >= 0 && n.data[last] === '\u00a0') candidates.push([n, last]);
-      if (last > 0 && n.data[0] === '\u00a0') candidates.push([n, 0]);
+      if (last >= 0 && n.data[last] === '\u00a0') candidates.push([n, last, ' ']);
+      if (last > 0 && n.data[0] === '\u00a0') candidates.push([n, 0, ' ']);
     });
     var left = now - before;
     candidates.forEach(function (c) {
@@ -932,7 +973,7 @@ const QString &visualEditingScript()
       var prev = shownBeside(t, i, false), next = shownBeside(t, i, true);
       var white = /[ \u00a0\t\n\r\f]/;
       if (white.test(prev) || white.test(next) || (prev === 'edge' && next === 'edge')) return;
-      replaceChar(t, i, ' ');
+      replaceChar(t, i, c[2]);
       --left;
     });
   }
@@ -1135,23 +1176,38 @@ const QString &visualEditingScript()
     }
   }, true);
 
-  // A paste of plain text of several lines into text straight inside a container (main, a section, the
-  // body) makes paragraphs inside that container, as Return does there: the engine alone would split the
-  // container itself, copying its attributes. Elsewhere (a paragraph, an item) the engine's own paste
-  // splits that block, and the copies give up the block's id.
+  // A paste of plain text goes in as typed text, each line break a Return: the engine's own paste would
+  // wrap the text in the style it finds in effect (the editing page's white background), and in text
+  // straight inside a container (main, a section, the body) split the container itself, copying its
+  // attributes, where Return makes paragraphs inside it. A block the lines split gives up its id to the
+  // first part. In a listing (white space kept as written) the engine pastes the lines as they are.
+  // What is copied or cut, and a paste of markup, are the engine's, without the editing page's background
+  // for it to copy into the markup.
+  function withoutPageLookForNow() {
+    var giveBack = takePageLook();
+    setTimeout(giveBack, 0);
+    return giveBack;
+  }
+  document.addEventListener('copy', withoutPageLookForNow, true);
+  document.addEventListener('cut', withoutPageLookForNow, true);
   document.addEventListener('beforeinput', function (e) {
     if (e.inputType !== 'insertFromPaste' || e.defaultPrevented || !e.dataTransfer || editDepth) return;
     var types = Array.prototype.slice.call(e.dataTransfer.types || []);
-    if (types.indexOf('text/html') >= 0 || types.indexOf('text/plain') < 0) return;
+    if (types.indexOf('text/html') >= 0) {
+      document.addEventListener('input', withoutPageLookForNow(), { once: true, capture: true });
+      return;
+    }
+    if (types.indexOf('text/plain') < 0) return;
     var text = e.dataTransfer.getData('text/plain').replace(/\r\n?/g, '\n');
-    if (text.indexOf('\n') < 0) return;
     var sel = window.getSelection(), host = editingHost(sel);
-    if (!host || !sel.isCollapsed) return;
-    var container = blockOf(selectionPos(sel).node, host);
-    if (!CONTAINERS.test(container.tagName)) return;
+    if (!host || !text) return;
+    var block = blockOf(selectionPos(sel).node, host);
+    if (/^pre/.test(getComputedStyle(block).whiteSpace)) return;
     e.preventDefault();
     asOneEdit(function () {
-      inContainer(container, host, sel, function () { document.execCommand('insertText', false, text); });
+      var insert = function () { document.execCommand('insertText', false, text); };
+      if (sel.isCollapsed && CONTAINERS.test(block.tagName) && text.indexOf('\n') >= 0) inContainer(block, host, sel, insert);
+      else insert();
     }, 'insertFromPaste');
   });
 

@@ -7,6 +7,7 @@
 
 #include "dialogs/form/form_dialog.h"
 #include "dialogs/image/image_dialog.h"
+#include "dialogs/video/video_dialog.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
@@ -16,13 +17,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QColor>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
-#include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
 
-#include <csignal>
+#include <functional>
 
 namespace {
 
@@ -58,7 +61,8 @@ QStringList repeatedIds(const QString &text)
 }
 
 // One edit as the user makes it: the selection placed by a helper call, then keys typed ("\r" Return,
-// "\b" Backspace, "\x16" Ctrl+V of clipboard, "\x01" the HR button), and the source's text it changes
+// "\b" Backspace, "\x03" Ctrl+C, "\x16" Ctrl+V of clipboard, "\x05" Ctrl+End, "\x01" the HR button), and the
+// source's text it changes
 // (found once in the page) with what that text becomes. undos: the page Undos that take it back (the
 // engine makes a step of its own of the first character typed after Return or into white space).
 struct Typed {
@@ -68,6 +72,7 @@ struct Typed {
     const char *from, *to;
     const char *clipboard = nullptr;
     int undos = 1;
+    const char *then = nullptr; // "\x02" in keys places the selection again with this helper call
 };
 
 // The text of the nav's layout white space between its two links, and a caret in it.
@@ -113,6 +118,8 @@ const Typed kOnTheSmallPage[] = {
     {"a paste of three lines in text straight in main", "caret('main', 'main part', 9)", "\x16",
      "Loose text of the main part\n    </main>", "Loose text of the main partone\n    <p>two</p><p>three</p></main>",
      "one\ntwo\nthree"},
+    {"a paste of a copied paragraph with id", "extent('#one', 'one two', 0, '#three', 'three', 0)", "\x03\x02\x16",
+     "three four", "three one two</p><p>four", nullptr, 1, "caret('#three', 'four', 0)"},
     {"a paste of two lines in a division", "caret('.docblock', 'block', 5)", "\x16",
      "<div class=\"docblock\">Loose text of a block</div>",
      "<div class=\"docblock\">Loose text of a blockone<p>two</p></div>", "one\r\ntwo"},
@@ -145,7 +152,11 @@ protected:
     }
     void key(int k, Qt::KeyboardModifiers modifiers, const QString &text)
     {
+        // The keys reach the page once it has the focus (a page just loaded may not have it yet).
         view->setFocus();
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return eval(QStringLiteral("return String(document.hasFocus());")) == QLatin1String("true"); },
+            20000));
         QWidget *target = view->focusProxy() ? view->focusProxy() : view;
         QKeyEvent press(QEvent::KeyPress, k, modifiers, text);
         QKeyEvent release(QEvent::KeyRelease, k, modifiers, text);
@@ -153,7 +164,7 @@ protected:
         QApplication::sendEvent(target, &release);
     }
     // Types keys as the user does (see Typed) and waits for the page to show each.
-    void type(const QString &keys)
+    void type(const QString &keys, const QString &then = QString())
     {
         for (const QChar c : keys) {
             const QString before = body();
@@ -161,7 +172,18 @@ protected:
                 ASSERT_TRUE(w->invokeHandler(QStringLiteral("btnWYSIWYGHR_Pressed")));
             else if (c == QLatin1Char('\x16'))
                 key(Qt::Key_V, Qt::ControlModifier, QString());
-            else if (c == QLatin1Char('\r'))
+            else if (c == QLatin1Char('\x05')) {
+                key(Qt::Key_End, Qt::ControlModifier, QString());
+                continue; // moves the caret only
+            } else if (c == QLatin1Char('\x03')) {
+                QGuiApplication::clipboard()->clear();
+                key(Qt::Key_C, Qt::ControlModifier, QString());
+                ASSERT_TRUE(testsupport::waitUntil([] { return !QGuiApplication::clipboard()->text().isEmpty(); }));
+                continue;
+            } else if (c == QLatin1Char('\x02')) {
+                eval(then + QStringLiteral("; return '';"));
+                continue;
+            } else if (c == QLatin1Char('\r'))
                 key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
             else if (c == QLatin1Char('\b'))
                 key(Qt::Key_Backspace, Qt::NoModifier, QString());
@@ -191,7 +213,7 @@ protected:
             QGuiApplication::clipboard()->setText(QString::fromUtf8(edit.clipboard));
         eval(QString::fromUtf8(edit.selection) + QStringLiteral("; return '';"));
         const QString before = body();
-        type(QString::fromUtf8(edit.keys));
+        type(QString::fromUtf8(edit.keys), QString::fromUtf8(edit.then));
         ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
         EXPECT_TRUE(source() == expected) << difference(source(), expected);
         EXPECT_EQ(repeatedIds(source()), QStringList());
@@ -215,6 +237,244 @@ TEST_F(VisualTypingTest, EachEditOnTheSmallPage)
     openPage(original);
     for (const Typed &edit : kOnTheSmallPage)
         expectTyped(original, edit);
+}
+
+// The same on real pages: a long book page (headings with ids and their own links, paragraphs whose
+// lines end inside the text) and an old API page (headings with an anchor, paragraphs in a plain body).
+TEST_F(VisualTypingTest, EditsOnRealPages)
+{
+    const struct {
+        const char *page;
+        Typed edit;
+    } cases[] = {
+        {"rust-book-print.html",
+         {"Return in a heading with id", "caret('#installation', 'ation', 0)", "\r",
+          "<h2 id=\"installation\"><a class=\"header\" href=\"#installation\">Installation</a></h2>",
+          "<h2 id=\"installation\"><a class=\"header\" href=\"#installation\">Install</a></h2>"
+          "<h2><a class=\"header\" href=\"#installation\">ation</a></h2>"}},
+        {"rust-book-print.html",
+         {"Return at the end of a line inside a paragraph", "caret('main', 'about Rust.', 11)", "\r",
+          "an introductory book about Rust.\nThe Rust programming",
+          "an introductory book about Rust.</p><p>\nThe Rust programming"}},
+        {"rust-book-print.html",
+         {"a paste of two lines in a paragraph", "caret('main', 'introductory book', 5)", "\x16",
+          "an introductory book about", "an introone</p><p>twoductory book about", "one\ntwo"}},
+        {"rust-book-print.html",
+         {"deleting a selection over two paragraphs",
+          "extent('main', 'does all the work', 9, 'main', 'Rust style is', 5)", "\b",
+          "This line does all the work in this little program: it prints text to the\n"
+          "screen. There are four important details to notice here.</p>\n<p>First, Rust style is",
+          "This line does all style is"}},
+        {"rust-book-print.html",
+         {"typing at the end of the page", "caret('main', 'of Rust.', 0)", "\x05xyz", "stable release\nof Rust.</p>",
+          "stable release\nof Rust.xyz</p>"}},
+        {"legacy-xhtml-latin1.html",
+         {"Return in a heading with an anchor", "caret('h3', 'DEFAULT_URL', 0)", "\r", "Macro: XSLT_DEFAULT_URL</h3>",
+          "Macro: XSLT_</h3><h3>DEFAULT_URL</h3>"}},
+        {"legacy-xhtml-latin1.html",
+         {"a paste of two lines in a paragraph", "caret('body', 'vendor', 0)", "\x16",
+          "<p>The XSLT \"vendor\" URL for this processor.</p>",
+          "<p>The XSLT \"one</p><p>twovendor\" URL for this processor.</p>", "one\ntwo"}},
+    };
+    QString loaded;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.page);
+        const QString original =
+            QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(QLatin1String(c.page))));
+        ASSERT_FALSE(original.isEmpty());
+        if (loaded != QLatin1String(c.page))
+            openPage(original, QLatin1String(c.page));
+        loaded = QLatin1String(c.page);
+        expectTyped(original, c.edit);
+    }
+}
+
+// An insert over a selection that runs over two paragraphs deletes the selection and puts the element in,
+// two steps of the engine's: one page Undo takes back both.
+TEST_F(VisualTypingTest, AnInsertOverTwoParagraphsIsOneUndoStep)
+{
+    const auto image = [](testsupport::ScriptedPrompts &p) {
+        ImageResult r;
+        r.src = QStringLiteral("pic.png");
+        r.alt = QStringLiteral("Pic");
+        p.expectDialog<ImageRequest>(r);
+    };
+    const auto video = [](testsupport::ScriptedPrompts &p) {
+        p.expectDialog<VideoRequest>({.markup = QStringLiteral("<video src=\"clip.mp4\" controls></video>")});
+    };
+    const struct {
+        const char *page;
+        const char *what;
+        const char *selection;
+        std::function<void(testsupport::ScriptedPrompts &)> press;
+        const char *handler;
+        const char *from, *to;
+    } cases[] = {
+        {"typing/page.html", "Img", "extent('#one', 'two', 0, '#three', 'four', 0)", image, "btnWYSIWYGImage_Pressed",
+         "<p id=\"one\">one two</p>\n        <p id=\"three\">three four</p>",
+         "<p id=\"one\">one <img src=\"pic.png\" alt=\"Pic\">four</p>"},
+        {"typing/page.html", "Video", "extent('#one', 'two', 0, '#three', 'four', 0)", video, "btnWYSIWYGVideo_Pressed",
+         "<p id=\"one\">one two</p>\n        <p id=\"three\">three four</p>",
+         "<p id=\"one\">one </p><p><video src=\"clip.mp4\" controls=\"\"></video></p><p>four</p>"},
+        {"rust-book-print.html", "Img", "extent('main', 'does all the work', 9, 'main', 'Rust style is', 5)", image,
+         "btnWYSIWYGImage_Pressed",
+         "the work in this little program: it prints text to the\n"
+         "screen. There are four important details to notice here.</p>\n<p>First, Rust style",
+         "<img src=\"pic.png\" alt=\"Pic\">style"},
+        {"rust-book-print.html", "Video", "extent('main', 'does all the work', 9, 'main', 'Rust style is', 5)", video,
+         "btnWYSIWYGVideo_Pressed",
+         "the work in this little program: it prints text to the\n"
+         "screen. There are four important details to notice here.</p>\n<p>First, Rust style",
+         "</p><p><video src=\"clip.mp4\" controls=\"\"></video></p><p>style"},
+    };
+    QString loaded;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.page) + ": " + c.what);
+        const QString page = QLatin1String(c.page);
+        const QString original = page.contains(QLatin1Char('/'))
+            ? testsupport::readFixture(page)
+            : QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(page)));
+        if (loaded != page)
+            openPage(original, QFileInfo(page).fileName());
+        loaded = page;
+        showVisual(original);
+        eval(QString::fromUtf8(c.selection) + QStringLiteral("; return '';"));
+        const QString before = body();
+        c.press(prompts.get());
+        ASSERT_TRUE(w->invokeHandler(QLatin1String(c.handler)));
+        ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+        const QString from = QString::fromUtf8(c.from);
+        ASSERT_EQ(original.count(from), 1);
+        const QString expected = QString(original).replace(from, QString::fromUtf8(c.to));
+        EXPECT_TRUE(source() == expected) << difference(source(), expected);
+        EXPECT_EQ(repeatedIds(source()), QStringList());
+        // The keyboard is the page's again: Ctrl+Z reaches it, and one takes the whole insert back.
+        undoInPage();
+        EXPECT_TRUE(body() == before) << "page Undo:" << difference(body(), before);
+        ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+        EXPECT_TRUE(source() == original) << "after Undo:" << difference(source(), original);
+    }
+}
+
+// A dialog gives the keyboard back to the window it was opened over: after OK in the Form dialog (shown
+// centred on the screen, away from the main window) the keys reach the page with no click.
+TEST_F(VisualTypingTest, TheKeyboardComesBackToThePageAfterADialog)
+{
+    const QString original = testsupport::readFixture(QStringLiteral("typing/page.html"));
+    openPage(original);
+    showVisual(original);
+    eval(QStringLiteral("caret('#intro', 'world', 0); return '';"));
+    view->setFocus();
+    w->activateWindow();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == w; }));
+    testsupport::answerAfter<winFormDialog>(
+        [](winFormDialog &d) {
+            auto *ok = d.findChild<QPushButton *>(QStringLiteral("btnOK"));
+            ASSERT_NE(ok, nullptr);
+            ok->click();
+        },
+        [&] { return w->invokeHandler(QStringLiteral("btnWYSIWYGForm_Pressed")); });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == w; }, 5000));
+    QWidget *keyboard = QApplication::focusWidget();
+    ASSERT_NE(keyboard, nullptr);
+    EXPECT_TRUE(focusIn(*w, view));
+    const QString before = body();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(keyboard, &press);
+    QApplication::sendEvent(keyboard, &release);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return body() != before; }, 20000));
+    EXPECT_TRUE(eval(QStringLiteral("return document.body.innerHTML;")).contains(QStringLiteral("xworld")));
+}
+
+// BG Color is a step of the page's Undo like any other edit: Undo takes it away from the page and, when
+// the page's edits are copied, from the source, even after an earlier copy wrote it there; Redo brings it
+// back. The rest of the source stays byte for byte.
+TEST_F(VisualTypingTest, BackgroundColourIsAStepOfThePageUndo)
+{
+    const QString original = testsupport::readFixture(QStringLiteral("typing/page.html"));
+    const QString coloured =
+        QString(original).replace(QStringLiteral("        .nav-chapters { text-decoration: none; }\n"),
+                                  QStringLiteral("        .nav-chapters { text-decoration: none; }\n"
+                                                 "body { background-color: #CC3300; }\n"));
+    openPage(original);
+    showVisual(original);
+    const auto background = [&] {
+        return eval(QStringLiteral("return getComputedStyle(document.body).backgroundColor;"));
+    };
+    const QString plain = background();
+    eval(QStringLiteral("caret('#intro', 'world', 2); return '';"));
+    prompts->expect(QStringLiteral("color"), QColor(0xcc, 0x33, 0x00));
+    ASSERT_TRUE(w->invokeHandler(QStringLiteral("btnWYSIWYGBGColor_Pressed")));
+    EXPECT_EQ(background(), QStringLiteral("rgb(204, 51, 0)"));
+    // Save copies the page's edits: the rule reaches the source.
+    ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+    EXPECT_TRUE(source() == coloured) << difference(source(), coloured);
+
+    // Typed text, then two Undos: the text, then the colour, which goes from the source at the next copy.
+    type(QStringLiteral("ab"));
+    undoInPage();
+    key(Qt::Key_Z, Qt::ControlModifier, QString());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return background() == plain; }));
+    EXPECT_EQ(eval(QStringLiteral("var s = window.getSelection(); return s.focusNode.data + '|' + s.focusOffset;")),
+              QStringLiteral("Hello world and more words here|8"))
+        << "the caret is where it was";
+    ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+    EXPECT_TRUE(source() == original) << difference(source(), original);
+
+    // Redo brings it back, in the page and in the source.
+    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, QString());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return background() == QLatin1String("rgb(204, 51, 0)"); }));
+    ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+    EXPECT_TRUE(source() == coloured) << difference(source(), coloured);
+
+    // BG Clear is a step of its own.
+    ASSERT_TRUE(w->invokeHandler(QStringLiteral("btnWYSIWYGBGClear_Pressed")));
+    ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+    EXPECT_TRUE(source().contains(QStringLiteral("background-color: transparent;")));
+    key(Qt::Key_Z, Qt::ControlModifier, QString());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return background() == QLatin1String("rgb(204, 51, 0)"); }));
+    ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+    EXPECT_TRUE(source() == coloured) << difference(source(), coloured);
+}
+
+// Save on the WYSIWYG tab writes the page's edits and leaves the page as it is: the same document (no load),
+// the same scroll position, the caret where it was; the file holds only the typed change. Save As into
+// another folder loads the page there again (its links resolve anew), at the same place.
+TEST_F(VisualTypingTest, SaveKeepsThePlaceAndTheCaret)
+{
+    const QString original =
+        QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(QStringLiteral("rust-book-print.html"))));
+    openPage(original, QStringLiteral("book.html"));
+    showVisual(original);
+    eval(QStringLiteral("window.loadedOnce = true; caret('main', 'introductory book', 5);"
+                        "window.scrollTo(0, 3000); return '';"));
+    type(QStringLiteral("xy"));
+    const auto place = [&] {
+        return eval(QStringLiteral("var s = window.getSelection(); return [String(window.loadedOnce), "
+                                   "window.scrollY, s.focusNode.data.slice(0, 30), s.focusOffset].join('|');"));
+    };
+    const QString at = place();
+    ASSERT_TRUE(at.startsWith(QStringLiteral("true|"))) << at.toStdString();
+    ASSERT_TRUE(w->runMenuAction(QStringLiteral("FileSave")));
+    const QString saved =
+        QString(original).replace(QStringLiteral("an introductory book"), QStringLiteral("an introxyductory book"));
+    EXPECT_TRUE(QString::fromUtf8(testsupport::readBytes(docPath(QStringLiteral("book.html")))) == saved);
+    EXPECT_EQ(place(), at);
+    // Typing goes on where it was.
+    type(QStringLiteral("z"));
+    ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+    EXPECT_TRUE(source().contains(QStringLiteral("an introxyzductory book")));
+
+    QDir(dir.path()).mkdir(QStringLiteral("other"));
+    prompts->expect(QStringLiteral("saveFile"), docPath(QStringLiteral("other/book.html")));
+    const QString before = place();
+    ASSERT_TRUE(w->runMenuAction(QStringLiteral("FileSaveAs")));
+    ASSERT_TRUE(view->waitForLoad());
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return place() == QString(before).replace(QStringLiteral("true|"), QStringLiteral("undefined|"));
+    })) << place().toStdString()
+        << " for " << before.toStdString();
 }
 
 } // namespace
