@@ -1265,12 +1265,18 @@ const QString &visualEditingScript()
     if (at) sel.setBaseAndExtent(at[0], at[1], at[2], at[3]);
     window.scrollTo(x, y);
   };
-  // The declarations of the body-style steps in effect, in order, and what the program last wrote of them.
-  E.bodyStyleState = function () {
-    var steps = bodyStyleSteps.slice(0, markerText()).map(function (s) { return s.declarations; });
-    return JSON.stringify({ steps: steps, written: bodyStyleWritten });
+  // The declarations of the body-style steps in effect, in order, and what the program last wrote of them;
+  // whether those steps differ from the ones written.
+  function stepsInEffect() {
+    return bodyStyleSteps.slice(0, markerText()).map(function (s) { return s.declarations; });
+  }
+  var bodyStyleWrittenSteps = '[]';
+  E.bodyStyleState = function () { return JSON.stringify({ steps: stepsInEffect(), written: bodyStyleWritten }); };
+  E.bodyStyleWritten = function (written) {
+    bodyStyleWritten = written;
+    bodyStyleWrittenSteps = JSON.stringify(stepsInEffect());
   };
-  E.bodyStyleWritten = function (written) { bodyStyleWritten = written; };
+  E.bodyStyleChanged = function () { return JSON.stringify(stepsInEffect()) !== bodyStyleWrittenSteps; };
 
   // Where the reader is: the scroll position and the selection, as counts of characters into the body, so
   // that a page loaded again from the same source shows the same place.

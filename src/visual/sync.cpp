@@ -209,7 +209,13 @@ void setVisualBodyStyle(winMain &w, const QList<std::pair<QString, QString>> &de
 bool HasWYSIWYGChanges(winMain &w)
 {
     try {
-        return w.HTMLViewerWYSIWYG()->hasBodyChanges().value_or(true);
+        WebView *view = w.HTMLViewerWYSIWYG();
+        if (view->hasBodyChanges().value_or(true))
+            return true;
+        // The body's own style (BG Color) changes apart from its content.
+        const ScriptReply style = view->evaluate(
+            QStringLiteral("return window.__zovezurEdit ? window.__zovezurEdit.bodyStyleChanged() : false;"));
+        return !style.answered() || style.text == QLatin1String("true");
     } catch (...) {
         return true;
     }

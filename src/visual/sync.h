@@ -32,7 +32,8 @@ void reportSyncFailure(const SyncResult &result);
 // commands write (UpdateBodyStyle), one undo step; a step the page's Undo took back goes from the source.
 void setVisualBodyStyle(winMain &w, const QList<std::pair<QString, QString>> &declarations);
 
-// Whether the visual page was edited since it was loaded (or last copied), as the page itself noted. A
+// Whether the visual page was edited since it was loaded (or last copied), as the page itself noted: its
+// body's content, or the body's own style (BG Color) in steps not yet written to the source. A
 // failure answers true.
 bool HasWYSIWYGChanges(winMain &w);
 // Clears the page's own change flag.

@@ -11,6 +11,7 @@
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
+#include "source/commands/body_style.h"
 #include "visual/sync.h"
 #include "visual_test_page.h"
 
@@ -389,53 +390,75 @@ TEST_F(VisualTypingTest, TheKeyboardComesBackToThePageAfterADialog)
 
 // BG Color is a step of the page's Undo like any other edit: Undo takes it away from the page and, when
 // the page's edits are copied, from the source, even after an earlier copy wrote it there; Redo brings it
-// back. The rest of the source stays byte for byte.
+// back. The source gets the body rule the Edit tab's BG Color writes (in the page's style element, or in one
+// of its own where the page has none) and stays byte for byte elsewhere.
 TEST_F(VisualTypingTest, BackgroundColourIsAStepOfThePageUndo)
 {
-    const QString original = testsupport::readFixture(QStringLiteral("typing/page.html"));
-    const QString coloured =
-        QString(original).replace(QStringLiteral("        .nav-chapters { text-decoration: none; }\n"),
-                                  QStringLiteral("        .nav-chapters { text-decoration: none; }\n"
-                                                 "body { background-color: #CC3300; }\n"));
-    openPage(original);
-    showVisual(original);
-    const auto background = [&] {
-        return eval(QStringLiteral("return getComputedStyle(document.body).backgroundColor;"));
+    const struct {
+        const char *page;
+        const char *caret;
+        const char *caretShown; // the start of the caret's text and its offset, as the page reports them
+    } cases[] = {
+        {"typing/page.html", "caret('#intro', 'world', 2)", "Hello world and more|8"},
+        {"rust-book-print.html", "caret('main', 'introductory book', 5)", ", an introductory bo|10"},
     };
-    const QString plain = background();
-    eval(QStringLiteral("caret('#intro', 'world', 2); return '';"));
-    prompts->expect(QStringLiteral("color"), QColor(0xcc, 0x33, 0x00));
-    ASSERT_TRUE(w->invokeHandler(QStringLiteral("btnWYSIWYGBGColor_Pressed")));
-    EXPECT_EQ(background(), QStringLiteral("rgb(204, 51, 0)"));
-    // Save copies the page's edits: the rule reaches the source.
-    ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
-    EXPECT_TRUE(source() == coloured) << difference(source(), coloured);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.page);
+        const QString page = QLatin1String(c.page);
+        const QString original = page.contains(QLatin1Char('/'))
+            ? testsupport::readFixture(page)
+            : QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(page)));
+        const auto rule = [&](const QList<std::pair<QString, QString>> &declarations) {
+            return SourceText::UpdateBodyStyle(original, declarations, QStringLiteral("\n")).value_or(QString());
+        };
+        const QString coloured = rule({{QStringLiteral("background-color"), QStringLiteral("#CC3300")}});
+        ASSERT_NE(coloured, original);
+        openPage(original, QFileInfo(page).fileName());
+        showVisual(original);
+        const auto background = [&] {
+            return eval(QStringLiteral("return getComputedStyle(document.body).backgroundColor;"));
+        };
+        const QString plain = background();
+        eval(QString::fromUtf8(c.caret) + QStringLiteral("; return '';"));
+        prompts->expect(QStringLiteral("color"), QColor(0xcc, 0x33, 0x00));
+        ASSERT_TRUE(w->invokeHandler(QStringLiteral("btnWYSIWYGBGColor_Pressed")));
+        EXPECT_EQ(background(), QStringLiteral("rgb(204, 51, 0)"));
+        // The page counts as changed (closing asks to save), and a copy, as Save makes, writes the rule.
+        EXPECT_TRUE(HasWYSIWYGChanges(*w));
+        ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+        EXPECT_TRUE(source() == coloured) << difference(source(), coloured);
+        EXPECT_FALSE(HasWYSIWYGChanges(*w));
 
-    // Typed text, then two Undos: the text, then the colour, which goes from the source at the next copy.
-    type(QStringLiteral("ab"));
-    undoInPage();
-    key(Qt::Key_Z, Qt::ControlModifier, QString());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return background() == plain; }));
-    EXPECT_EQ(eval(QStringLiteral("var s = window.getSelection(); return s.focusNode.data + '|' + s.focusOffset;")),
-              QStringLiteral("Hello world and more words here|8"))
-        << "the caret is where it was";
-    ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
-    EXPECT_TRUE(source() == original) << difference(source(), original);
+        // Typed text, then two Undos: the text, then the colour, which goes from the source at the next copy.
+        type(QStringLiteral("ab"));
+        undoInPage();
+        key(Qt::Key_Z, Qt::ControlModifier, QString());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return background() == plain; }));
+        EXPECT_EQ(eval(QStringLiteral("var s = window.getSelection();"
+                                      "return s.focusNode.data.slice(0, 20) + '|' + s.focusOffset;")),
+                  QLatin1String(c.caretShown))
+            << "the caret is where it was";
+        ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+        EXPECT_TRUE(source() == original) << difference(source(), original);
 
-    // Redo brings it back, in the page and in the source.
-    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, QString());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return background() == QLatin1String("rgb(204, 51, 0)"); }));
-    ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
-    EXPECT_TRUE(source() == coloured) << difference(source(), coloured);
+        // Redo brings it back, in the page and in the source.
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, QString());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return background() == QLatin1String("rgb(204, 51, 0)"); }));
+        ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+        EXPECT_TRUE(source() == coloured) << difference(source(), coloured);
 
-    // BG Clear is a step of its own.
-    ASSERT_TRUE(w->invokeHandler(QStringLiteral("btnWYSIWYGBGClear_Pressed")));
-    ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
-    EXPECT_TRUE(source().contains(QStringLiteral("background-color: transparent;")));
-    key(Qt::Key_Z, Qt::ControlModifier, QString());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return background() == QLatin1String("rgb(204, 51, 0)"); }));
-    ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
-    EXPECT_TRUE(source() == coloured) << difference(source(), coloured);
+        // BG Clear is a step of its own.
+        ASSERT_TRUE(w->invokeHandler(QStringLiteral("btnWYSIWYGBGClear_Pressed")));
+        ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+        const QString cleared = rule({{QStringLiteral("background-color"), QStringLiteral("#CC3300")},
+                                      {QStringLiteral("background"), QStringLiteral("none")},
+                                      {QStringLiteral("background-color"), QStringLiteral("transparent")}});
+        EXPECT_TRUE(source() == cleared) << difference(source(), cleared);
+        key(Qt::Key_Z, Qt::ControlModifier, QString());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return background() == QLatin1String("rgb(204, 51, 0)"); }));
+        ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+        EXPECT_TRUE(source() == coloured) << difference(source(), coloured);
+    }
 }
 
 // Save on the WYSIWYG tab writes the page's edits and leaves the page as it is: the same document (no load),
