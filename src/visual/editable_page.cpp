@@ -1205,6 +1205,8 @@ const QString &visualEditingScript()
     if (/^pre/.test(getComputedStyle(block).whiteSpace)) return;
     e.preventDefault();
     asOneEdit(function () {
+      // A step of its own, not the end of the typing before it.
+      if (sel.isCollapsed) sel.collapse(sel.focusNode, sel.focusOffset);
       var insert = function () { document.execCommand('insertText', false, text); };
       if (sel.isCollapsed && CONTAINERS.test(block.tagName) && text.indexOf('\n') >= 0) inContainer(block, host, sel, insert);
       else insert();

@@ -119,6 +119,8 @@ const Typed kOnTheSmallPage[] = {
     {"a paste of three lines in text straight in main", "caret('main', 'main part', 9)", "\x16",
      "Loose text of the main part\n    </main>", "Loose text of the main partone\n    <p>two</p><p>three</p></main>",
      "one\ntwo\nthree"},
+    {"a paste after typing, a step of Undo of its own", "caret('#intro', 'world', 5)", "ab\x16", "Hello world and",
+     "Hello worldabxy and", "xy", 2},
     {"a paste of a copied paragraph with id", "extent('#one', 'one two', 0, '#three', 'three', 0)", "\x03\x02\x16",
      "three four", "three one two</p><p>four", nullptr, 1, "caret('#three', 'four', 0)"},
     {"a paste of two lines in a division", "caret('.docblock', 'block', 5)", "\x16",
