@@ -846,8 +846,7 @@ const QString &visualEditingScript()
   // every change keeps the length of the texts the engine's Undo counts in.
   var typed = new MutationObserver(function () {});
   var editDepth = 0;   // > 0 while a command of the program's (or a handler of its own) runs
-  var userEdit = null; // what the user's edit under way started from, from its beforeinput
-  var undoing = false; // while this script takes back the rest of a command
+  var undoing = false; // while this script runs engine steps of its own (Undo of the rest of a command)
 
   // The nodes an edit made (added, not in the page before it) and the texts it changed, with their data
   // before it.
@@ -1158,10 +1157,10 @@ const QString &visualEditingScript()
   E.beginCommand = function () { if (!editDepth++) typed.takeRecords(); };
   E.endCommand = function () { if (editDepth && !--editDepth) mend(typed.takeRecords(), null); };
 
-  document.addEventListener('beforeinput', function (e) {
-    if (editDepth || undoing) return;
-    typed.takeRecords();
-    userEdit = { inputType: e.inputType };
+  // The records of a user's edit start with it: what changed before (the keeper's white space, the
+  // program's own moves) is no part of it.
+  document.addEventListener('beforeinput', function () {
+    if (!editDepth && !undoing) typed.takeRecords();
   }, true);
   document.addEventListener('input', function (e) {
     if (editDepth || undoing) return;
@@ -1169,11 +1168,7 @@ const QString &visualEditingScript()
       bodyStyleTaken();
       return;
     }
-    try {
-      mend(typed.takeRecords(), e.inputType || '');
-    } finally {
-      userEdit = null;
-    }
+    mend(typed.takeRecords(), e.inputType || '');
   }, true);
 
   // A paste of plain text goes in as typed text, each line break a Return: the engine's own paste would
