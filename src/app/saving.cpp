@@ -41,6 +41,7 @@ bool chooseFile(winMain &w)
 bool SaveDocument(winMain &w, bool saveAs)
 {
     DocumentState &doc = w.document();
+    const QString folderBefore = doc.currentFile.isEmpty() ? QString() : doc.folder();
     if (saveAs || doc.currentFile.isEmpty() || doc.currentFileIsMarkdownSource) {
         if (!chooseFile(w))
             return false;
@@ -61,7 +62,7 @@ bool SaveDocument(winMain &w, bool saveAs)
     finishDocumentSave(w, *plan);
 
     // The file is written: a view that cannot be refreshed is reported as such, not as a failed save.
-    guarded("Refreshing the view after saving", [&] { refreshShownView(w); });
+    guarded("Refreshing the view after saving", [&] { refreshAfterSave(w, folderBefore); });
     return true;
 }
 

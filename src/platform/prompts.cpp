@@ -33,6 +33,25 @@ QPointer<QWidget> &theMainWindow()
     return window;
 }
 
+// While a modal window of the program's is up; once it closes, the window it was opened over is made the
+// active window again, so that the keyboard reaches it (and the control that had the focus there) at once.
+// Without a window manager, or with one that hands the focus elsewhere (to the window under the pointer),
+// the keys would otherwise go nowhere until a click.
+class KeyboardBack {
+public:
+    KeyboardBack() : m_window(QApplication::activeWindow() ? QApplication::activeWindow() : Prompts::mainWindow()) {}
+    ~KeyboardBack()
+    {
+        if (m_window && m_window->isVisible() && !QApplication::activeModalWidget())
+            m_window->activateWindow();
+    }
+    KeyboardBack(const KeyboardBack &) = delete;
+    KeyboardBack &operator=(const KeyboardBack &) = delete;
+
+private:
+    QPointer<QWidget> m_window;
+};
+
 // A message box over the main window that shows its texts as written.
 void preparePlainMessage(QMessageBox &box, QMessageBox::Icon icon, const QString &text)
 {
@@ -44,6 +63,7 @@ void preparePlainMessage(QMessageBox &box, QMessageBox::Icon icon, const QString
 QMessageBox::StandardButton askPlain(const QString &text, QMessageBox::StandardButtons buttons,
                                      QMessageBox::StandardButton defaultButton)
 {
+    const KeyboardBack back;
     QMessageBox box(Prompts::mainWindow());
     preparePlainMessage(box, QMessageBox::Question, text);
     box.setStandardButtons(buttons);
@@ -153,6 +173,7 @@ bool showScrolledMessage(const QString &text)
 
 void QtPrompts::message(const QString &text)
 {
+    const KeyboardBack back;
     if (showScrolledMessage(text))
         return;
     QMessageBox box(mainWindow());
@@ -169,6 +190,7 @@ bool QtPrompts::question(const QString &text)
 
 Prompts::SaveAnswer QtPrompts::savePrompt(const QString &text, const QString &explanation)
 {
+    const KeyboardBack back;
     QMessageBox box(mainWindow());
     preparePlainMessage(box, QMessageBox::Question, text);
     box.setInformativeText(explanation);
@@ -187,16 +209,19 @@ Prompts::SaveAnswer QtPrompts::savePrompt(const QString &text, const QString &ex
 
 QString QtPrompts::openFileName(const QString &title, const QString &filter, const QString &folder)
 {
+    const KeyboardBack back;
     return QFileDialog::getOpenFileName(parentWidget(), title, folder, filter);
 }
 
 QString QtPrompts::saveFileName(const QString &title, const QString &filter, const QString &suggestedPath)
 {
+    const KeyboardBack back;
     return QFileDialog::getSaveFileName(parentWidget(), title, suggestedPath, filter);
 }
 
 std::optional<QColor> QtPrompts::chooseColor(const QColor &initial, const QString &title)
 {
+    const KeyboardBack back;
     const QColor c = QColorDialog::getColor(initial, parentWidget(), title);
     if (!c.isValid())
         return std::nullopt;
@@ -205,6 +230,7 @@ std::optional<QColor> QtPrompts::chooseColor(const QColor &initial, const QStrin
 
 bool QtPrompts::printDialog(QPrinter *printer)
 {
+    const KeyboardBack back;
     QPrintDialog dialog(printer, parentWidget());
     return dialog.exec() == QDialog::Accepted;
 }
@@ -297,5 +323,6 @@ QStringList QtPrompts::pageChooseFiles(bool multiple, const QStringList &oldFile
 
 QVariant QtPrompts::runDialog(const QString &kind, const QVariant &request)
 {
+    const KeyboardBack back;
     return runRegisteredDialog(kind, request);
 }

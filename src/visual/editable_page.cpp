@@ -433,6 +433,32 @@ const QString &visualEditingScript()
     return nodes;
   }
 
+  // A selection over more than one text (two paragraphs): the engine deletes it and puts the nodes in at
+  // the caret, in one step, which its Undo takes back whole; the nodes then take the markup's own attributes
+  // and content. Where the engine bends them (wraps them in an element of its own), nothing changes.
+  function replaceSelection(fragment, host, spaces) {
+    var wanted = children(fragment), range = window.getSelection().getRangeAt(0);
+    var around = range.commonAncestorContainer;
+    if (around.nodeType !== 1) around = around.parentNode;
+    var existed = new Set(elementsIn(around));
+    var giveBack = takePageLook();
+    try {
+      document.execCommand('insertHTML', false, engineCopy(fragment));
+    } finally {
+      giveBack();
+    }
+    var first = host.querySelector('[' + MARK + '="0"]'), nodes = [];
+    for (var n = first; n && nodes.length < wanted.length; n = n.nextSibling) nodes.push(n);
+    var ok = first && existed.has(first.parentNode) && sameShape(nodes, wanted);
+    if (!ok) {
+      if (first || window.getSelection().isCollapsed) undo(); // the engine did something
+      return null;
+    }
+    quietly(function () { fill(nodes, wanted); });
+    restoreSpaces(spaces, nodes[0].previousSibling, nodes[nodes.length - 1].nextSibling);
+    return nodes;
+  }
+
   function selectionPos(sel) {
     var r = sel.getRangeAt(0);
     return { node: r.startContainer, offset: r.startOffset };
@@ -448,6 +474,9 @@ const QString &visualEditingScript()
   // Inline markup (an image, a link) at the selection, inside the block the caret stands in: the
   // paragraph, heading, item, cell or listing stays one element.
   E.insertInline = function (markup) {
+    oneUndoStep(function () { return insertInline(markup); });
+  };
+  function insertInline(markup) {
     var sel = window.getSelection(), host = editingHost(sel);
     if (!host) return;
     var fragment = parse(markup), nodes = null, spaces = edgeSpaces(sel);
@@ -455,7 +484,8 @@ const QString &visualEditingScript()
     var linked = !!fragment.querySelector('a');
     if (!sel.isCollapsed) {
       var inLink = enclosing(sel.getRangeAt(0).startContainer, /^A$/, host);
-      if (fragment.firstChild && !(linked && inLink)) nodes = replaceText(fragment, sel.getRangeAt(0), host, spaces);
+      if (fragment.firstChild && !(linked && inLink))
+        nodes = replaceText(fragment, sel.getRangeAt(0), host, spaces) || replaceSelection(fragment, host, spaces);
       if (!nodes) document.execCommand('delete', false, null);
     }
     if (!fragment.firstChild || !sel.rangeCount) return;
@@ -469,10 +499,11 @@ const QString &visualEditingScript()
     }
     if (!nodes) {
       document.execCommand('insertHTML', false, markup);
-      return;
+      return null;
     }
     caretAfter(nodes[nodes.length - 1]);
-  };
+    return nodes;
+  }
 
   // Whether the part of block before (or after) pos shows nothing.
   function emptySide(block, pos, beforeIt) {
@@ -584,6 +615,9 @@ const QString &visualEditingScript()
   // its start or end, in place of it when it is empty), a listing keeps it after itself, and in other
   // blocks (an item, a term, a cell, a division) it goes in at the caret.
   E.insertBlock = function (markup) {
+    oneUndoStep(function () { return insertBlock(markup); });
+  };
+  function insertBlock(markup) {
     var sel = window.getSelection(), host = editingHost(sel);
     if (!host) return;
     var fragment = parse(markup), spaces = edgeSpaces(sel);
@@ -610,10 +644,11 @@ const QString &visualEditingScript()
     }
     if (!nodes) {
       document.execCommand('insertHTML', false, markup);
-      return;
+      return null;
     }
     caretAfterBlock(nodes[nodes.length - 1]);
-  };
+    return nodes;
+  }
 
   // Runs fn with el as the editing host, so that the engine's command sees nothing above it.
   function asHost(el, host, fn) {
@@ -643,6 +678,11 @@ const QString &visualEditingScript()
   // the container. The engine makes the paragraph with the container as its editing host, and the
   // blocks after the line wait outside, or it would pull them into the new paragraph.
   function newParagraph(container, host, sel) {
+    inContainer(container, host, sel, function () { document.execCommand('insertParagraph', false, null); });
+  }
+  // Runs the engine's edit fn at the caret in text straight inside a container, with the container as its
+  // editing host and the blocks after the caret's line waiting outside it.
+  function inContainer(container, host, sel, fn) {
     var pos = selectionPos(sel), spaces = edgeSpaces(sel), line = pos.node;
     if (line === container) line = container.childNodes[pos.offset] || null;
     else {
@@ -657,7 +697,7 @@ const QString &visualEditingScript()
       line = next;
     }
     try {
-      asHost(container, host, function () { document.execCommand('insertParagraph', false, null); });
+      asHost(container, host, fn);
     } finally {
       var sel = window.getSelection(), r = sel.rangeCount ? sel.getRangeAt(0) : null;
       var at = r ? [r.startContainer, r.startOffset] : null;
@@ -676,12 +716,21 @@ const QString &visualEditingScript()
     var container = blockOf(selectionPos(sel).node, host);
     if (!CONTAINERS.test(container.tagName)) return;
     e.preventDefault();
-    newParagraph(container, host, sel);
+    asOneEdit(function () { newParagraph(container, host, sel); }, 'insertParagraph');
   });
 
   // The editing page's own look (its white background) stays out of the document: the engine's list,
   // indent and heading commands copy the background they find in effect onto what they move.
   E.withoutPageLook = function (fn) {
+    var giveBack = takePageLook();
+    try {
+      return fn();
+    } finally {
+      giveBack();
+    }
+  };
+  // Takes the editing page's background out of its style sheet; answers the function that puts it back.
+  function takePageLook() {
     var taken = [];
     for (var i = 0; i < document.styleSheets.length; ++i) {
       var sheet = document.styleSheets[i];
@@ -693,12 +742,11 @@ const QString &visualEditingScript()
         style.removeProperty('background-color');
       }
     }
-    try {
-      return fn();
-    } finally {
+    return function () {
       taken.forEach(function (t) { t[0].setProperty('background-color', t[1], t[2]); });
-    }
-  };
+      taken = [];
+    };
+  }
   // The engine gives node's place, with what it holds, to the fragment's elements in one step (it deletes
   // the node's content, and an emptied block gives its place to blocks): a list in place of a paragraph, a
   // block in place of an empty paragraph. Answers them, or null.
@@ -725,17 +773,498 @@ const QString &visualEditingScript()
     for (var a = 0; a < from.attributes.length; ++a) to.setAttribute(from.attributes[a].name, from.attributes[a].value);
     return to;
   }
+  // Where a caret is, as a count of characters into root.
+  function textOffset(root, pos) {
+    var r = document.createRange();
+    r.setStart(root, 0);
+    r.setEnd(pos.node, pos.offset);
+    return r.toString().length;
+  }
+  // ---- What an edit leaves behind ----
+  // Every edit of the engine's (typing, Return, a paste, a deletion, an editing command) is followed by a
+  // look at what it changed, read from one observer's records as the edit ends: the engine copies the
+  // attributes of a block it splits, writes no-break spaces where the text had spaces and rewrites the
+  // layout white space it types into. What it leaves is mended in place, without a step of Undo's own:
+  // every change keeps the length of the texts the engine's Undo counts in.
+  var typed = new MutationObserver(function () {});
+  var editDepth = 0;   // > 0 while a command of the program's (or a handler of its own) runs
+  var undoing = false; // while this script runs engine steps of its own (Undo of the rest of a command)
+
+  // The nodes an edit made (added, not in the page before it) and the texts it changed, with their data
+  // before it.
+  function whatChanged(records) {
+    var first = new Map(), made = [], old = new Map();
+    records.forEach(function (r) {
+      if (r.type === 'characterData') {
+        if (!first.has(r.target)) {
+          first.set(r.target, 'changed');
+          old.set(r.target, r.oldValue || '');
+        }
+        return;
+      }
+      if (r.type !== 'childList') return;
+      r.removedNodes.forEach(function (n) { if (!first.has(n)) first.set(n, 'moved'); });
+      r.addedNodes.forEach(function (n) {
+        if (first.has(n)) return;
+        first.set(n, 'made');
+        made.push(n);
+      });
+    });
+    made = made.filter(function (n) { return n.isConnected && document.body.contains(n); });
+    return { made: made, madeSet: new Set(made), old: old };
+  }
+  function isMade(node, info) {
+    for (var n = node; n && n !== document.body; n = n.parentNode) if (info.madeSet.has(n)) return true;
+    return false;
+  }
+
+  // No edit writes an id the page already has: an element the edit made (the engine's copy of a block it
+  // split, a pasted element) gives up an id that another element holds. Among new ones the first keeps it.
+  function uniqueIds(info) {
+    info.made.forEach(function (n) {
+      if (n.nodeType !== 1) return;
+      var withIds = Array.prototype.slice.call(n.querySelectorAll('[id]'));
+      if (n.hasAttribute('id')) withIds.unshift(n);
+      withIds.forEach(function (e) {
+        var id = e.getAttribute('id');
+        if (!id) return;
+        var same = document.querySelectorAll('#' + CSS.escape(id));
+        if (same.length < 2) return;
+        var keeper = null;
+        for (var i = 0; i < same.length && !keeper; ++i) if (!isMade(same[i], info)) keeper = same[i];
+        if (e !== (keeper || same[0])) e.removeAttribute('id');
+      });
+    });
+  }
+
+  // The character next to a text's character in what shows: 'edge' at the end of its block (a line
+  // break, a rule, a block), 'x' for a picture or a control, else the character itself.
+  var REPLACED = /^(IMG|PICTURE|VIDEO|AUDIO|IFRAME|OBJECT|EMBED|CANVAS|SVG|MATH|INPUT|SELECT|TEXTAREA|BUTTON|METER|PROGRESS)$/;
+  function shownBeside(text, index, forward) {
+    var i = forward ? index + 1 : index - 1;
+    if (i >= 0 && i < text.data.length) return text.data.charAt(i);
+    var block = blockOf(text, hostOf(text) || document.body);
+    var walker = document.createTreeWalker(block, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT);
+    walker.currentNode = text;
+    for (var n = forward ? walker.nextNode() : walker.previousNode(); n; n = forward ? walker.nextNode() : walker.previousNode()) {
+      if (n === block) return 'edge';
+      if (n.nodeType === 3) {
+        if (!n.data.length) continue;
+        if (blockOf(n, block) !== block) return 'edge';
+        return n.data.charAt(forward ? 0 : n.data.length - 1);
+      }
+      if (n.contains(text)) continue; // an inline element the text stands in
+      if (n.nodeName === 'BR' || n.nodeName === 'HR' || !isInline(n)) return 'edge';
+      if (REPLACED.test(n.nodeName)) return 'x';
+    }
+    return 'edge';
+  }
+  function caretRightAfter(text, index) {
+    var sel = window.getSelection();
+    if (!sel.rangeCount || !sel.isCollapsed) return false;
+    var node = sel.focusNode, offset = sel.focusOffset;
+    if (node === text) return offset === index + 1;
+    if (index + 1 !== text.data.length) return false;
+    if (node === text.parentNode) return node.childNodes[offset - 1] === text;
+    return node.nodeType === 3 && offset === 0 && node.previousSibling === text;
+  }
+  // Replaces one character of a text, keeping the selection where it was.
+  function replaceChar(text, index, c) {
+    var sel = window.getSelection(), at = null;
+    if (sel.rangeCount) at = [sel.anchorNode, sel.anchorOffset, sel.focusNode, sel.focusOffset];
+    text.replaceData(index, 1, c);
+    if (at) sel.setBaseAndExtent(at[0], at[1], at[2], at[3]);
+  }
+  function count(text, c) { return text.split(c).length - 1; }
+
+  // The no-break spaces an edit wrote where the text had white space (at the cut of Return, where a
+  // deletion joined two texts, before a rule) become what they were again (a space, a line break)
+  // wherever that shows the same: between two characters that are not white space, or between one and
+  // the end of the line. One beside other white space stays (it is what makes a run of spaces show), as
+  // does one just before the caret, where the user goes on typing: the engine writes it as a space itself
+  // once a character follows.
+  function spacesAgain(info) {
+    var candidates = [], before = 0, now = 0;
+    info.old.forEach(function (was, t) {
+      before += count(was, '\u00a0');
+      if (!t.isConnected) return;
+      var data = t.data, p = 0, s = 0;
+      now += count(data, '\u00a0');
+      while (p < data.length && p < was.length && data[p] === was[p]) ++p;
+      while (s < data.length - p && s < was.length - p && data[data.length - 1 - s] === was[was.length - 1 - s]) ++s;
+      for (var i = p; i < data.length - s; ++i) {
+        if (data[i] !== '\u00a0') continue;
+        // What stood there: the character beside the part both texts share, where there is one.
+        var stood = i === data.length - s - 1 && was.length - s - 1 >= p ? was[was.length - s - 1] : i === p ? was[p] : ' ';
+        candidates.push([t, i, /^[ \t\n\r\f]$/.test(stood) ? stood : ' ']);
+      }
+    });
+    info.made.forEach(function (n) {
+      if (n.nodeType !== 3 || info.old.has(n)) return;
+      now += count(n.data, '\u00a0');
+      var last = n.data.length - 1;
+      if (last >= 0 && n.data[last] === '\u00a0') candidates.push([n, last, ' ']);
+      if (last > 0 && n.data[0] === '\u00a0') candidates.push([n, 0, ' ']);
+    });
+    var left = now - before;
+    candidates.forEach(function (c) {
+      if (left <= 0) return;
+      var t = c[0], i = c[1];
+      if (t.data[i] !== '\u00a0' || caretRightAfter(t, i)) return;
+      var prev = shownBeside(t, i, false), next = shownBeside(t, i, true);
+      var white = /[ \u00a0\t\n\r\f]/;
+      if (white.test(prev) || white.test(next) || (prev === 'edge' && next === 'edge')) return;
+      replaceChar(t, i, c[2]);
+      --left;
+    });
+  }
+
+  // Layout white space (a line break and indentation between tags) that the engine took out while the user
+  // typed or pasted beside it is put back as it was where it shows nothing, as the keeper above does for a
+  // white-space text the engine drops between two tags: a white-space text it removed goes back beside what
+  // was typed, white space it cut from a text goes back in a text of its own beside it, and where the
+  // engine's no-break space stands for the white space it took, that space takes one of its characters and
+  // the text beside it the rest. The texts of the engine's keep their lengths, so its Undo still counts
+  // right; Undo of the typing takes the texts of this script's away again.
+  var layoutKept = [];
+  var LAYOUT = /^[ \t\n\r\f]*[\t\n\r\f][ \t\n\r\f]*$|^[ \t\n\r\f]{2,}$/;
+  function showsSomething(node) {
+    var r = document.createRange();
+    r.selectNodeContents(node);
+    return Array.prototype.some.call(r.getClientRects(), function (rect) { return rect.width > 0; });
+  }
+  // Where white space shows as written (a listing), none of it is layout: what the engine did to it there
+  // is what the user typed.
+  function preformatted(node) {
+    var e = node.nodeType === 1 ? node : node.parentElement;
+    return !!e && /^(pre|break-spaces)/.test(getComputedStyle(e).whiteSpace);
+  }
+  function keepLayoutSpace(info, records) {
+    records.forEach(function (m) {
+      if (m.type !== 'childList' || m.removedNodes.length !== 1) return;
+      var n = m.removedNodes[0], parent = m.target, prev = m.previousSibling;
+      if (n.nodeType !== 3 || n.parentNode || !LAYOUT.test(n.data) || !parent.isConnected) return;
+      if (preformatted(parent)) return;
+      if (prev ? prev.parentNode !== parent : false) return;
+      var at = prev ? prev.nextSibling : parent.firstChild;
+      if (!at || !info.madeSet.has(at) || at.nodeType !== 3) return;
+      parent.insertBefore(n, at);
+      if (showsSomething(n)) parent.removeChild(n);
+    });
+    info.old.forEach(function (was, t) {
+      if (!t.isConnected || !t.parentNode || !/[\t\n\r\f]|  /.test(was)) return;
+      if (preformatted(t)) return;
+      var data = t.data, p = 0, s = 0;
+      while (p < data.length && p < was.length && data[p] === was[p]) ++p;
+      while (s < data.length - p && s < was.length - p && data[data.length - 1 - s] === was[was.length - 1 - s]) ++s;
+      var gone = was.slice(p, was.length - s), came = data.slice(p, data.length - s);
+      if (!LAYOUT.test(gone) || /[\t\n\r\f]/.test(came) || / [ \u00a0]|\u00a0 /.test(came)) return;
+      var lead = /^[ \u00a0]/.test(came) && came.length > 1, trail = !lead && /[ \u00a0]$/.test(came) && came.length > 1;
+      var first = p === 0 && (s > 0 || lead || !trail), last = !first && s === 0;
+      if (!first && !last) return;
+      var kept = document.createTextNode(gone), stands = false;
+      if (first && lead) {
+        replaceChar(t, 0, gone.charAt(gone.length - 1));
+        kept.data = gone.slice(0, -1);
+        stands = true;
+      } else if (last && trail) {
+        replaceChar(t, data.length - 1, gone.charAt(0));
+        kept.data = gone.slice(1);
+        stands = true;
+      }
+      if (!kept.data) return;
+      t.parentNode.insertBefore(kept, first ? t : t.nextSibling);
+      if (!stands && showsSomething(kept)) {
+        kept.remove();
+        return;
+      }
+      layoutKept.push({ node: kept, text: t, was: was });
+    });
+  }
+  function dropLayoutKept() {
+    layoutKept = layoutKept.filter(function (k) {
+      if (!k.node.isConnected) return false;
+      if (k.text.data !== k.was) return true;
+      k.node.remove();
+      return false;
+    });
+  }
+
+  // A block that held only its line break (an empty paragraph) and now holds what a command put in gives
+  // the line break up; when Undo empties the block again, it gets it back.
+  var placeholders = new Map();
+  function dropPlaceholders(info) {
+    var blocks = new Set();
+    info.made.forEach(function (n) { if (n.parentNode && n.parentNode.nodeType === 1) blocks.add(n.parentNode); });
+    blocks.forEach(function (b) {
+      var kids = children(b), breaks = kids.filter(function (n) { return n.nodeName === 'BR'; });
+      if (breaks.length !== 1 || info.madeSet.has(breaks[0]) || isInline(b) || !b.isContentEditable) return;
+      var others = kids.filter(function (n) { return n !== breaks[0]; });
+      if (!others.some(function (n) { return !blank(n); })) return;
+      if (!others.every(function (n) { return info.madeSet.has(n) || blank(n); })) return;
+      breaks[0].remove();
+      placeholders.set(b, breaks[0]);
+    });
+  }
+  function restorePlaceholders() {
+    placeholders.forEach(function (br, b) {
+      if (b.isConnected && !b.firstChild) {
+        b.appendChild(br);
+        placeholders.delete(b);
+      }
+    });
+  }
+
+  // A command that takes more than one step of the engine's (a selection deleted, then what replaces it
+  // put in) is taken back by one Undo: when Undo takes back the step that put its nodes in, the steps
+  // before it go too, until the page is as before the command; Redo brings them back together.
+  var commands = [];
+  function oneUndoStep(fn) {
+    var sel = window.getSelection(), host = editingHost(sel);
+    if (!host || sel.isCollapsed) return fn();
+    var before = host.innerHTML, steps = 0;
+    var counter = function (e) { if (!/^history/.test(e.inputType)) ++steps; };
+    document.addEventListener('input', counter, true);
+    var nodes;
+    try {
+      nodes = fn();
+    } finally {
+      document.removeEventListener('input', counter, true);
+    }
+    if (steps > 1 && nodes && nodes.length) {
+      commands.push({ host: host, before: before, after: null, nodes: nodes, steps: steps, shown: true, undone: false });
+      if (commands.length > 32) commands.shift();
+    }
+    return nodes;
+  }
+  function shown(c) { return c.nodes.some(function (n) { return n.isConnected; }); }
+  // The engine runs no editing command inside another (Undo from the Edit menu is one): the rest of the
+  // command is taken back (or brought back) once the step that was is done.
+  function afterHistory(redo) {
+    restorePlaceholders();
+    dropLayoutKept();
+    for (var k = commands.length - 1; k >= 0; --k) {
+      var c = commands[k];
+      if (!redo && !c.undone && c.shown && !shown(c)) {
+        c.undone = true;
+        queueMicrotask(stepsAgain.bind(null, c, 'undo', c.before));
+        return;
+      }
+      if (redo && c.undone) {
+        c.undone = false;
+        queueMicrotask(stepsAgain.bind(null, c, 'redo', c.after));
+        return;
+      }
+    }
+  }
+  function stepsAgain(c, command, until) {
+    undoing = true;
+    try {
+      for (var i = 1; i < c.steps && c.host.innerHTML !== until; ++i) {
+        document.execCommand(command, false, null);
+        restorePlaceholders();
+      }
+    } finally {
+      typed.takeRecords();
+      undoing = false;
+    }
+    noteCommands(false);
+  }
+  function noteCommands(edited) {
+    commands = commands.filter(function (c) { return !(edited && c.undone) && c.host.isConnected; });
+    commands.forEach(function (c) {
+      c.shown = shown(c);
+      if (c.shown && c.after === null) c.after = c.host.innerHTML;
+    });
+  }
+
+  // Mends what one edit left: its records, and what it was (the input type; null for the end of a command).
+  function mend(records, inputType) {
+    if (inputType === 'historyUndo' || inputType === 'historyRedo') {
+      afterHistory(inputType === 'historyRedo');
+      if (inputType === 'historyRedo') keepLayoutSpace(whatChanged(records), records);
+      noteCommands(false);
+    } else {
+      var info = whatChanged(records);
+      if (/^insert(Text|CompositionText|ReplacementText|FromPaste)$/.test(inputType)) keepLayoutSpace(info, records);
+      uniqueIds(info);
+      spacesAgain(info);
+      if (inputType === null) dropPlaceholders(info);
+      noteCommands(true);
+    }
+    typed.takeRecords();
+  }
+  // Runs fn as one edit of the program's (a command when inputType is null): what it changes is mended
+  // once, when it is done.
+  function asOneEdit(fn, inputType) {
+    if (!editDepth++) typed.takeRecords();
+    try {
+      return fn();
+    } finally {
+      if (!--editDepth) mend(typed.takeRecords(), inputType || null);
+    }
+  }
+  E.beginCommand = function () { if (!editDepth++) typed.takeRecords(); };
+  E.endCommand = function () { if (editDepth && !--editDepth) mend(typed.takeRecords(), null); };
+
+  // The records of a user's edit start with it: what changed before (the keeper's white space, the
+  // program's own moves) is no part of it.
+  document.addEventListener('beforeinput', function () {
+    if (!editDepth && !undoing) typed.takeRecords();
+  }, true);
+  document.addEventListener('input', function (e) {
+    if (editDepth || undoing) return;
+    if (bodyStyleMarker && (e.target === bodyStyleMarker || bodyStyleMarker.contains(e.target))) {
+      bodyStyleTaken();
+      return;
+    }
+    mend(typed.takeRecords(), e.inputType || '');
+  }, true);
+
+  // A paste of plain text goes in as typed text, each line break a Return: the engine's own paste would
+  // wrap the text in the style it finds in effect (the editing page's white background), and in text
+  // straight inside a container (main, a section, the body) split the container itself, copying its
+  // attributes, where Return makes paragraphs inside it. A block the lines split gives up its id to the
+  // first part. In a listing (white space kept as written) the engine pastes the lines as they are.
+  // What is copied or cut, and a paste of markup, are the engine's, without the editing page's background
+  // for it to copy into the markup.
+  function withoutPageLookForNow() {
+    var giveBack = takePageLook();
+    setTimeout(giveBack, 0);
+    return giveBack;
+  }
+  document.addEventListener('copy', withoutPageLookForNow, true);
+  document.addEventListener('cut', withoutPageLookForNow, true);
+  document.addEventListener('beforeinput', function (e) {
+    if (e.inputType !== 'insertFromPaste' || e.defaultPrevented || !e.dataTransfer || editDepth) return;
+    var types = Array.prototype.slice.call(e.dataTransfer.types || []);
+    if (types.indexOf('text/html') >= 0) {
+      document.addEventListener('input', withoutPageLookForNow(), { once: true, capture: true });
+      return;
+    }
+    if (types.indexOf('text/plain') < 0) return;
+    var text = e.dataTransfer.getData('text/plain').replace(/\r\n?/g, '\n');
+    var sel = window.getSelection(), host = editingHost(sel);
+    if (!host || !text) return;
+    var block = blockOf(selectionPos(sel).node, host);
+    if (/^pre/.test(getComputedStyle(block).whiteSpace)) return;
+    e.preventDefault();
+    asOneEdit(function () {
+      // A step of its own, not the end of the typing before it.
+      if (sel.isCollapsed) sel.collapse(sel.focusNode, sel.focusOffset);
+      var insert = function () { document.execCommand('insertText', false, text); };
+      if (sel.isCollapsed && CONTAINERS.test(block.tagName) && text.indexOf('\n') >= 0) inContainer(block, host, sel, insert);
+      else insert();
+    }, 'insertFromPaste');
+  });
+
+  // The page body's own style (BG Color, BG Clear) changes as one step of the page's Undo: the step is a
+  // character typed into a marker outside the body, which no write-back reads, and Undo and Redo of it
+  // show the style the steps still in effect give. The program writes those into the source when it copies
+  // the page's edits.
+  var bodyStyleMarker = null, bodyStyleSteps = [], bodyStyleBase, bodyStyleWritten = null;
+  function markerText() { return bodyStyleMarker ? bodyStyleMarker.textContent.length : 0; }
+  function showBodyStyle() {
+    var body = document.body, n = markerText();
+    if (bodyStyleBase === null) body.removeAttribute('style');
+    else body.setAttribute('style', bodyStyleBase);
+    bodyStyleSteps.slice(0, n).forEach(function (step) {
+      step.declarations.forEach(function (d) { body.style.setProperty(d[0], d[1], 'important'); });
+    });
+    if (body.getAttribute('style') === '') body.removeAttribute('style');
+  }
+  function bodyStyleTaken() {
+    showBodyStyle();
+    var step = bodyStyleSteps[markerText()] || bodyStyleSteps[markerText() - 1];
+    var body = document.body;
+    body.focus({ preventScroll: true });
+    if (step && step.selection && step.selection[0].isConnected && step.selection[2].isConnected)
+      window.getSelection().setBaseAndExtent(step.selection[0], step.selection[1], step.selection[2], step.selection[3]);
+    window.editorDirty = true;
+  }
+  E.setBodyStyle = function (declarations) {
+    var body = document.body, sel = window.getSelection();
+    if (!body) return;
+    if (bodyStyleBase === undefined) bodyStyleBase = body.getAttribute('style');
+    var at = sel.rangeCount ? [sel.anchorNode, sel.anchorOffset, sel.focusNode, sel.focusOffset] : null;
+    var x = window.scrollX, y = window.scrollY;
+    if (!bodyStyleMarker) {
+      bodyStyleMarker = document.createElement('div');
+      bodyStyleMarker.setAttribute('contenteditable', 'true');
+      bodyStyleMarker.setAttribute('aria-hidden', 'true');
+      bodyStyleMarker.setAttribute('style', 'position:fixed;left:-10000px;top:0;width:1px;height:1px;overflow:hidden');
+    }
+    if (!bodyStyleMarker.isConnected) document.documentElement.appendChild(bodyStyleMarker);
+    var n = markerText();
+    bodyStyleSteps.length = n;
+    var text = bodyStyleMarker.lastChild;
+    if (text && text.nodeType === 3) caretAt(text, text.data.length);
+    else caretAt(bodyStyleMarker, bodyStyleMarker.childNodes.length);
+    undoing = true;
+    try {
+      document.execCommand('insertHTML', false, 'x');
+    } finally {
+      undoing = false;
+    }
+    if (markerText() === n + 1) bodyStyleSteps.push({ declarations: declarations, selection: at });
+    showBodyStyle();
+    body.focus({ preventScroll: true });
+    if (at) sel.setBaseAndExtent(at[0], at[1], at[2], at[3]);
+    window.scrollTo(x, y);
+  };
+  // The declarations of the body-style steps in effect, in order, and what the program last wrote of them;
+  // whether those steps differ from the ones written.
+  function stepsInEffect() {
+    return bodyStyleSteps.slice(0, markerText()).map(function (s) { return s.declarations; });
+  }
+  var bodyStyleWrittenSteps = '[]';
+  E.bodyStyleState = function () { return JSON.stringify({ steps: stepsInEffect(), written: bodyStyleWritten }); };
+  E.bodyStyleWritten = function (written) {
+    bodyStyleWritten = written;
+    bodyStyleWrittenSteps = JSON.stringify(stepsInEffect());
+  };
+  E.bodyStyleChanged = function () { return JSON.stringify(stepsInEffect()) !== bodyStyleWrittenSteps; };
+
+  // Where the reader is: the scroll position and the selection, as counts of characters into the body, so
+  // that a page loaded again from the same source shows the same place.
+  E.place = function () {
+    var sel = window.getSelection(), body = document.body, place = { x: window.scrollX, y: window.scrollY };
+    if (body && sel.rangeCount && body.contains(sel.anchorNode) && body.contains(sel.focusNode)) {
+      place.anchor = textOffset(body, { node: sel.anchorNode, offset: sel.anchorOffset });
+      place.focus = textOffset(body, { node: sel.focusNode, offset: sel.focusOffset });
+    }
+    return JSON.stringify(place);
+  };
+  function textPosition(root, offset) {
+    var walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT), t, last = null;
+    while ((t = walker.nextNode())) {
+      if (offset <= t.data.length) return [t, offset];
+      offset -= t.data.length;
+      last = t;
+    }
+    return last ? [last, last.data.length] : [root, 0];
+  }
+  E.showPlace = function (json) {
+    var place = JSON.parse(json), body = document.body;
+    if (body && typeof place.anchor === 'number') {
+      var a = textPosition(body, place.anchor), f = textPosition(body, place.focus);
+      body.focus({ preventScroll: true });
+      window.getSelection().setBaseAndExtent(a[0], a[1], f[0], f[1]);
+    }
+    window.scrollTo(place.x || 0, place.y || 0);
+  };
+
 )JS")
                                       .arg(EscapeForJavaScript(headBlockStyleText()))
         + blockCommandsScript() + QStringLiteral(R"JS(
-  document.addEventListener('DOMContentLoaded', function () {
+  function watch() {
     document.execCommand('defaultParagraphSeparator', false, 'p');
-    if (document.body) keeper.observe(document.body, { subtree: true, childList: true });
-  });
-  if (document.readyState !== 'loading') {
-    document.execCommand('defaultParagraphSeparator', false, 'p');
-    if (document.body) keeper.observe(document.body, { subtree: true, childList: true });
+    if (!document.body) return;
+    keeper.observe(document.body, { subtree: true, childList: true });
+    typed.observe(document.body, { subtree: true, childList: true, characterData: true, characterDataOldValue: true });
   }
+  document.addEventListener('DOMContentLoaded', watch);
+  if (document.readyState !== 'loading') watch();
 })();
 )JS");
     return script;

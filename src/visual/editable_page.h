@@ -22,7 +22,9 @@ QString makeEditablePageText(const QString &documentText);
 //   in a place of its own where nothing around bends them, and they take the markup's own attributes and
 //   content before they move to the caret. An inline insert leaves its block one element; a block insert
 //   splits a paragraph or heading at the caret (the new half keeps no id), goes after a listing, beside
-//   (never into) a link or other phrasing content, and copies nothing of its neighbours.
+//   (never into) a link or other phrasing content, and copies nothing of its neighbours. An insert over a
+//   selection, which the engine deletes first, is one step of the page's Undo; an empty paragraph that
+//   takes an insert gives up its line break (Undo gives it back).
 // - The block commands (heading, indent, outdent, list, align, rule; see blockCommandsScript) change the
 //   nodes themselves, each as one page Undo step.
 // - .withoutPageLook(fn) runs the engine's paragraph-moving commands without the editing page's own
@@ -31,4 +33,16 @@ QString makeEditablePageText(const QString &documentText);
 //   the body) starts a paragraph there instead of copying the container.
 // - A white-space-only text between two tags that the engine drops beside an edit is put back when it
 //   shows nothing where it stood, so the source keeps its own layout there.
+// - Every edit (typing, Return, a paste, a deletion, a command run through markChangedScript, which calls
+//   .beginCommand() and .endCommand()) is mended as it ends: an element it made gives up an id another
+//   element holds; a no-break space it wrote where there was white space is that white space again where
+//   that shows the same; layout white space that typing took out of a text goes back where it shows
+//   nothing. The texts of the engine's keep their lengths, so that its Undo still counts right.
+// - A paste of plain text goes in as typed lines (each line break a Return), and copy, cut and a paste of
+//   markup leave the editing page's own background out.
+// - .setBodyStyle(declarations) sets the body's own style (BG Color, BG Clear) as a step of the page's
+//   Undo; .bodyStyleState() answers the steps in effect and .bodyStyleWritten(record) keeps what the
+//   program last wrote of them (SyncFromWYSIWYGToHTML).
+// - .place() answers the scroll position and the selection, .showPlace(place) shows them again on a page
+//   loaded anew from the same source.
 const QString &visualEditingScript();

@@ -5,10 +5,107 @@
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
+#include "source/commands/body_style.h"
 #include "source/commands/source_commands.h"
 #include "visual/body_write_back.h"
 #include "visual/visual_commands.h"
 #include "visual/visual_scripts.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+namespace {
+
+// The body-style steps of the visual page (BG Color, BG Clear) still in effect reach the source as the
+// body rule of the page's style element. The page keeps what was last written of them: the span of the
+// source they took, as it was before the first of them (base) and as written (text). Each copy writes that
+// span again from its base with every step in effect, so that a step the page's Undo took back goes from
+// the source as well. False when the page gave no answer.
+bool copyBodyStyleSteps(winMain &w, WebView &view, bool *changed)
+{
+    const ScriptReply reply =
+        view.evaluate(QStringLiteral("return window.__zovezurEdit ? window.__zovezurEdit.bodyStyleState() : null;"));
+    if (!reply.answered())
+        return false;
+    if (reply.kind != ScriptReply::Kind::Value)
+        return true;
+    const QJsonObject state = QJsonDocument::fromJson(reply.text.toUtf8()).object();
+    const QJsonArray steps = state.value(QLatin1String("steps")).toArray();
+    const QJsonObject written = state.value(QLatin1String("written")).toObject();
+    if (steps.isEmpty() && written.isEmpty())
+        return true;
+
+    SourceEditor &editor = w.sourceEditor();
+    const QString source = editor.documentText();
+    // The source as it was before the steps: the written span back to its base, when it still stands.
+    qsizetype from = written.value(QLatin1String("from")).toInteger(-1);
+    QString base = written.value(QLatin1String("base")).toString();
+    QString text = written.value(QLatin1String("text")).toString();
+    const bool wrote =
+        from >= 0 && from + text.size() <= source.size() && QStringView(source).sliced(from, text.size()) == text;
+    if (!wrote) {
+        from = 0;
+        base.clear();
+        text.clear();
+    }
+    const QString before = source.left(from) + base + source.mid(from + text.size());
+
+    QList<std::pair<QString, QString>> declarations;
+    for (const QJsonValue &step : steps)
+        for (const QJsonValue &d : step.toArray())
+            declarations.append({d.toArray().at(0).toString(), d.toArray().at(1).toString()});
+    QString after = before;
+    if (!declarations.isEmpty())
+        if (const auto updated = SourceText::UpdateBodyStyle(before, declarations, documentLineEnd(w)))
+            after = *updated;
+
+    const auto forget = [&view] {
+        view.runScript(QStringLiteral("if (window.__zovezurEdit) window.__zovezurEdit.bodyStyleWritten(null);"));
+    };
+    if (after == before) {
+        // Nothing in effect (or nothing that changes the rule): the span goes back to its base.
+        if (wrote && text != base) {
+            editor.replaceRange(int(from), int(from + text.size()), base);
+            *changed = true;
+        }
+        forget();
+        return true;
+    }
+    // The span to write, in the text before the steps: where the new text differs from it, and the span
+    // written last time.
+    qsizetype prefix = 0, suffix = 0;
+    while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
+        ++prefix;
+    while (suffix < before.size() - prefix && suffix < after.size() - prefix
+           && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+        ++suffix;
+    qsizetype start = prefix, end = before.size() - suffix;
+    if (wrote) {
+        start = std::min(start, from);
+        end = std::max(end, from + base.size());
+    }
+    const qsizetype tail = before.size() - end;
+    const QString newBase = before.mid(start, end - start);
+    const QString newText = after.mid(start, after.size() - tail - start);
+    // In the source now, the span from start holds the text written last time in place of its base.
+    const qsizetype nowEnd = end + (text.size() - base.size());
+    if (QStringView(source).sliced(start, nowEnd - start) != newText) {
+        editor.replaceRange(int(start), int(nowEnd), newText);
+        *changed = true;
+    }
+    QJsonObject record;
+    record.insert(QLatin1String("from"), start);
+    record.insert(QLatin1String("base"), newBase);
+    record.insert(QLatin1String("text"), newText);
+    view.runScript(QStringLiteral("if (window.__zovezurEdit) window.__zovezurEdit.bodyStyleWritten(JSON.parse('")
+                   + EscapeForJavaScript(QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)))
+                   + QStringLiteral("'));"));
+    return true;
+}
+
+} // namespace
 
 QString NormalizeHTMLContent(const QString &html)
 {
@@ -50,23 +147,28 @@ SyncResult SyncFromWYSIWYGToHTML(winMain &w)
                                        : page.error;
             return result;
         }
-        if (!page.hasBody || !page.changed)
-            return result; // not edited since it was loaded: the source stays exactly as it is
-
-        // Only what changed is written back, as one replacement: the source keeps its own markup
-        // everywhere else.
-        SourceEditor *editor = w.ScintillaControlMBS1();
-        const BodySourceEdit edit =
-            writeBackBodyChange(editor->documentText(), page.recorded, BodyChange{page.common, page.tail, page.middle},
-                                w.writeBackStarts().startsFor(editor->textVersion(), view->recordedVersion()));
-        // The view's copy of the body is then changed in place: nothing else may hold it.
-        page = BodyChanges();
-        w.writeBackStarts().release();
-        if (!edit.isEmpty())
-            editor->replaceRange(int(edit.from), int(edit.to), edit.text);
-        view->acceptBodyChanges();
-        view->runScript(resetDirtyFlagScript());
-        result.changed = !edit.isEmpty();
+        if (page.hasBody && page.changed) {
+            // Only what changed is written back, as one replacement: the source keeps its own markup
+            // everywhere else.
+            SourceEditor *editor = w.ScintillaControlMBS1();
+            const BodySourceEdit edit = writeBackBodyChange(
+                editor->documentText(), page.recorded, BodyChange{page.common, page.tail, page.middle},
+                w.writeBackStarts().startsFor(editor->textVersion(), view->recordedVersion()));
+            // The view's copy of the body is then changed in place: nothing else may hold it.
+            page = BodyChanges();
+            w.writeBackStarts().release();
+            if (!edit.isEmpty())
+                editor->replaceRange(int(edit.from), int(edit.to), edit.text);
+            view->acceptBodyChanges();
+            view->runScript(resetDirtyFlagScript());
+            result.changed = !edit.isEmpty();
+        }
+        // An unedited page leaves the source exactly as it is; the body's own style is copied on its own.
+        if (!copyBodyStyleSteps(w, *view, &result.changed)) {
+            result.ok = false;
+            result.pageGone = view->pageProcessEnded();
+            result.error = QStringLiteral("the visual view did not answer");
+        }
     } catch (...) {
         result.ok = false;
         result.error = currentExceptionMessage();
@@ -88,14 +190,32 @@ void reportSyncFailure(const SyncResult &result)
 
 void setVisualBodyStyle(winMain &w, const QList<std::pair<QString, QString>> &declarations)
 {
-    runVisualCommand(w, bodyStyleScript(declarations));
-    UpdateBodyStyle(w, declarations);
+    QStringList pairs;
+    for (const auto &[property, value] : declarations)
+        pairs << QStringLiteral("['") + EscapeForJavaScript(property) + QStringLiteral("','")
+                + EscapeForJavaScript(value) + QStringLiteral("']");
+    const QString list = QLatin1Char('[') + pairs.join(QLatin1Char(',')) + QLatin1Char(']');
+    // A page without the editing script (the first, blank page) shows the style, and the source takes it
+    // at once.
+    const ScriptReply reply = w.visualView().evaluate(
+        markChangedScript(QStringLiteral("if (window.__zovezurEdit) "
+                                         "window.__zovezurEdit.setBodyStyle(")
+                          + list + QStringLiteral("); else {") + bodyStyleScript(declarations) + QStringLiteral("}"))
+        + QStringLiteral("return !!window.__zovezurEdit;"));
+    if (reply.kind != ScriptReply::Kind::Value || reply.text != QLatin1String("true"))
+        UpdateBodyStyle(w, declarations);
 }
 
 bool HasWYSIWYGChanges(winMain &w)
 {
     try {
-        return w.HTMLViewerWYSIWYG()->hasBodyChanges().value_or(true);
+        WebView *view = w.HTMLViewerWYSIWYG();
+        if (view->hasBodyChanges().value_or(true))
+            return true;
+        // The body's own style (BG Color) changes apart from its content.
+        const ScriptReply style = view->evaluate(
+            QStringLiteral("return window.__zovezurEdit ? window.__zovezurEdit.bodyStyleChanged() : false;"));
+        return !style.answered() || style.text == QLatin1String("true");
     } catch (...) {
         return true;
     }

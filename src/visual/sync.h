@@ -25,13 +25,15 @@ SyncResult SyncFromWYSIWYGToHTML(winMain &w);
 void prepareVisualWriteBack(winMain &w);
 // Shows "Error syncing WYSIWYG changes: " with the reason.
 void reportSyncFailure(const SyncResult &result);
-// A visual command's change to the page body's own style (BG Color). Only the body's content travels back
-// to the source with the write-back, so the body's own style goes there at once, as the body rule the Edit
-// tab's background commands write (UpdateBodyStyle), one undo step; the page shows the declarations as
-// inline ones marked !important, over the editable page's own white background.
+// A visual command's change to the page body's own style (BG Color, BG Clear), as one step of the page's
+// Undo. The page shows the declarations as inline ones marked !important, over the editable page's own
+// white background. Only the body's content travels back with the write-back, so the copy of the page's
+// edits (SyncFromWYSIWYGToHTML) writes the steps still in effect as the body rule the Edit tab's background
+// commands write (UpdateBodyStyle), one undo step; a step the page's Undo took back goes from the source.
 void setVisualBodyStyle(winMain &w, const QList<std::pair<QString, QString>> &declarations);
 
-// Whether the visual page was edited since it was loaded (or last copied), as the page itself noted. A
+// Whether the visual page was edited since it was loaded (or last copied), as the page itself noted: its
+// body's content, or the body's own style (BG Color) in steps not yet written to the source. A
 // failure answers true.
 bool HasWYSIWYGChanges(winMain &w);
 // Clears the page's own change flag.

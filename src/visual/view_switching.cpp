@@ -13,9 +13,17 @@
 #include "visual/visual_page.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QStackedWidget>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
+
+const QString kPageEndedMessage =
+    QStringLiteral("The WYSIWYG page stopped and was loaded again from the document: its edits since they were "
+                   "last copied to the source are lost.");
 
 struct MenuRow {
     const char *name;
@@ -135,6 +143,16 @@ void refreshShownView(winMain &w)
     }
 }
 
+void refreshAfterSave(winMain &w, const QString &folderBefore)
+{
+    if (shownView(w) != View::Visual) {
+        refreshShownView(w);
+        return;
+    }
+    if (QDir::cleanPath(folderBefore) != QDir::cleanPath(w.document().folder()))
+        reloadVisualAtPlace(w);
+}
+
 void tabPane_SelectionChanged(winMain &w)
 {
     TabBar &tabs = w.tabs();
@@ -202,10 +220,30 @@ void setupViewSwitching(winMain &w)
         {"btnSyncAllTabs_Pressed", [](winMain &m) { syncAllPressed(m, false); }},
         {"btnWYSIWYGSyncAllTabs_Pressed", [](winMain &m) { syncAllPressed(m, true); }},
     });
-    if (WebView *view = w.HTMLViewerWYSIWYG())
+    if (WebView *view = w.HTMLViewerWYSIWYG()) {
         QObject::connect(view, &WebView::recordedBodyComplete, &w, [&w] {
             guarded("Preparing the visual view's write-back", [&] { prepareVisualWriteBack(w); });
         });
+        // A page whose process ended while it is shown would stay blank until the tab is entered again: it
+        // is loaded again from the source, at the place it showed, and the user told what was lost. A page
+        // that ended during its own load is not loaded again, or a page that ends its process would do so
+        // for ever.
+        // The engine forgets the scroll position with the process: the last one the page showed is kept.
+        auto lastScroll = std::make_shared<QPointF>();
+        QObject::connect(view->page(), &QWebEnginePage::scrollPositionChanged, &w,
+                         [lastScroll](const QPointF &at) { *lastScroll = at; });
+        QObject::connect(view->page(), &QWebEnginePage::renderProcessTerminated, &w, [&w, view, lastScroll] {
+            if (shownView(w) != View::Visual || !view->lastLoadSucceeded())
+                return;
+            const QPointF at = *lastScroll;
+            QTimer::singleShot(0, &w, [&w, at] {
+                if (shownView(w) != View::Visual)
+                    return;
+                guarded("Loading the visual view again", [&] { reloadVisualAtScroll(w, at); });
+                Prompts::instance().message(kPageEndedMessage);
+            });
+        });
+    }
     // The document has already arrived when this runs: a view that cannot show it is reported on its own.
     QObject::connect(&w, &winMain::documentReplaced, &w, [&w](DocumentArrival arrival) {
         guarded("Showing the loaded document", [&] { followArrivedDocument(w, arrival); });

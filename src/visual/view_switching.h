@@ -20,6 +20,11 @@ bool commitVisualEdits(winMain &w);
 // After the source changed: reloads the shown view from it (the visual page or the preview); the source
 // view shows the editor itself and needs nothing.
 void refreshShownView(winMain &w);
+// After a save (folderBefore: the document's folder before it): the visual page already shows what was
+// saved, since its edits were copied first, and stays as it is, with the reader's place and caret; only a
+// document that moved to another folder, where the page's relative links resolve anew, has it loaded again,
+// at the same place. Another shown view is refreshed as refreshShownView does.
+void refreshAfterSave(winMain &w, const QString &folderBefore);
 
 // ---- the tab switch ----
 

@@ -138,11 +138,10 @@ void btnWYSIWYGBGColor_Pressed(winMain &w)
 
 void btnWYSIWYGBGClear_Pressed(winMain &w)
 {
-    runVisualCommand(w, backgroundClearScript());
-    // The document's own background goes too, as one undo step.
-    UpdateBodyStyle(w,
-                    {{QStringLiteral("background"), QStringLiteral("none")},
-                     {QStringLiteral("background-color"), QStringLiteral("transparent")}});
+    // The document's own background goes too, as one step of the page's Undo.
+    setVisualBodyStyle(w,
+                       {{QStringLiteral("background"), QStringLiteral("none")},
+                        {QStringLiteral("background-color"), QStringLiteral("transparent")}});
     focusView(w);
 }
 

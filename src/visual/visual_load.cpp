@@ -11,6 +11,7 @@
 #include "visual/visual_scripts.h"
 
 #include <QFileInfo>
+#include <QPointF>
 
 #include <memory>
 
@@ -44,7 +45,58 @@ void resetDirtyFlagOnLoad(winMain &w)
     });
 }
 
+// Runs script in the view once the load under way has ended (at once when it has).
+void runOnceLoaded(WebView *view, const QString &script, const char *what)
+{
+    if (view->isLoaded()) {
+        view->runScript(script);
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(view, &WebView::pageLoaded, view, [view, script, connection, what](bool ok) {
+        QObject::disconnect(*connection);
+        if (ok)
+            guarded(what, [&] { view->runScript(script); });
+    });
+}
+
 } // namespace
+
+namespace {
+
+void reloadShowing(winMain &w, const QString &place)
+{
+    LoadHTMLIntoWYSIWYG(w);
+    runOnceLoaded(&w.visualView(),
+                  QStringLiteral("if (window.__zovezurEdit) window.__zovezurEdit.showPlace('")
+                      + EscapeForJavaScript(place) + QStringLiteral("');"),
+                  "Showing the visual view's place again");
+}
+
+QString scrollPlace(QPointF at)
+{
+    return QStringLiteral("{\"x\":%1,\"y\":%2}").arg(at.x()).arg(at.y());
+}
+
+} // namespace
+
+void reloadVisualAtPlace(winMain &w)
+{
+    WebView &view = w.visualView();
+    QString place;
+    if (!view.pageProcessEnded() && view.isLoaded()) {
+        const ScriptReply reply =
+            view.evaluate(QStringLiteral("return window.__zovezurEdit ? window.__zovezurEdit.place() : null;"));
+        if (reply.kind == ScriptReply::Kind::Value)
+            place = reply.text;
+    }
+    reloadShowing(w, place.isEmpty() ? scrollPlace(view.page()->scrollPosition()) : place);
+}
+
+void reloadVisualAtScroll(winMain &w, QPointF at)
+{
+    reloadShowing(w, scrollPlace(at));
+}
 
 void LoadHTMLIntoWYSIWYG(winMain &w)
 {

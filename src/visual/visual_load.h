@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointF>
+
 class winMain;
 
 // Puts the editor's whole text into the visual view as an editable page: a temporary page
@@ -8,3 +10,10 @@ class winMain;
 // A never-saved document (with a message), a missing document file, or a page that cannot be made (with
 // a message) is shown from the editor's text unchanged, with no base folder.
 void LoadHTMLIntoWYSIWYG(winMain &w);
+
+// Loads the visual view again from the editor's text (LoadHTMLIntoWYSIWYG) and, once the page is loaded,
+// shows the same place: the scroll position and the selection, taken from the page before the load (as
+// counts of characters into the body).
+void reloadVisualAtPlace(winMain &w);
+// The same for a page that cannot answer (its process ended): the page is scrolled to at.
+void reloadVisualAtScroll(winMain &w, QPointF at);

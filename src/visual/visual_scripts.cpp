@@ -40,9 +40,12 @@ QString markChangedScript(const QString &script)
     return QStringLiteral("var changeObserver = new MutationObserver(function() {});"
                           "changeObserver.observe(document, {subtree: true, childList: true, attributes: true, "
                           "characterData: true});"
+                          "var edit = window.__zovezurEdit;"
+                          "if (edit) edit.beginCommand();"
                           "try {(function() {\n")
         + script
         + QStringLiteral("\n})();} finally {"
+                         "if (edit) edit.endCommand();"
                          "if (changeObserver.takeRecords().length > 0) window.editorDirty = true;"
                          "changeObserver.disconnect();}");
 }

@@ -21,7 +21,9 @@ const QString &collapseSelectionScript();
 const QString &resetDirtyFlagScript();
 
 // Wraps a page-changing script so that the page's change flag (window.editorDirty) is set when the
-// script changed the document tree, whatever the script is and whichever page the view holds.
+// script changed the document tree, whatever the script is and whichever page the view holds. On the
+// editing page the script runs as one command of visualEditingScript's, whose changes are mended once
+// it is done (no id written twice, spaces as spaces).
 QString markChangedScript(const QString &script);
 
 // Runs a page script that calls the engine's paragraph-moving commands (indent, outdent, formatBlock)

@@ -119,16 +119,21 @@ TEST_F(ViewSyncTest, AFailedCopyIsReportedAndTheVisualTabStays)
     EXPECT_EQ(source(w), QStringLiteral("<html><body><p>x</p></body></html>"));
 }
 
-TEST_F(ViewSyncTest, APageWhoseProcessEndedIsReportedAndLeft)
+TEST_F(ViewSyncTest, APageWhoseProcessEndedIsLoadedAgainAtItsPlace)
 {
-    const QString text = QStringLiteral("<html><body><p>x</p></body></html>");
+    QString text = QStringLiteral("<html><body><p>x</p>");
+    for (int i = 0; i < 200; ++i)
+        text += QStringLiteral("<p>line %1</p>").arg(i);
+    text += QStringLiteral("</body></html>");
     winMain &w = openOn(text);
     enterVisual(w);
-    run(w, QStringLiteral("document.querySelector('p').textContent = 'typed'; return 1;"));
+    run(w, QStringLiteral("document.querySelector('p').textContent = 'typed'; window.scrollTo(0, 400); return 1;"));
     WebView *view = w.HTMLViewerWYSIWYG();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view->page()->scrollPosition().y() == 400; }));
     QSignalSpy ended(view->page(), &QWebEnginePage::renderProcessTerminated);
     const qint64 pid = view->page()->renderProcessPid();
     ASSERT_GT(pid, 0);
+    prompts->expect(QStringLiteral("message"));
     ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
     ASSERT_TRUE(ended.count() > 0 || ended.wait(30000));
 
@@ -138,24 +143,24 @@ TEST_F(ViewSyncTest, APageWhoseProcessEndedIsReportedAndLeft)
     EXPECT_FALSE(reply.answered());
     EXPECT_EQ(reply.text, QStringLiteral("the page's process ended"));
 
-    // The loss is reported, and the Edit tab is shown: the page holds nothing more to copy.
-    prompts->expect(QStringLiteral("message"));
-    w.tabPane()->setSelectedIndex(0);
-    EXPECT_EQ(w.tabPane()->SelectedIndex(), 0);
-    EXPECT_EQ(w.PagePanel1()->currentIndex(), 0);
-    EXPECT_EQ(w.lastTabIndex, 0);
-    ASSERT_EQ(prompts->messages().size(), 1);
-    EXPECT_TRUE(prompts->messages().first().startsWith(
-        QStringLiteral("Error syncing WYSIWYG changes: the page's process ended")));
-    EXPECT_EQ(source(w), text);
-
-    // The visual view loads the page again, in a new process, and its edits are copied as before.
-    enterVisual(w);
+    // The page shown is loaded again from the source, in a new process, at the place it showed, and the
+    // user is told that its last edits are lost.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return prompts->messages().size() == 1; }));
+    EXPECT_EQ(prompts->messages().first(),
+              QStringLiteral("The WYSIWYG page stopped and was loaded again from the document: its edits since they "
+                             "were last copied to the source are lost."));
+    ASSERT_TRUE(view->waitForLoad());
     EXPECT_FALSE(view->pageProcessEnded());
     EXPECT_EQ(run(w, QStringLiteral("return document.querySelector('p').textContent;")), QStringLiteral("x"));
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return run(w, QStringLiteral("return String(window.scrollY);")) == "400";
+    })) << run(w, QStringLiteral("return String(window.scrollY);")).toStdString();
+
+    // Its edits are copied as before, and leaving the tab reports nothing.
     run(w, QStringLiteral("document.querySelector('p').textContent = 'again'; return 1;"));
     w.tabPane()->setSelectedIndex(0);
-    EXPECT_EQ(source(w), QStringLiteral("<html><body><p>again</p></body></html>"));
+    EXPECT_EQ(w.tabPane()->SelectedIndex(), 0);
+    EXPECT_EQ(source(w), QString(text).replace(QStringLiteral("<p>x</p>"), QStringLiteral("<p>again</p>")));
     EXPECT_EQ(prompts->messages().size(), 1);
 }
 
@@ -218,12 +223,14 @@ TEST_F(ViewSyncTest, BackgroundCommandsShowTheirColourInTheVisualView)
     EXPECT_EQ(run(w, QStringLiteral("return getComputedStyle(document.body).backgroundColor;")),
               QStringLiteral("rgb(255, 128, 0)"));
 
-    // The visual toolbar's BG Clear clears the page and the document's body rule.
+    // The visual toolbar's BG Clear clears the page, and the document's body rule once the page's edits
+    // are copied.
     enterVisual(w);
     w.invokeHandler(QStringLiteral("btnWYSIWYGBGClear_Pressed"));
+    EXPECT_EQ(run(w, QStringLiteral("return document.body.style.backgroundColor;")), QStringLiteral("transparent"));
+    w.tabPane()->setSelectedIndex(0);
     EXPECT_TRUE(source(w).contains(QStringLiteral("background-color: transparent;")));
     EXPECT_FALSE(source(w).contains(QStringLiteral("#ff8000")));
-    EXPECT_EQ(run(w, QStringLiteral("return document.body.style.backgroundColor;")), QStringLiteral("transparent"));
 }
 
 TEST_F(ViewSyncTest, SaveAndCloseOnTheVisualTabNeverSaveStaleText)

@@ -108,11 +108,11 @@ TEST_F(VisualColourTest, BackgroundColourShowsOnADocumentPage)
               QStringLiteral("rgb(18, 52, 86)"));
     EXPECT_TRUE(viewHasFocus());
 
-    // The clear button takes the page's background away again.
+    // The clear button takes the page's background away again: the editing page's white shows.
     w->invokeHandler(QStringLiteral("btnWYSIWYGBGClear_Pressed"));
-    EXPECT_EQ(eval(QStringLiteral("return getComputedStyle(document.body).backgroundColor + '|' + "
+    EXPECT_EQ(eval(QStringLiteral("return getComputedStyle(document.documentElement).backgroundColor + '|' + "
                                   "document.body.getAttribute('style');")),
-              QStringLiteral("rgb(255, 255, 255)|background: none transparent;"));
+              QStringLiteral("rgb(255, 255, 255)|background: none transparent !important;"));
     EXPECT_TRUE(viewHasFocus());
 }
 

@@ -156,7 +156,6 @@ struct Place {
     const char *selection;
     const char *inlineFrom, *inlineTo;
     const char *blockFrom, *blockTo;
-    int blockUndoSteps = 1; // a replaced selection is deleted first, a step of its own
 };
 
 const Place kPlaces[] = {
@@ -171,8 +170,8 @@ const Place kPlaces[] = {
      "words here</p>", "words here</p>{}"},
     {"a word selected in a paragraph", "select('#intro', 'world')", //
      "Hello world and", "Hello {} and",                             //
-     "Hello world and more words here</p>", "Hello </p>{}<p class=\"lead\"> and more words here</p>", 2},
-    {"an empty paragraph", "at('#blank', 0)", "<p id=\"blank\"><br></p>", "<p id=\"blank\">{}<br></p>",
+     "Hello world and more words here</p>", "Hello </p>{}<p class=\"lead\"> and more words here</p>"},
+    {"an empty paragraph", "at('#blank', 0)", "<p id=\"blank\"><br></p>", "<p id=\"blank\">{}</p>",
      "<p id=\"blank\"><br></p>", "{}"},
     {"a heading", "caret('#top', 'heading', 2)",     //
      "A heading here</h2>", "A he{}ading here</h2>", //
@@ -195,7 +194,7 @@ const struct {
 } kOwnWays[] = {
     {"Video", "an empty paragraph", "<p id=\"blank\"><br></p>",
      "<p id=\"blank\"><video width=\"320\" controls=\"\">\n  <source src=\"clip.mp4\" type=\"video/mp4\">\n"
-     "  Your browser does not support the video tag.\n</video><br></p>"},
+     "  Your browser does not support the video tag.\n</video></p>"},
     {"Table", "an empty paragraph", "<p id=\"blank\"><br></p>",
      "<table border=\"1\" style=\"border-collapse: collapse; width: 100%;\"><tbody><tr>"
      "<th style=\"border: 1px solid #ddd; padding: 8px; background-color: #f2f2f2;\">Header 1</th>"
@@ -229,9 +228,9 @@ protected:
     }
 
     // Runs press at the selection on the page text, and checks the saved source against expected, the
-    // ids, and that undoSteps page Undos give the page back (and the source its original).
+    // ids, and that one page Undo gives the page back (and the source its original).
     void expectInsert(const QString &original, const char *selection, const Press &press, const char *handler,
-                      const QString &expected, int undoSteps = 1)
+                      const QString &expected)
     {
         showVisual(original);
         eval(QString::fromUtf8(selection) + QStringLiteral("; return '';"));
@@ -245,8 +244,7 @@ protected:
         const QString saved = source();
         EXPECT_TRUE(saved == expected) << difference(saved, expected);
         EXPECT_EQ(repeatedIds(saved), repeatedIds(original));
-        for (int step = 0; step < undoSteps; ++step)
-            eval(QStringLiteral("document.execCommand('undo', false, null); return '';"));
+        eval(QStringLiteral("document.execCommand('undo', false, null); return '';"));
         EXPECT_TRUE(body() == before) << "page Undo:" << difference(body(), before);
         // The page as it was reaches the source again.
         w->tabPane()->setSelectedIndex(0);
@@ -293,8 +291,7 @@ TEST_F(VisualInsertsTest, EachInsertAtEachCaretPlace)
             for (const auto &own : kOwnWays)
                 if (qstrcmp(own.command, command.name) == 0 && qstrcmp(own.place, place.name) == 0)
                     expected = expectedSource(original, own.from, own.to);
-            expectInsert(original, place.selection, command.press, command.handler, expected,
-                         command.block ? place.blockUndoSteps : 1);
+            expectInsert(original, place.selection, command.press, command.handler, expected);
         }
     }
 }

@@ -305,7 +305,7 @@ TEST_F(VisualWriteBackTest, EditsAcrossAPageInEitherLineEnd)
         {"start a paragraph",
          "typeAfter(document.getElementById('first'), 'First', ''); document.execCommand('insertParagraph');",
          "<p id=\"first\">First paragraph &amp; its text.</p>",
-         "<p id=\"first\">First</p><p id=\"first\">&nbsp;paragraph &amp; its text.</p>"},
+         "<p id=\"first\">First</p><p> paragraph &amp; its text.</p>"},
         {"remove a list item", "find('li', 'item one').remove();", "<li>item one</li>", ""},
     };
     for (const bool crlf : {false, true}) {

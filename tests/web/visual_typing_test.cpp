@@ -1,0 +1,505 @@
+// What the user types on the WYSIWYG tab reaches the source as typed, and nothing else does: Return, a
+// paste of several lines, a deletion over two paragraphs and typing in the layout white space between
+// tags, each at a caret place of a small page and of real pages, the page's edits copied and the whole
+// source compared with the original (only the typed change may differ, no id written twice, spaces as
+// spaces). One page Undo takes each back; BG Color is a step of that Undo too. A dialog gives the keyboard
+// back to the page, and Save keeps the page where the user was.
+
+#include "dialogs/form/form_dialog.h"
+#include "dialogs/image/image_dialog.h"
+#include "dialogs/video/video_dialog.h"
+#include "platform/prompts.h"
+#include "platform/source_editor.h"
+#include "platform/tab_bar.h"
+#include "source/commands/body_style.h"
+#include "visual/sync.h"
+#include "visual_test_page.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QColor>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+using testsupport::WindowTest;
+
+// Where two texts differ, with a little around it, for a failure message.
+std::string difference(const QString &actual, const QString &expected)
+{
+    qsizetype p = 0;
+    while (p < actual.size() && p < expected.size() && actual[p] == expected[p])
+        ++p;
+    qsizetype s = 0;
+    while (s < actual.size() - p && s < expected.size() - p
+           && actual[actual.size() - 1 - s] == expected[expected.size() - 1 - s])
+        ++s;
+    const qsizetype from = std::max<qsizetype>(0, p - 60);
+    return ("\n  actual:   ..." + actual.mid(from, actual.size() - s - from + 30) + "...\n  expected: ..."
+            + expected.mid(from, expected.size() - s - from + 30) + "...")
+        .toStdString();
+}
+
+// The ids of a text that occur in it more than once.
+QStringList repeatedIds(const QString &text)
+{
+    static const QRegularExpression id(QStringLiteral("\\sid=\"([^\"]*)\""));
+    QStringList seen, repeated;
+    for (const QRegularExpressionMatch &m : id.globalMatch(text)) {
+        if (seen.contains(m.captured(1)))
+            repeated << m.captured(1);
+        seen << m.captured(1);
+    }
+    return repeated;
+}
+
+// One edit as the user makes it: the selection placed by a helper call, then keys typed ("\r" Return,
+// "\b" Backspace, "\x03" Ctrl+C, "\x16" Ctrl+V of clipboard, "\x05" Ctrl+End, "\x01" the HR button), and the
+// source's text it changes
+// (found once in the page) with what that text becomes. undos: the page Undos that take it back (the
+// engine makes a step of its own of the first character typed after Return or into white space).
+struct Typed {
+    const char *name;
+    const char *selection;
+    const char *keys;
+    const char *from, *to;
+    const char *clipboard = nullptr;
+    int undos = 1;
+    const char *then = nullptr; // "\x02" in keys places the selection again with this helper call
+};
+
+// The text of the nav's layout white space between its two links, and a caret in it.
+const char kBetweenLinks[] = "var n = document.querySelector('a[rel=prev]').nextSibling;"
+                             "window.getSelection().setBaseAndExtent(n, 3, n, 3)";
+
+const Typed kOnTheSmallPage[] = {
+    {"Return at the end of a paragraph with id and class", "caret('#intro', 'here', 4)", "\rnext", "words here</p>",
+     "words here</p><p class=\"lead\">next</p>", nullptr, 2},
+    {"Return in the middle of a paragraph with id and class", "caret('#intro', 'world', 1)", "\r", "Hello world and",
+     "Hello w</p><p class=\"lead\">orld and"},
+    {"Return after a space", "caret('#intro', 'world', 0)", "\r", "Hello world", "Hello </p><p class=\"lead\">world"},
+    {"Return before a space", "caret('#intro', 'Hello', 5)", "\r", "Hello world", "Hello</p><p class=\"lead\"> world"},
+    {"Return in an item with id", "caret('#item', 'item', 0)", "\r", "<li id=\"item\">list item</li>",
+     "<li id=\"item\">list </li><li>item</li>"},
+    {"Return in a heading with id", "caret('#getting-started', 'Started', 0)", "\r",
+     "href=\"#getting-started\">Getting Started</a></h3>",
+     "href=\"#getting-started\">Getting </a></h3><h3><a class=\"header\" href=\"#getting-started\">Started</a></h3>"},
+    {"Return at the end of a footnote", "caret('#footnote-1', 'note.', 5)", "\rmore",
+     "<li id=\"footnote-1\">The first note.</li>", "<li id=\"footnote-1\">The first note.</li><li>more</li>", nullptr,
+     2},
+    {"Return in a paragraph with a no-break space of its own", "caret('#fig', 'shape', 5)", "\r", "for the shape</p>",
+     "for the shape</p><p><br></p>"},
+    {"typing a word after the last one", "caret('#intro', 'here', 4)", " more", "words here</p>",
+     "words here more</p>"},
+    {"typing in an empty paragraph", "at('#blank', 0)", "abc", "<p id=\"blank\"><br></p>", "<p id=\"blank\">abc</p>"},
+    // The white space at the start of the next link would show after the typed text: it goes, as the
+    // user would see it go.
+    {"typing in the layout white space between two links", kBetweenLinks, "xyz",
+     "        </a>\n\n        <a rel=\"next\" href=\"ch03.html\" class=\"nav-chapters next\" title=\"Next chapter\">\n"
+     "            <i",
+     "        </a>\n\n        xyz<a rel=\"next\" href=\"ch03.html\" class=\"nav-chapters next\" title=\"Next "
+     "chapter\"><i",
+     nullptr, 2},
+    {"deleting a selection over two paragraphs", "extent('#one', 'two', 0, '#three', 'four', 0)", "\b",
+     "<p id=\"one\">one two</p>\n        <p id=\"three\">three four</p>", "<p id=\"one\">one four</p>"},
+    {"typing over a selection over two paragraphs", "extent('#one', 'two', 0, '#three', 'four', 0)", "x",
+     "<p id=\"one\">one two</p>\n        <p id=\"three\">three four</p>", "<p id=\"one\">one xfour</p>"},
+    {"HR in a list item", "caret('#item', 'item', 0)", "\x01", "<li id=\"item\">list item</li>",
+     "<li id=\"item\">list <hr>item</li>"},
+    {"a paste of two lines in a paragraph with id", "caret('#intro', 'world', 5)", "\x16", "Hello world and more",
+     "Hello worldone</p><p class=\"lead\">two and more", "one\ntwo"},
+    {"a paste of three lines in text straight in main", "caret('main', 'main part', 9)", "\x16",
+     "Loose text of the main part\n    </main>", "Loose text of the main partone\n    <p>two</p><p>three</p></main>",
+     "one\ntwo\nthree"},
+    {"a paste after typing, a step of Undo of its own", "caret('#intro', 'world', 5)", "ab\x16", "Hello world and",
+     "Hello worldabxy and", "xy", 2},
+    {"a paste of a copied paragraph with id", "extent('#one', 'one two', 0, '#three', 'three', 0)", "\x03\x02\x16",
+     "three four", "three one two</p><p>four", nullptr, 1, "caret('#three', 'four', 0)"},
+    {"a paste of two lines in a division", "caret('.docblock', 'block', 5)", "\x16",
+     "<div class=\"docblock\">Loose text of a block</div>",
+     "<div class=\"docblock\">Loose text of a blockone<p>two</p></div>", "one\r\ntwo"},
+};
+
+class VisualTypingTest : public WindowTest {
+protected:
+    void openPage(const QString &text, const QString &name = QStringLiteral("page.html"))
+    {
+        w = &openSavedWindow(text, name);
+        view = w->HTMLViewerWYSIWYG();
+        ASSERT_NE(view, nullptr);
+    }
+    QString source() const { return w->ScintillaControlMBS1()->documentText(); }
+    QString eval(const QString &body)
+    {
+        const ScriptReply r = view->evaluate(visualtest::selectionHelpers() + body, 120000);
+        EXPECT_TRUE(r.answered()) << r.text.toStdString() << " for " << body.toStdString();
+        return r.text;
+    }
+    QString body() { return eval(QStringLiteral("return document.body.innerHTML;")); }
+    // Shows text on the WYSIWYG tab, as the loaded document.
+    void showVisual(const QString &text)
+    {
+        w->tabPane()->setSelectedIndex(0);
+        w->ScintillaControlMBS1()->loadDocumentText(text);
+        w->tabPane()->setSelectedIndex(1);
+        ASSERT_EQ(w->tabPane()->SelectedIndex(), 1);
+        ASSERT_TRUE(view->waitForLoad());
+    }
+    void key(int k, Qt::KeyboardModifiers modifiers, const QString &text)
+    {
+        // The keys reach the page once it has the focus (a page just loaded may not have it yet).
+        view->setFocus();
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return eval(QStringLiteral("return String(document.hasFocus());")) == QLatin1String("true"); },
+            20000));
+        QWidget *target = view->focusProxy() ? view->focusProxy() : view;
+        QKeyEvent press(QEvent::KeyPress, k, modifiers, text);
+        QKeyEvent release(QEvent::KeyRelease, k, modifiers, text);
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+    }
+    // Types keys as the user does (see Typed) and waits for the page to show each.
+    void type(const QString &keys, const QString &then = QString())
+    {
+        for (const QChar c : keys) {
+            const QString before = body();
+            if (c == QLatin1Char('\x01'))
+                ASSERT_TRUE(w->invokeHandler(QStringLiteral("btnWYSIWYGHR_Pressed")));
+            else if (c == QLatin1Char('\x16'))
+                key(Qt::Key_V, Qt::ControlModifier, QString());
+            else if (c == QLatin1Char('\x05')) {
+                key(Qt::Key_End, Qt::ControlModifier, QString());
+                continue; // moves the caret only
+            } else if (c == QLatin1Char('\x03')) {
+                QGuiApplication::clipboard()->clear();
+                key(Qt::Key_C, Qt::ControlModifier, QString());
+                ASSERT_TRUE(testsupport::waitUntil([] { return !QGuiApplication::clipboard()->text().isEmpty(); }));
+                continue;
+            } else if (c == QLatin1Char('\x02')) {
+                eval(then + QStringLiteral("; return '';"));
+                continue;
+            } else if (c == QLatin1Char('\r'))
+                key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            else if (c == QLatin1Char('\b'))
+                key(Qt::Key_Backspace, Qt::NoModifier, QString());
+            else
+                key(c == QLatin1Char(' ') ? int(Qt::Key_Space) : int(c.toUpper().unicode()), Qt::NoModifier,
+                    QString(c));
+            ASSERT_TRUE(testsupport::waitUntil([&] { return body() != before; })) << "key " << int(c.unicode());
+        }
+    }
+    void undoInPage()
+    {
+        const QString before = body();
+        key(Qt::Key_Z, Qt::ControlModifier, QString());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return body() != before; })) << "Ctrl+Z";
+    }
+
+    // Makes the edit on the page text and checks the whole source after the copy (only the typed change,
+    // ids unique), then that one page Undo gives the page back and the source its original.
+    void expectTyped(const QString &original, const Typed &edit)
+    {
+        SCOPED_TRACE(edit.name);
+        const QString from = QString::fromUtf8(edit.from);
+        ASSERT_EQ(original.count(from), 1) << edit.from;
+        const QString expected = QString(original).replace(from, QString::fromUtf8(edit.to));
+        showVisual(original);
+        if (edit.clipboard)
+            QGuiApplication::clipboard()->setText(QString::fromUtf8(edit.clipboard));
+        eval(QString::fromUtf8(edit.selection) + QStringLiteral("; return '';"));
+        const QString before = body();
+        type(QString::fromUtf8(edit.keys), QString::fromUtf8(edit.then));
+        ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+        EXPECT_TRUE(source() == expected) << difference(source(), expected);
+        EXPECT_EQ(repeatedIds(source()), QStringList());
+
+        for (int k = 0; k < edit.undos; ++k)
+            undoInPage();
+        EXPECT_TRUE(body() == before) << "page Undo:" << difference(body(), before);
+        ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+        EXPECT_TRUE(source() == original) << "after Undo:" << difference(source(), original);
+    }
+
+    winMain *w = nullptr;
+    WebView *view = nullptr;
+};
+
+TEST_F(VisualTypingTest, EachEditOnTheSmallPage)
+{
+    const QString original = testsupport::readFixture(QStringLiteral("typing/page.html"));
+    ASSERT_FALSE(original.isEmpty());
+    ASSERT_EQ(repeatedIds(original), QStringList());
+    openPage(original);
+    for (const Typed &edit : kOnTheSmallPage)
+        expectTyped(original, edit);
+}
+
+// The same on real pages: a long book page (headings with ids and their own links, paragraphs whose
+// lines end inside the text) and an old API page (headings with an anchor, paragraphs in a plain body).
+TEST_F(VisualTypingTest, EditsOnRealPages)
+{
+    const struct {
+        const char *page;
+        Typed edit;
+    } cases[] = {
+        {"rust-book-print.html",
+         {"Return in a heading with id", "caret('#installation', 'ation', 0)", "\r",
+          "<h2 id=\"installation\"><a class=\"header\" href=\"#installation\">Installation</a></h2>",
+          "<h2 id=\"installation\"><a class=\"header\" href=\"#installation\">Install</a></h2>"
+          "<h2><a class=\"header\" href=\"#installation\">ation</a></h2>"}},
+        {"rust-book-print.html",
+         {"Return at the end of a line inside a paragraph", "caret('main', 'about Rust.', 11)", "\r",
+          "an introductory book about Rust.\nThe Rust programming",
+          "an introductory book about Rust.</p><p>\nThe Rust programming"}},
+        {"rust-book-print.html",
+         {"a paste of two lines in a paragraph", "caret('main', 'introductory book', 5)", "\x16",
+          "an introductory book about", "an introone</p><p>twoductory book about", "one\ntwo"}},
+        {"rust-book-print.html",
+         {"deleting a selection over two paragraphs",
+          "extent('main', 'does all the work', 9, 'main', 'Rust style is', 5)", "\b",
+          "This line does all the work in this little program: it prints text to the\n"
+          "screen. There are four important details to notice here.</p>\n<p>First, Rust style is",
+          "This line does all style is"}},
+        {"rust-book-print.html",
+         {"typing at the end of the page", "caret('main', 'of Rust.', 0)", "\x05xyz", "stable release\nof Rust.</p>",
+          "stable release\nof Rust.xyz</p>"}},
+        {"legacy-xhtml-latin1.html",
+         {"Return in a heading with an anchor", "caret('h3', 'DEFAULT_URL', 0)", "\r", "Macro: XSLT_DEFAULT_URL</h3>",
+          "Macro: XSLT_</h3><h3>DEFAULT_URL</h3>"}},
+        {"legacy-xhtml-latin1.html",
+         {"a paste of two lines in a paragraph", "caret('body', 'vendor', 0)", "\x16",
+          "<p>The XSLT \"vendor\" URL for this processor.</p>",
+          "<p>The XSLT \"one</p><p>twovendor\" URL for this processor.</p>", "one\ntwo"}},
+    };
+    QString loaded;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.page);
+        const QString original =
+            QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(QLatin1String(c.page))));
+        ASSERT_FALSE(original.isEmpty());
+        if (loaded != QLatin1String(c.page))
+            openPage(original, QLatin1String(c.page));
+        loaded = QLatin1String(c.page);
+        expectTyped(original, c.edit);
+    }
+}
+
+// An insert over a selection that runs over two paragraphs deletes the selection and puts the element in,
+// two steps of the engine's: one page Undo takes back both.
+TEST_F(VisualTypingTest, AnInsertOverTwoParagraphsIsOneUndoStep)
+{
+    const auto image = [](testsupport::ScriptedPrompts &p) {
+        ImageResult r;
+        r.src = QStringLiteral("pic.png");
+        r.alt = QStringLiteral("Pic");
+        p.expectDialog<ImageRequest>(r);
+    };
+    const auto video = [](testsupport::ScriptedPrompts &p) {
+        p.expectDialog<VideoRequest>({.markup = QStringLiteral("<video src=\"clip.mp4\" controls></video>")});
+    };
+    const struct {
+        const char *page;
+        const char *what;
+        const char *selection;
+        std::function<void(testsupport::ScriptedPrompts &)> press;
+        const char *handler;
+        const char *from, *to;
+    } cases[] = {
+        {"typing/page.html", "Img", "extent('#one', 'two', 0, '#three', 'four', 0)", image, "btnWYSIWYGImage_Pressed",
+         "<p id=\"one\">one two</p>\n        <p id=\"three\">three four</p>",
+         "<p id=\"one\">one <img src=\"pic.png\" alt=\"Pic\">four</p>"},
+        {"typing/page.html", "Video", "extent('#one', 'two', 0, '#three', 'four', 0)", video, "btnWYSIWYGVideo_Pressed",
+         "<p id=\"one\">one two</p>\n        <p id=\"three\">three four</p>",
+         "<p id=\"one\">one </p><p><video src=\"clip.mp4\" controls=\"\"></video></p><p>four</p>"},
+        {"rust-book-print.html", "Img", "extent('main', 'does all the work', 9, 'main', 'Rust style is', 5)", image,
+         "btnWYSIWYGImage_Pressed",
+         "the work in this little program: it prints text to the\n"
+         "screen. There are four important details to notice here.</p>\n<p>First, Rust style",
+         "<img src=\"pic.png\" alt=\"Pic\">style"},
+        {"rust-book-print.html", "Video", "extent('main', 'does all the work', 9, 'main', 'Rust style is', 5)", video,
+         "btnWYSIWYGVideo_Pressed",
+         "the work in this little program: it prints text to the\n"
+         "screen. There are four important details to notice here.</p>\n<p>First, Rust style",
+         "</p><p><video src=\"clip.mp4\" controls=\"\"></video></p><p>style"},
+    };
+    QString loaded;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.page) + ": " + c.what);
+        const QString page = QLatin1String(c.page);
+        const QString original = page.contains(QLatin1Char('/'))
+            ? testsupport::readFixture(page)
+            : QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(page)));
+        if (loaded != page)
+            openPage(original, QFileInfo(page).fileName());
+        loaded = page;
+        showVisual(original);
+        eval(QString::fromUtf8(c.selection) + QStringLiteral("; return '';"));
+        const QString before = body();
+        c.press(prompts.get());
+        ASSERT_TRUE(w->invokeHandler(QLatin1String(c.handler)));
+        ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+        const QString from = QString::fromUtf8(c.from);
+        ASSERT_EQ(original.count(from), 1);
+        const QString expected = QString(original).replace(from, QString::fromUtf8(c.to));
+        EXPECT_TRUE(source() == expected) << difference(source(), expected);
+        EXPECT_EQ(repeatedIds(source()), QStringList());
+        // The keyboard is the page's again: Ctrl+Z reaches it, and one takes the whole insert back.
+        undoInPage();
+        EXPECT_TRUE(body() == before) << "page Undo:" << difference(body(), before);
+        ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+        EXPECT_TRUE(source() == original) << "after Undo:" << difference(source(), original);
+    }
+}
+
+// A dialog gives the keyboard back to the window it was opened over: after OK in the Form dialog (shown
+// centred on the screen, away from the main window) the keys reach the page with no click.
+TEST_F(VisualTypingTest, TheKeyboardComesBackToThePageAfterADialog)
+{
+    const QString original = testsupport::readFixture(QStringLiteral("typing/page.html"));
+    openPage(original);
+    showVisual(original);
+    eval(QStringLiteral("caret('#intro', 'world', 0); return '';"));
+    view->setFocus();
+    w->activateWindow();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == w; }));
+    testsupport::answerAfter<winFormDialog>(
+        [](winFormDialog &d) {
+            auto *ok = d.findChild<QPushButton *>(QStringLiteral("btnOK"));
+            ASSERT_NE(ok, nullptr);
+            ok->click();
+        },
+        [&] { return w->invokeHandler(QStringLiteral("btnWYSIWYGForm_Pressed")); });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == w; }, 5000));
+    QWidget *keyboard = QApplication::focusWidget();
+    ASSERT_NE(keyboard, nullptr);
+    EXPECT_TRUE(focusIn(*w, view));
+    const QString before = body();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(keyboard, &press);
+    QApplication::sendEvent(keyboard, &release);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return body() != before; }, 20000));
+    EXPECT_TRUE(eval(QStringLiteral("return document.body.innerHTML;")).contains(QStringLiteral("xworld")));
+}
+
+// BG Color is a step of the page's Undo like any other edit: Undo takes it away from the page and, when
+// the page's edits are copied, from the source, even after an earlier copy wrote it there; Redo brings it
+// back. The source gets the body rule the Edit tab's BG Color writes (in the page's style element, or in one
+// of its own where the page has none) and stays byte for byte elsewhere.
+TEST_F(VisualTypingTest, BackgroundColourIsAStepOfThePageUndo)
+{
+    const struct {
+        const char *page;
+        const char *caret;
+        const char *caretShown; // the start of the caret's text and its offset, as the page reports them
+    } cases[] = {
+        {"typing/page.html", "caret('#intro', 'world', 2)", "Hello world and more|8"},
+        {"rust-book-print.html", "caret('main', 'introductory book', 5)", ", an introductory bo|10"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.page);
+        const QString page = QLatin1String(c.page);
+        const QString original = page.contains(QLatin1Char('/'))
+            ? testsupport::readFixture(page)
+            : QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(page)));
+        const auto rule = [&](const QList<std::pair<QString, QString>> &declarations) {
+            return SourceText::UpdateBodyStyle(original, declarations, QStringLiteral("\n")).value_or(QString());
+        };
+        const QString coloured = rule({{QStringLiteral("background-color"), QStringLiteral("#CC3300")}});
+        ASSERT_NE(coloured, original);
+        openPage(original, QFileInfo(page).fileName());
+        showVisual(original);
+        const auto background = [&] {
+            return eval(QStringLiteral("return getComputedStyle(document.body).backgroundColor;"));
+        };
+        const QString plain = background();
+        eval(QString::fromUtf8(c.caret) + QStringLiteral("; return '';"));
+        prompts->expect(QStringLiteral("color"), QColor(0xcc, 0x33, 0x00));
+        ASSERT_TRUE(w->invokeHandler(QStringLiteral("btnWYSIWYGBGColor_Pressed")));
+        EXPECT_EQ(background(), QStringLiteral("rgb(204, 51, 0)"));
+        // The page counts as changed (closing asks to save), and a copy, as Save makes, writes the rule.
+        EXPECT_TRUE(HasWYSIWYGChanges(*w));
+        ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+        EXPECT_TRUE(source() == coloured) << difference(source(), coloured);
+        EXPECT_FALSE(HasWYSIWYGChanges(*w));
+
+        // Typed text, then two Undos: the text, then the colour, which goes from the source at the next copy.
+        type(QStringLiteral("ab"));
+        undoInPage();
+        key(Qt::Key_Z, Qt::ControlModifier, QString());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return background() == plain; }));
+        EXPECT_EQ(eval(QStringLiteral("var s = window.getSelection();"
+                                      "return s.focusNode.data.slice(0, 20) + '|' + s.focusOffset;")),
+                  QLatin1String(c.caretShown))
+            << "the caret is where it was";
+        ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+        EXPECT_TRUE(source() == original) << difference(source(), original);
+
+        // Redo brings it back, in the page and in the source.
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, QString());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return background() == QLatin1String("rgb(204, 51, 0)"); }));
+        ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+        EXPECT_TRUE(source() == coloured) << difference(source(), coloured);
+
+        // BG Clear is a step of its own.
+        ASSERT_TRUE(w->invokeHandler(QStringLiteral("btnWYSIWYGBGClear_Pressed")));
+        ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+        const QString cleared = rule({{QStringLiteral("background-color"), QStringLiteral("#CC3300")},
+                                      {QStringLiteral("background"), QStringLiteral("none")},
+                                      {QStringLiteral("background-color"), QStringLiteral("transparent")}});
+        EXPECT_TRUE(source() == cleared) << difference(source(), cleared);
+        key(Qt::Key_Z, Qt::ControlModifier, QString());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return background() == QLatin1String("rgb(204, 51, 0)"); }));
+        ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+        EXPECT_TRUE(source() == coloured) << difference(source(), coloured);
+    }
+}
+
+// Save on the WYSIWYG tab writes the page's edits and leaves the page as it is: the same document (no load),
+// the same scroll position, the caret where it was; the file holds only the typed change. Save As into
+// another folder loads the page there again (its links resolve anew), at the same place.
+TEST_F(VisualTypingTest, SaveKeepsThePlaceAndTheCaret)
+{
+    const QString original =
+        QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(QStringLiteral("rust-book-print.html"))));
+    openPage(original, QStringLiteral("book.html"));
+    showVisual(original);
+    eval(QStringLiteral("window.loadedOnce = true; caret('main', 'introductory book', 5);"
+                        "window.scrollTo(0, 3000); return '';"));
+    type(QStringLiteral("xy"));
+    const auto place = [&] {
+        return eval(QStringLiteral("var s = window.getSelection(); return [String(window.loadedOnce), "
+                                   "window.scrollY, s.focusNode.data.slice(0, 30), s.focusOffset].join('|');"));
+    };
+    const QString at = place();
+    ASSERT_TRUE(at.startsWith(QStringLiteral("true|"))) << at.toStdString();
+    ASSERT_TRUE(w->runMenuAction(QStringLiteral("FileSave")));
+    const QString saved =
+        QString(original).replace(QStringLiteral("an introductory book"), QStringLiteral("an introxyductory book"));
+    EXPECT_TRUE(QString::fromUtf8(testsupport::readBytes(docPath(QStringLiteral("book.html")))) == saved);
+    EXPECT_EQ(place(), at);
+    // Typing goes on where it was.
+    type(QStringLiteral("z"));
+    ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+    EXPECT_TRUE(source().contains(QStringLiteral("an introxyzductory book")));
+
+    QDir(dir.path()).mkdir(QStringLiteral("other"));
+    prompts->expect(QStringLiteral("saveFile"), docPath(QStringLiteral("other/book.html")));
+    const QString before = place();
+    ASSERT_TRUE(w->runMenuAction(QStringLiteral("FileSaveAs")));
+    ASSERT_TRUE(view->waitForLoad());
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return place() == QString(before).replace(QStringLiteral("true|"), QStringLiteral("undefined|"));
+    })) << place().toStdString()
+        << " for " << before.toStdString();
+}
+
+} // namespace
