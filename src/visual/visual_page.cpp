@@ -2,6 +2,7 @@
 
 #include "app/win_main.h"
 #include "platform/errors.h"
+#include "platform/page_scripts.h"
 #include "platform/web_view.h"
 #include "visual/editable_page.h"
 #include "visual/visual_scripts.h"
@@ -89,31 +90,7 @@ QString visualPageContractScript()
 {
     const QString documentScript = firstScriptText(editablePageHeadBlock());
     const QString initialScript = firstScriptText(initialVisualPageText());
-    return QStringLiteral(R"JS((function () {
-  var documentScript = '%1', initialScript = '%2';
-  document.addEventListener('DOMContentLoaded', function () {
-    var scripts = document.getElementsByTagName('script'), kind = null;
-    for (var i = 0; i < scripts.length && !kind; ++i) {
-      if (scripts[i].text === documentScript) kind = 'document';
-      else if (scripts[i].text === initialScript) kind = 'initial';
-    }
-    if (!kind) return;
-    window.editorDirty = false;
-    window.resetDirtyFlag = function () { window.editorDirty = false; };
-    if (kind === 'document') window.isDirty = function () { return window.editorDirty || false; };
-    var editor = document.getElementById('editor') || (kind === 'document' ? document.body : null);
-    if (!editor) return;
-    editor.addEventListener('input', function () { window.editorDirty = true; });
-    editor.addEventListener('paste', function () { window.editorDirty = true; });
-    editor.addEventListener('keydown', function (e) {
-      if (e.key === 'Tab') {
-        e.preventDefault();
-        document.execCommand('insertHTML', false, '&nbsp;&nbsp;&nbsp;&nbsp;');
-      }
-    });
-  });
-})();)JS")
-        .arg(EscapeForJavaScript(documentScript), EscapeForJavaScript(initialScript));
+    return pageScriptCall(u"page-contract", {documentScript, initialScript});
 }
 
 void installVisualPageContract(WebView &view)

@@ -1,4 +1,5 @@
 #include "platform/errors.h"
+#include "platform/page_scripts.h"
 #include "platform/web_view.h"
 #include "support/stalled_server.h"
 #include "support/test_support.h"
@@ -7,6 +8,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -293,6 +296,36 @@ TEST_F(WebViewTest, ALoadIsOverOnlyOnceThePageScriptsRan)
     EXPECT_EQ(view.evaluateScript(QStringLiteral("return !!window.__zovezurBody && window.__zovezurBody.ready;")),
               std::optional<QString>(QStringLiteral("true")));
     EXPECT_EQ(view.page()->scripts().find(QStringLiteral("zovezur-body-record")).size(), 1);
+}
+
+// Every page script the program carries is, to the engine that runs it, one function expression: a
+// syntax error in any of them fails here, not in a user's page. A call hands it its arguments as data.
+TEST_F(WebViewTest, EveryPageScriptIsAFunctionTheEngineReads)
+{
+    load(QStringLiteral("<p>a</p>"));
+    const QStringList names = pageScriptNames();
+    EXPECT_TRUE(names.contains(QStringLiteral("page-contract"))) << names.join(QLatin1Char(' ')).toStdString();
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        // Read by the engine's own parser, without running it.
+        const QString text =
+            QString::fromUtf8(QJsonDocument(QJsonArray{pageScript(name)}).toJson(QJsonDocument::Compact));
+        EXPECT_EQ(view.evaluateScript(QStringLiteral("var text = %1[0];"
+                                                     "try { return typeof new Function('return (' + text + '\\n)')(); }"
+                                                     " catch (e) { return String(e); }")
+                                          .arg(text)),
+                  std::optional<QString>(QStringLiteral("function")));
+    }
+    // The contract's arguments are the two scripts it looks for: text that would end a string or a script.
+    const QString nasty = QStringLiteral("it's \"quoted\" \\ </script> \n\u2028 %1");
+    EXPECT_EQ(view.evaluateScript(QStringLiteral("var seen = [];"
+                                                 "var listen = document.addEventListener;"
+                                                 "document.addEventListener = function () { seen.push('listens'); };"
+                                                 "try { ")
+                                  + pageScriptCall(u"page-contract", {nasty, QString()})
+                                  + QStringLiteral("; } finally { document.addEventListener = listen; }"
+                                                   "return seen.join();")),
+              std::optional<QString>(QStringLiteral("listens")));
 }
 
 TEST_F(WebViewTest, AFailedLoadGivesNoAnswer)
