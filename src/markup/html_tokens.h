@@ -67,7 +67,8 @@ private:
 
 // Where the comment whose "<!--" is at open ends: its data runs from open + 4 to dataEnd, the comment to
 // end, just after its "-->" or "--!>" ("<!-->" and "<!--->" are empty comments); both are the end of the
-// text when the comment never closes. The one rule of the tokenizer and the tag scans.
+// text when the comment never closes (a closed comment ends past its data). The one rule of the tokenizer,
+// the tag scans and the formatters' scanner.
 struct CommentEnd {
     qsizetype dataEnd = 0;
     qsizetype end = 0;
