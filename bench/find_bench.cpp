@@ -7,7 +7,7 @@
 // shows the window's message).
 
 #include "dialogs/find/editor_search.h"
-#include "dialogs/find/find_text.h"
+#include "dialogs/find/find_matcher.h"
 #include "platform/source_editor.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "dialogs/card/card_commands.h"
 #include "dialogs/card/card_dialog.h"
-#include "dialogs/find/find_setup.h"
+#include "dialogs/find/find_commands.h"
 #include "dialogs/form/form_commands.h"
 #include "dialogs/form/form_dialog.h"
 #include "dialogs/image/image_commands.h"

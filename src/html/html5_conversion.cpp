@@ -6,7 +6,6 @@
 #include "markup/tag_scan.h"
 #include "memory/buffer_pool.h"
 #include "platform/errors.h"
-#include "source/format/html_scan.h"
 
 #include <QColor>
 
@@ -79,6 +78,36 @@ int legacyDoctypeAt(QStringView t, qsizetype i)
     return -1;
 }
 
+// ---- reading tags ----
+
+// The tokens of a page as its parser reads them (markup::HtmlTokenizer), each told whether it lies inside
+// svg or math, where the parser makes svg and MathML elements: a tag read there is not HTML's. The outermost
+// svg or math element's own tags lie outside, and so does a tag that breaks out of them, as p or table does;
+// the HTML in a foreignObject lies inside.
+class PageTokens {
+public:
+    explicit PageTokens(QStringView text) : m_text(text), m_tokenizer(text) {}
+    // The next token; false at the end of the text.
+    bool next(HtmlToken &token)
+    {
+        const bool before = m_tokenizer.inForeignContent();
+        if (!m_tokenizer.next(token))
+            return false;
+        m_inForeign = before && m_tokenizer.inForeignContent();
+        return true;
+    }
+    // Whether the token just read lies inside svg or math.
+    bool inForeignContent() const { return m_inForeign; }
+    // A tag's name as written, and its length.
+    QStringView name(const HtmlToken &tag) const { return m_text.sliced(tag.nameStart, tag.nameEnd - tag.nameStart); }
+    static qsizetype nameLength(const HtmlToken &tag) { return tag.nameEnd - tag.nameStart; }
+
+private:
+    QStringView m_text;
+    HtmlTokenizer m_tokenizer;
+    bool m_inForeign = false;
+};
+
 // ---- document structure ----
 
 // The start of a page as a browser reads it, up to the body: where its document type, html start tag and
@@ -101,24 +130,23 @@ QStringView valueOf(QStringView tag, const std::optional<AttributeValue> &v)
 HeadScan scanHead(QStringView t)
 {
     HeadScan scan;
-    HtmlScanner scanner(t);
-    HtmlScanToken token;
-    while (scanner.next(token)) {
-        if (token.type == HtmlScanTokenType::Declaration) {
-            if (scan.doctypeEnd < 0 && token.complete && textAt(t, token.start, u"<!doctype"))
+    PageTokens tokens(t);
+    HtmlToken token;
+    while (tokens.next(token)) {
+        if (token.kind == HtmlToken::Kind::Doctype) {
+            if (scan.doctypeEnd < 0 && t[token.end - 1] == u'>') // not one the text ends inside
                 scan.doctypeEnd = token.end;
             continue;
         }
-        if (token.type == HtmlScanTokenType::EndTag) {
-            if (equalsIgnoringCase(scanner.name(token), u"head"))
+        // A tag the text ends inside is none: the rest of the text is that tag.
+        if (!token.isTag() || tokens.inForeignContent())
+            continue;
+        const QStringView name = tokens.name(token);
+        if (token.kind == HtmlToken::Kind::EndTag) {
+            if (equalsIgnoringCase(name, u"head"))
                 break;
             continue;
         }
-        if (token.type != HtmlScanTokenType::StartTag)
-            continue;
-        if (!token.complete)
-            break; // the rest of the text is this tag
-        const QStringView name = scanner.name(token);
         const QStringView tag = t.sliced(token.start, token.end - token.start);
         if (equalsIgnoringCase(name, u"body")) {
             break;
@@ -446,15 +474,16 @@ AlignedContent::AlignedContent(QStringView text)
         push(kind, at);
     };
 
-    HtmlScanner scanner(text);
-    HtmlScanToken token;
-    while (scanner.next(token)) {
-        if (token.type != HtmlScanTokenType::StartTag && token.type != HtmlScanTokenType::EndTag)
+    // The elements inside svg and math are not the page's blocks.
+    PageTokens tokens(text);
+    HtmlToken token;
+    while (tokens.next(token)) {
+        if (!token.isTag() || tokens.inForeignContent())
             continue;
-        const LowerName name(scanner.name(token));
+        const LowerName name(tokens.name(token));
         const Kind kind = kindOf(name);
         const qsizetype at = token.start;
-        if (token.type == HtmlScanTokenType::EndTag) {
+        if (token.kind == HtmlToken::Kind::EndTag) {
             std::optional<size_t> k;
             if (kind == Table)
                 k = nearest({Table}, {});
@@ -1402,8 +1431,9 @@ QString ReplaceTagWithAttributes(const QString &text, QStringView oldName, QStri
 
 QString RemoveDeprecatedAttributes(QString text, QStringList &log)
 {
-    // One walk over the tags, as the browser reads them: text, comments and raw text hold none, and SVG and
-    // MathML elements are not HTML's. A stack of the open tables brings each cell what its own table gives it.
+    // One walk over the tags, as the page's parser reads them: text, comments and raw text hold none, and svg
+    // and MathML elements are not HTML's. A stack of the open tables brings each cell what its own table gives
+    // it.
     const QStringView t(text);
     const LazyAlignedContent content(t);
     AttributeTally tally;
@@ -1412,22 +1442,14 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log)
     QString out;
     bool writing = false;
     qsizetype copied = 0;
-    int foreign = 0;
-    HtmlScanner scanner(t);
-    HtmlScanToken token;
-    while (scanner.next(token)) {
-        const bool start = token.type == HtmlScanTokenType::StartTag;
-        if ((!start && token.type != HtmlScanTokenType::EndTag) || !token.complete)
+    PageTokens tokens(t);
+    HtmlToken token;
+    while (tokens.next(token)) {
+        if (!token.isTag() || tokens.inForeignContent())
             continue;
-        const LowerName name(scanner.name(token));
-        if (name == u"svg" || name == u"math") {
-            if (!start)
-                foreign = std::max(foreign - 1, 0);
-            else if (!token.selfClosing)
-                ++foreign;
-            continue;
-        }
-        if (foreign > 0)
+        const bool start = token.kind == HtmlToken::Kind::StartTag;
+        const LowerName name(tokens.name(token));
+        if (name == u"svg" || name == u"math")
             continue;
         if (!start) {
             if (name == u"table" && !tables.empty())
@@ -1452,12 +1474,13 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log)
             else if (isOneOf(name, {u"tr", u"tbody", u"thead", u"tfoot"}))
                 tables.back().inCell = false;
         }
-        if (cellDeclarations.isEmpty() && token.end - token.start <= token.nameLength + 2)
+        const qsizetype nameLength = PageTokens::nameLength(token);
+        if (cellDeclarations.isEmpty() && token.end - token.start <= nameLength + 2)
             continue; // no attributes
         const QStringView tag = t.sliced(token.start, token.end - token.start);
-        attributesOf(tag, token.nameLength, attributes);
+        attributesOf(tag, nameLength, attributes);
         const StartTag s{tag, name, attributes, content, token.start};
-        const auto rewritten = rewriteStartTag(s, token.nameLength, own, cellDeclarations, tally);
+        const auto rewritten = rewriteStartTag(s, nameLength, own, cellDeclarations, tally);
         if (!rewritten)
             continue;
         if (!writing) {

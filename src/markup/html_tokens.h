@@ -49,6 +49,10 @@ public:
     qsizetype position() const { return m_pos; }
     // The next token is read in the data state, outside svg and math.
     bool inData() const { return m_content == Content::Data && m_foreignDepth == 0; }
+    // The next token is read inside svg or math (the HTML in a foreignObject included): a tag read with this
+    // true before and after it is one of the svg or MathML elements inside them. A tag that breaks out of
+    // them (p, table) ends them.
+    bool inForeignContent() const { return m_foreignDepth > 0; }
 
 private:
     bool readMarkup(qsizetype lt, HtmlToken &token);
@@ -67,7 +71,8 @@ private:
 
 // Where the comment whose "<!--" is at open ends: its data runs from open + 4 to dataEnd, the comment to
 // end, just after its "-->" or "--!>" ("<!-->" and "<!--->" are empty comments); both are the end of the
-// text when the comment never closes. The one rule of the tokenizer and the tag scans.
+// text when the comment never closes (a closed comment ends past its data). The one rule of the tokenizer,
+// the tag scans and the formatters' scanner.
 struct CommentEnd {
     qsizetype dataEnd = 0;
     qsizetype end = 0;

@@ -1,3 +1,7 @@
+// The find window over the main window's source editor: opening it once, Find and Find Next without
+// wrapping round, the option boxes, Replace and Replace All as one undo step, the messages of a search
+// that cannot run, the other tabs, and the keyboard (Tab order, Return, Escape).
+
 #include "dialogs/find/editor_search.h"
 #include "dialogs/find/find_window.h"
 #include "platform/source_editor.h"

@@ -542,6 +542,71 @@ TEST(Html5Conversion, OnlyPresentationalAttributesOfTagsAreConverted)
         &RemoveDeprecatedAttributes);
 }
 
+// Every step reads tags as the page's parser reads them: inside svg and math a script, style or title holds
+// markup (a comment there can hold "</style>", an end tag there can end the svg), "<![CDATA[" is text, and
+// their elements are not HTML's, but a tag that breaks out of them (p, table) is. A noscript holds markup,
+// as with scripting off.
+TEST(Html5Conversion, SvgAndMathContentIsReadAsTheParserReadsIt)
+{
+    const QString charset = ok("Added UTF-8 charset declaration");
+    const QString viewport = ok("Added responsive viewport meta tag");
+    runTable(
+        {
+            {"a meta in a comment in an svg style declares nothing",
+             "<head><svg><style><!--</style></svg><meta charset=\"utf-8\">--></style></svg>",
+             "<head>" + charsetLine + viewportLine
+                 + "<svg><style><!--</style></svg><meta charset=\"utf-8\">--></style></svg>",
+             {charset, viewport}},
+            {"a meta in a comment in a math title declares nothing",
+             "<head><math><title><!--</title></math><meta name=\"viewport\" content=\"x\">--></title></math>",
+             "<head>" + charsetLine + viewportLine
+                 + "<math><title><!--</title></math><meta name=\"viewport\" content=\"x\">--></title></math>",
+             {charset, viewport}},
+        },
+        &EnsureHTML5Structure);
+    runTable(
+        {
+            {"a tag in a comment in an svg style stays as written",
+             "<svg><style><!--</style></svg><p align=\"center\">--></style></svg><p align=\"right\">x</p>",
+             "<svg><style><!--</style></svg><p align=\"center\">--></style></svg><p style=\"text-align: right;\">x</p>",
+             {converted(1, "align")}},
+            {"an end tag in an svg script ends the svg: what follows is HTML's",
+             "<svg><script></svg><p align=\"center\">x</p></script>",
+             "<svg><script></svg><p style=\"text-align: center;\">x</p></script>",
+             {converted(1, "align")}},
+            {"a tag in a comment in a math script stays as written",
+             "<math><script><!--</script></math><td align=\"left\">--></script></math>",
+             "<math><script><!--</script></math><td align=\"left\">--></script></math>",
+             {}},
+            {"a tag in CDATA in math stays as written",
+             "<math><![CDATA[ > </math><p align=\"center\"> ]]></math>",
+             "<math><![CDATA[ > </math><p align=\"center\"> ]]></math>",
+             {}},
+            {"an svg element keeps its attributes; a p breaks out of the svg and is HTML's",
+             "<svg><text align=\"left\">a</text><p align=\"center\">x</p></svg>",
+             "<svg><text align=\"left\">a</text><p style=\"text-align: center;\">x</p></svg>",
+             {converted(1, "align")}},
+            {"a noscript holds markup",
+             "<noscript><p align=\"center\">x</p></noscript>",
+             "<noscript><p style=\"text-align: center;\">x</p></noscript>",
+             {converted(1, "align")}},
+            // Whether an aligned block holds a table (it keeps the engine's keyword, which places the table too).
+            {"a table after an svg that an end tag in its script ended",
+             "<div align=\"center\"><svg><script></svg><table></table></script></div>",
+             "<div style=\"text-align: -webkit-center;\"><svg><script></svg><table></table></script></div>",
+             {converted(1, "align")}},
+            {"a table in a comment in a math style",
+             "<div align=\"center\"><math><style><!--</style></math><table>--></style></math>x</div>",
+             "<div style=\"text-align: center;\"><math><style><!--</style></math><table>--></style></math>x</div>",
+             {converted(1, "align")}},
+            {"an svg element given a width is no block of the page",
+             "<div align=\"center\"><svg><rect style=\"width: 5px\"/></svg></div>",
+             "<div style=\"text-align: center;\"><svg><rect style=\"width: 5px\"/></svg></div>",
+             {converted(1, "align")}},
+        },
+        &RemoveDeprecatedAttributes);
+}
+
 // The clean-up works inside tags only: text, comments, raw text and attribute values stay as written.
 TEST(Html5Conversion, CleanupActsInsideTagsOnly)
 {

@@ -4,6 +4,7 @@
 #include "markup/html_entities.h"
 #include "markup/html_tokens.h"
 #include "markup/tag_scan.h"
+#include "source/format/html_scan.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -103,27 +104,32 @@ TEST(HtmlTokens, OnlyTheRawTextElementsChangeWhatFollowsTheirStartTag)
         EXPECT_EQ(describe(text), expected) << text.toStdString();
 }
 
-// Where a comment ends, by the one rule the tokenizer and the tag reader share: "-->" or "--!>", "<!-->" and
-// "<!--->" at once, the end of the text when it never closes. Each text has a "<b>" after the comment
-// unless the comment takes it in; both readers go on after the same place.
+// Where a comment ends, by the one rule the tokenizer, the tag reader and the formatters' scanner share:
+// "-->" or "--!>", "<!-->" and "<!--->" at once, the end of the text when it never closes. Each text has a
+// "<b>" after the comment unless the comment takes it in or closes at the text's end; every reader goes on
+// after the same place, and the scanner tells a comment that closes from one that runs out.
 TEST(HtmlTokens, CommentsEndWhereTheParserEndsThem)
 {
     const struct {
         const char *text;
         qsizetype dataEnd, end;
+        bool closed;
     } cases[] = {
-        {"<!-- a --><b>", 7, 10},
-        {"<!-- a --!><b>", 7, 11},
-        {"<!--><b>", 4, 5},
-        {"<!---><b>", 4, 6},
-        {"<!----><b>", 4, 7},
-        {"<!-- a -- b --><b>", 12, 15},
-        {"<!-- a --!b --><b>", 12, 15},
-        {"<!-- a -><b> --><b>", 13, 16},
-        {"<!-- a <b>", 10, 10},
-        {"<!-- a --", 9, 9},
-        {"<!-- a --!", 10, 10},
-        {"<!--", 4, 4},
+        {"<!-- a --><b>", 7, 10, true},
+        {"<!-- a --!><b>", 7, 11, true},
+        {"<!--><b>", 4, 5, true},
+        {"<!---><b>", 4, 6, true},
+        {"<!----><b>", 4, 7, true},
+        {"<!-- a -- b --><b>", 12, 15, true},
+        {"<!-- a --!b --><b>", 12, 15, true},
+        {"<!-- a -><b> --><b>", 13, 16, true},
+        {"<!-- a -->", 7, 10, true},
+        {"<!-->", 4, 5, true},
+        {"<!-- a <b>", 10, 10, false},
+        {"<!-- a --", 9, 9, false},
+        {"<!-- a --!", 10, 10, false},
+        {"<!-- a -", 8, 8, false},
+        {"<!--", 4, 4, false},
     };
     for (const auto &c : cases) {
         const QString text = QString::fromLatin1(c.text);
@@ -140,6 +146,13 @@ TEST(HtmlTokens, CommentsEndWhereTheParserEndsThem)
         markup::TagReader reader(text);
         const std::optional<markup::MarkupTag> next = reader.next();
         EXPECT_EQ(next ? next->open : text.size(), c.end) << c.text;
+
+        HtmlScanner scanner(text);
+        HtmlScanToken token;
+        ASSERT_TRUE(scanner.next(token)) << c.text;
+        EXPECT_EQ(token.type, HtmlScanTokenType::Comment) << c.text;
+        EXPECT_EQ(token.end, c.end) << c.text;
+        EXPECT_EQ(token.complete, c.closed) << c.text;
     }
 }
 

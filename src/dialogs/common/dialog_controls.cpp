@@ -183,11 +183,11 @@ QPushButton *addDialogPushButton(QWidget *container, const QString &name, const 
 }
 
 CustomButton *addDialogButton(QWidget *container, const QString &name, const QString &caption, const QRect &rect,
-                              EdgeLocks locks, const CustomButton::Colors &colors, bool bold)
+                              EdgeLocks locks, const CustomButton::Colors &colors, bool bold, int pixelSize)
 {
     auto *button = new CustomButton(container);
     button->setText(caption);
-    button->setFont(systemFont(14, bold));
+    button->setFont(systemFont(pixelSize, bold));
     applyProgramButtonStyle(*button, colors);
     takeTabFocus(button);
     placeDialogControl(container, button, name, rect, locks);
@@ -233,4 +233,11 @@ void applyDialogWindowSettings(QDialog *dialog, const QString &title, const QSiz
         dialog->resize(designSize);
     }
     dialog->setSizeGripEnabled(sizing == DialogSizing::WithinLimitsWithGrip);
+}
+
+void applyFixedWindowSettings(QWidget *window, const QString &title, const QSize &designSize)
+{
+    window->setWindowTitle(title);
+    Anchoring::of(window, designSize);
+    window->setFixedSize(designSize);
 }

@@ -22,8 +22,9 @@ class QWidget;
 
 // The pieces every dialog window of the program is built from: its parent, its fonts, its role buttons and
 // the placing of its controls by their design rectangles and edge locks. A dialog builds its window in its
-// createControls(): applyDialogWindowSettings first, then one add... call per control, each at its
-// rectangle in the dialog's design coordinates (also inside a group box), in keyboard order.
+// createControls(): applyDialogWindowSettings first (applyFixedWindowSettings for a window that is not a
+// modal dialog), then one add... call per control, each at its rectangle in the dialog's design coordinates
+// (also inside a group box), in keyboard order.
 
 // The window a dialog is shown over: the main window while it exists (the dialog is centred over it and
 // stays above it), otherwise the active window, or none.
@@ -83,13 +84,15 @@ QGroupBox *addDialogGroup(QWidget *dialog, const QString &name, const QString &c
 QPushButton *addDialogPushButton(QWidget *container, const QString &name, const QString &caption, const QRect &rect,
                                  EdgeLocks locks);
 
-// Makes a button in container (after applyDialogWindowSettings): named name, with caption, "System" 14 (bold
-// when bold), the role's colours and the program's dark-mode set, rounded, bordered, never a default button.
+// Makes a button in container (after applyDialogWindowSettings): named name, with caption, "System" at
+// pixelSize (bold when bold), the colours given (a role's, say) and the program's dark-mode set, rounded,
+// bordered, never a default button.
 // Unlike a toolbar button it is a Tab stop (a click still leaves the focus where it was), so the keyboard
 // reaches every button of a dialog; Return, Enter or Space presses it while it holds the focus (see
 // finishOnReturn). Placed at rect (design coordinates) with locks; a click is QPushButton::clicked.
 CustomButton *addDialogButton(QWidget *container, const QString &name, const QString &caption, const QRect &rect,
-                              EdgeLocks locks, const CustomButton::Colors &colors, bool bold = true);
+                              EdgeLocks locks, const CustomButton::Colors &colors, bool bold = true,
+                              int pixelSize = 14);
 
 // Whether the user can resize a dialog: not at all (most dialogs), within its limits, or within its limits
 // with a size grip in its bottom right corner.
@@ -100,6 +103,11 @@ enum class DialogSizing { Fixed, WithinLimits, WithinLimitsWithGrip };
 // maximise box, modal to the whole program; resizable by the user as sizing says.
 void applyDialogWindowSettings(QDialog *dialog, const QString &title, const QSize &designSize, const QSize &minimum,
                                const QSize &maximum, DialogSizing sizing = DialogSizing::Fixed);
+
+// Gives a window that is not a modal dialog (one that stays open beside the main window, as the find window
+// does) its settings, first of all: the title and its one size, the size its controls are laid out for; the
+// user cannot resize it. Its window flags are its own. Its controls are then made as a dialog's are.
+void applyFixedWindowSettings(QWidget *window, const QString &title, const QSize &designSize);
 
 // Raises the minimum width of dialog (a resizable one, at its design size, its controls made) so that
 // control, which widens and narrows with the dialog, is never narrower than its own size hint asks: a

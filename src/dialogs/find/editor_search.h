@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/find/find_text.h"
+#include "dialogs/find/find_matcher.h"
 #include "platform/source_editor.h"
 
 #include <QByteArray>

@@ -8,7 +8,6 @@
 #include "platform/prompts.h"
 #include "visual/view_switching.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -17,26 +16,18 @@
 
 namespace {
 
+// The buttons' colours: the program's plain button with a green face for the searches and a yellow one for
+// the replacements.
+CustomButton::Colors buttonColors(const QColor &face)
+{
+    CustomButton::Colors colors;
+    colors.button = face;
+    return colors;
+}
+
 const QColor kFindButtonColor(0x80, 0xFF, 0x80);
 const QColor kReplaceButtonColor(0xFF, 0xFF, 0x80);
-
-QFont controlFont(bool bold)
-{
-    QFont font = QApplication::font();
-    font.setPixelSize(12);
-    font.setBold(bold);
-    return font;
-}
-
-void blackOnWhite(QWidget *w, bool field)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, Qt::black);
-    p.setColor(QPalette::Text, Qt::black);
-    if (field)
-        p.setColor(QPalette::Base, Qt::white);
-    w->setPalette(p);
-}
+constexpr int kFontPixels = 12;
 
 } // namespace
 
@@ -47,8 +38,7 @@ FindWindow::FindWindow()
 {
     setObjectName(QStringLiteral("FindWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Find"));
-    setFixedSize(600, 207);
+    applyFixedWindowSettings(this, QStringLiteral("Find"), QSize(600, 207));
     createControls();
     if (QWidget *mainWindow = parentWidget())
         move(mainWindow->frameGeometry().center() - rect().center());
@@ -56,83 +46,59 @@ FindWindow::FindWindow()
 
 void FindWindow::createControls()
 {
-    const auto label = [this](const char *name, const QRect &geometry, const QString &text) {
-        auto *l = new QLabel(text, this);
-        l->setObjectName(QLatin1String(name));
-        l->setGeometry(geometry);
-        l->setFont(controlFont(true));
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        blackOnWhite(l, false);
+    const auto label = [this](const QString &name, const QString &text, const QRect &rect) {
+        addDialogLabel(this, name, text, rect, kLockLeftTop, kFontPixels, true)
+            ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     };
-    const auto field = [this](const char *name, const QRect &geometry) {
-        auto *f = new QLineEdit(this);
-        f->setObjectName(QLatin1String(name));
-        f->setGeometry(geometry);
-        f->setFont(controlFont(false));
-        blackOnWhite(f, true);
+    const auto field = [this](const QString &name, const QRect &rect) {
+        QLineEdit *f = addDialogField(this, name, rect, kLockLeftTop);
+        f->setFont(systemFont(kFontPixels));
         return f;
     };
-    const auto box = [this](const char *name, const QRect &geometry, const QString &caption,
+    const auto box = [this](const QString &name, const QString &caption, const QRect &rect,
                             void (FindWindow::*handler)(QCheckBox *)) {
-        auto *b = new QCheckBox(caption, this);
-        b->setObjectName(QLatin1String(name));
-        b->setGeometry(geometry);
-        b->setFont(controlFont(true));
+        QCheckBox *b = addDialogCheckBox(this, name, caption, rect, kLockLeftTop, kFontPixels, true);
         // A Tab stop, but a click leaves the keyboard in the field it was in, so Return goes on searching.
-        b->setFocusPolicy(Qt::TabFocus);
-        const QByteArray context = QByteArray(name) + "_ValueChanged";
+        takeTabFocus(b);
+        const QByteArray context = name.toLatin1() + "_ValueChanged";
         connect(b, &QCheckBox::toggled, this,
                 [this, b, handler, context] { guarded(context.constData(), [&] { (this->*handler)(b); }); });
-        return b;
     };
-    const auto button = [this](const char *name, const QRect &geometry, const QString &caption, const QColor &face,
+    const auto button = [this](const QString &name, const QString &caption, const QRect &rect, const QColor &face,
                                bool enabled, void (FindWindow::*handler)(QPushButton *)) {
-        auto *b = new CustomButton(this);
-        b->setObjectName(QLatin1String(name));
-        b->setText(caption);
-        b->setGeometry(geometry);
-        b->setFont(controlFont(true));
-        CustomButton::Colors colors;
-        colors.button = face;
-        b->setColors(colors);
+        CustomButton *b =
+            addDialogButton(this, name, caption, rect, kLockLeftTop, buttonColors(face), true, kFontPixels);
         b->setEnabled(enabled);
-        takeTabFocus(b);
-        const QByteArray context = QByteArray(name) + "_Pressed";
+        const QByteArray context = name.toLatin1() + "_Pressed";
         connect(b, &QPushButton::clicked, this,
                 [this, b, handler, context] { guarded(context.constData(), [&] { (this->*handler)(b); }); });
-        return b;
     };
 
-    label("SearchLabel", QRect(20, 22, 100, 20), QStringLiteral("Search for:"));
-    QLineEdit *findField = field("FindField", QRect(132, 20, 448, 22));
+    // In keyboard order: Tab goes as the eye reads the window, the two fields, the option boxes row by row,
+    // then the buttons from left to right (a disabled button is passed over).
+    label(QStringLiteral("SearchLabel"), QStringLiteral("Search for:"), QRect(20, 22, 100, 20));
+    QLineEdit *findField = field(QStringLiteral("FindField"), QRect(132, 20, 448, 22));
     connect(findField, &QLineEdit::textChanged, this,
             [this, findField] { guarded("FindField_TextChanged", [&] { FindField_TextChanged(findField); }); });
     findField->installEventFilter(this);
-    label("ReplaceLabel", QRect(20, 56, 100, 20), QStringLiteral("Replace with:"));
-    QLineEdit *replaceField = field("ReplaceField", QRect(132, 54, 448, 22));
-    QCheckBox *matchCase = box("CheckMatchCase", QRect(132, 88, 125, 20), QStringLiteral("Match Case"),
-                               &FindWindow::CheckMatchCase_ValueChanged);
-    QCheckBox *wholeWord = box("CheckWholeWord", QRect(301, 88, 125, 20), QStringLiteral("Whole Word"),
-                               &FindWindow::CheckWholeWord_ValueChanged);
-    QCheckBox *wordStart = box("CheckWordStart", QRect(301, 120, 125, 20), QStringLiteral("Word Start"),
-                               &FindWindow::CheckWordStart_ValueChanged);
-    QCheckBox *regEx = box("CheckRegEx", QRect(132, 120, 160, 20), QStringLiteral("Regular Expression"),
-                           &FindWindow::CheckRegEx_ValueChanged);
-    QPushButton *find = button("FindButton", QRect(316, 154, 80, 33), QStringLiteral("Find"), kFindButtonColor, true,
-                               &FindWindow::FindButton_Pressed);
-    QPushButton *next = button("NextButton", QRect(408, 154, 80, 33), QStringLiteral("Find Next"), kFindButtonColor,
-                               false, &FindWindow::NextButton_Pressed);
-    QPushButton *replace = button("ReplaceButton", QRect(500, 154, 80, 33), QStringLiteral("Replace"),
-                                  kReplaceButtonColor, false, &FindWindow::ReplaceButton_Pressed);
-    QPushButton *replaceAll = button("ReplaceAllButton", QRect(214, 154, 90, 33), QStringLiteral("Replace All"),
-                                     kReplaceButtonColor, false, &FindWindow::ReplaceAllButton_Pressed);
-
-    // Tab goes as the eye reads the window: the two fields, the option boxes row by row, then the buttons
-    // from left to right (a disabled button is passed over).
-    QWidget *const order[] = {findField, replaceField, matchCase, wholeWord, regEx,
-                              wordStart, replaceAll,   find,      next,      replace};
-    for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    label(QStringLiteral("ReplaceLabel"), QStringLiteral("Replace with:"), QRect(20, 56, 100, 20));
+    field(QStringLiteral("ReplaceField"), QRect(132, 54, 448, 22));
+    box(QStringLiteral("CheckMatchCase"), QStringLiteral("Match Case"), QRect(132, 88, 125, 20),
+        &FindWindow::CheckMatchCase_ValueChanged);
+    box(QStringLiteral("CheckWholeWord"), QStringLiteral("Whole Word"), QRect(301, 88, 125, 20),
+        &FindWindow::CheckWholeWord_ValueChanged);
+    box(QStringLiteral("CheckRegEx"), QStringLiteral("Regular Expression"), QRect(132, 120, 160, 20),
+        &FindWindow::CheckRegEx_ValueChanged);
+    box(QStringLiteral("CheckWordStart"), QStringLiteral("Word Start"), QRect(301, 120, 125, 20),
+        &FindWindow::CheckWordStart_ValueChanged);
+    button(QStringLiteral("ReplaceAllButton"), QStringLiteral("Replace All"), QRect(214, 154, 90, 33),
+           kReplaceButtonColor, false, &FindWindow::ReplaceAllButton_Pressed);
+    button(QStringLiteral("FindButton"), QStringLiteral("Find"), QRect(316, 154, 80, 33), kFindButtonColor, true,
+           &FindWindow::FindButton_Pressed);
+    button(QStringLiteral("NextButton"), QStringLiteral("Find Next"), QRect(408, 154, 80, 33), kFindButtonColor, false,
+           &FindWindow::NextButton_Pressed);
+    button(QStringLiteral("ReplaceButton"), QStringLiteral("Replace"), QRect(500, 154, 80, 33), kReplaceButtonColor,
+           false, &FindWindow::ReplaceButton_Pressed);
 }
 
 QLabel *FindWindow::SearchLabel() const

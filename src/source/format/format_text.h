@@ -8,12 +8,8 @@
 #include <QStringView>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <string>
-#include <vector>
 
 namespace formattext {
 
@@ -90,42 +86,6 @@ inline void preferLargePages(QChar *data, qsizetype size)
 {
     preferLargePages(static_cast<void *>(data), size_t(size) * sizeof(QChar));
 }
-
-// An allocator that asks for large memory pages for a large block (see preferLargePages); small blocks come
-// from the ordinary heap.
-template <typename T> struct LargePageAllocator {
-    using value_type = T;
-    LargePageAllocator() = default;
-    template <typename U> LargePageAllocator(const LargePageAllocator<U> &) {}
-
-    T *allocate(size_t n)
-    {
-        const size_t bytes = n * sizeof(T);
-        if (bytes < largeBlock)
-            return std::allocator<T>().allocate(n);
-        // Whole large pages: a block of half a page gets one.
-        void *p = nullptr;
-        if (posix_memalign(&p, largePage, (bytes + largePage - 1) & ~(largePage - 1)) != 0)
-            throw std::bad_alloc();
-        preferLargePages(p, (bytes + largePage - 1) & ~(largePage - 1));
-        return static_cast<T *>(p);
-    }
-    void deallocate(T *p, size_t n)
-    {
-        if (n * sizeof(T) < largeBlock)
-            std::allocator<T>().deallocate(p, n);
-        else
-            std::free(p);
-    }
-    template <typename U> bool operator==(const LargePageAllocator<U> &) const { return true; }
-    template <typename U> bool operator!=(const LargePageAllocator<U> &) const { return false; }
-
-private:
-    static constexpr size_t largePage = 2 * 1024 * 1024;
-    static constexpr size_t largeBlock = largePage / 4;
-};
-
-template <typename T> using LargeVector = std::vector<T, LargePageAllocator<T>>;
 
 // An output text written through a raw pointer: the formatters' hot loops append many short pieces,
 // and this keeps each append to a bounds check and a copy.

@@ -1,5 +1,6 @@
 #include "source/format/html_formatter.h"
 
+#include "memory/large_page_allocator.h"
 #include "source/format/format_text.h"
 #include "source/format/html_scan.h"
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+using memory::LargeVector;
 using namespace formattext;
 
 namespace {

@@ -1,5 +1,6 @@
 #include "source/format/html_scan.h"
 
+#include "markup/html_tokens.h"
 #include "source/format/format_text.h"
 
 using namespace formattext;
@@ -114,35 +115,6 @@ qsizetype scriptEnd(QStringView s, qsizetype from, ScriptState &state)
 }
 
 } // namespace
-
-namespace {
-
-// The end of the comment that begins at pos, or -1 when the text ends inside it.
-qsizetype commentEnd(QStringView text, qsizetype pos)
-{
-    const qsizetype n = text.size();
-    qsizetype i = pos + 4;
-    // "<!-->" and "<!--->" end at once.
-    if (i < n && text[i] == u'>')
-        return i + 1;
-    if (i + 1 < n && text[i] == u'-' && text[i + 1] == u'>')
-        return i + 2;
-    for (i = text.indexOf(u"--", i); i >= 0; i = text.indexOf(u"--", i + 1)) {
-        if (i + 2 < n && text[i + 2] == u'>')
-            return i + 3;
-        if (i + 3 < n && text[i + 2] == u'!' && text[i + 3] == u'>')
-            return i + 4;
-    }
-    return -1;
-}
-
-} // namespace
-
-qsizetype htmlCommentEnd(QStringView text, qsizetype pos)
-{
-    const qsizetype end = commentEnd(text, pos);
-    return end < 0 ? text.size() : end;
-}
 
 qsizetype HtmlScanner::rawTextEnd(qsizetype from) const
 {
@@ -273,9 +245,10 @@ bool HtmlScanner::next(HtmlScanToken &token)
     } else if (next == u'!' && lt + 3 < n && s[lt + 2] == u'-' && s[lt + 3] == u'-') {
         token.type = HtmlScanTokenType::Comment;
         token.start = lt;
-        const qsizetype end = commentEnd(s, lt);
-        token.complete = end >= 0;
-        token.end = end >= 0 ? end : n;
+        // A comment that never closes runs to the end of the text, its data too; a closed one ends past it.
+        const markup::CommentEnd end = markup::commentEnd(s, lt);
+        token.complete = end.dataEnd < end.end;
+        token.end = end.end;
     } else {
         // "<!...>", "<?...>", "</...>" and "</>": nothing but markup up to the first ">".
         token.type = HtmlScanTokenType::Declaration;

@@ -64,10 +64,6 @@ private:
     std::vector<std::pair<qsizetype, qsizetype>> m_values;
 };
 
-// Where the comment that begins with "<!--" at pos ends: one past its "-->" or "--!>", or the end of the
-// text when it is not closed.
-qsizetype htmlCommentEnd(QStringView text, qsizetype pos);
-
 // The elements whose content the formatters must leave exactly as written: pre, listing and textarea (their
 // white space is what the page shows), script and style (their text is code, formatted only by the
 // beautifier of its language), and the other raw text elements (title, xmp, iframe, noembed, noframes,

@@ -1,5 +1,6 @@
 #include "source/format/js_beautifier.h"
 
+#include "memory/large_page_allocator.h"
 #include "source/format/format_text.h"
 #include "source/format/html_scan.h"
 
@@ -7,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+using memory::LargeVector;
 using namespace formattext;
 
 namespace {

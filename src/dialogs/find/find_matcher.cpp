@@ -1,4 +1,4 @@
-#include "dialogs/find/find_text.h"
+#include "dialogs/find/find_matcher.h"
 
 #include "dialogs/find/re2_regex.h"
 

@@ -1,4 +1,4 @@
-#include "dialogs/find/find_setup.h"
+#include "dialogs/find/find_commands.h"
 
 #include "app/win_main.h"
 #include "dialogs/find/find_window.h"

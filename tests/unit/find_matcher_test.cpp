@@ -1,4 +1,8 @@
-#include "dialogs/find/find_text.h"
+// The find window's matchers over the editor's UTF-8 text: the case-folded plain search and its word
+// options, the regular expressions on RE2 and on the bounded backtracking matcher (which must agree), and
+// the replacement text and replaced span.
+
+#include "dialogs/find/find_matcher.h"
 #include "support/test_support.h"
 
 #include <QRandomGenerator>
