@@ -3,7 +3,7 @@
 #include "document/document_state.h"
 #include "platform/single_window.h"
 #include "visual/temp_pages.h"
-#include "visual/write_back_starts.h"
+#include "visual/write_back/write_back_starts.h"
 
 #include <QAction>
 #include <QAnyStringView>

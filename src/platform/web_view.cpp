@@ -5,7 +5,7 @@
 #include "platform/file_writes.h"
 #include "platform/page_server.h"
 #include "platform/prompts.h"
-#include "platform/recorded_body.h"
+#include "visual/write_back/recorded_body.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/page_server.h"
-#include "platform/recorded_body.h"
+#include "visual/write_back/recorded_body.h"
 
 #include <QFileDevice>
 #include <QString>

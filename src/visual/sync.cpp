@@ -7,9 +7,9 @@
 #include "platform/web_view.h"
 #include "source/commands/body_style.h"
 #include "source/commands/source_commands.h"
-#include "visual/body_write_back.h"
 #include "visual/visual_commands.h"
 #include "visual/visual_scripts.h"
+#include "visual/write_back/body_write_back.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -178,8 +178,12 @@ SyncResult SyncFromWYSIWYGToHTML(winMain &w)
 
 void prepareVisualWriteBack(winMain &w)
 {
-    if (WebView *view = w.HTMLViewerWYSIWYG())
-        w.writeBackStarts().prepare(w.sourceEditor(), *view);
+    if (WebView *view = w.HTMLViewerWYSIWYG()) {
+        const SourceEditor &editor = w.sourceEditor();
+        w.writeBackStarts().prepare(
+            editor.textVersion(), [&editor] { return editor.documentText(); }, view->recordedVersion(),
+            view->recordedBody());
+    }
 }
 
 void reportSyncFailure(const SyncResult &result)
