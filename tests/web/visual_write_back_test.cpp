@@ -5,6 +5,8 @@
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
 #include "support/window_fixture.h"
+#include "visual/body_recording.h"
+#include "visual/write_back/write_back_starts.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -244,6 +246,7 @@ TEST_F(VisualWriteBackTest, EditsFarDownALargePageOnceItIsIdle)
     const QString original = source(w);
     SourceEditor *editor = w.ScintillaControlMBS1();
     WebView *view = w.HTMLViewerWYSIWYG();
+    const BodyRecording &recording = BodyRecording::of(*view);
     const Edit edits[] = {
         {"type text",
          "typeAfter(find('li', 'You must attempt to acquire the lock before using the data.'), 'the data', ' first');",
@@ -261,11 +264,11 @@ TEST_F(VisualWriteBackTest, EditsFarDownALargePageOnceItIsIdle)
         editor->loadDocumentText(original);
         enterVisual(w);
         QDeadlineTimer deadline(120000);
-        while (w.writeBackStarts().startsFor(editor->textVersion(), view->recordedVersion()).empty()
+        while (w.writeBackStarts().startsFor(editor->textVersion(), recording.recordedVersion()).empty()
                && !deadline.hasExpired())
             QTest::qWait(50);
         const std::vector<AlignmentStart> starts =
-            w.writeBackStarts().startsFor(editor->textVersion(), view->recordedVersion());
+            w.writeBackStarts().startsFor(editor->textVersion(), recording.recordedVersion());
         ASSERT_GE(starts.size(), 3u);
         const ScriptReply reply = view->evaluate(QLatin1String(kHelpers) + QString::fromUtf8(e.script), 120000);
         ASSERT_TRUE(reply.answered()) << reply.text.toStdString();
@@ -273,7 +276,7 @@ TEST_F(VisualWriteBackTest, EditsFarDownALargePageOnceItIsIdle)
         const QString expected = QString(original).replace(from, QString::fromUtf8(e.to));
         EXPECT_TRUE(source(w) == expected) << difference(source(w), expected);
         // The copy changed the recorded body: the starts worked out for it are no longer offered.
-        EXPECT_TRUE(w.writeBackStarts().startsFor(editor->textVersion(), view->recordedVersion()).empty());
+        EXPECT_TRUE(w.writeBackStarts().startsFor(editor->textVersion(), recording.recordedVersion()).empty());
     }
 }
 
