@@ -11,6 +11,7 @@
 #include "visual/visual_commands.h"
 #include "visual/visual_scripts.h"
 #include "visual/write_back/body_write_back.h"
+#include "visual/write_back/write_back_starts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
