@@ -4,6 +4,7 @@
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
+#include "support/saved_source.h"
 #include "support/window_fixture.h"
 #include "visual/body_recording.h"
 #include "visual/write_back/write_back_starts.h"
@@ -15,6 +16,7 @@
 
 namespace {
 
+using testsupport::difference;
 using testsupport::WindowTest;
 
 // Script helpers: find(css, text) is the first element of css whose text is text; select(element, word)
@@ -63,22 +65,6 @@ struct Edit {
     const char *from; // the source's text the edit changes (found once)...
     const char *to;   // ... and what it becomes
 };
-
-// Where two texts differ, with a little of what comes before, for a failure message.
-std::string difference(const QString &actual, const QString &expected)
-{
-    qsizetype p = 0;
-    while (p < actual.size() && p < expected.size() && actual[p] == expected[p])
-        ++p;
-    qsizetype s = 0;
-    while (s < actual.size() - p && s < expected.size() - p
-           && actual[actual.size() - 1 - s] == expected[expected.size() - 1 - s])
-        ++s;
-    const qsizetype from = std::max<qsizetype>(0, p - 60);
-    return ("...\n  actual:   " + actual.mid(from, actual.size() - s - from + 20)
-            + "\n  expected: " + expected.mid(from, expected.size() - s - from + 20))
-        .toStdString();
-}
 
 class VisualWriteBackTest : public WindowTest {
 protected:
