@@ -1,10 +1,10 @@
 // The visual view's whole-document text work on 10 MB documents made from the corpus.
 
 #include "markup/body_span.h"
-#include "visual/body_write_back.h"
 #include "visual/editable_page.h"
 #include "visual/sync.h"
 #include "visual/visual_scripts.h"
+#include "visual/write_back/body_write_back.h"
 
 #include <QFile>
 #include <benchmark/benchmark.h>

@@ -19,13 +19,18 @@
 #include "source/commands/source_commands_setup.h"
 #include "source/editor_setup.h"
 #include "source/format/format_setup.h"
+#include "visual/temp_pages.h"
 #include "visual/view_switching.h"
 #include "visual/visual_commands.h"
+#include "visual/write_back/write_back_starts.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>
 
-winMain::winMain() : QMainWindow(nullptr)
+winMain::winMain()
+    : QMainWindow(nullptr), m_visualTempPage(std::make_unique<TempPage>(TempPage::Kind::Visual)),
+      m_previewTempPage(std::make_unique<TempPage>(TempPage::Kind::Preview)),
+      m_writeBackStarts(std::make_unique<WriteBackStarts>())
 {
     setObjectName(QStringLiteral("winMain"));
     Prompts::setMainWindow(this);

@@ -2,8 +2,6 @@
 
 #include "document/document_state.h"
 #include "platform/single_window.h"
-#include "visual/temp_pages.h"
-#include "visual/write_back_starts.h"
 
 #include <QAction>
 #include <QAnyStringView>
@@ -25,7 +23,9 @@ class MainMenuBar;
 class MarkdownDocument;
 class SourceEditor;
 class TabBar;
+class TempPage;
 class WebView;
+class WriteBackStarts;
 
 // How a whole text came into the editor, for the views that follow it (winMain::documentReplaced).
 enum class DocumentArrival {
@@ -51,10 +51,11 @@ public:
     // ---- document state ----
     DocumentState &document() { return m_document; }
     const DocumentState &document() const { return m_document; }
-    // The temporary pages the visual view and the preview show.
-    TempPage &visualTempPage() { return m_visualTempPage; }
-    WriteBackStarts &writeBackStarts() { return m_writeBackStarts; }
-    TempPage &previewTempPage() { return m_previewTempPage; }
+    // The temporary pages the visual view and the preview show (src/visual/temp_pages.h).
+    TempPage &visualTempPage() { return *m_visualTempPage; }
+    TempPage &previewTempPage() { return *m_previewTempPage; }
+    // Where the visual view's write-back can start (src/visual/write_back/write_back_starts.h).
+    WriteBackStarts &writeBackStarts() { return *m_writeBackStarts; }
     QStringList AutoCompleteWords;
     QStringList conversionLog;
     qint64 lastTabIndex = 0;
@@ -171,9 +172,9 @@ private:
     [[noreturn]] static void throwMissingControl(const QString &name);
 
     DocumentState m_document;
-    TempPage m_visualTempPage{TempPage::Kind::Visual};
-    TempPage m_previewTempPage{TempPage::Kind::Preview};
-    WriteBackStarts m_writeBackStarts;
+    const std::unique_ptr<TempPage> m_visualTempPage;
+    const std::unique_ptr<TempPage> m_previewTempPage;
+    const std::unique_ptr<WriteBackStarts> m_writeBackStarts;
     bool mUpdatingPopupSelection = false;
     bool m_opened = false;
     QHash<QString, QPointer<QWidget>> m_controls;

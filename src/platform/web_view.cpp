@@ -5,7 +5,6 @@
 #include "platform/file_writes.h"
 #include "platform/page_server.h"
 #include "platform/prompts.h"
-#include "platform/recorded_body.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -17,7 +16,6 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEngineLoadingInfo>
@@ -26,7 +24,6 @@
 #include <QWebEngineSettings>
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 
 // ---------------------------------------------------------------------------------------------------------
@@ -109,144 +106,6 @@ constexpr int kDroppedLoadTries = 3;
 constexpr int kWatchMs = 200;
 constexpr int kSettledPolls = 3;
 
-// The editor role's record of the page body. Runs in the program's world as the document is created: it
-// refuses input until the document is parsed, then records the body and notes, from the engine's mutation
-// records, which nodes changed since (t.nodes: nodes whose text or attributes changed; t.lists: children
-// added or removed). A note that cannot be kept small makes the next answer the whole body (t.wide).
-const char kBodyRecordScript[] = R"JS((function () {
-  if (window.__zovezurBody) return;
-  var t = { ready: false, body: null, recorded: null, elements: 0, nodes: new Set(), lists: [], wide: false,
-            answered: null, observer: null };
-  Object.defineProperty(window, '__zovezurBody', { value: t });
-  function refuseEarly(e) { if (!t.ready) { e.preventDefault(); e.stopImmediatePropagation(); } }
-  ['beforeinput', 'paste', 'drop', 'cut'].forEach(function (type) { window.addEventListener(type, refuseEarly, true); });
-  function take(records) {
-    if (t.wide) return;
-    for (var i = 0; i < records.length; ++i) {
-      var r = records[i];
-      if (r.type === 'childList')
-        t.lists.push({ c: r.target, prev: r.previousSibling, next: r.nextSibling, added: Array.prototype.slice.call(r.addedNodes) });
-      else
-        t.nodes.add(r.target);
-    }
-    if (t.lists.length > 10000 || t.nodes.size > 10000) { t.wide = true; t.lists = []; t.nodes = new Set(); }
-  }
-  t.flush = function () { if (t.observer) take(t.observer.takeRecords()); };
-  document.addEventListener('DOMContentLoaded', function () {
-    t.body = document.body;
-    t.recorded = t.body ? t.body.innerHTML : null;
-    t.elements = t.body ? t.body.getElementsByTagName('*').length : 0;
-    t.observer = new MutationObserver(take);
-    t.observer.observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
-    t.ready = true;
-  });
-})();)JS";
-
-// The page's answer to a body query, from its notes since the body was last taken over: "untracked",
-// "none" (no body), "same", or, for a full answer (QUERY 'changes'), "region" with the place of the
-// changed children (see RecordedPlace: the path and names joined by commas, the container's name, the
-// element before and after them) and their text now, or "whole" with the whole body now. QUERY 'noted'
-// answers only "changed" or "same".
-const char kBodyChangesScript[] = R"JS((function () {
-  var t = window.__zovezurBody;
-  if (!t || !t.ready) return ['untracked'];
-  t.flush();
-  var body = document.body;
-  if (!body) return ['none'];
-  if (t.answered) {
-    // The last answer was not taken over: its notes still count.
-    t.answered.nodes.forEach(function (n) { t.nodes.add(n); });
-    t.lists = t.answered.lists.concat(t.lists);
-    t.wide = t.wide || t.answered.wide;
-    t.answered = null;
-  }
-  var query = QUERY;
-  function inBody(n) { while (n && n !== body) n = n.parentNode; return n === body; }
-  var marks = [];
-  if (!t.wide && body === t.body) {
-    t.nodes.forEach(function (n) {
-      if (n === body) return; // the body's own attributes are not part of its content
-      var parent = n.parentNode;
-      if (parent && inBody(parent)) marks.push([parent, n, n]);
-    });
-    t.lists.forEach(function (l) {
-      if (!inBody(l.c)) return;
-      marks.push([l.c, l.prev && l.prev.parentNode === l.c ? l.prev : null, l.next && l.next.parentNode === l.c ? l.next : null]);
-      l.added.forEach(function (a) { if (a.parentNode === l.c) marks.push([l.c, a, a]); });
-    });
-    if (marks.length === 0) { t.nodes = new Set(); t.lists = []; return ['same']; }
-  }
-  if (query === 'noted') return ['changed'];
-  t.answered = { nodes: t.nodes, lists: t.lists, wide: t.wide };
-  t.nodes = new Set(); t.lists = []; t.wide = false;
-  function whole() { return ['whole', body.innerHTML]; }
-  if (query === 'whole' || marks.length === 0) return whole();
-  // The element holding every change, not one whose children are written apart from their markup.
-  var c = marks[0][0];
-  function ancestors(n) { var s = new Set(); for (; n; n = n.parentNode) s.add(n); return s; }
-  for (var i = 1; i < marks.length; ++i) {
-    var up = ancestors(c), x = marks[i][0];
-    while (x && !up.has(x)) x = x.parentNode;
-    c = x || body;
-  }
-  var apart = /^(script|style|xmp|iframe|noembed|noframes|plaintext|noscript|template|textarea|title|area|base|basefont|bgsound|br|col|embed|frame|hr|img|input|keygen|link|meta|param|source|track|wbr)$/;
-  while (c !== body && (c.nodeType !== 1 || apart.test(c.localName))) c = c.parentNode;
-  // The run of its children that holds the changes.
-  var kids = c.childNodes, at = new Map();
-  for (var k = 0; k < kids.length; ++k) at.set(kids[k], k);
-  var lo = kids.length, hi = -1;
-  for (var m = 0; m < marks.length; ++m) {
-    var a = marks[m][1], b = marks[m][2];
-    if (marks[m][0] !== c) {
-      var y = marks[m][0];
-      while (y.parentNode !== c) y = y.parentNode;
-      a = b = y;
-    }
-    lo = Math.min(lo, a === null ? 0 : at.get(a));
-    hi = Math.max(hi, b === null ? kids.length - 1 : at.get(b));
-  }
-  if (hi < lo) { lo = 0; hi = kids.length - 1; }
-  var before = null, after = null;
-  for (var p = lo - 1; p >= 0 && !before; --p) if (kids[p].nodeType === 1) before = kids[p];
-  for (var q = hi + 1; q < kids.length && !after; ++q) if (kids[q].nodeType === 1) after = kids[q];
-  var text = '';
-  for (var n = before ? before.nextSibling : c.firstChild; n && n !== after; n = n.nextSibling) {
-    if (n.nodeType === 1) text += n.outerHTML;
-    else if (n.nodeType === 3) text += n.data.replace(/&/g, '&amp;').replace(/\u00a0/g, '&nbsp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
-    else if (n.nodeType === 8) text += '<!--' + n.data + '-->';
-    else return whole();
-  }
-  function index(e) { var i = 0; for (e = e.previousElementSibling; e; e = e.previousElementSibling) ++i; return i; }
-  var path = [], names = [];
-  for (var e = c; e !== body; e = e.parentNode) { path.unshift(index(e)); names.unshift(e.localName); }
-  var later = -1;
-  if (after) { later = 0; for (var f = after.nextElementSibling; f; f = f.nextElementSibling) ++later; }
-  return ['region', path.join(','), names.join(','), before ? index(before) : -1, before ? before.localName : '',
-          later, after ? after.localName : '', text];
-})())JS";
-
-// The recorded body's length and element count, and a part of it.
-const char kRecordedSizeScript[] = R"JS((function () {
-  var t = window.__zovezurBody;
-  if (!t || !t.ready || t.recorded === null) return null;
-  return [t.recorded.length, t.elements];
-})())JS";
-const char kRecordedPartScript[] = R"JS((function () {
-  var t = window.__zovezurBody;
-  if (!t || !t.ready || t.recorded === null) return null;
-  return t.recorded.substring(FROM, FROM + LENGTH);
-})())JS";
-
-// The program took over the last answer: its notes are done with. The page's record, kept for a reading
-// after a reload of the program's copy, takes the same replacement (REPLACEMENT: null, or [from, to, text]).
-const char kAcceptBodyScript[] = R"JS((function () {
-  var t = window.__zovezurBody;
-  if (!t) return;
-  t.answered = null;
-  var r = REPLACEMENT;
-  if (r && t.recorded !== null) t.recorded = t.recorded.slice(0, r[0]) + r[2] + t.recorded.slice(r[1]);
-})())JS";
-
 int &evaluationDepth()
 {
     static int depth = 0;
@@ -320,17 +179,14 @@ void WebView::endLoad(bool succeeded)
     m_page->setProgramLoadPending(false);
     m_lastLoadOk = succeeded;
     m_loading = false;
-    forgetRecorded();
-    if (succeeded && m_role == Role::Editor)
-        fetchRecorded(m_recordedGeneration);
     Q_EMIT pageLoaded(succeeded);
 }
 
 void WebView::finishLoadOnceScriptsRan(quint64 generation)
 {
     // The engine hands a page's scripts to the process that shows it on its own time; in a process started
-    // anew (after one ended) the first document can be made before they arrived, and such a document keeps
-    // no record of its body and lacks the editing script. The same load made again gets them.
+    // anew (after one ended) the first document can be made before they arrived, and such a document lacks
+    // them (the visual view's would keep no record of its body). The same load made again gets them.
     const Guard self = guard();
     QStringList names;
     for (const QWebEngineScript &script : std::as_const(m_pageScripts))
@@ -449,10 +305,6 @@ void WebView::setRole(Role role)
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, editor);
     m_page->setUrlRequestInterceptor(editor ? nullptr : m_server.guard());
     m_page->setFollowsOnlyProgramLoads(editor);
-    if (editor)
-        setPageScript(QStringLiteral("zovezur-body-record"), QString::fromUtf8(kBodyRecordScript));
-    else
-        setPageScript(QStringLiteral("zovezur-body-record"), QString());
 }
 
 void WebView::setPageScript(const QString &name, const QString &js)
@@ -489,7 +341,7 @@ WebView::~WebView()
 
 void WebView::beginLoad(const QUrl &url, const QUrl &base)
 {
-    forgetRecorded();
+    Q_EMIT loadBegun();
     m_page->setProgramLoadPending(true);
     m_loading = true;
     m_processEnded = false; // the load starts a new process for the page
@@ -651,6 +503,15 @@ void WebView::runScript(const QString &js)
     m_page->runJavaScript(wrapScript(js), programWorld());
 }
 
+void WebView::runScript(const QString &js, std::function<void(const QVariant &)> answered)
+{
+    const Guard self = guard();
+    m_page->runJavaScript(wrapScript(js), programWorld(), [self, answered = std::move(answered)](const QVariant &v) {
+        if (self)
+            answered(v);
+    });
+}
+
 namespace {
 
 // Reads the tagged answer of an evaluated script: ["v", text], ["n"], ["u"] or ["e", exception].
@@ -731,6 +592,15 @@ std::optional<QVariant> WebView::runAndWait(const QString &js, int answerMs, QSt
     return state->value;
 }
 
+std::optional<QVariant> WebView::evaluateValue(const QString &js, int answerMs, QString *whyNot)
+{
+    QString reason;
+    const std::optional<QVariant> value = runAndWait(wrapScript(js), answerMs, &reason);
+    if (!value && whyNot)
+        *whyNot = reason;
+    return value;
+}
+
 ScriptReply WebView::evaluate(const QString &js, int answerMs)
 {
     ScriptReply reply;
@@ -744,288 +614,6 @@ ScriptReply WebView::evaluate(const QString &js, int answerMs)
     if (!value)
         return reply;
     return decodeReply(*value);
-}
-
-namespace {
-
-// The recorded body is read in parts of this many characters: a question asked meanwhile waits for one
-// part at most.
-constexpr qsizetype kRecordedPart = 256 * 1024;
-
-QString bodyQuery(const char *query)
-{
-    return QString::fromUtf8(kBodyChangesScript)
-        .replace(QLatin1String("QUERY"), QLatin1Char('\'') + QLatin1String(query) + QLatin1Char('\''));
-}
-
-QString recordedPartScript(qsizetype from)
-{
-    return QString::fromUtf8(kRecordedPartScript)
-        .replace(QLatin1String("FROM"), QString::number(from))
-        .replace(QLatin1String("LENGTH"), QString::number(kRecordedPart));
-}
-
-} // namespace
-
-void WebView::noteRecordedChange()
-{
-    // One sequence for every view: no two copies share a number.
-    static std::atomic<quint64> sequence{0};
-    m_recordedVersion = ++sequence;
-}
-
-void WebView::forgetRecorded()
-{
-    ++m_recordedGeneration;
-    noteRecordedChange();
-    m_recorded = QString();
-    m_recordedLength = -1;
-    m_recordedElements = 0;
-    m_recordedReadable = -1;
-    m_recordedCheck.reset();
-    m_pendingBody = PendingBody();
-}
-
-void WebView::reserveRecorded()
-{
-    // Room to spare: a copied edit that makes the body longer changes the copy in place. Growing a copy of
-    // tens of megabytes into new memory costs a leave more than all the rest of its work.
-    m_recorded.reserve(m_recordedLength + m_recordedLength / 16 + 4096);
-}
-
-bool WebView::takeRecordedPart(const QVariant &answer, qsizetype from)
-{
-    if (answer.isNull() || from != m_recorded.size() || recordedComplete())
-        return false;
-    const QString part = answer.toString();
-    if (part.isEmpty() && m_recorded.size() < m_recordedLength)
-        return false;
-    m_recorded += part;
-    noteRecordedChange();
-    return true;
-}
-
-void WebView::fetchRecorded(quint64 generation)
-{
-    const Guard self = guard();
-    if (m_recordedLength < 0) {
-        m_page->runJavaScript(QString::fromUtf8(kRecordedSizeScript), programWorld(),
-                              [self, generation](const QVariant &v) {
-                                  if (!self || self->m_recordedGeneration != generation || self->m_recordedLength >= 0)
-                                      return;
-                                  const QVariantList size = v.toList();
-                                  if (size.size() != 2)
-                                      return; // no body recorded: nothing to read
-                                  self->m_recordedLength = size.at(0).toLongLong();
-                                  self->m_recordedElements = size.at(1).toLongLong();
-                                  self->reserveRecorded();
-                                  self->fetchRecorded(generation);
-                              });
-        return;
-    }
-    if (recordedComplete())
-        return;
-    const qsizetype from = m_recorded.size();
-    m_page->runJavaScript(recordedPartScript(from), programWorld(), [self, generation, from](const QVariant &v) {
-        if (!self || self->m_recordedGeneration != generation)
-            return;
-        if (!self->takeRecordedPart(v, from))
-            return;
-        if (!self->recordedComplete()) {
-            self->fetchRecorded(generation);
-        } else {
-            self->checkRecordedLater();
-            Q_EMIT self.view->recordedBodyComplete();
-        }
-    });
-}
-
-void WebView::checkRecordedLater()
-{
-    // The count and the index read the whole copy: they run beside the program, on the copy as it is now,
-    // and leave their answer where bodyChanges() looks for it.
-    auto check = std::make_shared<RecordedCheck>();
-    check->version = m_recordedVersion;
-    m_recordedCheck = check;
-    QThreadPool::globalInstance()->start([check, elements = m_recordedElements, text = m_recorded] {
-        const bool readable = countRecordedElements(text) == elements;
-        if (readable)
-            check->index = indexRecordedBody(text);
-        check->readable.store(readable ? 1 : 0, std::memory_order_release);
-    });
-}
-
-bool WebView::completeRecorded(int answerMs, QString *whyNot)
-{
-    if (m_recordedLength < 0) {
-        const std::optional<QVariant> size = runAndWait(QString::fromUtf8(kRecordedSizeScript), answerMs, whyNot);
-        if (!size)
-            return false;
-        if (m_recordedLength < 0) {
-            const QVariantList values = size->toList();
-            if (values.size() != 2) {
-                *whyNot = QStringLiteral("the page keeps no record of its body");
-                return false;
-            }
-            m_recordedLength = values.at(0).toLongLong();
-            m_recordedElements = values.at(1).toLongLong();
-            reserveRecorded();
-        }
-    }
-    while (!recordedComplete()) {
-        const qsizetype from = m_recorded.size();
-        const std::optional<QVariant> part = runAndWait(recordedPartScript(from), answerMs, whyNot);
-        if (!part)
-            return false;
-        if (!takeRecordedPart(*part, from) && m_recorded.size() == from) {
-            *whyNot = QStringLiteral("the page keeps no record of its body");
-            return false;
-        }
-    }
-    if (!m_recordedCheck)
-        checkRecordedLater();
-    return true;
-}
-
-std::optional<bool> WebView::hasBodyChanges()
-{
-    QString whyNot;
-    const std::optional<QVariant> value = runAndWait(bodyQuery("noted"), kAnswerBoundMs, &whyNot);
-    const QVariantList answer = value ? value->toList() : QVariantList();
-    const QString tag = answer.isEmpty() ? QString() : answer.first().toString();
-    if (tag == QLatin1String("same") || tag == QLatin1String("none"))
-        return false;
-    if (tag == QLatin1String("changed"))
-        return true;
-    return std::nullopt;
-}
-
-namespace {
-
-// The place a region answer gives, from its fields after the tag.
-RecordedPlace placeOf(const QVariantList &answer)
-{
-    RecordedPlace place;
-    const QString path = answer.at(1).toString();
-    for (const QString &k : path.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        place.path.append(k.toInt());
-    place.names = answer.at(2).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
-    place.before = answer.at(3).toInt();
-    place.beforeName = answer.at(4).toString();
-    place.afterFromEnd = answer.at(5).toInt();
-    place.afterName = answer.at(6).toString();
-    return place;
-}
-
-} // namespace
-
-BodyChanges WebView::bodyChanges(int answerMs)
-{
-    BodyChanges changes;
-    m_pendingBody = PendingBody();
-    std::optional<QVariant> value = runAndWait(bodyQuery("changes"), answerMs, &changes.error);
-    if (!value)
-        return changes;
-    QVariantList answer = value->toList();
-    QString tag = answer.isEmpty() ? QString() : answer.first().toString();
-    if (tag == QLatin1String("none")) {
-        changes.answered = true;
-        return changes;
-    }
-    if (tag == QLatin1String("same")) {
-        changes.answered = true;
-        changes.hasBody = true;
-        return changes;
-    }
-    if (tag != QLatin1String("region") && tag != QLatin1String("whole")) {
-        changes.error = tag == QLatin1String("untracked") ? QStringLiteral("the page keeps no record of its body")
-                                                          : QStringLiteral("unreadable answer from the page");
-        return changes;
-    }
-    if (!completeRecorded(answerMs, &changes.error))
-        return changes;
-
-    // Where the changed children were in the recorded body, once the copy is known to read as the page's
-    // tree.
-    RecordedRange range;
-    if (tag == QLatin1String("region") && answer.size() == 8) {
-        const int checked = m_recordedCheck ? m_recordedCheck->readable.load(std::memory_order_acquire) : -1;
-        if (m_recordedReadable < 0)
-            m_recordedReadable = checked;
-        if (m_recordedReadable < 0)
-            m_recordedReadable = countRecordedElements(m_recorded) == m_recordedElements ? 1 : 0;
-        // The index, once made, is good for the copy it was made of.
-        const RecordedIndex *index =
-            checked == 1 && m_recordedCheck->version == m_recordedVersion ? &m_recordedCheck->index : nullptr;
-        if (m_recordedReadable == 1)
-            range = locateRecordedRange(m_recorded, placeOf(answer), index);
-    }
-    QString text;
-    if (range.ok) {
-        text = answer.at(7).toString();
-    } else {
-        if (tag != QLatin1String("whole")) {
-            value = runAndWait(bodyQuery("whole"), answerMs, &changes.error);
-            if (!value)
-                return changes;
-            answer = value->toList();
-            tag = answer.isEmpty() ? QString() : answer.first().toString();
-            if (tag == QLatin1String("same")) {
-                changes.answered = true;
-                changes.hasBody = true;
-                return changes;
-            }
-            if (tag != QLatin1String("whole") || answer.size() != 2) {
-                changes.error = QStringLiteral("unreadable answer from the page");
-                return changes;
-            }
-        }
-        text = answer.at(1).toString();
-        changes.wholeBody = true;
-        range.from = 0;
-        range.to = m_recorded.size();
-    }
-
-    // The changed characters: what the run holds now against what it held.
-    const QStringView was = QStringView(m_recorded).sliced(range.from, range.to - range.from);
-    const qsizetype most = std::min(was.size(), text.size());
-    qsizetype prefix = 0;
-    while (prefix < most && was[prefix] == text[prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < most - prefix && was[was.size() - 1 - suffix] == text[text.size() - 1 - suffix])
-        ++suffix;
-    changes.answered = true;
-    changes.hasBody = true;
-    if (prefix == was.size() && prefix == text.size()) {
-        // Noted changes that came to nothing: the page's notes are done with.
-        m_page->runJavaScript(
-            QString::fromUtf8(kAcceptBodyScript).replace(QLatin1String("REPLACEMENT"), QLatin1String("null")),
-            programWorld());
-        return changes;
-    }
-    changes.changed = true;
-    changes.common = range.from + prefix;
-    changes.tail = m_recorded.size() - range.to + suffix;
-    changes.middle = text.sliced(prefix, text.size() - suffix - prefix);
-    changes.recorded = m_recorded;
-    m_pendingBody = PendingBody{true, changes.common, m_recorded.size() - changes.tail, changes.middle};
-    return changes;
-}
-
-void WebView::acceptBodyChanges()
-{
-    if (!m_pendingBody.pending)
-        return;
-    m_recorded.replace(m_pendingBody.from, m_pendingBody.to - m_pendingBody.from, m_pendingBody.text);
-    m_recordedLength = m_recorded.size();
-    noteRecordedChange();
-    const QJsonArray replacement{double(m_pendingBody.from), double(m_pendingBody.to), m_pendingBody.text};
-    m_pendingBody = PendingBody();
-    m_page->runJavaScript(QString::fromUtf8(kAcceptBodyScript)
-                              .replace(QLatin1String("REPLACEMENT"),
-                                       QString::fromUtf8(QJsonDocument(replacement).toJson(QJsonDocument::Compact))),
-                          programWorld());
 }
 
 std::optional<QString> WebView::evaluateScript(const QString &js, int answerMs)

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "platform/page_server.h"
-#include "platform/recorded_body.h"
 
 #include <QFileDevice>
 #include <QString>
+#include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
-#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -65,21 +65,6 @@ struct ScriptReply {
     bool answered() const { return kind == Kind::Value || kind == Kind::Null || kind == Kind::Undefined; }
 };
 
-// What changed in an editor's page body since it was recorded.
-struct BodyChanges {
-    bool answered = false; // false: the page could not be asked (error says why)
-    QString error;
-    bool hasBody = false;
-    bool changed = false; // the body differs from the recorded one
-    QString recorded;     // when changed: the body as recorded (the program's own copy)
-    // When changed: the body now is the recorded one with its characters [common, recorded.size() - tail)
-    // replaced by middle. Only the changed part of the page, and its place, cross from the page.
-    qsizetype common = 0;
-    qsizetype tail = 0;
-    QString middle;
-    bool wholeBody = false; // the page answered its whole body: it could not tell where it changed
-};
-
 // The program's web view. Every script of the program runs in a script world of its own, apart from the
 // document's scripts: they never see each other's names. Neither role lets a document's script read the
 // clipboard or local files.
@@ -97,8 +82,7 @@ public:
         // objects are not shown. The page moves to no local file. Text loaded without a folder reaches no
         // local file at all.
         Browser,
-        Editor, // runs none of the document's scripts, follows only the program's loads, and records the
-                // body of each page before it can be edited
+        Editor, // runs none of the document's scripts and follows only the program's loads
     };
 
     explicit WebView(QWidget *parent = nullptr);
@@ -140,32 +124,22 @@ public:
 
     // Runs a script in the page without waiting. The script is wrapped in its own function scope.
     void runScript(const QString &js);
+    // The same, and answered receives the value the script body gives with `return`, as the engine hands
+    // it over (see evaluateValue), unless the view is gone by then.
+    void runScript(const QString &js, std::function<void(const QVariant &)> answered);
 
     // Runs a script body in its own function scope and waits for its answer: the value the body gives with
     // `return` (a body without one answers undefined). Waits for the current load first (as waitForLoad
     // does), then answerMs at most for the answer; the page's process ending ends the wait at once.
     static constexpr int kAnswerBoundMs = 60000;
     ScriptReply evaluate(const QString &js, int answerMs = kAnswerBoundMs);
+    // The same wait for an answer that is data, not text: the value the body gives with `return` as the
+    // engine hands it over (an array as a QVariantList, a string as a QString; a script that threw answers
+    // an invalid value). std::nullopt when there was no answer; whyNot, when given, then says why.
+    std::optional<QVariant> evaluateValue(const QString &js, int answerMs = kAnswerBoundMs, QString *whyNot = nullptr);
     // The value as text; null and undefined answer an empty string. std::nullopt when there was no
     // answer: the script threw, timed out, or the page failed to load. Callers must tell failed from empty.
     std::optional<QString> evaluateScript(const QString &js, int answerMs = kAnswerBoundMs);
-
-    // Editor role. The page records its body's inner HTML once the document is parsed, before the body
-    // accepts any input, and notes which of its nodes change after that. The program reads the recorded
-    // body once, in parts, while the page is idle after its load, and keeps it. hasBodyChanges() answers
-    // from the page's notes alone (a change undone since counts as a change); none when the page cannot be
-    // asked.
-    std::optional<bool> hasBodyChanges();
-    // What changed: the page writes out only the children it noted as changed, with their place in its
-    // tree, and the program finds the characters they took in its copy of the recorded body. When the
-    // place cannot be told (too many notes, a replaced body), the page answers its whole body.
-    BodyChanges bodyChanges(int answerMs = kAnswerBoundMs);
-    // After a successful copy: the body of the last bodyChanges() becomes the recorded one.
-    void acceptBodyChanges();
-    // The program's copy of the recorded body once it is complete (empty before), and a number that is
-    // new at every change of the copy.
-    QString recordedBody() const { return recordedComplete() ? m_recorded : QString(); }
-    quint64 recordedVersion() const { return m_recordedVersion; }
 
     // The world every program script runs in.
     static constexpr quint32 programWorld() { return QWebEngineScript::ApplicationWorld; }
@@ -174,9 +148,9 @@ public:
     static QString wrapScript(const QString &js);
 
 Q_SIGNALS:
+    // The program started a load (loadFile, loadText); pageLoaded follows once it is over.
+    void loadBegun();
     void pageLoaded(bool ok);
-    // The copy of the recorded body was read whole, while the page was idle after its load.
-    void recordedBodyComplete();
 
 private:
     void beginLoad(const QUrl &url, const QUrl &base = QUrl());
@@ -198,18 +172,6 @@ private:
     void removeLargeTextFile();
     // Runs a script in the program's world, once the load is over, and waits answerMs at most for its value.
     std::optional<QVariant> runAndWait(const QString &js, int answerMs, QString *whyNot);
-    // The program's copy of the recorded body: read in parts after a load, without waiting (fetchRecorded),
-    // or at once, waiting (completeRecorded; false when the page does not give it).
-    void forgetRecorded();
-    void reserveRecorded();
-    void fetchRecorded(quint64 generation);
-    bool takeRecordedPart(const QVariant &answer, qsizetype from);
-    bool completeRecorded(int answerMs, QString *whyNot);
-    // Checks beside the program whether the copy reads as the page's tree (m_recordedReadable), and indexes
-    // it.
-    void checkRecordedLater();
-    bool recordedComplete() const { return m_recordedLength >= 0 && m_recorded.size() == m_recordedLength; }
-
     // The page hands out the answers still owed to the program's scripts as it is destroyed, which happens
     // during the view's own destruction (the page is its child): an answer's callback holds a Guard and
     // reaches the view through it only while the view is whole.
@@ -238,29 +200,4 @@ private:
     QString m_largeTextPrefix = QStringLiteral("page_");
     QString m_privateFolder;
     PageServer m_server; // the page served now (browser role)
-
-    QString m_recorded;              // the recorded body, as far as it was read
-    qsizetype m_recordedLength = -1; // its length; -1: not known yet
-    qsizetype m_recordedElements = 0;
-    quint64 m_recordedGeneration = 0; // the load the copy belongs to
-    quint64 m_recordedVersion = 0;
-    void noteRecordedChange();
-    // Whether the copy reads as the page's tree (its elements counted as the page counts them): 1 yes,
-    // 0 no, -1 not checked yet.
-    int m_recordedReadable = -1;
-    // The answer of checkRecordedLater(), once given (readable >= 0): whether the copy of that version
-    // reads as the page's tree, and if so its index.
-    struct RecordedCheck {
-        std::atomic<int> readable{-1};
-        quint64 version = 0;
-        RecordedIndex index;
-    };
-    std::shared_ptr<RecordedCheck> m_recordedCheck;
-    // The replacement the last bodyChanges() answered: [from, to) of the recorded body becomes text.
-    struct PendingBody {
-        bool pending = false;
-        qsizetype from = 0;
-        qsizetype to = 0;
-        QString text;
-    } m_pendingBody;
 };

@@ -7,9 +7,11 @@
 #include "platform/web_view.h"
 #include "source/commands/body_style.h"
 #include "source/commands/source_commands.h"
-#include "visual/body_write_back.h"
+#include "visual/body_recording.h"
 #include "visual/visual_commands.h"
 #include "visual/visual_scripts.h"
+#include "visual/write_back/body_write_back.h"
+#include "visual/write_back/write_back_starts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -135,8 +137,9 @@ SyncResult SyncFromWYSIWYGToHTML(winMain &w)
     SyncResult result;
     try {
         WebView *view = w.HTMLViewerWYSIWYG();
+        BodyRecording &recording = BodyRecording::of(*view);
         // The page notes its own changes: an unedited page answers at once and nothing is read.
-        BodyChanges page = view->bodyChanges();
+        BodyChanges page = recording.bodyChanges();
         if (!page.answered) {
             result.ok = false;
             result.pageGone = view->pageProcessEnded();
@@ -153,13 +156,13 @@ SyncResult SyncFromWYSIWYGToHTML(winMain &w)
             SourceEditor *editor = w.ScintillaControlMBS1();
             const BodySourceEdit edit = writeBackBodyChange(
                 editor->documentText(), page.recorded, BodyChange{page.common, page.tail, page.middle},
-                w.writeBackStarts().startsFor(editor->textVersion(), view->recordedVersion()));
+                w.writeBackStarts().startsFor(editor->textVersion(), recording.recordedVersion()));
             // The view's copy of the body is then changed in place: nothing else may hold it.
             page = BodyChanges();
             w.writeBackStarts().release();
             if (!edit.isEmpty())
                 editor->replaceRange(int(edit.from), int(edit.to), edit.text);
-            view->acceptBodyChanges();
+            recording.acceptBodyChanges();
             view->runScript(resetDirtyFlagScript());
             result.changed = !edit.isEmpty();
         }
@@ -178,8 +181,13 @@ SyncResult SyncFromWYSIWYGToHTML(winMain &w)
 
 void prepareVisualWriteBack(winMain &w)
 {
-    if (WebView *view = w.HTMLViewerWYSIWYG())
-        w.writeBackStarts().prepare(w.sourceEditor(), *view);
+    if (WebView *view = w.HTMLViewerWYSIWYG()) {
+        const SourceEditor &editor = w.sourceEditor();
+        const BodyRecording &recording = BodyRecording::of(*view);
+        w.writeBackStarts().prepare(
+            editor.textVersion(), [&editor] { return editor.documentText(); }, recording.recordedVersion(),
+            recording.recordedBody());
+    }
 }
 
 void reportSyncFailure(const SyncResult &result)
@@ -210,7 +218,7 @@ bool HasWYSIWYGChanges(winMain &w)
 {
     try {
         WebView *view = w.HTMLViewerWYSIWYG();
-        if (view->hasBodyChanges().value_or(true))
+        if (BodyRecording::of(*view).hasBodyChanges().value_or(true))
             return true;
         // The body's own style (BG Color) changes apart from its content.
         const ScriptReply style = view->evaluate(

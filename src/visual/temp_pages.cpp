@@ -1,6 +1,7 @@
 #include "visual/temp_pages.h"
 
 #include "app/win_main.h"
+#include "document/document_state.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/file_writes.h"
@@ -40,11 +41,11 @@ QString TempPage::newName(Kind kind)
 
 QString TempPage::replaceBeside(const QString &document, const QString &text)
 {
-    const QString documentPath = QDir::fromNativeSeparators(document);
+    const QString documentFile = documentPath(document);
     if (!m_path.isEmpty()) {
         const QFileInfo old(m_path);
         // The page written before may have become the document since (saved under its name): it stays then.
-        if ((old.exists() || old.isSymLink()) && !sameFile(m_path, documentPath)) {
+        if ((old.exists() || old.isSymLink()) && !sameFile(m_path, documentFile)) {
             QFile oldFile(m_path);
             if (!oldFile.remove())
                 throw AppError(oldFile.errorString());
@@ -52,12 +53,12 @@ QString TempPage::replaceBeside(const QString &document, const QString &text)
         m_path.clear();
     }
 
-    const QString path = QDir(QFileInfo(documentPath).absolutePath()).filePath(newName(m_kind));
+    const QString path = QDir(QFileInfo(documentFile).absolutePath()).filePath(newName(m_kind));
     // A byte-order mark makes the engine read the page as UTF-8 whatever charset the document declares:
     // the text in the editor is Unicode, and that is what gets written.
     const QByteArray bytes =
         text.startsWith(QChar(0xFEFF)) ? text.toUtf8() : QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    writeNewFile(path, bytes, copyPermissions(documentPath));
+    writeNewFile(path, bytes, copyPermissions(documentFile));
     m_path = QDir::toNativeSeparators(path);
     return m_path;
 }
@@ -82,7 +83,7 @@ void cleanupTempPagesIn(const QString &folder, const QString &openDocument)
     const QFileInfo folderInfo(folder);
     if (folder.isEmpty() || !folderInfo.isDir())
         return;
-    const QString documentPath = QDir::fromNativeSeparators(openDocument);
+    const QString documentFile = documentPath(openDocument);
     // The listing is read whole before anything is removed, so no entry is skipped or seen twice.
     const QFileInfoList entries = QDir(folder).entryInfoList(
         QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::NoSort);
@@ -97,7 +98,7 @@ void cleanupTempPagesIn(const QString &folder, const QString &openDocument)
             const QFileInfo now(entry.absoluteFilePath());
             if (now.isSymLink() || !now.isFile())
                 continue;
-            if (!documentPath.isEmpty() && sameFile(now.absoluteFilePath(), documentPath))
+            if (!documentFile.isEmpty() && sameFile(now.absoluteFilePath(), documentFile))
                 continue;
             QFile file(now.absoluteFilePath());
             if (!file.remove())
@@ -113,7 +114,7 @@ void CleanupTempFiles(winMain &w)
     if (doc.currentFile.isEmpty())
         return;
     // A document that is gone leaves no folder of its own to sweep.
-    if (!QFileInfo::exists(QDir::fromNativeSeparators(doc.currentFile)))
+    if (!QFileInfo::exists(doc.path()))
         return;
     cleanupTempPagesIn(doc.folder(), doc.currentFile);
 }

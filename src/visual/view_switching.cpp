@@ -7,6 +7,7 @@
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
+#include "visual/body_recording.h"
 #include "visual/preview.h"
 #include "visual/sync.h"
 #include "visual/visual_load.h"
@@ -221,7 +222,10 @@ void setupViewSwitching(winMain &w)
         {"btnWYSIWYGSyncAllTabs_Pressed", [](winMain &m) { syncAllPressed(m, true); }},
     });
     if (WebView *view = w.HTMLViewerWYSIWYG()) {
-        QObject::connect(view, &WebView::recordedBodyComplete, &w, [&w] {
+        // The visual view's edits are copied through the record of its page's body, made before its first
+        // page loads.
+        auto *recording = new BodyRecording(*view);
+        QObject::connect(recording, &BodyRecording::recordedBodyComplete, &w, [&w] {
             guarded("Preparing the visual view's write-back", [&] { prepareVisualWriteBack(w); });
         });
         // A page whose process ended while it is shown would stay blank until the tab is entered again: it

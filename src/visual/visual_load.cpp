@@ -9,6 +9,7 @@
 #include "visual/temp_pages.h"
 #include "visual/visual_page.h"
 #include "visual/visual_scripts.h"
+#include "visual/write_back/write_back_starts.h"
 
 #include <QFileInfo>
 #include <QPointF>

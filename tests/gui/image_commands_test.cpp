@@ -4,11 +4,14 @@
 #include "dialogs/image/image_dialog.h"
 #include "dialogs/input/input_dialog.h"
 #include "platform/source_editor.h"
+#include "support/image_answers.h"
 #include "support/window_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using testsupport::imageAnswer;
 
 class ImageCommandsTest : public testsupport::WindowTest {
 protected:
@@ -26,20 +29,11 @@ protected:
     winMain *w = nullptr;
 };
 
-ImageResult answer(const QString &src, const QString &alt)
-{
-    ImageResult r;
-    r.src = src;
-    r.alt = alt;
-    r.border = QStringLiteral("0");
-    return r;
-}
-
 TEST_F(ImageCommandsTest, InsertsAtTheCaretAfterNonAsciiTextAsOneUndoStep)
 {
     const QString before = QStringLiteral("é€😀");
     SourceEditor &e = start(before + QStringLiteral("selected tail"), 4, 12);
-    prompts->expectDialog<ImageRequest>(answer(QStringLiteral("a.png"), QStringLiteral("A")));
+    prompts->expectDialog<ImageRequest>(imageAnswer(QStringLiteral("a.png"), QStringLiteral("A")));
     press("btnImage_Pressed");
 
     const ImageRequest asked = lastRequest();
@@ -59,7 +53,7 @@ TEST_F(ImageCommandsTest, ReplacesTheWholeTagAtTheCaretKeepingWhatTheDialogDoesN
     const QString head = QStringLiteral("<p>é€😀 ");
     const QString tag = QStringLiteral("<img alt=\"a>b\" class=\"c\" SRC=\"x.png\" width=\"100px\" data-id='7'>");
     SourceEditor &e = start(head + tag + QStringLiteral(" after</p>"), head.size() + 20);
-    ImageResult r = answer(QStringLiteral("y.png"), QStringLiteral("a \"b\""));
+    ImageResult r = imageAnswer(QStringLiteral("y.png"), QStringLiteral("a \"b\""));
     r.width = QStringLiteral("100px");
     prompts->expectDialog<ImageRequest>(r);
     press("btnImage_Pressed");
@@ -101,7 +95,7 @@ TEST_F(ImageCommandsTest, AnImageItsLinkWrapsAloneIsEditedAndRemovedWithItsLink)
 
     // The dialog opens with the link; a new address replaces link and image together.
     SourceEditor &e = start(text, caret);
-    ImageResult r = answer(QStringLiteral("a.png"), QStringLiteral("A"));
+    ImageResult r = imageAnswer(QStringLiteral("a.png"), QStringLiteral("A"));
     r.linkURL = QStringLiteral("q.html");
     r.linkTarget = QStringLiteral("_blank");
     prompts->expectDialog<ImageRequest>(r);
@@ -114,7 +108,7 @@ TEST_F(ImageCommandsTest, AnImageItsLinkWrapsAloneIsEditedAndRemovedWithItsLink)
 
     // The link address emptied: the image alone.
     start(text, caret);
-    prompts->expectDialog<ImageRequest>(answer(QStringLiteral("a.png"), QStringLiteral("A")));
+    prompts->expectDialog<ImageRequest>(imageAnswer(QStringLiteral("a.png"), QStringLiteral("A")));
     press("btnImage_Pressed");
     EXPECT_EQ(w->sourceEditor().documentText(), QStringLiteral("<p><img src=\"a.png\" alt=\"A\" border=\"0\" /></p>"));
 
@@ -173,7 +167,7 @@ TEST_F(ImageCommandsTest, AnAlignmentIsWrittenAsCssAndTheWholeDocumentElseStays)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.before);
         SourceEditor &e = start(head + QString::fromUtf8(c.before) + tail, int(head.size()) - 3);
-        ImageResult r = answer(QStringLiteral("a.png"), QStringLiteral("A"));
+        ImageResult r = imageAnswer(QStringLiteral("a.png"), QStringLiteral("A"));
         r.align = QString::fromUtf8(c.align);
         prompts->expectDialog<ImageRequest>(r);
         press("btnImage_Pressed");

@@ -13,6 +13,7 @@
 #include "source/format/format_commands.h"
 #include "support/file_size_limit.h"
 #include "support/named_pipe.h"
+#include "support/temp_page_files.h"
 #include "support/window_fixture.h"
 #include "visual/temp_pages.h"
 
@@ -32,6 +33,7 @@
 namespace {
 
 using testsupport::readBytes;
+using testsupport::tempPages;
 using testsupport::writeBytes;
 
 using testsupport::FileSizeLimit;
@@ -39,15 +41,6 @@ using testsupport::FileSizeLimit;
 const QString kProgram = QStringLiteral("zovezur-html-editor");
 const QString kSaveFilter = QStringLiteral("Web/HTML (*.html *.htm);;special/any (*)");
 const QString kOpenFilter = QStringLiteral("Web/HTML (*.html *.htm);;application/md (*.md);;special/any (*)");
-
-QStringList tempPages(const QString &folder)
-{
-    QStringList names;
-    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot))
-        if (isTempPageName(name))
-            names << name;
-    return names;
-}
 
 class Lifecycle : public testsupport::WindowTest {
 protected:

@@ -10,6 +10,7 @@
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
 #include "support/window_fixture.h"
+#include "visual/temp_pages.h"
 
 #include <QApplication>
 #include <QDir>

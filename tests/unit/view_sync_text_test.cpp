@@ -2,8 +2,8 @@
 // the background's refresh declarations.
 
 #include "visual/background_refresh.h"
-#include "visual/body_write_back.h"
 #include "visual/sync.h"
+#include "visual/write_back/body_write_back.h"
 
 #include <gtest/gtest.h>
 

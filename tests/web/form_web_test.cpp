@@ -5,8 +5,8 @@
 #include "dialogs/form/form_markup.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
+#include "support/visual_page.h"
 #include "visual/visual_scripts.h"
-#include "visual_test_page.h"
 
 namespace {
 

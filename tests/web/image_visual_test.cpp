@@ -4,10 +4,13 @@
 #include "dialogs/image/image_commands.h"
 #include "dialogs/image/image_dialog.h"
 #include "platform/source_editor.h"
+#include "support/image_answers.h"
+#include "support/visual_page.h"
 #include "visual/view_switching.h"
-#include "visual_test_page.h"
 
 namespace {
+
+using testsupport::imageAnswer;
 
 class ImageVisualTest : public visualtest::VisualPageTest {
 protected:
@@ -36,20 +39,11 @@ protected:
     ImageRequest lastRequest() { return prompts->dialogRequests<ImageRequest>().last(); }
 };
 
-ImageResult answer(const QString &src, const QString &alt)
-{
-    ImageResult r;
-    r.src = src;
-    r.alt = alt;
-    r.border = QStringLiteral("0");
-    return r;
-}
-
 TEST_F(ImageVisualTest, NoImageSelectedOpensAnEmptyDialogAndInsertsAtTheCaret)
 {
     loadBody(QStringLiteral("<p id=\"p\">Helloworld</p><p><img src=\"first.png\" alt=\"F\"></p>"));
     place(QStringLiteral("caret('#p', 'world', 0)"));
-    prompts->expectDialog<ImageRequest>(answer(QStringLiteral("a.png"), QStringLiteral("A")));
+    prompts->expectDialog<ImageRequest>(imageAnswer(QStringLiteral("a.png"), QStringLiteral("A")));
     press("btnWYSIWYGImage_Pressed");
     const ImageRequest asked = lastRequest();
     EXPECT_FALSE(asked.isExisting);
@@ -67,7 +61,7 @@ TEST_F(ImageVisualTest, TheSelectedImageIsPrefilledAndReplacedKeepingItsOtherAtt
     loadBody(QStringLiteral("<p id=\"p\">a<img src=\"one.png\" alt=\"1\">b<img class=\"wide\" src=\"two.png\" "
                             "alt=\"2\" width=\"50%\" title=\"t|||u\">c</p>"));
     selectImage(1);
-    ImageResult r = answer(QStringLiteral("new.png"), QStringLiteral("Say \"hi\" & 'bye' <now>"));
+    ImageResult r = imageAnswer(QStringLiteral("new.png"), QStringLiteral("Say \"hi\" & 'bye' <now>"));
     r.align = QStringLiteral("left");
     r.width = QStringLiteral("50%");
     prompts->expectDialog<ImageRequest>(r);
@@ -125,7 +119,7 @@ TEST_F(ImageVisualTest, AnImageItsLinkWrapsAloneGoesWithItsLink)
         QStringLiteral("<p>x<a href=\"p.html\" target=\"_top\"><img src=\"a.png\" alt=\"A\"></a>y</p>");
     loadBody(body);
     selectImage(0);
-    ImageResult r = answer(QStringLiteral("a.png"), QStringLiteral("A"));
+    ImageResult r = imageAnswer(QStringLiteral("a.png"), QStringLiteral("A"));
     r.linkURL = QStringLiteral("q.html");
     prompts->expectDialog<ImageRequest>(r);
     press("btnWYSIWYGImage_Pressed");
@@ -150,7 +144,7 @@ TEST_F(ImageVisualTest, BackgroundImageButtonInsertsWithItsAlignmentAsCssAndNeve
 {
     loadBody(QStringLiteral("<p id=\"p\">ab<img src=\"x.png\" alt=\"X\">cd</p>"));
     selectImage(0);
-    ImageResult r = answer(QStringLiteral("bg.png"), QStringLiteral("B"));
+    ImageResult r = imageAnswer(QStringLiteral("bg.png"), QStringLiteral("B"));
     r.align = QStringLiteral("right");
     prompts->expectDialog<ImageRequest>(r);
     press("btnWYSIWYGBGImage_Pressed");
@@ -189,7 +183,7 @@ TEST_F(ImageVisualTest, EachAlignmentDoesWhatThePopupSays)
         SCOPED_TRACE(c.align);
         loadBody(body);
         selectImage(0);
-        ImageResult r = answer(QStringLiteral("x.gif"), QStringLiteral("x"));
+        ImageResult r = imageAnswer(QStringLiteral("x.gif"), QStringLiteral("x"));
         r.align = QString::fromLatin1(c.align);
         r.width = QStringLiteral("20");
         r.height = QStringLiteral("10");
@@ -248,7 +242,7 @@ TEST_F(ImageVisualTest, AReplacedImageReachesTheSourceWithTheRestOfTheDocumentUn
     showView(*w, View::Visual);
     ASSERT_TRUE(view->waitForLoad());
     selectImage(0);
-    prompts->expectDialog<ImageRequest>(answer(QStringLiteral("logo2.png"), QStringLiteral("New logo")));
+    prompts->expectDialog<ImageRequest>(imageAnswer(QStringLiteral("logo2.png"), QStringLiteral("New logo")));
     press("btnWYSIWYGImage_Pressed");
     ASSERT_TRUE(testsupport::waitUntil([&] { return bodyMarkup().contains(QStringLiteral("logo2.png")); }));
     showView(*w, View::Source);

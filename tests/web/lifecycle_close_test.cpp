@@ -3,6 +3,7 @@
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
 #include "support/file_size_limit.h"
+#include "support/temp_page_files.h"
 #include "support/window_fixture.h"
 #include "visual/preview.h"
 #include "visual/temp_pages.h"
@@ -14,18 +15,10 @@
 namespace {
 
 using testsupport::readBytes;
+using testsupport::tempPages;
 using testsupport::writeBytes;
 
 const QString kProgram = QStringLiteral("zovezur-html-editor");
-
-QStringList tempPages(const QString &folder)
-{
-    QStringList names;
-    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot))
-        if (isTempPageName(name))
-            names << name;
-    return names;
-}
 
 // The body text a view shows, once its page has loaded.
 QString shownText(WebView *view)

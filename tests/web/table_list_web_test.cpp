@@ -5,7 +5,7 @@
 #include "dialogs/list/list_dialog.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
-#include "visual_test_page.h"
+#include "support/visual_page.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "dialogs/video/video_dialog.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
-#include "visual_test_page.h"
+#include "support/visual_page.h"
 
 namespace {
 

@@ -10,57 +10,22 @@
 #include "document/new_document.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
+#include "support/saved_source.h"
+#include "support/visual_page.h"
 #include "visual/editable_page.h"
 #include "visual/sync.h"
 #include "visual/visual_scripts.h"
-#include "visual_test_page.h"
 
 #include <QKeyEvent>
-#include <QRegularExpression>
 
 #include <functional>
 
 namespace {
 
+using testsupport::difference;
+using testsupport::expectedSource;
+using testsupport::repeatedIds;
 using testsupport::ScriptedPrompts;
-using testsupport::WindowTest;
-
-// Where two texts differ, with a little around it, for a failure message.
-std::string difference(const QString &actual, const QString &expected)
-{
-    qsizetype p = 0;
-    while (p < actual.size() && p < expected.size() && actual[p] == expected[p])
-        ++p;
-    qsizetype s = 0;
-    while (s < actual.size() - p && s < expected.size() - p
-           && actual[actual.size() - 1 - s] == expected[expected.size() - 1 - s])
-        ++s;
-    const qsizetype from = std::max<qsizetype>(0, p - 60);
-    return ("\n  actual:   ..." + actual.mid(from, actual.size() - s - from + 30) + "...\n  expected: ..."
-            + expected.mid(from, expected.size() - s - from + 30) + "...")
-        .toStdString();
-}
-
-// The original with its one occurrence of from replaced by to; from == to for a command that changes nothing.
-QString expectedSource(const QString &original, const char *from, const char *to)
-{
-    const QString f = QString::fromUtf8(from);
-    EXPECT_EQ(original.count(f), 1) << from;
-    return QString(original).replace(f, QString::fromUtf8(to));
-}
-
-// The ids of a text that occur in it more than once.
-QStringList repeatedIds(const QString &text)
-{
-    static const QRegularExpression id(QStringLiteral("\\sid=\"([^\"]*)\""));
-    QStringList seen, repeated;
-    for (const QRegularExpressionMatch &m : id.globalMatch(text)) {
-        if (seen.contains(m.captured(1)))
-            repeated << m.captured(1);
-        seen << m.captured(1);
-    }
-    return repeated;
-}
 
 // A command as the user gives it: a toolbar button (with the answers of its dialog) or a popup row.
 struct Command {
@@ -92,31 +57,13 @@ const Command kRemoveList = list("Remove List", "remove");
 const Command kCenter = button("Center", "btnWYSIWYGAlignCenter_Pressed");
 const Command kRule = button("HR", "btnWYSIWYGHR_Pressed");
 
-class VisualBlockCommandsTest : public WindowTest {
+class VisualBlockCommandsTest : public visualtest::SavedPageTest {
 protected:
-    void openPage(const QString &text, const QString &name = QStringLiteral("page.html"))
-    {
-        w = &openSavedWindow(text, name);
-        view = w->HTMLViewerWYSIWYG();
-        ASSERT_NE(view, nullptr);
-    }
-    QString source() const { return w->ScintillaControlMBS1()->documentText(); }
-    QString eval(const QString &body)
-    {
-        const ScriptReply r = view->evaluate(visualtest::selectionHelpers() + body, 120000);
-        EXPECT_TRUE(r.answered()) << r.text.toStdString() << " for " << body.toStdString();
-        return r.text;
-    }
-    QString body() { return eval(QStringLiteral("return document.body.innerHTML;")); }
     // Shows text on the WYSIWYG tab, as the loaded document.
     void showVisual(const QString &text)
     {
         shown = text;
-        w->tabPane()->setSelectedIndex(0);
-        w->ScintillaControlMBS1()->loadDocumentText(text);
-        w->tabPane()->setSelectedIndex(1);
-        ASSERT_EQ(w->tabPane()->SelectedIndex(), 1);
-        ASSERT_TRUE(view->waitForLoad());
+        SavedPageTest::showVisual(text);
     }
     void give(const Command &command)
     {
@@ -229,8 +176,6 @@ protected:
         }
     }
 
-    winMain *w = nullptr;
-    WebView *view = nullptr;
     QString shown; // the document text of the page the visual view shows as loaded, if any
 };
 
@@ -650,15 +595,12 @@ QString pageText(const char *page)
 // coloured table cells, a generated API page, the starter page) and on a page of lists and quotes.
 TEST_F(VisualBlockCommandsTest, CommandsOnRealPagesAndLists)
 {
-    QString loaded;
     for (const PageCase &c : kPageCases) {
         SCOPED_TRACE(std::string(c.page) + ": " + c.what);
         const QString original = pageText(c.page);
         ASSERT_FALSE(original.isEmpty());
-        if (loaded != QLatin1String(c.page))
-            openPage(original,
+        openPageOnce(QLatin1String(c.page), original,
                      qstrncmp(c.page, "fixture:", 8) == 0 ? QStringLiteral("api.html") : QStringLiteral("page.html"));
-        loaded = QLatin1String(c.page);
         QString expected = original;
         for (const Change &change : c.changes)
             expected = expectedSource(expected, change.from,
@@ -687,13 +629,10 @@ TEST_F(VisualBlockCommandsTest, ReturnInAListingBreaksTheLine)
          "#![\nallow(unused)]\n</span><span class=\"boring\">fn main() {\n</span>    println!(&quot;Hello, "
          "world!&quot;);"},
     };
-    QString loaded;
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.page) + ": " + c.what);
         const QString original = pageText(c.page);
-        if (loaded != QLatin1String(c.page))
-            openPage(original);
-        loaded = QLatin1String(c.page);
+        openPageOnce(QLatin1String(c.page), original);
         showVisual(original);
         eval(QString::fromUtf8(c.selection) + QStringLiteral("; return '';"));
         const QString before = body();
@@ -772,13 +711,10 @@ TEST_F(VisualBlockCommandsTest, EveryCommandOnRealPagesChangesOnlyItsBlock)
     };
     const Command *commands[] = {&kH3,       &kNone,       &kIndent, &kOutdent, &kBulleted,
                                  &kNumbered, &kRemoveList, &kCenter, &kRule};
-    QString loaded;
     for (const auto &p : places) {
         const QString original = pageText(p.page);
         ASSERT_FALSE(original.isEmpty());
-        if (loaded != QLatin1String(p.page))
-            openPage(original);
-        loaded = QLatin1String(p.page);
+        openPageOnce(QLatin1String(p.page), original);
         for (const Command *command : commands) {
             SCOPED_TRACE(std::string(command->name) + " at " + p.page + ": " + p.what);
             expectWithin(original, p.selection, *command, p.start, p.end);

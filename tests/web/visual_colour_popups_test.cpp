@@ -2,8 +2,8 @@
 
 #include "platform/errors.h"
 #include "platform/web_view.h"
+#include "support/visual_page.h"
 #include "visual/visual_commands.h"
-#include "visual_test_page.h"
 
 #include <QComboBox>
 

@@ -1,7 +1,7 @@
 // The visual toolbar's commands in a real web view: a selection in a small page, the handler, the markup out.
 
+#include "support/visual_page.h"
 #include "visual/visual_commands.h"
-#include "visual_test_page.h"
 
 namespace {
 

@@ -14,55 +14,20 @@
 #include "document/new_document.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
+#include "support/saved_source.h"
+#include "support/visual_page.h"
 #include "visual/sync.h"
-#include "visual_test_page.h"
 
 #include <QKeyEvent>
-#include <QRegularExpression>
 
 #include <functional>
 
 namespace {
 
+using testsupport::difference;
+using testsupport::expectedSource;
+using testsupport::repeatedIds;
 using testsupport::ScriptedPrompts;
-using testsupport::WindowTest;
-
-// Where two texts differ, with a little around it, for a failure message.
-std::string difference(const QString &actual, const QString &expected)
-{
-    qsizetype p = 0;
-    while (p < actual.size() && p < expected.size() && actual[p] == expected[p])
-        ++p;
-    qsizetype s = 0;
-    while (s < actual.size() - p && s < expected.size() - p
-           && actual[actual.size() - 1 - s] == expected[expected.size() - 1 - s])
-        ++s;
-    const qsizetype from = std::max<qsizetype>(0, p - 60);
-    return ("\n  actual:   ..." + actual.mid(from, actual.size() - s - from + 30) + "...\n  expected: ..."
-            + expected.mid(from, expected.size() - s - from + 30) + "...")
-        .toStdString();
-}
-
-// The original with its one occurrence of from replaced by to, with "{}" in to standing for inserted.
-QString expectedSource(const QString &original, const char *from, const char *to, const QString &inserted = QString())
-{
-    const QString f = QString::fromUtf8(from);
-    EXPECT_EQ(original.count(f), 1) << from;
-    return QString(original).replace(f, QString::fromUtf8(to).replace(QLatin1String("{}"), inserted));
-}
-
-// The ids of a text that occur in it more than once.
-QStringList repeatedIds(const QString &text)
-{
-    static const QRegularExpression id(QStringLiteral("\\sid=\"([^\"]*)\""));
-    QStringList seen, repeated;
-    for (const QRegularExpressionMatch &m : id.globalMatch(text)) {
-        if (seen.contains(m.captured(1)))
-            repeated << m.captured(1);
-        seen << m.captured(1);
-    }
-    return repeated;
-}
 
 // A command of the visual toolbar with its dialog's answers.
 using Press = std::function<void(ScriptedPrompts &)>;
@@ -201,32 +166,8 @@ const struct {
      "</tr></tbody></table><p id=\"blank\"><br></p>"},
 };
 
-class VisualInsertsTest : public WindowTest {
+class VisualInsertsTest : public visualtest::SavedPageTest {
 protected:
-    void openPage(const QString &text, const QString &name = QStringLiteral("page.html"))
-    {
-        w = &openSavedWindow(text, name);
-        view = w->HTMLViewerWYSIWYG();
-        ASSERT_NE(view, nullptr);
-    }
-    QString source() const { return w->ScintillaControlMBS1()->documentText(); }
-    QString eval(const QString &body)
-    {
-        const ScriptReply r = view->evaluate(visualtest::selectionHelpers() + body, 120000);
-        EXPECT_TRUE(r.answered()) << r.text.toStdString() << " for " << body.toStdString();
-        return r.text;
-    }
-    QString body() { return eval(QStringLiteral("return document.body.innerHTML;")); }
-    // Shows text on the WYSIWYG tab, as the loaded document.
-    void showVisual(const QString &text)
-    {
-        w->tabPane()->setSelectedIndex(0);
-        w->ScintillaControlMBS1()->loadDocumentText(text);
-        w->tabPane()->setSelectedIndex(1);
-        ASSERT_EQ(w->tabPane()->SelectedIndex(), 1);
-        ASSERT_TRUE(view->waitForLoad());
-    }
-
     // Runs press at the selection on the page text, and checks the saved source against expected, the
     // ids, and that one page Undo gives the page back (and the source its original).
     void expectInsert(const QString &original, const char *selection, const Press &press, const char *handler,
@@ -270,9 +211,6 @@ protected:
             ASSERT_TRUE(testsupport::waitUntil([&] { return body() != before; })) << "key " << int(c.unicode());
         }
     }
-
-    winMain *w = nullptr;
-    WebView *view = nullptr;
 };
 
 // Every insert command at every caret place of the small page: only the inserted element reaches the
@@ -330,15 +268,12 @@ TEST_F(VisualInsertsTest, InsertsOnRealPages)
          Command{"List", "btnWYSIWYGList_Pressed", list("ol"), false, "<ol><li>quote</li></ol>"}, "<dt>quote</dt>",
          "<dt>{}</dt>"},
     };
-    QString loaded;
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.page) + ": " + c.what);
         const QString original =
             QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(QLatin1String(c.page))));
         ASSERT_FALSE(original.isEmpty());
-        if (loaded != QLatin1String(c.page))
-            openPage(original, QLatin1String(c.page));
-        loaded = QLatin1String(c.page);
+        openPageOnce(QLatin1String(c.page), original, QLatin1String(c.page));
         expectInsert(original, c.selection, c.command.press, c.command.handler,
                      expectedSource(original, c.from, c.to, QString::fromUtf8(c.command.saved)));
     }

@@ -3,6 +3,7 @@
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
 #include "support/window_fixture.h"
+#include "visual/temp_pages.h"
 #include "visual/visual_load.h"
 #include "visual/visual_page.h"
 

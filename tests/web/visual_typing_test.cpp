@@ -12,8 +12,9 @@
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "source/commands/body_style.h"
+#include "support/saved_source.h"
+#include "support/visual_page.h"
 #include "visual/sync.h"
-#include "visual_test_page.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -22,7 +23,6 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -30,36 +30,8 @@
 
 namespace {
 
-using testsupport::WindowTest;
-
-// Where two texts differ, with a little around it, for a failure message.
-std::string difference(const QString &actual, const QString &expected)
-{
-    qsizetype p = 0;
-    while (p < actual.size() && p < expected.size() && actual[p] == expected[p])
-        ++p;
-    qsizetype s = 0;
-    while (s < actual.size() - p && s < expected.size() - p
-           && actual[actual.size() - 1 - s] == expected[expected.size() - 1 - s])
-        ++s;
-    const qsizetype from = std::max<qsizetype>(0, p - 60);
-    return ("\n  actual:   ..." + actual.mid(from, actual.size() - s - from + 30) + "...\n  expected: ..."
-            + expected.mid(from, expected.size() - s - from + 30) + "...")
-        .toStdString();
-}
-
-// The ids of a text that occur in it more than once.
-QStringList repeatedIds(const QString &text)
-{
-    static const QRegularExpression id(QStringLiteral("\\sid=\"([^\"]*)\""));
-    QStringList seen, repeated;
-    for (const QRegularExpressionMatch &m : id.globalMatch(text)) {
-        if (seen.contains(m.captured(1)))
-            repeated << m.captured(1);
-        seen << m.captured(1);
-    }
-    return repeated;
-}
+using testsupport::difference;
+using testsupport::repeatedIds;
 
 // One edit as the user makes it: the selection placed by a helper call, then keys typed ("\r" Return,
 // "\b" Backspace, "\x03" Ctrl+C, "\x16" Ctrl+V of clipboard, "\x05" Ctrl+End, "\x01" the HR button), and the
@@ -128,31 +100,8 @@ const Typed kOnTheSmallPage[] = {
      "<div class=\"docblock\">Loose text of a blockone<p>two</p></div>", "one\r\ntwo"},
 };
 
-class VisualTypingTest : public WindowTest {
+class VisualTypingTest : public visualtest::SavedPageTest {
 protected:
-    void openPage(const QString &text, const QString &name = QStringLiteral("page.html"))
-    {
-        w = &openSavedWindow(text, name);
-        view = w->HTMLViewerWYSIWYG();
-        ASSERT_NE(view, nullptr);
-    }
-    QString source() const { return w->ScintillaControlMBS1()->documentText(); }
-    QString eval(const QString &body)
-    {
-        const ScriptReply r = view->evaluate(visualtest::selectionHelpers() + body, 120000);
-        EXPECT_TRUE(r.answered()) << r.text.toStdString() << " for " << body.toStdString();
-        return r.text;
-    }
-    QString body() { return eval(QStringLiteral("return document.body.innerHTML;")); }
-    // Shows text on the WYSIWYG tab, as the loaded document.
-    void showVisual(const QString &text)
-    {
-        w->tabPane()->setSelectedIndex(0);
-        w->ScintillaControlMBS1()->loadDocumentText(text);
-        w->tabPane()->setSelectedIndex(1);
-        ASSERT_EQ(w->tabPane()->SelectedIndex(), 1);
-        ASSERT_TRUE(view->waitForLoad());
-    }
     void key(int k, Qt::KeyboardModifiers modifiers, const QString &text)
     {
         // The keys reach the page once it has the focus (a page just loaded may not have it yet).
@@ -227,9 +176,6 @@ protected:
         ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
         EXPECT_TRUE(source() == original) << "after Undo:" << difference(source(), original);
     }
-
-    winMain *w = nullptr;
-    WebView *view = nullptr;
 };
 
 TEST_F(VisualTypingTest, EachEditOnTheSmallPage)
@@ -279,15 +225,12 @@ TEST_F(VisualTypingTest, EditsOnRealPages)
           "<p>The XSLT \"vendor\" URL for this processor.</p>",
           "<p>The XSLT \"one</p><p>twovendor\" URL for this processor.</p>", "one\ntwo"}},
     };
-    QString loaded;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.page);
         const QString original =
             QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(QLatin1String(c.page))));
         ASSERT_FALSE(original.isEmpty());
-        if (loaded != QLatin1String(c.page))
-            openPage(original, QLatin1String(c.page));
-        loaded = QLatin1String(c.page);
+        openPageOnce(QLatin1String(c.page), original, QLatin1String(c.page));
         expectTyped(original, c.edit);
     }
 }
@@ -330,16 +273,13 @@ TEST_F(VisualTypingTest, AnInsertOverTwoParagraphsIsOneUndoStep)
          "screen. There are four important details to notice here.</p>\n<p>First, Rust style",
          "</p><p><video src=\"clip.mp4\" controls=\"\"></video></p><p>style"},
     };
-    QString loaded;
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.page) + ": " + c.what);
         const QString page = QLatin1String(c.page);
         const QString original = page.contains(QLatin1Char('/'))
             ? testsupport::readFixture(page)
             : QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(page)));
-        if (loaded != page)
-            openPage(original, QFileInfo(page).fileName());
-        loaded = page;
+        openPageOnce(page, original, QFileInfo(page).fileName());
         showVisual(original);
         eval(QString::fromUtf8(c.selection) + QStringLiteral("; return '';"));
         const QString before = body();

@@ -4,7 +4,10 @@
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
+#include "support/saved_source.h"
 #include "support/window_fixture.h"
+#include "visual/body_recording.h"
+#include "visual/write_back/write_back_starts.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -13,6 +16,7 @@
 
 namespace {
 
+using testsupport::difference;
 using testsupport::WindowTest;
 
 // Script helpers: find(css, text) is the first element of css whose text is text; select(element, word)
@@ -61,22 +65,6 @@ struct Edit {
     const char *from; // the source's text the edit changes (found once)...
     const char *to;   // ... and what it becomes
 };
-
-// Where two texts differ, with a little of what comes before, for a failure message.
-std::string difference(const QString &actual, const QString &expected)
-{
-    qsizetype p = 0;
-    while (p < actual.size() && p < expected.size() && actual[p] == expected[p])
-        ++p;
-    qsizetype s = 0;
-    while (s < actual.size() - p && s < expected.size() - p
-           && actual[actual.size() - 1 - s] == expected[expected.size() - 1 - s])
-        ++s;
-    const qsizetype from = std::max<qsizetype>(0, p - 60);
-    return ("...\n  actual:   " + actual.mid(from, actual.size() - s - from + 20)
-            + "\n  expected: " + expected.mid(from, expected.size() - s - from + 20))
-        .toStdString();
-}
 
 class VisualWriteBackTest : public WindowTest {
 protected:
@@ -244,6 +232,7 @@ TEST_F(VisualWriteBackTest, EditsFarDownALargePageOnceItIsIdle)
     const QString original = source(w);
     SourceEditor *editor = w.ScintillaControlMBS1();
     WebView *view = w.HTMLViewerWYSIWYG();
+    const BodyRecording &recording = BodyRecording::of(*view);
     const Edit edits[] = {
         {"type text",
          "typeAfter(find('li', 'You must attempt to acquire the lock before using the data.'), 'the data', ' first');",
@@ -261,11 +250,11 @@ TEST_F(VisualWriteBackTest, EditsFarDownALargePageOnceItIsIdle)
         editor->loadDocumentText(original);
         enterVisual(w);
         QDeadlineTimer deadline(120000);
-        while (w.writeBackStarts().startsFor(editor->textVersion(), view->recordedVersion()).empty()
+        while (w.writeBackStarts().startsFor(editor->textVersion(), recording.recordedVersion()).empty()
                && !deadline.hasExpired())
             QTest::qWait(50);
         const std::vector<AlignmentStart> starts =
-            w.writeBackStarts().startsFor(editor->textVersion(), view->recordedVersion());
+            w.writeBackStarts().startsFor(editor->textVersion(), recording.recordedVersion());
         ASSERT_GE(starts.size(), 3u);
         const ScriptReply reply = view->evaluate(QLatin1String(kHelpers) + QString::fromUtf8(e.script), 120000);
         ASSERT_TRUE(reply.answered()) << reply.text.toStdString();
@@ -273,7 +262,7 @@ TEST_F(VisualWriteBackTest, EditsFarDownALargePageOnceItIsIdle)
         const QString expected = QString(original).replace(from, QString::fromUtf8(e.to));
         EXPECT_TRUE(source(w) == expected) << difference(source(w), expected);
         // The copy changed the recorded body: the starts worked out for it are no longer offered.
-        EXPECT_TRUE(w.writeBackStarts().startsFor(editor->textVersion(), view->recordedVersion()).empty());
+        EXPECT_TRUE(w.writeBackStarts().startsFor(editor->textVersion(), recording.recordedVersion()).empty());
     }
 }
 

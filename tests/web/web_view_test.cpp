@@ -286,16 +286,17 @@ TEST_F(WebViewTest, ALoadTheEngineDroppedIsAskedForAgain)
 TEST_F(WebViewTest, ALoadIsOverOnlyOnceThePageScriptsRan)
 {
     view.setRole(WebView::Role::Editor);
+    view.setPageScript(QStringLiteral("zovezur-probe"), QStringLiteral("window.__zovezurProbe = document.URL;"));
     load(QStringLiteral("<p>a</p>"));
     // Left out of the engine's collection, so that the next document comes without it; the view still
     // counts it among the page's scripts and hands it over again.
-    const QList<QWebEngineScript> scripts = view.page()->scripts().find(QStringLiteral("zovezur-body-record"));
+    const QList<QWebEngineScript> scripts = view.page()->scripts().find(QStringLiteral("zovezur-probe"));
     ASSERT_EQ(scripts.size(), 1);
     view.page()->scripts().remove(scripts.first());
     load(QStringLiteral("<p>b</p>"));
-    EXPECT_EQ(view.evaluateScript(QStringLiteral("return !!window.__zovezurBody && window.__zovezurBody.ready;")),
+    EXPECT_EQ(view.evaluateScript(QStringLiteral("return String(window.__zovezurProbe === document.URL);")),
               std::optional<QString>(QStringLiteral("true")));
-    EXPECT_EQ(view.page()->scripts().find(QStringLiteral("zovezur-body-record")).size(), 1);
+    EXPECT_EQ(view.page()->scripts().find(QStringLiteral("zovezur-probe")).size(), 1);
 }
 
 // Every page script the program carries is, to the engine that runs it, one function expression: a
@@ -337,85 +338,3 @@ TEST_F(WebViewTest, AFailedLoadGivesNoAnswer)
 }
 
 } // namespace
-
-namespace {
-
-// The body a BodyChanges tells of: the recorded one with the changed part replaced.
-QString bodyToldBy(const BodyChanges &changes)
-{
-    return changes.recorded.left(changes.common) + changes.middle + changes.recorded.right(changes.tail);
-}
-
-} // namespace
-
-// The editor's page tells only the part of its body that changed, and where: after each edit the body it
-// tells is exactly the page's body, and after being taken over it is the base of the next answer.
-TEST_F(WebViewTest, AnEditorPageTellsOnlyWhatChangedInItsBody)
-{
-    view.setRole(WebView::Role::Editor);
-    QString paragraphs;
-    for (int i = 0; i < 200; ++i)
-        paragraphs += QStringLiteral("<p id=\"p%1\">Paragraph %1 &amp; <b>bold</b> text\u00a0here.</p>\n").arg(i);
-    load(QStringLiteral("<!DOCTYPE html><html><head><title>t</title></head><body>\n<div id=\"box\">\n") + paragraphs
-         + QStringLiteral(
-             "</div>\n<table><tr><td id=\"cell\">one</td></tr></table>\n<!-- note -->\n<p id=\"end\">end</p>\n"
-             "<script>var s = '<p>';</script>\n</body></html>"));
-    struct Step {
-        const char *what;
-        const char *script;
-        bool whole; // the page cannot tell the place and answers its whole body
-    };
-    const Step steps[] = {
-        {"text typed in a paragraph", "document.getElementById('p100').firstChild.data += 'typed <&>';", false},
-        {"a paragraph removed", "document.getElementById('p5').remove();", false},
-        {"a paragraph added at the start of the body",
-         "document.body.insertBefore(document.createElement('p'), document.body.firstChild).textContent = 'first';",
-         false},
-        {"an attribute changed", "document.getElementById('p150').setAttribute('class', 'a\"b');", false},
-        {"a table cell written", "document.getElementById('cell').innerHTML = 'two <i>2</i>';", false},
-        {"text after the last element", "document.body.appendChild(document.createTextNode('tail\u00a0text'));", false},
-        {"two places far apart",
-         "document.getElementById('p1').firstChild.data = 'A'; document.getElementById('end').firstChild.data = 'Z';",
-         false},
-        {"a comment's neighbour", "document.getElementById('end').insertAdjacentHTML('beforebegin', '<hr><!-- c -->');",
-         false},
-        {"text moved out of its paragraph",
-         "var b = document.querySelector('#p20 b'); document.getElementById('p30').appendChild(b);", false},
-        {"the whole box replaced", "document.getElementById('box').innerHTML = '<p>new</p>';", false},
-        {"the body's content replaced", "document.body.innerHTML = '<p>all new</p>' + document.body.innerHTML;", false},
-        {"more changes than the page notes one by one",
-         "for (var i = 0; i < 12000; ++i) document.body.appendChild(document.createTextNode('.'));", true},
-    };
-    for (const Step &step : steps) {
-        SCOPED_TRACE(step.what);
-        ASSERT_TRUE(view.evaluate(QString::fromUtf8(step.script)).answered());
-        EXPECT_EQ(view.hasBodyChanges(), std::optional<bool>(true));
-        const BodyChanges changes = view.bodyChanges();
-        ASSERT_TRUE(changes.answered) << changes.error.toStdString();
-        ASSERT_TRUE(changes.changed);
-        EXPECT_EQ(changes.wholeBody, step.whole);
-        EXPECT_TRUE(bodyToldBy(changes) == view.evaluateScript(QStringLiteral("return document.body.innerHTML;")));
-        view.acceptBodyChanges();
-        EXPECT_EQ(view.hasBodyChanges(), std::optional<bool>(false));
-    }
-
-    // Changes outside the body's content, and a change undone, leave nothing to copy.
-    for (const char *script : {"document.body.setAttribute('style', 'color: red');", "document.title = 'other';",
-                               "var p = document.getElementById('end'); p.firstChild.data += 'x';"
-                               " p.firstChild.data = p.firstChild.data.slice(0, -1);"}) {
-        SCOPED_TRACE(script);
-        ASSERT_TRUE(view.evaluate(QString::fromUtf8(script)).answered());
-        const BodyChanges changes = view.bodyChanges();
-        ASSERT_TRUE(changes.answered);
-        EXPECT_FALSE(changes.changed);
-        EXPECT_EQ(view.hasBodyChanges(), std::optional<bool>(false));
-    }
-
-    // A change the program did not take over is told again, with what came after it.
-    ASSERT_TRUE(view.evaluate(QStringLiteral("document.getElementById('end').firstChild.data = 'once';")).answered());
-    ASSERT_TRUE(view.bodyChanges().changed);
-    ASSERT_TRUE(view.evaluate(QStringLiteral("document.getElementById('cell').firstChild.data = 'twice';")).answered());
-    const BodyChanges again = view.bodyChanges();
-    ASSERT_TRUE(again.changed);
-    EXPECT_TRUE(bodyToldBy(again) == view.evaluateScript(QStringLiteral("return document.body.innerHTML;")));
-}

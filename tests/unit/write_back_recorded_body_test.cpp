@@ -1,7 +1,7 @@
 // Finding a run of children in a body as the engine writes it out, and counting its elements as the page
 // counts them.
 
-#include "platform/recorded_body.h"
+#include "visual/write_back/recorded_body.h"
 
 #include <gtest/gtest.h>
 

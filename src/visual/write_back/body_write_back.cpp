@@ -1,11 +1,11 @@
-#include "visual/body_write_back.h"
+#include "visual/write_back/body_write_back.h"
 
 #include "markup/body_span.h"
 #include "markup/html_tokens.h"
 #include "markup/page_tags.h"
-#include "visual/body_alignment.h"
-#include "visual/body_diff.h"
-#include "visual/body_tokens.h"
+#include "visual/write_back/body_alignment.h"
+#include "visual/write_back/body_diff.h"
+#include "visual/write_back/body_tokens.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,7 +1,4 @@
-#include "visual/write_back_starts.h"
-
-#include "platform/source_editor.h"
-#include "platform/web_view.h"
+#include "visual/write_back/write_back_starts.h"
 
 #include <QThreadPool>
 
@@ -33,19 +30,19 @@ WriteBackStarts::~WriteBackStarts()
         m_work->cancel = true;
 }
 
-void WriteBackStarts::prepare(const SourceEditor &editor, const WebView &view)
+void WriteBackStarts::prepare(quint64 sourceVersion, const std::function<QString()> &sourceText,
+                              quint64 recordedVersion, const QString &recorded)
 {
     release();
     m_work.reset();
-    if (editor.textVersion() != m_pageSource)
+    if (sourceVersion != m_pageSource)
         return;
-    const QString recorded = view.recordedBody();
     if (recorded.size() < kLargeBody)
         return;
     auto work = std::make_shared<Work>();
-    work->sourceVersion = editor.textVersion();
-    work->recordedVersion = view.recordedVersion();
-    work->source = editor.documentText();
+    work->sourceVersion = sourceVersion;
+    work->recordedVersion = recordedVersion;
+    work->source = sourceText();
     work->recorded = recorded;
     m_work = work;
     QThreadPool::globalInstance()->start([work] {

@@ -4,8 +4,8 @@
 // the visual view (see body_write_back.h): tokens match when they mean the same; tokens the parser added or
 // ignored match nothing.
 
-#include "visual/body_tokens.h"
-#include "visual/body_write_back.h"
+#include "visual/write_back/body_tokens.h"
+#include "visual/write_back/body_write_back.h"
 
 #include <atomic>
 #include <vector>

@@ -1,8 +1,10 @@
 #pragma once
 
-// Shared by the visual view's web tests: a main window whose visual view holds a small page, with script
-// helpers that place the selection and read the markup back.
+// Shared by the visual view's web tests: a main window whose visual view holds a small page, or a saved
+// page shown on the WYSIWYG tab, with script helpers that place the selection and read the markup back.
 
+#include "platform/source_editor.h"
+#include "platform/tab_bar.h"
 #include "platform/web_view.h"
 #include "support/window_fixture.h"
 #include "visual/editable_page.h"
@@ -120,6 +122,51 @@ protected:
 
     winMain *w = nullptr;
     WebView *view = nullptr;
+};
+
+// A main window on a saved page (openPage), shown on the WYSIWYG tab as the loaded document (showVisual),
+// its saved source read back whole.
+class SavedPageTest : public testsupport::WindowTest {
+protected:
+    void openPage(const QString &text, const QString &name = QStringLiteral("page.html"))
+    {
+        w = &openSavedWindow(text, name);
+        view = w->HTMLViewerWYSIWYG();
+        ASSERT_NE(view, nullptr);
+    }
+    QString source() const { return w->ScintillaControlMBS1()->documentText(); }
+    // Evaluates a script body (with the selection helpers) and answers its text; fails the test on no answer.
+    QString eval(const QString &body)
+    {
+        const ScriptReply r = view->evaluate(selectionHelpers() + body, 120000);
+        EXPECT_TRUE(r.answered()) << r.text.toStdString() << " for " << body.toStdString();
+        return r.text;
+    }
+    QString body() { return eval(QStringLiteral("return document.body.innerHTML;")); }
+    // Opens text as openPage does, unless the page opened last by this was the one of that key (a page
+    // several cases share is opened once).
+    void openPageOnce(const QString &key, const QString &text, const QString &name = QStringLiteral("page.html"))
+    {
+        if (key == openedKey)
+            return;
+        openPage(text, name);
+        openedKey = key;
+    }
+    // Shows text on the WYSIWYG tab, as the loaded document.
+    void showVisual(const QString &text)
+    {
+        w->tabPane()->setSelectedIndex(0);
+        w->ScintillaControlMBS1()->loadDocumentText(text);
+        w->tabPane()->setSelectedIndex(1);
+        ASSERT_EQ(w->tabPane()->SelectedIndex(), 1);
+        ASSERT_TRUE(view->waitForLoad());
+    }
+
+    winMain *w = nullptr;
+    WebView *view = nullptr;
+
+private:
+    QString openedKey;
 };
 
 } // namespace visualtest

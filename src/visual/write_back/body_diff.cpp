@@ -1,4 +1,4 @@
-#include "visual/body_diff.h"
+#include "visual/write_back/body_diff.h"
 
 #include <QHash>
 

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "visual/body_write_back.h"
+#include "visual/write_back/body_write_back.h"
 
+#include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 #include <vector>
-
-class SourceEditor;
-class WebView;
 
 // The places the visual view's write-back can start its walk from (alignmentStarts), worked out beside the
 // program once the page's copy of its recorded body is complete, for that body and the source the page
@@ -23,9 +22,11 @@ public:
 
     // The editor's text version the visual page is being loaded from.
     void pageLoadedFrom(quint64 sourceVersion) { m_pageSource = sourceVersion; }
-    // Starts the work for the view's recorded body and the editor's text, when that text is still the one
-    // the page was loaded from (its copy is then at hand) and the body is large enough to gain from it.
-    void prepare(const SourceEditor &editor, const WebView &view);
+    // Starts the work for the page's recorded body (complete, of that version) and the editor's text, when
+    // that text is still the one the page was loaded from (sourceText, read only then, answers its copy at
+    // hand) and the body is large enough to gain from it.
+    void prepare(quint64 sourceVersion, const std::function<QString()> &sourceText, quint64 recordedVersion,
+                 const QString &recorded);
     // The starts worked out for these versions; none while the work runs, or for other texts.
     std::vector<AlignmentStart> startsFor(quint64 sourceVersion, quint64 recordedVersion) const;
     // Stops the work under way and waits until it has let go of its texts: the recorded body is then

@@ -1,4 +1,4 @@
-#include "visual/body_alignment.h"
+#include "visual/write_back/body_alignment.h"
 
 #include <algorithm>
 #include <vector>

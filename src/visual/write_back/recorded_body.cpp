@@ -1,4 +1,4 @@
-#include "platform/recorded_body.h"
+#include "visual/write_back/recorded_body.h"
 
 #include <array>
 #include <vector>

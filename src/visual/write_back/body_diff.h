@@ -2,7 +2,7 @@
 
 // The difference of the recorded and the current body, by tokens, for the write-back of the visual view.
 
-#include "visual/body_tokens.h"
+#include "visual/write_back/body_tokens.h"
 
 #include <optional>
 #include <vector>

@@ -4,7 +4,7 @@
 
 #include "markup/html_tokens.h"
 #include "support/test_support.h"
-#include "visual/body_write_back.h"
+#include "visual/write_back/body_write_back.h"
 
 #include <gtest/gtest.h>
 

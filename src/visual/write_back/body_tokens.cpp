@@ -1,4 +1,4 @@
-#include "visual/body_tokens.h"
+#include "visual/write_back/body_tokens.h"
 
 #include "markup/page_tags.h"
 
