@@ -30,7 +30,7 @@ QString markChangedScript(const QString &script);
 // without the editing page's own background, which the engine would copy into the document.
 QString withoutPageLookScript(const QString &script);
 // The list command ("insertUnorderedList" or "insertOrderedList") on the selection: the page's own (see
-// blockCommandsScript), or the engine's in a page without it.
+// block-commands.js), or the engine's in a page without it.
 QString listCommandScript(const QString &command);
 // Calls the visual page's block command call ("indent()", "align('left')"), or, in a page without it, runs
 // the engine's editing command engineCommand.
@@ -46,7 +46,7 @@ QString toggleElementScript(const QString &tag, const QString &placeholder, cons
 QString toggleSingleNodeScript(const QString &tag, const QString &command);
 // Sets the inline text-align of the nearest block that holds the caret to value ("left", "center", "right"
 // or "justify"; another value counts as "left"), or removes it when it already is value: the page's
-// align command (see blockCommandsScript). Text straight in the body or another container gets a
+// align command (see block-commands.js). Text straight in the body or another container gets a
 // paragraph of its own; the body's own style never changes.
 QString toggleAlignmentScript(const QString &value);
 
@@ -59,7 +59,7 @@ const QString &colorRemovalScript();
 const QString &listQueryScript();
 
 // The heading popup's script for a row (1 "None" gives a div, 2 to 7 h1 to h6), the page's heading command
-// (see blockCommandsScript); empty for other rows.
+// (see block-commands.js); empty for other rows.
 QString headingScript(int row);
 // Wraps the selected content in a new span with the given font size.
 QString fontSizeWrapScript(const QString &size);
