@@ -16,6 +16,7 @@ const QString &pageScript(QStringView name);
 
 // The script that calls the page script name with these arguments, written as JSON: "(<text>\n)(<args>)".
 // A call is an expression: it stands as a statement of a script, or as the expression of another call.
+// An array that is the one argument goes in as {QJsonValue(array)}: {array} is the array itself.
 QString pageScriptCall(QStringView name, const QJsonArray &arguments = {});
 
 // An argument that is code: the text of a function expression.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "visual/visual_scripts.h"
+
 #include <QString>
 
 class winMain;
@@ -27,7 +29,7 @@ void InsertWYSIWYGHTML(winMain &w, const QString &markup);
 QString insertBlockScript(const QString &markup);
 void insertVisualBlock(winMain &w, const QString &markup);
 
-void ToggleWYSIWYGElement(winMain &w, const QString &tag, const QString &placeholder, const QString &styleScript);
+void ToggleWYSIWYGElement(winMain &w, const QString &tag, const QString &placeholder, const StyleDeclarations &style);
 void ToggleWYSIWYGSingleNode(winMain &w, const QString &tag, const QString &command);
 void ToggleWYSIWYGAlignment(winMain &w, const QString &value);
 
