@@ -9,8 +9,9 @@ class winMain;
 // Binds the visual toolbar's buttons and popups, and the Help menu's WYSIWYG note, to their commands.
 void setupVisualCommands(winMain &w);
 
-// Runs a page-changing script in the visual view, in its own function scope, without waiting for it;
-// when it changes the document tree the page's change flag (window.editorDirty) is set.
+// Runs a page-changing script (the call of a page script, see visual_scripts.h) in the visual view, in its
+// own function scope, without waiting for it; when it changes the document tree the page's change flag
+// (window.editorDirty) is set.
 void runVisualCommand(winMain &w, const QString &script);
 // Runs the script as a command, then collapses the selection onto its end and focuses the visual view.
 void ExecuteWYSIWYGAndCollapse(winMain &w, const QString &script);
