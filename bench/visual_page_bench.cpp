@@ -3,7 +3,7 @@
 #include "markup/body_span.h"
 #include "visual/editable_page.h"
 #include "visual/sync.h"
-#include "visual/visual_scripts.h"
+#include "visual/visual_commands.h"
 #include "visual/write_back/body_write_back.h"
 
 #include <QFile>
@@ -39,7 +39,8 @@ void BM_MakeEditablePageText(benchmark::State &state)
 }
 BENCHMARK(BM_MakeEditablePageText)->Unit(benchmark::kMillisecond);
 
-void BM_EscapeForJavaScript(benchmark::State &state)
+// The script that hands 10 MB of markup to the page's insert: the markup written as its argument.
+void BM_InsertScript(benchmark::State &state)
 {
     const QString text = tenMegabytes("legacy-html4.html");
     if (text.isEmpty()) {
@@ -47,10 +48,10 @@ void BM_EscapeForJavaScript(benchmark::State &state)
         return;
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(EscapeForJavaScript(text));
+        benchmark::DoNotOptimize(insertBlockScript(text));
     state.SetBytesProcessed(state.iterations() * text.size() * 2);
 }
-BENCHMARK(BM_EscapeForJavaScript)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertScript)->Unit(benchmark::kMillisecond);
 
 // One word changed in the middle of a 10 MB body. The recorded body stands in for the engine's: the
 // source's own body content (this corpus page is written much as the engine writes it), so the numbers

@@ -4,6 +4,7 @@
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
 #include "visual/view_switching.h"
+#include "visual/visual_scripts.h"
 
 namespace {
 
@@ -42,8 +43,7 @@ bool runEditCommand(winMain &w, const EditCommand &command)
             w.visualView().setFocus();
             return false;
         }
-        w.visualView().runScript(
-            QStringLiteral("document.execCommand('%1', false, null);").arg(QLatin1String(command.visualCommand)));
+        w.visualView().runScript(engineCommandScript(QLatin1String(command.visualCommand)));
         return true;
     case View::Source:
         if (command.focusSource)

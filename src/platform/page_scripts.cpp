@@ -24,13 +24,49 @@ const QString &pageScript(QStringView name)
     return *texts.insert(key, QString::fromUtf8(file.readAll()));
 }
 
+namespace {
+
+// The arguments written as JSON, without the array's brackets.
+QString jsonArguments(const QJsonArray &arguments)
+{
+    const QString args = QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact));
+    return args.mid(1, args.size() - 2);
+}
+
+// The line break keeps a comment on a script's last line from taking in what follows.
+QString parenthesised(const QString &expression)
+{
+    return QLatin1Char('(') + expression + QStringLiteral("\n)");
+}
+
+} // namespace
+
 QString pageScriptCall(QStringView name, const QJsonArray &arguments)
 {
-    QString args = QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact));
-    // The array's brackets become the call's parentheses.
-    args = args.mid(1, args.size() - 2);
-    // The line break keeps a comment on the script's last line from taking the call in.
-    return QLatin1Char('(') + pageScript(name) + QStringLiteral("\n)(") + args + QLatin1Char(')');
+    return parenthesised(pageScript(name)) + QLatin1Char('(') + jsonArguments(arguments) + QLatin1Char(')');
+}
+
+ScriptFunction pageScriptFunction(QStringView name)
+{
+    return ScriptFunction{parenthesised(pageScript(name))};
+}
+
+ScriptFunction functionAnswering(const QString &expression)
+{
+    return ScriptFunction{QStringLiteral("function () {\nreturn ") + expression + QStringLiteral(";\n}")};
+}
+
+QString pageScriptCallWith(QStringView name, const ScriptFunction &function, const QJsonArray &arguments)
+{
+    QString call = parenthesised(pageScript(name)) + QLatin1Char('(') + function.text;
+    if (!arguments.isEmpty())
+        call += QLatin1Char(',') + jsonArguments(arguments);
+    return call + QLatin1Char(')');
+}
+
+QString answerOf(const QString &call)
+{
+    return QStringLiteral("return ") + call + QLatin1Char(';');
 }
 
 QStringList pageScriptNames()

@@ -144,7 +144,7 @@ public:
     // The world every program script runs in.
     static constexpr quint32 programWorld() { return QWebEngineScript::ApplicationWorld; }
     // The wrapping applied to every script: its own function scope, so it leaves no globals. Text goes
-    // into a script through EscapeForJavaScript (visual/visual_scripts.h), the one escaper.
+    // into a script as an argument of a page script (platform/page_scripts.h), never spliced into it.
     static QString wrapScript(const QString &js);
 
 Q_SIGNALS:

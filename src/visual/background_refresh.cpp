@@ -7,22 +7,18 @@
 
 // The editable page's own style rules give the body a white background marked !important; only inline
 // declarations marked !important show the document's background over them.
-QString visualBackgroundScript(const QString &colour, const QString &background)
+StyleDeclarations visualBackgroundDeclarations(const QString &colour, const QString &background)
 {
-    const auto statement = [](const char *property, const QString &value) {
-        return QStringLiteral("document.body.style.setProperty('") + QLatin1String(property) + QStringLiteral("', '")
-            + EscapeForJavaScript(value) + QStringLiteral("', 'important');");
-    };
     const bool hasBackground =
         !background.isEmpty() && background.compare(QLatin1String("none"), Qt::CaseInsensitive) != 0;
     const bool hasColour = !colour.isEmpty() && colour.compare(QLatin1String("transparent"), Qt::CaseInsensitive) != 0;
-    return statement("background", hasBackground ? background : QStringLiteral("none"))
-        + statement("background-color", hasColour ? colour : QStringLiteral("transparent"));
+    return {{QStringLiteral("background"), hasBackground ? background : QStringLiteral("none")},
+            {QStringLiteral("background-color"), hasColour ? colour : QStringLiteral("transparent")}};
 }
 
 void UpdateWYSIWYGBackground(winMain &w)
 {
     const QString colour = ExtractCSSProperty(w, QStringLiteral("background-color"));
     const QString background = ExtractCSSProperty(w, QStringLiteral("background"));
-    w.visualView().runScript(visualBackgroundScript(colour, background));
+    w.visualView().runScript(bodyStyleScript(visualBackgroundDeclarations(colour, background)));
 }

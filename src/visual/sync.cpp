@@ -2,6 +2,7 @@
 
 #include "app/win_main.h"
 #include "platform/errors.h"
+#include "platform/page_scripts.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
@@ -16,7 +17,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringList>
 
 namespace {
 
@@ -27,8 +27,7 @@ namespace {
 // the source as well. False when the page gave no answer.
 bool copyBodyStyleSteps(winMain &w, WebView &view, bool *changed)
 {
-    const ScriptReply reply =
-        view.evaluate(QStringLiteral("return window.__zovezurEdit ? window.__zovezurEdit.bodyStyleState() : null;"));
+    const ScriptReply reply = view.evaluate(answerOf(editCallScript(QStringLiteral("bodyStyleState"))));
     if (!reply.answered())
         return false;
     if (reply.kind != ScriptReply::Kind::Value)
@@ -63,9 +62,7 @@ bool copyBodyStyleSteps(winMain &w, WebView &view, bool *changed)
         if (const auto updated = SourceText::UpdateBodyStyle(before, declarations, documentLineEnd(w)))
             after = *updated;
 
-    const auto forget = [&view] {
-        view.runScript(QStringLiteral("if (window.__zovezurEdit) window.__zovezurEdit.bodyStyleWritten(null);"));
-    };
+    const auto forget = [&view] { view.runScript(editCallScript(QStringLiteral("bodyStyleWritten"), {QJsonValue()})); };
     if (after == before) {
         // Nothing in effect (or nothing that changes the rule): the span goes back to its base.
         if (wrote && text != base) {
@@ -101,9 +98,7 @@ bool copyBodyStyleSteps(winMain &w, WebView &view, bool *changed)
     record.insert(QLatin1String("from"), start);
     record.insert(QLatin1String("base"), newBase);
     record.insert(QLatin1String("text"), newText);
-    view.runScript(QStringLiteral("if (window.__zovezurEdit) window.__zovezurEdit.bodyStyleWritten(JSON.parse('")
-                   + EscapeForJavaScript(QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)))
-                   + QStringLiteral("'));"));
+    view.runScript(editCallScript(QStringLiteral("bodyStyleWritten"), {record}));
     return true;
 }
 
@@ -198,18 +193,9 @@ void reportSyncFailure(const SyncResult &result)
 
 void setVisualBodyStyle(winMain &w, const QList<std::pair<QString, QString>> &declarations)
 {
-    QStringList pairs;
-    for (const auto &[property, value] : declarations)
-        pairs << QStringLiteral("['") + EscapeForJavaScript(property) + QStringLiteral("','")
-                + EscapeForJavaScript(value) + QStringLiteral("']");
-    const QString list = QLatin1Char('[') + pairs.join(QLatin1Char(',')) + QLatin1Char(']');
     // A page without the editing script (the first, blank page) shows the style, and the source takes it
     // at once.
-    const ScriptReply reply = w.visualView().evaluate(
-        markChangedScript(QStringLiteral("if (window.__zovezurEdit) "
-                                         "window.__zovezurEdit.setBodyStyle(")
-                          + list + QStringLiteral("); else {") + bodyStyleScript(declarations) + QStringLiteral("}"))
-        + QStringLiteral("return !!window.__zovezurEdit;"));
+    const ScriptReply reply = w.visualView().evaluate(answerOf(markChangedScript(setBodyStyleScript(declarations))));
     if (reply.kind != ScriptReply::Kind::Value || reply.text != QLatin1String("true"))
         UpdateBodyStyle(w, declarations);
 }
@@ -221,8 +207,8 @@ bool HasWYSIWYGChanges(winMain &w)
         if (BodyRecording::of(*view).hasBodyChanges().value_or(true))
             return true;
         // The body's own style (BG Color) changes apart from its content.
-        const ScriptReply style = view->evaluate(
-            QStringLiteral("return window.__zovezurEdit ? window.__zovezurEdit.bodyStyleChanged() : false;"));
+        const ScriptReply style =
+            view->evaluate(answerOf(editCallScript(QStringLiteral("bodyStyleChanged"), {}, false)));
         return !style.answered() || style.text == QLatin1String("true");
     } catch (...) {
         return true;

@@ -2,6 +2,7 @@
 
 #include "app/win_main.h"
 #include "platform/errors.h"
+#include "platform/page_scripts.h"
 #include "platform/prompts.h"
 #include "platform/web_view.h"
 #include "source/commands/source_commands.h"
@@ -27,10 +28,10 @@ void focusViewAfterPopup(winMain &w)
     QTimer::singleShot(0, view, [view] { view->setFocus(); });
 }
 
-// Evaluates a query script (a function expression called at once) and answers its text.
+// Evaluates a query script (a function body that answers) and answers its text.
 QString queryPage(winMain &w, const QString &script)
 {
-    const ScriptReply reply = w.visualView().evaluate(QStringLiteral("return ") + script + QStringLiteral(";"));
+    const ScriptReply reply = w.visualView().evaluate(script);
     if (!reply.answered())
         throw AppError(QStringLiteral("The visual view did not answer: ") + reply.text);
     return reply.text;
@@ -107,7 +108,7 @@ void popWYSIWYGFontFamily_SelectionChanged(winMain &w)
         runVisualCommand(w, fontFamilyClearScript());
     } else {
         const QString stack = fontStackFor(fontFamilyName(text));
-        runVisualCommand(w, fontFamilyScript(EscapeForJavaScript(stack)));
+        runVisualCommand(w, fontFamilyScript(stack));
     }
     finishPopupCommand(w, box);
 }
@@ -161,22 +162,18 @@ void ExecuteWYSIWYGAndCollapse(winMain &w, const QString &script)
 
 namespace {
 
-// Calls the page's insert of visualEditingScript with the markup; a page without it gets the engine's own
+// Calls the page's insert of the editing script with the markup; a page without it gets the engine's own
 // insertHTML.
-QString insertScript(const QString &markup, const char *insert)
+QString insertScript(const QString &markup, const QString &insert)
 {
-    return QStringLiteral("var markup = '") + EscapeForJavaScript(markup)
-        + QStringLiteral("';"
-                         "if (window.__zovezurEdit) window.__zovezurEdit.%1(markup);"
-                         "else document.execCommand('insertHTML', false, markup);")
-              .arg(QLatin1String(insert));
+    return pageScriptCall(u"insert-markup", {insert, tabsAsBlanks(markup)});
 }
 
 } // namespace
 
 QString insertInlineScript(const QString &markup)
 {
-    return insertScript(markup, "insertInline");
+    return insertScript(markup, QStringLiteral("insertInline"));
 }
 
 void InsertWYSIWYGHTML(winMain &w, const QString &markup)
@@ -187,7 +184,7 @@ void InsertWYSIWYGHTML(winMain &w, const QString &markup)
 
 QString insertBlockScript(const QString &markup)
 {
-    return insertScript(markup, "insertBlock");
+    return insertScript(markup, QStringLiteral("insertBlock"));
 }
 
 void insertVisualBlock(winMain &w, const QString &markup)
@@ -196,20 +193,17 @@ void insertVisualBlock(winMain &w, const QString &markup)
     focusView(w);
 }
 
-void ToggleWYSIWYGElement(winMain &w, const QString &tag, const QString &placeholder, const QString &styleScript)
+void ToggleWYSIWYGElement(winMain &w, const QString &tag, const QString &placeholder, const StyleDeclarations &style)
 {
-    ExecuteWYSIWYGAndCollapse(w, toggleElementScript(tag, placeholder, styleScript));
+    ExecuteWYSIWYGAndCollapse(w, toggleElementScript(tag, placeholder, style));
 }
 
 void ToggleWYSIWYGSingleNode(winMain &w, const QString &tag, const QString &command)
 {
-    QString script = toggleSingleNodeScript(tag, command);
     // The page's own rule command: a rule splits a paragraph (the new half without id), stands at the caret
     // in a term or item without splitting it, is a line break in a listing, and goes as one page Undo step.
-    if (tag.compare(QLatin1String("hr"), Qt::CaseInsensitive) == 0)
-        script = QStringLiteral("if (window.__zovezurEdit) window.__zovezurEdit.rule(); else {") + script
-            + QStringLiteral("}");
-    ExecuteWYSIWYGAndCollapse(w, script);
+    const bool rule = tag.compare(QLatin1String("hr"), Qt::CaseInsensitive) == 0;
+    ExecuteWYSIWYGAndCollapse(w, toggleSingleNodeScript(tag, command, rule ? QStringLiteral("rule") : QString()));
 }
 
 void ToggleWYSIWYGAlignment(winMain &w, const QString &value)
@@ -253,8 +247,7 @@ void setupVisualCommands(winMain &w)
         const QString command = QLatin1String(d.command);
         // Indent and Outdent are the page's own: the engine's would split every block around the paragraph.
         const bool moves = command == QLatin1String("indent") || command == QLatin1String("outdent");
-        const QString script = moves ? blockCommandScript(command + QStringLiteral("()"), command)
-                                     : QStringLiteral("document.execCommand('%1', false, null);").arg(command);
+        const QString script = moves ? editCommandScript(command, {}, command) : engineCommandScript(command);
         bindings.emplace_back(d.handler, [script](winMain &m) {
             runVisualCommand(m, script);
             focusView(m);
@@ -265,27 +258,38 @@ void setupVisualCommands(winMain &w)
         const char *handler;
         const char *tag;
         const char *placeholder;
-        const char *style;
+        StyleDeclarations style;
     } elements[] = {
-        {"btnWYSIWYGSpan_Pressed", "span", "Highlighted text",
-         "newElement.style.backgroundColor = '#ffff99'; newElement.style.padding = '2px 4px';"},
-        {"btnWYSIWYGDiv_Pressed", "div", "DIV Container - Click to edit",
-         "newElement.style.border = '1px dashed #ccc'; newElement.style.padding = '10px'; "
-         "newElement.style.margin = '5px 0'; newElement.style.backgroundColor = '#f9f9f9';"},
-        {"btnWYSIWYGSection_Pressed", "section", "<h3>Section Title</h3><p>Section content goes here...</p>",
-         "newElement.style.border = '2px solid #4a90e2'; newElement.style.borderRadius = '5px'; "
-         "newElement.style.padding = '15px'; newElement.style.margin = '10px 0'; "
-         "newElement.style.backgroundColor = '#f0f8ff';"},
-        {"btnWYSIWYGBlockquote_Pressed", "blockquote", "This is a quote or citation...",
-         "newElement.style.borderLeft = '4px solid #ddd'; newElement.style.paddingLeft = '20px'; "
-         "newElement.style.margin = '10px 0'; newElement.style.fontStyle = 'italic'; "
-         "newElement.style.color = '#666';"},
-        {"btnWYSIWYGParagraph_Pressed", "p", "New paragraph...", ""},
+        {"btnWYSIWYGSpan_Pressed",
+         "span",
+         "Highlighted text",
+         {{"background-color", "#ffff99"}, {"padding", "2px 4px"}}},
+        {"btnWYSIWYGDiv_Pressed",
+         "div",
+         "DIV Container - Click to edit",
+         {{"border", "1px dashed #ccc"}, {"padding", "10px"}, {"margin", "5px 0"}, {"background-color", "#f9f9f9"}}},
+        {"btnWYSIWYGSection_Pressed",
+         "section",
+         "<h3>Section Title</h3><p>Section content goes here...</p>",
+         {{"border", "2px solid #4a90e2"},
+          {"border-radius", "5px"},
+          {"padding", "15px"},
+          {"margin", "10px 0"},
+          {"background-color", "#f0f8ff"}}},
+        {"btnWYSIWYGBlockquote_Pressed",
+         "blockquote",
+         "This is a quote or citation...",
+         {{"border-left", "4px solid #ddd"},
+          {"padding-left", "20px"},
+          {"margin", "10px 0"},
+          {"font-style", "italic"},
+          {"color", "#666"}}},
+        {"btnWYSIWYGParagraph_Pressed", "p", "New paragraph...", {}},
     };
     for (const auto &e : elements) {
         const QString tag = QString::fromLatin1(e.tag);
         const QString placeholder = QString::fromLatin1(e.placeholder);
-        const QString style = QString::fromLatin1(e.style);
+        const StyleDeclarations style = e.style;
         bindings.emplace_back(
             e.handler, [tag, placeholder, style](winMain &m) { ToggleWYSIWYGElement(m, tag, placeholder, style); });
     }

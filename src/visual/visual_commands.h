@@ -1,5 +1,7 @@
 #pragma once
 
+#include "visual/visual_scripts.h"
+
 #include <QString>
 
 class winMain;
@@ -7,8 +9,9 @@ class winMain;
 // Binds the visual toolbar's buttons and popups, and the Help menu's WYSIWYG note, to their commands.
 void setupVisualCommands(winMain &w);
 
-// Runs a page-changing script in the visual view, in its own function scope, without waiting for it;
-// when it changes the document tree the page's change flag (window.editorDirty) is set.
+// Runs a page-changing script (the call of a page script, see visual_scripts.h) in the visual view, in its
+// own function scope, without waiting for it; when it changes the document tree the page's change flag
+// (window.editorDirty) is set.
 void runVisualCommand(winMain &w, const QString &script);
 // Runs the script as a command, then collapses the selection onto its end and focuses the visual view.
 void ExecuteWYSIWYGAndCollapse(winMain &w, const QString &script);
@@ -27,7 +30,7 @@ void InsertWYSIWYGHTML(winMain &w, const QString &markup);
 QString insertBlockScript(const QString &markup);
 void insertVisualBlock(winMain &w, const QString &markup);
 
-void ToggleWYSIWYGElement(winMain &w, const QString &tag, const QString &placeholder, const QString &styleScript);
+void ToggleWYSIWYGElement(winMain &w, const QString &tag, const QString &placeholder, const StyleDeclarations &style);
 void ToggleWYSIWYGSingleNode(winMain &w, const QString &tag, const QString &command);
 void ToggleWYSIWYGAlignment(winMain &w, const QString &value);
 

@@ -2,6 +2,7 @@
 
 #include "app/win_main.h"
 #include "platform/errors.h"
+#include "platform/page_scripts.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
@@ -68,9 +69,7 @@ namespace {
 void reloadShowing(winMain &w, const QString &place)
 {
     LoadHTMLIntoWYSIWYG(w);
-    runOnceLoaded(&w.visualView(),
-                  QStringLiteral("if (window.__zovezurEdit) window.__zovezurEdit.showPlace('")
-                      + EscapeForJavaScript(place) + QStringLiteral("');"),
+    runOnceLoaded(&w.visualView(), editCallScript(QStringLiteral("showPlace"), {place}),
                   "Showing the visual view's place again");
 }
 
@@ -86,8 +85,7 @@ void reloadVisualAtPlace(winMain &w)
     WebView &view = w.visualView();
     QString place;
     if (!view.pageProcessEnded() && view.isLoaded()) {
-        const ScriptReply reply =
-            view.evaluate(QStringLiteral("return window.__zovezurEdit ? window.__zovezurEdit.place() : null;"));
+        const ScriptReply reply = view.evaluate(answerOf(editCallScript(QStringLiteral("place"))));
         if (reply.kind == ScriptReply::Kind::Value)
             place = reply.text;
     }

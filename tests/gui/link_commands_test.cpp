@@ -15,10 +15,11 @@ using SourceLinkCommand = testsupport::MarkedEditorTest;
 
 LinkResult ok(const char16_t *text, const char16_t *url, const char16_t *target = u"", const char16_t *title = u"")
 {
-    return LinkResult{QString::fromUtf16(text), QString::fromUtf16(url), QString::fromUtf16(target),
-                      QString::fromUtf16(title), false};
+    return LinkResult{
+        {QString::fromUtf16(text), QString::fromUtf16(url), QString::fromUtf16(target), QString::fromUtf16(title)},
+        false};
 }
-const LinkResult removed{QString(), QString(), QString(), QString(), true};
+const LinkResult removed{{}, true};
 
 TEST_F(SourceLinkCommand, AnswersAppliedToTheEditor)
 {

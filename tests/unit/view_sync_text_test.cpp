@@ -55,17 +55,19 @@ TEST(NormalizeHTMLContent, CollapsesWhiteSpaceAndDropsTheEditableAttributes)
 
 TEST(BackgroundRefresh, TheShorthandComesFirstAndTheColourLast)
 {
-    const QString bg = QStringLiteral("document.body.style.setProperty('background', '%1', 'important');");
-    const QString colour = QStringLiteral("document.body.style.setProperty('background-color', '%1', 'important');");
-    const std::tuple<const char *, const char *, QString> cases[] = {
-        {"", "", bg.arg(QLatin1String("none")) + colour.arg(QLatin1String("transparent"))},
-        {"#FF8000", "", bg.arg(QLatin1String("none")) + colour.arg(QLatin1String("#FF8000"))},
-        {"TRANSPARENT", "None", bg.arg(QLatin1String("none")) + colour.arg(QLatin1String("transparent"))},
-        {"red", "url('bg.png') no-repeat center",
-         bg.arg(QLatin1String("url(\\'bg.png\\') no-repeat center")) + colour.arg(QLatin1String("red"))},
+    const auto both = [](const char *background, const char *colour) {
+        return StyleDeclarations{{QStringLiteral("background"), QString::fromUtf8(background)},
+                                 {QStringLiteral("background-color"), QString::fromUtf8(colour)}};
     };
-    for (const auto &[c, b, script] : cases)
-        EXPECT_EQ(visualBackgroundScript(QString::fromUtf8(c), QString::fromUtf8(b)), script) << c << " / " << b;
+    const std::tuple<const char *, const char *, StyleDeclarations> cases[] = {
+        {"", "", both("none", "transparent")},
+        {"#FF8000", "", both("none", "#FF8000")},
+        {"TRANSPARENT", "None", both("none", "transparent")},
+        {"red", "url('bg.png') no-repeat center", both("url('bg.png') no-repeat center", "red")},
+    };
+    for (const auto &[c, b, declarations] : cases)
+        EXPECT_EQ(visualBackgroundDeclarations(QString::fromUtf8(c), QString::fromUtf8(b)), declarations)
+            << c << " / " << b;
 }
 
 } // namespace

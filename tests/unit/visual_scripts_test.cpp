@@ -1,10 +1,15 @@
-// The visual view's command scripts as text: escaping for JavaScript, the fixed scripts, the heading and
-// font rows and colour texts.
+// The visual view's command scripts: escaping for JavaScript, the page script each command calls with its
+// arguments, the heading and font rows and colour texts.
 
+#include "platform/page_scripts.h"
 #include "support/test_support.h"
 #include "visual/visual_scripts.h"
 
+#include <QJsonDocument>
+
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 namespace {
 
@@ -30,41 +35,102 @@ TEST(VisualScripts, EscapeForJavaScriptKeepsEveryCharacterReadable)
         EXPECT_EQ(EscapeForJavaScript(c.in), c.out) << c.in.toStdString();
 }
 
-TEST(VisualScripts, FixedScriptsKeepTheirExactText)
+// The page script a command's script calls and the arguments it hands over, read back from the call's
+// text; no name when the text calls none of them with data alone. A query is the function body that
+// answers the call.
+struct Call {
+    QString name;
+    QJsonArray arguments;
+    bool operator==(const Call &) const = default;
+};
+
+Call callOf(QString script)
 {
-    EXPECT_EQ(collapseSelectionScript().size(), 158);
-    EXPECT_EQ(colorQueryScript().size(), 581);
-    EXPECT_EQ(colorRemovalScript().size(), 1209);
-    EXPECT_EQ(listQueryScript().size(), 674);
-    EXPECT_EQ(backgroundClearScript().size(), 92);
-    // The alignments are the page's own command, with the engine's justify command where the page has none.
-    EXPECT_EQ(toggleAlignmentScript(QStringLiteral("Center")),
-              QStringLiteral("if (window.__zovezurEdit) window.__zovezurEdit.align('center'); "
-                             "else document.execCommand('justifyCenter', false, null);"));
-    EXPECT_TRUE(toggleAlignmentScript(QStringLiteral("justify")).contains(QLatin1String("align('justify')")));
-    EXPECT_TRUE(toggleAlignmentScript(QStringLiteral("justify")).contains(QLatin1String("execCommand('justifyFull'")));
-    EXPECT_TRUE(toggleAlignmentScript(QStringLiteral("middle")).contains(QLatin1String("align('left')")));
-    EXPECT_EQ(
-        bodyStyleScript({{QStringLiteral("background-color"), QStringLiteral("#FF0000")},
-                         {QStringLiteral("background"), QStringLiteral("url('a b.png') no-repeat")}}),
-        QStringLiteral("document.body.style.setProperty('background-color', '#FF0000', 'important');"
-                       "document.body.style.setProperty('background', 'url(\\'a b.png\\') no-repeat', 'important');"));
-    for (const QString &s : {collapseSelectionScript(), colorQueryScript(), colorRemovalScript(), listQueryScript(),
-                             toggleElementScript(QStringLiteral("span"), QStringLiteral("a\nb"), QString()),
-                             toggleSingleNodeScript(QStringLiteral("hr"), QStringLiteral("insertHorizontalRule")),
-                             toggleAlignmentScript(QStringLiteral("left"))})
-        EXPECT_FALSE(s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'))) << s.toStdString();
+    if (script.startsWith(QLatin1String("return ")) && script.endsWith(QLatin1Char(';')))
+        script = script.mid(7).chopped(1);
+    for (const QString &name : pageScriptNames()) {
+        const QString head = QLatin1Char('(') + pageScript(name) + QStringLiteral("\n)(");
+        if (!script.startsWith(head) || !script.endsWith(QLatin1Char(')')))
+            continue;
+        const QString args = QLatin1Char('[') + script.mid(head.size()).chopped(1) + QLatin1Char(']');
+        const QJsonDocument parsed = QJsonDocument::fromJson(args.toUtf8());
+        return parsed.isArray() ? Call{name, parsed.array()} : Call{};
+    }
+    return {};
+}
+
+void PrintTo(const Call &call, std::ostream *out)
+{
+    *out << call.name.toStdString() << QJsonDocument(call.arguments).toJson(QJsonDocument::Compact).toStdString();
+}
+
+TEST(VisualScripts, CommandsCallTheirPageScriptsWithTheirArguments)
+{
+    const QJsonValue none;
+    const struct {
+        QString script;
+        Call call;
+    } cases[] = {
+        // The alignments are the page's own command, with the engine's justify command where the page has none.
+        {toggleAlignmentScript(QStringLiteral("Center")),
+         {QStringLiteral("edit-command"),
+          {QStringLiteral("align"), QJsonArray{QStringLiteral("center")}, QStringLiteral("justifyCenter"), none}}},
+        {toggleAlignmentScript(QStringLiteral("justify")),
+         {QStringLiteral("edit-command"),
+          {QStringLiteral("align"), QJsonArray{QStringLiteral("justify")}, QStringLiteral("justifyFull"), none}}},
+        {toggleAlignmentScript(QStringLiteral("middle")),
+         {QStringLiteral("edit-command"),
+          {QStringLiteral("align"), QJsonArray{QStringLiteral("left")}, QStringLiteral("justifyLeft"), none}}},
+        {listCommandScript(QStringLiteral("insertOrderedList")),
+         {QStringLiteral("edit-command"),
+          {QStringLiteral("list"), QJsonArray{QStringLiteral("insertOrderedList")}, QStringLiteral("insertOrderedList"),
+           none}}},
+        // Text reaches the page with its line breaks and quotes, each tab a blank.
+        {toggleElementScript(QStringLiteral("span"), QStringLiteral("it's \"a\"\tb\r\nc\\"),
+                             {{QStringLiteral("padding"), QStringLiteral("2px 4px")}}),
+         {QStringLiteral("toggle-element"),
+          {QStringLiteral("span"), QStringLiteral("it's \"a\" b\r\nc\\"),
+           QJsonArray{QJsonArray{QStringLiteral("padding"), QStringLiteral("2px 4px")}}}}},
+        {toggleSingleNodeScript(QStringLiteral("hr"), QStringLiteral("insertHorizontalRule"), QStringLiteral("rule")),
+         {QStringLiteral("toggle-single-node"),
+          {QStringLiteral("hr"), QStringLiteral("insertHorizontalRule"), QStringLiteral("rule")}}},
+        {toggleSingleNodeScript(QStringLiteral("br"), QStringLiteral("insertLineBreak")),
+         {QStringLiteral("toggle-single-node"), {QStringLiteral("br"), QStringLiteral("insertLineBreak"), none}}},
+        {bodyStyleScript({{QStringLiteral("background-color"), QStringLiteral("#FF0000")},
+                          {QStringLiteral("background"), QStringLiteral("url('a\tb.png') no-repeat")}}),
+         {QStringLiteral("body-style"),
+          {QJsonArray{QJsonArray{QStringLiteral("background-color"), QStringLiteral("#FF0000")},
+                      QJsonArray{QStringLiteral("background"), QStringLiteral("url('a b.png') no-repeat")}}}}},
+        {textColorScript(QStringLiteral("#10ffab")),
+         {QStringLiteral("engine-command"), {QStringLiteral("foreColor"), QStringLiteral("#10ffab")}}},
+        {fontFamilyScript(QStringLiteral("'Comic Sans MS', cursive")),
+         {QStringLiteral("font-family"), {QStringLiteral("'Comic Sans MS', cursive")}}},
+        {fontSizeWrapScript(QStringLiteral("18px")), {QStringLiteral("font-size"), {QStringLiteral("18px")}}},
+        {editCallScript(QStringLiteral("bodyStyleChanged"), {}, false),
+         {QStringLiteral("edit-call"), {QStringLiteral("bodyStyleChanged"), QJsonArray(), false}}},
+        {collapseSelectionScript(), {QStringLiteral("collapse-selection"), {}}},
+        {resetDirtyFlagScript(), {QStringLiteral("reset-dirty-flag"), {}}},
+        {colorQueryScript(), {QStringLiteral("color-query"), {}}},
+        {colorRemovalScript(), {QStringLiteral("color-removal"), {}}},
+        {listQueryScript(), {QStringLiteral("list-query"), {}}},
+        {fontSizeClearScript(), {QStringLiteral("font-size-clear"), {}}},
+        {fontFamilyClearScript(), {QStringLiteral("font-family-clear"), {}}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(callOf(c.script), c.call) << c.script.right(200).toStdString();
 }
 
 TEST(VisualScripts, HeadingRows)
 {
     // The page's own heading command, with the engine's formatBlock where the page has none.
-    EXPECT_EQ(headingScript(1),
-              QStringLiteral("if (window.__zovezurEdit) window.__zovezurEdit.heading('div');"
-                             "else document.execCommand('formatBlock', false, 'div');"));
-    EXPECT_TRUE(headingScript(2).contains(QLatin1String("heading('h1');")));
-    EXPECT_TRUE(headingScript(2).contains(QLatin1String("execCommand('formatBlock', false, 'h1');")));
-    EXPECT_TRUE(headingScript(7).contains(QLatin1String("heading('h6');")));
+    const auto heading = [](const char *tag) {
+        const QString block = QString::fromLatin1(tag);
+        return Call{QStringLiteral("edit-command"),
+                    {QStringLiteral("heading"), QJsonArray{block}, QStringLiteral("formatBlock"), block}};
+    };
+    EXPECT_EQ(callOf(headingScript(1)), heading("div"));
+    EXPECT_EQ(callOf(headingScript(2)), heading("h1"));
+    EXPECT_EQ(callOf(headingScript(7)), heading("h6"));
     EXPECT_TRUE(headingScript(0).isEmpty());
     EXPECT_TRUE(headingScript(8).isEmpty());
     EXPECT_TRUE(headingScript(-1).isEmpty());

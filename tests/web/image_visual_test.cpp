@@ -199,9 +199,11 @@ TEST_F(ImageVisualTest, EachAlignmentDoesWhatThePopupSays)
         const QStringList got = eval(geometry).split(QLatin1Char('|'));
         const QStringList want = QString::fromLatin1(c.expected).split(QLatin1Char('|'));
         ASSERT_EQ(got.size(), want.size());
-        for (int k = 0; k < want.size(); ++k)
-            if (!want[k].isEmpty())
+        for (int k = 0; k < want.size(); ++k) {
+            if (!want[k].isEmpty()) {
                 EXPECT_EQ(got[k], want[k]) << "part " << k << " of " << eval(geometry).toStdString();
+            }
+        }
     }
 }
 

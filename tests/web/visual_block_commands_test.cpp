@@ -111,8 +111,9 @@ protected:
         ASSERT_GE(to, 0) << end;
         const QString head = original.left(from), tail = original.mid(to + endText.size());
         runCommand(original, selection, command, 1, [&](const QString &saved, bool changed) {
-            if (!changed)
+            if (!changed) {
                 EXPECT_TRUE(saved == original) << difference(saved, original);
+            }
             EXPECT_TRUE(saved.startsWith(head)) << "before the block:" << difference(saved.left(head.size()), head);
             EXPECT_TRUE(saved.endsWith(tail)) << "after the block:" << difference(saved.right(tail.size()), tail);
         });

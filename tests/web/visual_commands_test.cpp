@@ -167,7 +167,7 @@ TEST_F(VisualCommandsTest, PlaceholderArrivesAsWritten)
 {
     loadBody(QStringLiteral("<p id=\"p\">ab</p>"));
     place(QStringLiteral("caret('#p', 'ab', 1)"));
-    ToggleWYSIWYGElement(*w, QStringLiteral("SPAN"), QStringLiteral("it's \"q\" \\n<i>one\r\ntwo</i>\tend"), QString());
+    ToggleWYSIWYGElement(*w, QStringLiteral("SPAN"), QStringLiteral("it's \"q\" \\n<i>one\r\ntwo</i>\tend"), {});
     // The parser reads the line break as a line feed; the lines are not joined.
     EXPECT_EQ(bodyMarkup(), QStringLiteral("<p id=\"p\">a<span>it's \"q\" \\n<i>one\ntwo</i> end</span>b</p>"));
     EXPECT_TRUE(viewHasFocus());

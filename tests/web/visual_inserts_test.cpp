@@ -68,10 +68,10 @@ void table(ScriptedPrompts &p)
 }
 void link(ScriptedPrompts &p)
 {
-    p.expectDialog<LinkRequest>(LinkResult{.linkText = QStringLiteral("more"),
-                                           .url = QStringLiteral("https://example.com/more"),
-                                           .target = QString(),
-                                           .title = QString()});
+    p.expectDialog<LinkRequest>(LinkResult{{.linkText = QStringLiteral("more"),
+                                            .url = QStringLiteral("https://example.com/more"),
+                                            .target = QString(),
+                                            .title = QString()}});
 }
 Press list(const char *code)
 {

@@ -5,6 +5,7 @@
 #include "markup/escape.h"
 #include "markup/tag_attributes.h"
 #include "markup/tag_scan.h"
+#include "platform/page_scripts.h"
 #include "visual/visual_scripts.h"
 
 #include <QJsonArray>
@@ -266,20 +267,6 @@ template <size_t N> QString valueOf(const char16_t *const (&values)[N], int row)
     return row >= 0 && size_t(row) < N ? QString::fromUtf16(values[row]) : QString();
 }
 
-// The body's image at index, or its link when withLink and the image's parent is a link, as node.
-QString pageImageNodeScript(int index, bool withLink)
-{
-    return QStringLiteral("var imgs = document.body ? document.body.getElementsByTagName('img') : [];"
-                          "var img = imgs[%1]; var node = img || null;"
-                          "if (img && %2 && img.parentElement && img.parentElement.tagName === 'A'"
-                          "    && img.parentElement !== document.body) node = img.parentElement;")
-        .arg(index)
-        .arg(withLink ? QStringLiteral("true") : QStringLiteral("false"));
-}
-
-// Leaves a caret at the range's start.
-const char *const kCaretAtRange = "var sel = window.getSelection(); sel.removeAllRanges(); sel.addRange(range);";
-
 QString formMarkup(const ImageWriting &writing, const ImageResult &answer, MarkupRules rules)
 {
     if (writing.form == ImageMarkupForm::Background) {
@@ -342,64 +329,8 @@ ImageInfo findImageAtCaret(QStringView text, qsizetype caret)
 
 const QString &selectedImageQueryScript()
 {
-    static const QString js = QStringLiteral(R"JS(
-var sel = window.getSelection();
-if (!sel || !document.body) return 'null';
-var imgs = document.body.getElementsByTagName('img');
-var found = -1;
-for (var r = 0; r < sel.rangeCount; r++) {
-  var range = sel.getRangeAt(r);
-  if (range.collapsed) continue;
-  for (var i = 0; i < imgs.length; i++) {
-    var around = document.createRange();
-    around.selectNode(imgs[i]);
-    if (range.compareBoundaryPoints(Range.START_TO_START, around) <= 0
-        && range.compareBoundaryPoints(Range.END_TO_END, around) >= 0) {
-      if (found >= 0 && found !== i) return 'null';
-      found = i;
-    }
-  }
-}
-if (found < 0) return 'null';
-var img = imgs[found];
-function others(el, shown) {
-  var out = [];
-  for (var k = 0; k < el.attributes.length; k++) {
-    var a = el.attributes[k];
-    if (shown.indexOf(a.name.toLowerCase()) < 0) out.push([a.name, a.value]);
-  }
-  return out;
-}
-function size(name, shownSize) {
-  var written = img.getAttribute(name);
-  if (written) return written;
-  return img.complete && img.naturalWidth > 0 && shownSize > 0 ? String(shownSize) : '';
-}
-var answer = {
-  index: found,
-  src: img.getAttribute('src') || img.src || '',
-  alt: img.getAttribute('alt') || '',
-  title: img.getAttribute('title') || '',
-  width: size('width', img.width),
-  height: size('height', img.height),
-  align: img.getAttribute('align') || '',
-  border: img.getAttribute('border') || '0',
-  kept: others(img, ['src', 'alt', 'title', 'width', 'height', 'align', 'border']),
-  markup: img.outerHTML
-};
-var link = img.parentElement;
-if (link && link.tagName === 'A' && link !== document.body) {
-  var alone = true;
-  for (var c = link.firstChild; c; c = c.nextSibling)
-    if (c !== img && !(c.nodeType === 3 && !/\S/.test(c.data))) alone = false;
-  if (alone)
-    answer.link = { href: link.getAttribute('href') || '', target: link.getAttribute('target') || '',
-                    title: link.getAttribute('title') || '', kept: others(link, ['href', 'target', 'title']),
-                    markup: link.outerHTML };
-}
-return JSON.stringify(answer);
-)JS");
-    return js;
+    static const QString script = answerOf(pageScriptCall(u"selected-image"));
+    return script;
 }
 
 ImageInfo imageInfoFromPageAnswer(const QString &json)
@@ -436,25 +367,14 @@ ImageInfo imageInfoFromPageAnswer(const QString &json)
     return info;
 }
 
-// The node is replaced in the tree rather than through the page's editing commands, which would turn the
-// blanks beside it into no-break spaces.
 QString replacePageImageScript(int index, bool withLink, const QString &markup)
 {
-    return pageImageNodeScript(index, withLink)
-        + QStringLiteral("if (node) {"
-                         "  var t = document.createElement('template'); t.innerHTML = '%1';"
-                         "  var last = t.content.lastChild;"
-                         "  node.parentNode.replaceChild(t.content, node);"
-                         "  if (last) { var range = document.createRange(); range.setStartAfter(last); %2 } }")
-              .arg(EscapeForJavaScript(markup), QLatin1String(kCaretAtRange));
+    return pageScriptCall(u"replace-image", {index, withLink, tabsAsBlanks(markup)});
 }
 
 QString removePageImageScript(int index, bool withLink)
 {
-    return pageImageNodeScript(index, withLink)
-        + QStringLiteral("if (node) { var range = document.createRange(); range.setStartBefore(node);"
-                         "  node.parentNode.removeChild(node); %1 }")
-              .arg(QLatin1String(kCaretAtRange));
+    return pageScriptCall(u"replace-image", {index, withLink, QJsonValue()});
 }
 
 QString styleAlignment(QStringView style)

@@ -82,15 +82,16 @@ ImageInfo findImageAtCaret(QStringView text, qsizetype caret);
 
 // ---- the visual view's query ----
 
-// The script body that answers, as JSON, the image the visual page's selection holds: the one image
-// wholly inside a selected range (an image selected by a click), else null. Its fields: index, src, alt,
-// title, width, height, align, border, kept (pairs of name and value) and link (href, target, title,
-// kept) when the image's parent is a link holding nothing else.
+// The function body (for WebView::evaluate) that answers, as JSON, the image the visual page's selection
+// holds: the one image wholly inside a selected range (an image selected by a click), else null. Its
+// fields: index, src, alt, title, width, height, align, border, kept (pairs of name and value) and link
+// (href, target, title, kept) when the image's parent is a link holding nothing else
+// (resources/scripts/selected-image.js).
 const QString &selectedImageQueryScript();
 // The record for the page's answer; the defaults for null, an empty or an unreadable answer.
 ImageInfo imageInfoFromPageAnswer(const QString &json);
-// Page scripts (function bodies) that put markup in place of the body's image at index (or of its link
-// when withLink), or delete it; the caret is left after the change.
+// The scripts that put markup in place of the body's image at index (or of its link when withLink), or
+// delete it; the caret is left after the change (resources/scripts/replace-image.js).
 QString replacePageImageScript(int index, bool withLink, const QString &markup);
 QString removePageImageScript(int index, bool withLink);
 

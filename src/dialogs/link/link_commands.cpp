@@ -3,6 +3,7 @@
 #include "app/win_main.h"
 #include "dialogs/link/link_dialog.h"
 #include "markup/escape.h"
+#include "platform/page_scripts.h"
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
 #include "visual/view_switching.h"
@@ -15,11 +16,6 @@
 using markup::escapeTextContent;
 
 namespace {
-
-QString quoted(const QString &text)
-{
-    return QLatin1Char('\'') + EscapeForJavaScript(text) + QLatin1Char('\'');
-}
 
 LinkInfo visualLinkInfo(winMain &w)
 {
@@ -45,8 +41,7 @@ LinkInfo visualLinkInfo(winMain &w)
 // The page's selected text; empty when nothing is selected or the page does not answer.
 QString visualSelectedText(winMain &w)
 {
-    const std::optional<QString> text =
-        w.visualView().evaluateScript(QStringLiteral("return window.getSelection().toString();"));
+    const std::optional<QString> text = w.visualView().evaluateScript(answerOf(pageScriptCall(u"selected-text")));
     return text.value_or(QString());
 }
 
@@ -54,73 +49,26 @@ QString visualSelectedText(winMain &w)
 
 const QString &visualLinkQueryScript()
 {
-    static const QString script =
-        QStringLiteral("var selection = window.getSelection();"
-                       "var element = selection.anchorNode;"
-                       "while (element && element.nodeType !== 1) element = element.parentNode;"
-                       "while (element && element.nodeName.toLowerCase() !== 'a') element = element.parentElement;"
-                       "if (!element) return '';"
-                       "var links = document.getElementsByTagName('a');"
-                       "var index = -1;"
-                       "for (var i = 0; i < links.length; ++i) { if (links[i] === element) { index = i; break; } }"
-                       "return JSON.stringify({text: element.textContent, href: element.getAttribute('href') || '',"
-                       " target: element.getAttribute('target') || '', title: element.getAttribute('title') || '',"
-                       " index: index});");
+    static const QString script = answerOf(pageScriptCall(u"link-query"));
     return script;
 }
 
 QString visualLinkUpdateScript(int index, const QString &url, const QString &target, const QString &title,
                                bool textChanged, const QString &linkText)
 {
-    QString script =
-        QStringLiteral("var a = document.getElementsByTagName('a')[%1];"
-                       "if (!a) return;"
-                       "function put(name, value, keepEmpty) {"
-                       "  if (value === '' && !keepEmpty) { if (a.hasAttribute(name)) a.removeAttribute(name); }"
-                       "  else if (a.getAttribute(name) !== value) a.setAttribute(name, value);"
-                       "}")
-            .arg(index);
-    script += QStringLiteral("put('href', ") + quoted(url) + QStringLiteral(", true);");
-    script += QStringLiteral("put('target', ") + quoted(target) + QStringLiteral(", false);");
-    script += QStringLiteral("put('title', ") + quoted(title) + QStringLiteral(", false);");
-    if (textChanged)
-        script += QStringLiteral("a.textContent = ") + quoted(linkText) + QLatin1Char(';');
-    return script;
+    return pageScriptCall(u"link-update",
+                          {index, tabsAsBlanks(url), tabsAsBlanks(target), tabsAsBlanks(title),
+                           textChanged ? QJsonValue(tabsAsBlanks(linkText)) : QJsonValue()});
 }
 
 QString visualCreateLinkScript(const QString &url, const QString &target, const QString &title)
 {
-    // The page's createLink command links the selection in place; the new links (several when the selection
-    // spans blocks) then take the target and title.
-    return QStringLiteral("var url = ") + quoted(url)
-        + QStringLiteral(";"
-                         "if (!document.execCommand('createLink', false, url)) return;"
-                         "var selection = window.getSelection();"
-                         "if (selection.rangeCount === 0) return;"
-                         "var range = selection.getRangeAt(0);"
-                         "var links = document.getElementsByTagName('a');"
-                         "for (var i = 0; i < links.length; ++i) {"
-                         "  var a = links[i];"
-                         "  if (a.getAttribute('href') !== url || !range.intersectsNode(a)) continue;")
-        + (target.isEmpty() ? QString()
-                            : QStringLiteral("a.setAttribute('target', ") + quoted(target) + QStringLiteral(");"))
-        + (title.isEmpty() ? QString()
-                           : QStringLiteral("a.setAttribute('title', ") + quoted(title) + QStringLiteral(");"))
-        + QStringLiteral("}");
+    return pageScriptCall(u"create-link", {tabsAsBlanks(url), tabsAsBlanks(target), tabsAsBlanks(title)});
 }
 
 QString visualLinkRemoveScript(int index)
 {
-    // The page's own unlink command on a selection of the whole element, so that it is one undoable edit.
-    return QStringLiteral("var a = document.getElementsByTagName('a')[%1];"
-                          "if (!a) return;"
-                          "var range = document.createRange();"
-                          "range.selectNode(a);"
-                          "var selection = window.getSelection();"
-                          "selection.removeAllRanges();"
-                          "selection.addRange(range);"
-                          "document.execCommand('unlink', false, null);")
-        .arg(index);
+    return pageScriptCall(u"remove-link", {index});
 }
 
 LinkInfo GetExistingLinkInfo(winMain &w)

@@ -25,9 +25,9 @@ void btnWYSIWYGLink_Pressed(winMain &w);
 
 void setupLinkCommands(winMain &w);
 
-// ---- the page scripts (function bodies) ----
-// Answers "" when the selection's anchor lies in no link, else a JSON object with text, href, target,
-// title and index (the link's place among the page's links).
+// ---- the page scripts (resources/scripts/link-*.js, create-link.js, remove-link.js) ----
+// The function body (for WebView::evaluate) that answers "" when the selection's anchor lies in no link,
+// else a JSON object with text, href, target, title and index (the link's place among the page's links).
 const QString &visualLinkQueryScript();
 // Updates the index-th link of the page: href, target and title (removed when empty), and its text only
 // when textChanged.

@@ -196,7 +196,7 @@ std::optional<LinkResult> winLinkDialog::run(const LinkRequest &request)
     dialog.exec();
     if (dialog.WasCancelled)
         return std::nullopt;
-    return LinkResult{dialog.ResultLinkText, dialog.ResultURL, dialog.ResultTarget, dialog.ResultTitle,
+    return LinkResult{{dialog.ResultLinkText, dialog.ResultURL, dialog.ResultTarget, dialog.ResultTitle},
                       dialog.WasRemoved};
 }
 

@@ -14,13 +14,9 @@ class QLineEdit;
 class QPushButton;
 
 // What the link dialog answers when it was not cancelled: OK with the four fields (exactly as typed; the
-// target from the popup's row), or Remove Link (removed, the four texts empty). The texts are its own
-// members, not a LinkFields base, so that an answer is written by their names: {.url = ...}.
-struct LinkResult {
-    QString linkText;
-    QString url;
-    QString target;
-    QString title;
+// target from the popup's row), or Remove Link (removed, the four texts empty). An answer is written by
+// the fields' names: LinkResult{{.url = ...}}.
+struct LinkResult : LinkFields {
     bool removed = false;
 };
 

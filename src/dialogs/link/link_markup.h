@@ -9,8 +9,8 @@
 // building, replacing and unwrapping link markup, and the link dialog's text rules. No widget here. A
 // link's start tag is "<a" in either letter case followed by HTML white space or ">" (markup::openingTagAt).
 
-// The four texts of a link, as the link dialog shows them: the link's record and the dialog's request carry
-// them (the dialog's answer, LinkResult, writes them out to be answered by name).
+// The four texts of a link, as the link dialog shows them: the link's record, the dialog's request and its
+// answer each carry them.
 struct LinkFields {
     QString linkText;
     QString url;

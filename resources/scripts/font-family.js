@@ -1,0 +1,14 @@
+// Applies the font stack to the selection: a new span around selected content, else the engine's fontName
+// command.
+(function (stack) {
+  var selection = window.getSelection();
+  if (selection.rangeCount > 0 && !selection.isCollapsed) {
+    var range = selection.getRangeAt(0);
+    var span = document.createElement('span');
+    span.style.fontFamily = stack;
+    try { span.appendChild(range.extractContents()); range.insertNode(span); }
+    catch (e) { console.log('Font family error:', e); }
+  } else {
+    document.execCommand('fontName', false, stack);
+  }
+})

@@ -1,0 +1,11 @@
+// Wraps the selected content in a new span with the font size.
+(function (size) {
+  var selection = window.getSelection();
+  if (selection.rangeCount > 0 && !selection.isCollapsed) {
+    var range = selection.getRangeAt(0);
+    var span = document.createElement('span');
+    span.style.fontSize = size;
+    try { span.appendChild(range.extractContents()); range.insertNode(span); }
+    catch (e) { console.log('Font size error:', e); }
+  }
+})

@@ -1,0 +1,4 @@
+// Clears the page's change flag through its resetDirtyFlag(); a page without one is left alone.
+(function () {
+  if (typeof resetDirtyFlag === 'function') resetDirtyFlag();
+})

@@ -1,0 +1,1116 @@
+// The visual view's editing behaviour, for the program's script world of every page it loads; called with
+// the block commands (block-commands.js, which run inside it with its helpers) and the text of the
+// editing page's own style element (look):
+// - window.__zovezurEdit.insertInline(markup) and .insertBlock(markup) put markup in at the selection as
+//   only itself: the engine's insertHTML makes the nodes (so that its Undo takes them back in one step),
+//   in a place of its own where nothing around bends them, and they take the markup's own attributes and
+//   content before they move to the caret. An inline insert leaves its block one element; a block insert
+//   splits a paragraph or heading at the caret (the new half keeps no id), goes after a listing, beside
+//   (never into) a link or other phrasing content, and copies nothing of its neighbours. An insert over a
+//   selection, which the engine deletes first, is one step of the page's Undo; an empty paragraph that
+//   takes an insert gives up its line break (Undo gives it back).
+// - The block commands (heading, indent, outdent, list, align, rule; see block-commands.js) change the
+//   nodes themselves, each as one page Undo step.
+// - .withoutPageLook(fn) runs the engine's paragraph-moving commands without the editing page's own
+//   background (look's), which the engine would copy into the document.
+// - The paragraph separator is p, and Return in text straight inside a container (main, section, div,
+//   the body) starts a paragraph there instead of copying the container.
+// - A white-space-only text between two tags that the engine drops beside an edit is put back when it
+//   shows nothing where it stood, so the source keeps its own layout there.
+// - Every edit (typing, Return, a paste, a deletion, a command run through mark-changed.js, which calls
+//   .beginCommand() and .endCommand()) is mended as it ends: an element it made gives up an id another
+//   element holds; a no-break space it wrote where there was white space is that white space again where
+//   that shows the same; layout white space that typing took out of a text goes back where it shows
+//   nothing. The texts of the engine's keep their lengths, so that its Undo still counts right.
+// - A paste of plain text goes in as typed lines (each line break a Return), and copy, cut and a paste of
+//   markup leave the editing page's own background out.
+// - .setBodyStyle(declarations) sets the body's own style (BG Color, BG Clear) as a step of the page's
+//   Undo; .bodyStyleState() answers the steps in effect and .bodyStyleWritten(record) keeps what the
+//   program last wrote of them (SyncFromWYSIWYGToHTML).
+// - .place() answers the scroll position and the selection, .showPlace(place) shows them again on a page
+//   loaded anew from the same source.
+(function (blockCommands, look) {
+  if (window.__zovezurEdit) return;
+  var E = {};
+  Object.defineProperty(window, '__zovezurEdit', { value: E });
+  var MARK = 'data-zovezur-insert';
+  var NEWLINE = '<br class="Apple-interchange-newline">';
+  // Elements that stand as blocks of their own; other markup is phrasing content.
+  var BLOCKS = /^(ADDRESS|ARTICLE|ASIDE|BLOCKQUOTE|DETAILS|DIALOG|DIV|DL|FIELDSET|FIGURE|FOOTER|FORM|H[1-6]|HEADER|HGROUP|HR|MAIN|MENU|NAV|OL|P|PRE|SECTION|TABLE|UL)$/;
+  // Blocks that hold one paragraph of text: a block insert splits them instead of going inside.
+  var PARAGRAPHS = /^(P|H[1-6]|ADDRESS)$/;
+  // Blocks that hold other blocks: Return in text straight inside them starts a paragraph.
+  var CONTAINERS = /^(ARTICLE|ASIDE|BLOCKQUOTE|BODY|CENTER|DETAILS|DIALOG|DIV|FIELDSET|FIGURE|FOOTER|FORM|HEADER|MAIN|NAV|SECTION)$/;
+  var LOOK = look;
+
+  function hostOf(node) {
+    for (; node; node = node.parentNode)
+      if (node.nodeType === 1 && node.isContentEditable && !(node.parentElement && node.parentElement.isContentEditable))
+        return node;
+    return null;
+  }
+  function isInline(node) {
+    if (node.nodeType !== 1) return true;
+    var d = getComputedStyle(node).display;
+    return d.indexOf('inline') === 0 || d === 'contents' || d === 'none';
+  }
+  // The innermost element around node that is not inline, the editing host at most.
+  function blockOf(node, host) {
+    for (var n = node; n && n !== host; n = n.parentNode) if (n.nodeType === 1 && !isInline(n)) return n;
+    return host;
+  }
+  function outermost(node, tag, host) {
+    var found = null;
+    for (var n = node; n && n !== host; n = n.parentNode) if (n.nodeType === 1 && n.tagName === tag) found = n;
+    return found;
+  }
+  function blank(n) { return n.nodeType === 3 && !/\S/.test(n.data); }
+  function children(n) { return Array.prototype.slice.call(n.childNodes); }
+  function elementsIn(e) { return [e].concat(Array.prototype.slice.call(e.querySelectorAll('*'))); }
+  function undo() { document.execCommand('undo', false, null); }
+  function enclosing(node, tags, host) {
+    for (var n = node; n && n !== host; n = n.parentNode) if (n.nodeType === 1 && tags.test(n.tagName)) return n;
+    return null;
+  }
+  // White space the engine drops beside an edit without any visible change, a white-space-only text
+  // between two tags, is put back where it stood: the document keeps its own layout there. One that
+  // shows where it stands was meant to go.
+  function keepWhiteSpace(records) {
+    records.forEach(function (m) {
+      if (m.type !== 'childList' || m.removedNodes.length !== 1) return;
+      var n = m.removedNodes[0], parent = m.target, prev = m.previousSibling, next = m.nextSibling;
+      if (n.nodeType !== 3 || n.parentNode || !n.data.length || /\S/.test(n.data)) return;
+      if ((prev && prev.nodeType !== 1) || (next && next.nodeType !== 1)) return;
+      if (!parent.isConnected || !parent.isContentEditable) return;
+      if ((prev && prev.parentNode !== parent) || (next && next.parentNode !== parent)) return;
+      if ((prev ? prev.nextSibling : parent.firstChild) !== next) return;
+      parent.insertBefore(n, next);
+      var r = document.createRange();
+      r.selectNodeContents(n);
+      var shows = Array.prototype.some.call(r.getClientRects(), function (rect) { return rect.width > 0; });
+      if (shows) parent.removeChild(n);
+    });
+    keeper.takeRecords();
+  }
+  var keeper = new MutationObserver(keepWhiteSpace);
+  // Runs the program's own changes of the page (which take white space out on purpose) past the keeper,
+  // after it has seen the engine's.
+  function quietly(fn) {
+    keepWhiteSpace(keeper.takeRecords());
+    try {
+      fn();
+    } finally {
+      keeper.takeRecords();
+    }
+  }
+  function caretAt(node, offset) { window.getSelection().setBaseAndExtent(node, offset, node, offset); }
+  function caretAfter(node) { caretAt(node.parentNode, children(node.parentNode).indexOf(node) + 1); }
+  function rangeAt(pos) { var r = document.createRange(); r.setStart(pos.node, pos.offset); return r; }
+  function before(node) { return { node: node.parentNode, offset: children(node.parentNode).indexOf(node) }; }
+  function after(node) { return { node: node.parentNode, offset: children(node.parentNode).indexOf(node) + 1 }; }
+
+  // The markup as the page parses it, without white space at its ends.
+  function parse(markup) {
+    var t = document.createElement('template');
+    t.innerHTML = markup;
+    var f = t.content;
+    while (f.firstChild && blank(f.firstChild)) f.removeChild(f.firstChild);
+    while (f.lastChild && blank(f.lastChild)) f.removeChild(f.lastChild);
+    return f;
+  }
+  // What the engine is given: the same elements with no attributes (nothing of a floated block about an
+  // image, nothing it could match to the styles around), each top-level element marked with its place.
+  function engineCopy(fragment) {
+    var box = document.createElement('div');
+    box.appendChild(fragment.cloneNode(true));
+    box.querySelectorAll('*').forEach(function (e) {
+      while (e.attributes.length) e.removeAttribute(e.attributes[0].name);
+    });
+    var k = 0;
+    for (var n = box.firstChild; n; n = n.nextSibling, ++k) if (n.nodeType === 1) n.setAttribute(MARK, String(k));
+    return box.innerHTML;
+  }
+  function sameShape(nodes, wanted) {
+    if (nodes.length !== wanted.length) return false;
+    for (var i = 0; i < nodes.length; ++i) {
+      var n = nodes[i], w = wanted[i];
+      if (!n || n.nodeType !== w.nodeType || (n.nodeType !== 1 && n.nodeType !== 3)) return false;
+      if (n.nodeType === 1 && (n.tagName !== w.tagName || n.getAttribute(MARK) !== String(i))) return false;
+    }
+    return true;
+  }
+  // The engine's nodes take the markup's own attributes and content. They are the engine's own, so its
+  // Undo still takes them out whole.
+  function fill(nodes, wanted) {
+    for (var i = 0; i < nodes.length; ++i) {
+      var n = nodes[i], w = wanted[i];
+      if (n.nodeType === 3) {
+        if (n.data !== w.data) n.data = w.data;
+        continue;
+      }
+      while (n.attributes.length) n.removeAttribute(n.attributes[0].name);
+      for (var a = 0; a < w.attributes.length; ++a) n.setAttribute(w.attributes[a].name, w.attributes[a].value);
+      while (n.firstChild) n.removeChild(n.firstChild);
+      while (w.firstChild) n.appendChild(w.firstChild);
+    }
+  }
+  // An element's content for a comparison: inserted elements emptied, no-break spaces as spaces.
+  function shape(e) {
+    var c = e.cloneNode(true);
+    c.querySelectorAll('[' + MARK + ']').forEach(function (m) { while (m.firstChild) m.removeChild(m.firstChild); });
+    c.querySelectorAll('[id]').forEach(function (m) { m.removeAttribute('id'); });
+    c.normalize();
+    return c.innerHTML.replace(/&nbsp;/g, ' ');
+  }
+  function shapeOf(range) {
+    var d = document.createElement('div');
+    d.appendChild(range.cloneContents());
+    return shape(d);
+  }
+  // The character beside a boundary point in its text, '' where there is none.
+  function charBeside(pos, beforeIt) {
+    var node = pos.node, offset = pos.offset;
+    if (node.nodeType !== 3) {
+      node = beforeIt ? node.childNodes[offset - 1] : node.childNodes[offset];
+      if (!node || node.nodeType !== 3) return '';
+      offset = beforeIt ? node.data.length : 0;
+    }
+    var i = beforeIt ? offset - 1 : offset;
+    return i >= 0 && i < node.data.length ? node.data.charAt(i) : '';
+  }
+  // A space that the engine turned into a no-break space at the edge of an edit becomes a space again.
+  function restoreSpace(node, atEnd) {
+    while (node && node.nodeType === 1) node = atEnd ? node.lastChild : node.firstChild;
+    if (!node || node.nodeType !== 3 || !node.data.length) return;
+    var i = atEnd ? node.data.length - 1 : 0;
+    if (node.data.charAt(i) === '\u00a0') node.replaceData(i, 1, ' ');
+  }
+  // Which edges of the selection have a space beside them, before anything is deleted.
+  function edgeSpaces(sel) {
+    var r = sel.getRangeAt(0);
+    return { before: charBeside({ node: r.startContainer, offset: r.startOffset }, true) === ' ',
+             after: charBeside({ node: r.endContainer, offset: r.endOffset }, false) === ' ' };
+  }
+  function restoreSpaces(spaces, left, right) {
+    if (spaces.before) restoreSpace(left, true);
+    if (spaces.after) restoreSpace(right, false);
+  }
+
+  // The engine inserts into a harbour: an empty block of its own beside where the nodes belong, where
+  // nothing around bends what it inserts (no paragraph to split, no inline style to step out of, no
+  // listing). Its nodes, filled, then move to pos. Answers them, or null (nothing changed).
+  function viaHarbour(fragment, parent, next, pos) {
+    var wanted = children(fragment);
+    var harbour = document.createElement('div');
+    harbour.setAttribute('style', 'display:block;white-space:pre-wrap');
+    var placeholder = document.createElement('br');
+    harbour.appendChild(placeholder);
+    parent.insertBefore(harbour, next);
+    caretAt(harbour, 0);
+    document.execCommand('insertHTML', false, engineCopy(fragment));
+    var nodes = children(harbour).filter(function (n) { return n !== placeholder; });
+    var ok = harbour.isConnected && sameShape(nodes, wanted);
+    if (!ok && harbour.isConnected && nodes.length) undo();
+    harbour.remove();
+    if (!ok) return null;
+    quietly(function () {
+      fill(nodes, wanted);
+      var target = rangeAt(pos), f = document.createDocumentFragment();
+      nodes.forEach(function (n) { f.appendChild(n); });
+      target.insertNode(f);
+    });
+    return nodes;
+  }
+  // The harbour goes into the block at pos, next to the child that holds pos.
+  function atPosition(fragment, pos, host, spaces) {
+    var block = blockOf(pos.node, host), next;
+    if (pos.node === block) next = block.childNodes[pos.offset] || null;
+    else {
+      next = pos.node;
+      while (next.parentNode !== block) next = next.parentNode;
+      next = next.nextSibling;
+    }
+    var nodes = viaHarbour(fragment, block, next, pos);
+    if (nodes) restoreSpaces(spaces, nodes[0].previousSibling, nodes[nodes.length - 1].nextSibling);
+    return nodes;
+  }
+
+  // A selection inside one text: the engine replaces it where it stands, when it does no more than that.
+  function replaceText(fragment, range, host, spaces) {
+    var text = range.startContainer, p = text.parentNode;
+    if (text !== range.endContainer || text.nodeType !== 3 || !p || p === host) return null;
+    var wanted = children(fragment), copy = engineCopy(fragment);
+    var expected = p.cloneNode(false), box = document.createElement('div');
+    box.innerHTML = copy;
+    children(p).forEach(function (n) {
+      if (n !== text) { expected.appendChild(n.cloneNode(true)); return; }
+      expected.appendChild(document.createTextNode(text.data.slice(0, range.startOffset)));
+      while (box.firstChild) expected.appendChild(box.firstChild);
+      expected.appendChild(document.createTextNode(text.data.slice(range.endOffset)));
+    });
+    var parent = p.parentNode, prev = p.previousSibling, next = p.nextSibling;
+    document.execCommand('insertHTML', false, copy);
+    var nodes = [], first = p.querySelector('[' + MARK + '="0"]');
+    for (var n = first; n && nodes.length < wanted.length; n = n.nextSibling) nodes.push(n);
+    var ok = first && first.parentNode === p && p.parentNode === parent && p.previousSibling === prev
+      && p.nextSibling === next && sameShape(nodes, wanted) && shape(p) === shape(expected);
+    if (!ok) {
+      undo();
+      return null;
+    }
+    quietly(function () { fill(nodes, wanted); });
+    restoreSpaces(spaces, nodes[0].previousSibling, nodes[nodes.length - 1].nextSibling);
+    return nodes;
+  }
+
+  // A selection over more than one text (two paragraphs): the engine deletes it and puts the nodes in at
+  // the caret, in one step, which its Undo takes back whole; the nodes then take the markup's own attributes
+  // and content. Where the engine bends them (wraps them in an element of its own), nothing changes.
+  function replaceSelection(fragment, host, spaces) {
+    var wanted = children(fragment), range = window.getSelection().getRangeAt(0);
+    var around = range.commonAncestorContainer;
+    if (around.nodeType !== 1) around = around.parentNode;
+    var existed = new Set(elementsIn(around));
+    var giveBack = takePageLook();
+    try {
+      document.execCommand('insertHTML', false, engineCopy(fragment));
+    } finally {
+      giveBack();
+    }
+    var first = host.querySelector('[' + MARK + '="0"]'), nodes = [];
+    for (var n = first; n && nodes.length < wanted.length; n = n.nextSibling) nodes.push(n);
+    var ok = first && existed.has(first.parentNode) && sameShape(nodes, wanted);
+    if (!ok) {
+      if (first || window.getSelection().isCollapsed) undo(); // the engine did something
+      return null;
+    }
+    quietly(function () { fill(nodes, wanted); });
+    restoreSpaces(spaces, nodes[0].previousSibling, nodes[nodes.length - 1].nextSibling);
+    return nodes;
+  }
+
+  function selectionPos(sel) {
+    var r = sel.getRangeAt(0);
+    return { node: r.startContainer, offset: r.startOffset };
+  }
+  // The editing host of the selection; null where the selection cannot be edited.
+  function editingHost(sel) {
+    if (!sel.rangeCount) return null;
+    var node = sel.getRangeAt(0).startContainer;
+    var element = node.nodeType === 1 ? node : node.parentElement;
+    return element && element.isContentEditable ? hostOf(node) : null;
+  }
+
+  // Inline markup (an image, a link) at the selection, inside the block the caret stands in: the
+  // paragraph, heading, item, cell or listing stays one element.
+  E.insertInline = function (markup) {
+    oneUndoStep(function () { return insertInline(markup); });
+  };
+  function insertInline(markup) {
+    var sel = window.getSelection(), host = editingHost(sel);
+    if (!host) return;
+    var fragment = parse(markup), nodes = null, spaces = edgeSpaces(sel);
+    // A link cannot stand inside a link: markup that holds one goes after the link around the caret.
+    var linked = !!fragment.querySelector('a');
+    if (!sel.isCollapsed) {
+      var inLink = enclosing(sel.getRangeAt(0).startContainer, /^A$/, host);
+      if (fragment.firstChild && !(linked && inLink))
+        nodes = replaceText(fragment, sel.getRangeAt(0), host, spaces) || replaceSelection(fragment, host, spaces);
+      if (!nodes) document.execCommand('delete', false, null);
+    }
+    if (!fragment.firstChild || !sel.rangeCount) return;
+    if (!nodes) {
+      var pos = selectionPos(sel), outer = linked ? enclosing(pos.node, /^A$/, host) : null;
+      if (outer) {
+        pos = after(outer);
+        spaces = { before: false, after: false };
+      }
+      nodes = atPosition(fragment, pos, host, spaces);
+    }
+    if (!nodes) {
+      document.execCommand('insertHTML', false, markup);
+      return null;
+    }
+    caretAfter(nodes[nodes.length - 1]);
+    return nodes;
+  }
+
+  // Whether the part of block before (or after) pos shows nothing.
+  function emptySide(block, pos, beforeIt) {
+    var range = document.createRange();
+    range.selectNodeContents(block);
+    if (beforeIt) range.setEnd(pos.node, pos.offset);
+    else range.setStart(pos.node, pos.offset);
+    var part = range.cloneContents();
+    if (/\S/.test(part.textContent.replace(/\u00a0/g, 'x'))) return false;
+    return !part.querySelector(':not(br)');
+  }
+  // Block markup as blocks: phrasing content alone (a video) gets a paragraph of its own; white space
+  // between blocks goes.
+  function phrasingOnly(fragment) {
+    return children(fragment).some(function (n) {
+      return n.nodeType === 1 ? !BLOCKS.test(n.tagName) : /\S/.test(n.data);
+    });
+  }
+  function asBlocks(fragment) {
+    if (phrasingOnly(fragment)) {
+      var p = document.createElement('p');
+      p.appendChild(fragment);
+      fragment.appendChild(p);
+    }
+    children(fragment).forEach(function (n) { if (n.nodeType !== 1) fragment.removeChild(n); });
+    return fragment;
+  }
+  // Block markup that ends with an empty paragraph (a table, with a line to go on typing in): at an empty
+  // paragraph, that paragraph is the line, and the rest goes before it.
+  function closesWithLine(fragment) {
+    var last = fragment.lastChild;
+    return last && last !== fragment.firstChild && last.tagName === 'P' && !last.firstChild && !last.attributes.length;
+  }
+  // A block at an empty paragraph: phrasing content (a video) goes into it, markup that brings its own line
+  // to type in (a table) goes before it, other blocks take its place.
+  function atEmpty(block, fragment, pos, host, spaces) {
+    if (phrasingOnly(fragment)) return atPosition(fragment, pos, host, spaces);
+    fragment = asBlocks(fragment);
+    if (closesWithLine(fragment)) {
+      fragment.removeChild(fragment.lastChild);
+      return viaHarbour(fragment, block.parentNode, block, before(block));
+    }
+    return replaceNode(block, fragment);
+  }
+  // The half the engine made anew at a split keeps no id of the block, or of an element, it copied.
+  function dropCopiedIds(second, originals) {
+    elementsIn(second).forEach(function (e) {
+      if (!originals.has(e) && e.hasAttribute('id')) e.removeAttribute('id');
+    });
+  }
+  // The engine splits the paragraph at pos and inserts between its halves, in one step.
+  function split(block, pos, fragment, spaces) {
+    var wanted = children(fragment);
+    var head = document.createRange(), tail = document.createRange();
+    head.setStart(block, 0);
+    head.setEnd(pos.node, pos.offset);
+    tail.setStart(pos.node, pos.offset);
+    tail.setEnd(block, block.childNodes.length);
+    var headShape = shapeOf(head), tailShape = shapeOf(tail);
+    var originals = new Set(elementsIn(block));
+    var parent = block.parentNode, next = block.nextSibling;
+    caretAt(pos.node, pos.offset);
+    document.execCommand('insertHTML', false, NEWLINE + engineCopy(fragment) + NEWLINE);
+    var nodes = [], n = block.nextSibling;
+    for (; n && nodes.length < wanted.length; n = n.nextSibling) nodes.push(n);
+    var second = n;
+    var ok = block.parentNode === parent && sameShape(nodes, wanted) && second && second.nodeType === 1
+      && !originals.has(second) && second.tagName === block.tagName && second.nextSibling === next
+      && shape(block) === headShape && shape(second) === tailShape;
+    if (!ok) {
+      undo();
+      return null;
+    }
+    dropCopiedIds(second, originals);
+    quietly(function () { fill(nodes, wanted); });
+    restoreSpaces(spaces, block, second);
+    return nodes;
+  }
+  // Where the engine will not do that: its own paragraph split first, then the block between.
+  function splitInTwoSteps(block, pos, fragment, spaces) {
+    var originals = new Set(elementsIn(block));
+    caretAt(pos.node, pos.offset);
+    document.execCommand('insertParagraph', false, null);
+    var second = block.nextSibling;
+    if (!second || second.nodeType !== 1 || originals.has(second)) return null;
+    dropCopiedIds(second, originals);
+    restoreSpaces(spaces, block, second);
+    return viaHarbour(fragment, block.parentNode, second, after(block));
+  }
+  // The caret after a block: at the start of the paragraph that follows it, else just after it.
+  function caretAfterBlock(last) {
+    var next = last.nextSibling;
+    while (next && blank(next)) next = next.nextSibling;
+    if (next && next.nodeType === 1 && PARAGRAPHS.test(next.tagName)) caretAt(next, 0);
+    else if (last.tagName === 'P' && !last.firstChild) caretAt(last, 0);
+    else caretAfter(last);
+  }
+
+  // A block never goes into phrasing content (a link, code): at a caret in inline elements of block it
+  // goes beside the outermost of them, before it where nothing of it shows before the caret, else after it.
+  function besideInline(pos, block) {
+    var outer = null;
+    for (var n = pos.node; n && n !== block; n = n.parentNode) if (n.nodeType === 1) outer = n;
+    if (!outer) return pos;
+    return emptySide(outer, pos, true) ? before(outer) : after(outer);
+  }
+  // Block markup (a video, a form, a table) at the selection as a block of its own: a paragraph or
+  // heading the caret stands in is split there (the markup goes before or after it when the caret is at
+  // its start or end, in place of it when it is empty), a listing keeps it after itself, and in other
+  // blocks (an item, a term, a cell, a division) it goes in at the caret.
+  E.insertBlock = function (markup) {
+    oneUndoStep(function () { return insertBlock(markup); });
+  };
+  function insertBlock(markup) {
+    var sel = window.getSelection(), host = editingHost(sel);
+    if (!host) return;
+    var fragment = parse(markup), spaces = edgeSpaces(sel);
+    if (!sel.isCollapsed) document.execCommand('delete', false, null);
+    if (!fragment.firstChild || !sel.rangeCount) return;
+    var pos = selectionPos(sel);
+    var listing = outermost(pos.node, 'PRE', host);
+    var block = listing || blockOf(pos.node, host), where = 'caret';
+    if (listing) where = 'after';
+    else if (block !== host && PARAGRAPHS.test(block.tagName)) {
+      var atStart = emptySide(block, pos, true), atEnd = emptySide(block, pos, false);
+      where = atStart && atEnd ? 'empty' : atStart ? 'before' : atEnd ? 'after' : 'split';
+    }
+    var nodes = where === 'empty' ? atEmpty(block, fragment.cloneNode(true), pos, host, spaces) : null;
+    fragment = asBlocks(fragment);
+    if (where === 'split') nodes = split(block, pos, fragment, spaces) || splitInTwoSteps(block, pos, fragment, spaces);
+    else if (where === 'empty') nodes = nodes || viaHarbour(fragment, block.parentNode, block.nextSibling, after(block));
+    else if (where === 'before') nodes = viaHarbour(fragment, block.parentNode, block, before(block));
+    else if (where === 'after') nodes = viaHarbour(fragment, block.parentNode, block.nextSibling, after(block));
+    else {
+      var beside = besideInline(pos, block);
+      if (beside !== pos) spaces = { before: false, after: false };
+      nodes = atPosition(fragment, beside, host, spaces);
+    }
+    if (!nodes) {
+      document.execCommand('insertHTML', false, markup);
+      return null;
+    }
+    caretAfterBlock(nodes[nodes.length - 1]);
+    return nodes;
+  }
+
+  // Runs fn with el as the editing host, so that the engine's command sees nothing above it.
+  function asHost(el, host, fn) {
+    if (el === host) return fn();
+    var sel = window.getSelection(), r = sel.getRangeAt(0);
+    var pos = { node: r.startContainer, offset: r.startOffset }, end = { node: r.endContainer, offset: r.endOffset };
+    var hostValue = host.getAttribute('contenteditable'), elValue = el.getAttribute('contenteditable');
+    host.setAttribute('contenteditable', 'false');
+    el.setAttribute('contenteditable', 'true');
+    el.focus({ preventScroll: true });
+    sel.setBaseAndExtent(pos.node, pos.offset, end.node, end.offset);
+    try {
+      return fn();
+    } finally {
+      var now = sel.rangeCount ? sel.getRangeAt(0) : null;
+      var at = now ? [now.startContainer, now.startOffset, now.endContainer, now.endOffset] : null;
+      if (elValue === null) el.removeAttribute('contenteditable');
+      else el.setAttribute('contenteditable', elValue);
+      if (hostValue === null) host.removeAttribute('contenteditable');
+      else host.setAttribute('contenteditable', hostValue);
+      host.focus({ preventScroll: true });
+      if (at) sel.setBaseAndExtent(at[0], at[1], at[2], at[3]);
+    }
+  }
+
+  // Return in text straight inside a container starts a paragraph there; the engine alone would copy
+  // the container. The engine makes the paragraph with the container as its editing host, and the
+  // blocks after the line wait outside, or it would pull them into the new paragraph.
+  function newParagraph(container, host, sel) {
+    inContainer(container, host, sel, function () { document.execCommand('insertParagraph', false, null); });
+  }
+  // Runs the engine's edit fn at the caret in text straight inside a container, with the container as its
+  // editing host and the blocks after the caret's line waiting outside it.
+  function inContainer(container, host, sel, fn) {
+    var pos = selectionPos(sel), spaces = edgeSpaces(sel), line = pos.node;
+    if (line === container) line = container.childNodes[pos.offset] || null;
+    else {
+      while (line.parentNode !== container) line = line.parentNode;
+      line = line.nextSibling;
+    }
+    while (line && isInline(line) && line.nodeName !== 'BR') line = line.nextSibling;
+    var rest = document.createDocumentFragment();
+    while (line) {
+      var next = line.nextSibling;
+      rest.appendChild(line);
+      line = next;
+    }
+    try {
+      asHost(container, host, fn);
+    } finally {
+      var sel = window.getSelection(), r = sel.rangeCount ? sel.getRangeAt(0) : null;
+      var at = r ? [r.startContainer, r.startOffset] : null;
+      container.appendChild(rest);
+      if (at) caretAt(at[0], at[1]);
+    }
+    // The engine keeps a space at the cut with a no-break space; the new paragraph shows the cut already.
+    var paragraph = blockOf(sel.getRangeAt(0).startContainer, host);
+    if (paragraph !== container && paragraph.parentNode === container)
+      restoreSpaces(spaces, paragraph.previousSibling, paragraph);
+  }
+  document.addEventListener('beforeinput', function (e) {
+    if (e.inputType !== 'insertParagraph' || e.defaultPrevented) return;
+    var sel = window.getSelection(), host = editingHost(sel);
+    if (!host || !sel.isCollapsed) return;
+    var container = blockOf(selectionPos(sel).node, host);
+    if (!CONTAINERS.test(container.tagName)) return;
+    e.preventDefault();
+    asOneEdit(function () { newParagraph(container, host, sel); }, 'insertParagraph');
+  });
+
+  // The editing page's own look (its white background) stays out of the document: the engine's list,
+  // indent and heading commands copy the background they find in effect onto what they move.
+  E.withoutPageLook = function (fn) {
+    var giveBack = takePageLook();
+    try {
+      return fn();
+    } finally {
+      giveBack();
+    }
+  };
+  // Takes the editing page's background out of its style sheet; answers the function that puts it back.
+  function takePageLook() {
+    var taken = [];
+    for (var i = 0; i < document.styleSheets.length; ++i) {
+      var sheet = document.styleSheets[i];
+      if (!sheet.ownerNode || sheet.ownerNode.textContent !== LOOK) continue;
+      for (var k = 0; k < sheet.cssRules.length; ++k) {
+        var style = sheet.cssRules[k].style;
+        if (!style || !style.getPropertyValue('background-color')) continue;
+        taken.push([style, style.getPropertyValue('background-color'), style.getPropertyPriority('background-color')]);
+        style.removeProperty('background-color');
+      }
+    }
+    return function () {
+      taken.forEach(function (t) { t[0].setProperty('background-color', t[1], t[2]); });
+      taken = [];
+    };
+  }
+  // The engine gives node's place, with what it holds, to the fragment's elements in one step (it deletes
+  // the node's content, and an emptied block gives its place to blocks): a list in place of a paragraph, a
+  // block in place of an empty paragraph. Answers them, or null.
+  function replaceNode(node, fragment) {
+    var wanted = children(fragment);
+    var parent = node.parentNode, prev = node.previousSibling, next = node.nextSibling;
+    var range = document.createRange(), sel = window.getSelection();
+    range.selectNodeContents(node);
+    sel.removeAllRanges();
+    sel.addRange(range);
+    document.execCommand('insertHTML', false, engineCopy(fragment));
+    var nodes = [];
+    for (var n = prev ? prev.nextSibling : parent.firstChild; n && n !== next; n = n.nextSibling) nodes.push(n);
+    var ok = !node.isConnected && (!prev || prev.parentNode === parent) && (!next || next.parentNode === parent)
+      && sameShape(nodes, wanted);
+    if (!ok) {
+      undo();
+      return null;
+    }
+    quietly(function () { fill(nodes, wanted); });
+    return nodes;
+  }
+  function copyAttributes(from, to) {
+    for (var a = 0; a < from.attributes.length; ++a) to.setAttribute(from.attributes[a].name, from.attributes[a].value);
+    return to;
+  }
+  // Where a caret is, as a count of characters into root.
+  function textOffset(root, pos) {
+    var r = document.createRange();
+    r.setStart(root, 0);
+    r.setEnd(pos.node, pos.offset);
+    return r.toString().length;
+  }
+  // ---- What an edit leaves behind ----
+  // Every edit of the engine's (typing, Return, a paste, a deletion, an editing command) is followed by a
+  // look at what it changed, read from one observer's records as the edit ends: the engine copies the
+  // attributes of a block it splits, writes no-break spaces where the text had spaces and rewrites the
+  // layout white space it types into. What it leaves is mended in place, without a step of Undo's own:
+  // every change keeps the length of the texts the engine's Undo counts in.
+  var typed = new MutationObserver(function () {});
+  var editDepth = 0;   // > 0 while a command of the program's (or a handler of its own) runs
+  var undoing = false; // while this script runs engine steps of its own (Undo of the rest of a command)
+
+  // The nodes an edit made (added, not in the page before it) and the texts it changed, with their data
+  // before it.
+  function whatChanged(records) {
+    var first = new Map(), made = [], old = new Map();
+    records.forEach(function (r) {
+      if (r.type === 'characterData') {
+        if (!first.has(r.target)) {
+          first.set(r.target, 'changed');
+          old.set(r.target, r.oldValue || '');
+        }
+        return;
+      }
+      if (r.type !== 'childList') return;
+      r.removedNodes.forEach(function (n) { if (!first.has(n)) first.set(n, 'moved'); });
+      r.addedNodes.forEach(function (n) {
+        if (first.has(n)) return;
+        first.set(n, 'made');
+        made.push(n);
+      });
+    });
+    made = made.filter(function (n) { return n.isConnected && document.body.contains(n); });
+    return { made: made, madeSet: new Set(made), old: old };
+  }
+  function isMade(node, info) {
+    for (var n = node; n && n !== document.body; n = n.parentNode) if (info.madeSet.has(n)) return true;
+    return false;
+  }
+
+  // No edit writes an id the page already has: an element the edit made (the engine's copy of a block it
+  // split, a pasted element) gives up an id that another element holds. Among new ones the first keeps it.
+  function uniqueIds(info) {
+    info.made.forEach(function (n) {
+      if (n.nodeType !== 1) return;
+      var withIds = Array.prototype.slice.call(n.querySelectorAll('[id]'));
+      if (n.hasAttribute('id')) withIds.unshift(n);
+      withIds.forEach(function (e) {
+        var id = e.getAttribute('id');
+        if (!id) return;
+        var same = document.querySelectorAll('#' + CSS.escape(id));
+        if (same.length < 2) return;
+        var keeper = null;
+        for (var i = 0; i < same.length && !keeper; ++i) if (!isMade(same[i], info)) keeper = same[i];
+        if (e !== (keeper || same[0])) e.removeAttribute('id');
+      });
+    });
+  }
+
+  // The character next to a text's character in what shows: 'edge' at the end of its block (a line
+  // break, a rule, a block), 'x' for a picture or a control, else the character itself.
+  var REPLACED = /^(IMG|PICTURE|VIDEO|AUDIO|IFRAME|OBJECT|EMBED|CANVAS|SVG|MATH|INPUT|SELECT|TEXTAREA|BUTTON|METER|PROGRESS)$/;
+  function shownBeside(text, index, forward) {
+    var i = forward ? index + 1 : index - 1;
+    if (i >= 0 && i < text.data.length) return text.data.charAt(i);
+    var block = blockOf(text, hostOf(text) || document.body);
+    var walker = document.createTreeWalker(block, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT);
+    walker.currentNode = text;
+    for (var n = forward ? walker.nextNode() : walker.previousNode(); n; n = forward ? walker.nextNode() : walker.previousNode()) {
+      if (n === block) return 'edge';
+      if (n.nodeType === 3) {
+        if (!n.data.length) continue;
+        if (blockOf(n, block) !== block) return 'edge';
+        return n.data.charAt(forward ? 0 : n.data.length - 1);
+      }
+      if (n.contains(text)) continue; // an inline element the text stands in
+      if (n.nodeName === 'BR' || n.nodeName === 'HR' || !isInline(n)) return 'edge';
+      if (REPLACED.test(n.nodeName)) return 'x';
+    }
+    return 'edge';
+  }
+  function caretRightAfter(text, index) {
+    var sel = window.getSelection();
+    if (!sel.rangeCount || !sel.isCollapsed) return false;
+    var node = sel.focusNode, offset = sel.focusOffset;
+    if (node === text) return offset === index + 1;
+    if (index + 1 !== text.data.length) return false;
+    if (node === text.parentNode) return node.childNodes[offset - 1] === text;
+    return node.nodeType === 3 && offset === 0 && node.previousSibling === text;
+  }
+  // Replaces one character of a text, keeping the selection where it was.
+  function replaceChar(text, index, c) {
+    var sel = window.getSelection(), at = null;
+    if (sel.rangeCount) at = [sel.anchorNode, sel.anchorOffset, sel.focusNode, sel.focusOffset];
+    text.replaceData(index, 1, c);
+    if (at) sel.setBaseAndExtent(at[0], at[1], at[2], at[3]);
+  }
+  function count(text, c) { return text.split(c).length - 1; }
+
+  // The no-break spaces an edit wrote where the text had white space (at the cut of Return, where a
+  // deletion joined two texts, before a rule) become what they were again (a space, a line break)
+  // wherever that shows the same: between two characters that are not white space, or between one and
+  // the end of the line. One beside other white space stays (it is what makes a run of spaces show), as
+  // does one just before the caret, where the user goes on typing: the engine writes it as a space itself
+  // once a character follows.
+  function spacesAgain(info) {
+    var candidates = [], before = 0, now = 0;
+    info.old.forEach(function (was, t) {
+      before += count(was, '\u00a0');
+      if (!t.isConnected) return;
+      var data = t.data, p = 0, s = 0;
+      now += count(data, '\u00a0');
+      while (p < data.length && p < was.length && data[p] === was[p]) ++p;
+      while (s < data.length - p && s < was.length - p && data[data.length - 1 - s] === was[was.length - 1 - s]) ++s;
+      for (var i = p; i < data.length - s; ++i) {
+        if (data[i] !== '\u00a0') continue;
+        // What stood there: the character beside the part both texts share, where there is one.
+        var stood = i === data.length - s - 1 && was.length - s - 1 >= p ? was[was.length - s - 1] : i === p ? was[p] : ' ';
+        candidates.push([t, i, /^[ \t\n\r\f]$/.test(stood) ? stood : ' ']);
+      }
+    });
+    info.made.forEach(function (n) {
+      if (n.nodeType !== 3 || info.old.has(n)) return;
+      now += count(n.data, '\u00a0');
+      var last = n.data.length - 1;
+      if (last >= 0 && n.data[last] === '\u00a0') candidates.push([n, last, ' ']);
+      if (last > 0 && n.data[0] === '\u00a0') candidates.push([n, 0, ' ']);
+    });
+    var left = now - before;
+    candidates.forEach(function (c) {
+      if (left <= 0) return;
+      var t = c[0], i = c[1];
+      if (t.data[i] !== '\u00a0' || caretRightAfter(t, i)) return;
+      var prev = shownBeside(t, i, false), next = shownBeside(t, i, true);
+      var white = /[ \u00a0\t\n\r\f]/;
+      if (white.test(prev) || white.test(next) || (prev === 'edge' && next === 'edge')) return;
+      replaceChar(t, i, c[2]);
+      --left;
+    });
+  }
+
+  // Layout white space (a line break and indentation between tags) that the engine took out while the user
+  // typed or pasted beside it is put back as it was where it shows nothing, as the keeper above does for a
+  // white-space text the engine drops between two tags: a white-space text it removed goes back beside what
+  // was typed, white space it cut from a text goes back in a text of its own beside it, and where the
+  // engine's no-break space stands for the white space it took, that space takes one of its characters and
+  // the text beside it the rest. The texts of the engine's keep their lengths, so its Undo still counts
+  // right; Undo of the typing takes the texts of this script's away again.
+  var layoutKept = [];
+  var LAYOUT = /^[ \t\n\r\f]*[\t\n\r\f][ \t\n\r\f]*$|^[ \t\n\r\f]{2,}$/;
+  function showsSomething(node) {
+    var r = document.createRange();
+    r.selectNodeContents(node);
+    return Array.prototype.some.call(r.getClientRects(), function (rect) { return rect.width > 0; });
+  }
+  // Where white space shows as written (a listing), none of it is layout: what the engine did to it there
+  // is what the user typed.
+  function preformatted(node) {
+    var e = node.nodeType === 1 ? node : node.parentElement;
+    return !!e && /^(pre|break-spaces)/.test(getComputedStyle(e).whiteSpace);
+  }
+  function keepLayoutSpace(info, records) {
+    records.forEach(function (m) {
+      if (m.type !== 'childList' || m.removedNodes.length !== 1) return;
+      var n = m.removedNodes[0], parent = m.target, prev = m.previousSibling;
+      if (n.nodeType !== 3 || n.parentNode || !LAYOUT.test(n.data) || !parent.isConnected) return;
+      if (preformatted(parent)) return;
+      if (prev ? prev.parentNode !== parent : false) return;
+      var at = prev ? prev.nextSibling : parent.firstChild;
+      if (!at || !info.madeSet.has(at) || at.nodeType !== 3) return;
+      parent.insertBefore(n, at);
+      if (showsSomething(n)) parent.removeChild(n);
+    });
+    info.old.forEach(function (was, t) {
+      if (!t.isConnected || !t.parentNode || !/[\t\n\r\f]|  /.test(was)) return;
+      if (preformatted(t)) return;
+      var data = t.data, p = 0, s = 0;
+      while (p < data.length && p < was.length && data[p] === was[p]) ++p;
+      while (s < data.length - p && s < was.length - p && data[data.length - 1 - s] === was[was.length - 1 - s]) ++s;
+      var gone = was.slice(p, was.length - s), came = data.slice(p, data.length - s);
+      if (!LAYOUT.test(gone) || /[\t\n\r\f]/.test(came) || / [ \u00a0]|\u00a0 /.test(came)) return;
+      var lead = /^[ \u00a0]/.test(came) && came.length > 1, trail = !lead && /[ \u00a0]$/.test(came) && came.length > 1;
+      var first = p === 0 && (s > 0 || lead || !trail), last = !first && s === 0;
+      if (!first && !last) return;
+      var kept = document.createTextNode(gone), stands = false;
+      if (first && lead) {
+        replaceChar(t, 0, gone.charAt(gone.length - 1));
+        kept.data = gone.slice(0, -1);
+        stands = true;
+      } else if (last && trail) {
+        replaceChar(t, data.length - 1, gone.charAt(0));
+        kept.data = gone.slice(1);
+        stands = true;
+      }
+      if (!kept.data) return;
+      t.parentNode.insertBefore(kept, first ? t : t.nextSibling);
+      if (!stands && showsSomething(kept)) {
+        kept.remove();
+        return;
+      }
+      layoutKept.push({ node: kept, text: t, was: was });
+    });
+  }
+  function dropLayoutKept() {
+    layoutKept = layoutKept.filter(function (k) {
+      if (!k.node.isConnected) return false;
+      if (k.text.data !== k.was) return true;
+      k.node.remove();
+      return false;
+    });
+  }
+
+  // A block that held only its line break (an empty paragraph) and now holds what a command put in gives
+  // the line break up; when Undo empties the block again, it gets it back.
+  var placeholders = new Map();
+  function dropPlaceholders(info) {
+    var blocks = new Set();
+    info.made.forEach(function (n) { if (n.parentNode && n.parentNode.nodeType === 1) blocks.add(n.parentNode); });
+    blocks.forEach(function (b) {
+      var kids = children(b), breaks = kids.filter(function (n) { return n.nodeName === 'BR'; });
+      if (breaks.length !== 1 || info.madeSet.has(breaks[0]) || isInline(b) || !b.isContentEditable) return;
+      var others = kids.filter(function (n) { return n !== breaks[0]; });
+      if (!others.some(function (n) { return !blank(n); })) return;
+      if (!others.every(function (n) { return info.madeSet.has(n) || blank(n); })) return;
+      breaks[0].remove();
+      placeholders.set(b, breaks[0]);
+    });
+  }
+  function restorePlaceholders() {
+    placeholders.forEach(function (br, b) {
+      if (b.isConnected && !b.firstChild) {
+        b.appendChild(br);
+        placeholders.delete(b);
+      }
+    });
+  }
+
+  // A command that takes more than one step of the engine's (a selection deleted, then what replaces it
+  // put in) is taken back by one Undo: when Undo takes back the step that put its nodes in, the steps
+  // before it go too, until the page is as before the command; Redo brings them back together.
+  var commands = [];
+  function oneUndoStep(fn) {
+    var sel = window.getSelection(), host = editingHost(sel);
+    if (!host || sel.isCollapsed) return fn();
+    var before = host.innerHTML, steps = 0;
+    var counter = function (e) { if (!/^history/.test(e.inputType)) ++steps; };
+    document.addEventListener('input', counter, true);
+    var nodes;
+    try {
+      nodes = fn();
+    } finally {
+      document.removeEventListener('input', counter, true);
+    }
+    if (steps > 1 && nodes && nodes.length) {
+      commands.push({ host: host, before: before, after: null, nodes: nodes, steps: steps, shown: true, undone: false });
+      if (commands.length > 32) commands.shift();
+    }
+    return nodes;
+  }
+  function shown(c) { return c.nodes.some(function (n) { return n.isConnected; }); }
+  // The engine runs no editing command inside another (Undo from the Edit menu is one): the rest of the
+  // command is taken back (or brought back) once the step that was is done.
+  function afterHistory(redo) {
+    restorePlaceholders();
+    dropLayoutKept();
+    for (var k = commands.length - 1; k >= 0; --k) {
+      var c = commands[k];
+      if (!redo && !c.undone && c.shown && !shown(c)) {
+        c.undone = true;
+        queueMicrotask(stepsAgain.bind(null, c, 'undo', c.before));
+        return;
+      }
+      if (redo && c.undone) {
+        c.undone = false;
+        queueMicrotask(stepsAgain.bind(null, c, 'redo', c.after));
+        return;
+      }
+    }
+  }
+  function stepsAgain(c, command, until) {
+    undoing = true;
+    try {
+      for (var i = 1; i < c.steps && c.host.innerHTML !== until; ++i) {
+        document.execCommand(command, false, null);
+        restorePlaceholders();
+      }
+    } finally {
+      typed.takeRecords();
+      undoing = false;
+    }
+    noteCommands(false);
+  }
+  function noteCommands(edited) {
+    commands = commands.filter(function (c) { return !(edited && c.undone) && c.host.isConnected; });
+    commands.forEach(function (c) {
+      c.shown = shown(c);
+      if (c.shown && c.after === null) c.after = c.host.innerHTML;
+    });
+  }
+
+  // Mends what one edit left: its records, and what it was (the input type; null for the end of a command).
+  function mend(records, inputType) {
+    if (inputType === 'historyUndo' || inputType === 'historyRedo') {
+      afterHistory(inputType === 'historyRedo');
+      if (inputType === 'historyRedo') keepLayoutSpace(whatChanged(records), records);
+      noteCommands(false);
+    } else {
+      var info = whatChanged(records);
+      if (/^insert(Text|CompositionText|ReplacementText|FromPaste)$/.test(inputType)) keepLayoutSpace(info, records);
+      uniqueIds(info);
+      spacesAgain(info);
+      if (inputType === null) dropPlaceholders(info);
+      noteCommands(true);
+    }
+    typed.takeRecords();
+  }
+  // Runs fn as one edit of the program's (a command when inputType is null): what it changes is mended
+  // once, when it is done.
+  function asOneEdit(fn, inputType) {
+    if (!editDepth++) typed.takeRecords();
+    try {
+      return fn();
+    } finally {
+      if (!--editDepth) mend(typed.takeRecords(), inputType || null);
+    }
+  }
+  E.beginCommand = function () { if (!editDepth++) typed.takeRecords(); };
+  E.endCommand = function () { if (editDepth && !--editDepth) mend(typed.takeRecords(), null); };
+
+  // The records of a user's edit start with it: what changed before (the keeper's white space, the
+  // program's own moves) is no part of it.
+  document.addEventListener('beforeinput', function () {
+    if (!editDepth && !undoing) typed.takeRecords();
+  }, true);
+  document.addEventListener('input', function (e) {
+    if (editDepth || undoing) return;
+    if (bodyStyleMarker && (e.target === bodyStyleMarker || bodyStyleMarker.contains(e.target))) {
+      bodyStyleTaken();
+      return;
+    }
+    mend(typed.takeRecords(), e.inputType || '');
+  }, true);
+
+  // A paste of plain text goes in as typed text, each line break a Return: the engine's own paste would
+  // wrap the text in the style it finds in effect (the editing page's white background), and in text
+  // straight inside a container (main, a section, the body) split the container itself, copying its
+  // attributes, where Return makes paragraphs inside it. A block the lines split gives up its id to the
+  // first part. In a listing (white space kept as written) the engine pastes the lines as they are.
+  // What is copied or cut, and a paste of markup, are the engine's, without the editing page's background
+  // for it to copy into the markup.
+  function withoutPageLookForNow() {
+    var giveBack = takePageLook();
+    setTimeout(giveBack, 0);
+    return giveBack;
+  }
+  document.addEventListener('copy', withoutPageLookForNow, true);
+  document.addEventListener('cut', withoutPageLookForNow, true);
+  document.addEventListener('beforeinput', function (e) {
+    if (e.inputType !== 'insertFromPaste' || e.defaultPrevented || !e.dataTransfer || editDepth) return;
+    var types = Array.prototype.slice.call(e.dataTransfer.types || []);
+    if (types.indexOf('text/html') >= 0) {
+      document.addEventListener('input', withoutPageLookForNow(), { once: true, capture: true });
+      return;
+    }
+    if (types.indexOf('text/plain') < 0) return;
+    var text = e.dataTransfer.getData('text/plain').replace(/\r\n?/g, '\n');
+    var sel = window.getSelection(), host = editingHost(sel);
+    if (!host || !text) return;
+    var block = blockOf(selectionPos(sel).node, host);
+    if (/^pre/.test(getComputedStyle(block).whiteSpace)) return;
+    e.preventDefault();
+    asOneEdit(function () {
+      // A step of its own, not the end of the typing before it.
+      if (sel.isCollapsed) sel.collapse(sel.focusNode, sel.focusOffset);
+      var insert = function () { document.execCommand('insertText', false, text); };
+      if (sel.isCollapsed && CONTAINERS.test(block.tagName) && text.indexOf('\n') >= 0) inContainer(block, host, sel, insert);
+      else insert();
+    }, 'insertFromPaste');
+  });
+
+  // The page body's own style (BG Color, BG Clear) changes as one step of the page's Undo: the step is a
+  // character typed into a marker outside the body, which no write-back reads, and Undo and Redo of it
+  // show the style the steps still in effect give. The program writes those into the source when it copies
+  // the page's edits.
+  var bodyStyleMarker = null, bodyStyleSteps = [], bodyStyleBase, bodyStyleWritten = null;
+  function markerText() { return bodyStyleMarker ? bodyStyleMarker.textContent.length : 0; }
+  function showBodyStyle() {
+    var body = document.body, n = markerText();
+    if (bodyStyleBase === null) body.removeAttribute('style');
+    else body.setAttribute('style', bodyStyleBase);
+    bodyStyleSteps.slice(0, n).forEach(function (step) {
+      step.declarations.forEach(function (d) { body.style.setProperty(d[0], d[1], 'important'); });
+    });
+    if (body.getAttribute('style') === '') body.removeAttribute('style');
+  }
+  function bodyStyleTaken() {
+    showBodyStyle();
+    var step = bodyStyleSteps[markerText()] || bodyStyleSteps[markerText() - 1];
+    var body = document.body;
+    body.focus({ preventScroll: true });
+    if (step && step.selection && step.selection[0].isConnected && step.selection[2].isConnected)
+      window.getSelection().setBaseAndExtent(step.selection[0], step.selection[1], step.selection[2], step.selection[3]);
+    window.editorDirty = true;
+  }
+  E.setBodyStyle = function (declarations) {
+    var body = document.body, sel = window.getSelection();
+    if (!body) return;
+    if (bodyStyleBase === undefined) bodyStyleBase = body.getAttribute('style');
+    var at = sel.rangeCount ? [sel.anchorNode, sel.anchorOffset, sel.focusNode, sel.focusOffset] : null;
+    var x = window.scrollX, y = window.scrollY;
+    if (!bodyStyleMarker) {
+      bodyStyleMarker = document.createElement('div');
+      bodyStyleMarker.setAttribute('contenteditable', 'true');
+      bodyStyleMarker.setAttribute('aria-hidden', 'true');
+      bodyStyleMarker.setAttribute('style', 'position:fixed;left:-10000px;top:0;width:1px;height:1px;overflow:hidden');
+    }
+    if (!bodyStyleMarker.isConnected) document.documentElement.appendChild(bodyStyleMarker);
+    var n = markerText();
+    bodyStyleSteps.length = n;
+    var text = bodyStyleMarker.lastChild;
+    if (text && text.nodeType === 3) caretAt(text, text.data.length);
+    else caretAt(bodyStyleMarker, bodyStyleMarker.childNodes.length);
+    undoing = true;
+    try {
+      document.execCommand('insertHTML', false, 'x');
+    } finally {
+      undoing = false;
+    }
+    if (markerText() === n + 1) bodyStyleSteps.push({ declarations: declarations, selection: at });
+    showBodyStyle();
+    body.focus({ preventScroll: true });
+    if (at) sel.setBaseAndExtent(at[0], at[1], at[2], at[3]);
+    window.scrollTo(x, y);
+  };
+  // The declarations of the body-style steps in effect, in order, and what the program last wrote of them;
+  // whether those steps differ from the ones written.
+  function stepsInEffect() {
+    return bodyStyleSteps.slice(0, markerText()).map(function (s) { return s.declarations; });
+  }
+  var bodyStyleWrittenSteps = '[]';
+  E.bodyStyleState = function () { return JSON.stringify({ steps: stepsInEffect(), written: bodyStyleWritten }); };
+  E.bodyStyleWritten = function (written) {
+    bodyStyleWritten = written;
+    bodyStyleWrittenSteps = JSON.stringify(stepsInEffect());
+  };
+  E.bodyStyleChanged = function () { return JSON.stringify(stepsInEffect()) !== bodyStyleWrittenSteps; };
+
+  // Where the reader is: the scroll position and the selection, as counts of characters into the body, so
+  // that a page loaded again from the same source shows the same place.
+  E.place = function () {
+    var sel = window.getSelection(), body = document.body, place = { x: window.scrollX, y: window.scrollY };
+    if (body && sel.rangeCount && body.contains(sel.anchorNode) && body.contains(sel.focusNode)) {
+      place.anchor = textOffset(body, { node: sel.anchorNode, offset: sel.anchorOffset });
+      place.focus = textOffset(body, { node: sel.focusNode, offset: sel.focusOffset });
+    }
+    return JSON.stringify(place);
+  };
+  function textPosition(root, offset) {
+    var walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT), t, last = null;
+    while ((t = walker.nextNode())) {
+      if (offset <= t.data.length) return [t, offset];
+      offset -= t.data.length;
+      last = t;
+    }
+    return last ? [last, last.data.length] : [root, 0];
+  }
+  E.showPlace = function (json) {
+    var place = JSON.parse(json), body = document.body;
+    if (body && typeof place.anchor === 'number') {
+      var a = textPosition(body, place.anchor), f = textPosition(body, place.focus);
+      body.focus({ preventScroll: true });
+      window.getSelection().setBaseAndExtent(a[0], a[1], f[0], f[1]);
+    }
+    window.scrollTo(place.x || 0, place.y || 0);
+  };
+
+  // ---- The block commands, with the helpers above that they use ----
+  blockCommands(E, {
+    PARAGRAPHS: PARAGRAPHS,
+    hostOf: hostOf,
+    isInline: isInline,
+    blockOf: blockOf,
+    outermost: outermost,
+    children: children,
+    enclosing: enclosing,
+    quietly: quietly,
+    caretAt: caretAt,
+    before: before,
+    parse: parse,
+    viaHarbour: viaHarbour,
+    selectionPos: selectionPos,
+    editingHost: editingHost,
+    emptySide: emptySide,
+    asBlocks: asBlocks,
+    copyAttributes: copyAttributes
+  });
+
+  function watch() {
+    document.execCommand('defaultParagraphSeparator', false, 'p');
+    if (!document.body) return;
+    keeper.observe(document.body, { subtree: true, childList: true });
+    typed.observe(document.body, { subtree: true, childList: true, characterData: true, characterDataOldValue: true });
+  }
+  document.addEventListener('DOMContentLoaded', watch);
+  if (document.readyState !== 'loading') watch();
+})
