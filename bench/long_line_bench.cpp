@@ -17,6 +17,7 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/win_main.h"
+#include "bench_timing.h"
 #include "platform/source_editor.h"
 
 #include <QApplication>
@@ -108,25 +109,6 @@ QByteArray page(Shape shape, qsizetype megabytes, bool oneLine)
     if (!oneLine)
         text.replace("><", ">\n<");
     return text;
-}
-
-double ms(const QElapsedTimer &t)
-{
-    return t.nsecsElapsed() / 1e6;
-}
-
-// Processor time of this thread: the program's own work, whatever else the machine runs.
-double cpuMs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 void wait(int milliseconds)

@@ -17,6 +17,7 @@
 #include "app/command_line.h"
 #include "app/win_main.h"
 #include "app/window_title.h"
+#include "bench_timing.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
@@ -48,25 +49,6 @@ QByteArray bookPages(qsizetype megabytes)
     while (!piece.isEmpty() && text.size() < megabytes * 1024 * 1024)
         text += piece;
     return text;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double ms(const QElapsedTimer &t)
-{
-    return t.nsecsElapsed() / 1e6;
-}
-
-// Processor time of this thread.
-double cpuMs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 void wait(int milliseconds)

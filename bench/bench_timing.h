@@ -1,0 +1,25 @@
+#pragma once
+// The timings the window benches report: wall time of a timer, processor time of the calling thread (the
+// program's own work, whatever else the machine runs) and the median of a row of samples.
+#include <QElapsedTimer>
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+inline double ms(const QElapsedTimer &t)
+{
+    return t.nsecsElapsed() / 1e6;
+}
+
+inline double cpuMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
