@@ -1,7 +1,11 @@
 #pragma once
 // The timings the window benches report: wall time of a timer, processor time of the calling thread (the
-// program's own work, whatever else the machine runs) and the median of a row of samples.
+// program's own work, whatever else the machine runs), the median of a row of samples, and a watch that
+// notes when a widget has painted.
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QObject>
+#include <QWidget>
 #include <algorithm>
 #include <ctime>
 #include <vector>
@@ -23,3 +27,22 @@ inline double median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
+
+// Notes the paints of a widget while it lives.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget *widget) : m_widget(widget) { widget->installEventFilter(this); }
+    ~PaintWatch() override { m_widget->removeEventFilter(this); }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+};

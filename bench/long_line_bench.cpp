@@ -129,25 +129,6 @@ double residentMiB()
     return 0;
 }
 
-// Notes the paints of a widget.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QWidget *widget) : m_widget(widget) { widget->installEventFilter(this); }
-    ~PaintWatch() override { m_widget->removeEventFilter(this); }
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-
-private:
-    QWidget *m_widget;
-};
-
 // Runs the event loop until the widget has painted (the paint done), at most a few minutes.
 double untilPainted(PaintWatch &watch, const QElapsedTimer &since)
 {

@@ -58,21 +58,6 @@ void wait(int milliseconds)
     loop.exec();
 }
 
-// Notes the paints of a widget.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QWidget *widget) { widget->installEventFilter(this); }
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
-
 // Clicks tab index of the window's tab bar, as the mouse does.
 void clickTab(winMain &w, int index)
 {

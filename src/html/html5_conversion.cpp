@@ -179,6 +179,26 @@ HeadScan scanHead(QStringView t)
 // that no declaration draws the same way stays as written, and an attribute on an element that never had
 // it as a presentational attribute (the width of an image) is left alone.
 
+// A change of a text: [from, to) becomes text.
+struct TextEdit {
+    qsizetype from, to;
+    QString text;
+};
+
+// Appends text with the edits made to out: edits in the order of where they start, those at one place in
+// the order they were given.
+void appendEdited(QString &out, QStringView text, std::vector<TextEdit> &edits)
+{
+    std::stable_sort(edits.begin(), edits.end(), [](const TextEdit &a, const TextEdit &b) { return a.from < b.from; });
+    qsizetype copied = 0;
+    for (const TextEdit &e : edits) {
+        out += text.sliced(copied, e.from - copied);
+        out += e.text;
+        copied = e.to;
+    }
+    out += text.sliced(copied);
+}
+
 // A tag's name in lower case, made without allocating. A name longer than any looked for reads as "-".
 class LowerName {
 public:
@@ -572,11 +592,7 @@ QString restyledTag(QStringView tag, qsizetype nameLength, QStringView newName,
                     const std::vector<HtmlAttribute> &attributes, const std::vector<size_t> &removed,
                     const QString &declarations, bool afterName = false)
 {
-    struct Edit {
-        qsizetype from, to;
-        QString text;
-    };
-    std::vector<Edit> edits;
+    std::vector<TextEdit> edits;
     if (!newName.isEmpty())
         edits.push_back({1, 1 + nameLength, newName.toString()});
     const HtmlAttribute *style = findIn(tag, attributes, u"style");
@@ -621,16 +637,9 @@ QString restyledTag(QStringView tag, qsizetype nameLength, QStringView newName,
             --at;
         edits.push_back({at, at, newStyle});
     }
-    std::stable_sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.from < b.from; });
     QString out;
     out.reserve(tag.size() + declarations.size() + 16);
-    qsizetype copied = 0;
-    for (const Edit &e : edits) {
-        out += tag.sliced(copied, e.from - copied);
-        out += e.text;
-        copied = e.to;
-    }
-    out += tag.sliced(copied);
+    appendEdited(out, tag, edits);
     return out;
 }
 
@@ -1309,11 +1318,7 @@ QString EnsureHTML5Structure(const QString &text, QStringList &log)
     // Every change is an insertion, or a head start tag written in lower case, at places found in the
     // text as given; the text is then built once.
     const QStringView t(text);
-    struct Edit {
-        qsizetype from, to;
-        QString text;
-    };
-    std::vector<Edit> edits;
+    std::vector<TextEdit> edits;
     const auto success = [&](const char *message) {
         LogConversion(log, QStringLiteral("success"), QLatin1String(message));
     };
@@ -1361,15 +1366,8 @@ QString EnsureHTML5Structure(const QString &text, QStringList &log)
 
     if (edits.empty())
         return text;
-    std::stable_sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.from < b.from; });
     QString out = takeBuffer(text.size() + 160 * qsizetype(edits.size()));
-    qsizetype copied = 0;
-    for (const Edit &e : edits) {
-        out += t.sliced(copied, e.from - copied);
-        out += e.text;
-        copied = e.to;
-    }
-    out += t.sliced(copied);
+    appendEdited(out, t, edits);
     return out;
 }
 
