@@ -17,7 +17,13 @@ protected:
     // The visual tab of a saved document (an unsaved one cannot enter it).
     void SetUp() override
     {
-        w = &openSavedWindow(QStringLiteral("<!DOCTYPE html><html><head><title>t</title></head><body></body></html>"));
+        ASSERT_NO_FATAL_FAILURE(
+            openOnVisualTab(QStringLiteral("<!DOCTYPE html><html><head><title>t</title></head><body></body></html>")));
+    }
+    // A window on page, saved, with its visual tab shown and loaded.
+    void openOnVisualTab(const QString &page)
+    {
+        w = &openSavedWindow(page);
         view = w->HTMLViewerWYSIWYG();
         ASSERT_NE(view, nullptr);
         showView(*w, View::Visual);
@@ -212,10 +218,7 @@ TEST_F(ImageVisualTest, OkOnAnImageLeftAsItOpenedChangesNeitherPageNorSource)
     const QString page = QStringLiteral("<!DOCTYPE html>\n<html>\n<head><title>t</title></head>\n<body>\n"
                                         "<p>Logo: <IMG SRC=logo.png ALT=first> here</p>\n</body>\n</html>\n");
     closeWindow();
-    w = &openSavedWindow(page);
-    view = w->HTMLViewerWYSIWYG();
-    showView(*w, View::Visual);
-    ASSERT_TRUE(view->waitForLoad());
+    ASSERT_NO_FATAL_FAILURE(openOnVisualTab(page));
     selectImage(0);
     prompts->expectDialogCancelled<ImageRequest>();
     press("btnWYSIWYGImage_Pressed");
@@ -239,10 +242,7 @@ TEST_F(ImageVisualTest, AReplacedImageReachesTheSourceWithTheRestOfTheDocumentUn
                                         "<p>Logo: <img src=\"logo.png\" alt=\"Logo\"> here</p>\n</body>\n</html>\n"
                                         "<!-- after the body -->\n");
     closeWindow();
-    w = &openSavedWindow(page);
-    view = w->HTMLViewerWYSIWYG();
-    showView(*w, View::Visual);
-    ASSERT_TRUE(view->waitForLoad());
+    ASSERT_NO_FATAL_FAILURE(openOnVisualTab(page));
     selectImage(0);
     prompts->expectDialog<ImageRequest>(imageAnswer(QStringLiteral("logo2.png"), QStringLiteral("New logo")));
     press("btnWYSIWYGImage_Pressed");
