@@ -262,6 +262,37 @@
     }
   }
 
+  // Runs a command of the program's that may change the page's nodes itself (an element put around the
+  // selection, a span of a size or colour) and answers what it answers. What it changes itself, where no
+  // edit of the engine's is among it, becomes one page Undo step as a block command's changes do; an edit
+  // of the engine's is on the engine's Undo stack already.
+  E.commandStep = function (command) {
+    var sel = window.getSelection(), host = editingHost(sel);
+    if (!host) return command();
+    var selectionBefore = selectionState(), engineEdits = 0, records = [];
+    var counter = function () { ++engineEdits; };
+    var watcher = new MutationObserver(function () {});
+    watcher.observe(document.body, { subtree: true, childList: true, attributes: true, attributeOldValue: true,
+                                     characterData: true, characterDataOldValue: true });
+    document.addEventListener('input', counter, true);
+    try {
+      return command();
+    } finally {
+      document.removeEventListener('input', counter, true);
+      records = watcher.takeRecords().map(record);
+      watcher.disconnect();
+      if (!engineEdits && records.length) {
+        var s = { records: records, before: new Map(), after: new Map(), selectionBefore: selectionBefore,
+                  selectionAfter: selectionState() };
+        if (journalEdit(host)) {
+          applied.push(s);
+          reverted = [];
+        }
+        restoreSelection(s.selectionAfter);
+      }
+    }
+  };
+
   // ---- The blocks a command acts on ----
   // Blocks that hold one paragraph of text: a command changes the block itself. In any other block (a
   // container, an item, a term, a cell) it acts on the line of text at the caret, inside the block.

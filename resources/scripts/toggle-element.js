@@ -1,7 +1,8 @@
 // Toggles a wrapping element of tagName around the selection: unwraps the one whose shown content is what
 // the user selected (white space aside; the innermost of such nested ones), or else wraps the selection in
 // a new one (at a caret: a new one holding placeholder, read as HTML). The new element gets the style
-// declarations, [property, value] pairs, in their order. The editable root is never unwrapped.
+// declarations, [property, value] pairs, in their order. The editable root is never unwrapped. A block
+// element that would land in a paragraph, heading or inline element goes in beside it instead.
 (function (tagName, placeholder, style) {
   // The element taken away is the one whose shown content is what the user selected, white space aside:
   // nothing shows in it outside the selection, and nothing shows in the selection outside it. Of those
@@ -75,6 +76,17 @@
       if ((!found || found.contains(candidates[k])) && holdsSelection(candidates[k], range)) found = candidates[k];
     return found;
   }
+  // The elements of this command that stand as blocks, and whether a node is inside content that holds
+  // only phrasing (a paragraph, a heading, a listing, an inline element) below the editable root.
+  var BLOCKS = /^(DIV|SECTION|BLOCKQUOTE|P)$/;
+  var PHRASING_ONLY = /^(P|H[1-6]|PRE)$/;
+  function inPhrasing(node) {
+    for (var n = node.nodeType === 1 ? node : node.parentNode; n && n.nodeType === 1; n = n.parentNode) {
+      if (!n.isContentEditable || isHost(n)) return false;
+      if (PHRASING_ONLY.test(n.tagName) || /^inline/.test(getComputedStyle(n).display)) return true;
+    }
+    return false;
+  }
   if (selection && selection.rangeCount > 0) {
     var range = selection.getRangeAt(0);
     var element = selectedElement(range, tagName.toUpperCase());
@@ -83,6 +95,15 @@
     } else {
       var newElement = document.createElement(tagName.toLowerCase());
       style.forEach(function (d) { newElement.style.setProperty(d[0], d[1]); });
+      var edit = window.__zovezurEdit;
+      if (edit && BLOCKS.test(tagName.toUpperCase()) && inPhrasing(range.commonAncestorContainer)) {
+        // A block in a paragraph, a heading or an inline element is not kept there by a parser: it goes in
+        // as a block beside it (the paragraph split around the selection), with what was selected.
+        if (selection.isCollapsed) newElement.innerHTML = placeholder;
+        else newElement.appendChild(range.cloneContents());
+        edit.insertBlock(newElement.outerHTML);
+        return;
+      }
       if (selection.isCollapsed) {
         newElement.innerHTML = placeholder;
         range.insertNode(newElement);

@@ -153,6 +153,7 @@
       while (n.firstChild) n.removeChild(n.firstChild);
       while (w.firstChild) n.appendChild(w.firstChild);
     }
+    remember(nodes);
   }
   // An element's content for a comparison: inserted elements emptied, no-break spaces as spaces.
   function shape(e) {
@@ -219,7 +220,86 @@
       nodes.forEach(function (n) { f.appendChild(n); });
       target.insertNode(f);
     });
+    var h = filled[filled.length - 1];
+    if (h && h.nodes === nodes) {
+      h.harbour = true;
+      h.parent = nodes[0].parentNode;
+      h.previous = nodes[0].previousSibling;
+      h.next = nodes[nodes.length - 1].nextSibling;
+    }
     return nodes;
+  }
+  // The engine's Undo of its insert of nodes the page then filled (see fill) takes away the attributes the
+  // page gave them, and its Redo brings the nodes back without them; the nodes of an insert through a
+  // harbour it would put back into the harbour, which is gone, so that nothing comes back. The page gives
+  // them back as they were, where they stood. One mark for each step the engine's Undo took back, the
+  // latest last, as the engine keeps them for Redo: the filled insert it took out of the page, if any, and
+  // the command of several steps it belongs to (see oneUndoStep); a new edit starts again, as the engine's
+  // Redo does. Seen first of all as each edit ends (by the page's handler of edits, below).
+  // The mark the current Undo pushed or its Redo took; the command whose further steps are being taken back.
+  var filled = [], takenBack = [], undoneMark = null, redoneMark = null, stepsOf = null;
+  function topAttributes(nodes) {
+    return nodes.map(function (n) {
+      return n.nodeType === 1 ? Array.prototype.map.call(n.attributes, function (a) { return [a.name, a.value]; }) : null;
+    });
+  }
+  function remember(nodes) {
+    filled.push({ nodes: nodes, attributes: topAttributes(nodes), shown: true, harbour: false });
+    if (filled.length > 16) filled.shift();
+  }
+  function outOfPage(h) { return h.nodes.every(function (n) { return !n.isConnected; }); }
+  function inPage(h) { return h.nodes.every(function (n) { return n.isConnected; }); }
+  function giveAttributes(h) {
+    h.nodes.forEach(function (n, i) {
+      var list = h.attributes[i];
+      if (!list || JSON.stringify(topAttributes([n])[0]) === JSON.stringify(list)) return;
+      while (n.attributes.length) n.removeAttribute(n.attributes[0].name);
+      list.forEach(function (a) { n.setAttribute(a[0], a[1]); });
+    });
+  }
+  // Before the node that followed them, else after the one before them; false where neither stands.
+  function placeAgain(h) {
+    var parent = h.parent, next;
+    if (h.previous && h.previous.parentNode === parent) next = h.previous.nextSibling;
+    else if (!h.previous) next = parent.firstChild;
+    else if (h.next && h.next.parentNode === parent) next = h.next;
+    else if (!h.next) next = null;
+    else return false;
+    if (!parent.isConnected) return false;
+    h.nodes.forEach(function (n) { parent.insertBefore(n, next); });
+    return true;
+  }
+  function historySeen(e) {
+    if (e.inputType === 'historyUndo') {
+      var gone = null;
+      for (var k = filled.length - 1; k >= 0; --k) {
+        var h = filled[k];
+        if (h.shown && outOfPage(h)) {
+          h.shown = false;
+          if (!gone) gone = h;
+        } else if (!h.shown && inPage(h)) {
+          h.shown = true;
+        }
+      }
+      undoneMark = { filled: gone, command: stepsOf };
+      takenBack.push(undoneMark);
+    } else if (e.inputType === 'historyRedo') {
+      redoneMark = takenBack.pop() || null;
+      var again = redoneMark && redoneMark.filled;
+      if (again) {
+        quietly(function () {
+          if (again.harbour && outOfPage(again) && placeAgain(again)) giveAttributes(again);
+          else if (inPage(again)) giveAttributes(again);
+        });
+      }
+      filled.forEach(function (h) { h.shown = !outOfPage(h); });
+    } else {
+      takenBack = [];
+      filled.forEach(function (h) {
+        h.shown = !outOfPage(h);
+        if (h.shown) h.attributes = topAttributes(h.nodes);
+      });
+    }
   }
   // The harbour goes into the block at pos, next to the child that holds pos.
   function atPosition(fragment, pos, host, spaces) {
@@ -848,7 +928,7 @@
   // A command that takes more than one step of the engine's (a selection deleted, then what replaces it
   // put in) is taken back by one Undo: when Undo takes back the step that put its nodes in, the steps
   // before it go too, until the page is as before the command; Redo brings them back together.
-  var commands = [];
+  var commands = [], redoneRecords = [];
   function oneUndoStep(fn) {
     var sel = window.getSelection(), host = editingHost(sel);
     if (!host || sel.isCollapsed) return fn();
@@ -873,30 +953,42 @@
   function afterHistory(redo) {
     restorePlaceholders();
     dropLayoutKept();
+    if (redo) {
+      // The step the engine brought back starts a command only when it is the one its Undo took back last.
+      var again = redoneMark && redoneMark.command;
+      if (again && again.undone && commands.indexOf(again) >= 0) {
+        again.undone = false;
+        queueMicrotask(stepsAgain.bind(null, again, 'redo', again.after));
+      }
+      return;
+    }
     for (var k = commands.length - 1; k >= 0; --k) {
       var c = commands[k];
-      if (!redo && !c.undone && c.shown && !shown(c)) {
+      if (!c.undone && c.shown && !shown(c)) {
         c.undone = true;
+        if (undoneMark) undoneMark.command = c;
         queueMicrotask(stepsAgain.bind(null, c, 'undo', c.before));
-        return;
-      }
-      if (redo && c.undone) {
-        c.undone = false;
-        queueMicrotask(stepsAgain.bind(null, c, 'redo', c.after));
         return;
       }
     }
   }
   function stepsAgain(c, command, until) {
     undoing = true;
+    stepsOf = c;
+    var first = command === 'redo' ? redoneRecords : [];
+    redoneRecords = [];
+    typed.takeRecords();
     try {
       for (var i = 1; i < c.steps && c.host.innerHTML !== until; ++i) {
         document.execCommand(command, false, null);
         restorePlaceholders();
       }
+      // The spaces of the whole command, its first step with the rest.
+      if (command === 'redo') spacesAgain(whatChanged(first.concat(typed.takeRecords())));
     } finally {
       typed.takeRecords();
       undoing = false;
+      stepsOf = null;
     }
     noteCommands(false);
   }
@@ -912,7 +1004,14 @@
   function mend(records, inputType) {
     if (inputType === 'historyUndo' || inputType === 'historyRedo') {
       afterHistory(inputType === 'historyRedo');
-      if (inputType === 'historyRedo') keepLayoutSpace(whatChanged(records), records);
+      if (inputType === 'historyRedo') {
+        // The engine brings back its own text of the edit, with the no-break spaces it wrote then: they are
+        // spaces again where a space shows the same, as they were when the edit was made.
+        var redone = whatChanged(records);
+        keepLayoutSpace(redone, records);
+        spacesAgain(redone);
+        redoneRecords = records;
+      }
       noteCommands(false);
     } else {
       var info = whatChanged(records);
@@ -942,7 +1041,10 @@
   document.addEventListener('beforeinput', function () {
     if (!editDepth && !undoing) typed.takeRecords();
   }, true);
+  // One handler for every edit's end, so that the records of the edit are read before anything else runs
+  // (a handler of its own would let the observers' records go between them).
   document.addEventListener('input', function (e) {
+    historySeen(e);
     if (editDepth || undoing) return;
     if (bodyStyleMarker && (e.target === bodyStyleMarker || bodyStyleMarker.contains(e.target))) {
       bodyStyleTaken();

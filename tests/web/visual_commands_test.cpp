@@ -112,10 +112,11 @@ TEST_F(VisualCommandsTest, ElementToggleButtons)
          "<div id=\"d\">a<section style=\"border: 2px solid rgb(74, 144, 226); border-radius: 5px; padding: 15px; "
          "margin: 10px 0px; background-color: rgb(240, 248, 255);\"><h3>Section Title</h3><p>Section content goes "
          "here...</p></section>b</div>"},
+        // A block never goes into a paragraph: the paragraph ends before it.
         {"blockquote around a selection", "<p id=\"p\">say this</p>", "select('#p', 'this')",
          "btnWYSIWYGBlockquote_Pressed",
-         "<p id=\"p\">say <blockquote style=\"border-left: 4px solid rgb(221, 221, 221); padding-left: 20px; "
-         "margin: 10px 0px; font-style: italic; color: rgb(102, 102, 102);\">this</blockquote></p>"},
+         "<p id=\"p\">say </p><blockquote style=\"border-left: 4px solid rgb(221, 221, 221); padding-left: 20px; "
+         "margin: 10px 0px; font-style: italic; color: rgb(102, 102, 102);\">this</blockquote>"},
         {"div's text selected: the inner one unwrapped", "<div id=\"d\"><div class=\"inner\">text</div></div>",
          "select('.inner', 'text')", "btnWYSIWYGDiv_Pressed", "<div id=\"d\">text</div>"},
         {"a word in a version division: wrapped, the division stays", "<div class=\"version\">Version 1.2.0</div>",
@@ -142,13 +143,17 @@ TEST_F(VisualCommandsTest, OnARealPageOnlyTheSelectedWrapperGoes)
     const QString div = QStringLiteral("<div style=\"border: 1px dashed rgb(204, 204, 204); padding: 10px; margin: 5px "
                                        "0px; background-color: rgb(249, 249, 249);\">straight-line</div>");
     const QString docblock = QStringLiteral("<div class=\"docblock\"><p>The distance from the left.</p></div>");
+    // The word's paragraph ends before the new block and goes on after it.
+    const QString paragraph = QStringLiteral("<p>The straight-line distance to <code>other</code>.</p>");
+    const auto around = [](const QString &block) {
+        return QStringLiteral("<p>The </p>") + block + QStringLiteral("<p> distance to <code>other</code>.</p>");
+    };
     const struct {
         const char *handler, *selection;
         QString from, to;
     } cases[] = {
-        {"btnWYSIWYGSection_Pressed", "select('#main-content', 'straight-line')", QStringLiteral("straight-line"),
-         section},
-        {"btnWYSIWYGDiv_Pressed", "select('#main-content', 'straight-line')", QStringLiteral("straight-line"), div},
+        {"btnWYSIWYGSection_Pressed", "select('#main-content', 'straight-line')", paragraph, around(section)},
+        {"btnWYSIWYGDiv_Pressed", "select('#main-content', 'straight-line')", paragraph, around(div)},
         {"btnWYSIWYGDiv_Pressed", "select('#main-content', 'The distance from the left.')", docblock,
          QStringLiteral("<p>The distance from the left.</p>")},
     };
@@ -180,12 +185,14 @@ TEST_F(VisualCommandsTest, DivToggleNeverUnwrapsTheInitialPagesEditableRoot)
     ASSERT_TRUE(view->waitForLoad());
     place(QStringLiteral("caret('#editor h1', 'Welcome', 3)"));
     w->invokeHandler(QStringLiteral("btnWYSIWYGDiv_Pressed"));
+    // The new division stands inside it, beside the heading's halves.
     EXPECT_EQ(eval(QStringLiteral("var e = document.getElementById('editor');"
                                   "return e.parentNode.tagName + ' ' + e.isContentEditable + ' ' + "
-                                  "e.querySelectorAll('div').length + ' ' + e.querySelector('h1 div').textContent;")),
-              QStringLiteral("BODY true 1 DIV Container - Click to edit"));
+                                  "e.querySelectorAll('div').length + ' ' + e.querySelector('div').textContent + ' ' + "
+                                  "e.querySelectorAll('h1 div').length;")),
+              QStringLiteral("BODY true 1 DIV Container - Click to edit 0"));
     // The new division inside it toggles as usual.
-    place(QStringLiteral("select('#editor h1 div', 'DIV Container - Click to edit')"));
+    place(QStringLiteral("select('#editor div', 'DIV Container - Click to edit')"));
     w->invokeHandler(QStringLiteral("btnWYSIWYGDiv_Pressed"));
     EXPECT_EQ(eval(QStringLiteral("var e = document.getElementById('editor');"
                                   "return e.parentNode.tagName + ' ' + e.querySelectorAll('div').length;")),

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QColor>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -31,6 +32,7 @@
 namespace {
 
 using testsupport::difference;
+using testsupport::expectedSource;
 using testsupport::repeatedIds;
 
 // One edit as the user makes it: the selection placed by a helper call, then keys typed ("\r" Return,
@@ -292,10 +294,17 @@ TEST_F(VisualTypingTest, AnInsertOverTwoParagraphsIsOneUndoStep)
         EXPECT_TRUE(source() == expected) << difference(source(), expected);
         EXPECT_EQ(repeatedIds(source()), QStringList());
         // The keyboard is the page's again: Ctrl+Z reaches it, and one takes the whole insert back.
+        const QString inserted = body();
         undoInPage();
         EXPECT_TRUE(body() == before) << "page Undo:" << difference(body(), before);
         ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
         EXPECT_TRUE(source() == original) << "after Undo:" << difference(source(), original);
+        // One Redo brings it back whole, the attributes of what was put in too.
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, QString());
+        EXPECT_TRUE(testsupport::waitUntil([&] { return body() == inserted; }, 5000))
+            << "page Redo:" << difference(body(), inserted);
+        ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+        EXPECT_TRUE(source() == expected) << "after Redo:" << difference(source(), expected);
     }
 }
 
@@ -443,3 +452,86 @@ TEST_F(VisualTypingTest, SaveKeepsThePlaceAndTheCaret)
 }
 
 } // namespace
+
+// The toolbar commands that change the page's nodes themselves (the element toggles, the Size and Font
+// Family popups) or through the engine (Color) are each one step of the page's Undo, in order with the
+// typed edits before them:
+// Undo takes back the command, then the typing; Redo brings both back; the source follows. A block element
+// never goes into a paragraph: at a caret, or over text, in one it stands beside the paragraph's halves.
+TEST_F(VisualTypingTest, EveryToolbarCommandIsOneStepOfThePageUndo)
+{
+    const auto popup = [this](const char *name, const char *row) {
+        auto *box = w->controlAs<QComboBox>(QLatin1String(name));
+        ASSERT_NE(box, nullptr);
+        const int at = box->findText(QLatin1String(row));
+        ASSERT_GE(at, 0) << row;
+        ASSERT_TRUE(testsupport::chooseFromList(box, at));
+        // Headless, the closed list keeps the window from being active again, as no window manager gives it
+        // back.
+        w->activateWindow();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == w; }));
+    };
+    const auto button = [this](const char *handler) { ASSERT_TRUE(w->invokeHandler(QLatin1String(handler))); };
+    const struct {
+        const char *what;
+        const char *selection;
+        std::function<void()> give;
+        const char *from, *to;
+    } cases[] = {
+        {"SPAN over a word", "extent('#intro', 'world', 0, '#intro', 'world', 5)",
+         [&] { button("btnWYSIWYGSpan_Pressed"); }, "Hello world and",
+         "Hello <span style=\"background-color: rgb(255, 255, 153); padding: 2px 4px;\">world</span> and"},
+        {"DIV taken away", "extent('.docblock', 'Loose', 0, '.docblock', 'block', 5)",
+         [&] { button("btnWYSIWYGDiv_Pressed"); }, "<div class=\"docblock\">Loose text of a block</div>",
+         "Loose text of a block"},
+        {"DIV at a caret in a paragraph", "caret('#one', 'two', 3)", [&] { button("btnWYSIWYGDiv_Pressed"); },
+         "<p id=\"one\">one two</p>",
+         "<p id=\"one\">one two</p><div style=\"border: 1px dashed rgb(204, 204, 204); padding: 10px; margin: 5px "
+         "0px; background-color: rgb(249, 249, 249);\">DIV Container - Click to edit</div>"},
+        {"BLOCKQUOTE over a paragraph's text", "extent('#fig', 'See', 0, '#fig', 'shape', 5)",
+         [&] { button("btnWYSIWYGBlockquote_Pressed"); }, "<p id=\"fig\">See Fig.&nbsp;1 for the shape</p>",
+         "<blockquote style=\"border-left: 4px solid rgb(221, 221, 221); padding-left: 20px; margin: 10px 0px; "
+         "font-style: italic; color: rgb(102, 102, 102);\">See Fig.&nbsp;1 for the shape</blockquote>"},
+        {"Size", "extent('#three', 'four', 0, '#three', 'four', 4)", [&] { popup("popWYSIWYGFontSize", "14px"); },
+         "three four</p>", "three <span style=\"font-size: 14px;\">four</span></p>"},
+        {"Font Family", "extent('#item', 'item', 0, '#item', 'item', 4)",
+         [&] { popup("popWYSIWYGFontFamily", "Arial (Sans-serif)"); }, "list item</li>",
+         "list <span style=\"font-family: Arial, Helvetica, sans-serif;\">item</span></li>"},
+        {"Color", "extent('.docblock', 'block', 0, '.docblock', 'block', 5)",
+         [&] {
+             prompts->expect(QStringLiteral("color"), QColor(0xcc, 0x33, 0x00));
+             button("btnWYSIWYGColor_Pressed");
+         },
+         "Loose text of a block</div>", "Loose text of a <font color=\"#cc3300\">block</font></div>"},
+    };
+    const QString original = testsupport::readFixture(QStringLiteral("typing/page.html"));
+    const QString typedSource = expectedSource(original, "<p id=\"blank\"><br></p>", "<p id=\"blank\">ab</p>");
+    openPage(original);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        showVisual(original);
+        const QString loaded = body();
+        eval(QStringLiteral("at('#blank', 0); return '';"));
+        type(QStringLiteral("ab"));
+        const QString typed = body();
+        eval(QString::fromUtf8(c.selection) + QStringLiteral("; return '';"));
+        c.give();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return body() != typed; })) << "the command changed nothing";
+        const QString commanded = body();
+        ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+        const QString expected = expectedSource(typedSource, c.from, c.to);
+        EXPECT_TRUE(source() == expected) << difference(source(), expected);
+        EXPECT_EQ(repeatedIds(source()), QStringList());
+
+        undoInPage();
+        EXPECT_TRUE(body() == typed) << "Undo of the command:" << difference(body(), typed);
+        undoInPage();
+        EXPECT_TRUE(body() == loaded) << "Undo of the typing:" << difference(body(), loaded);
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, QString());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return body() == typed; }, 5000)) << difference(body(), typed);
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, QString());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return body() == commanded; }, 5000)) << difference(body(), commanded);
+        ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+        EXPECT_TRUE(source() == expected) << "after Redo:" << difference(source(), expected);
+    }
+}
