@@ -35,7 +35,9 @@
     editingHost = editing.editingHost,
     emptySide = editing.emptySide,
     asBlocks = editing.asBlocks,
-    copyAttributes = editing.copyAttributes;
+    copyAttributes = editing.copyAttributes,
+    attributesOf = editing.attributesOf,
+    setAttributes = editing.setAttributes;
   // ---- The page's own edits, each one page Undo step ----
   var journalNode = null, applied = [], reverted = [], touched = null;
   function toArray(list) { return Array.prototype.slice.call(list); }
@@ -66,6 +68,16 @@
     var ok = document.execCommand('insertHTML', false, 'x');
     host.focus({ preventScroll: true });
     return ok;
+  }
+  // Everything a change can do to the body, with what stood before.
+  var ALL_CHANGES = { subtree: true, childList: true, attributes: true, attributeOldValue: true, characterData: true,
+                      characterDataOldValue: true };
+  // The step goes on the engine's Undo stack as one journal edit; answers whether it did.
+  function pushStep(host, s) {
+    if (!journalEdit(host)) return false;
+    applied.push(s);
+    reverted = [];
+    return true;
   }
   function record(r) {
     return { type: r.type, target: r.target, name: r.attributeName, ns: r.attributeNamespace, old: r.oldValue,
@@ -112,17 +124,9 @@
       }
     });
   }
-  // An element's attributes in their order; an element whose attributes a command changes is touched
-  // first, so that Undo gives them back in that order.
-  function attributesOf(e) {
-    return Array.prototype.map.call(e.attributes, function (a) { return [a.name, a.value]; });
-  }
+  // An element whose attributes a command changes is touched first, so that Undo gives them back in their
+  // order.
   function touch(e) { if (touched && !touched.has(e)) touched.set(e, attributesOf(e)); }
-  function setAttributes(e, list) {
-    if (JSON.stringify(attributesOf(e)) === JSON.stringify(list)) return;
-    while (e.attributes.length) e.removeAttribute(e.attributes[0].name);
-    list.forEach(function (a) { e.setAttribute(a[0], a[1]); });
-  }
   function selectionState() {
     var sel = window.getSelection();
     return sel.rangeCount ? [sel.anchorNode, sel.anchorOffset, sel.focusNode, sel.focusOffset] : null;
@@ -178,8 +182,7 @@
     var watcher = new MutationObserver(function () {});
     touched = attrsBefore;
     quietly(function () {
-      watcher.observe(document.body, { subtree: true, childList: true, attributes: true, attributeOldValue: true,
-                                       characterData: true, characterDataOldValue: true });
+      watcher.observe(document.body, ALL_CHANGES);
       try {
         change();
       } catch (e) {
@@ -201,7 +204,7 @@
     var s = { records: records, before: attrsBefore, after: new Map(), selectionBefore: selectionBefore,
               selectionAfter: selectionState() };
     attrsBefore.forEach(function (list, e) { s.after.set(e, attributesOf(e)); });
-    if (!journalEdit(host)) {
+    if (!pushStep(host, s)) {
       quietly(function () {
         takeBackRecords(records);
         attrsBefore.forEach(function (list, e) { setAttributes(e, list); });
@@ -210,8 +213,6 @@
       return false;
     }
     restoreSelection(s.selectionAfter);
-    applied.push(s);
-    reverted = [];
     return true;
   }
 
@@ -269,25 +270,21 @@
   E.commandStep = function (command) {
     var sel = window.getSelection(), host = editingHost(sel);
     if (!host) return command();
-    var selectionBefore = selectionState(), engineEdits = 0, records = [];
+    var selectionBefore = selectionState(), engineEdits = 0;
     var counter = function () { ++engineEdits; };
     var watcher = new MutationObserver(function () {});
-    watcher.observe(document.body, { subtree: true, childList: true, attributes: true, attributeOldValue: true,
-                                     characterData: true, characterDataOldValue: true });
+    watcher.observe(document.body, ALL_CHANGES);
     document.addEventListener('input', counter, true);
     try {
       return command();
     } finally {
       document.removeEventListener('input', counter, true);
-      records = watcher.takeRecords().map(record);
+      var changes = watcher.takeRecords();
       watcher.disconnect();
-      if (!engineEdits && records.length) {
-        var s = { records: records, before: new Map(), after: new Map(), selectionBefore: selectionBefore,
+      if (!engineEdits && changes.length) {
+        var s = { records: changes.map(record), before: new Map(), after: new Map(), selectionBefore: selectionBefore,
                   selectionAfter: selectionState() };
-        if (journalEdit(host)) {
-          applied.push(s);
-          reverted = [];
-        }
+        pushStep(host, s);
         restoreSelection(s.selectionAfter);
       }
     }

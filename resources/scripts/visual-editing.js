@@ -11,8 +11,6 @@
 //   takes an insert gives up its line break (Undo gives it back).
 // - The block commands (heading, indent, outdent, list, align, rule; see block-commands.js) change the
 //   nodes themselves, each as one page Undo step.
-// - .withoutPageLook(fn) runs the engine's paragraph-moving commands without the editing page's own
-//   background (look's), which the engine would copy into the document.
 // - The paragraph separator is p, and Return in text straight inside a container (main, section, div,
 //   the body) starts a paragraph there instead of copying the container.
 // - A white-space-only text between two tags that the engine drops beside an edit is put back when it
@@ -140,7 +138,7 @@
     return true;
   }
   // The engine's nodes take the markup's own attributes and content. They are the engine's own, so its
-  // Undo still takes them out whole.
+  // Undo still takes them out whole. Answers the insert as kept for the engine's Redo (see remember).
   function fill(nodes, wanted) {
     for (var i = 0; i < nodes.length; ++i) {
       var n = nodes[i], w = wanted[i];
@@ -153,7 +151,7 @@
       while (n.firstChild) n.removeChild(n.firstChild);
       while (w.firstChild) n.appendChild(w.firstChild);
     }
-    remember(nodes);
+    return remember(nodes);
   }
   // An element's content for a comparison: inserted elements emptied, no-break spaces as spaces.
   function shape(e) {
@@ -214,19 +212,17 @@
     if (!ok && harbour.isConnected && nodes.length) undo();
     harbour.remove();
     if (!ok) return null;
+    var h;
     quietly(function () {
-      fill(nodes, wanted);
+      h = fill(nodes, wanted);
       var target = rangeAt(pos), f = document.createDocumentFragment();
       nodes.forEach(function (n) { f.appendChild(n); });
       target.insertNode(f);
     });
-    var h = filled[filled.length - 1];
-    if (h && h.nodes === nodes) {
-      h.harbour = true;
-      h.parent = nodes[0].parentNode;
-      h.previous = nodes[0].previousSibling;
-      h.next = nodes[nodes.length - 1].nextSibling;
-    }
+    h.harbour = true;
+    h.parent = nodes[0].parentNode;
+    h.previous = nodes[0].previousSibling;
+    h.next = nodes[nodes.length - 1].nextSibling;
     return nodes;
   }
   // The engine's Undo of its insert of nodes the page then filled (see fill) takes away the attributes the
@@ -238,24 +234,26 @@
   // Redo does. Seen first of all as each edit ends (by the page's handler of edits, below).
   // The mark the current Undo pushed or its Redo took; the command whose further steps are being taken back.
   var filled = [], takenBack = [], undoneMark = null, redoneMark = null, stepsOf = null;
-  function topAttributes(nodes) {
-    return nodes.map(function (n) {
-      return n.nodeType === 1 ? Array.prototype.map.call(n.attributes, function (a) { return [a.name, a.value]; }) : null;
-    });
+  // An element's attributes in their order, and the element given such a list again.
+  function attributesOf(e) {
+    return Array.prototype.map.call(e.attributes, function (a) { return [a.name, a.value]; });
   }
+  function setAttributes(e, list) {
+    if (JSON.stringify(attributesOf(e)) === JSON.stringify(list)) return;
+    while (e.attributes.length) e.removeAttribute(e.attributes[0].name);
+    list.forEach(function (a) { e.setAttribute(a[0], a[1]); });
+  }
+  function topAttributes(nodes) { return nodes.map(function (n) { return n.nodeType === 1 ? attributesOf(n) : null; }); }
   function remember(nodes) {
-    filled.push({ nodes: nodes, attributes: topAttributes(nodes), shown: true, harbour: false });
+    var h = { nodes: nodes, attributes: topAttributes(nodes), shown: true, harbour: false };
+    filled.push(h);
     if (filled.length > 16) filled.shift();
+    return h;
   }
   function outOfPage(h) { return h.nodes.every(function (n) { return !n.isConnected; }); }
   function inPage(h) { return h.nodes.every(function (n) { return n.isConnected; }); }
   function giveAttributes(h) {
-    h.nodes.forEach(function (n, i) {
-      var list = h.attributes[i];
-      if (!list || JSON.stringify(topAttributes([n])[0]) === JSON.stringify(list)) return;
-      while (n.attributes.length) n.removeAttribute(n.attributes[0].name);
-      list.forEach(function (a) { n.setAttribute(a[0], a[1]); });
-    });
+    h.nodes.forEach(function (n, i) { if (h.attributes[i]) setAttributes(n, h.attributes[i]); });
   }
   // Before the node that followed them, else after the one before them; false where neither stands.
   function placeAgain(h) {
@@ -629,16 +627,8 @@
     asOneEdit(function () { newParagraph(container, host, sel); }, 'insertParagraph');
   });
 
-  // The editing page's own look (its white background) stays out of the document: the engine's list,
-  // indent and heading commands copy the background they find in effect onto what they move.
-  E.withoutPageLook = function (fn) {
-    var giveBack = takePageLook();
-    try {
-      return fn();
-    } finally {
-      giveBack();
-    }
-  };
+  // The editing page's own look (its white background) stays out of the document: the engine copies the
+  // background it finds in effect into what is copied, cut or pasted as markup.
   // Takes the editing page's background out of its style sheet; answers the function that puts it back.
   function takePageLook() {
     var taken = [];
@@ -928,7 +918,7 @@
   // A command that takes more than one step of the engine's (a selection deleted, then what replaces it
   // put in) is taken back by one Undo: when Undo takes back the step that put its nodes in, the steps
   // before it go too, until the page is as before the command; Redo brings them back together.
-  var commands = [], redoneRecords = [];
+  var commands = [];
   function oneUndoStep(fn) {
     var sel = window.getSelection(), host = editingHost(sel);
     if (!host || sel.isCollapsed) return fn();
@@ -950,7 +940,8 @@
   function shown(c) { return c.nodes.some(function (n) { return n.isConnected; }); }
   // The engine runs no editing command inside another (Undo from the Edit menu is one): the rest of the
   // command is taken back (or brought back) once the step that was is done.
-  function afterHistory(redo) {
+  // records: those of the step the engine just took back or brought back.
+  function afterHistory(redo, records) {
     restorePlaceholders();
     dropLayoutKept();
     if (redo) {
@@ -958,7 +949,7 @@
       var again = redoneMark && redoneMark.command;
       if (again && again.undone && commands.indexOf(again) >= 0) {
         again.undone = false;
-        queueMicrotask(stepsAgain.bind(null, again, 'redo', again.after));
+        queueMicrotask(stepsAgain.bind(null, again, 'redo', again.after, records));
       }
       return;
     }
@@ -967,16 +958,15 @@
       if (!c.undone && c.shown && !shown(c)) {
         c.undone = true;
         if (undoneMark) undoneMark.command = c;
-        queueMicrotask(stepsAgain.bind(null, c, 'undo', c.before));
+        queueMicrotask(stepsAgain.bind(null, c, 'undo', c.before, []));
         return;
       }
     }
   }
-  function stepsAgain(c, command, until) {
+  // Takes back (or brings back) the rest of command c's steps, after its first one, whose records are first.
+  function stepsAgain(c, command, until, first) {
     undoing = true;
     stepsOf = c;
-    var first = command === 'redo' ? redoneRecords : [];
-    redoneRecords = [];
     typed.takeRecords();
     try {
       for (var i = 1; i < c.steps && c.host.innerHTML !== until; ++i) {
@@ -1003,14 +993,13 @@
   // Mends what one edit left: its records, and what it was (the input type; null for the end of a command).
   function mend(records, inputType) {
     if (inputType === 'historyUndo' || inputType === 'historyRedo') {
-      afterHistory(inputType === 'historyRedo');
+      afterHistory(inputType === 'historyRedo', records);
       if (inputType === 'historyRedo') {
         // The engine brings back its own text of the edit, with the no-break spaces it wrote then: they are
         // spaces again where a space shows the same, as they were when the edit was made.
         var redone = whatChanged(records);
         keepLayoutSpace(redone, records);
         spacesAgain(redone);
-        redoneRecords = records;
       }
       noteCommands(false);
     } else {
@@ -1204,7 +1193,9 @@
     editingHost: editingHost,
     emptySide: emptySide,
     asBlocks: asBlocks,
-    copyAttributes: copyAttributes
+    copyAttributes: copyAttributes,
+    attributesOf: attributesOf,
+    setAttributes: setAttributes
   });
 
   function watch() {

@@ -65,7 +65,7 @@ void popWYSIWYGHeading_SelectionChanged(winMain &w)
     }
     const QString script = headingScript(row);
     if (!script.isEmpty())
-        runVisualCommand(w, withoutPageLookScript(script));
+        runVisualCommand(w, script);
     finishPopupCommand(w, box);
 }
 

@@ -61,11 +61,6 @@ QString markChangedScript(const QString &script)
     return pageScriptCallWith(u"mark-changed", functionAnswering(script));
 }
 
-QString withoutPageLookScript(const QString &script)
-{
-    return pageScriptCallWith(u"without-page-look", functionAnswering(script));
-}
-
 QString editCommandScript(const QString &method, const QJsonArray &arguments, const QString &engineCommand,
                           const QJsonValue &engineValue)
 {

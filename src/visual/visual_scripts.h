@@ -12,7 +12,7 @@
 // resources/scripts/ (platform/page_scripts.h), with what they work on as their arguments. Each is an
 // expression: it runs as a script of its own (the web view gives it its own function scope, so its names
 // never become globals of the page and never meet the document's own; see runVisualCommand), and it is
-// what markChangedScript and withoutPageLookScript wrap.
+// what markChangedScript wraps.
 
 // Body style declarations, [property, value], in their order.
 using StyleDeclarations = QList<std::pair<QString, QString>>;
@@ -34,13 +34,11 @@ const QString &resetDirtyFlagScript();
 // Wraps a page-changing script (an expression, the call of a page script) so that the page's change flag
 // (window.editorDirty) is set when the script changed the document tree, whatever the script is and
 // whichever page the view holds. On the editing page the script runs as one command of the editing
-// script's, whose changes are mended once it is done (no id written twice, spaces as spaces). The
+// script's, whose changes are mended once it is done (no id written twice, spaces as spaces), and what it
+// changes of the page's nodes itself, without an edit of the engine's, is one step of the page's Undo. The
 // wrapped script answers what the script answers.
 QString markChangedScript(const QString &script);
 
-// Runs a page script that calls the engine's paragraph-moving commands (indent, outdent, formatBlock)
-// without the editing page's own background, which the engine would copy into the document.
-QString withoutPageLookScript(const QString &script);
 // Calls the editing script's command method with the arguments (the block commands of block-commands.js:
 // "indent", "align" with "left"...), or, in a page without it, runs the engine's editing command
 // engineCommand with engineValue.
