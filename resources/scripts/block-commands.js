@@ -37,7 +37,8 @@
     asBlocks = editing.asBlocks,
     copyAttributes = editing.copyAttributes,
     attributesOf = editing.attributesOf,
-    setAttributes = editing.setAttributes;
+    setAttributes = editing.setAttributes,
+    noteFilled = editing.noteFilled;
   // ---- The page's own edits, each one page Undo step ----
   var journalNode = null, applied = [], reverted = [], touched = null;
   function toArray(list) { return Array.prototype.slice.call(list); }
@@ -157,6 +158,7 @@
       takeBackRecords(s.records);
       s.before.forEach(function (list, e) { setAttributes(e, list); });
     });
+    noteFilled();
     reverted.push(s);
     restoreSelection(s.selectionBefore);
     window.editorDirty = true;
@@ -171,6 +173,7 @@
       makeRecordsAgain(s.records);
       s.after.forEach(function (list, e) { setAttributes(e, list); });
     });
+    noteFilled();
     applied.push(s);
     restoreSelection(s.selectionAfter);
     window.editorDirty = true;

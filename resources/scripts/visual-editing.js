@@ -228,7 +228,8 @@
   // The engine's Undo of its insert of nodes the page then filled (see fill) takes away the attributes the
   // page gave them, and its Redo brings the nodes back without them; the nodes of an insert through a
   // harbour it would put back into the harbour, which is gone, so that nothing comes back. The page gives
-  // them back as they were, where they stood. One mark for each step the engine's Undo took back, the
+  // them back as they were when Undo took them out (noted after every edit and every Undo and Redo, the
+  // page's own steps' too), where they stood. One mark for each step the engine's Undo took back, the
   // latest last, as the engine keeps them for Redo: the filled insert it took out of the page, if any, and
   // the command of several steps it belongs to (see oneUndoStep); a new edit starts again, as the engine's
   // Redo does. Seen first of all as each edit ends (by the page's handler of edits, below).
@@ -252,6 +253,13 @@
   }
   function outOfPage(h) { return h.nodes.every(function (n) { return !n.isConnected; }); }
   function inPage(h) { return h.nodes.every(function (n) { return n.isConnected; }); }
+  // Notes which inserts the page shows now, and the attributes of those: what Redo of them brings back.
+  function noteFilled() {
+    filled.forEach(function (h) {
+      h.shown = !outOfPage(h);
+      if (h.shown) h.attributes = topAttributes(h.nodes);
+    });
+  }
   function giveAttributes(h) {
     h.nodes.forEach(function (n, i) { if (h.attributes[i]) setAttributes(n, h.attributes[i]); });
   }
@@ -281,6 +289,7 @@
       }
       undoneMark = { filled: gone, command: stepsOf };
       takenBack.push(undoneMark);
+      noteFilled();
     } else if (e.inputType === 'historyRedo') {
       redoneMark = takenBack.pop() || null;
       var again = redoneMark && redoneMark.filled;
@@ -290,13 +299,10 @@
           else if (inPage(again)) giveAttributes(again);
         });
       }
-      filled.forEach(function (h) { h.shown = !outOfPage(h); });
+      noteFilled();
     } else {
       takenBack = [];
-      filled.forEach(function (h) {
-        h.shown = !outOfPage(h);
-        if (h.shown) h.attributes = topAttributes(h.nodes);
-      });
+      noteFilled();
     }
   }
   // The harbour goes into the block at pos, next to the child that holds pos.
@@ -1195,7 +1201,8 @@
     asBlocks: asBlocks,
     copyAttributes: copyAttributes,
     attributesOf: attributesOf,
-    setAttributes: setAttributes
+    setAttributes: setAttributes,
+    noteFilled: noteFilled
   });
 
   function watch() {

@@ -535,3 +535,33 @@ TEST_F(VisualTypingTest, EveryToolbarCommandIsOneStepOfThePageUndo)
         EXPECT_TRUE(source() == expected) << "after Redo:" << difference(source(), expected);
     }
 }
+
+// A command's own change of an inserted block (an alignment) that Undo took back stays taken back when
+// Redo brings the block back: the block returns as it was before the alignment.
+TEST_F(VisualTypingTest, RedoOfAnInsertBringsItBackAsItWasThen)
+{
+    const QString original = testsupport::readFixture(QStringLiteral("typing/page.html"));
+    openPage(original);
+    showVisual(original);
+    const QString loaded = body();
+    eval(QStringLiteral("caret('#one', 'two', 3); return '';"));
+    ASSERT_TRUE(w->invokeHandler(QStringLiteral("btnWYSIWYGDiv_Pressed")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return body() != loaded; }));
+    const QString inserted = body();
+    eval(QStringLiteral("caret('#one + div', 'Container', 3); return '';"));
+    ASSERT_TRUE(w->invokeHandler(QStringLiteral("btnWYSIWYGAlignCenter_Pressed")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return body() != inserted; }));
+    const QString aligned = body();
+    ASSERT_TRUE(aligned.contains(QStringLiteral("text-align: center"))) << aligned.toStdString();
+
+    undoInPage();
+    EXPECT_TRUE(body() == inserted) << "Undo of the alignment:" << difference(body(), inserted);
+    undoInPage();
+    EXPECT_TRUE(body() == loaded) << "Undo of the insert:" << difference(body(), loaded);
+    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, QString());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return body() == inserted; }, 5000))
+        << "Redo of the insert:" << difference(body(), inserted);
+    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, QString());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return body() == aligned; }, 5000))
+        << "Redo of the alignment:" << difference(body(), aligned);
+}
