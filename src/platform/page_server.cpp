@@ -262,11 +262,8 @@ public:
 
 void serveProgramPages(QWebEngineProfile *profile)
 {
-    static QWebEngineProfile *served = nullptr;
-    if (served != profile && !profile->urlSchemeHandler(kPageScheme)) {
+    if (!profile->urlSchemeHandler(kPageScheme))
         profile->installUrlSchemeHandler(kPageScheme, new PageSchemeHandler(profile));
-        served = profile;
-    }
 }
 } // namespace
 

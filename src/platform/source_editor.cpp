@@ -502,16 +502,11 @@ QByteArrayView SourceEditor::bytesFrom(long from) const
     return QByteArrayView(bytes, length - from);
 }
 
-static bool isContinuationByte(long byte)
-{
-    return (byte & 0xC0) == 0x80;
-}
-
 bool SourceEditor::isCharacterStart(long position) const
 {
     if (position <= 0 || position >= byteLength())
         return position == 0 || position == byteLength();
-    return !isContinuationByte(sci(SCI_GETCHARAT, static_cast<unsigned long>(position)));
+    return !isContinuation(static_cast<char>(sci(SCI_GETCHARAT, static_cast<unsigned long>(position))));
 }
 
 long SourceEditor::characterStartAtOrBefore(long position) const

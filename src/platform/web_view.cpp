@@ -382,25 +382,35 @@ void WebView::loadFile(const QString &path)
     m_page->load(url);
 }
 
+namespace {
+
+// The page's UTF-8 bytes with a byte order mark in front (unless it has one), which makes the engine read
+// them as UTF-8 whatever charset the page declares.
+QByteArray withByteOrderMark(const QString &html, const QByteArray &utf8)
+{
+    return html.startsWith(QChar(0xFEFF)) ? utf8 : QByteArray("\xEF\xBB\xBF") + utf8;
+}
+
+} // namespace
+
 void WebView::loadText(const QString &html, const QString &baseFolder, QFileDevice::Permissions permissions)
 {
     const QByteArray utf8 = html.toUtf8();
     if (m_role == Role::Browser) {
-        // Handed over whole, whatever its size; a byte order mark makes the engine read it as UTF-8
-        // whatever charset the page declares.
+        // Handed over whole, whatever its size, read as UTF-8.
         removeLargeTextFile();
         const QString name = m_largeTextPrefix + QString::number(microsecondClock()) + QStringLiteral(".html");
         const QString folder = baseFolder.isEmpty() ? QString() : QDir(baseFolder).absolutePath();
         const QString path = folder.isEmpty() ? QLatin1Char('/') + name : QDir(folder).filePath(name);
-        loadServedPage(path, html.startsWith(QChar(0xFEFF)) ? utf8 : QByteArray("\xEF\xBB\xBF") + utf8, false,
-                       !folder.isEmpty());
+        loadServedPage(path, withByteOrderMark(html, utf8), false, !folder.isEmpty());
         return;
     }
     QUrl base;
     if (!baseFolder.isEmpty())
         base = QUrl::fromLocalFile(QDir(baseFolder).absolutePath() + QLatin1Char('/'));
 
-    if (utf8.toPercentEncoding().size() < kDirectLoadLimit) {
+    // Encoding never shortens the text: a page already too long is not encoded to be measured.
+    if (utf8.size() < kDirectLoadLimit && utf8.toPercentEncoding().size() < kDirectLoadLimit) {
         removeLargeTextFile();
         beginLoad(QUrl(QStringLiteral("data:")), base);
         m_loadingHtml = html;
@@ -422,9 +432,8 @@ void WebView::loadText(const QString &html, const QString &baseFolder, QFileDevi
     }
     const QString path =
         QDir(folder).filePath(m_largeTextPrefix + QString::number(microsecondClock()) + QStringLiteral(".html"));
-    // A byte order mark makes the engine read the file as UTF-8 whatever charset the page declares, as
-    // the direct load (sent as UTF-8) does.
-    const QByteArray bytes = html.startsWith(QChar(0xFEFF)) ? utf8 : QByteArray("\xEF\xBB\xBF") + utf8;
+    // Read as UTF-8 whatever charset the page declares, as the direct load (sent as UTF-8) is.
+    const QByteArray bytes = withByteOrderMark(html, utf8);
     try {
         // A new file: a link planted at its name is neither followed nor overwritten.
         writeNewFile(path, bytes, permissions);

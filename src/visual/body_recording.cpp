@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/page_scripts.h"
+#include "visual/write_back/body_tokens.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
@@ -16,20 +17,14 @@ namespace {
 // part at most.
 constexpr qsizetype kRecordedPart = 256 * 1024;
 
-// A script body that answers the page script's value.
-QString answerOf(QStringView name, const QJsonArray &arguments = {})
-{
-    return QStringLiteral("return ") + pageScriptCall(name, arguments) + QLatin1Char(';');
-}
-
 QString bodyQuery(const char *query)
 {
-    return answerOf(u"body-changes", {QLatin1String(query)});
+    return answerOf(pageScriptCall(u"body-changes", {QLatin1String(query)}));
 }
 
 QString recordedPartScript(qsizetype from)
 {
-    return answerOf(u"body-recorded-part", {qint64(from), qint64(kRecordedPart)});
+    return answerOf(pageScriptCall(u"body-recorded-part", {qint64(from), qint64(kRecordedPart)}));
 }
 
 // The place a region answer gives, from its fields after the tag.
@@ -122,7 +117,7 @@ void BodyRecording::fetchRecorded(quint64 generation)
 {
     const QPointer<BodyRecording> self(this);
     if (m_recordedLength < 0) {
-        m_view.runScript(answerOf(u"body-recorded-size"), [self, generation](const QVariant &v) {
+        m_view.runScript(answerOf(pageScriptCall(u"body-recorded-size")), [self, generation](const QVariant &v) {
             if (!self || self->m_recordedGeneration != generation || self->m_recordedLength >= 0)
                 return;
             if (self->takeRecordedSize(v))
@@ -165,7 +160,8 @@ void BodyRecording::checkRecordedLater()
 bool BodyRecording::completeRecorded(int answerMs, QString *whyNot)
 {
     if (m_recordedLength < 0) {
-        const std::optional<QVariant> size = m_view.evaluateValue(answerOf(u"body-recorded-size"), answerMs, whyNot);
+        const std::optional<QVariant> size =
+            m_view.evaluateValue(answerOf(pageScriptCall(u"body-recorded-size")), answerMs, whyNot);
         if (!size)
             return false;
         if (m_recordedLength < 0 && !takeRecordedSize(*size)) {
@@ -270,12 +266,8 @@ BodyChanges BodyRecording::bodyChanges(int answerMs)
     // The changed characters: what the run holds now against what it held.
     const QStringView was = QStringView(m_recorded).sliced(range.from, range.to - range.from);
     const qsizetype most = std::min(was.size(), text.size());
-    qsizetype prefix = 0;
-    while (prefix < most && was[prefix] == text[prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < most - prefix && was[was.size() - 1 - suffix] == text[text.size() - 1 - suffix])
-        ++suffix;
+    const qsizetype prefix = bodywriteback::commonStart(was, text);
+    const qsizetype suffix = bodywriteback::commonEnd(was, text, most - prefix);
     changes.answered = true;
     changes.hasBody = true;
     if (prefix == was.size() && prefix == text.size()) {

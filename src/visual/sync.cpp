@@ -11,6 +11,7 @@
 #include "visual/body_recording.h"
 #include "visual/visual_commands.h"
 #include "visual/visual_scripts.h"
+#include "visual/write_back/body_tokens.h"
 #include "visual/write_back/body_write_back.h"
 #include "visual/write_back/write_back_starts.h"
 
@@ -74,12 +75,8 @@ bool copyBodyStyleSteps(winMain &w, WebView &view, bool *changed)
     }
     // The span to write, in the text before the steps: where the new text differs from it, and the span
     // written last time.
-    qsizetype prefix = 0, suffix = 0;
-    while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
-        ++prefix;
-    while (suffix < before.size() - prefix && suffix < after.size() - prefix
-           && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
-        ++suffix;
+    const qsizetype prefix = bodywriteback::commonStart(before, after);
+    const qsizetype suffix = bodywriteback::commonEnd(before, after, std::min(before.size(), after.size()) - prefix);
     qsizetype start = prefix, end = before.size() - suffix;
     if (wrote) {
         start = std::min(start, from);

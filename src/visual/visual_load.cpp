@@ -26,45 +26,32 @@ void loadUnchanged(winMain &w)
     w.visualView().loadText(text);
 }
 
-// Clears the change flag of the newly loaded page as its load ends, before any edit can reach it. A reset
-// on a clock could come after the user's first keys or a command in a page that loaded quickly and take
-// their change mark away: leaving the tab would then drop those edits. A reset sent while the page still
-// loads could reach the page it replaces, so it waits for the end of the load.
-void resetDirtyFlagOnLoad(winMain &w)
-{
-    WebView *view = w.HTMLViewerWYSIWYG();
-    if (!view)
-        return;
-    const QString &reset = resetDirtyFlagScript();
-    if (view->isLoaded()) {
-        view->runScript(reset);
-        return;
-    }
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(view, &WebView::pageLoaded, view, [view, reset, connection](bool) {
-        QObject::disconnect(*connection);
-        guarded("ResetWYSIWYGDirtyFlag", [&] { view->runScript(reset); });
-    });
-}
-
-// Runs script in the view once the load under way has ended (at once when it has).
-void runOnceLoaded(WebView *view, const QString &script, const char *what)
+// Runs script in the view once the load under way has ended (at once when it has); after a failed load
+// too when evenIfFailed.
+void runOnceLoaded(WebView *view, const QString &script, const char *what, bool evenIfFailed = false)
 {
     if (view->isLoaded()) {
         view->runScript(script);
         return;
     }
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(view, &WebView::pageLoaded, view, [view, script, connection, what](bool ok) {
-        QObject::disconnect(*connection);
-        if (ok)
-            guarded(what, [&] { view->runScript(script); });
-    });
+    *connection =
+        QObject::connect(view, &WebView::pageLoaded, view, [view, script, connection, what, evenIfFailed](bool ok) {
+            QObject::disconnect(*connection);
+            if (ok || evenIfFailed)
+                guarded(what, [&] { view->runScript(script); });
+        });
 }
 
-} // namespace
-
-namespace {
+// Clears the change flag of the newly loaded page as its load ends, before any edit can reach it. A reset
+// on a clock could come after the user's first keys or a command in a page that loaded quickly and take
+// their change mark away: leaving the tab would then drop those edits. A reset sent while the page still
+// loads could reach the page it replaces, so it waits for the end of the load.
+void resetDirtyFlagOnLoad(winMain &w)
+{
+    if (WebView *view = w.HTMLViewerWYSIWYG())
+        runOnceLoaded(view, resetDirtyFlagScript(), "ResetWYSIWYGDirtyFlag", true);
+}
 
 void reloadShowing(winMain &w, const QString &place)
 {
