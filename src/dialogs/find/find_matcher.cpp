@@ -787,6 +787,12 @@ RegularExpression::~RegularExpression() = default;
 
 void RegularExpression::compileLinear()
 {
+    // Word edges and back references are not in RE2's reach: the backtracking matcher runs such a pattern,
+    // and nothing of it is worked out for RE2.
+    if (std::any_of(m_nodes.begin(), m_nodes.end(), [](const Node &n) {
+            return n.kind == Node::WordStart || n.kind == Node::WordEnd || n.kind == Node::Reference;
+        }))
+        return;
     QString pattern;
     qsizetype ranges = 0;
     const Node *previous = nullptr; // the atom before, whose set a run of the same reuses
@@ -796,7 +802,7 @@ void RegularExpression::compileLinear()
         switch (n.kind) {
         case Node::WordStart:
         case Node::WordEnd:
-        case Node::Reference: return; // not in RE2's reach: the backtracking matcher runs it
+        case Node::Reference: return;
         case Node::LineStart: pattern += u'^'; break;
         case Node::LineEnd: pattern += u'$'; break;
         case Node::GroupOpen: pattern += u'('; break;
@@ -808,13 +814,13 @@ void RegularExpression::compileLinear()
                 previous = &n;
             }
             ranges += qsizetype(taken.size());
+            if (ranges > kMaxRanges) {
+                m_tooLong = true;
+                return;
+            }
             pattern += set + re2Closure(n);
             break;
         }
-    }
-    if (ranges > kMaxRanges) {
-        m_tooLong = true;
-        return;
     }
     m_linear = std::make_unique<Re2Regex>(pattern);
     if (!m_linear->isValid()) {

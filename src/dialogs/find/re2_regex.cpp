@@ -32,19 +32,26 @@ bool Re2Regex::match(QByteArrayView text, qsizetype from, qsizetype *starts, qsi
     if (!m_re->ok())
         return false;
     const int count = groupCount() + 1;
-    std::vector<re2::StringPiece> found(static_cast<size_t>(count));
+    // Matched once a line: the usual groups (the whole and \1-\9) need no allocation.
+    re2::StringPiece local[10];
+    std::vector<re2::StringPiece> more;
+    re2::StringPiece *found = local;
+    if (count > int(std::size(local))) {
+        more.resize(static_cast<size_t>(count));
+        found = more.data();
+    }
     // A text of no bytes still needs an address, so that an empty match can be told from none.
     static const char nothing = 0;
     const char *data = text.isEmpty() ? &nothing : text.data();
     const re2::StringPiece subject(data, size_t(text.size()));
-    if (!m_re->Match(subject, size_t(from), size_t(text.size()), RE2::UNANCHORED, found.data(), count))
+    if (!m_re->Match(subject, size_t(from), size_t(text.size()), RE2::UNANCHORED, found, count))
         return false;
     for (int g = 0; g < count; ++g) {
-        if (found[size_t(g)].data() == nullptr) {
+        if (found[g].data() == nullptr) {
             starts[g] = ends[g] = -1;
         } else {
-            starts[g] = found[size_t(g)].data() - data;
-            ends[g] = starts[g] + qsizetype(found[size_t(g)].size());
+            starts[g] = found[g].data() - data;
+            ends[g] = starts[g] + qsizetype(found[g].size());
         }
     }
     return true;
