@@ -179,26 +179,6 @@ HeadScan scanHead(QStringView t)
 // that no declaration draws the same way stays as written, and an attribute on an element that never had
 // it as a presentational attribute (the width of an image) is left alone.
 
-// A change of a text: [from, to) becomes text.
-struct TextEdit {
-    qsizetype from, to;
-    QString text;
-};
-
-// Appends text with the edits made to out: edits in the order of where they start, those at one place in
-// the order they were given.
-void appendEdited(QString &out, QStringView text, std::vector<TextEdit> &edits)
-{
-    std::stable_sort(edits.begin(), edits.end(), [](const TextEdit &a, const TextEdit &b) { return a.from < b.from; });
-    qsizetype copied = 0;
-    for (const TextEdit &e : edits) {
-        out += text.sliced(copied, e.from - copied);
-        out += e.text;
-        copied = e.to;
-    }
-    out += text.sliced(copied);
-}
-
 // A tag's name in lower case, made without allocating. A name longer than any looked for reads as "-".
 class LowerName {
 public:
@@ -592,7 +572,7 @@ QString restyledTag(QStringView tag, qsizetype nameLength, QStringView newName,
                     const std::vector<HtmlAttribute> &attributes, const std::vector<size_t> &removed,
                     const QString &declarations, bool afterName = false)
 {
-    std::vector<TextEdit> edits;
+    std::vector<TagTextEdit> edits;
     if (!newName.isEmpty())
         edits.push_back({1, 1 + nameLength, newName.toString()});
     const HtmlAttribute *style = findIn(tag, attributes, u"style");
@@ -626,7 +606,7 @@ QString restyledTag(QStringView tag, qsizetype nameLength, QStringView newName,
             edits.push_back({removal.from, removal.to, newStyle + (touching ? QStringLiteral(" ") : QString())});
             placed = true;
         } else {
-            edits.push_back({removal.from, removal.to, removal.replacement});
+            edits.push_back(removal);
         }
     }
     if (!placed) {
@@ -1318,7 +1298,7 @@ QString EnsureHTML5Structure(const QString &text, QStringList &log)
     // Every change is an insertion, or a head start tag written in lower case, at places found in the
     // text as given; the text is then built once.
     const QStringView t(text);
-    std::vector<TextEdit> edits;
+    std::vector<TagTextEdit> edits;
     const auto success = [&](const char *message) {
         LogConversion(log, QStringLiteral("success"), QLatin1String(message));
     };

@@ -135,4 +135,17 @@ TagTextEdit attributeRemoval(QStringView tag, const TagAttribute &a)
     return attributeRemovals(tag, {a}).front();
 }
 
+void appendEdited(QString &out, QStringView text, std::vector<TagTextEdit> &edits)
+{
+    std::stable_sort(edits.begin(), edits.end(),
+                     [](const TagTextEdit &a, const TagTextEdit &b) { return a.from < b.from; });
+    qsizetype copied = 0;
+    for (const TagTextEdit &e : edits) {
+        out += text.sliced(copied, e.from - copied);
+        out += e.replacement;
+        copied = e.to;
+    }
+    out += text.sliced(copied);
+}
+
 } // namespace markup

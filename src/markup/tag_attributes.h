@@ -63,4 +63,8 @@ std::vector<TagTextEdit> attributeRemovals(QStringView tag, std::vector<TagAttri
 // The edit that removes attribute a alone.
 TagTextEdit attributeRemoval(QStringView tag, const TagAttribute &a);
 
+// Appends text with the edits made to out: edits in the order of where they start, those at one place in
+// the order they were given. The edits never overlap.
+void appendEdited(QString &out, QStringView text, std::vector<TagTextEdit> &edits);
+
 } // namespace markup

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <vector>
 
+using markup::appendEdited;
 using markup::attributeRemovals;
 using markup::escapeAttributeValue;
 using markup::ExtractAttribute;
@@ -144,11 +145,7 @@ QString rewriteLinkElement(QStringView text, qsizetype start, qsizetype end, con
         bool keepWhenEmpty;
     };
     const Wanted wanted[] = {{u"href", url, true}, {u"target", target, false}, {u"title", title, false}};
-    struct Edit {
-        qsizetype from, to;
-        QString replacement;
-    };
-    std::vector<Edit> edits;
+    std::vector<TagTextEdit> edits;
     std::vector<TagAttribute> removed;
     QString appended;
     for (const Wanted &w : wanted) {
@@ -167,10 +164,10 @@ QString rewriteLinkElement(QStringView text, qsizetype start, qsizetype end, con
     }
     // Removed together, so that two of them side by side leave one space.
     for (const TagTextEdit &removal : attributeRemovals(tag, removed))
-        edits.push_back({removal.from, removal.to, removal.replacement});
-    std::sort(edits.begin(), edits.end(), [](const Edit &x, const Edit &y) { return x.from > y.from; });
-    for (const Edit &e : edits)
-        tag.replace(e.from, e.to - e.from, e.replacement);
+        edits.push_back(removal);
+    QString edited;
+    appendEdited(edited, tag, edits);
+    tag = edited;
     if (!appended.isEmpty()) {
         qsizetype at = tag.size();
         while (at > 0 && isHtmlSpace(tag.at(at - 1)))
