@@ -33,6 +33,8 @@ constexpr int PlainStyles[] = {128, 129, 130};
 // The longest run of characters of one style: typed text keeps the style it came with up to this length,
 // a piece short enough to measure again at each layout.
 constexpr int PlainRun = 32;
+// What a whole-text replace brings in past this size is styled in one pass over the whole text.
+constexpr long kWholeRestyleBytes = 64 * 1024;
 // The widths Scintilla remembers, in pieces of text of one style: as it comes, and for plain text.
 constexpr int DefaultPositionCache = 1024;
 constexpr int PlainPositionCache = 16384;
@@ -342,7 +344,14 @@ void SourceEditor::replaceDocumentText(const QString &currentText, const QString
 
     const QStringView removed = QStringView(old).sliced(prefix, oldLen - suffix - prefix);
     const QStringView inserted = QStringView(newText).sliced(prefix, newLen - suffix - prefix);
-    replaceRange(prefix, oldLen - suffix, inserted.toString());
+    // Styled once it is in (below): the editor would otherwise style it as typed text, a character at a
+    // time, only to drop those styles when the page comes out with no long line.
+    const long startPos = positionFromIndex(prefix);
+    const QByteArray utf8 = inserted.toUtf8();
+    const bool wasPlain = m_plainText;
+    m_stylingLater = true;
+    replaceBytes(startPos, positionFromIndex(oldLen - suffix), utf8);
+    m_stylingLater = false;
     // A command that rewrites lines (the formatter writes LF, Tidy and the conversions their own) may change
     // which line end the document mostly uses: Return, paste and inserts follow what it holds now.
     const auto hasLineEnd = [](QStringView s) {
@@ -350,10 +359,19 @@ void SourceEditor::replaceDocumentText(const QString &currentText, const QString
     };
     if (hasLineEnd(removed) || hasLineEnd(inserted))
         followDocumentLineEnds();
-    // A text shown plain: colours come back when no long line is left (a formatted page). With colours on,
-    // replaceBytes has checked the lines it changed.
-    if (m_plainText)
-        chooseColouring();
+    // A text shown plain: colours come back when no long line is left (a formatted page), else what came in
+    // is styled, a large part in one pass over the whole text. With colours on, replaceBytes has checked the
+    // lines it changed.
+    if (wasPlain) {
+        if (!hasLongLine(0, byteLength())) {
+            applyColouring();
+        } else if (utf8.size() > kWholeRestyleBytes) {
+            styleAllPlainText();
+        } else {
+            stylePlainText(startPos, startPos + long(utf8.size()));
+            SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(byteLength()), 0L);
+        }
+    }
 }
 
 void SourceEditor::replaceRange(int start, int end, const QString &text)
@@ -387,7 +405,9 @@ void SourceEditor::replaceBytes(long startPos, long endPos, QByteArrayView utf8)
         QAccessible::updateAccessibility(&event);
     }
     const long insertedEnd = startPos + long(utf8.size());
-    if (m_plainText) {
+    if (m_plainText && m_stylingLater) {
+        // Styled by replaceDocumentText once it is all in.
+    } else if (m_plainText) {
         stylePlainText(startPos, insertedEnd);
         SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(byteLength()), 0L);
     } else if (hasLongLine(startPos, insertedEnd)) {

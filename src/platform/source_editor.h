@@ -173,6 +173,8 @@ private:
 
     Colouring m_colouring;
     bool m_plainText = false;
+    // While the whole text is replaced: the plain styles of what comes in wait for the end of it.
+    bool m_stylingLater = false;
     long m_changedFrom = -1; // the span an edit inserted, checked for long lines once the edit is done
     long m_changedTo = -1;
     QString m_statusText;
