@@ -1,10 +1,12 @@
 #pragma once
 // The timings the window benches report: wall time of a timer, processor time of the calling thread (the
 // program's own work, whatever else the machine runs), the median of a row of samples, and a watch that
-// notes when a widget has painted.
+// notes when a widget has painted; and a wait that runs the event loop meanwhile.
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QObject>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <ctime>
@@ -46,3 +48,10 @@ protected:
 private:
     QWidget *m_widget;
 };
+
+inline void wait(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}

@@ -111,13 +111,6 @@ QByteArray page(Shape shape, qsizetype megabytes, bool oneLine)
     return text;
 }
 
-void wait(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 double residentMiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));

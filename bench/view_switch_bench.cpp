@@ -51,13 +51,6 @@ QByteArray bookPages(qsizetype megabytes)
     return text;
 }
 
-void wait(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // Clicks tab index of the window's tab bar, as the mouse does.
 void clickTab(winMain &w, int index)
 {
