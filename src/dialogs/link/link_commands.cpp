@@ -19,10 +19,7 @@ namespace {
 
 LinkInfo visualLinkInfo(winMain &w)
 {
-    WebView *view = w.HTMLViewerWYSIWYG();
-    if (!view)
-        return LinkInfo();
-    const ScriptReply reply = view->evaluate(visualLinkQueryScript());
+    const ScriptReply reply = w.visualView().evaluate(visualLinkQueryScript());
     if (reply.kind != ScriptReply::Kind::Value || reply.text.isEmpty())
         return LinkInfo();
     const QJsonObject link = QJsonDocument::fromJson(reply.text.toUtf8()).object();
