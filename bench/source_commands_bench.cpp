@@ -2,8 +2,8 @@
 // as a text function, and bold also runs through the editor as the toolbar does (read, command, write back).
 
 #include "dialogs/table_list/table_list_markup.h"
+#include "markup/body_style.h"
 #include "platform/source_editor.h"
-#include "source/commands/body_style.h"
 #include "source/commands/source_text_commands.h"
 
 #include <QApplication>
@@ -14,6 +14,7 @@
 #include <map>
 
 using namespace SourceText;
+using namespace markup;
 
 namespace {
 

@@ -876,3 +876,13 @@ long SourceEditor::formatRange(bool draw, QPainter *painter, const QRect &rect, 
 {
     return SendScintilla(SCI_FORMATRANGE, draw ? 1ul : 0ul, painter, rect, from, to);
 }
+
+QString SourceEditor::lineEnd() const
+{
+    switch (eolMode()) {
+    case EolUnix: return QStringLiteral("\n");
+    case EolMac: return QStringLiteral("\r");
+    case EolWindows: break;
+    }
+    return QStringLiteral("\r\n");
+}

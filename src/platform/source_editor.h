@@ -30,6 +30,8 @@ public:
     // CR LF, LF and a lone CR (a tie goes in that order); CR LF for a text without line ends, as the
     // program writes its own markup.
     void followDocumentLineEnds();
+    // The line end of the document's lines, as Return and paste write it: "\r\n", "\n" or "\r".
+    QString lineEnd() const;
     // Replaces the document's text with newText, changing only the range that differs, as one undo step.
     // The view does not jump and the cost follows the size of the change, not of the document (but for a
     // text shown plain, whose lines are all checked again: see setColouring).

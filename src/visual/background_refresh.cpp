@@ -1,8 +1,9 @@
 #include "visual/background_refresh.h"
 
 #include "app/win_main.h"
+#include "markup/body_style.h"
+#include "platform/source_editor.h"
 #include "platform/web_view.h"
-#include "source/commands/source_commands.h"
 #include "visual/visual_scripts.h"
 
 // The editable page's own style rules give the body a white background marked !important; only inline
@@ -18,7 +19,8 @@ StyleDeclarations visualBackgroundDeclarations(const QString &colour, const QStr
 
 void UpdateWYSIWYGBackground(winMain &w)
 {
-    const QString colour = ExtractCSSProperty(w, QStringLiteral("background-color"));
-    const QString background = ExtractCSSProperty(w, QStringLiteral("background"));
+    const QString source = w.sourceEditor().documentText();
+    const QString colour = markup::ExtractCSSProperty(source, u"background-color");
+    const QString background = markup::ExtractCSSProperty(source, u"background");
     w.visualView().runScript(bodyStyleScript(visualBackgroundDeclarations(colour, background)));
 }

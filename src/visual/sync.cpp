@@ -1,13 +1,12 @@
 #include "visual/sync.h"
 
 #include "app/win_main.h"
+#include "markup/body_style.h"
 #include "platform/errors.h"
 #include "platform/page_scripts.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
-#include "source/commands/body_style.h"
-#include "source/commands/source_commands.h"
 #include "visual/body_recording.h"
 #include "visual/visual_commands.h"
 #include "visual/visual_scripts.h"
@@ -60,7 +59,7 @@ bool copyBodyStyleSteps(winMain &w, WebView &view, bool *changed)
             declarations.append({d.toArray().at(0).toString(), d.toArray().at(1).toString()});
     QString after = before;
     if (!declarations.isEmpty())
-        if (const auto updated = SourceText::UpdateBodyStyle(before, declarations, documentLineEnd(w)))
+        if (const auto updated = markup::UpdateBodyStyle(before, declarations, editor.lineEnd()))
             after = *updated;
 
     const auto forget = [&view] { view.runScript(editCallScript(QStringLiteral("bodyStyleWritten"), {QJsonValue()})); };
@@ -193,8 +192,12 @@ void setVisualBodyStyle(winMain &w, const QList<std::pair<QString, QString>> &de
     // A page without the editing script (the first, blank page) shows the style, and the source takes it
     // at once.
     const ScriptReply reply = w.visualView().evaluate(answerOf(markChangedScript(setBodyStyleScript(declarations))));
-    if (reply.kind != ScriptReply::Kind::Value || reply.text != QLatin1String("true"))
-        UpdateBodyStyle(w, declarations);
+    if (reply.kind != ScriptReply::Kind::Value || reply.text != QLatin1String("true")) {
+        SourceEditor &editor = w.sourceEditor();
+        const QString source = editor.documentText();
+        if (const auto updated = markup::UpdateBodyStyle(source, declarations, editor.lineEnd()))
+            editor.replaceDocumentText(source, *updated);
+    }
 }
 
 bool HasWYSIWYGChanges(winMain &w)

@@ -5,7 +5,6 @@
 #include "platform/page_scripts.h"
 #include "platform/prompts.h"
 #include "platform/web_view.h"
-#include "source/commands/source_commands.h"
 #include "visual/sync.h"
 #include "visual/visual_scripts.h"
 

@@ -195,6 +195,11 @@ QString colorText(const QColor &color)
         .arg(rgb.blue(), 2, 16, QLatin1Char('0'));
 }
 
+QString upperCaseColorText(const QColor &color)
+{
+    return colorText(color).toUpper();
+}
+
 QString textColorScript(const QString &colorText)
 {
     return engineCommandScript(QStringLiteral("foreColor"), colorText);

@@ -96,6 +96,8 @@ const QString &fontFamilyClearScript();
 
 // "#rrggbb" of a colour; the alpha channel is ignored.
 QString colorText(const QColor &color);
+// The same in capital letters, "#FF8000", as the source toolbar and the page's body rule write a colour.
+QString upperCaseColorText(const QColor &color);
 QString textColorScript(const QString &colorText);
 // Gives the page body inline declarations, marked !important so that the editable page's own rules (a
 // white background) cannot override them.

@@ -8,10 +8,10 @@
 #include "dialogs/form/form_dialog.h"
 #include "dialogs/image/image_dialog.h"
 #include "dialogs/video/video_dialog.h"
+#include "markup/body_style.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
-#include "source/commands/body_style.h"
 #include "support/saved_source.h"
 #include "support/visual_page.h"
 #include "visual/sync.h"
@@ -360,7 +360,7 @@ TEST_F(VisualTypingTest, BackgroundColourIsAStepOfThePageUndo)
             ? testsupport::readFixture(page)
             : QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(page)));
         const auto rule = [&](const QList<std::pair<QString, QString>> &declarations) {
-            return SourceText::UpdateBodyStyle(original, declarations, QStringLiteral("\n")).value_or(QString());
+            return markup::UpdateBodyStyle(original, declarations, QStringLiteral("\n")).value_or(QString());
         };
         const QString coloured = rule({{QStringLiteral("background-color"), QStringLiteral("#CC3300")}});
         ASSERT_NE(coloured, original);

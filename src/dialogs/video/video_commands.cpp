@@ -21,7 +21,7 @@ std::optional<VideoResult> askVideo(winMain &w, std::optional<VideoInfo> existin
 void replaceElement(winMain &w, const QString &text, const VideoElementSpan &span, const QString &videoMarkup)
 {
     SourceEditor &editor = w.sourceEditor();
-    const QString markup = SourceText::withLineEnds(videoMarkup, documentLineEnd(w));
+    const QString markup = SourceText::withLineEnds(videoMarkup, w.sourceEditor().lineEnd());
     const QString edited = text.left(span.start) + markup + text.mid(span.end);
     editor.replaceDocumentText(text, edited);
     const int caret = static_cast<int>(span.start + markup.size());

@@ -1,10 +1,9 @@
 #include "source/commands/source_commands.h"
 
 #include "app/win_main.h"
+#include "markup/body_style.h"
 #include "platform/source_editor.h"
-#include "source/commands/body_style.h"
 #include "source/commands/source_text_commands.h"
-#include "visual/visual_scripts.h"
 
 #include <optional>
 
@@ -47,25 +46,15 @@ template <typename Command> void run(winMain &w, Command command)
 
 } // namespace
 
-QString documentLineEnd(winMain &w)
-{
-    switch (w.sourceEditor().eolMode()) {
-    case QsciScintilla::EolUnix: return QStringLiteral("\n");
-    case QsciScintilla::EolMac: return QStringLiteral("\r");
-    case QsciScintilla::EolWindows: break;
-    }
-    return QStringLiteral("\r\n");
-}
-
 void InsertText(winMain &w, const QString &s)
 {
-    const QString inserted = SourceText::withLineEnds(s, documentLineEnd(w));
+    const QString inserted = SourceText::withLineEnds(s, w.sourceEditor().lineEnd());
     run(w, [&](const QString &text, SourceText::Selection sel) { return SourceText::InsertText(text, sel, inserted); });
 }
 
 void WrapText(winMain &w, const QString &opening, const QString &closing)
 {
-    const QString lineEnd = documentLineEnd(w);
+    const QString lineEnd = w.sourceEditor().lineEnd();
     const QString open = SourceText::withLineEnds(opening, lineEnd), close = SourceText::withLineEnds(closing, lineEnd);
     run(w,
         [&](const QString &text, SourceText::Selection sel) { return SourceText::WrapText(text, sel, open, close); });
@@ -148,7 +137,7 @@ void RemoveHeadingFromSelection(winMain &w)
 
 void ToggleListText(winMain &w, const QString &kind)
 {
-    const QString lineEnd = documentLineEnd(w);
+    const QString lineEnd = w.sourceEditor().lineEnd();
     run(w, [&](const QString &text, SourceText::Selection sel) {
         return SourceText::ToggleListText(text, sel, kind, lineEnd);
     });
@@ -170,16 +159,11 @@ void UpdateBodyStyle(winMain &w, const QList<std::pair<QString, QString>> &decla
 {
     SourceEditor &editor = w.sourceEditor();
     const QString original = editor.documentText();
-    if (const auto text = SourceText::UpdateBodyStyle(original, declarations, documentLineEnd(w)))
+    if (const auto text = markup::UpdateBodyStyle(original, declarations, editor.lineEnd()))
         editor.replaceDocumentText(original, *text);
 }
 
 QString ExtractCSSProperty(winMain &w, const QString &property)
 {
-    return SourceText::ExtractCSSProperty(w.sourceEditor().documentText(), property);
-}
-
-QString upperCaseColorText(const QColor &color)
-{
-    return colorText(color).toUpper();
+    return markup::ExtractCSSProperty(w.sourceEditor().documentText(), property);
 }

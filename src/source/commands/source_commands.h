@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QList>
 #include <QString>
 
@@ -9,12 +8,9 @@
 class winMain;
 
 // The source formatting commands on the main window's source editor: each reads the editor's text and
-// selection, runs its text function (source_text_commands.h, body_style.h) and writes the result back as
+// selection, runs its text function (source_text_commands.h, markup/body_style.h) and writes the result back as
 // one undo step, then puts the caret at the start of the changed span and gives the editor the focus. A
 // command that finds nothing to do leaves the editor as it was.
-
-// The line end of the document's lines, as Return and paste write it: "\r\n", "\n" or "\r".
-QString documentLineEnd(winMain &w);
 
 // Inserted text and wrapping tags take the document's line ends, whatever line ends they were written with.
 void InsertText(winMain &w, const QString &s);
@@ -46,6 +42,3 @@ void UpdateBodyStyle(winMain &w, const QString &property, const QString &value);
 void UpdateBodyStyle(winMain &w, const QList<std::pair<QString, QString>> &declarations);
 // The body rule's value of property in the editor's text.
 QString ExtractCSSProperty(winMain &w, const QString &property);
-
-// A colour as the source toolbar writes it: colorText (visual/visual_scripts.h) in capital letters, "#FF8000".
-QString upperCaseColorText(const QColor &color);

@@ -11,7 +11,7 @@
 // passed over), read as a browser reads the markup. A style left without its end tag runs to "</head>",
 // else to the body's start tag, else to the end. The body rule is the first top-level rule whose selector
 // list holds the selector "body" itself.
-namespace SourceText {
+namespace markup {
 
 // Sets the declaration "property: value;" in the body rule, so that it takes effect: a declaration of the
 // property is replaced where it stands, unless a later declaration of the rule would override it (the same
@@ -34,4 +34,4 @@ QString UpdateElementStyle(const QString &markup, const QString &alignment);
 // A CSS declaration list without its text-align declarations, joined with "; " and without a final ";".
 QString RemoveTextAlign(const QString &styleValue);
 
-} // namespace SourceText
+} // namespace markup

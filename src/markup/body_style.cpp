@@ -1,4 +1,4 @@
-#include "source/commands/body_style.h"
+#include "markup/body_style.h"
 
 #include "markup/tag_attributes.h"
 #include "markup/tag_scan.h"
@@ -8,13 +8,7 @@
 
 #include <algorithm>
 
-using markup::equalsIgnoringCase;
-using markup::findAttribute;
-using markup::indexOfIgnoringCase;
-using markup::MarkupTag;
-using markup::TagReader;
-
-namespace SourceText {
+namespace markup {
 
 namespace {
 
@@ -518,4 +512,4 @@ QString RemoveTextAlign(const QString &styleValue)
     return kept.join(QStringLiteral("; "));
 }
 
-} // namespace SourceText
+} // namespace markup

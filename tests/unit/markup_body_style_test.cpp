@@ -1,7 +1,7 @@
 // The source body style commands: the style block and its body rule, declarations replaced or added, real
 // pages' own styles, and an element's alignment in its style attribute.
 
-#include "source/commands/body_style.h"
+#include "markup/body_style.h"
 
 #include "document/new_document.h"
 #include "support/test_support.h"
@@ -9,7 +9,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-using namespace SourceText;
+using namespace markup;
 using namespace Qt::StringLiterals;
 
 namespace {
