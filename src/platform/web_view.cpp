@@ -107,12 +107,13 @@ constexpr int kAskAgainTries = 3;
 constexpr int kWatchMs = 200;
 constexpr int kSettledPolls = 3;
 // The watch's question: the page's address (a page given as text only by its scheme: its address is the
-// whole text), its state, and when its document was made (ms since the epoch).
+// whole text), its state, and when its document was made, in ms since the epoch by the clock the program
+// reads too (the page's own time origin follows a clock of its process, which can drift from that one).
 const char *const kWatchQuestion = "[location.protocol === 'data:' ? 'data:' : location.href, document.readyState,"
-                                   " performance.timeOrigin]";
+                                   " Date.now() - performance.now()]";
 // A document made this little before the program asked for the load still counts as the load's own (the
-// page's clock is coarser than the program's).
-constexpr double kTimeOriginSlackMs = 5;
+// page's clocks are coarser than the program's).
+constexpr double kMadeSlackMs = 5;
 // An address in the log: a long one (a page given as text) by its start.
 QString shortAddress(const QUrl &url)
 {
@@ -307,7 +308,7 @@ void WebView::watchAnswered(quint64 generation, const QVariant &v)
     const QString state = answer.value(1).toString();
     // A document of this load was made after the program asked for it: that tells a page given as text from
     // the text shown before it.
-    const bool made = answer.value(2).toDouble() + kTimeOriginSlackMs >= double(m_loadBegunAtMs);
+    const bool made = answer.value(2).toDouble() + kMadeSlackMs >= double(m_loadBegunAtMs);
     m_watch.asking = false;
     m_watch.showsLoad = made && holdsLoadingPage(href);
     const QString text = QStringLiteral("%1 %2, %3")

@@ -283,6 +283,14 @@ TEST_F(WebViewTest, ALoadTheEngineDroppedIsAskedForAgain)
                       std::optional<QString>(QStringLiteral("second")));
         }
     }
+    // Text after text in the editor: both pages have the same kind of address, the document tells them apart.
+    view.loadText(QStringLiteral("<p id=\"p\">first</p>"), dir.path());
+    ASSERT_TRUE(view.waitForLoad(120000));
+    view.loadText(QStringLiteral("<p id=\"p\">second</p>"), dir.path());
+    view.page()->triggerAction(QWebEnginePage::Stop);
+    ASSERT_TRUE(view.waitForLoad(120000));
+    EXPECT_EQ(view.evaluateScript(QStringLiteral("return document.getElementById('p').textContent;"), 120000),
+              std::optional<QString>(QStringLiteral("second")));
 }
 
 // The warnings the program writes to its log while it lives (the engine's threads may write too).
