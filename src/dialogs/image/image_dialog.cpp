@@ -24,6 +24,18 @@ namespace {
 const QSize kDesignSize(600, 502);
 const QSize kLargestSize(700, 600);
 
+// What the note beside OK says for the two fields OK needs: nothing when both are filled.
+QString requiredFieldsText(bool hasURL, bool hasAlt)
+{
+    if (hasURL && hasAlt)
+        return QString();
+    if (hasURL)
+        return QStringLiteral("Fill in Alt Text to enable OK.");
+    if (hasAlt)
+        return QStringLiteral("Fill in Image URL to enable OK.");
+    return QStringLiteral("Fill in Image URL and Alt Text to enable OK.");
+}
+
 } // namespace
 
 winImageDialog::winImageDialog(QWidget *parent) : QDialog(parent)
@@ -359,17 +371,6 @@ void winImageDialog::ValidateInput()
         required->setText(requiredFieldsText(hasURL, hasAlt));
         required->setVisible(!ok->isEnabled());
     }
-}
-
-QString winImageDialog::requiredFieldsText(bool hasURL, bool hasAlt)
-{
-    if (hasURL && hasAlt)
-        return QString();
-    if (hasURL)
-        return QStringLiteral("Fill in Alt Text to enable OK.");
-    if (hasAlt)
-        return QStringLiteral("Fill in Image URL to enable OK.");
-    return QStringLiteral("Fill in Image URL and Alt Text to enable OK.");
 }
 
 void winImageDialog::txtImageURL_TextChanged()

@@ -97,8 +97,6 @@ public:
     // Enables OK while the image URL and the Alt Text both hold more than white space, and says which of
     // them OK waits for while it does not.
     void ValidateInput();
-    // What lblRequired says for the two fields: empty when both are filled.
-    static QString requiredFieldsText(bool hasURL, bool hasAlt);
 
     void txtImageURL_TextChanged();
     void btnBrowse_Pressed();
