@@ -7,6 +7,7 @@
 #include "platform/prompts.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QEventLoop>
@@ -98,13 +99,27 @@ void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QStr
 namespace {
 // The direct load sends the page as a percent-encoded data URL, which the engine refuses past 2 MB.
 constexpr qsizetype kDirectLoadLimit = 2 * 1024 * 1024 - 4096;
-// How often a load is made again when its document came without the page scripts, or when the engine
-// dropped it.
+// How often a load is made again when its document came without the page scripts, or when the load watch
+// finds it stuck.
 constexpr int kScriptlessLoadTries = 3;
-constexpr int kDroppedLoadTries = 3;
+constexpr int kAskAgainTries = 3;
 // A load is watched every kWatchMs; found this many times in a row at rest on another page, it was dropped.
 constexpr int kWatchMs = 200;
 constexpr int kSettledPolls = 3;
+// The watch's question: the page's address (a page given as text only by its scheme: its address is the
+// whole text), its state, and when its document was made, in ms since the epoch by the clock the program
+// reads too (the page's own time origin follows a clock of its process, which can drift from that one).
+const char *const kWatchQuestion = "[location.protocol === 'data:' ? 'data:' : location.href, document.readyState,"
+                                   " Date.now() - performance.now()]";
+// A document made this little before the program asked for the load still counts as the load's own (the
+// page's clocks are coarser than the program's).
+constexpr double kMadeSlackMs = 5;
+// An address in the log: a long one (a page given as text) by its start.
+QString shortAddress(const QUrl &url)
+{
+    const QString text = url.toDisplayString();
+    return text.size() > 200 ? text.left(200) + QStringLiteral("...") : text;
+}
 
 int &evaluationDepth()
 {
@@ -133,6 +148,15 @@ WebView::WebView(QWidget *parent) : QWebEngineView(parent)
 
     // Once the program's next page has started loading, the page it replaces has been left.
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] { m_page->setProgramLoadPending(false); });
+
+    m_clock.start();
+    m_watchTimer.setInterval(kWatchMs);
+    connect(&m_watchTimer, &QTimer::timeout, this, &WebView::watchStep);
+    // The engine's signs of progress, which the watch waits on.
+    const auto progressed = [this] { m_watch.progressAt = m_clock.elapsed(); };
+    connect(m_page, &QWebEnginePage::loadStarted, this, progressed);
+    connect(m_page, &QWebEnginePage::loadProgress, this, progressed);
+    connect(m_page, &QWebEnginePage::loadingChanged, this, progressed);
 
     setRole(Role::Browser);
 
@@ -177,6 +201,7 @@ void WebView::finishLoad(bool succeeded)
 void WebView::endLoad(bool succeeded)
 {
     m_page->setProgramLoadPending(false);
+    m_watchTimer.stop();
     m_lastLoadOk = succeeded;
     m_loading = false;
     Q_EMIT pageLoaded(succeeded);
@@ -223,7 +248,8 @@ void WebView::restartLoad()
         m_page->setHtml(m_loadingHtml, m_loadingBase);
     else
         m_page->load(m_loadingUrl);
-    watchLoad(++m_loadGeneration);
+    ++m_loadGeneration;
+    startWatch();
 }
 
 bool WebView::holdsLoadingPage(const QUrl &href) const
@@ -233,34 +259,103 @@ bool WebView::holdsLoadingPage(const QUrl &href) const
     return href.scheme() == QLatin1String("data") || (!m_loadingBase.isEmpty() && href == m_loadingBase);
 }
 
-void WebView::watchLoad(quint64 generation, int settledPolls)
+void WebView::startWatch()
 {
+    // The page's last answer stays for the log; a question asked before stays unanswered for this try.
+    m_watch.asking = false;
+    m_watch.settledPolls = 0;
+    m_watch.progressAt = m_clock.elapsed();
+    m_watchTimer.start();
+}
+
+void WebView::watchStep()
+{
+    if (!m_loading) {
+        m_watchTimer.stop();
+        return;
+    }
+    const qint64 now = m_clock.elapsed();
+    if (m_watch.asking) {
+        // A page that does not answer for the bound is stuck, or its process is; once the load was asked for
+        // again often enough, its answer is still awaited.
+        if (now - m_watch.askedAt >= m_watchBoundMs)
+            askForLoadAgain("The page did not answer");
+        return;
+    }
+    // The engine can hold a load that never comes (its request unanswered, or lost between two processes)
+    // while the view goes on showing the page before.
+    if (m_page->isLoading() && !m_watch.showsLoad && m_watch.answeredAt >= 0
+        && now - m_watch.progressAt >= m_watchBoundMs
+        && askForLoadAgain("The view stayed loading without the page or a sign of progress"))
+        return;
+    m_watch.asking = true;
+    m_watch.askedAt = now;
+    const Guard self = guard();
+    const quint64 generation = m_loadGeneration;
+    m_page->runJavaScript(QLatin1String(kWatchQuestion), programWorld(), [self, generation](const QVariant &v) {
+        if (self)
+            self->watchAnswered(generation, v);
+    });
+}
+
+void WebView::watchAnswered(quint64 generation, const QVariant &v)
+{
+    if (!m_loading || m_loadGeneration != generation)
+        return;
+    const qint64 now = m_clock.elapsed();
+    const QVariantList answer = v.toList();
+    const QUrl href(answer.value(0).toString());
+    const QString state = answer.value(1).toString();
+    // A document of this load was made after the program asked for it: that tells a page given as text from
+    // the text shown before it.
+    const bool made = answer.value(2).toDouble() + kMadeSlackMs >= double(m_loadBegunAtMs);
+    m_watch.asking = false;
+    m_watch.showsLoad = made && holdsLoadingPage(href);
+    const QString text = QStringLiteral("%1 %2, %3")
+                             .arg(shortAddress(href), state,
+                                  m_watch.showsLoad ? QStringLiteral("this load's document")
+                                                    : QStringLiteral("not this load's document"));
+    if (text != m_watch.answer)
+        m_watch.progressAt = now;
+    m_watch.answer = text;
+    m_watch.answeredAt = now;
     // The engine can drop a load asked for while the page before was about to be shown, without a word: the
     // view then rests on the earlier document and nothing loads. Found so a few times in a row, the load is
     // asked for again.
-    const Guard self = guard();
-    QTimer::singleShot(kWatchMs, this, [self, generation, settledPolls] {
-        if (!self || !self->m_loading || self->m_loadGeneration != generation)
-            return;
-        self->m_page->runJavaScript(QStringLiteral("[location.href, document.readyState]"), programWorld(),
-                                    [self, generation, settledPolls](const QVariant &v) {
-                                        if (!self || !self->m_loading || self->m_loadGeneration != generation)
-                                            return;
-                                        const QVariantList answer = v.toList();
-                                        const bool elsewhere = answer.value(1).toString() == QLatin1String("complete")
-                                            && !self->holdsLoadingPage(QUrl(answer.value(0).toString()))
-                                            && !self->m_page->isLoading();
-                                        const int settled = elsewhere ? settledPolls + 1 : 0;
-                                        if (settled < kSettledPolls || self->m_droppedLoads >= kDroppedLoadTries) {
-                                            self->watchLoad(generation, settled);
-                                            return;
-                                        }
-                                        ++self->m_droppedLoads;
-                                        qWarning("The engine dropped the load of %s: asking for it again",
-                                                 qPrintable(self->m_loadingUrl.toDisplayString()));
-                                        self->restartLoad();
-                                    });
-    });
+    const bool elsewhere = state == QLatin1String("complete") && !m_watch.showsLoad && !m_page->isLoading();
+    m_watch.settledPolls = elsewhere ? m_watch.settledPolls + 1 : 0;
+    if (m_watch.settledPolls >= kSettledPolls)
+        askForLoadAgain("The engine dropped the load");
+}
+
+bool WebView::askForLoadAgain(const char *why)
+{
+    if (m_askedAgain >= kAskAgainTries)
+        return false;
+    ++m_askedAgain;
+    qWarning("%s: asking for it again (%d of %d): %s", why, m_askedAgain, kAskAgainTries,
+             qPrintable(loadWatchReport()));
+    restartLoad();
+    return true;
+}
+
+QString WebView::loadWatchReport() const
+{
+    const qint64 now = m_clock.elapsed();
+    QString report =
+        QStringLiteral("loading %1; the engine %2 loading")
+            .arg(shortAddress(m_loadingUrl), m_page->isLoading() ? QStringLiteral("is") : QStringLiteral("is not"));
+    if (m_watch.answeredAt < 0)
+        report += QStringLiteral("; no answer from the page since the load began");
+    else
+        report +=
+            QStringLiteral("; the page's last answer, %1 ms ago: %2").arg(now - m_watch.answeredAt).arg(m_watch.answer);
+    if (m_watch.asking)
+        report += QStringLiteral("; a question unanswered for %1 ms").arg(now - m_watch.askedAt);
+    report += QStringLiteral("; no sign of progress for %1 ms; asked for again %2 times")
+                  .arg(now - m_watch.progressAt)
+                  .arg(m_askedAgain);
+    return report;
 }
 
 void WebView::confirmLoadFromPage(quint64 generation)
@@ -350,8 +445,10 @@ void WebView::beginLoad(const QUrl &url, const QUrl &base)
     m_loadingBase = base;
     m_loadingHtml.clear();
     m_scriptlessLoads = 0;
-    m_droppedLoads = 0;
-    watchLoad(m_loadGeneration);
+    m_askedAgain = 0;
+    m_loadBegunAtMs = QDateTime::currentMSecsSinceEpoch();
+    m_watch = LoadWatch();
+    startWatch();
 }
 
 void WebView::removeLargeTextFile()
@@ -453,8 +550,9 @@ bool WebView::waitForLoad(int stallMs)
         QTimer stall;
         stall.setSingleShot(true);
         const char *lastSign = "none";
-        connect(&stall, &QTimer::timeout, &loop, [&loop, &lastSign, stallMs] {
-            qWarning("Page load stalled: no progress for %d ms after the last sign (%s)", stallMs, lastSign);
+        connect(&stall, &QTimer::timeout, &loop, [this, &loop, &lastSign, stallMs] {
+            qWarning("Page load stalled: no progress for %d ms after the last sign (%s): %s", stallMs, lastSign,
+                     qPrintable(loadWatchReport()));
             loop.quit();
         });
         connect(this, &WebView::pageLoaded, &loop, &QEventLoop::quit);

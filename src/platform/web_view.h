@@ -2,8 +2,10 @@
 
 #include "platform/page_server.h"
 
+#include <QElapsedTimer>
 #include <QFileDevice>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -121,6 +123,12 @@ public:
     // (written to the debug log), or when the page's process ends.
     static constexpr int kStallBoundMs = 120000;
     bool waitForLoad(int stallMs = kStallBoundMs);
+    // While a load is under way, the view asks the page every little while which document it shows. It
+    // asks the engine for the load again (a few times at most) when it finds the view at rest on another
+    // document, when the page gives no answer for the bound, or when the view stays loading for the bound
+    // without the load's document and without a sign of progress.
+    static constexpr int kLoadWatchBoundMs = 30000;
+    void setLoadWatchBound(int ms) { m_watchBoundMs = ms; }
 
     // Runs a script in the page without waiting. The script is wrapped in its own function scope.
     void runScript(const QString &js);
@@ -164,9 +172,17 @@ private:
     void confirmLoadFromPage(quint64 generation);
     // Whether a page at href is the one the load under way shows.
     bool holdsLoadingPage(const QUrl &href) const;
-    // Watches a load from the page, for as long as it is under way, and asks for it again when the engine
-    // dropped it (settledPolls: how many answers in a row found the page at rest on another document).
-    void watchLoad(quint64 generation, int settledPolls = 0);
+    // The load watch (see kLoadWatchBoundMs): started with each load and each new try of it, one step on
+    // each tick of its timer, and the page's answer to its question.
+    void startWatch();
+    void watchStep();
+    void watchAnswered(quint64 generation, const QVariant &answer);
+    // Asks the engine for the load under way again, unless it was asked for again often enough already
+    // (then false); why says what the watch found, for the log.
+    bool askForLoadAgain(const char *why);
+    // What the watch knows of the load under way, for the log: the address, the engine's loading state,
+    // the page's last answer and its age, an unanswered question.
+    QString loadWatchReport() const;
     // Asks the engine again for the load under way, as it was first asked for.
     void restartLoad();
     void removeLargeTextFile();
@@ -195,7 +211,22 @@ private:
     QList<QWebEngineScript> m_pageScripts; // the scripts every document of the page runs
     QString m_loadingHtml;                 // the text of a load given as text, for a second try
     int m_scriptlessLoads = 0;             // the documents of this load that came without the page scripts
-    int m_droppedLoads = 0;                // the times the engine dropped this load
+    int m_askedAgain = 0;                  // the times the watch asked for this load again
+    // The load watch: its timer, its bound, and what it has found since the load began.
+    struct LoadWatch {
+        bool asking = false; // a question is under way, asked at askedAt
+        qint64 askedAt = 0;
+        qint64 answeredAt = -1; // the last answer and when it came (-1: none since the load began)
+        QString answer;
+        bool showsLoad = false; // the last answer came from a document of the load under way
+        qint64 progressAt = 0;  // the last sign of progress: the engine's, or an answer that changed
+        int settledPolls = 0;   // answers in a row that found the view at rest on another document
+    };
+    QTimer m_watchTimer;
+    int m_watchBoundMs = kLoadWatchBoundMs;
+    LoadWatch m_watch;
+    QElapsedTimer m_clock;      // the watch's times, in ms since the view was made
+    qint64 m_loadBegunAtMs = 0; // when the program asked for the load under way, in ms since the epoch
     QString m_largeTextFile;
     QString m_largeTextPrefix = QStringLiteral("page_");
     QString m_privateFolder;

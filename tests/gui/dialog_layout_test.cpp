@@ -212,13 +212,15 @@ TEST(DialogLayout, EveryOtherDialogIsShownWhole)
         d.fill(LinkRequest{QStringLiteral("Text"), QStringLiteral("a.html"), QString(), QString(), QString(), true});
         expectWholeLayout(&d, QStringLiteral("link"));
     }
-    {
+    // An existing image (Remove Image shown) without its Alt Text, and a new one with neither field: OK
+    // is grey and the dialog says what it waits for, in its longest words.
+    for (const bool existing : {true, false}) {
         winImageDialog d;
         ImageRequest request;
-        request.src = QStringLiteral("a.png");
-        request.isExisting = true;
+        request.src = existing ? QStringLiteral("a.png") : QString();
+        request.isExisting = existing;
         d.prefill(request);
-        expectWholeLayout(&d, QStringLiteral("image"));
+        expectWholeLayout(&d, existing ? QStringLiteral("image") : QStringLiteral("new image"));
     }
     {
         winVideoDialog d;

@@ -20,6 +20,18 @@ namespace {
 
 using testsupport::QtPromptsInstalled;
 
+} // namespace
+
+// Readable records in failure messages.
+void PrintTo(const FormResult &r, std::ostream *os)
+{
+    *os << r.action.toStdString() << ' ' << r.method.toStdString() << ' ' << r.autocomplete.toStdString() << ' '
+        << r.enctype.toStdString() << (r.novalidate ? " novalidate " : " ") << '['
+        << r.elements.join(u',').toStdString() << ']';
+}
+
+namespace {
+
 // Opens the dialog through the program's Prompts, runs act on it from inside its modal loop (act must
 // close it) and answers the form record.
 std::optional<FormResult> formInfoAfter(const std::function<void(winFormDialog &)> &act)
@@ -245,8 +257,9 @@ TEST(FormDialog, FinishedWithKeysOnly)
     using testsupport::pressKey;
     using testsupport::typeKeys;
     QStringList cycle;
-    // Every control in the order of the rows, then OK and Cancel; Space and the arrows set the popups, the
-    // box and the element rows; Return on a focused OK is OK.
+    // Every control in the order of the rows, then OK and Cancel; Space and the arrows set the popups and
+    // the box; in the element list the arrows move and Space picks or unpicks one row at a time, and Return
+    // there is OK.
     EXPECT_EQ(formInfoAfter([&](winFormDialog &d) {
                   cycle = testsupport::tabCycle(d);
                   typeKeys(d, QStringLiteral("send.php"));
@@ -259,22 +272,33 @@ TEST(FormDialog, FinishedWithKeysOnly)
                   pressKey(d, Qt::Key_Tab);
                   pressKey(d, Qt::Key_End); // text/plain
                   pressKey(d, Qt::Key_Tab);
-                  pressKey(d, Qt::Key_Space); // the first row, current since the list took the focus
-                  pressKey(d, Qt::Key_Down, Qt::ShiftModifier);
-                  pressKey(d, Qt::Key_Return); // in the list: no OK
-                  EXPECT_TRUE(d.isVisible());
-                  pressKey(d, Qt::Key_Tab);
-                  EXPECT_EQ(testsupport::focusName(d), QStringLiteral("btnOK"));
+                  pressKey(d, Qt::Key_Space); // Text Input, current since the list took the focus
+                  pressKey(d, Qt::Key_Down);
+                  pressKey(d, Qt::Key_Down);
+                  pressKey(d, Qt::Key_Space); // Password Input
+                  pressKey(d, Qt::Key_Down);
+                  pressKey(d, Qt::Key_Space); // Number Input
+                  pressKey(d, Qt::Key_Up);
+                  pressKey(d, Qt::Key_Space);        // Password Input again: unpicked
+                  typeKeys(d, QStringLiteral("Hi")); // to Hidden Input, picking nothing
+                  pressKey(d, Qt::Key_Space);
                   pressKey(d, Qt::Key_Return);
               }),
-              expectedRecord(false, "send.php", "POST", "off", "text/plain", true, {"text", "email"}));
+              expectedRecord(false, "send.php", "POST", "off", "text/plain", true, {"text", "number", "hidden"}));
     EXPECT_EQ(cycle,
               (QStringList{"txtAction", "popMethod", "chkNoValidate", "popAutocomplete", "popEnctype", "lstElements",
                            "btnOK", "btnCancel"}));
 
-    // Return on a popup is OK; on a focused Cancel it cancels.
+    // Return on a popup, or on a focused OK, is OK; on a focused Cancel it cancels.
     EXPECT_EQ(formInfoAfter([](winFormDialog &d) {
                   pressKey(d, Qt::Key_Tab);
+                  pressKey(d, Qt::Key_Return);
+              }),
+              expectedRecord(false, "", "GET", "on", "application/x-www-form-urlencoded", false, {}));
+    EXPECT_EQ(formInfoAfter([](winFormDialog &d) {
+                  pressKey(d, Qt::Key_Tab, Qt::ShiftModifier);
+                  pressKey(d, Qt::Key_Tab, Qt::ShiftModifier);
+                  EXPECT_EQ(testsupport::focusName(d), QStringLiteral("btnOK"));
                   pressKey(d, Qt::Key_Return);
               }),
               expectedRecord(false, "", "GET", "on", "application/x-www-form-urlencoded", false, {}));

@@ -69,6 +69,35 @@ TEST_F(ImageCommandsTest, ReplacesTheWholeTagAtTheCaretKeepingWhatTheDialogDoesN
     EXPECT_EQ(e.selectionStartIndex(), head.size() + markup.size());
 }
 
+// A whole tag selected (either way, as a double-click and a drag leave it) is the image to edit, as the
+// caret inside it is; of two tags side by side, the one the selection begins with.
+TEST_F(ImageCommandsTest, ASelectedTagIsTheImageToEdit)
+{
+    const QString head = QStringLiteral("<p>é😀 ");
+    const QString first = QStringLiteral("<img src=\"a.png\" alt=\"A\">");
+    const QString second = QStringLiteral("<IMG SRC=b.png ALT=B>");
+    const QString text = head + first + second + QStringLiteral("</p>");
+    const int a = int(head.size()), b = a + int(first.size()), end = b + int(second.size());
+    const struct {
+        int anchor, caret;
+        const char *src; // nullptr: no image, a new one goes in
+    } cases[] = {{a, b, "a.png"}, {b, a, "a.png"}, {b, end, "b.png"}, {end, b, "b.png"}, {a - 1, b, nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.anchor) + " to " + std::to_string(c.caret));
+        start(text, c.anchor, c.caret);
+        prompts->expectDialogCancelled<ImageRequest>();
+        press("btnImage_Pressed");
+        const ImageRequest asked = lastRequest();
+        EXPECT_EQ(asked.isExisting, c.src != nullptr);
+        EXPECT_EQ(asked.src, c.src ? QString::fromLatin1(c.src) : QString());
+    }
+
+    SourceEditor &e = start(text, b, end);
+    prompts->expectDialog<ImageRequest>(imageAnswer(QStringLiteral("c.png"), QStringLiteral("B")));
+    press("btnImage_Pressed");
+    EXPECT_EQ(e.documentText(), head + first + QStringLiteral("<img src=\"c.png\" alt=\"B\" border=\"0\" /></p>"));
+}
+
 TEST_F(ImageCommandsTest, RemoveCutsExactlyTheTagAndCancelChangesNothing)
 {
     const QString text = QStringLiteral("<p>\n    <img alt=\"a>b\" src=\"x.png\">\n</p>");
@@ -142,7 +171,7 @@ TEST_F(ImageCommandsTest, OkOnAnImageLeftAsItOpenedChangesNothingAndThePreviewSa
         const ImageRequest asked = lastRequest();
         EXPECT_EQ(asked.writing.existingMarkup, QString::fromUtf8(c.existing));
         const ImageResult opened = imageFieldsShown(asked.fields());
-        EXPECT_EQ(imagePreviewMarkup(asked.writing, opened, opened), asked.writing.existingMarkup);
+        EXPECT_EQ(imageMarkupWritten(asked.writing, opened, opened), asked.writing.existingMarkup);
 
         SourceEditor &e = start(text, caret);
         prompts->expectDialog<ImageRequest>(opened);

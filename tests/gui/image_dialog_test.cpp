@@ -57,7 +57,8 @@ TEST(ImageDialog, NewDialogStartsEmptyWithItsPreviewAndOkDisabled)
     EXPECT_EQ(d.popLinkTarget()->count(), 4);
     EXPECT_FALSE(d.chkMaintainAspect()->isChecked());
     EXPECT_EQ(d.txtBorder()->text(), QStringLiteral("0"));
-    EXPECT_EQ(d.lblPreviewText()->text(), QStringLiteral("<img src=\"image.jpg\" alt=\"Image\" border=\"0\" />"));
+    // The preview shows what OK would write: nothing stands in for the empty address and Alt Text.
+    EXPECT_EQ(d.lblPreviewText()->text(), QStringLiteral("<img src=\"\" alt=\"\" border=\"0\" />"));
     EXPECT_EQ(d.lblPreviewText()->textFormat(), Qt::PlainText);
     EXPECT_EQ(d.OriginalAspectRatio, 0);
     // The buttons are Tab stops (a click leaves the focus where it was) and none is the default.
@@ -186,18 +187,34 @@ TEST(ImageDialog, EveryOtherEndingAnswersNoTextsAndRemoveAnswersOnlyTheFlag)
     }
 }
 
-TEST(ImageDialog, OkNeedsANonBlankAddressAndAlternativeText)
+// While OK is grey, the dialog says which of the two fields it waits for.
+TEST(ImageDialog, OkNeedsANonBlankAddressAndAlternativeTextAndSaysSo)
 {
     winImageDialog d;
+    d.show();
+    EXPECT_TRUE(d.lblRequired()->isVisible());
+    EXPECT_EQ(d.lblRequired()->text(), QStringLiteral("Fill in Image URL and Alt Text to enable OK."));
     const struct {
         const char *url, *alt;
         bool enabled;
+        const char *required;
     } cases[] = {
-        {"a.png", "", false}, {"a.png", "  ", false}, {"  ", "A", false}, {" a.png ", "A", true}, {"", "A", false}};
+        {"a.png", "", false, "Fill in Alt Text to enable OK."},
+        {"a.png", "  ", false, "Fill in Alt Text to enable OK."},
+        {"  ", "A", false, "Fill in Image URL to enable OK."},
+        {" a.png ", "A", true, nullptr},
+        {"", "", false, "Fill in Image URL and Alt Text to enable OK."},
+        {"", "A", false, "Fill in Image URL to enable OK."},
+    };
     for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.url) + "|" + c.alt);
         d.txtImageURL()->setText(QString::fromUtf8(c.url));
         d.txtAltText()->setText(QString::fromUtf8(c.alt));
-        EXPECT_EQ(d.btnOK()->isEnabled(), c.enabled) << c.url << "|" << c.alt;
+        EXPECT_EQ(d.btnOK()->isEnabled(), c.enabled);
+        EXPECT_EQ(d.lblRequired()->isVisible(), !c.enabled);
+        if (c.required) {
+            EXPECT_EQ(d.lblRequired()->text(), QString::fromUtf8(c.required));
+        }
     }
     d.txtTitle()->setText(QStringLiteral("x"));
     d.txtWidth()->setText(QStringLiteral("x"));

@@ -316,6 +316,47 @@ TEST(LinkDialog, FinishedWithKeysOnly)
         true));
 }
 
+// OK reads the address as leaving its field completes it, whether Return was pressed in the field or OK
+// clicked (a click leaves the focus in the field); Return on Browse is OK too, and only the button's own
+// press (Space here) opens the file dialog.
+TEST(LinkDialog, ReturnAnswersTheCompletedAddressAndOnlyBrowseItselfBrowses)
+{
+    using testsupport::focusName;
+    using testsupport::pressKey;
+    using testsupport::typeKeys;
+    const std::function<void(winLinkDialog &)> finishes[] = {
+        [](winLinkDialog &d) { pressKey(d, Qt::Key_Return); },
+        [](winLinkDialog &d) { d.btnOK()->click(); },
+    };
+    for (const auto &finish : finishes) {
+        const std::optional<LinkResult> typed = linkAfter([&](winLinkDialog &d) {
+            typeKeys(d, QStringLiteral("Example"));
+            pressKey(d, Qt::Key_Tab);
+            typeKeys(d, QStringLiteral("www.example.com"));
+            finish(d);
+        });
+        ASSERT_TRUE(typed);
+        EXPECT_EQ(typed->url, QStringLiteral("http://www.example.com"));
+    }
+
+    ScopedPrompts prompts; // fails on a file dialog nobody expected
+    winLinkDialog d;
+    d.fill(LinkRequest{QStringLiteral("Home"), QString(), QString(), QString(), QString(), false});
+    d.show();
+    pressKey(d, Qt::Key_Tab);
+    typeKeys(d, QStringLiteral("https://example.org/"));
+    pressKey(d, Qt::Key_Tab);
+    ASSERT_EQ(focusName(d), QStringLiteral("btnBrowse"));
+    prompts->expect(QStringLiteral("openFile"), QString()); // cancelled: nothing changes
+    pressKey(d, Qt::Key_Space);
+    EXPECT_EQ(prompts->pendingExpectations(), 0);
+    EXPECT_TRUE(d.isVisible());
+    pressKey(d, Qt::Key_Return);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_FALSE(d.WasCancelled);
+    EXPECT_EQ(d.ResultURL, QStringLiteral("https://example.org/"));
+}
+
 TEST(LinkDialog, ControlsFollowTheWindowEdges)
 {
     // The narrowest window (at least 500) leaves the target popup the width its longest row asks.

@@ -2,6 +2,7 @@
 // with their messages and focus, each way of closing it, filling it from an element, and its geometry.
 
 #include "dialogs/video/video_dialog.h"
+#include "support/dialog_keys.h"
 #include "support/test_support.h"
 
 #include <QApplication>
@@ -236,6 +237,38 @@ TEST(VideoDialog, EachWayOfClosingAnswers)
     };
     for (const auto &cancel : cancels)
         EXPECT_FALSE(answerAfter(cancel).has_value());
+}
+
+// What is typed as the dialog opens goes into the address, and Return answers it; a video filled in from
+// a local file opens on Browse instead, the address field being off.
+TEST(VideoDialog, OpensWithTheFocusInTheAddress)
+{
+    const std::optional<VideoResult> typed = testsupport::answerAfter<winVideoDialog>(
+        [](winVideoDialog &d) {
+            testsupport::typeKeys(d, QStringLiteral("https://example.com/a.mp4"));
+            // Typed elsewhere, the address stays empty and OK would only ask for it.
+            if (d.txtVideoURL()->text().isEmpty()) {
+                d.btnCancel()->click();
+                return;
+            }
+            testsupport::pressKey(d, Qt::Key_Return);
+        },
+        [] { return Prompts::showDialog(VideoRequest{}); });
+    ASSERT_TRUE(typed);
+    EXPECT_TRUE(typed->markup.contains(QStringLiteral("<source src=\"https://example.com/a.mp4\" type=\"video/mp4\">")))
+        << s(typed->markup);
+
+    QString focus;
+    testsupport::answerAfter<winVideoDialog>(
+        [&](winVideoDialog &d) {
+            EXPECT_TRUE(testsupport::activate(d));
+            focus = testsupport::focusName(d);
+            d.btnCancel()->click();
+        },
+        [] {
+            return Prompts::showDialog(VideoRequest{ExtractVideoAttributes(u"<video src=\"clip.mp4\"></video>"), {}});
+        });
+    EXPECT_EQ(focus, QStringLiteral("btnBrowse"));
 }
 
 TEST(VideoDialog, FilledFromAnExistingElement)

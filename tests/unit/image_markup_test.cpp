@@ -309,9 +309,8 @@ TEST(ImageMarkup, AnExistingImageLeftAsItOpenedIsWrittenBackAsItStands)
         SCOPED_TRACE(int(form));
         EXPECT_TRUE(imageLeftUnchanged(writing, opened, opened));
         EXPECT_EQ(imageMarkupWritten(writing, opened, opened), info.linkMarkup);
-        EXPECT_EQ(imagePreviewMarkup(writing, opened, opened), info.linkMarkup);
 
-        // Any field changed: the whole markup is built again, and the preview shows exactly that.
+        // Any field changed: the whole markup is built again.
         for (QString ImageResult::*field : {&ImageResult::alt, &ImageResult::border, &ImageResult::align,
                                             &ImageResult::linkTarget, &ImageResult::width}) {
             ImageResult changed = opened;
@@ -321,7 +320,6 @@ TEST(ImageMarkup, AnExistingImageLeftAsItOpenedIsWrittenBackAsItStands)
             EXPECT_FALSE(imageLeftUnchanged(writing, opened, changed));
             const QString written = imageMarkupWritten(writing, opened, changed);
             EXPECT_NE(written, info.linkMarkup);
-            EXPECT_EQ(imagePreviewMarkup(writing, opened, changed), written);
             EXPECT_EQ(written,
                       form == ImageMarkupForm::Image
                           ? BuildImageHTML(changed, info.keptAttributes, info.keptLinkAttributes)
@@ -341,9 +339,6 @@ TEST(ImageMarkup, AnExistingImageLeftAsItOpenedIsWrittenBackAsItStands)
     EXPECT_EQ(shown.border, QStringLiteral("0"));
     EXPECT_EQ(shown.align, QString());
     EXPECT_EQ(shown.linkTarget, QStringLiteral("_parent"));
-    // The preview's placeholders stand only in an empty address or alternative text.
-    EXPECT_EQ(imagePreviewMarkup(fresh, shown, shown),
-              QStringLiteral("<img src=\"image.jpg\" alt=\"Image\" border=\"0\" />"));
 }
 
 TEST(ImagePageAnswer, JsonFieldsGoToTheRecordAndAnythingElseGivesTheDefaults)

@@ -225,7 +225,7 @@ TEST_F(ImageVisualTest, OkOnAnImageLeftAsItOpenedChangesNeitherPageNorSource)
     const ImageRequest asked = lastRequest();
     EXPECT_EQ(asked.writing.existingMarkup, QStringLiteral("<img src=\"logo.png\" alt=\"first\">"));
     const ImageResult opened = imageFieldsShown(asked.fields());
-    EXPECT_EQ(imagePreviewMarkup(asked.writing, opened, opened), asked.writing.existingMarkup);
+    EXPECT_EQ(imageMarkupWritten(asked.writing, opened, opened), asked.writing.existingMarkup);
 
     selectImage(0);
     prompts->expectDialog<ImageRequest>(opened);

@@ -15,9 +15,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineUrlRequestInterceptor>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
+#include <signal.h>
 #include <sys/stat.h>
 
 namespace {
@@ -279,6 +283,140 @@ TEST_F(WebViewTest, ALoadTheEngineDroppedIsAskedForAgain)
                       std::optional<QString>(QStringLiteral("second")));
         }
     }
+    // Text after text in the editor: both pages have the same kind of address, the document tells them apart.
+    view.loadText(QStringLiteral("<p id=\"p\">first</p>"), dir.path());
+    ASSERT_TRUE(view.waitForLoad(120000));
+    view.loadText(QStringLiteral("<p id=\"p\">second</p>"), dir.path());
+    view.page()->triggerAction(QWebEnginePage::Stop);
+    ASSERT_TRUE(view.waitForLoad(120000));
+    EXPECT_EQ(view.evaluateScript(QStringLiteral("return document.getElementById('p').textContent;"), 120000),
+              std::optional<QString>(QStringLiteral("second")));
+}
+
+// The warnings the program writes to its log while it lives (the engine's threads may write too).
+class WarningLog {
+public:
+    WarningLog()
+    {
+        s_log = this;
+        m_previous = qInstallMessageHandler(&WarningLog::handle);
+    }
+    ~WarningLog()
+    {
+        qInstallMessageHandler(m_previous);
+        s_log = nullptr;
+    }
+    // The first warning that holds part, or nothing.
+    QString find(const QString &part) const
+    {
+        std::lock_guard lock(m_mutex);
+        for (const QString &w : m_warnings)
+            if (w.contains(part))
+                return w;
+        return QString();
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type == QtWarningMsg) {
+            std::lock_guard lock(s_log->m_mutex);
+            s_log->m_warnings << message;
+        }
+        s_log->m_previous(type, context, message);
+    }
+    static inline WarningLog *s_log = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    mutable std::mutex m_mutex;
+    QStringList m_warnings;
+};
+
+// Sends the program's first requests for its page to a server that never answers, so that the engine goes
+// on loading with the page before still in the view; the later ones go through.
+class HoldingInterceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    HoldingInterceptor(const QString &held, int heldRequests) : m_held(held), m_heldRequests(heldRequests) {}
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame
+            || info.requestUrl().scheme() != QLatin1String(PageServer::scheme()))
+            return;
+        if (++requests <= m_heldRequests)
+            info.redirect(QUrl(m_held));
+    }
+    std::atomic<int> requests = 0;
+
+private:
+    const QString m_held;
+    const int m_heldRequests;
+};
+
+// A load the engine holds without an answer while the view shows the page before is asked for again once
+// the watch's bound has passed without progress, and then arrives; one that never arrives is asked for a
+// few times, no more, and the wait that reaches its bound says what the watch found.
+TEST_F(WebViewTest, ALoadThatStaysLoadingIsAskedForAgain)
+{
+    testsupport::StalledServer server;
+    ASSERT_TRUE(server.listening());
+    view.setLoadWatchBound(1000);
+    load(QStringLiteral("<p id=\"p\">first</p>"));
+
+    HoldingInterceptor once(server.url(QStringLiteral("held")), 1);
+    HoldingInterceptor always(server.url(QStringLiteral("held")), 1000);
+    struct Restore {
+        WebView &view;
+        ~Restore() { view.setRole(WebView::Role::Browser); } // its own request guard again
+    } restore{view};
+    view.page()->setUrlRequestInterceptor(&once);
+    view.loadText(QStringLiteral("<p id=\"p\">second</p>"));
+    ASSERT_TRUE(view.waitForLoad(120000));
+    EXPECT_GE(once.requests, 2);
+    EXPECT_EQ(view.evaluateScript(QStringLiteral("return document.getElementById('p').textContent;")),
+              std::optional<QString>(QStringLiteral("second")));
+
+    WarningLog log;
+    view.page()->setUrlRequestInterceptor(&always);
+    view.loadText(QStringLiteral("<p id=\"p\">never</p>"));
+    EXPECT_FALSE(view.waitForLoad(3000));
+    const int asked = always.requests;
+    EXPECT_GT(asked, 1);
+    EXPECT_FALSE(view.waitForLoad(3000));
+    EXPECT_EQ(always.requests, asked) << "it stopped asking";
+    const QString report = log.find(QStringLiteral("Page load stalled"));
+    for (const char *part : {"loading zovezur-page://", "the engine is loading", "the page's last answer, ",
+                             " ms ago: ", "not this load's document", "; asked for again "})
+        EXPECT_TRUE(report.contains(QLatin1String(part))) << part << " in: " << report.toStdString();
+    EXPECT_FALSE(log.find(QStringLiteral("The view stayed loading")).isEmpty());
+}
+
+// A page whose process stops answering while its load is under way (stopped here, as a process stuck in a
+// page's work would be) gets its load asked for again once the bound has passed, and the load still
+// arrives when the process answers again.
+TEST_F(WebViewTest, ALoadWhosePageDoesNotAnswerIsAskedForAgain)
+{
+    testsupport::StalledServer server;
+    ASSERT_TRUE(server.listening());
+    view.setLoadWatchBound(300);
+    WarningLog log;
+    view.loadText(QStringLiteral("<p id=\"p\">page</p><img src=\"%1\">").arg(server.url(QStringLiteral("slow.png"))));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.hasConnections(); }));
+    const qint64 pid = view.page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
+    struct Resume {
+        qint64 pid;
+        ~Resume() { ::kill(pid_t(pid), SIGCONT); }
+    } resume{pid};
+    const bool asked =
+        testsupport::waitUntil([&] { return !log.find(QStringLiteral("The page did not answer")).isEmpty(); });
+    ::kill(pid_t(pid), SIGCONT);
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(
+        log.find(QStringLiteral("The page did not answer")).contains(QStringLiteral("a question unanswered for ")));
+    server.shutDown(); // the picture fails: the page is complete
+    ASSERT_TRUE(view.waitForLoad(120000));
+    EXPECT_EQ(view.evaluateScript(QStringLiteral("return document.getElementById('p').textContent;")),
+              std::optional<QString>(QStringLiteral("page")));
 }
 
 // A page's scripts reach a document only once the engine handed them to its frame; a load whose document

@@ -7,11 +7,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPalette>
 #include <QScreen>
+
+#include <functional>
 
 namespace {
 
@@ -23,6 +26,50 @@ const char *const kElementRows[] = {
 };
 
 const char *const kEnctypes[] = {"application/x-www-form-urlencoded", "multipart/form-data", "text/plain"};
+
+// The element list: the mouse picks rows as in any list (a click one row, with Ctrl or Shift more), the
+// keyboard one row at a time: the arrow keys (and typing a row's first letters) move the cursor without
+// changing what is picked, Space picks or unpicks the row at the cursor, and Return confirms.
+class ElementList : public QListWidget {
+public:
+    ElementList(QWidget *parent, std::function<void()> confirm) : QListWidget(parent), m_confirm(std::move(confirm)) {}
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index, const QEvent *event) const override
+    {
+        // No event: the cursor moved by typing a row's first letters.
+        if (!event)
+            return QItemSelectionModel::NoUpdate;
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<const QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Space || key->key() == Qt::Key_Select)
+                return QItemSelectionModel::Toggle | QItemSelectionModel::Rows;
+            // Shift with a move still picks the range, as in any list.
+            if (!(key->modifiers() & Qt::ShiftModifier))
+                return QItemSelectionModel::NoUpdate;
+        }
+        return QListWidget::selectionCommand(index, event);
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            m_confirm();
+            return;
+        }
+        // Space only picks: it is no part of a row's first letters being typed.
+        if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+            if (currentIndex().isValid())
+                selectionModel()->select(currentIndex(), QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+            return;
+        }
+        QListWidget::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> m_confirm;
+};
 
 } // namespace
 
@@ -68,7 +115,7 @@ void winFormDialog::createControls()
 
     m_lblElements = addDialogLabel(this, QStringLiteral("lblElements"), QStringLiteral("Form Elements:"),
                                    QRect(20, 150, 110, 20), kLockLeftTop, 12, true);
-    m_lstElements = new QListWidget(this);
+    m_lstElements = new ElementList(this, [this] { m_btnOK->click(); });
     for (const char *row : kElementRows)
         m_lstElements->addItem(QLatin1String(row));
     m_lstElements->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -87,8 +134,8 @@ void winFormDialog::createControls()
                         kLockRightBottom, dialogButtonColors(QColor(0xFF, 0x80, 0x80), QColor(0xF0, 0x00, 0x00)));
     m_btnCancel->setFont(systemFont(16, true));
     connect(m_btnCancel, &QPushButton::clicked, this, &winFormDialog::btnCancel_Pressed);
-    // Every control is a Tab stop, in the order of the rows; Return in the action field, on a popup or on
-    // the box is OK (Space still picks rows of the element list).
+    // Every control is a Tab stop, in the order of the rows; Return in the action field, on a popup, on the
+    // box or in the element list is OK (Space picks and unpicks rows of the list).
     finishOnReturn(this, m_btnOK);
     // The encoding popup narrows with the window: the window keeps it wide enough for its longest type.
     keepWholeAtMinimumWidth(this, m_popEnctype);

@@ -67,7 +67,7 @@ ImageInfo GetExistingImageInfo(winMain &w)
     switch (shownView(w)) {
     case View::Source: {
         const SourceEditor &editor = w.sourceEditor();
-        return findImageAtCaret(editor.documentText(), editor.selectionStartIndex());
+        return findImageAtSelection(editor.documentText(), editor.selectionStartIndex(), editor.selectionEndIndex());
     }
     case View::Visual: {
         // A page that does not answer, or answers something else, has no image selected.

@@ -8,8 +8,8 @@ class winMain;
 
 // The image commands of both toolbars and the source toolbar's background image.
 
-// The image the user works on, by the view shown: the image tag around the source caret, the image the
-// visual page's selection holds, or (preview) none.
+// The image the user works on, by the view shown: the image tag around the source caret or the one the
+// source selection begins with, the image the visual page's selection holds, or (preview) none.
 ImageInfo GetExistingImageInfo(winMain &w);
 
 // The three source edits: each replaces its span as one undo step, leaves the caret after what it put in

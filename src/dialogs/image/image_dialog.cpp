@@ -24,6 +24,18 @@ namespace {
 const QSize kDesignSize(600, 502);
 const QSize kLargestSize(700, 600);
 
+// What the note beside OK says for the two fields OK needs: nothing when both are filled.
+QString requiredFieldsText(bool hasURL, bool hasAlt)
+{
+    if (hasURL && hasAlt)
+        return QString();
+    if (hasURL)
+        return QStringLiteral("Fill in Alt Text to enable OK.");
+    if (hasAlt)
+        return QStringLiteral("Fill in Image URL to enable OK.");
+    return QStringLiteral("Fill in Image URL and Alt Text to enable OK.");
+}
+
 } // namespace
 
 winImageDialog::winImageDialog(QWidget *parent) : QDialog(parent)
@@ -113,6 +125,12 @@ void winImageDialog::createControls()
     CustomButton *cancel = addDialogButton(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"),
                                            {510, 457, 70, 30}, kLockRightBottom, roleButtonColors(ButtonRole::Cancel));
     connect(cancel, &QPushButton::clicked, this, &winImageDialog::btnCancel_Pressed);
+    // Beside OK while it is grey: what it waits for.
+    QLabel *required = addDialogLabel(this, QStringLiteral("lblRequired"), QString(), {160, 455, 255, 34},
+                                      kLockRightBottom, 12, false, QColor(0xA0, 0x00, 0x00));
+    required->setTextFormat(Qt::PlainText);
+    required->setWordWrap(true);
+    required->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     // The link's group keeps to the bottom, so the preview above it takes the height the window gains.
     QGroupBox *link =
@@ -223,6 +241,10 @@ CustomButton *winImageDialog::btnCancel() const
 {
     return named<CustomButton>("btnCancel");
 }
+QLabel *winImageDialog::lblRequired() const
+{
+    return named<QLabel>("lblRequired");
+}
 QGroupBox *winImageDialog::grpLink() const
 {
     return named<QGroupBox>("grpLink");
@@ -332,7 +354,7 @@ void winImageDialog::UpdatePreview()
     fields.linkURL = text(txtLinkURL());
     fields.linkTarget = GetLinkTargetValue();
     fields.linkTitle = text(txtLinkTitle());
-    label->setText(imagePreviewMarkup(writing, openedFields, fields));
+    label->setText(imageMarkupWritten(writing, openedFields, fields));
 }
 
 void winImageDialog::ValidateInput()
@@ -342,7 +364,13 @@ void winImageDialog::ValidateInput()
     CustomButton *ok = btnOK();
     if (!url || !alt || !ok)
         return;
-    ok->setEnabled(!url->text().trimmed().isEmpty() && !alt->text().trimmed().isEmpty());
+    const bool hasURL = !url->text().trimmed().isEmpty();
+    const bool hasAlt = !alt->text().trimmed().isEmpty();
+    ok->setEnabled(hasURL && hasAlt);
+    if (QLabel *required = lblRequired()) {
+        required->setText(requiredFieldsText(hasURL, hasAlt));
+        required->setVisible(!ok->isEnabled());
+    }
 }
 
 void winImageDialog::txtImageURL_TextChanged()

@@ -67,6 +67,8 @@ public:
     QLabel *lblPreviewText() const;
     CustomButton *btnOK() const;
     CustomButton *btnCancel() const;
+    // Says what OK waits for while it is disabled; hidden while it is enabled.
+    QLabel *lblRequired() const;
     QGroupBox *grpLink() const;
     QLineEdit *txtLinkURL() const;
     QComboBox *popLinkTarget() const;
@@ -90,7 +92,10 @@ public:
     void Event_Opening();
     QString GetAlignmentValue() const;
     QString GetLinkTargetValue() const;
+    // Shows the markup OK writes for the fields as they stand (nothing stands in for an empty field).
     void UpdatePreview();
+    // Enables OK while the image URL and the Alt Text both hold more than white space, and says which of
+    // them OK waits for while it does not.
     void ValidateInput();
 
     void txtImageURL_TextChanged();

@@ -101,7 +101,6 @@ void findWrappingLink(QStringView text, qsizetype imageStart, qsizetype imageEnd
 // ---- markup ----
 
 struct MarkupRules {
-    bool placeholders = false;
     bool keepAttributes = true;
     bool zeroBorderLeftOut = false; // else a border whose number is 0 or more is written
 };
@@ -190,9 +189,8 @@ bool isCentredBlock(const QStringList &declarations)
 
 QString imageTag(const ImageResult &a, const MarkupRules &rules, const QList<KeptAttribute> &kept)
 {
-    const QString src = rules.placeholders && a.src.isEmpty() ? QStringLiteral("image.jpg") : a.src;
-    const QString alt = rules.placeholders && a.alt.isEmpty() ? QStringLiteral("Image") : a.alt;
-    QString tag = QStringLiteral("<img") + attribute(QLatin1String("src"), src) + attribute(QLatin1String("alt"), alt);
+    QString tag =
+        QStringLiteral("<img") + attribute(QLatin1String("src"), a.src) + attribute(QLatin1String("alt"), a.alt);
     if (!a.title.isEmpty())
         tag += attribute(QLatin1String("title"), a.title);
     if (!a.width.isEmpty() && leadingNumber(a.width) > 0)
@@ -327,6 +325,17 @@ ImageInfo findImageAtCaret(QStringView text, qsizetype caret)
     return info;
 }
 
+ImageInfo findImageAtSelection(QStringView text, qsizetype start, qsizetype end)
+{
+    // A caret covers a tag only from just after its "<": a selection that begins at the "<" reads from there.
+    if (start < end && start >= 0 && start < text.size()) {
+        ImageInfo selected = findImageAtCaret(text, start + 1);
+        if (selected.isExisting && selected.startPos == start)
+            return selected;
+    }
+    return findImageAtCaret(text, start);
+}
+
 const QString &selectedImageQueryScript()
 {
     static const QString script = answerOf(pageScriptCall(u"selected-image"));
@@ -452,15 +461,6 @@ QString imageMarkupWritten(const ImageWriting &writing, const ImageResult &opene
     if (imageLeftUnchanged(writing, opened, answer))
         return writing.existingMarkup;
     return formMarkup(writing, answer, MarkupRules());
-}
-
-QString imagePreviewMarkup(const ImageWriting &writing, const ImageResult &opened, const ImageResult &fields)
-{
-    if (imageLeftUnchanged(writing, opened, fields))
-        return writing.existingMarkup;
-    MarkupRules rules;
-    rules.placeholders = true;
-    return formMarkup(writing, fields, rules);
 }
 
 ImageTextEdit removeImageEdit(qsizetype size, qint64 startPos, qint64 endPos)

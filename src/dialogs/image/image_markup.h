@@ -79,6 +79,9 @@ struct ImageResult : ImageFields {
 // holds the tag's attributes, its span, its other attributes and the link that wraps exactly it (its
 // "<a" at most 500 characters before the tag).
 ImageInfo findImageAtCaret(QStringView text, qsizetype caret);
+// The image tag a selection from start to end stands for: the one whose "<" the selection begins at (a
+// whole tag selected), else the one around start as for a caret there.
+ImageInfo findImageAtSelection(QStringView text, qsizetype start, qsizetype end);
 
 // ---- the visual view's query ----
 
@@ -137,11 +140,8 @@ ImageResult imageFieldsShown(const ImageResult &values);
 // of answer is the one the dialog opened with (opened, as imageFieldsShown gives it).
 bool imageLeftUnchanged(const ImageWriting &writing, const ImageResult &opened, const ImageResult &answer);
 // What the command writes for answer: the existing markup when the image is left unchanged, else the
-// markup of writing's form.
+// markup of writing's form. The image dialog's preview shows it for the fields as they stand.
 QString imageMarkupWritten(const ImageWriting &writing, const ImageResult &opened, const ImageResult &answer);
-// The image dialog's preview: imageMarkupWritten, with "image.jpg" and "Image" in place of an empty
-// address and alternative text (OK is disabled while either is blank).
-QString imagePreviewMarkup(const ImageWriting &writing, const ImageResult &opened, const ImageResult &fields);
 
 // ---- the source edits ----
 

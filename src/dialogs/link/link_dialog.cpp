@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -113,6 +114,8 @@ void winLinkDialog::createControls()
     QPushButton *browse = addDialogPushButton(this, QStringLiteral("btnBrowse"), QStringLiteral("Browse..."),
                                               QRect(460, 55, 70, 22), kLockTopRight);
     browse->setToolTip(QStringLiteral("Browse for local file"));
+    // Return on Browse is OK, as in the fields around it: the file dialog opens from the button only.
+    browse->installEventFilter(this);
 
     addDialogLabel(this, QStringLiteral("lblTarget"), QStringLiteral("Target:"), QRect(20, 90, 80, 20), kLockLeftTop,
                    14);
@@ -148,7 +151,8 @@ void winLinkDialog::createControls()
         addDialogButton(this, QStringLiteral("btnRemove"), QStringLiteral("Remove Link"), QRect(20, 230, 120, 30),
                         kLockLeftBottom, roleButtonColors(ButtonRole::Cancel));
     remove->setVisible(false);
-    // Tab goes through the fields, then OK, Cancel and Remove Link; Return in a field or on the popup is OK.
+    // Tab goes through the fields, then OK, Cancel and Remove Link; Return in a field, on Browse or on the
+    // popup is OK.
     finishOnReturn(this, ok);
     // The target popup narrows with the window: the window keeps it wide enough for its longest row.
     keepWholeAtMinimumWidth(this, target);
@@ -241,6 +245,9 @@ void winLinkDialog::btnOK_Pressed()
     // OK is a button that never takes the focus: it acts only while validation allows it.
     if (!btnOK()->isEnabled())
         return;
+    // Return in the address field, or a click on OK (which leaves the focus there), answers the address
+    // as leaving the field would have completed it.
+    txtURL_FocusLost();
     ResultLinkText = txtLinkText()->text();
     ResultURL = txtURL()->text();
     ResultTarget = GetTargetValue();
@@ -328,6 +335,15 @@ void winLinkDialog::showEvent(QShowEvent *event)
 
 bool winLinkDialog::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && watched == btnBrowse()) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (btnOK()->isEnabled())
+                btnOK()->click();
+            return true;
+        }
+    }
     // The address is completed when the focus moves on inside the dialog, not when another window (the
     // file dialog of Browse) takes it.
     if (event->type() == QEvent::FocusOut && watched == txtURL()

@@ -34,7 +34,9 @@ Q_DECLARE_METATYPE(LinkRequest)
 Q_DECLARE_METATYPE(LinkResult)
 
 // The modal "Insert/Edit Link" dialog: link text, address (with Browse), target, title, a live preview
-// of the markup, and OK, Cancel and Remove Link. One dialog per call of GetLinkInfo.
+// of the markup, and OK, Cancel and Remove Link. One dialog per call of GetLinkInfo. Return anywhere
+// but on Cancel and Remove Link is OK; Browse opens its file dialog only when clicked, or by Space while
+// it has the focus.
 class winLinkDialog : public QDialog {
     Q_OBJECT
 public:
@@ -77,7 +79,8 @@ public:
     void btnCancel_Pressed();
     void btnRemove_Pressed();
     void btnBrowse_Pressed();
-    // Completes a bare address with "http://" (completedAddress) when the address field is left.
+    // Completes a bare address the user typed with "http://" (completedAddress) when the address field is
+    // left, and before OK reads it.
     void txtURL_FocusLost();
 
     // ---- state ----

@@ -257,6 +257,9 @@ void winVideoDialog::Event_Opening()
     txtVideoURL()->setEnabled(true);
     txtVideoFile()->setEnabled(false);
     btnBrowse()->setEnabled(false);
+    // Typing goes into the address from the start; a video filled in from a local file moves the focus on
+    // to Browse, as choosing "Local File:" does.
+    txtVideoURL()->setFocus(Qt::OtherFocusReason);
 }
 
 void winVideoDialog::enableSourceFields()
