@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTcpServer>
@@ -265,11 +266,12 @@ class FileServer {
 public:
     static FileServer &instance()
     {
-        static FileServer server;
-        return server;
+        // Made once the application runs, and closed with it.
+        static FileServer *server = new FileServer;
+        return *server;
     }
     // Its port; 0 when it could not listen.
-    quint16 port() const { return m_server.isListening() ? m_server.serverPort() : 0; }
+    quint16 port() const { return m_server && m_server->isListening() ? m_server->serverPort() : 0; }
     QUrl urlOf(const QString &filesKey, const QString &address) const
     {
         QUrl url;
@@ -304,16 +306,18 @@ public:
 private:
     FileServer()
     {
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        m_server = new QTcpServer(QCoreApplication::instance());
+        QTcpServer *server = m_server;
+        QObject::connect(server, &QTcpServer::newConnection, server, [server] {
+            while (QTcpSocket *socket = server->nextPendingConnection()) {
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { read(socket); });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
         });
-        if (!m_server.listen(QHostAddress::LocalHost))
+        if (!server->listen(QHostAddress::LocalHost))
             qWarning().noquote() << "The preview shows none of the page's local images, style sheets, scripts "
                                     "and media: no file server:"
-                                 << m_server.errorString();
+                                 << server->errorString();
     }
 
     static void answer(QTcpSocket *socket, const QByteArray &status, const QByteArray &type, qint64 length)
@@ -366,7 +370,7 @@ private:
         pump();
     }
 
-    QTcpServer m_server;
+    QPointer<QTcpServer> m_server;
 };
 
 // Answers the served pages and their fonts; nothing else.
