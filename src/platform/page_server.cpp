@@ -354,7 +354,7 @@ private:
             return;
         }
         answer(socket, "200 OK", QMimeDatabase().mimeTypeForFile(file, QMimeDatabase::MatchExtension).name().toUtf8(),
-               line[0] == "HEAD" ? 0 : device->size());
+               device->size());
         if (line[0] == "HEAD") {
             socket->disconnectFromHost();
             return;
