@@ -588,6 +588,34 @@ TEST_F(PreviewIsolationTest, AfterYesAScriptReachesTheAllowedFilesAndNothingBesi
     EXPECT_EQ(got.value(QStringLiteral("leak")).toString(), QStringLiteral("undefined"));
 }
 
+// Many files above the page: the question names ten and says how many more; after No the status line
+// counts them all, and they stay out.
+TEST_F(PreviewIsolationTest, TheQuestionNamesTenFilesAndHowManyMore)
+{
+    const QString site = docPath(QStringLiteral("site"));
+    QByteArray markup;
+    QStringList named;
+    for (int i = 1; i <= 12; ++i) {
+        const QString name = QStringLiteral("/i%1.png").arg(i, 2, 10, QLatin1Char('0'));
+        writeImage(site + name, 3, 3);
+        markup += "<img src=\".." + name.toUtf8() + "\">";
+        named << QDir(site).canonicalPath() + name;
+    }
+    const QString page = site + QStringLiteral("/doc/page.html");
+    writeFile(page, reachingPage(markup.constData(), "[['image', '../i01.png']]"));
+    winMain &w = openWindow({QStringLiteral("zovezur-html-editor"), page});
+    prompts->expect(QStringLiteral("question"), false);
+    const QJsonObject got = reached(w);
+    EXPECT_EQ(prompts->shown().last().text,
+              QStringLiteral("This page uses files from outside its folder:\r\n")
+                  + named.mid(0, 10).join(QStringLiteral("\r\n"))
+                  + QStringLiteral("\r\nand 2 more\r\n\r\n"
+                                   "Show them in the preview? No keeps them out."));
+    EXPECT_EQ(got.value(QStringLiteral("../i01.png")).toString(), QStringLiteral("error"));
+    EXPECT_EQ(w.ScintillaControlMBS1()->statusText(),
+              QStringLiteral("The preview leaves out 12 files from outside the document's folder."));
+}
+
 TEST_F(PreviewIsolationTest, ADocumentWhoseFolderHasAnyNameShowsItsOwnImages)
 {
     const QString folder = docPath(QStringLiteral("a #1 % é?x"));
