@@ -109,10 +109,10 @@ QString tagWithSource(QStringView tag, QStringView value, const QString &url)
         copied = close + 1;
         p = close - 3;
     }
-    // A source written without quotes, read as the browser reads it.
+    // A source written otherwise (without quotes, spaces around "="), read as the browser reads it.
     if (copied == 0)
         if (const std::optional<TagAttribute> src = findAttribute(tag, u"src");
-            src && src->hasValue && src->valueEnd == src->end && src->value == value)
+            src && src->hasValue && src->value == value)
             return tag.first(src->start).toString() + QStringLiteral("src=\"") + url + QLatin1Char('"')
                 + tag.sliced(src->end).toString();
     out += tag.sliced(copied);

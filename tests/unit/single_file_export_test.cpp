@@ -217,7 +217,7 @@ TEST_F(ExportFolder, ImagesBecomeDataUrlsOnOneLine)
                                         "<img src=\"big.png\">"
                                         "<img src=\"img/tiny.gif?v=1\">"
                                         "<img title=\"a>b\" src=\"img/tiny.gif\">"
-                                        "<img alt=x SRC = img/tiny.gif width=2>"
+                                        "<img alt=x SRC = img/tiny.gif width=2><img src = 'img/tiny.gif'>"
                                         "<img src=\"img/tiny.gif\"");
     EXPECT_EQ(ConvertImagesToBase64(page, files),
               "<img src=\"" + gif + "\" alt=\"\" data-src=\"" + gif
@@ -232,8 +232,8 @@ TEST_F(ExportFolder, ImagesBecomeDataUrlsOnOneLine)
                     "<img src=\"img/tiny.gif?v=1\">"
                     "<img title=\"a>b\" src=\"img/tiny.gif\">"
                     "<img alt=x src=\""
-                  + gif
-                  + "\" width=2>"
+                  + gif + "\" width=2><img src=\"" + gif
+                  + "\">"
                     "<img src=\"img/tiny.gif\"");
     EXPECT_EQ(files.leftExternal(), (QStringList{"img/empty.png", "big.png"}));
     EXPECT_EQ(files.missing(), QStringList{"img/tiny.gif?v=1"});
