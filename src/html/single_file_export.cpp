@@ -572,8 +572,6 @@ QString InlineExternalJavaScript(const QString &text, ResourceReader &files)
             break;
         pos = close + 9;
         const QStringView tag = t.sliced(i, gt + 1 - i);
-        if (indexOfIgnoringCase(tag, u"src=") < 0)
-            continue;
         const QString src = ExtractSrcFromScript(tag);
         if (src.isEmpty() || startsWithIgnoringCase(src, u"http"))
             continue;

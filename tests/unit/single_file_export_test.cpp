@@ -187,7 +187,7 @@ TEST_F(ExportFolder, ScriptsInlinedAndCannotEndTheirElement)
     ResourceReader files(document);
     const QString page = QStringLiteral("<script src=\"js/app.js\" defer></script>\r\n"
                                         "<SCRIPT SRC='js/app.js'>old</SCRIPT>\r\n"
-                                        "<script src='js/app.js' type=\"module\"></script>\r\n"
+                                        "<script SRC = js/app.js type=\"module\"></script>\r\n"
                                         "<script>var s = \"<script src=js/app.js>\";</script>\r\n"
                                         "<script src=\"HTTPS://cdn.example/x.js\"></script>\r\n"
                                         "<script src=\"fifo.css\"></script>\r\n"
@@ -201,7 +201,7 @@ TEST_F(ExportFolder, ScriptsInlinedAndCannotEndTheirElement)
                     "<script src=\"HTTPS://cdn.example/x.js\"></script>\r\n"
                     "<script src=\"fifo.css\"></script>\r\n"
                     "<script src=\"js/app.js\">");
-    // A single-quoted source followed by a double-quoted attribute is read as the browser reads it.
+    // Sources are read as the browser reads them: quoted or not, with spaces around "=" or not.
     EXPECT_EQ(files.leftExternal(), QStringList{"fifo.css"});
 }
 
