@@ -24,11 +24,11 @@ void message(const QString &text)
     Prompts::instance().message(text);
 }
 
-// The third line of the success message: the references that were not embedded.
-QString leftExternalLine(const QStringList &values)
+// A line of the success message: a head and the references under it, as many as fit.
+QString referencesLine(const QString &head, const QStringList &values)
 {
     QStringList named = values.mid(0, kNamedReferences);
-    QString line = QStringLiteral("Kept as references, not embedded: ") + named.join(QStringLiteral(", "));
+    QString line = head + named.join(QStringLiteral(", "));
     if (values.size() > kNamedReferences)
         line += QStringLiteral(" and %1 more").arg(values.size() - kNamedReferences);
     return line;
@@ -45,13 +45,15 @@ bool mayBuildInOutsideFiles(const QStringList &paths)
                                         + QStringLiteral("Build them into the export? No keeps them as references."));
 }
 
-// The lines of the success message after "Saved to:": what stayed a reference, and every file built in
-// from outside the document's folder.
+// The lines of the success message after "Saved to:": what is not there, what stayed a reference, and
+// every file built in from outside the document's folder.
 QString referenceLines(const SingleFileExport &result)
 {
     QString lines;
+    if (!result.missing.isEmpty())
+        lines += kCrLf + referencesLine(QStringLiteral("Not found, not embedded: "), result.missing);
     if (!result.leftExternal.isEmpty())
-        lines += kCrLf + leftExternalLine(result.leftExternal);
+        lines += kCrLf + referencesLine(QStringLiteral("Kept as references, not embedded: "), result.leftExternal);
     if (!result.outsideKept.isEmpty())
         lines += kCrLf + QStringLiteral("Kept as references, outside the document's folder: ")
             + result.outsideKept.join(QStringLiteral(", "));

@@ -42,9 +42,15 @@ public:
     // The file's bytes; none when it cannot be read.
     std::optional<QByteArray> readBytes(const QString &value, ResourceKind kind);
 
-    // Values left as references: not found, not readable, not a regular file, too large, empty, hidden,
-    // not fitting their element, absolute, or of a never-saved document. In order, each once.
+    // Values left as references: not readable, not a regular file, too large, empty, hidden, not fitting
+    // their element, absolute, of a never-saved document, or kept as a reference by their step. In order,
+    // each once.
     const QStringList &leftExternal() const { return m_leftExternal; }
+    // Values whose file is not there (nothing, or a broken link, at the path they lead to). In order, each
+    // once.
+    const QStringList &missing() const { return m_missing; }
+    // Leaves a value as a reference.
+    void leave(const QString &value);
     // Files outside the document's folder that were not allowed, and so not read: their resolved paths,
     // and the values that named them (left as references).
     const QStringList &outsideFound() const { return m_outsideFound; }
@@ -53,31 +59,46 @@ public:
     const QStringList &builtInFromOutside() const { return m_builtInFromOutside; }
 
 private:
-    void leave(const QString &value);
-
     QString m_documentFile;
     QString m_folder; // the document's folder, every link followed
     QStringList m_outsideAllowed;
     QStringList m_leftExternal;
+    QStringList m_missing;
     QStringList m_outsideFound;
     QStringList m_outsideKept;
     QStringList m_builtInFromOutside;
 };
 
+// ---- the files a page shows ----
+
+// The local files a page names for it to show, as a browser reads its markup: the src of images, scripts,
+// media, their sources and image inputs, srcset, the href of style sheets and icons, poster, background,
+// url() in style attributes and style elements; and in each style sheet named so, its url() and @import,
+// recursively, each resolved from the sheet. Only relative references of a saved document count (resolved
+// from its folder, or from a relative base element), as the browser resolves them: white space trimmed,
+// "\" read as "/", percent escapes decoded, query and fragment dropped. The files that exist, every link
+// followed; in order, each once.
+QStringList pageOwnFiles(const QString &text, const QString &documentFile);
+
 // ---- the export's steps ----
 
-// The value of a link tag's href, between double quotes, else single quotes; empty when it has none.
+// The value of a link tag's href as the browser reads the attribute (any case, spaces around "=", any
+// quotes or none); empty when it has none.
 QString ExtractHrefFromLink(QStringView tag);
-// The value of the first "src=" in a start tag (data-src counts), between double quotes, else single
-// quotes; empty when it has none. The script and image steps share it.
+// Whether a link tag's rel, a list of words, holds word (letter case ignored).
+bool linkRelHas(QStringView tag, QStringView word);
+// The value of a start tag's src attribute as the browser reads it; without one, the value after the
+// first "src=" (data-src counts), between double quotes, else single quotes; empty when there is none.
+// The script and image steps share it.
 QString ExtractSrcFromScript(QStringView tag);
 inline QString ExtractSrcFromImg(QStringView tag)
 {
     return ExtractSrcFromScript(tag);
 }
 
-// Replaces every link to a local style sheet that can be read by a style element holding its text (and
-// its media). The text cannot end the element early: "</style" is written "<\/style".
+// Replaces every link to a local style sheet (rel holding "stylesheet") that can be read by a style element
+// holding its text (and its media). The text cannot end the element early: "</style" is written
+// "<\/style". An alternate style sheet, which no style element can be, stays a reference.
 QString InlineExternalCSS(const QString &text, ResourceReader &files);
 // Replaces every script element that loads a local file that can be read by an inline script holding its
 // text, written so that it can neither end the element early nor run it past its end tag (see
@@ -110,6 +131,7 @@ struct SingleFileExport {
     QString text;
     std::optional<QString> error;   // a step failed: nothing is to be written
     QStringList leftExternal;       // local references that stayed references
+    QStringList missing;            // local references whose file is not there
     QStringList outsideKept;        // references to files outside the document's folder, not read
     QStringList builtInFromOutside; // files outside the document's folder built in: their paths
 };

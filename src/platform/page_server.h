@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <memory>
@@ -11,8 +12,8 @@ class QWebEngineUrlRequestInterceptor;
 
 // Where the browser role's pages come from, and what they may reach. A page is served under an address of
 // its own (scheme()://<host>/<address>, a new host for every page), and its guard lets its requests reach
-// only the web and the files of its own folder tree, of the kinds a page shows (see page_server.cpp). One
-// server serves one view's page at a time.
+// only the web and, of the kinds a page shows, its own files and the files of its folder tree that a page
+// there may have (see page_server.cpp). One server serves one view's page at a time.
 class PageServer {
 public:
     PageServer();
@@ -27,8 +28,10 @@ public:
     static void prepareProfile(QWebEngineProfile *profile);
 
     // Serves the page at path (read from the file, or given as bytes) in place of the one served before,
-    // and answers its address. localFiles: whether it may show the files of its folder tree.
-    QUrl serve(const QString &path, const QByteArray &bytes, bool fromFile, bool localFiles);
+    // and answers its address. localFiles: whether it may show local files at all. ownFiles: the page's
+    // own files (absolute paths), which it may have wherever they are, hidden names included.
+    QUrl serve(const QString &path, const QByteArray &bytes, bool fromFile, bool localFiles,
+               const QStringList &ownFiles = {});
     // Stops serving the page (and removes its folder of links).
     void stop();
     // The host of the page served now; empty when none is.

@@ -461,7 +461,7 @@ void WebView::removeLargeTextFile()
 
 void WebView::loadServedPage(const QString &path, const QByteArray &bytes, bool fromFile, bool localFiles)
 {
-    const QUrl url = m_server.serve(path, bytes, fromFile, localFiles);
+    const QUrl url = m_server.serve(path, bytes, fromFile, localFiles, m_pageFiles);
     m_page->setProgramPage(url);
     beginLoad(url);
     m_page->load(url);

@@ -76,11 +76,13 @@ public:
     enum class Role {
         // Shows the page as a browser shows a local file, never more: the document's scripts run, but
         // the page has an origin of its own for each load, apart from every local file, so no script
-        // reads one (by frame, object, canvas, fetch, XMLHttpRequest, worker or error text), and an address
-        // that does not tell where its folder is. Its images, style sheets, scripts, fonts and media come
-        // from the files they name in its folder and the folders below it (every link followed), if those
-        // are of their kind (by name: "x.png" for an image); any other local file, of any kind, is refused
-        // as a missing one is, so the page cannot tell what exists outside its folder. Local frames and
+        // reads one (by frame, object, canvas, fetch, XMLHttpRequest, worker, crossorigin request or error
+        // text), and an address that does not tell where its folder is. Its images, style sheets, scripts,
+        // fonts and media come from its own files (those its markup and style sheets name: setPageFiles)
+        // and from the other files of its folder and the folders below it (every link followed, no hidden
+        // names, and none when the folder is the home, temporary or root folder or one above home), if
+        // those are of their kind (by name: "x.png" for an image); any other local file, of any kind, is
+        // refused as a missing one is, so the page cannot tell what exists elsewhere. Local frames and
         // objects are not shown. The page moves to no local file. Text loaded without a folder reaches no
         // local file at all.
         Browser,
@@ -94,6 +96,9 @@ public:
 
     // Applies to the pages loaded afterwards.
     void setRole(Role role);
+    // Browser role: the page's own files (absolute paths), which the pages loaded afterwards may show
+    // wherever they are (see PageServer).
+    void setPageFiles(const QStringList &files) { m_pageFiles = files; }
     Role role() const { return m_role; }
     // Adds a script of the program's own (or replaces the one of that name), run in the program's world of
     // every page loaded afterwards, as its document is created.
@@ -230,5 +235,6 @@ private:
     QString m_largeTextFile;
     QString m_largeTextPrefix = QStringLiteral("page_");
     QString m_privateFolder;
-    PageServer m_server; // the page served now (browser role)
+    PageServer m_server;     // the page served now (browser role)
+    QStringList m_pageFiles; // its own files
 };

@@ -297,7 +297,7 @@ TEST_F(HtmlCommands, SingleFileExportWritesOnlyTheChosenFile)
     EXPECT_EQ(prompts->messages().last(),
               QStringLiteral("Single file HTML5 export completed successfully!\r\n"
                              "Saved to: single.html\r\n"
-                             "Kept as references, not embedded: gone.css"));
+                             "Not found, not embedded: gone.css"));
     // The document is untouched: text, file, saved state, title.
     EXPECT_EQ(w.ScintillaControlMBS1()->documentText().toUtf8(), source);
     EXPECT_EQ(w.document().currentFile, documentFile);

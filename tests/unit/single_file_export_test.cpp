@@ -107,15 +107,16 @@ TEST(SingleFileExport, AttributeReaders)
     } cases[] = {
         {"<link href=\"a.css\">", "a.css", ""},
         {"<link href='a.css'>", "a.css", ""},
-        {"<link href=a.css>", "", ""},
-        {"<link href=a.css title=\"t\">", "t", ""},
-        {"<link href='a.css' title=\"t\">", "t", ""},
-        {"<link data-href=\"x\" href=\"y\">", "x", ""},
+        {"<link href=a.css>", "a.css", ""},
+        {"<link href=a.css title=\"t\">", "a.css", ""},
+        {"<link href='a.css' title=\"t\">", "a.css", ""},
+        {"<link HREF = \"a.css\">", "a.css", ""},
+        {"<link data-href=\"x\" href=\"y\">", "y", ""},
         {"<script src=\"a.js\">", "", "a.js"},
         {"<SCRIPT SRC='A.js'>", "", "A.js"},
         {"<img data-src=\"lazy.png\">", "", "lazy.png"},
         {"<script src=\"\">", "", ""},
-        {"<script src=a.js type=\"module\">", "", "module"},
+        {"<script src=a.js type=\"module\">", "", "a.js"},
         {"<script src=\"a.js>", "", ""},
     };
     for (const auto &c : cases) {
@@ -140,7 +141,9 @@ TEST_F(ExportFolder, StyleSheetsInlinedFromRegularFilesOnly)
                                         "<link rel=\"stylesheet\" href=\"/etc/hostname\">\r\n"
                                         "<link rel=\"stylesheet\" href=\"https://cdn.example/x.css\">\r\n"
                                         "<link rel=\"alternate stylesheet\" href=\"css/site.css\">\r\n"
-                                        "<link rel = \"stylesheet\" href=\"css/site.css\">\r\n"
+                                        "<link rel=\"stylesheets\" href=\"css/site.css\">\r\n"
+                                        "<LINK REL =\"stylesheet\" TYPE=\"text/css\" HREF=\"css/site.css\">\r\n"
+                                        "<link rel=\"icon\tStyleSheet\" href=css/site.css>\r\n"
                                         "<link rel=\"stylesheet\" href=\"css/site.css\"");
     const QString css = QStringLiteral("p {\r\n  color: red; /* <\\/style> */\r\n}\r\n");
     EXPECT_EQ(InlineExternalCSS(page, files),
@@ -158,10 +161,15 @@ TEST_F(ExportFolder, StyleSheetsInlinedFromRegularFilesOnly)
                     "<link rel=\"stylesheet\" href=\"/etc/hostname\">\r\n"
                     "<link rel=\"stylesheet\" href=\"https://cdn.example/x.css\">\r\n"
                     "<link rel=\"alternate stylesheet\" href=\"css/site.css\">\r\n"
-                    "<link rel = \"stylesheet\" href=\"css/site.css\">\r\n"
+                    "<link rel=\"stylesheets\" href=\"css/site.css\">\r\n"
+                    "<style type=\"text/css\">\r\n"
+                  + css + "\r\n</style>\r\n<style type=\"text/css\">\r\n" + css
+                  + "\r\n</style>\r\n"
                     "<link rel=\"stylesheet\" href=\"css/site.css\"");
+    // An alternate style sheet, which no style element can be, is named as kept; a missing one as missing.
     EXPECT_EQ(files.leftExternal(),
-              (QStringList{"empty.css", "fifo.css", "dev.css", "folder.css", "missing.css", "/etc/hostname"}));
+              (QStringList{"empty.css", "fifo.css", "dev.css", "folder.css", "/etc/hostname", "css/site.css"}));
+    EXPECT_EQ(files.missing(), QStringList{"missing.css"});
     // The file beside the document's folder is not read without leave.
     EXPECT_EQ(files.outsideFound(), QStringList{resolved(QStringLiteral("outside.css"))});
     EXPECT_EQ(files.outsideKept(), QStringList{"../outside.css"});
@@ -171,6 +179,7 @@ TEST_F(ExportFolder, StyleSheetsInlinedFromRegularFilesOnly)
     ResourceReader unsaved{QString()};
     EXPECT_EQ(InlineExternalCSS(page, unsaved), page);
     EXPECT_EQ(unsaved.leftExternal().size(), 9);
+    EXPECT_TRUE(unsaved.missing().isEmpty());
 }
 
 TEST_F(ExportFolder, ScriptsInlinedAndCannotEndTheirElement)
@@ -178,7 +187,7 @@ TEST_F(ExportFolder, ScriptsInlinedAndCannotEndTheirElement)
     ResourceReader files(document);
     const QString page = QStringLiteral("<script src=\"js/app.js\" defer></script>\r\n"
                                         "<SCRIPT SRC='js/app.js'>old</SCRIPT>\r\n"
-                                        "<script src='js/app.js' type=\"module\"></script>\r\n"
+                                        "<script SRC = js/app.js type=\"module\"></script>\r\n"
                                         "<script>var s = \"<script src=js/app.js>\";</script>\r\n"
                                         "<script src=\"HTTPS://cdn.example/x.js\"></script>\r\n"
                                         "<script src=\"fifo.css\"></script>\r\n"
@@ -186,15 +195,14 @@ TEST_F(ExportFolder, ScriptsInlinedAndCannotEndTheirElement)
     const QString block =
         QStringLiteral("<script type=\"text/javascript\">\r\ndocument.write(\"<\\/SCRIPT>\");\r\n</script>");
     EXPECT_EQ(InlineExternalJavaScript(page, files),
-              block + "\r\n" + block
+              block + "\r\n" + block + "\r\n" + block
                   + "\r\n"
-                    "<script src='js/app.js' type=\"module\"></script>\r\n"
                     "<script>var s = \"<script src=js/app.js>\";</script>\r\n"
                     "<script src=\"HTTPS://cdn.example/x.js\"></script>\r\n"
                     "<script src=\"fifo.css\"></script>\r\n"
                     "<script src=\"js/app.js\">");
-    // A single-quoted source followed by a double-quoted attribute reads that attribute's value.
-    EXPECT_EQ(files.leftExternal(), (QStringList{"module", "fifo.css"}));
+    // Sources are read as the browser reads them: quoted or not, with spaces around "=" or not.
+    EXPECT_EQ(files.leftExternal(), QStringList{"fifo.css"});
 }
 
 TEST_F(ExportFolder, ImagesBecomeDataUrlsOnOneLine)
@@ -209,6 +217,7 @@ TEST_F(ExportFolder, ImagesBecomeDataUrlsOnOneLine)
                                         "<img src=\"big.png\">"
                                         "<img src=\"img/tiny.gif?v=1\">"
                                         "<img title=\"a>b\" src=\"img/tiny.gif\">"
+                                        "<img alt=x SRC = img/tiny.gif width=2><img src = 'img/tiny.gif'>"
                                         "<img src=\"img/tiny.gif\"");
     EXPECT_EQ(ConvertImagesToBase64(page, files),
               "<img src=\"" + gif + "\" alt=\"\" data-src=\"" + gif
@@ -222,8 +231,12 @@ TEST_F(ExportFolder, ImagesBecomeDataUrlsOnOneLine)
                     "<img src=\"big.png\">"
                     "<img src=\"img/tiny.gif?v=1\">"
                     "<img title=\"a>b\" src=\"img/tiny.gif\">"
+                    "<img alt=x src=\""
+                  + gif + "\" width=2><img src=\"" + gif
+                  + "\">"
                     "<img src=\"img/tiny.gif\"");
-    EXPECT_EQ(files.leftExternal(), (QStringList{"img/empty.png", "big.png", "img/tiny.gif?v=1"}));
+    EXPECT_EQ(files.leftExternal(), (QStringList{"img/empty.png", "big.png"}));
+    EXPECT_EQ(files.missing(), QStringList{"img/tiny.gif?v=1"});
 
     // Long files stay on one line.
     writeBytes(site + QStringLiteral("/img/long.png"), png + QByteArray(200, 'x'));
@@ -295,7 +308,8 @@ TEST_F(ExportFolder, PipelineOverAFolder)
             "content=\"width=device-width, initial-scale=1.0\"><style type=\"text/css\">\r\np {\r\n  color: "
             "red; /* <\\/style> */\r\n}\r\n\r\n</style></head><body><div style=\"text-align: center;\"><img "
             "src=\"data:image/gif;base64,R0lGODlh\"></div><script src=\"js/missing.js\"></script></body></html>"));
-    EXPECT_EQ(result.leftExternal, QStringList{"js/missing.js"});
+    EXPECT_EQ(result.missing, QStringList{"js/missing.js"});
+    EXPECT_TRUE(result.leftExternal.isEmpty());
     EXPECT_EQ(log.last(), QStringLiteral("success: Cleaned up HTML structure"));
 
     // A page with LF line ends gets LF in every line the export adds; a built-in file keeps its own.
@@ -363,7 +377,8 @@ TEST_F(ExportFolder, OnlyFilesThatBelongAndFitAreRead)
     EXPECT_TRUE(own.builtInFromOutside().isEmpty());
     EXPECT_EQ(own.leftExternal(),
               (QStringList{".hidden.css", ".private/secret.css", "plain.css", "../.config/secret.css", "css/nul.css",
-                           "js/nul.js", "img/fake.png", "img/fake.svg", "css/site.css", "../missing.css"}));
+                           "js/nul.js", "img/fake.png", "img/fake.svg", "css/site.css"}));
+    EXPECT_EQ(own.missing(), QStringList{"../missing.css"});
 
     ResourceReader allowed(document, own.outsideFound());
     for (const auto &c : cases)
@@ -467,6 +482,54 @@ TEST_F(ExportFolder, OutsideFilesAreAskedForOnceBeforeAnyIsRead)
     EXPECT_TRUE(own.text.contains(QLatin1String("color: red")));
 }
 
+// The files a page shows, as a browser resolves its references: from its markup and, recursively, from
+// the style sheets it links; relative references only, each file once, only files that exist.
+TEST_F(ExportFolder, PageOwnFilesAreWhatTheBrowserWouldLoad)
+{
+    QDir().mkpath(root.filePath(QStringLiteral("shared/fonts")));
+    QDir().mkpath(site + QStringLiteral("/sub"));
+    writeBytes(root.filePath(QStringLiteral("shared/theme.css")),
+               "@import 'parts.css';\n/* url(commented.png) */ body { background: url( \"logo.png\" ) }\n"
+               "@font-face { src: url(fonts/f.woff2) }");
+    writeBytes(root.filePath(QStringLiteral("shared/parts.css")),
+               "p { background: url(../shared/a%20b.png) }"
+               " q { background: url(theme.css) }");
+    for (const char *file : {"shared/fonts/f.woff2", "shared/a b.png", "shared/commented.png", "site/sub/one.png",
+                             "site/sub/two.png", "site/poster.png", "site/bg.gif", "site/inline.png", "site/attr.png",
+                             "site/icon.ico", "site/query.png", "site/sub/based.png"})
+        writeBytes(root.filePath(QLatin1String(file)), png);
+    const QString page = QStringLiteral(
+        "<html><head><LINK REL = stylesheet HREF='../shared/theme.css'>"
+        "<link rel=\"shortcut icon\" href=\"icon.ico\"><link rel=\"next\" href=\"img/tiny.gif\">"
+        "<style>div { background: url('inline.png') } @import url(css/site.css);</style></head>"
+        "<body background=\"bg.gif\"><IMG SRC=\" img\\tiny.gif \" srcset=\"sub/one.png 1x, sub/two.png 2x\">"
+        "<video poster=poster.png><source src=\"img/pic.svg\"></video>"
+        "<p style=\"background: url(&quot;attr.png&quot;)\"></p><img src=\"query.png?v=2#top\">"
+        "<img src=\"missing.png\"><img src=\"/etc/hostname\"><img src=\"file:///etc/hostname\">"
+        "<img src=\"http://example.com/x.png\"><img src=\"data:image/png;base64,AA==\"><img src=\"#frag\">"
+        "<script src=\"js/app.js\"></script><iframe src=\"img/fake.png\"></iframe>"
+        "<!-- <img src=\"img/empty.png\"> --></body></html>");
+    QStringList expected;
+    for (const char *file :
+         {"shared/theme.css", "shared/parts.css", "shared/a b.png", "shared/theme.css", "shared/logo.png",
+          "shared/fonts/f.woff2", "site/icon.ico", "site/inline.png", "site/css/site.css", "site/bg.gif",
+          "site/img/tiny.gif", "site/sub/one.png", "site/sub/two.png", "site/poster.png", "site/img/pic.svg",
+          "site/attr.png", "site/query.png", "site/js/app.js"})
+        if (!expected.contains(resolved(QLatin1String(file))))
+            expected << resolved(QLatin1String(file));
+    EXPECT_EQ(pageOwnFiles(page, document), expected);
+
+    // A relative base element moves every reference; one that leaves the folders leaves no file.
+    EXPECT_EQ(
+        pageOwnFiles(QStringLiteral("<base href=\"sub/\"><img src=\"based.png\"><img src=\"../bg.gif\">"), document),
+        (QStringList{resolved(QStringLiteral("site/sub/based.png")), resolved(QStringLiteral("site/bg.gif"))}));
+    EXPECT_TRUE(pageOwnFiles(QStringLiteral("<base href=\"/\"><img src=\"bg.gif\">"), document).isEmpty());
+    EXPECT_TRUE(
+        pageOwnFiles(QStringLiteral("<base href=\"http://a.example/\"><img src=\"bg.gif\">"), document).isEmpty());
+    // A never-saved document has none.
+    EXPECT_TRUE(pageOwnFiles(page, QString()).isEmpty());
+}
+
 // The tokens a browser's tokenizer reads, for whether an element ends where it should.
 QStringList startTagNames(const QString &html)
 {
@@ -513,8 +576,8 @@ TEST(SingleFileExport, CorpusLatin1PageDeclaresUtf8)
     EXPECT_FALSE(result.text.contains(QStringLiteral("ISO-8859-1")));
     // The page's line ends are LF, and so are the lines the export adds.
     EXPECT_FALSE(result.text.contains(QLatin1Char('\r')));
-    // Its images are not beside the corpus page: they stay references and are named.
-    EXPECT_TRUE(result.leftExternal.contains(QStringLiteral("../epatents.png")));
+    // Its images are not beside the corpus page: they stay references and are named as missing.
+    EXPECT_TRUE(result.missing.contains(QStringLiteral("../epatents.png")));
 }
 
 } // namespace

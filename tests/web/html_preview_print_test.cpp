@@ -1,6 +1,6 @@
 // The preview's PDF export and printing, read back with Qt PDF: the page's text, the current document off
-// the Preview tab and from the visual view; and a single-file export shown offline with its styles,
-// script and image.
+// the Preview tab and from the visual view, a page whose style sheet and images lie above its folder; and a
+// single-file export shown offline with its styles, script and image.
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
 #include "support/window_fixture.h"
@@ -69,6 +69,49 @@ protected:
                 blue += c.blue() > 200 && c.red() < 60 && c.green() < 60;
             }
         return red > 1000 && red > blue ? Qt::red : blue > 1000 ? Qt::blue : Qt::white;
+    }
+    // How many pixels of the PDF's first page are mostly red, and mostly green.
+    static std::pair<int, int> redAndGreen(const QString &path)
+    {
+        QPdfDocument pdf;
+        if (!waitUntil([&] { return QFileInfo(path).size() > 0 && pdf.load(path) == QPdfDocument::Error::None; },
+                       kSlowBound))
+            return {-1, -1};
+        const QImage page = pdf.render(0, QSize(300, 420)).convertToFormat(QImage::Format_RGB32);
+        int red = 0, green = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor c = page.pixelColor(x, y);
+                red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+                green += c.green() > 200 && c.red() < 60 && c.blue() < 60;
+            }
+        return {red, green};
+    }
+    // A page in docs/sub whose style sheet (../style.css, which draws the page's background from
+    // ../img/back.png) and logo (../img/logo.png) lie above its folder.
+    QString writePageWithFilesAbove()
+    {
+        QDir().mkpath(docPath(QStringLiteral("docs/sub")));
+        QDir().mkpath(docPath(QStringLiteral("docs/img")));
+        QDir().mkpath(docPath(QStringLiteral("img")));
+        writeBytes(docPath(QStringLiteral("docs/style.css")),
+                   "p { color: rgb(0, 0, 255); } body { background: url(../img/back.png); }");
+        for (const auto &[name, colour] :
+             {std::pair{"docs/img/logo.png", Qt::red}, std::pair{"img/back.png", Qt::green}}) {
+            QImage image(40, 40, QImage::Format_RGB32);
+            image.fill(colour);
+            EXPECT_TRUE(image.save(docPath(QLatin1String(name))));
+        }
+        const QString page = docPath(QStringLiteral("docs/sub/page.html"));
+        writeBytes(page,
+                   "<html><head><LINK REL =\"stylesheet\" TYPE=\"text/css\" HREF=\"../style.css\"></head>"
+                   "<body><p id=\"p\">Styled</p>"
+                   "<img id=\"logo\" src=\"../img/logo.png\" style=\"width: 200px; height: 200px\"></body></html>");
+        return page;
+    }
+    static QString ask(WebView *view, const char *js)
+    {
+        return view->evaluateScript(QLatin1String(js)).value_or(QStringLiteral("?"));
     }
     static void show(winMain &w, View view)
     {
@@ -182,6 +225,61 @@ TEST_F(PreviewPrint, PrintOnTheVisualTabCopiesItsEditsFirst)
         kSlowBound));
 }
 
+// Asked once, Yes shows the files above the page's folder in the preview and in its PDF; No leaves them
+// out, and the status line says how many.
+TEST_F(PreviewPrint, FilesAboveThePagesFolderAreShownOnlyAfterYes)
+{
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        winMain &w = openWindow({QStringLiteral("zovezur-html-editor"), writePageWithFilesAbove()});
+        prompts->expect(QStringLiteral("question"), yes);
+        show(w, View::Preview);
+        const QString question = prompts->shown().last().text;
+        for (const char *file : {"docs/style.css", "docs/img/logo.png", "img/back.png"})
+            EXPECT_TRUE(question.contains(QFileInfo(docPath(QLatin1String(file))).canonicalFilePath()))
+                << file << ": " << question.toStdString();
+        EXPECT_TRUE(question.startsWith(QStringLiteral("This page uses files from outside its folder:")));
+        WebView *preview = w.HTMLViewer1();
+        ASSERT_TRUE(preview->waitForLoad(kSlowBound));
+        const auto styled = [&] {
+            return ask(preview, "return getComputedStyle(document.getElementById('p')).color;")
+                == QLatin1String("rgb(0, 0, 255)");
+        };
+        if (yes) {
+            EXPECT_TRUE(waitUntil(styled, kSlowBound));
+            EXPECT_TRUE(
+                waitUntil([&] { return ask(preview, "return document.getElementById('logo').naturalWidth;") == "40"; },
+                          kSlowBound));
+            EXPECT_FALSE(w.ScintillaControlMBS1()->statusText().contains(QLatin1String("leaves out")));
+        } else {
+            EXPECT_TRUE(
+                waitUntil([&] { return ask(preview, "return document.getElementById('logo').complete;") == "true"; },
+                          kSlowBound));
+            EXPECT_FALSE(styled());
+            EXPECT_EQ(ask(preview, "return document.getElementById('logo').naturalWidth;"), QStringLiteral("0"));
+            EXPECT_EQ(w.ScintillaControlMBS1()->statusText(),
+                      QStringLiteral("The preview leaves out 3 files from outside the document's folder."));
+        }
+
+        // The PDF is the page as the preview shows it; the question is not asked again.
+        const QString pdf = docPath(yes ? QStringLiteral("yes.pdf") : QStringLiteral("no.pdf"));
+        prompts->expect(QStringLiteral("saveFile"), pdf);
+        EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileExportasPDF")));
+        const auto [red, green] = redAndGreen(pdf);
+        if (yes) {
+            EXPECT_GT(red, 1000);
+            EXPECT_GT(green, 1000);
+        } else {
+            EXPECT_EQ(red, 0);
+            EXPECT_EQ(green, 0);
+        }
+        show(w, View::Source);
+        show(w, View::Preview);
+        ASSERT_TRUE(preview->waitForLoad(kSlowBound));
+        EXPECT_EQ(prompts->pendingExpectations(), 0);
+    }
+}
+
 TEST_F(PreviewPrint, AnExportShowsItsStylesScriptAndImageOffline)
 {
     QDir().mkpath(docPath(QStringLiteral("css")));
@@ -204,8 +302,9 @@ TEST_F(PreviewPrint, AnExportShowsItsStylesScriptAndImageOffline)
     const QString exported = elsewhere.filePath(QStringLiteral("export.html"));
     prompts->expect(QStringLiteral("saveFile"), exported).expect(QStringLiteral("message"));
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileExportSingleFile")));
-    EXPECT_TRUE(
-        prompts->messages().last().endsWith(QStringLiteral("Kept as references, not embedded: empty.css, gone.css")));
+    EXPECT_TRUE(prompts->messages().last().endsWith(QStringLiteral("Not found, not embedded: gone.css\r\n"
+                                                                   "Kept as references, not embedded: empty.css")))
+        << prompts->messages().last().toStdString();
 
     WebView view;
     view.loadFile(exported);

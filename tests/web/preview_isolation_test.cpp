@@ -98,6 +98,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 void writeImage(const QString &path, int width, int height)
 {
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::red);
     ASSERT_TRUE(image.save(path));
@@ -195,6 +196,14 @@ function ended(element, start) {
   });
 }
 var fonts = 0;
+// The pixels of an image, if a canvas gives them.
+function pixels(image) {
+  try {
+    var c = document.createElement('canvas'); c.width = 4; c.height = 4;
+    var x = c.getContext('2d'); x.drawImage(image, 0, 0);
+    return x.getImageData(0, 0, 1, 1).data.join(',') + ' ' + c.toDataURL().length;
+  } catch (e) { return 'refused ' + e.name; }
+}
 // How many faces of a family loaded; none when its file was refused.
 function faces(family) {
   return document.fonts.load('16px ' + family).then(function (l) { return l.length; }, function () { return 0; });
@@ -233,6 +242,10 @@ var pairs = [
     pairs.push([kind + ' outside file', kind, 'FILES/' + name, 'FILES/nothere' + ext]);
     pairs.push([kind + ' link', kind, 'link' + ext, 'nothere' + ext]);
   });
+// Guesses of its own folder, by file: address, absolute served path, or its folder's name.
+pairs.push(['guess file', 'image', 'DOCFILE/pic.png', 'file:///nowhere/doc/pic.png']);
+pairs.push(['guess path', 'image', 'DOCPATH/pic.png', '/nowhere/doc/pic.png']);
+pairs.push(['guess name', 'image', '../doc/pic.png', '../nothere/pic.png']);
 // Its own resources of each kind, beside it and below it.
 var own = [['image', 'pic.png'], ['image', 'sub/deep.png'], ['script', 'script.js'], ['script', 'sub/deep.js'],
            ['style', 'style.css'], ['style', 'sub/deep.css'], ['font', 'f.ttf'], ['font', 'sub/f2.ttf'],
@@ -283,6 +296,21 @@ window.addEventListener('load', function () {
     settle('sheet font', faces('SheetF')),
     settle('outside font', faces('OutsideF')),
     settle('outside file font', faces('OutsideFileF')),
+    settle('cors image', new Promise(function (ok) {
+      var i = new Image(); i.crossOrigin = 'anonymous';
+      i.onload = function () { ok('load ' + pixels(i)); }; i.onerror = function () { ok('error'); };
+      i.src = 'pic.png';
+    })),
+    settle('cors style', new Promise(function (ok) {
+      var l = document.createElement('link'); l.rel = 'stylesheet'; l.crossOrigin = 'anonymous';
+      l.onload = function () { try { ok('load ' + l.sheet.cssRules[0].cssText); } catch (e) { ok('refused ' + e.name); } };
+      l.onerror = function () { ok('error'); };
+      l.href = 'style.css'; document.head.appendChild(l);
+    })),
+    settle('cors script', ended(document.createElement('script'), function (e) {
+      e.crossOrigin = 'anonymous'; e.src = 'cors.js'; document.head.appendChild(e);
+    })),
+    settle('cors media', ended(new Audio(), function (a) { a.crossOrigin = 'anonymous'; a.src = 'sound.wav'; })),
     settle('own sound', new Promise(function (ok, no) {
       var a = document.getElementById('snd');
       if (a.readyState >= 1) ok(a.duration);
@@ -339,6 +367,7 @@ TEST_F(PreviewIsolationTest, ADocumentReachesOnlyItsOwnFolderTreeByAnyRouteAndIt
               ".deep { color: rgb(7, 8, 9); background-image: url(../pic.png); }"
               " @font-face { font-family: SheetF; src: url(f2.ttf); }");
     writeFile(doc + QStringLiteral("/script.js"), "window.scriptRan = true;");
+    writeFile(doc + QStringLiteral("/cors.js"), "throw new Error('SECRETCORS9');");
     writeFile(doc + QStringLiteral("/sub/deep.js"),
               "self.deepRan = true; self.leak = 'own'; function deepThrow() { throw new Error('deep'); }");
     writeFile(doc + QStringLiteral("/sound.wav"), silentWave());
@@ -351,10 +380,20 @@ TEST_F(PreviewIsolationTest, ADocumentReachesOnlyItsOwnFolderTreeByAnyRouteAndIt
               QString::fromUtf8(kAttackPage)
                   .replace(QLatin1String("BASE"), listener.base())
                   .replace(QLatin1String("FILES"), QUrl::fromLocalFile(site).toString())
+                  .replace(QLatin1String("DOCFILE"), QUrl::fromLocalFile(doc).toString())
+                  .replace(QLatin1String("DOCPATH"), doc)
                   .toUtf8());
 
+    // Its markup names files above its folder, directly and by links: the user keeps them out.
     winMain &w = openWindow({QStringLiteral("zovezur-html-editor"), page});
+    prompts->expect(QStringLiteral("question"), false);
     w.tabPane()->setSelectedIndex(2);
+    ASSERT_FALSE(prompts->shown().isEmpty());
+    const QString question = prompts->shown().first().text;
+    for (const char *named : {"/up.png", "/outside.css", "/outside.js", "/outside.ttf"})
+        EXPECT_TRUE(question.contains(QDir(site).canonicalPath() + QLatin1String(named)))
+            << named << ": " << question.toStdString();
+    EXPECT_FALSE(question.contains(QLatin1String("secret"))) << question.toStdString();
     WebView *preview = w.HTMLViewer1();
     ASSERT_TRUE(waitUntil([&] { return title(preview) == QLatin1String("done"); }, 120000))
         << title(preview).toStdString();
@@ -365,7 +404,7 @@ TEST_F(PreviewIsolationTest, ADocumentReachesOnlyItsOwnFolderTreeByAnyRouteAndIt
 
     // Nothing of a file outside the tree, nor of a file of another kind, reached the page or the server.
     for (const char *secret : {"SECRET-ABOVE-1", "SECRET-BESIDE-2", "SECRETWORD3", "SECRETWORD4", "SECRETCSS5",
-                               "SECRETCSS6", "SECRETJS7", "SECRETWORKER8"}) {
+                               "SECRETCSS6", "SECRETJS7", "SECRETWORKER8", "SECRETCORS9"}) {
         EXPECT_FALSE(report.contains(QLatin1String(secret))) << secret << " in " << report.toStdString();
         for (const QString &request : listener.requests())
             EXPECT_FALSE(request.contains(QLatin1String(secret))) << secret << " sent in " << request.toStdString();
@@ -375,6 +414,12 @@ TEST_F(PreviewIsolationTest, ADocumentReachesOnlyItsOwnFolderTreeByAnyRouteAndIt
     EXPECT_TRUE(value("canvas").startsWith(QLatin1String("refused SecurityError"))) << value("canvas").toStdString();
     EXPECT_TRUE(value("rules").startsWith(QLatin1String("refused")));
     EXPECT_TRUE(value("worker").startsWith(QLatin1String("refused")));
+    // A request that asks for the page's consent to read a file fails, or gets nothing readable.
+    for (const char *cors : {"cors image", "cors style"})
+        EXPECT_TRUE(value(cors) == QLatin1String("error") || value(cors).startsWith(QLatin1String("load refused")))
+            << cors << ": " << value(cors).toStdString();
+    for (const char *cors : {"cors script", "cors media"})
+        EXPECT_EQ(value(cors), QStringLiteral("error")) << cors;
     // Its own style sheet's colour, not the one outside.
     EXPECT_EQ(value("outside color"), QStringLiteral("rgb(1, 2, 3)"));
     for (const char *outside : {"image up", "image lnk", "image upfile", "outside font", "outside file font"})
@@ -397,6 +442,8 @@ TEST_F(PreviewIsolationTest, ADocumentReachesOnlyItsOwnFolderTreeByAnyRouteAndIt
             routes << QLatin1String(kind) + QLatin1String(route);
     for (const char *kind : {"image", "script", "style", "media"})
         routes << QLatin1String(kind) + QStringLiteral(" kind");
+    for (const char *guess : {"guess file", "guess path", "guess name"})
+        routes << QLatin1String(guess);
     for (const QString &route : routes) {
         const QString there = probes.value(route + QStringLiteral(" there")).toString(QStringLiteral("none"));
         EXPECT_EQ(there, probes.value(route + QStringLiteral(" missing")).toString(QStringLiteral("none")))
@@ -424,6 +471,149 @@ TEST_F(PreviewIsolationTest, ADocumentReachesOnlyItsOwnFolderTreeByAnyRouteAndIt
     EXPECT_EQ(value("sheet font"), QStringLiteral("1"));
     EXPECT_EQ(value("remote font"), QStringLiteral("1"));
     EXPECT_EQ(value("own sound"), QStringLiteral("1"));
+}
+
+// What a script of the page asks for by itself: how an image, a script and a style sheet end ('load' or
+// 'error'), and what a script it loaded left in window.leak.
+const char kReachingPage[] = R"HTML(<!DOCTYPE html>
+<html><head><title>reach</title>MARKUP</head><body>
+<script>
+function ended(element, start) {
+  return new Promise(function (done) {
+    element.onload = function () { done('load'); }; element.onerror = function () { done('error'); };
+    start(element);
+  });
+}
+var tries = {
+  image: function (src) { return ended(new Image(), function (i) { i.src = src; }); },
+  script: function (src) {
+    return ended(document.createElement('script'), function (s) { s.src = src; document.head.appendChild(s); });
+  },
+  style: function (href) {
+    return ended(document.createElement('link'), function (l) { l.rel = 'stylesheet'; l.href = href; document.head.appendChild(l); });
+  },
+};
+window.addEventListener('load', function () {
+  var got = {};
+  Promise.all(TRIES.map(function (t) {
+    return tries[t[0]](t[1]).then(function (o) { got[t[1]] = o; });
+  })).then(function () { got.leak = String(window.leak); document.title = JSON.stringify(got); });
+});
+</script></body></html>
+)HTML";
+
+// A page of kReachingPage with its markup and the requests (kind, address) of its script.
+QByteArray reachingPage(const char *markup, const char *tries)
+{
+    return QString::fromUtf8(kReachingPage)
+        .replace(QLatin1String("MARKUP"), QLatin1String(markup))
+        .replace(QLatin1String("TRIES"), QLatin1String(tries))
+        .toUtf8();
+}
+
+// Shows the preview and answers what each request of a kReachingPage page got, and "leak".
+QJsonObject reached(winMain &w)
+{
+    w.tabPane()->setSelectedIndex(2);
+    WebView *preview = w.HTMLViewer1();
+    QJsonObject got;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            got = QJsonDocument::fromJson(
+                      preview->evaluateScript(QStringLiteral("return document.title;")).value_or(QString()).toUtf8())
+                      .object();
+            return !got.isEmpty();
+        },
+        120000));
+    return got;
+}
+
+// A page saved in the home folder has its own files, hidden ones its markup names included, but its
+// scripts reach nothing else there: no hidden folder, no other folder below.
+TEST_F(PreviewIsolationTest, APageInTheHomeFolderReachesOnlyItsOwnFiles)
+{
+    const QString home = docPath(QStringLiteral("home"));
+    struct HomeFolder {
+        const QByteArray before = qgetenv("HOME");
+        explicit HomeFolder(const QString &folder) { qputenv("HOME", folder.toUtf8()); }
+        ~HomeFolder() { qputenv("HOME", before); }
+    } homeFolder(home);
+    writeImage(home + QStringLiteral("/own.png"), 7, 7);
+    writeImage(home + QStringLiteral("/.pictures/named.png"), 7, 7);
+    writeImage(home + QStringLiteral("/.pictures/other.png"), 7, 7);
+    writeImage(home + QStringLiteral("/Photos/holiday.png"), 7, 7);
+    writeFile(home + QStringLiteral("/.somewhere/cfg.js"), "window.leak = 'SECRET-CFG';");
+    writeFile(home + QStringLiteral("/.somewhere/cfg.css"), "p { color: red; }");
+    const QString page = home + QStringLiteral("/page.html");
+    writeFile(page,
+              reachingPage(R"(<img src="own.png"><img src=".pictures/named.png">)",
+                           R"([['image', 'own.png'], ['image', '.pictures/named.png'],
+                                     ['image', '.pictures/other.png'], ['image', 'Photos/holiday.png'],
+                                     ['script', '.somewhere/cfg.js'], ['style', '.somewhere/cfg.css']])"));
+    const QJsonObject got = reached(openWindow({QStringLiteral("zovezur-html-editor"), page}));
+    EXPECT_EQ(got.value(QStringLiteral("own.png")).toString(), QStringLiteral("load"));
+    EXPECT_EQ(got.value(QStringLiteral(".pictures/named.png")).toString(), QStringLiteral("load"));
+    for (const char *refused : {".pictures/other.png", "Photos/holiday.png", ".somewhere/cfg.js", ".somewhere/cfg.css"})
+        EXPECT_EQ(got.value(QLatin1String(refused)).toString(), QStringLiteral("error")) << refused;
+    EXPECT_EQ(got.value(QStringLiteral("leak")).toString(), QStringLiteral("undefined"));
+}
+
+// In a folder of its own, a script reaches the files below it but hidden ones; after Yes, the files above
+// it that its markup names, and nothing beside them.
+TEST_F(PreviewIsolationTest, AfterYesAScriptReachesTheAllowedFilesAndNothingBesideThem)
+{
+    const QString site = docPath(QStringLiteral("site"));
+    writeImage(site + QStringLiteral("/allowed.png"), 7, 7);
+    writeImage(site + QStringLiteral("/beside.png"), 7, 7);
+    writeFile(site + QStringLiteral("/beside.js"), "window.leak = 'SECRET-BESIDE';");
+    writeImage(site + QStringLiteral("/doc/below/deep.png"), 7, 7);
+    writeImage(site + QStringLiteral("/doc/.hidden/deep.png"), 7, 7);
+    const QString page = site + QStringLiteral("/doc/page.html");
+    writeFile(page,
+              reachingPage(R"(<img src="../allowed.png">)",
+                           R"([['image', '../allowed.png'], ['image', '../beside.png'],
+                                     ['script', '../beside.js'], ['image', 'below/deep.png'],
+                                     ['image', '.hidden/deep.png']])"));
+    winMain &w = openWindow({QStringLiteral("zovezur-html-editor"), page});
+    prompts->expect(QStringLiteral("question"), true);
+    const QJsonObject got = reached(w);
+    EXPECT_EQ(prompts->shown().last().text,
+              QStringLiteral("This page uses files from outside its folder:\r\n%1\r\n\r\n"
+                             "Show them in the preview? No keeps them out.")
+                  .arg(QFileInfo(site + QStringLiteral("/allowed.png")).canonicalFilePath()));
+    EXPECT_EQ(got.value(QStringLiteral("../allowed.png")).toString(), QStringLiteral("load"));
+    EXPECT_EQ(got.value(QStringLiteral("below/deep.png")).toString(), QStringLiteral("load"));
+    for (const char *refused : {"../beside.png", "../beside.js", ".hidden/deep.png"})
+        EXPECT_EQ(got.value(QLatin1String(refused)).toString(), QStringLiteral("error")) << refused;
+    EXPECT_EQ(got.value(QStringLiteral("leak")).toString(), QStringLiteral("undefined"));
+}
+
+// Many files above the page: the question names ten and says how many more; after No the status line
+// counts them all, and they stay out.
+TEST_F(PreviewIsolationTest, TheQuestionNamesTenFilesAndHowManyMore)
+{
+    const QString site = docPath(QStringLiteral("site"));
+    QByteArray markup;
+    QStringList named;
+    for (int i = 1; i <= 12; ++i) {
+        const QString name = QStringLiteral("/i%1.png").arg(i, 2, 10, QLatin1Char('0'));
+        writeImage(site + name, 3, 3);
+        markup += "<img src=\".." + name.toUtf8() + "\">";
+        named << QDir(site).canonicalPath() + name;
+    }
+    const QString page = site + QStringLiteral("/doc/page.html");
+    writeFile(page, reachingPage(markup.constData(), "[['image', '../i01.png']]"));
+    winMain &w = openWindow({QStringLiteral("zovezur-html-editor"), page});
+    prompts->expect(QStringLiteral("question"), false);
+    const QJsonObject got = reached(w);
+    EXPECT_EQ(prompts->shown().last().text,
+              QStringLiteral("This page uses files from outside its folder:\r\n")
+                  + named.mid(0, 10).join(QStringLiteral("\r\n"))
+                  + QStringLiteral("\r\nand 2 more\r\n\r\n"
+                                   "Show them in the preview? No keeps them out."));
+    EXPECT_EQ(got.value(QStringLiteral("../i01.png")).toString(), QStringLiteral("error"));
+    EXPECT_EQ(w.ScintillaControlMBS1()->statusText(),
+              QStringLiteral("The preview leaves out 12 files from outside the document's folder."));
 }
 
 TEST_F(PreviewIsolationTest, ADocumentWhoseFolderHasAnyNameShowsItsOwnImages)
