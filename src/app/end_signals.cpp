@@ -17,6 +17,7 @@ namespace EndSignals {
 namespace {
 
 int endPipe[2] = {-1, -1};
+const int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 // Only what is safe in a signal handler: one byte, the signal's number, into the pipe.
 void onSignal(int signal)
@@ -53,15 +54,17 @@ void install()
         char byte = 0;
         if (::read(endPipe[0], &byte, 1) != 1)
             return;
-        // One end is enough: a second signal while the first is handled changes nothing.
+        // One way out is taken; a second signal, should this one hang, ends the program on the spot.
         notifier->setEnabled(false);
+        for (const int signal : kSignals)
+            ::signal(signal, SIG_DFL);
         endNow(static_cast<unsigned char>(byte));
     });
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGTERM, SIGHUP, SIGINT})
+    for (const int signal : kSignals)
         ::sigaction(signal, &action, nullptr);
 }
 
