@@ -230,6 +230,8 @@ int main(int argc, char **argv)
         layouts = {false, true};
 
     QTemporaryDir dir;
+    // The numbers and words above name no document for the window to open.
+    ReadCommandLine::setProcessArguments({QStringLiteral("bench")});
     winMain *w = winMain::instance();
     w->resize(1200, 850);
     w->show();

@@ -3,6 +3,7 @@
 // (application object, file types, menu bar) headless unless a platform is given, with Chromium as in the
 // tests, then every registered benchmark. afterStartup, when given, runs once the application exists.
 #include "app/application.h"
+#include "app/command_line.h"
 
 #include <QStandardPaths>
 #include <benchmark/benchmark.h>
@@ -20,6 +21,8 @@ inline int runWindowBenchmarks(int argc, char **argv, void (*afterStartup)() = n
     Startup::prepareEnvironment();
     App app(argc, argv);
     Startup::earlyStartup(app);
+    // The benchmark's own arguments name no document for the window to open.
+    ReadCommandLine::setProcessArguments({QStringLiteral("bench")});
     if (afterStartup)
         afterStartup();
     benchmark::Initialize(&argc, argv);

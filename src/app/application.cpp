@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/end_signals.h"
 #include "app/win_main.h"
 #include "dialogs/dialogs_setup.h"
 #include "document/file_types.h"
@@ -86,6 +87,7 @@ void earlyStartup(App &app)
 
 void lateStartup()
 {
+    EndSignals::install();
     winMain *w = winMain::instance();
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();

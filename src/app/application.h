@@ -46,6 +46,7 @@ namespace Startup {
 void prepareEnvironment();
 // Builds the file types, sets the version data, installs the menu bar on app and registers the dialogs.
 void earlyStartup(App &app);
-// Creates the main window (its opening sequence runs when it is first shown) and shows it.
+// Hands the end signals to the event loop (src/app/end_signals.h), creates the main window (its opening
+// sequence runs when it is first shown) and shows it.
 void lateStartup();
 } // namespace Startup

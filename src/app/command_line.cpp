@@ -72,8 +72,8 @@ void LoadFromCommandLine(winMain &w, const QString &path)
     if (path.isEmpty())
         return;
     const QFileInfo info(QDir::current(), path);
-    if (!info.exists())
-        return;
+    // A file that cannot be opened (missing, a folder, not readable) is named with the reason; the new
+    // document stays open.
     try {
         openHtml(w, info.absoluteFilePath());
     } catch (...) {

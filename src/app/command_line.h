@@ -19,6 +19,7 @@ QStringList SplitPreservingQuotes(const QString &commandLine);
 QString StripQuotes(const QString &token);
 } // namespace ReadCommandLine
 
-// Loads the file named on the command line into the editor. A path that names no existing file is ignored;
-// a file that cannot be read shows "Error loading file: " and the reason.
+// Loads the file named on the command line into the editor (a relative path from the current folder). A file
+// that cannot be opened or read (missing, a folder, not readable) shows "Error loading file: " and the
+// reason, and the new document stays as it was.
 void LoadFromCommandLine(winMain &w, const QString &path);

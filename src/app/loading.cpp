@@ -25,6 +25,7 @@ void openHtml(winMain &w, const QString &path)
     const DocumentFile::Content content = DocumentFile::read(path);
     w.sourceEditor().loadDocumentText(content.text);
     w.document().setFile(path, content.encoding);
+    w.documentOnDisk = content.onDisk;
     setShortWindowTitle(w);
     // The shown view follows; the previous page's edits are not copied back.
     Q_EMIT w.documentReplaced(DocumentArrival::Document);
@@ -38,6 +39,7 @@ void openMarkdown(winMain &w, const QString &path)
     if (!LoadMarkdown(w, content.text))
         return;
     w.document().setMarkdownSourceFile(path);
+    w.documentOnDisk = {}; // the HTML is never written over the Markdown
     setShortWindowTitle(w);
     Q_EMIT w.documentReplaced(DocumentArrival::Document);
 }

@@ -17,6 +17,25 @@
 namespace {
 const QString kSaveError = QStringLiteral("Error saving file: ");
 
+enum class OutsideChange { Overwrite, SaveAs, Cancel };
+
+// Before the bound file is written over: when another program has changed it since the document was read
+// from it or last saved to it, the user decides. A file that is gone is simply written again.
+OutsideChange askAboutOutsideChange(const winMain &w)
+{
+    const DocumentFile::DiskRecord &record = w.documentOnDisk;
+    if (record.path != QFileInfo(w.document().path()).absoluteFilePath()
+        || DocumentFile::changeSince(record) != DocumentFile::DiskChange::Changed)
+        return OutsideChange::Overwrite;
+    switch (Prompts::instance().choice(
+        QStringLiteral("The file was changed by another program since it was opened."),
+        {QStringLiteral("Overwrite"), QStringLiteral("Save As"), QStringLiteral("Cancel")})) {
+    case 0: return OutsideChange::Overwrite;
+    case 1: return OutsideChange::SaveAs;
+    default: return OutsideChange::Cancel;
+    }
+}
+
 // Asks for the file to save to and binds the document to it. False when the user cancelled.
 bool chooseFile(winMain &w)
 {
@@ -45,6 +64,16 @@ bool SaveDocument(winMain &w, bool saveAs)
     if (saveAs || doc.currentFile.isEmpty() || doc.currentFileIsMarkdownSource) {
         if (!chooseFile(w))
             return false;
+    } else {
+        // A file chosen in the dialog was confirmed there; the bound file is checked first.
+        switch (askAboutOutsideChange(w)) {
+        case OutsideChange::Overwrite: break;
+        case OutsideChange::Cancel: return false;
+        case OutsideChange::SaveAs:
+            if (!chooseFile(w))
+                return false;
+            break;
+        }
     }
 
     // The bytes keep to the charset the page declares (a question may come first: No saves nothing).
@@ -59,6 +88,7 @@ bool SaveDocument(winMain &w, bool saveAs)
         return false;
     }
     doc.currentFileEncoding = plan->written;
+    w.documentOnDisk = DocumentFile::recordOf(doc.path(), plan->bytes);
     finishDocumentSave(w, *plan);
 
     // The file is written: a view that cannot be refreshed is reported as such, not as a failed save.

@@ -60,7 +60,11 @@ winMain::winMain()
     setupDialogCommands(*this);
 }
 
-winMain::~winMain() = default;
+winMain::~winMain()
+{
+    // However the window goes, the pages it wrote go with it.
+    CleanupTempFiles(*this);
+}
 
 QWidget *winMain::control(const QString &name) const
 {

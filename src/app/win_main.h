@@ -56,6 +56,9 @@ public:
     TempPage &previewTempPage() { return *m_previewTempPage; }
     // Where the visual view's write-back can start (src/visual/write_back/write_back_starts.h).
     WriteBackStarts &writeBackStarts() { return *m_writeBackStarts; }
+    // The document's file as it was read or last saved, so that Save sees what another program changed
+    // since (src/app/saving.h); empty while the document was read from no file.
+    DocumentFile::DiskRecord documentOnDisk;
     QStringList AutoCompleteWords;
     QStringList conversionLog;
     qint64 lastTabIndex = 0;

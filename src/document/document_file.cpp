@@ -6,6 +6,7 @@
 #include "platform/errors.h"
 #include "platform/file_writes.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +34,61 @@ bool hasUtf8Bom(const QByteArray &bytes)
 {
     return bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF
         && static_cast<unsigned char>(bytes[1]) == 0xBB && static_cast<unsigned char>(bytes[2]) == 0xBF;
+}
+
+// The encoding whose UTF-16 byte-order mark the bytes begin with, if any.
+std::optional<Encoding> utf16Mark(const QByteArray &bytes)
+{
+    if (bytes.size() < 2)
+        return std::nullopt;
+    const auto a = static_cast<unsigned char>(bytes[0]), b = static_cast<unsigned char>(bytes[1]);
+    if (a == 0xFF && b == 0xFE)
+        return Encoding::Utf16LeBom;
+    if (a == 0xFE && b == 0xFF)
+        return Encoding::Utf16BeBom;
+    return std::nullopt;
+}
+
+// The UTF-16 text after the two bytes of its mark; false for an odd number of bytes or a surrogate
+// without its partner (such a file is not UTF-16 and keeps its bytes as a legacy page).
+bool decodeUtf16(QByteArrayView bytes, bool bigEndian, QString *out)
+{
+    const QByteArrayView units = bytes.sliced(2);
+    if (units.size() % 2 != 0)
+        return false;
+    out->resize(units.size() / 2);
+    char16_t *d = reinterpret_cast<char16_t *>(out->data());
+    const qsizetype n = out->size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto lo = static_cast<unsigned char>(units[2 * i + (bigEndian ? 1 : 0)]);
+        const auto hi = static_cast<unsigned char>(units[2 * i + (bigEndian ? 0 : 1)]);
+        d[i] = char16_t((hi << 8) | lo);
+    }
+    for (qsizetype i = 0; i < n; ++i) {
+        if (QChar::isHighSurrogate(d[i])) {
+            if (i + 1 == n || !QChar::isLowSurrogate(d[i + 1]))
+                return false;
+            ++i;
+        } else if (QChar::isLowSurrogate(d[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QByteArray encodeUtf16(const QString &text, bool bigEndian)
+{
+    QByteArray out(2 + 2 * text.size(), Qt::Uninitialized);
+    char *d = out.data();
+    *d++ = bigEndian ? char(0xFE) : char(0xFF);
+    *d++ = bigEndian ? char(0xFF) : char(0xFE);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const char hi = char(u >> 8), lo = char(u & 0xFF);
+        *d++ = bigEndian ? hi : lo;
+        *d++ = bigEndian ? lo : hi;
+    }
+    return out;
 }
 
 bool decodeUtf8(QByteArrayView bytes, QString *out)
@@ -162,7 +219,13 @@ QString withReferences(const QString &text, Fits fits, qsizetype *count, QString
 QString decode(const QByteArray &bytes, Encoding *encoding)
 {
     QString text;
-    if (hasUtf8Bom(bytes)) {
+    if (const std::optional<Encoding> mark = utf16Mark(bytes)) {
+        if (decodeUtf16(bytes, *mark == Encoding::Utf16BeBom, &text)) {
+            if (encoding)
+                *encoding = *mark;
+            return text;
+        }
+    } else if (hasUtf8Bom(bytes)) {
         if (decodeUtf8(QByteArrayView(bytes).sliced(3), &text)) {
             if (encoding)
                 *encoding = Encoding::Utf8Bom;
@@ -187,6 +250,8 @@ QByteArray encode(const QString &text, Encoding encoding, bool *fits)
     switch (encoding) {
     case Encoding::Utf8: return text.toUtf8();
     case Encoding::Utf8Bom: return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case Encoding::Utf16LeBom: return encodeUtf16(text, false);
+    case Encoding::Utf16BeBom: return encodeUtf16(text, true);
     case Encoding::Windows1252: {
         QByteArray out;
         if (encodeCp1252(text, &out))
@@ -199,6 +264,15 @@ QByteArray encode(const QString &text, Encoding encoding, bool *fits)
     return text.toUtf8();
 }
 
+namespace {
+
+QByteArray digestOf(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+} // namespace
+
 QByteArray readRegularFile(const QString &path, qint64 maxBytes)
 {
     const QFileInfo info(path);
@@ -210,8 +284,14 @@ QByteArray readRegularFile(const QString &path, qint64 maxBytes)
     // Opened without waiting, and checked again on what was opened: a named pipe or a device put at the
     // path would otherwise block the program in the open or the read, or never end.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throw AppError(QString::fromLocal8Bit(std::strerror(errno)));
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            throw AppError(QStringLiteral("\"%1\" does not exist.").arg(QDir::toNativeSeparators(info.filePath())));
+        if (error == EACCES)
+            throw AppError(QStringLiteral("There is no permission to read \"%1\".").arg(info.fileName()));
+        throw AppError(QString::fromLocal8Bit(std::strerror(error)));
+    }
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
@@ -253,8 +333,33 @@ QByteArray readRegularFile(const QString &path, qint64 maxBytes)
 Content read(const QString &path)
 {
     Content content;
-    content.text = decode(readRegularFile(path), &content.encoding);
+    const QByteArray bytes = readRegularFile(path);
+    content.text = decode(bytes, &content.encoding);
+    content.onDisk = recordOf(path, bytes);
     return content;
+}
+
+DiskRecord recordOf(const QString &path, const QByteArray &bytes)
+{
+    return DiskRecord{QFileInfo(path).absoluteFilePath(), bytes.size(), digestOf(bytes)};
+}
+
+DiskChange changeSince(const DiskRecord &record)
+{
+    if (record.path.isEmpty())
+        return DiskChange::None;
+    struct stat status {};
+    if (::stat(QFile::encodeName(record.path).constData(), &status) != 0)
+        return errno == ENOENT ? DiskChange::Gone : DiskChange::Changed;
+    if (!S_ISREG(status.st_mode) || qint64(status.st_size) != record.size)
+        return DiskChange::Changed;
+    // The same size: the bytes decide, also where the file's time and identity agree by chance (a rewrite
+    // within the clock's grain) or differ with nothing lost (a touch, a copy put in its place).
+    try {
+        return digestOf(readRegularFile(record.path)) == record.digest ? DiskChange::None : DiskChange::Changed;
+    } catch (const AppError &) {
+        return DiskChange::Changed;
+    }
 }
 
 SavePlan planSave(const QString &text, Encoding readIn)
@@ -262,7 +367,8 @@ SavePlan planSave(const QString &text, Encoding readIn)
     SavePlan plan;
     plan.text = text;
     plan.declared = declaredCharset(text);
-    if (readIn == Encoding::Utf8Bom || plan.declared.isEmpty()) {
+    if (readIn == Encoding::Utf8Bom || readIn == Encoding::Utf16LeBom || readIn == Encoding::Utf16BeBom
+        || plan.declared.isEmpty()) {
         bool fits = true;
         plan.bytes = encode(text, readIn, &fits);
         plan.written = fits ? readIn : Encoding::Utf8;

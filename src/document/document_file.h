@@ -4,17 +4,27 @@
 #include <QString>
 
 // Reading and writing document files, for every caller (command line, Load, Save, the change tests), so
-// that all of them see the same text. Valid UTF-8 (with or without a byte-order mark) is UTF-8; anything
+// that all of them see the same text. Valid UTF-8 (with or without a byte-order mark) is UTF-8; valid
+// UTF-16 behind its byte-order mark (little or big endian) is UTF-16 and is written back so; anything
 // else is a legacy page, decoded as Windows-1252 with the five bytes that code page leaves undefined kept
 // as the matching control characters, so every byte survives a load and a save. A file of ASCII bytes
 // alone is read the same either way; it counts as Windows-1252 when the page declares that family.
 namespace DocumentFile {
 
-enum class Encoding { Utf8, Utf8Bom, Windows1252 };
+enum class Encoding { Utf8, Utf8Bom, Windows1252, Utf16LeBom, Utf16BeBom };
+
+// What a document file held when the program read or last wrote it: enough to tell later whether another
+// program has changed it since.
+struct DiskRecord {
+    QString path; // absolute; empty: nothing recorded
+    qint64 size = -1;
+    QByteArray digest; // of the bytes read or written
+};
 
 struct Content {
     QString text;
     Encoding encoding = Encoding::Utf8;
+    DiskRecord onDisk; // the file as it was read
 };
 
 QString decode(const QByteArray &bytes, Encoding *encoding = nullptr);
@@ -31,9 +41,19 @@ QByteArray readRegularFile(const QString &path, qint64 maxBytes = -1);
 // cannot (missing, a folder, not a regular file, unreadable).
 Content read(const QString &path);
 
+// The record of the file at path that holds bytes (read from it or just written to it).
+DiskRecord recordOf(const QString &path, const QByteArray &bytes);
+// Whether the file the record was made of has changed since: None while it holds the bytes recorded,
+// whatever else happened to it (touched, or replaced by a copy); Gone when nothing is at the path any
+// more; Changed otherwise, also when it is no longer a regular file or cannot be read. A file of another
+// size is not read. An empty record has nothing to compare: None.
+enum class DiskChange { None, Changed, Gone };
+DiskChange changeSince(const DiskRecord &record);
+
 // How Save stores a document's text, read (or last written) in readIn, so that the bytes never contradict
 // the charset the page declares (declaredCharset):
-// - a file that began with a byte-order mark stays UTF-8 with it (the mark is what browsers go by);
+// - a file that began with a byte-order mark stays in its encoding with it (the mark is what browsers go
+//   by, whatever the page declares);
 // - a page that declares no charset is written in readIn; a legacy page whose text no longer fits
 //   Windows-1252 is written as UTF-8 (change NoFit);
 // - a page that declares UTF-8 is written as UTF-8 (change Declared when that is not readIn);

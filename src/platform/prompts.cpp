@@ -207,6 +207,23 @@ Prompts::SaveAnswer QtPrompts::savePrompt(const QString &text, const QString &ex
     return SaveAnswer::Cancel;
 }
 
+int QtPrompts::choice(const QString &text, const QStringList &buttons)
+{
+    Q_ASSERT(!buttons.isEmpty());
+    const KeyboardBack back;
+    QMessageBox box(mainWindow());
+    preparePlainMessage(box, QMessageBox::Question, text);
+    QList<QPushButton *> pushButtons;
+    for (qsizetype i = 0; i < buttons.size(); ++i)
+        pushButtons << box.addButton(buttons.at(i),
+                                     i + 1 == buttons.size() ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+    box.setDefaultButton(pushButtons.last());
+    box.setEscapeButton(pushButtons.last());
+    box.exec();
+    const qsizetype pressed = pushButtons.indexOf(qobject_cast<QPushButton *>(box.clickedButton()));
+    return pressed < 0 ? int(buttons.size() - 1) : int(pressed);
+}
+
 QString QtPrompts::openFileName(const QString &title, const QString &filter, const QString &folder)
 {
     const KeyboardBack back;

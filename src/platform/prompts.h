@@ -44,6 +44,10 @@ public:
     virtual bool question(const QString &text) = 0;
     // The three-button save prompt: "Save", "Don't Save" and Cancel.
     virtual SaveAnswer savePrompt(const QString &text, const QString &explanation) = 0;
+    // A question answered by one of buttons (their captions, in order); the last one is the cancel button,
+    // which Escape and the close box answer, and the default one, so that Return alone does nothing the
+    // user did not choose. Answers the index of the button pressed.
+    virtual int choice(const QString &text, const QStringList &buttons) = 0;
     // File dialogs; an empty string when cancelled.
     virtual QString openFileName(const QString &title, const QString &filter, const QString &folder) = 0;
     virtual QString saveFileName(const QString &title, const QString &filter, const QString &suggestedPath) = 0;
@@ -122,6 +126,7 @@ public:
     void message(const QString &text) override;
     bool question(const QString &text) override;
     SaveAnswer savePrompt(const QString &text, const QString &explanation) override;
+    int choice(const QString &text, const QStringList &buttons) override;
     QString openFileName(const QString &title, const QString &filter, const QString &folder) override;
     QString saveFileName(const QString &title, const QString &filter, const QString &suggestedPath) override;
     std::optional<QColor> chooseColor(const QColor &initial, const QString &title) override;

@@ -63,6 +63,23 @@ QString TempPage::replaceBeside(const QString &document, const QString &text)
     return m_path;
 }
 
+void TempPage::remove(const QString &document)
+{
+    if (m_path.isEmpty())
+        return;
+    const QFileInfo page(m_path);
+    const bool becameTheDocument = !document.isEmpty() && sameFile(m_path, documentPath(document));
+    if ((page.exists() || page.isSymLink()) && !becameTheDocument) {
+        QFile file(m_path);
+        if (!file.remove()) {
+            qDebug().noquote() << QStringLiteral("Could not delete ") + m_path + QStringLiteral(": ")
+                    + file.errorString();
+            return;
+        }
+    }
+    m_path.clear();
+}
+
 bool isTempPageName(const QString &name)
 {
     // Exactly as the pages are named when written; other names that merely look alike are the user's.
@@ -78,45 +95,11 @@ bool isTempPageName(const QString &name)
     return false;
 }
 
-void cleanupTempPagesIn(const QString &folder, const QString &openDocument)
-{
-    const QFileInfo folderInfo(folder);
-    if (folder.isEmpty() || !folderInfo.isDir())
-        return;
-    const QString documentFile = documentPath(openDocument);
-    // The listing is read whole before anything is removed, so no entry is skipped or seen twice.
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::NoSort);
-    // Preview pages first, then the visual view's.
-    for (const QLatin1String prefix : {kPreviewPrefix, kVisualPrefix}) {
-        for (const QFileInfo &entry : entries) {
-            const QString name = entry.fileName();
-            if (!name.startsWith(prefix) || !isTempPageName(name))
-                continue;
-            // Checked again at its turn: only a regular file, never a link, only if it is still there, and
-            // never the open document, whatever its name.
-            const QFileInfo now(entry.absoluteFilePath());
-            if (now.isSymLink() || !now.isFile())
-                continue;
-            if (!documentFile.isEmpty() && sameFile(now.absoluteFilePath(), documentFile))
-                continue;
-            QFile file(now.absoluteFilePath());
-            if (!file.remove())
-                qDebug().noquote() << QStringLiteral("Could not delete ")
-                        + QDir::toNativeSeparators(now.absoluteFilePath()) + QStringLiteral(": ") + file.errorString();
-        }
-    }
-}
-
 void CleanupTempFiles(winMain &w)
 {
-    const DocumentState &doc = w.document();
-    if (doc.currentFile.isEmpty())
-        return;
-    // A document that is gone leaves no folder of its own to sweep.
-    if (!QFileInfo::exists(doc.path()))
-        return;
-    cleanupTempPagesIn(doc.folder(), doc.currentFile);
+    const QString document = w.document().path();
+    w.previewTempPage().remove(document);
+    w.visualTempPage().remove(document);
 }
 
 void leaveDocumentFolder(winMain &w, const QString &newFile)

@@ -29,6 +29,10 @@ public:
     // (saved under its name). Throws AppError when the old page cannot be removed (it stays recorded for
     // the next try) or the new one cannot be written (the old one is gone then and nothing is recorded).
     QString replaceBeside(const QString &document, const QString &text);
+    // Removes the page last written, by its recorded name (a link is removed, not followed), unless it has
+    // since become the document (a file path; empty for none), and forgets it. A page that cannot be
+    // removed is written to the debug log and stays recorded for the next try.
+    void remove(const QString &document);
 
 private:
     Kind m_kind;
@@ -39,15 +43,12 @@ private:
 // "temp_wysiwyg_", one or more digits 0-9, ".html".
 bool isTempPageName(const QString &name);
 
-// Removes the temporary pages in the open document's folder: every regular file there whose name is a
-// temporary page's, whichever document wrote it, but never the open document itself, whatever its name.
-// Links are neither followed nor removed, subfolders are not entered. Nothing happens for a never-saved
-// document or one whose file is gone. A page that cannot be removed is written to the debug log and the
-// others are still removed.
+// Removes the temporary pages this window wrote, the preview's and then the visual view's, by the names
+// recorded when they were written (TempPage::remove): nothing else in their folder is touched, whatever
+// its name, and the open document is kept even when it is one of them.
 void CleanupTempFiles(winMain &w);
-// The same sweep for one folder; openDocument (when given) is kept.
-void cleanupTempPagesIn(const QString &folder, const QString &openDocument = QString());
 
 // Called before the document is bound to newFile (empty: to no file, as by New). When that moves it out of
-// its folder, the temporary pages left there are removed, since nothing would sweep that folder later.
+// its folder, the temporary pages written there are removed: the views write their next pages beside the
+// document's new file.
 void leaveDocumentFolder(winMain &w, const QString &newFile);

@@ -2,6 +2,7 @@
 // changes, bad and large files, the title, and the temporary pages' clean-up.
 
 #include "app/change_tests.h"
+#include "app/closing.h"
 #include "app/loading.h"
 #include "app/saving.h"
 #include "app/window_title.h"
@@ -28,6 +29,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -92,9 +97,10 @@ TEST_F(Lifecycle, NewFromEveryTabGivesTheNeverSavedStarterPageInTheSourceView)
             EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor   [Edit]  *"));
             EXPECT_FALSE(HasUnsavedChanges(w));
         }
-        // "Don't Save" wrote nothing; the pages left in the folder it left are gone.
+        // "Don't Save" wrote nothing; the pages the window wrote in the folder it left are gone, a file of
+        // that name it did not write is not.
         EXPECT_EQ(readBytes(path), QByteArray("<p>old</p>"));
-        EXPECT_EQ(tempPages(folder), QStringList());
+        EXPECT_EQ(tempPages(folder), QStringList{QStringLiteral("temp_wysiwyg_5.html")});
         // The text New replaced can be brought back.
         editor()->undo();
         EXPECT_EQ(text(), edited);
@@ -215,20 +221,27 @@ TEST_F(Lifecycle, LoadChoosesTheMarkdownPathByTheWholeExtensionOnly)
     EXPECT_EQ(shown.first().request.toStringList(), (QStringList{kOpenFilter, QString()}));
 }
 
-TEST_F(Lifecycle, LoadRemovesTheOldPagesFirstEvenWhenCancelled)
+TEST_F(Lifecycle, LoadRemovesItsOwnPagesFirstEvenWhenCancelledAndNoFileOfTheUsers)
 {
     const QString folder = makeFolder(QStringLiteral("doc"));
     const QString path = folder + QStringLiteral("/page.html");
     writeBytes(path, "<p>x</p>");
+    // The user's own files, named as the pages are.
+    const QStringList users = {QStringLiteral("temp_preview_123.html"), QStringLiteral("temp_wysiwyg_1.html")};
+    for (const QString &name : users)
+        writeBytes(folder + QLatin1Char('/') + name, "mine");
     winMain &w = openFile(path);
-    writeBytes(folder + QStringLiteral("/temp_wysiwyg_1.html"), "x");
-    ASSERT_FALSE(tempPages(folder).isEmpty()); // and the preview's page from opening
+    w.tabPane()->setSelectedIndex(2); // writes a preview page
+    w.tabPane()->setSelectedIndex(0);
+    ASSERT_EQ(tempPages(folder).size(), 3);
     editor()->append(QStringLiteral("more"));
     w.setWindowTitle(QStringLiteral("stale"));
 
     prompts->expect(QStringLiteral("savePrompt"), QStringLiteral("DontSave"));
     load(w, QString());
-    EXPECT_EQ(tempPages(folder), QStringList());
+    EXPECT_EQ(tempPages(folder), users);
+    for (const QString &name : users)
+        EXPECT_EQ(readBytes(folder + QLatin1Char('/') + name), QByteArray("mine"));
     EXPECT_EQ(text(), QStringLiteral("<p>x</p>more"));
     EXPECT_EQ(w.document().currentFile, QDir::toNativeSeparators(path));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - page.html   [Edit]  *"));
@@ -362,7 +375,8 @@ TEST_F(Lifecycle, SaveWritesOverNothingButARegularFile)
     ASSERT_TRUE(fifo.made());
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QFile::link(pipe, path));
-    prompts->expect(QStringLiteral("message"));
+    // Another program put it there; asked, the user would still overwrite it.
+    prompts->expect(QStringLiteral("choice"), QStringLiteral("Overwrite")).expect(QStringLiteral("message"));
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
     EXPECT_EQ(
         prompts->messages(),
@@ -403,6 +417,37 @@ TEST_F(Lifecycle, LegacyAndBinaryPagesSurviveLoadAndSaveByteForByte)
         EXPECT_FALSE(HasUnsavedChanges(w));
         EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
         EXPECT_EQ(readBytes(path), c.bytes);
+    }
+}
+
+TEST_F(Lifecycle, Utf16PagesOpenAsTextAndAreSavedBackInTheirByteOrderWithTheirMark)
+{
+    // As a Windows editor saves "Unicode" text: the mark, then two bytes a character, CR LF.
+    const auto utf16 = [](const QString &text, bool bigEndian) {
+        QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+        for (const QChar c : text) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            bytes.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
+        }
+        return bytes;
+    };
+    const QString page = QStringLiteral("<html>\r\n<head><meta charset=\"utf-16\"></head>\r\n<body><p>Caf\u00E9 "
+                                        "\u2192 \U0001F600</p></body>\r\n</html>\r\n");
+    winMain &w = openWindow();
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big endian" : "little endian");
+        const QString path = docPath(bigEndian ? QStringLiteral("be.html") : QStringLiteral("le.html"));
+        writeBytes(path, utf16(page, bigEndian));
+        load(w, path);
+        EXPECT_EQ(text(), page);
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - %1   [Edit]").arg(QFileInfo(path).fileName()));
+        editor()->setSelectionByIndex(0, text().indexOf(QStringLiteral("</p>")));
+        editor()->replaceSelectedText(QStringLiteral(" \u00FC"));
+        const QString edited = text();
+        ASSERT_NE(edited, page);
+        EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
+        EXPECT_EQ(readBytes(path), utf16(edited, bigEndian));
+        EXPECT_FALSE(HasUnsavedChanges(w));
     }
 }
 
@@ -558,6 +603,132 @@ TEST_F(Lifecycle, FirstSaveAsksForAFileAndBindsTheDocumentToIt)
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - saved.html   [Edit]  *"));
 }
 
+// ---- Another program's changes ----
+
+// How another program changes the file: appends to it, or writes a new file and renames it over the old one
+// (as a build step or version control does). Answers the bytes the file then holds.
+QByteArray changeFromOutside(const QString &path, bool byRename)
+{
+    const QByteArray theirs = readBytes(path) + "<!-- theirs -->\n";
+    if (!byRename) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::Append));
+        f.write("<!-- theirs -->\n");
+        return theirs;
+    }
+    const QString fresh = path + QStringLiteral(".new");
+    writeBytes(fresh, theirs);
+    EXPECT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()), 0);
+    return theirs;
+}
+
+const QString kChangedOutside = QStringLiteral("The file was changed by another program since it was opened.");
+
+TEST_F(Lifecycle, SavingOverAnotherProgramsChangeAsksFirstAndEachAnswerKeepsToIt)
+{
+    for (const bool byRename : {false, true}) {
+        for (const char *answer : {"Overwrite", "Save As", "Cancel"}) {
+            SCOPED_TRACE(std::string(byRename ? "renamed over, " : "appended, ") + answer);
+            const QString path = writeDoc(QStringLiteral("page.html"), "<p>mine</p>\n");
+            const QString copy = docPath(QStringLiteral("copy.html"));
+            QFile::remove(copy);
+            winMain &w = openFile(path);
+            const qsizetype before = prompts->shown().size();
+            // A save of its own first: the file as last saved is what counts then.
+            editor()->append(QStringLiteral("<p>one</p>\n"));
+            EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
+            ASSERT_EQ(prompts->shown().size(), before);
+            editor()->append(QStringLiteral("<p>two</p>\n"));
+            const QByteArray theirs = changeFromOutside(path, byRename);
+
+            prompts->expect(QStringLiteral("choice"), QString::fromLatin1(answer));
+            if (QByteArray(answer) == "Save As")
+                prompts->expect(QStringLiteral("saveFile"), copy);
+            const bool saved = SaveDocument(w, false);
+            ASSERT_GT(prompts->shown().size(), before);
+            const testsupport::ScriptedPrompts::Shown &question = prompts->shown().at(before);
+            ASSERT_EQ(question.kind, QStringLiteral("choice"));
+            EXPECT_EQ(question.text, kChangedOutside);
+            EXPECT_EQ(question.request.toStringList(),
+                      (QStringList{QStringLiteral("Overwrite"), QStringLiteral("Save As"), QStringLiteral("Cancel")}));
+            const QByteArray mine = text().toUtf8();
+            if (QByteArray(answer) == "Overwrite") {
+                EXPECT_TRUE(saved);
+                EXPECT_EQ(readBytes(path), mine);
+                // What was written is the file now: the next save asks nothing.
+                editor()->append(QStringLiteral("<p>three</p>\n"));
+                EXPECT_TRUE(SaveDocument(w, false));
+                EXPECT_EQ(readBytes(path), text().toUtf8());
+            } else if (QByteArray(answer) == "Save As") {
+                EXPECT_TRUE(saved);
+                EXPECT_EQ(readBytes(path), theirs);
+                EXPECT_EQ(readBytes(copy), mine);
+                EXPECT_EQ(w.document().currentFile, QDir::toNativeSeparators(copy));
+            } else {
+                EXPECT_FALSE(saved);
+                EXPECT_EQ(readBytes(path), theirs);
+                EXPECT_TRUE(HasUnsavedChanges(w));
+            }
+            closeWindow();
+        }
+    }
+}
+
+TEST_F(Lifecycle, NothingIsAskedWhereNoByteAnotherProgramWroteWouldBeLost)
+{
+    const QString path = writeDoc(QStringLiteral("page.html"), "<p>mine</p>\n");
+    winMain &w = openFile(path);
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"touched",
+         [&] {
+             const struct timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 3600, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+         }},
+        {"replaced by a copy of itself",
+         [&] {
+             writeBytes(path + QStringLiteral(".new"), readBytes(path));
+             ASSERT_EQ(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
+                                QFile::encodeName(path).constData()),
+                       0);
+         }},
+        {"deleted", [&] { ASSERT_TRUE(QFile::remove(path)); }}, // written again
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        editor()->append(QStringLiteral("<p>more</p>\n"));
+        c.change();
+        EXPECT_TRUE(SaveDocument(w, false));
+        EXPECT_EQ(readBytes(path), text().toUtf8());
+    }
+    // Save As onto another file was confirmed in its dialog; the bound file is not looked at.
+    changeFromOutside(path, true);
+    const QString other = writeDoc(QStringLiteral("other.html"), "<p>other</p>");
+    prompts->expect(QStringLiteral("saveFile"), other);
+    EXPECT_TRUE(SaveDocument(w, true));
+    EXPECT_EQ(readBytes(other), text().toUtf8());
+    EXPECT_EQ(prompts->shownKinds(), QStringList{QStringLiteral("saveFile")});
+}
+
+TEST_F(Lifecycle, ClosingsSaveAsksAboutAnotherProgramsChangeToo)
+{
+    const QString path = writeDoc(QStringLiteral("page.html"), "<p>mine</p>\n");
+    winMain &w = openFile(path);
+    editor()->append(QStringLiteral("<p>more</p>\n"));
+    const QByteArray theirs = changeFromOutside(path, false);
+    prompts->expect(QStringLiteral("savePrompt"), QStringLiteral("Save"))
+        .expect(QStringLiteral("choice"), QStringLiteral("Cancel"));
+    EXPECT_FALSE(closeDocumentCheck(w)) << "the window stays open";
+    EXPECT_EQ(readBytes(path), theirs);
+    prompts->expect(QStringLiteral("savePrompt"), QStringLiteral("Save"))
+        .expect(QStringLiteral("choice"), QStringLiteral("Overwrite"));
+    EXPECT_TRUE(closeDocumentCheck(w));
+    EXPECT_EQ(readBytes(path), text().toUtf8());
+}
+
 TEST_F(Lifecycle, AFailedWriteKeepsTheOldFileWholeAndTheDocumentUnsaved)
 {
     QByteArray old = "<p>old</p>\n";
@@ -633,16 +804,16 @@ TEST_F(Lifecycle, SaveAsIntoAnotherFolderRemovesThePagesOfTheFolderLeft)
     writeBytes(a + QStringLiteral("/page.html"), "<p>a</p>");
     winMain &w = openFile(a + QStringLiteral("/page.html"));
     w.tabPane()->setSelectedIndex(2); // writes a preview page in a
-    writeBytes(a + QStringLiteral("/temp_wysiwyg_7.html"), "x");
-    ASSERT_GE(tempPages(a).size(), 2);
+    writeBytes(a + QStringLiteral("/temp_wysiwyg_7.html"), "the user's");
+    ASSERT_EQ(tempPages(a).size(), 2);
 
-    // Save As in the same folder keeps them; into another folder removes them.
+    // Save As in the same folder keeps the page; into another folder removes it, and only it.
     prompts->expect(QStringLiteral("saveFile"), a + QStringLiteral("/copy.html"));
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSaveAs")));
-    EXPECT_GE(tempPages(a).size(), 2);
+    EXPECT_EQ(tempPages(a).size(), 2);
     prompts->expect(QStringLiteral("saveFile"), b + QStringLiteral("/moved.html"));
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSaveAs")));
-    EXPECT_EQ(tempPages(a), QStringList());
+    EXPECT_EQ(tempPages(a), QStringList{QStringLiteral("temp_wysiwyg_7.html")});
     EXPECT_EQ(readBytes(b + QStringLiteral("/moved.html")), QByteArray("<p>a</p>"));
     // On the preview tab the saved text is shown again, from a page in the new folder.
     EXPECT_EQ(QFileInfo(w.previewTempPage().path()).absolutePath(), b);
@@ -711,49 +882,54 @@ TEST_F(Lifecycle, TitleFollowsTheStateAtEachRefresh)
 
 // ---- Temporary pages ----
 
-TEST_F(Lifecycle, CleanupRemovesOnlyMatchingRegularFilesOfTheDocumentsFolder)
+TEST_F(Lifecycle, CleanupRemovesThePagesTheWindowWroteByTheirNamesAndNothingElse)
 {
     const QString folder = makeFolder(QStringLiteral("site"));
     const QString outside = makeFolder(QStringLiteral("outside"));
     const QString doc = folder + QStringLiteral("/index.html");
     writeBytes(doc, "<p>x</p>");
-    for (const char *name :
-         {"temp_preview_1.html", "temp_wysiwyg_2.html", "Temp_Preview_3.HTML", "temp_preview_.html",
-          "temp_preview_notes.html", "temp_preview_1.htm", "temp_preview_1.html.bak", "xtemp_preview_1.html"})
-        writeBytes(folder + QLatin1Char('/') + QLatin1String(name), "x");
-    QDir(folder).mkpath(QStringLiteral("temp_preview_x.html"));
-    QDir(folder).mkpath(QStringLiteral("sub"));
-    writeBytes(folder + QStringLiteral("/sub/temp_preview_9.html"), "x");
-    writeBytes(outside + QStringLiteral("/temp_preview_8.html"), "target");
-    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/temp_preview_8.html"),
-                            folder + QStringLiteral("/temp_preview_link.html")));
-    ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/temp_wysiwyg_dir.html")));
+    // Files the window did not write, whatever their names: another run's pages, the user's own.
+    const QStringList others = {QStringLiteral("Temp_Preview_3.HTML"), QStringLiteral("temp_preview_1.html"),
+                                QStringLiteral("temp_preview_123.html"), QStringLiteral("temp_wysiwyg_2.html")};
+    for (const QString &name : others)
+        writeBytes(folder + QLatin1Char('/') + name, "theirs");
 
     winMain &w = openFile(doc);
-    w.tabPane()->setSelectedIndex(2); // writes a preview page
-    w.tabPane()->setSelectedIndex(0);
+    const auto writePreviewPage = [&] {
+        w.tabPane()->setSelectedIndex(2);
+        w.tabPane()->setSelectedIndex(0);
+        return QDir::fromNativeSeparators(w.previewTempPage().path());
+    };
+    const QString ours = writePreviewPage();
+    ASSERT_TRUE(QFileInfo::exists(ours));
     CleanupTempFiles(w);
-    QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    // Only names of the form the pages are written under: a prefix, the clock's digits and ".html".
-    EXPECT_EQ(left,
-              (QStringList{QStringLiteral("Temp_Preview_3.HTML"), QStringLiteral("index.html"), QStringLiteral("sub"),
-                           QStringLiteral("temp_preview_.html"), QStringLiteral("temp_preview_1.htm"),
-                           QStringLiteral("temp_preview_1.html.bak"), QStringLiteral("temp_preview_link.html"),
-                           QStringLiteral("temp_preview_notes.html"), QStringLiteral("temp_preview_x.html"),
-                           QStringLiteral("temp_wysiwyg_dir.html"), QStringLiteral("xtemp_preview_1.html")}));
-    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/sub/temp_preview_9.html")));
-    EXPECT_EQ(readBytes(outside + QStringLiteral("/temp_preview_8.html")), QByteArray("target"));
-    // The paths of the newest pages stay recorded.
-    EXPECT_FALSE(w.previewTempPage().path().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(ours));
+    EXPECT_TRUE(w.previewTempPage().path().isEmpty());
+    // What the folder holds besides the document.
+    const auto left = [&] {
+        QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        names.removeAll(QStringLiteral("index.html"));
+        return names;
+    };
+    EXPECT_EQ(left(), others);
+    for (const QString &name : others)
+        EXPECT_EQ(readBytes(folder + QLatin1Char('/') + name), QByteArray("theirs"));
 
-    // A document that is gone, or was never saved, has no folder to sweep.
-    writeBytes(folder + QStringLiteral("/temp_preview_5.html"), "x");
+    // A page put in place of the window's own by a link: the link goes, what it points to stays.
+    const QString linked = writePreviewPage();
+    writeBytes(outside + QStringLiteral("/target.html"), "target");
+    ASSERT_TRUE(QFile::remove(linked));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/target.html"), linked));
+    CleanupTempFiles(w);
+    EXPECT_FALSE(QFileInfo(linked).isSymLink());
+    EXPECT_EQ(readBytes(outside + QStringLiteral("/target.html")), QByteArray("target"));
+
+    // The window's page goes also when its document is gone.
+    const QString orphan = writePreviewPage();
     QFile::remove(doc);
     CleanupTempFiles(w);
-    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/temp_preview_5.html")));
-    prompts->expect(QStringLiteral("savePrompt"), QStringLiteral("DontSave")); // its file is gone
-    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileNew")));
-    CleanupTempFiles(w);
+    EXPECT_FALSE(QFileInfo::exists(orphan));
+    EXPECT_EQ(left(), others);
 }
 
 TEST_F(Lifecycle, TheOpenDocumentIsNeverSweptAwayWhateverItsName)

@@ -1,4 +1,4 @@
-// The message boxes Prompts shows: plain text over the main window.
+// The message boxes Prompts shows: plain text over the main window, and a choice answered by its buttons.
 
 #include "platform/prompts.h"
 #include "support/window_fixture.h"
@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -72,6 +73,10 @@ TEST_F(WindowTest, MessageBoxesShowPlainTextOverTheMainWindow)
         {"question", [&] { qt.question(report); }},
         {"save prompt",
          [&] { qt.savePrompt(report, QStringLiteral("Your changes will be lost if you don't save them.")); }},
+        {"choice",
+         [&] {
+             qt.choice(report, {QStringLiteral("Overwrite"), QStringLiteral("Cancel")});
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -114,6 +119,52 @@ TEST_F(WindowTest, MessageBoxesShowPlainTextOverTheMainWindow)
     EXPECT_EQ(shown().size(), QtPrompts::kMaxPageMessages);
     for (QMessageBox *box : shown())
         box->close();
+}
+
+TEST_F(WindowTest, AChoiceAnswersTheButtonPressedAndOnlyAChosenOneDoesAnything)
+{
+    openWindow();
+    QtPrompts qt;
+    const QStringList buttons = {QStringLiteral("Overwrite"), QStringLiteral("Save As"), QStringLiteral("Cancel")};
+    // Each way of answering, done to the box once it is up; the index it answers.
+    const struct {
+        const char *what;
+        std::function<void(QMessageBox &)> act;
+        int answer;
+    } cases[] = {
+        {"Overwrite clicked", [](QMessageBox &box) { box.buttons().at(0)->click(); }, 0},
+        {"Save As clicked",
+         [](QMessageBox &box) {
+             for (QAbstractButton *b : box.buttons())
+                 if (b->text() == QLatin1String("Save As"))
+                     b->click();
+         },
+         1},
+        {"Escape", [](QMessageBox &box) { QTest::keyClick(&box, Qt::Key_Escape); }, 2},
+        {"Return alone", [](QMessageBox &box) { QTest::keyClick(&box, Qt::Key_Return); }, 2},
+        {"closed", [](QMessageBox &box) { box.close(); }, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList captions;
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [&, poll] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) {
+                QTimer::singleShot(10, *poll);
+                return;
+            }
+            for (QAbstractButton *b : box->buttons())
+                captions << b->text();
+            c.act(*box);
+        };
+        QTimer::singleShot(0, *poll);
+        EXPECT_EQ(qt.choice(QStringLiteral("The file was changed."), buttons), c.answer);
+        *poll = nullptr;
+        captions.sort();
+        EXPECT_EQ(captions,
+                  (QStringList{QStringLiteral("Cancel"), QStringLiteral("Overwrite"), QStringLiteral("Save As")}));
+    }
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// Start-up: the application object, the starter page, a file named on the command line, and a failing
-// handler.
+// Start-up: the application object, the starter page, a file named on the command line (and one that cannot
+// be opened), and a failing handler.
 
 #include "app/application.h"
 #include "document/file_types.h"
@@ -9,12 +9,19 @@
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
+#include "support/permission_bits.h"
 #include "support/window_fixture.h"
 #include "visual/temp_pages.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStackedWidget>
+
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -82,18 +89,35 @@ TEST_F(WindowTest, LoadsTheFileNamedOnTheCommandLine)
     EXPECT_EQ(QFileInfo(w.previewTempPage().path()).absolutePath(), QFileInfo(path).absolutePath());
 }
 
-TEST_F(WindowTest, MissingFileIsIgnoredAndAFolderIsReported)
+TEST_F(WindowTest, AFileThatCannotBeOpenedIsNamedWithTheReasonAndTheNewDocumentStays)
 {
-    winMain &w = openWindow({QStringLiteral("zovezur-html-editor"), docPath(QStringLiteral("missing.html"))});
-    EXPECT_EQ(w.ScintillaControlMBS1()->documentText(), NewDocumentTemplate());
-    EXPECT_TRUE(w.document().currentFile.isEmpty());
-
-    prompts->expect(QStringLiteral("message"));
-    winMain &w2 = openWindow({QStringLiteral("zovezur-html-editor"), dir.path()});
-    EXPECT_EQ(w2.ScintillaControlMBS1()->documentText(), NewDocumentTemplate());
-    EXPECT_TRUE(w2.document().currentFile.isEmpty());
-    ASSERT_EQ(prompts->messages().size(), 1);
-    EXPECT_TRUE(prompts->messages().first().startsWith(QStringLiteral("Error loading file: ")));
+    const QString missing = docPath(QStringLiteral("mistyped.html"));
+    const QString locked = writeDoc(QStringLiteral("locked.html"), "<p>x</p>");
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0200), 0);
+    const struct {
+        QString argument;
+        QString reason;
+    } cases[] = {
+        {missing, QStringLiteral("\"%1\" does not exist.").arg(missing)},
+        {QStringLiteral("mistyped.html"), // from the current folder
+         QStringLiteral("\"%1\" does not exist.")
+             .arg(QDir::current().absoluteFilePath(QStringLiteral("mistyped.html")))},
+        {dir.path(), QStringLiteral("\"%1\" is a folder, not a file.").arg(QFileInfo(dir.path()).fileName())},
+        {locked, QStringLiteral("There is no permission to read \"locked.html\".")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.argument.toStdString());
+        std::optional<testsupport::PermissionBitsHold> hold; // root reads any file, as no user can
+        if (c.argument == locked && !hold.emplace().held() && ::geteuid() == 0)
+            continue;
+        prompts->expect(QStringLiteral("message"));
+        winMain &w = openWindow({QStringLiteral("zovezur-html-editor"), c.argument});
+        hold.reset();
+        EXPECT_EQ(prompts->messages().last(), QStringLiteral("Error loading file: ") + c.reason);
+        EXPECT_EQ(w.ScintillaControlMBS1()->documentText(), NewDocumentTemplate());
+        EXPECT_TRUE(w.document().currentFile.isEmpty());
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor   [Edit]  *"));
+    }
 }
 
 TEST_F(WindowTest, AFailingHandlerIsReportedAndTheProgramGoesOn)

@@ -85,6 +85,13 @@ Prompts::SaveAnswer ScriptedPrompts::savePrompt(const QString &text, const QStri
     return SaveAnswer::Cancel;
 }
 
+int ScriptedPrompts::choice(const QString &text, const QStringList &buttons)
+{
+    bool ok;
+    const qsizetype i = buttons.indexOf(answer(QStringLiteral("choice"), text, buttons, &ok).toString());
+    return ok && i >= 0 ? int(i) : int(buttons.size() - 1);
+}
+
 QString ScriptedPrompts::openFileName(const QString &title, const QString &filter, const QString &folder)
 {
     bool ok;

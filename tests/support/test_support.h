@@ -36,14 +36,15 @@ namespace testsupport {
 class ScriptedPrompts : public Prompts {
 public:
     struct Shown {
-        QString kind; // "message", "question", "savePrompt", "openFile", "saveFile", "color", "print", "openUrl",
-                      // "beep", "pageAlert", "pageConfirm", "pagePrompt", "pageChooseFiles", or a dialog kind
+        QString
+            kind; // "message", "question", "savePrompt", "choice", "openFile", "saveFile", "color", "print", "openUrl",
+                  // "beep", "pageAlert", "pageConfirm", "pagePrompt", "pageChooseFiles", or a dialog kind
         QString text;
         QVariant request;
     };
 
     // Expects a prompt of kind next (in order) and answers it with answer. For "savePrompt" the answer is
-    // "Save", "DontSave" or "Cancel"; for yes/no prompts a bool; for file prompts a path; for "color" a
+    // "Save", "DontSave" or "Cancel"; for "choice" the caption of a button (the last one when none matches); for yes/no prompts a bool; for file prompts a path; for "color" a
     // QColor (or invalid for cancel); for "print" true, false, or a file path: the printer then writes a PDF
     // there.
     ScriptedPrompts &expect(const QString &kind, const QVariant &answer = QVariant());
@@ -89,6 +90,7 @@ public:
     void message(const QString &text) override;
     bool question(const QString &text) override;
     SaveAnswer savePrompt(const QString &text, const QString &explanation) override;
+    int choice(const QString &text, const QStringList &buttons) override;
     QString openFileName(const QString &title, const QString &filter, const QString &folder) override;
     QString saveFileName(const QString &title, const QString &filter, const QString &suggestedPath) override;
     std::optional<QColor> chooseColor(const QColor &initial, const QString &title) override;

@@ -17,6 +17,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 
 using DocumentFile::Encoding;
@@ -42,6 +44,17 @@ TEST(DocumentFile, DecodesByEncodingAndEncodesBackToTheSameBytes)
         {"<p>caf\xE9", Encoding::Windows1252, QStringLiteral("<p>caf\u00E9")},
         {"<p>caf\xC3", Encoding::Windows1252, QStringLiteral("<p>caf\u00C3")},
         {"\xEF\xBB\xBF<p>\xE2\x82", Encoding::Windows1252, QStringLiteral("\u00EF\u00BB\u00BF<p>\u00E2\u201A")},
+        // UTF-16 behind its mark, in either byte order, a pair of surrogates included.
+        {QByteArray("\xFF\xFE<\0p\0>\0\xE9\0\x3D\xD8\x00\xDE", 14), Encoding::Utf16LeBom,
+         QStringLiteral("<p>\u00E9\U0001F600")},
+        {QByteArray("\xFE\xFF\0<\0p\0>\0\xE9\xD8\x3D\xDE\x00", 14), Encoding::Utf16BeBom,
+         QStringLiteral("<p>\u00E9\U0001F600")},
+        {"\xFF\xFE", Encoding::Utf16LeBom, QString()},
+        // Not UTF-16 after all (an odd byte, a surrogate alone): the bytes are a legacy page's.
+        {QByteArray("\xFF\xFE<\0p", 5), Encoding::Windows1252, QStringLiteral("\u00FF\u00FE<\u0000p")},
+        {QByteArray("\xFF\xFE<\0\x3D\xD8", 6), Encoding::Windows1252, QStringLiteral("\u00FF\u00FE<\u0000=\u00D8")},
+        {QByteArray("\xFE\xFF\xDE\x00\0<", 6), Encoding::Windows1252,
+         QStringLiteral("\u00FE\u00FF\u00DE\u0000\u0000<")},
     };
     for (const Case &c : cases) {
         Encoding e;
@@ -236,6 +249,18 @@ TEST(DocumentSave, OtherDeclarationsByteOrderMarksAndEveryByteValue)
     EXPECT_EQ(DocumentFile::planSave(bomText, bomIn).bytes,
               "\xEF\xBB\xBF" + pageBytes("<meta charset=ISO-8859-1>", "caf\xC3\xA9\xE2\x86\x92"));
 
+    // So is a UTF-16 mark: the page is saved in its own byte order with its mark, whatever it declares.
+    for (const Encoding utf16 : {Encoding::Utf16LeBom, Encoding::Utf16BeBom}) {
+        const QString page = QStringLiteral("<meta charset=windows-1252><p>caf\u00E9 \u2192 \U0001F600</p>");
+        const DocumentFile::SavePlan plan = DocumentFile::planSave(page, utf16);
+        EXPECT_EQ(plan.written, utf16);
+        EXPECT_EQ(plan.change, DocumentFile::SavePlan::Change::None);
+        EXPECT_EQ(plan.references, 0);
+        Encoding readBack;
+        EXPECT_EQ(DocumentFile::decode(plan.bytes, &readBack), page);
+        EXPECT_EQ(readBack, utf16);
+    }
+
     // An XML declaration counts when no meta declares a charset; a meta goes before it.
     const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<html><body>é</body></html>");
     EXPECT_EQ(DocumentFile::planSave(xml, Encoding::Utf8).bytes,
@@ -254,11 +279,32 @@ TEST(DocumentSave, OtherDeclarationsByteOrderMarksAndEveryByteValue)
     }
 }
 
+// The reason a read fails, as the message shows it.
+QString readFailure(const QString &path)
+{
+    try {
+        DocumentFile::read(path);
+    } catch (const AppError &e) {
+        return e.message();
+    }
+    return QStringLiteral("<read>");
+}
+
 TEST(DocumentFile, FailuresThrowWithAReasonAndLeaveTheOldFile)
 {
     QTemporaryDir dir;
-    EXPECT_THROW(DocumentFile::read(dir.filePath(QStringLiteral("missing.html"))), AppError);
-    EXPECT_THROW(DocumentFile::read(dir.path()), AppError);
+    const QString missing = dir.filePath(QStringLiteral("missing.html"));
+    EXPECT_EQ(readFailure(missing), QStringLiteral("\"%1\" does not exist.").arg(missing));
+    EXPECT_EQ(readFailure(dir.path()),
+              QStringLiteral("\"%1\" is a folder, not a file.").arg(QFileInfo(dir.path()).fileName()));
+    const QString locked = dir.filePath(QStringLiteral("locked.html"));
+    writeBytes(locked, "<p>x</p>");
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0200), 0);
+    {
+        testsupport::PermissionBitsHold hold;
+        if (hold.held() || ::geteuid() != 0)
+            EXPECT_EQ(readFailure(locked), QStringLiteral("There is no permission to read \"locked.html\"."));
+    }
     // Only regular files are read: a named pipe would block the read until some writer came.
     const QString pipe = dir.filePath(QStringLiteral("pipe.html"));
     testsupport::NamedPipe fifo(pipe);
@@ -282,6 +328,80 @@ TEST(DocumentFile, FailuresThrowWithAReasonAndLeaveTheOldFile)
         EXPECT_FALSE(e.message().isEmpty());
     }
     EXPECT_EQ(readBytes(file), QByteArray("old"));
+}
+
+TEST(DocumentFile, TheRecordOfAFileTellsAnotherProgramsChangeFromATouchOrACopy)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.html"));
+    const QByteArray original = "<p>one</p>\n";
+    const auto later = [&path](qint64 seconds) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        const struct timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + seconds, st.st_mtim.tv_nsec}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    };
+    const auto replaceByRename = [&](const QByteArray &bytes) {
+        const QString fresh = dir.filePath(QStringLiteral("fresh.tmp"));
+        writeBytes(fresh, bytes);
+        ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()), 0);
+    };
+    using DocumentFile::DiskChange;
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+        DiskChange seen;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, DiskChange::None},
+        {"touched", [&] { later(5); }, DiskChange::None},
+        {"replaced by a copy", [&] { replaceByRename(original); }, DiskChange::None},
+        {"appended",
+         [&] {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write("<p>two</p>\n");
+         },
+         DiskChange::Changed},
+        {"replaced by rename", [&] { replaceByRename("<p>ONE</p>\n"); }, DiskChange::Changed},
+        // The same file and size, written in place within the clock's grain: its time is as it was.
+        {"rewritten, time kept",
+         [&] {
+             struct stat st {};
+             ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.write("<p>eno</p>\n");
+             f.close();
+             const struct timespec times[2] = {st.st_atim, st.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+         },
+         DiskChange::Changed},
+        {"deleted", [&] { QFile::remove(path); }, DiskChange::Gone},
+        {"made a folder",
+         [&] {
+             QFile::remove(path);
+             QDir().mkdir(path);
+         },
+         DiskChange::Changed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+        writeBytes(path, original);
+        const DocumentFile::Content read = DocumentFile::read(path);
+        c.change();
+        EXPECT_EQ(DocumentFile::changeSince(read.onDisk), c.seen);
+        // A record made after a write serves as one made by a read.
+        QDir(path).removeRecursively();
+        DocumentFile::writeBytes(path, original);
+        const DocumentFile::DiskRecord written = DocumentFile::recordOf(path, original);
+        EXPECT_EQ(DocumentFile::changeSince(written), DiskChange::None);
+        c.change();
+        EXPECT_EQ(DocumentFile::changeSince(written), c.seen);
+    }
+    EXPECT_EQ(DocumentFile::changeSince({}), DiskChange::None) << "nothing recorded, nothing to compare";
 }
 
 TEST(DocumentFile, OnlyARegularFileIsWrittenOver)

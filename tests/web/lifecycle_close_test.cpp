@@ -103,8 +103,10 @@ TEST_F(Closing, DecisionTable)
             editor()->loadDocumentText(text);
         }
         w->tabPane()->setSelectedIndex(row.tab);
-        writeBytes(folder + QStringLiteral("/temp_preview_1.html"), "x");
-        writeBytes(folder + QStringLiteral("/temp_wysiwyg_2.html"), "x");
+        // A file of the user's that merely carries a temporary page's name, beside the views' own pages.
+        const QString users = QStringLiteral("temp_preview_1.html");
+        writeBytes(folder + QLatin1Char('/') + users, "the user's");
+        const QStringList pagesBefore = tempPages(folder);
 
         if (row.answer)
             prompts->expect(QStringLiteral("savePrompt"), QString::fromUtf8(row.answer));
@@ -158,12 +160,11 @@ TEST_F(Closing, DecisionTable)
         else
             EXPECT_FALSE(QFileInfo::exists(path));
 
-        // Temporary pages go exactly when the window closes; a refused close leaves the document as it was.
+        // The views' pages go exactly when the window closes, and only they; a refused close leaves the
+        // document as it was.
         if (row.bound) {
-            if (row.closes)
-                EXPECT_EQ(tempPages(folder), QStringList());
-            else
-                EXPECT_TRUE(tempPages(folder).contains(QStringLiteral("temp_wysiwyg_2.html")));
+            EXPECT_EQ(tempPages(folder), row.closes ? QStringList{users} : pagesBefore);
+            EXPECT_EQ(readBytes(folder + QLatin1Char('/') + users), QByteArray("the user's"));
         }
         if (!row.closes) {
             EXPECT_EQ(editor()->documentText(), text);
