@@ -70,7 +70,7 @@ void label(benchmark::State &state, qsizetype matches)
 
 std::vector<FindText::Replacement> replacements(SourceEditor &e, const SearchCase &c)
 {
-    EditorSearch search(e, QString::fromUtf8(c.needle), c.flags);
+    EditorSearch search(SearchText::of(e), QString::fromUtf8(c.needle), c.flags);
     return *search.replacementsOfAll(QString::fromUtf8(c.replacement));
 }
 
@@ -142,7 +142,7 @@ void BM_FindNextWalk(benchmark::State &state)
     const SearchCase &c = searchCase(state);
     qsizetype matches = 0;
     for (auto _ : state) {
-        EditorSearch search(e, QString::fromUtf8(c.needle), c.flags);
+        EditorSearch search(SearchText::of(e), QString::fromUtf8(c.needle), c.flags);
         matches = 0;
         long from = 0;
         while (const auto found = search.next(from)) {
@@ -193,7 +193,7 @@ void BM_HostileRegex(benchmark::State &state)
     qsizetype matches = 0;
     QString problem;
     for (auto _ : state) {
-        EditorSearch search(e, c.pattern, EditorSearch::RegularExpression | EditorSearch::MatchCase);
+        EditorSearch search(SearchText::of(e), c.pattern, EditorSearch::RegularExpression | EditorSearch::MatchCase);
         if (all) {
             const auto found = search.replacementsOfAll(QStringLiteral("x"));
             matches = found ? qsizetype(found->size()) : 0;

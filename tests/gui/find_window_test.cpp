@@ -248,17 +248,20 @@ TEST_F(FindTest, WithoutMatchCaseEveryLetterFoldsAndPositionsCountCharacters)
     pressExpectingBeep(fw.NextButton());
 }
 
-// With letters of one case only, the search without Match Case must find what the editor's own search
-// with Match Case finds, word options included.
-TEST(EditorSearch, FoldedSearchTakesTheEditorsWordsLikeItsOwnSearch)
+// Plain text with Match Case, and without it on letters of one case only, must find what the editor's own
+// search with Match Case finds, word options included: the editor's words, by its classes of ASCII
+// characters and by the Unicode category of the others.
+TEST(EditorSearch, PlainSearchTakesTheEditorsWordsLikeItsOwnSearch)
 {
     SourceEditor editor;
     QString page =
         QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(QStringLiteral("rust-book-print.html"))));
-    page = page.left(300000).toLower();
+    page = page.left(300000).toLower()
+        + QStringLiteral("\na·b ½a a‿b ǆ…a €5a ٣a 中a e\u0301a a\u200ba a\u00a0a a\u2028a a\u00ada \x01a\x7fa");
     editor.loadDocumentText(page);
-    const auto matches = [&](const QString &needle, qint64 flags) {
-        EditorSearch search(editor, needle, flags);
+    const SearchText text = SearchText::of(editor);
+    const auto ours = [&](const QString &needle, qint64 flags) {
+        EditorSearch search(text, needle, flags);
         QList<QPair<long, long>> found;
         long from = 0;
         while (const auto r = search.next(from)) {
@@ -267,13 +270,24 @@ TEST(EditorSearch, FoldedSearchTakesTheEditorsWordsLikeItsOwnSearch)
         }
         return found;
     };
-    for (const char *needle : {"the", "a", "<p", "rust", "’s", "-", "fn main"}) {
+    const auto editorsOwn = [&](const QString &needle, qint64 flags) {
+        const QByteArray utf8 = needle.toUtf8();
+        QList<QPair<long, long>> found;
+        long from = 0;
+        while (const auto r = editor.searchRange(utf8, int(flags), from, editor.byteLength())) {
+            found.append({r->start, r->end});
+            from = r->end;
+        }
+        return found;
+    };
+    for (const char *needle : {"the", "a", "<p", "rust", "’s", "-", "fn main", "…a", "\u0301a"}) {
         for (qint64 words : {qint64(0), EditorSearch::WholeWord, EditorSearch::WordStart,
                              EditorSearch::WholeWord | EditorSearch::WordStart}) {
             const QString n = QString::fromUtf8(needle);
-            const auto ours = matches(n, words);
-            EXPECT_FALSE(ours.isEmpty() && words == 0) << needle;
-            EXPECT_EQ(ours, matches(n, words | EditorSearch::MatchCase)) << needle << " " << words;
+            const auto expected = editorsOwn(n, words | EditorSearch::MatchCase);
+            EXPECT_FALSE(expected.isEmpty() && words == 0) << needle;
+            EXPECT_EQ(ours(n, words | EditorSearch::MatchCase), expected) << needle << " " << words;
+            EXPECT_EQ(ours(n, words), expected) << needle << " " << words;
         }
     }
 }
@@ -454,7 +468,7 @@ TEST(EditorSearch, RegularExpressionsFindWhatTheEditorsOwnFindOnAsciiText)
 
         QList<QPair<long, long>> ours, theirs;
         QList<QByteArray> ourGroups, theirGroups;
-        EditorSearch search(editor, pattern, EditorSearch::RegularExpression | EditorSearch::MatchCase);
+        EditorSearch search(SearchText::of(editor), pattern, EditorSearch::RegularExpression | EditorSearch::MatchCase);
         for (long from = 0; const auto r = search.next(from);) {
             if (!(r->isEmpty() && atLineEnd(r->start))) {
                 ours.append({r->start, r->end});
