@@ -2,6 +2,7 @@
 // wrapping round, the option boxes, Replace and Replace All as one undo step, the messages of a search
 // that cannot run, the other tabs, and the keyboard (Tab order, Return, Escape).
 
+#include "dialogs/find/background_search.h"
 #include "dialogs/find/editor_search.h"
 #include "dialogs/find/find_window.h"
 #include "platform/source_editor.h"
@@ -15,7 +16,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -530,6 +533,65 @@ TEST_F(FindTest, ASearchThatStopsAtItsBoundSaysSoAndReplacesNothing)
     press(fw.FindButton());
     EXPECT_TRUE(prompts->messages().last().startsWith(QStringLiteral("The regular expression is too long")));
     EXPECT_EQ(prompts->pendingExpectations(), 0);
+}
+
+// A long search runs off the window's thread: the window's timers go on running and the progress prompt
+// shows with Cancel. A cancelled Find leaves the selection and the search position as they were, a
+// cancelled Replace All the text; a search whose text changed while it ran is dropped, its message too.
+TEST_F(FindTest, ALongSearchLeavesTheWindowAnsweringAndNeitherACancelNorAnEditUnderItChangesAnything)
+{
+    BackgroundSearch::setProgressDelay(0);
+    const auto restore =
+        qScopeGuard([] { BackgroundSearch::setProgressDelay(BackgroundSearch::kDefaultProgressDelayMs); });
+    // On a line of four million "a" this expression runs for seconds before it stops at its bound.
+    const QString text = QString(4'000'000, u'a') + QStringLiteral("\nab");
+    FindWindow &fw = open(text, QStringLiteral("\\(a*\\)\\1b"));
+    fw.CheckRegEx()->setChecked(true);
+    fw.ReplaceField()->setText(QStringLiteral("x"));
+    editor->setSelectionByIndex(3, 3);
+    int beats = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(1);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&beats] { ++beats; });
+    heartbeat.start();
+    const auto startBeats = [&] {
+        beats = 0;
+        return true;
+    };
+    // Cancelled once the window's timer has beaten while the search runs.
+    prompts->onProgress = [&beats](const QString &) { return beats >= 3; };
+    for (QPushButton *button : {fw.FindButton(), fw.ReplaceAllButton()}) {
+        ASSERT_TRUE(startBeats());
+        press(button);
+        EXPECT_GE(beats, 3);
+        EXPECT_EQ(selection(), Selection(3, 3));
+        EXPECT_EQ(fw.NextPos, 0);
+        EXPECT_TRUE(editor->documentText() == text);
+    }
+    EXPECT_EQ(prompts->progressShown, (QStringList{QStringLiteral("Searching…"), QStringLiteral("Replacing…")}));
+    EXPECT_FALSE(editor->isUndoAvailable()) << "a cancelled Replace All replaced nothing";
+
+    // The text edited while the search ran (here through the prompt, which the window lets act): its
+    // answer, the stopped search's message, is dropped.
+    const QString shorter = QString(2'000'000, u'a') + QStringLiteral("\nab");
+    bool edited = false;
+    prompts->onProgress = [&](const QString &) {
+        if (!edited)
+            editor->replaceRange(0, 1, QStringLiteral("b"));
+        edited = true;
+        return false;
+    };
+    for (QPushButton *button : {fw.FindButton(), fw.ReplaceAllButton()}) {
+        editor->loadDocumentText(shorter);
+        editor->setSelectionByIndex(3, 3);
+        edited = false;
+        press(button);
+        EXPECT_TRUE(edited);
+        EXPECT_TRUE(editor->documentText() == u'b' + shorter.mid(1));
+        EXPECT_EQ(selection(), Selection(3, 3));
+        EXPECT_EQ(fw.NextPos, 0);
+    }
+    EXPECT_EQ(prompts->progressShown.size(), 4);
 }
 
 TEST_F(FindTest, EmptyMatchesMoveTheSearchOnACharacter)

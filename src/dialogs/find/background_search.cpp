@@ -61,16 +61,18 @@ bool run(const std::function<void(const std::atomic<bool> &cancel)> &job, const 
 
     std::unique_ptr<ProgressPrompt> progress;
     while (!done) {
+        if (!cancel) {
+            if (progress && progress->cancelRequested()) {
+                cancel = true;
+                progress.reset();
+            } else if (!progress && sinceStart.elapsed() >= progressDelay()) {
+                progress = Prompts::instance().progress(progressText);
+            }
+        }
+        if (done)
+            break;
         // Until the modal progress prompt shows, the window takes no input.
         loop.exec(progress ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
-        if (done || cancel)
-            continue;
-        if (progress && progress->cancelRequested()) {
-            cancel = true;
-            progress.reset();
-        } else if (!progress && sinceStart.hasExpired(progressDelay())) {
-            progress = Prompts::instance().progress(progressText);
-        }
     }
     progress.reset();
     const bool cancelled = cancel;
