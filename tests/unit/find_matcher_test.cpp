@@ -398,4 +398,35 @@ TEST(FindTextReplacement, SpanKeepsTheTextBetweenMatches)
     EXPECT_EQ(FindText::replacedSpan(text, 0, {}), QByteArray());
 }
 
+// Pieces of a bounded length, replaced from the last, make the text the one span makes: every match in
+// one piece, in pieces of few matches each, and a match longer than a piece alone in its own.
+TEST(FindTextReplacement, PiecesReplacedFromTheLastMakeWhatTheSpanMakes)
+{
+    const QByteArray text = "one two one two one, a long match, one";
+    const std::vector<FindText::Replacement> replacements{
+        {{0, 3}, "1"}, {{8, 11}, "uno"}, {{16, 19}, ""}, {{21, 33}, "[long]"}, {{35, 38}, "ONE"}};
+    QByteArray expected = text;
+    expected.replace(0, 38, FindText::replacedSpan(text, 0, replacements));
+    const struct {
+        qsizetype pieceBytes;
+        std::vector<std::pair<qsizetype, qsizetype>> ranges;
+    } cases[] = {
+        {100, {{0, 38}}},
+        {12, {{0, 11}, {16, 19}, {21, 33}, {35, 38}}},
+        {4, {{0, 3}, {8, 11}, {16, 19}, {21, 33}, {35, 38}}},
+    };
+    for (const auto &c : cases) {
+        const std::vector<FindText::Replacement> pieces = FindText::replacedPieces(text, 0, replacements, c.pieceBytes);
+        std::vector<std::pair<qsizetype, qsizetype>> ranges;
+        QByteArray replaced = text;
+        for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+            ranges.insert(ranges.begin(), {piece->range.start, piece->range.end});
+            replaced.replace(piece->range.start, piece->range.end - piece->range.start, piece->text);
+        }
+        EXPECT_EQ(ranges, c.ranges) << c.pieceBytes;
+        EXPECT_EQ(replaced, expected) << c.pieceBytes;
+    }
+    EXPECT_TRUE(FindText::replacedPieces(text, 0, {}, 10).empty());
+}
+
 } // namespace

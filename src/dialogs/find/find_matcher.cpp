@@ -1039,4 +1039,24 @@ QByteArray replacedSpan(QByteArrayView text, qsizetype offset, const std::vector
     return span;
 }
 
+std::vector<Replacement> replacedPieces(QByteArrayView text, qsizetype offset,
+                                        const std::vector<Replacement> &replacements, qsizetype pieceBytes)
+{
+    std::vector<Replacement> pieces;
+    std::vector<Replacement> piece;
+    const auto close = [&] {
+        if (piece.empty())
+            return;
+        pieces.push_back({{piece.front().range.start, piece.back().range.end}, replacedSpan(text, offset, piece)});
+        piece.clear();
+    };
+    for (const Replacement &r : replacements) {
+        if (!piece.empty() && r.range.end - piece.front().range.start > pieceBytes)
+            close();
+        piece.push_back(r);
+    }
+    close();
+    return pieces;
+}
+
 } // namespace FindText

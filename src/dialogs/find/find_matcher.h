@@ -148,4 +148,11 @@ QByteArray expandReplacement(QByteArrayView replacement, const std::function<QBy
 // not overlap.
 QByteArray replacedSpan(QByteArrayView text, qsizetype offset, const std::vector<Replacement> &replacements);
 
+// The same replacements joined into pieces of about pieceBytes of the text at most (a longer match is a
+// piece of its own), in order: each piece runs from its first replacement's start to its last one's end,
+// and its text is that span's new text. Replaced from the last piece to the first, they make what the
+// span's one replacement makes.
+std::vector<Replacement> replacedPieces(QByteArrayView text, qsizetype offset,
+                                        const std::vector<Replacement> &replacements, qsizetype pieceBytes);
+
 } // namespace FindText

@@ -11,9 +11,11 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 
 namespace {
 
@@ -57,6 +59,9 @@ SourceEditor::Range editorRange(SearchText::Range r)
 {
     return SourceEditor::Range{r.start, r.end};
 }
+
+// The editor replaces about a megabyte in a few milliseconds.
+constexpr qsizetype kReplacePieceBytes = 1 << 20;
 
 const QString kSearching = QStringLiteral("Searching…");
 const QString kReplacing = QStringLiteral("Replacing…");
@@ -309,8 +314,8 @@ void FindWindow::ReplaceAllButton_Pressed(QPushButton *)
     struct Outcome {
         QString problem;
         bool none = false;
-        long start = 0, end = 0;
-        QByteArray span; // the new text of [start, end)
+        std::vector<FindText::Replacement> pieces; // the matches' new text, in pieces
+        long caret = 0;                            // the end of the last replacement, once all are made
     };
     const std::optional<Outcome> outcome =
         searchOffThread(*editor, FindField()->text(), SearchFlags, kReplacing, [&](EditorSearch &search) {
@@ -319,10 +324,10 @@ void FindWindow::ReplaceAllButton_Pressed(QPushButton *)
             o.problem = search.problem();
             o.none = search.isEmpty() || !all || all->empty();
             if (o.problem.isEmpty() && !o.none) {
-                // The whole span from the first match to the last is rebuilt once.
-                o.start = long(all->front().range.start);
-                o.end = long(all->back().range.end);
-                o.span = FindText::replacedSpan(QByteArrayView(search.text().bytes()).sliced(o.start), o.start, *all);
+                o.pieces = FindText::replacedPieces(search.text().bytes(), 0, *all, kReplacePieceBytes);
+                o.caret = long(all->back().range.end);
+                for (const FindText::Replacement &r : *all)
+                    o.caret += long(r.text.size() - (r.range.end - r.range.start));
             }
             return o;
         });
@@ -337,11 +342,26 @@ void FindWindow::ReplaceAllButton_Pressed(QPushButton *)
         Prompts::instance().beep();
         return;
     }
-    // Replaced once: one undo step.
-    editor->replaceBytes(outcome->start, outcome->end, outcome->span);
-    const long caret = outcome->start + outcome->span.size();
-    editor->selectAndReveal(caret, caret);
-    NextPos = caret;
+    // The editor replaces a large span slowly: piece by piece from the last, the window answering between
+    // two pieces and taking no input, in one undo step. Should the text change otherwise meanwhile, the
+    // pieces left are not made.
+    const QPointer<SourceEditor> watched = editor;
+    editor->SendScintilla(QsciScintillaBase::SCI_BEGINUNDOACTION);
+    const auto oneStep = qScopeGuard([&] {
+        if (watched)
+            watched->SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
+    });
+    for (auto piece = outcome->pieces.rbegin(); piece != outcome->pieces.rend(); ++piece) {
+        if (piece != outcome->pieces.rbegin()) {
+            const quint64 version = editor->textVersion();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (!watched || watched->textVersion() != version)
+                return;
+        }
+        editor->replaceBytes(long(piece->range.start), long(piece->range.end), piece->text);
+    }
+    editor->selectAndReveal(outcome->caret, outcome->caret);
+    NextPos = outcome->caret;
     m_match.reset();
     ReplaceButton()->setEnabled(false);
 }
