@@ -1,7 +1,8 @@
 // The find window's Replace All and Find Next walk on 1 MB and 10 MB documents made from a real page, for
-// the three kinds of search: plain text without Match Case (our own search), plain text with Match Case
-// and a regular expression (the editor's search). Replace All is timed by step: our own work (finding the
-// matches, building the new text of the span) and the editor's share (its one replace, and the undo).
+// the three kinds of search: plain text without and with Match Case, and a regular expression. Replace All
+// is timed by step: our own work (finding the matches, building the new text of the span) and the editor's
+// share (its one replace of the span, the same in pieces of a megabyte as the window makes it, with the
+// longest piece, and the undo).
 // BM_HostileRegex times Find and Replace All of expressions that make a backtracking matcher take time
 // without bound, on one line of 160 KB: each must finish within 50 ms or stop at its bound (the label then
 // shows the window's message). BM_HostileSearch times the search the window runs off its thread for
@@ -14,6 +15,7 @@
 #include "platform/source_editor.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <benchmark/benchmark.h>
 
@@ -119,6 +121,32 @@ void BM_ReplaceAllEditorReplace(benchmark::State &state)
         state.ResumeTiming();
     }
     label(state, qsizetype(all.size()));
+}
+
+// The editor's share as the window has it: the replace in pieces from the last, in one undo step; the
+// counter holds the longest piece, the longest the window goes without answering.
+void BM_ReplaceAllEditorPieces(benchmark::State &state)
+{
+    SourceEditor &e = editor(int(state.range(1)));
+    const auto all = replacements(e, searchCase(state));
+    const std::vector<FindText::Replacement> pieces = FindText::replacedPieces(e.bytesFrom(0), 0, all, 1 << 20);
+    double longest = 0;
+    for (auto _ : state) {
+        e.SendScintilla(QsciScintillaBase::SCI_BEGINUNDOACTION);
+        for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+            QElapsedTimer timer;
+            timer.start();
+            e.replaceBytes(long(piece->range.start), long(piece->range.end), piece->text);
+            longest = std::max(longest, timer.nsecsElapsed() / 1e6);
+        }
+        e.SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
+        state.PauseTiming();
+        e.undo();
+        state.ResumeTiming();
+    }
+    label(state, qsizetype(all.size()));
+    state.counters["longest piece ms"] = longest;
+    state.counters["pieces"] = double(pieces.size());
 }
 
 // The editor's share: undoing Replace All.
@@ -297,6 +325,7 @@ void args(benchmark::internal::Benchmark *b)
 BENCHMARK(BM_ReplaceAllFindMatches)->Apply(args);
 BENCHMARK(BM_ReplaceAllBuildText)->Apply(args);
 BENCHMARK(BM_ReplaceAllEditorReplace)->Apply(args);
+BENCHMARK(BM_ReplaceAllEditorPieces)->Apply(args);
 BENCHMARK(BM_ReplaceAllUndo)->Apply(args);
 BENCHMARK(BM_FindNextWalk)->Apply(args);
 BENCHMARK(BM_HostileRegex)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})->Unit(benchmark::kMillisecond);
