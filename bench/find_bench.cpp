@@ -1,16 +1,21 @@
 // The find window's Replace All and Find Next walk on 1 MB and 10 MB documents made from a real page, for
-// the three kinds of search: plain text without Match Case (our own search), plain text with Match Case
-// and a regular expression (the editor's search). Replace All is timed by step: our own work (finding the
-// matches, building the new text of the span) and the editor's share (its one replace, and the undo).
+// the three kinds of search: plain text without and with Match Case, and a regular expression. Replace All
+// is timed by step: our own work (finding the matches, building the new text of the span) and the editor's
+// share (its one replace of the span, the same in pieces of a megabyte as the window makes it, with the
+// longest piece, and the undo).
 // BM_HostileRegex times Find and Replace All of expressions that make a backtracking matcher take time
 // without bound, on one line of 160 KB: each must finish within 50 ms or stop at its bound (the label then
-// shows the window's message).
+// shows the window's message). BM_HostileSearch times the search the window runs off its thread for
+// expressions whose work grows with the square of a line or more (back references, many word starts), on
+// one line of 10 KB, 100 KB and 1 MB and on a 10 MB page, beside an ordinary word and ordinary expressions:
+// each ends (found, not found, or stopped at its bound) within a fixed multiple of the text's length.
 
 #include "dialogs/find/editor_search.h"
 #include "dialogs/find/find_matcher.h"
 #include "platform/source_editor.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <benchmark/benchmark.h>
 
@@ -70,7 +75,7 @@ void label(benchmark::State &state, qsizetype matches)
 
 std::vector<FindText::Replacement> replacements(SourceEditor &e, const SearchCase &c)
 {
-    EditorSearch search(e, QString::fromUtf8(c.needle), c.flags);
+    EditorSearch search(SearchText::of(e), QString::fromUtf8(c.needle), c.flags);
     return *search.replacementsOfAll(QString::fromUtf8(c.replacement));
 }
 
@@ -118,6 +123,32 @@ void BM_ReplaceAllEditorReplace(benchmark::State &state)
     label(state, qsizetype(all.size()));
 }
 
+// The editor's share as the window has it: the replace in pieces from the last, in one undo step; the
+// counter holds the longest piece, the longest the window goes without answering.
+void BM_ReplaceAllEditorPieces(benchmark::State &state)
+{
+    SourceEditor &e = editor(int(state.range(1)));
+    const auto all = replacements(e, searchCase(state));
+    const std::vector<FindText::Replacement> pieces = FindText::replacedPieces(e.bytesFrom(0), 0, all, 1 << 20);
+    double longest = 0;
+    for (auto _ : state) {
+        e.SendScintilla(QsciScintillaBase::SCI_BEGINUNDOACTION);
+        for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+            QElapsedTimer timer;
+            timer.start();
+            e.replaceBytes(long(piece->range.start), long(piece->range.end), piece->text);
+            longest = std::max(longest, timer.nsecsElapsed() / 1e6);
+        }
+        e.SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
+        state.PauseTiming();
+        e.undo();
+        state.ResumeTiming();
+    }
+    label(state, qsizetype(all.size()));
+    state.counters["longest piece ms"] = longest;
+    state.counters["pieces"] = double(pieces.size());
+}
+
 // The editor's share: undoing Replace All.
 void BM_ReplaceAllUndo(benchmark::State &state)
 {
@@ -142,7 +173,7 @@ void BM_FindNextWalk(benchmark::State &state)
     const SearchCase &c = searchCase(state);
     qsizetype matches = 0;
     for (auto _ : state) {
-        EditorSearch search(e, QString::fromUtf8(c.needle), c.flags);
+        EditorSearch search(SearchText::of(e), QString::fromUtf8(c.needle), c.flags);
         matches = 0;
         long from = 0;
         while (const auto found = search.next(from)) {
@@ -193,7 +224,7 @@ void BM_HostileRegex(benchmark::State &state)
     qsizetype matches = 0;
     QString problem;
     for (auto _ : state) {
-        EditorSearch search(e, c.pattern, EditorSearch::RegularExpression | EditorSearch::MatchCase);
+        EditorSearch search(SearchText::of(e), c.pattern, EditorSearch::RegularExpression | EditorSearch::MatchCase);
         if (all) {
             const auto found = search.replacementsOfAll(QStringLiteral("x"));
             matches = found ? qsizetype(found->size()) : 0;
@@ -204,6 +235,82 @@ void BM_HostileRegex(benchmark::State &state)
     }
     state.SetLabel(std::string(c.name) + (all ? ", Replace All" : ", Find")
                    + (problem.isEmpty() ? std::string() : ": " + problem.left(60).toStdString() + "..."));
+    state.counters["matches"] = double(matches);
+}
+
+struct HostileSearch {
+    const char *name;
+    QString pattern;
+    qint64 flags;
+    char text; // the one-line text it runs on: 'a' a run of "a", ' ' of "a ", 'p' the page's own text
+};
+
+const HostileSearch &hostileSearch(int i)
+{
+    constexpr qint64 regex = EditorSearch::RegularExpression | EditorSearch::MatchCase;
+    static const HostileSearch cases[] = {
+        {"\\(a*\\)\\1b", QStringLiteral("\\(a*\\)\\1b"), regex, 'a'},
+        {"\\(.*\\)\\1z", QStringLiteral("\\(.*\\)\\1z"), regex, ' '},
+        {"\\(.*\\)\\(.*\\)\\(.*\\)\\3\\2\\1z", QStringLiteral("\\(.*\\)\\(.*\\)\\(.*\\)\\3\\2\\1z"), regex, 'p'},
+        {"\\< 999 times, z", QStringLiteral("\\<").repeated(999) + u'z', regex, 'p'},
+        {"the (a word)", QStringLiteral("the"), 0, 'p'},
+        {"\\<the\\> (a word on the backtracking matcher)", QStringLiteral("\\<the\\>"), regex, 'p'},
+        {"<p>[^<]*</p> (an expression on RE2)", QStringLiteral("<p>[^<]*</p>"), regex, 'p'},
+    };
+    return cases[i];
+}
+
+// The text of size (0: 10 KB, 1: 100 KB, 2: 1 MB on one line; 3: the 10 MB page) for a case's kind.
+const SearchText &hostileText(char kind, int size)
+{
+    static std::map<std::pair<char, int>, SearchText> texts;
+    const auto key = std::make_pair(kind, size);
+    if (const auto it = texts.find(key); it != texts.end())
+        return it->second;
+    QByteArray bytes;
+    if (size == 3) {
+        bytes = editor(10).bytesFrom(0).toByteArray();
+    } else {
+        static constexpr qsizetype lengths[] = {10 * 1024, 100 * 1024, 1024 * 1024};
+        const qsizetype length = lengths[size];
+        const QByteArray unit = kind == 'a' ? QByteArray("a")
+            : kind == ' '                   ? QByteArray("a ")
+                                            : [] {
+                                QByteArray page = editor(1).bytesFrom(0).toByteArray();
+                                page.replace('\r', ' ').replace('\n', ' ');
+                                return page;
+                            }();
+        while (bytes.size() < length)
+            bytes += unit;
+        qsizetype cut = length;
+        while ((bytes[cut] & 0xC0) == 0x80)
+            --cut;
+        bytes.truncate(cut);
+    }
+    return texts.emplace(key, SearchText(bytes)).first->second;
+}
+
+// Find from the start (range(2) 0) or Replace All's search (1), as the window runs them off its thread.
+void BM_HostileSearch(benchmark::State &state)
+{
+    const HostileSearch &c = hostileSearch(int(state.range(0)));
+    const SearchText &text = hostileText(c.text, int(state.range(1)));
+    const bool all = state.range(2) == 1;
+    qsizetype matches = 0;
+    QString problem;
+    for (auto _ : state) {
+        EditorSearch search(text, c.pattern, c.flags);
+        if (all) {
+            const auto found = search.replacementsOfAll(QStringLiteral("x"));
+            matches = found ? qsizetype(found->size()) : 0;
+        } else {
+            matches = search.next(0) ? 1 : 0;
+        }
+        problem = search.problem();
+    }
+    static const char *const sizes[] = {"10 KB line", "100 KB line", "1 MB line", "10 MB page"};
+    state.SetLabel(std::string(c.name) + ", " + sizes[state.range(1)] + (all ? ", Replace All" : ", Find")
+                   + (problem.isEmpty() ? std::string() : ": stopped"));
     state.counters["matches"] = double(matches);
 }
 
@@ -218,9 +325,11 @@ void args(benchmark::internal::Benchmark *b)
 BENCHMARK(BM_ReplaceAllFindMatches)->Apply(args);
 BENCHMARK(BM_ReplaceAllBuildText)->Apply(args);
 BENCHMARK(BM_ReplaceAllEditorReplace)->Apply(args);
+BENCHMARK(BM_ReplaceAllEditorPieces)->Apply(args);
 BENCHMARK(BM_ReplaceAllUndo)->Apply(args);
 BENCHMARK(BM_FindNextWalk)->Apply(args);
 BENCHMARK(BM_HostileRegex)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostileSearch)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

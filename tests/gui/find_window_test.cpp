@@ -2,6 +2,7 @@
 // wrapping round, the option boxes, Replace and Replace All as one undo step, the messages of a search
 // that cannot run, the other tabs, and the keyboard (Tab order, Return, Escape).
 
+#include "dialogs/find/background_search.h"
 #include "dialogs/find/editor_search.h"
 #include "dialogs/find/find_window.h"
 #include "platform/source_editor.h"
@@ -15,7 +16,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -248,17 +251,20 @@ TEST_F(FindTest, WithoutMatchCaseEveryLetterFoldsAndPositionsCountCharacters)
     pressExpectingBeep(fw.NextButton());
 }
 
-// With letters of one case only, the search without Match Case must find what the editor's own search
-// with Match Case finds, word options included.
-TEST(EditorSearch, FoldedSearchTakesTheEditorsWordsLikeItsOwnSearch)
+// Plain text with Match Case, and without it on letters of one case only, must find what the editor's own
+// search with Match Case finds, word options included: the editor's words, by its classes of ASCII
+// characters and by the Unicode category of the others.
+TEST(EditorSearch, PlainSearchTakesTheEditorsWordsLikeItsOwnSearch)
 {
     SourceEditor editor;
     QString page =
         QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(QStringLiteral("rust-book-print.html"))));
-    page = page.left(300000).toLower();
+    page = page.left(300000).toLower()
+        + QStringLiteral("\na·b ½a a‿b ǆ…a €5a ٣a 中a e\u0301a a\u200ba a\u00a0a a\u2028a a\u00ada \x01a\x7fa");
     editor.loadDocumentText(page);
-    const auto matches = [&](const QString &needle, qint64 flags) {
-        EditorSearch search(editor, needle, flags);
+    const SearchText text = SearchText::of(editor);
+    const auto ours = [&](const QString &needle, qint64 flags) {
+        EditorSearch search(text, needle, flags);
         QList<QPair<long, long>> found;
         long from = 0;
         while (const auto r = search.next(from)) {
@@ -267,13 +273,24 @@ TEST(EditorSearch, FoldedSearchTakesTheEditorsWordsLikeItsOwnSearch)
         }
         return found;
     };
-    for (const char *needle : {"the", "a", "<p", "rust", "’s", "-", "fn main"}) {
+    const auto editorsOwn = [&](const QString &needle, qint64 flags) {
+        const QByteArray utf8 = needle.toUtf8();
+        QList<QPair<long, long>> found;
+        long from = 0;
+        while (const auto r = editor.searchRange(utf8, int(flags), from, editor.byteLength())) {
+            found.append({r->start, r->end});
+            from = r->end;
+        }
+        return found;
+    };
+    for (const char *needle : {"the", "a", "<p", "rust", "’s", "-", "fn main", "…a", "\u0301a"}) {
         for (qint64 words : {qint64(0), EditorSearch::WholeWord, EditorSearch::WordStart,
                              EditorSearch::WholeWord | EditorSearch::WordStart}) {
             const QString n = QString::fromUtf8(needle);
-            const auto ours = matches(n, words);
-            EXPECT_FALSE(ours.isEmpty() && words == 0) << needle;
-            EXPECT_EQ(ours, matches(n, words | EditorSearch::MatchCase)) << needle << " " << words;
+            const auto expected = editorsOwn(n, words | EditorSearch::MatchCase);
+            EXPECT_FALSE(expected.isEmpty() && words == 0) << needle;
+            EXPECT_EQ(ours(n, words | EditorSearch::MatchCase), expected) << needle << " " << words;
+            EXPECT_EQ(ours(n, words), expected) << needle << " " << words;
         }
     }
 }
@@ -454,7 +471,7 @@ TEST(EditorSearch, RegularExpressionsFindWhatTheEditorsOwnFindOnAsciiText)
 
         QList<QPair<long, long>> ours, theirs;
         QList<QByteArray> ourGroups, theirGroups;
-        EditorSearch search(editor, pattern, EditorSearch::RegularExpression | EditorSearch::MatchCase);
+        EditorSearch search(SearchText::of(editor), pattern, EditorSearch::RegularExpression | EditorSearch::MatchCase);
         for (long from = 0; const auto r = search.next(from);) {
             if (!(r->isEmpty() && atLineEnd(r->start))) {
                 ours.append({r->start, r->end});
@@ -516,6 +533,65 @@ TEST_F(FindTest, ASearchThatStopsAtItsBoundSaysSoAndReplacesNothing)
     press(fw.FindButton());
     EXPECT_TRUE(prompts->messages().last().startsWith(QStringLiteral("The regular expression is too long")));
     EXPECT_EQ(prompts->pendingExpectations(), 0);
+}
+
+// A long search runs off the window's thread: the window's timers go on running and the progress prompt
+// shows with Cancel. A cancelled Find leaves the selection and the search position as they were, a
+// cancelled Replace All the text; a search whose text changed while it ran is dropped, its message too.
+TEST_F(FindTest, ALongSearchLeavesTheWindowAnsweringAndNeitherACancelNorAnEditUnderItChangesAnything)
+{
+    BackgroundSearch::setProgressDelay(0);
+    const auto restore =
+        qScopeGuard([] { BackgroundSearch::setProgressDelay(BackgroundSearch::kDefaultProgressDelayMs); });
+    // On a line of four million "a" this expression runs for seconds before it stops at its bound.
+    const QString text = QString(4'000'000, u'a') + QStringLiteral("\nab");
+    FindWindow &fw = open(text, QStringLiteral("\\(a*\\)\\1b"));
+    fw.CheckRegEx()->setChecked(true);
+    fw.ReplaceField()->setText(QStringLiteral("x"));
+    editor->setSelectionByIndex(3, 3);
+    int beats = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(1);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&beats] { ++beats; });
+    heartbeat.start();
+    const auto startBeats = [&] {
+        beats = 0;
+        return true;
+    };
+    // Cancelled once the window's timer has beaten while the search runs.
+    prompts->onProgress = [&beats](const QString &) { return beats >= 3; };
+    for (QPushButton *button : {fw.FindButton(), fw.ReplaceAllButton()}) {
+        ASSERT_TRUE(startBeats());
+        press(button);
+        EXPECT_GE(beats, 3);
+        EXPECT_EQ(selection(), Selection(3, 3));
+        EXPECT_EQ(fw.NextPos, 0);
+        EXPECT_TRUE(editor->documentText() == text);
+    }
+    EXPECT_EQ(prompts->progressShown, (QStringList{QStringLiteral("Searching…"), QStringLiteral("Replacing…")}));
+    EXPECT_FALSE(editor->isUndoAvailable()) << "a cancelled Replace All replaced nothing";
+
+    // The text edited while the search ran (here through the prompt, which the window lets act): its
+    // answer, the stopped search's message, is dropped.
+    const QString shorter = QString(2'000'000, u'a') + QStringLiteral("\nab");
+    bool edited = false;
+    prompts->onProgress = [&](const QString &) {
+        if (!edited)
+            editor->replaceRange(0, 1, QStringLiteral("b"));
+        edited = true;
+        return false;
+    };
+    for (QPushButton *button : {fw.FindButton(), fw.ReplaceAllButton()}) {
+        editor->loadDocumentText(shorter);
+        editor->setSelectionByIndex(3, 3);
+        edited = false;
+        press(button);
+        EXPECT_TRUE(edited);
+        EXPECT_TRUE(editor->documentText() == u'b' + shorter.mid(1));
+        EXPECT_EQ(selection(), Selection(3, 3));
+        EXPECT_EQ(fw.NextPos, 0);
+    }
+    EXPECT_EQ(prompts->progressShown.size(), 4);
 }
 
 TEST_F(FindTest, EmptyMatchesMoveTheSearchOnACharacter)

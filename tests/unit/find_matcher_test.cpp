@@ -18,13 +18,13 @@ void PrintTo(const ByteRange &r, std::ostream *os)
 namespace {
 
 using FindText::ByteRange;
-using FindText::FoldedPattern;
+using FindText::PlainPattern;
 
-// Matches as QString index ranges, found by walking FoldedPattern::next over the UTF-8 text.
+// Matches as QString index ranges, found by walking PlainPattern::next over the UTF-8 text.
 QList<QPair<qsizetype, qsizetype>> foldedMatches(const QString &text, const QString &needle)
 {
     const QByteArray bytes = text.toUtf8();
-    const FoldedPattern pattern(needle);
+    const PlainPattern pattern(needle);
     qsizetype lastPosition = 0, lastIndex = 0; // matches come in order: count on from the one before
     const auto index = [&](qsizetype position) {
         lastIndex += QString::fromUtf8(bytes.mid(lastPosition, position - lastPosition)).size();
@@ -92,7 +92,7 @@ TEST(FindTextFolded, AgreesWithQtOnACorpusPage)
 TEST(FindTextFolded, WordOptionsAndNonOverlappingMatches)
 {
     const QByteArray text = "aaaa abab";
-    const FoldedPattern aa(QStringLiteral("AA"));
+    const PlainPattern aa(QStringLiteral("AA"));
     // Every match found once, the next after the end of the one before.
     EXPECT_EQ(aa.all(text, 0, {}), (std::vector<ByteRange>{{0, 2}, {2, 4}}));
     // A refused candidate lets the overlapping one after it count.
@@ -100,10 +100,10 @@ TEST(FindTextFolded, WordOptionsAndNonOverlappingMatches)
     EXPECT_EQ(aa.next(text, 0, 0, notAtZero), (ByteRange{1, 3}));
     EXPECT_EQ(aa.all(text, 0, notAtZero), (std::vector<ByteRange>{{1, 3}}));
     // Positions are the document's: the text may start later in it.
-    EXPECT_EQ(FoldedPattern(QStringLiteral("AB")).all(text.mid(5), 5, {}), (std::vector<ByteRange>{{5, 7}, {7, 9}}));
-    EXPECT_FALSE(FoldedPattern(QStringLiteral("aaaaa")).next(text, 0, 0, {}));
-    EXPECT_TRUE(FoldedPattern(QString()).isEmpty());
-    EXPECT_FALSE(FoldedPattern(QString()).next(text, 0, 0, {}));
+    EXPECT_EQ(PlainPattern(QStringLiteral("AB")).all(text.mid(5), 5, {}), (std::vector<ByteRange>{{5, 7}, {7, 9}}));
+    EXPECT_FALSE(PlainPattern(QStringLiteral("aaaaa")).next(text, 0, 0, {}));
+    EXPECT_TRUE(PlainPattern(QString()).isEmpty());
+    EXPECT_FALSE(PlainPattern(QString()).next(text, 0, 0, {}));
 }
 
 TEST(FindTextFolded, BrokenBytesNeverMatchAndLongSearchesStayLinear)
@@ -113,14 +113,14 @@ TEST(FindTextFolded, BrokenBytesNeverMatchAndLongSearchesStayLinear)
                               "b\xC3"
                               "c\xE2\x82"
                               "d\xC3\xA9";
-    EXPECT_EQ(FoldedPattern(QStringLiteral("é")).all(broken, 0, {}), (std::vector<ByteRange>{{8, 10}}));
-    EXPECT_TRUE(FoldedPattern(QStringLiteral("ab")).all(broken, 0, {}).empty());
-    EXPECT_TRUE(FoldedPattern(QString(QChar(0xFFFD))).all(broken, 0, {}).empty());
+    EXPECT_EQ(PlainPattern(QStringLiteral("é")).all(broken, 0, {}), (std::vector<ByteRange>{{8, 10}}));
+    EXPECT_TRUE(PlainPattern(QStringLiteral("ab")).all(broken, 0, {}).empty());
+    EXPECT_TRUE(PlainPattern(QString(QChar(0xFFFD))).all(broken, 0, {}).empty());
 
     // A 10 000-character search text that almost matches everywhere.
     const QString needle = QString(9999, QLatin1Char('a')) + QLatin1Char('b');
     const QByteArray text = QByteArray(400000, 'A') + 'B';
-    const std::vector<ByteRange> found = FoldedPattern(needle).all(text, 0, {});
+    const std::vector<ByteRange> found = PlainPattern(needle).all(text, 0, {});
     EXPECT_EQ(found, (std::vector<ByteRange>{{400000 - 9999, 400001}}));
 }
 
@@ -334,6 +334,29 @@ TEST(FindTextRegex, HostileExpressionsEndOrStopAtTheirBound)
     const RegularExpression wordAll(QStringLiteral("\\<a*b*\\>"), true);
     EXPECT_EQ(wordAll.all(line).size(), 1u);
     EXPECT_FALSE(wordAll.stopped());
+    // Every character a back reference compares is paid for: on 20 000 "a" the group gives back its
+    // characters one at a time and each try compares what is left, some 5e7 comparisons in a few thousand
+    // steps. Stopped there; within its bound, on a tenth of the text, it finds the match.
+    const RegularExpression twice(QStringLiteral("\\(a*\\)\\1b"), true);
+    const QByteArray as = QByteArray(20000, 'a') + 'b';
+    EXPECT_FALSE(twice.next(as, 0));
+    EXPECT_TRUE(twice.stopped());
+    const QByteArray fewer = QByteArray(2000, 'a') + 'b';
+    EXPECT_EQ(twice.next(fewer, 0)->range, (ByteRange{0, fewer.size()}));
+    EXPECT_FALSE(twice.stopped());
+    // A search cancelled from elsewhere gives up as at its bound.
+    std::atomic<bool> cancel{true};
+    RegularExpression cancelled(QStringLiteral("\\(a*\\)\\1b"), true);
+    cancelled.setCancel(&cancel);
+    EXPECT_FALSE(cancelled.next(fewer, 0));
+    EXPECT_TRUE(cancelled.stopped());
+
+    // To a word edge the byte before is a character of its own when it starts none, however many such
+    // bytes come before it: the edge looks back no further than a character's length.
+    const QByteArray stray = "a\x80\x80\x80\x80"
+                             "b";
+    EXPECT_EQ(RegularExpression(QStringLiteral("\\<b"), true).next(stray, 0)->range, (ByteRange{5, 6}));
+
     // The longest expression the backtracking matcher runs: a thousand choices on its stack.
     const RegularExpression deep(
         QStringLiteral("\\<") + QStringLiteral("a?").repeated(RegularExpression::kMaxParts - 2) + u'b', true);
@@ -373,6 +396,37 @@ TEST(FindTextReplacement, SpanKeepsTheTextBetweenMatches)
     EXPECT_EQ(FindText::replacedSpan(text, 0, replacements), QByteArray("1 two uno"));
     EXPECT_EQ(FindText::replacedSpan(text, 0, {{{2, 2}, "> "}}), QByteArray("> "));
     EXPECT_EQ(FindText::replacedSpan(text, 0, {}), QByteArray());
+}
+
+// Pieces of a bounded length, replaced from the last, make the text the one span makes: every match in
+// one piece, in pieces of few matches each, and a match longer than a piece alone in its own.
+TEST(FindTextReplacement, PiecesReplacedFromTheLastMakeWhatTheSpanMakes)
+{
+    const QByteArray text = "one two one two one, a long match, one";
+    const std::vector<FindText::Replacement> replacements{
+        {{0, 3}, "1"}, {{8, 11}, "uno"}, {{16, 19}, ""}, {{21, 33}, "[long]"}, {{35, 38}, "ONE"}};
+    QByteArray expected = text;
+    expected.replace(0, 38, FindText::replacedSpan(text, 0, replacements));
+    const struct {
+        qsizetype pieceBytes;
+        std::vector<std::pair<qsizetype, qsizetype>> ranges;
+    } cases[] = {
+        {100, {{0, 38}}},
+        {12, {{0, 11}, {16, 19}, {21, 33}, {35, 38}}},
+        {4, {{0, 3}, {8, 11}, {16, 19}, {21, 33}, {35, 38}}},
+    };
+    for (const auto &c : cases) {
+        const std::vector<FindText::Replacement> pieces = FindText::replacedPieces(text, 0, replacements, c.pieceBytes);
+        std::vector<std::pair<qsizetype, qsizetype>> ranges;
+        QByteArray replaced = text;
+        for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+            ranges.insert(ranges.begin(), {piece->range.start, piece->range.end});
+            replaced.replace(piece->range.start, piece->range.end - piece->range.start, piece->text);
+        }
+        EXPECT_EQ(ranges, c.ranges) << c.pieceBytes;
+        EXPECT_EQ(replaced, expected) << c.pieceBytes;
+    }
+    EXPECT_TRUE(FindText::replacedPieces(text, 0, {}, 10).empty());
 }
 
 } // namespace

@@ -58,25 +58,25 @@ int decode(const unsigned char *p, const unsigned char *end, char32_t &c)
 
 } // namespace
 
-FoldedPattern::FoldedPattern(const QString &needle)
+PlainPattern::PlainPattern(const QString &needle, bool matchCase) : m_matchCase(matchCase)
 {
     for (char32_t c : needle.toUcs4())
-        m_folded.push_back(fold(c));
+        m_chars.push_back(matchCase ? c : fold(c));
     // Knuth-Morris-Pratt: after a partial match, the scan goes on from the longest border of what matched.
-    m_border.assign(m_folded.size(), 0);
-    for (size_t i = 1, k = 0; i < m_folded.size(); ++i) {
-        while (k > 0 && m_folded[i] != m_folded[k])
+    m_border.assign(m_chars.size(), 0);
+    for (size_t i = 1, k = 0; i < m_chars.size(); ++i) {
+        while (k > 0 && m_chars[i] != m_chars[k])
             k = m_border[k - 1];
-        if (m_folded[i] == m_folded[k])
+        if (m_chars[i] == m_chars[k])
             ++k;
         m_border[i] = static_cast<int>(k);
     }
 }
 
-void FoldedPattern::scan(QByteArrayView text, qsizetype offset, qsizetype from, const Accept &accept,
-                         const std::function<bool(ByteRange)> &onMatch) const
+void PlainPattern::scan(QByteArrayView text, qsizetype offset, qsizetype from, const Accept &accept,
+                        const std::function<bool(ByteRange)> &onMatch) const
 {
-    const size_t m = m_folded.size();
+    const size_t m = m_chars.size();
     if (m == 0)
         return;
     const auto *begin = reinterpret_cast<const unsigned char *>(text.data());
@@ -90,12 +90,13 @@ void FoldedPattern::scan(QByteArrayView text, qsizetype offset, qsizetype from, 
         char32_t c;
         const qsizetype at = offset + (p - begin);
         p += decode(p, end, c);
-        c = fold(c);
+        if (!m_matchCase)
+            c = fold(c);
         starts[count % m] = at;
         ++count;
-        while (k > 0 && c != m_folded[k])
+        while (k > 0 && c != m_chars[k])
             k = m_border[k - 1];
-        if (c == m_folded[k])
+        if (c == m_chars[k])
             ++k;
         if (k < m)
             continue;
@@ -110,8 +111,8 @@ void FoldedPattern::scan(QByteArrayView text, qsizetype offset, qsizetype from, 
     }
 }
 
-std::optional<ByteRange> FoldedPattern::next(QByteArrayView text, qsizetype offset, qsizetype from,
-                                             const Accept &accept) const
+std::optional<ByteRange> PlainPattern::next(QByteArrayView text, qsizetype offset, qsizetype from,
+                                            const Accept &accept) const
 {
     std::optional<ByteRange> found;
     scan(text, offset, from, accept, [&found](ByteRange r) {
@@ -121,7 +122,7 @@ std::optional<ByteRange> FoldedPattern::next(QByteArrayView text, qsizetype offs
     return found;
 }
 
-std::vector<ByteRange> FoldedPattern::all(QByteArrayView text, qsizetype offset, const Accept &accept) const
+std::vector<ByteRange> PlainPattern::all(QByteArrayView text, qsizetype offset, const Accept &accept) const
 {
     std::vector<ByteRange> found;
     scan(text, offset, offset, accept, [&found](ByteRange r) {
@@ -241,14 +242,15 @@ bool isLineBreak(char b)
 }
 
 // One match attempt within a line, by backtracking on a stack of its own (no recursion, however long the
-// expression or the line). Every step of the expression and every choice taken back costs one step of the
-// budget; when none are left the attempt gives up.
+// expression or the line). All its work is paid from the budget: a step of the expression, a choice taken
+// back, a character a closure takes and a character a back reference compares each cost one; when none are
+// left, or the search is cancelled, the attempt gives up.
 class Matcher {
 public:
     enum class Outcome { Match, NoMatch, GaveUp };
 
     Matcher(const std::vector<Node> &nodes, bool matchCase, QByteArrayView text, qsizetype lineStart, qsizetype lineEnd,
-            qint64 &budget)
+            RegularExpression::Budget &budget)
         : m_nodes(nodes), m_matchCase(matchCase), m_text(reinterpret_cast<const unsigned char *>(text.data())),
           m_lineStart(lineStart), m_lineEnd(lineEnd), m_budget(budget)
     {
@@ -282,12 +284,33 @@ private:
 
     // The character at p (before the line's end) and its length.
     int at(qsizetype p, char32_t &c) const { return decode(m_text + p, m_text + m_lineEnd, c); }
+    // The start of the character that ends at p (a character start after the line's start): the lead byte
+    // at most three bytes back whose character ends there, or else the byte before, which starts no character.
     qsizetype before(qsizetype p) const
     {
-        qsizetype q = p - 1;
-        while (q > m_lineStart && (m_text[q] & 0xC0) == 0x80)
-            --q;
-        return q;
+        for (qsizetype q = p - 1; q >= std::max(m_lineStart, p - 4); --q) {
+            if ((m_text[q] & 0xC0) != 0x80) {
+                char32_t c = 0;
+                return q + at(q, c) == p ? q : p - 1;
+            }
+        }
+        return p - 1;
+    }
+    // Pays n steps of the budget; false once it is spent or the search is cancelled.
+    bool spend(qint64 n)
+    {
+        m_budget.left -= n;
+        if (m_budget.left < 0)
+            return false;
+        m_budget.sinceCheck += n;
+        if (m_budget.sinceCheck >= RegularExpression::Budget::kCheckEvery) {
+            m_budget.sinceCheck = 0;
+            if (m_budget.cancel && m_budget.cancel->load(std::memory_order_relaxed)) {
+                m_budget.left = -1;
+                return false;
+            }
+        }
+        return true;
     }
     bool wordAt(qsizetype p) const
     {
@@ -322,8 +345,8 @@ private:
         const int length = at(p, c);
         return matches(n, c) ? length : 0;
     }
-    // Whether the text at p repeats what group g matched.
-    bool repeats(int g, qsizetype &p) const
+    // Whether the text at p repeats what group g matched; compared counts the characters compared.
+    bool repeats(int g, qsizetype &p, qint64 &compared) const
     {
         qsizetype q = p;
         for (qsizetype r = m_start[g]; r < m_stop[g];) {
@@ -332,6 +355,7 @@ private:
             char32_t a = 0, b = 0;
             const int la = at(r, a);
             const int lb = at(q, b);
+            ++compared;
             if (!same(a, b))
                 return false;
             r += la;
@@ -344,7 +368,7 @@ private:
     Outcome run(qsizetype p)
     {
         for (size_t i = 0;;) {
-            if (--m_budget < 0)
+            if (!spend(1))
                 return Outcome::GaveUp;
             if (i == m_nodes.size()) {
                 m_end = p;
@@ -366,7 +390,7 @@ private:
                         const int length = take(n, q);
                         if (!length)
                             break;
-                        if (--m_budget < 0)
+                        if (!spend(1))
                             return Outcome::GaveUp;
                         q += length;
                         ++count;
@@ -392,7 +416,13 @@ private:
             case Node::LineEnd: holds = p == m_lineEnd; break;
             case Node::WordStart: holds = wordAt(p) && !wordBefore(p); break;
             case Node::WordEnd: holds = wordBefore(p) && !wordAt(p); break;
-            case Node::Reference: holds = !m_closed[n.group] || repeats(n.group, p); break;
+            case Node::Reference: {
+                qint64 compared = 0;
+                holds = !m_closed[n.group] || repeats(n.group, p, compared);
+                if (!spend(compared))
+                    return Outcome::GaveUp;
+                break;
+            }
             case Node::GroupOpen:
                 m_choices.push_back({Choice::ReopenGroup, 0, m_open[n.group], n.group});
                 m_open[n.group] = p;
@@ -426,7 +456,7 @@ private:
                     m_choices.pop_back();
                     continue;
                 }
-                if (--m_budget < 0)
+                if (!spend(1))
                     return Outcome::GaveUp;
                 const Node &closure = m_nodes[c.node];
                 if (c.kind == Choice::Fewer) {
@@ -456,7 +486,7 @@ private:
     bool m_matchCase;
     const unsigned char *m_text;
     qsizetype m_lineStart, m_lineEnd;
-    qint64 &m_budget;
+    RegularExpression::Budget &m_budget;
     std::vector<Choice> m_choices;
     qsizetype m_end = 0;
     qsizetype m_open[10] = {};
@@ -850,7 +880,7 @@ std::optional<RegularExpression::Match> RegularExpression::matchInLine(QByteArra
         return m;
     }
     const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
-    Matcher matcher(m_nodes, m_matchCase, text, lineStart, lineEnd, budget.left);
+    Matcher matcher(m_nodes, m_matchCase, text, lineStart, lineEnd, budget);
     for (qsizetype s = from;;) {
         const Matcher::Outcome outcome = matcher.matchAt(s);
         if (outcome == Matcher::Outcome::GaveUp) {
@@ -901,7 +931,7 @@ std::optional<RegularExpression::Match> RegularExpression::next(QByteArrayView t
     qsizetype lineStart = from;
     while (lineStart > 0 && !isLineBreak(text[lineStart - 1]))
         --lineStart;
-    Budget budget{kFirstSteps};
+    Budget budget{kFirstSteps, 0, m_cancel};
     for (;;) {
         const qsizetype lineEnd = lineEndFrom(text, from);
         budget.left += kStepsPerByte * (lineEnd - from + 1);
@@ -926,7 +956,7 @@ void RegularExpression::forEach(QByteArrayView text, const std::function<void(co
     if (!m_valid || m_tooLong || m_nodes.empty())
         return;
     const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
-    Budget budget{kFirstSteps};
+    Budget budget{kFirstSteps, 0, m_cancel};
     for (qsizetype lineStart = 0;;) {
         const qsizetype lineEnd = lineEndFrom(text, lineStart);
         budget.left += kStepsPerByte * (lineEnd - lineStart + 1);
@@ -1007,6 +1037,26 @@ QByteArray replacedSpan(QByteArrayView text, qsizetype offset, const std::vector
         at = r.range.end;
     }
     return span;
+}
+
+std::vector<Replacement> replacedPieces(QByteArrayView text, qsizetype offset,
+                                        const std::vector<Replacement> &replacements, qsizetype pieceBytes)
+{
+    std::vector<Replacement> pieces;
+    std::vector<Replacement> piece;
+    const auto close = [&] {
+        if (piece.empty())
+            return;
+        pieces.push_back({{piece.front().range.start, piece.back().range.end}, replacedSpan(text, offset, piece)});
+        piece.clear();
+    };
+    for (const Replacement &r : replacements) {
+        if (!piece.empty() && r.range.end - piece.front().range.start > pieceBytes)
+            close();
+        piece.push_back(r);
+    }
+    close();
+    return pieces;
 }
 
 } // namespace FindText

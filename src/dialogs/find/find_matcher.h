@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,13 +31,13 @@ struct Replacement {
 // Answers whether a candidate match may count (the word options).
 using Accept = std::function<bool(ByteRange)>;
 
-// A plain search text compared without letter case the way Qt compares strings case-insensitively: each
-// character case-folded (so "É" finds "é", "Σ" finds "ς"). Runs in one pass over the text whatever the
-// search text (no rescans on a partial match), so a search costs what it reads.
-class FoldedPattern {
+// A plain search text, compared character by character, or without matchCase the way Qt compares strings
+// case-insensitively: each character case-folded (so "É" finds "é", "Σ" finds "ς"). Runs in one pass over
+// the text whatever the search text (no rescans on a partial match), so a search costs what it reads.
+class PlainPattern {
 public:
-    explicit FoldedPattern(const QString &needle);
-    bool isEmpty() const { return m_folded.empty(); }
+    explicit PlainPattern(const QString &needle, bool matchCase = false);
+    bool isEmpty() const { return m_chars.empty(); }
 
     // text holds the document's bytes from position offset on. The first match at or after from (a
     // character start) that accept takes.
@@ -49,8 +50,9 @@ private:
     void scan(QByteArrayView text, qsizetype offset, qsizetype from, const Accept &accept,
               const std::function<bool(ByteRange)> &onMatch) const;
 
-    std::vector<char32_t> m_folded;
-    std::vector<int> m_border; // the longest proper border of each prefix of m_folded
+    bool m_matchCase;
+    std::vector<char32_t> m_chars; // folded without matchCase
+    std::vector<int> m_border;     // the longest proper border of each prefix of m_chars
 };
 
 // A regular expression in the editor's syntax, matched on whole characters of the editor's UTF-8 text:
@@ -74,7 +76,7 @@ private:
 // Every search takes time linear in the text it reads. An expression without \1 to \9, \< and \> runs
 // on RE2, which never backtracks; one with them runs on a backtracking matcher that gives up once it has
 // taken kStepsPerByte steps for each byte of the lines it read (and a million more; stopped() then says
-// so). An expression of more than kMaxParts parts (characters, sets, groups and anchors), or whose sets
+// so), every character that a closure takes or a back reference compares counted as a step. An expression of more than kMaxParts parts (characters, sets, groups and anchors), or whose sets
 // hold too many ranges of characters in all for RE2 to compile it at once (a hundred word classes \w), is
 // too long to search with: it finds nothing, and tooLong() says so.
 class RegularExpression {
@@ -110,13 +112,19 @@ public:
     // The same matches, each handed to visit in turn.
     void forEach(QByteArrayView text, const std::function<void(const Match &)> &visit) const;
 
+    // Makes a later search give up, as at its bound, soon after *cancel is set (from another thread).
+    void setCancel(const std::atomic<bool> *cancel) { m_cancel = cancel; }
+
     struct Node; // one step of the expression
+    // The steps the backtracking matcher may still take, and how it learns of a cancel.
+    struct Budget {
+        static constexpr qint64 kCheckEvery = 1 << 16; // steps between two looks at the cancel
+        qint64 left = 0;
+        qint64 sinceCheck = 0;
+        const std::atomic<bool> *cancel = nullptr;
+    };
 
 private:
-    // The steps the backtracking matcher may still take.
-    struct Budget {
-        qint64 left = 0;
-    };
     std::optional<Match> matchInLine(QByteArrayView text, qsizetype lineStart, qsizetype lineEnd, qsizetype from,
                                      Budget &budget) const;
     void compileLinear();
@@ -127,6 +135,7 @@ private:
     mutable bool m_stopped = false;
     std::vector<Node> m_nodes;
     std::unique_ptr<Re2Regex> m_linear; // set when RE2 runs the expression
+    const std::atomic<bool> *m_cancel = nullptr;
 };
 
 // The replacement text of a regular-expression match, written as the editor writes it: "\0" to "\9"
@@ -138,5 +147,12 @@ QByteArray expandReplacement(QByteArrayView replacement, const std::function<QBy
 // replaced; text holds the document's bytes from position offset on, replacements are in order and do
 // not overlap.
 QByteArray replacedSpan(QByteArrayView text, qsizetype offset, const std::vector<Replacement> &replacements);
+
+// The same replacements joined into pieces of about pieceBytes of the text at most (a longer match is a
+// piece of its own), in order: each piece runs from its first replacement's start to its last one's end,
+// and its text is that span's new text. Replaced from the last piece to the first, they make what the
+// span's one replacement makes.
+std::vector<Replacement> replacedPieces(QByteArrayView text, qsizetype offset,
+                                        const std::vector<Replacement> &replacements, qsizetype pieceBytes);
 
 } // namespace FindText

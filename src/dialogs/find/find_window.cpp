@@ -2,6 +2,7 @@
 
 #include "app/win_main.h"
 #include "dialogs/common/dialog_controls.h"
+#include "dialogs/find/background_search.h"
 #include "dialogs/find/editor_search.h"
 #include "platform/custom_button.h"
 #include "platform/errors.h"
@@ -10,9 +11,11 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 
 namespace {
 
@@ -28,6 +31,40 @@ CustomButton::Colors buttonColors(const QColor &face)
 const QColor kFindButtonColor(0x80, 0xFF, 0x80);
 const QColor kReplaceButtonColor(0xFF, 0xFF, 0x80);
 constexpr int kFontPixels = 12;
+
+// Runs work on a search of pattern with flags over a copy of the editor's text, off the window's thread
+// (BackgroundSearch::run), and answers what it answered. Nothing when the user cancelled it, or when the
+// text changed or the editor went while it ran: its answer would tell of another text.
+template <typename Work>
+auto searchOffThread(SourceEditor &editor, const QString &pattern, qint64 flags, const QString &progressText, Work work)
+    -> std::optional<decltype(work(std::declval<EditorSearch &>()))>
+{
+    using Result = decltype(work(std::declval<EditorSearch &>()));
+    const QPointer<SourceEditor> watched = &editor;
+    const quint64 version = editor.textVersion();
+    std::optional<Result> result;
+    const bool ended = BackgroundSearch::run(
+        [&, text = SearchText::of(editor)](const std::atomic<bool> &cancel) {
+            EditorSearch search(text, pattern, flags);
+            search.setCancel(&cancel);
+            result = work(search);
+        },
+        progressText);
+    if (!ended || !watched || watched->textVersion() != version)
+        return std::nullopt;
+    return result;
+}
+
+SourceEditor::Range editorRange(SearchText::Range r)
+{
+    return SourceEditor::Range{r.start, r.end};
+}
+
+// The editor replaces about a megabyte in a few milliseconds.
+constexpr qsizetype kReplacePieceBytes = 1 << 20;
+
+const QString kSearching = QStringLiteral("Searching…");
+const QString kReplacing = QStringLiteral("Replacing…");
 
 } // namespace
 
@@ -222,27 +259,48 @@ void FindWindow::ReplaceButton_Pressed(QPushButton *sender)
     SourceEditor *editor = editorForCommand();
     if (!editor)
         return;
-    EditorSearch search(*editor, FindField()->text(), SearchFlags);
-    if (search.isEmpty()) {
+    // Only the match that Find selected is replaced, while it still is one; otherwise this finds the next.
+    const SourceEditor::Range selection = editor->selectionRange();
+    const bool selectedByFind = m_match && *m_match == selection;
+    const QString replaceText = ReplaceField()->text();
+    struct Outcome {
+        bool empty = false;
+        bool match = false;
+        std::optional<QByteArray> text;
+        long resume = 0;
+    };
+    const std::optional<Outcome> outcome =
+        searchOffThread(*editor, FindField()->text(), SearchFlags, kReplacing, [&](EditorSearch &search) {
+            Outcome o;
+            o.empty = search.isEmpty();
+            const SearchText::Range range{selection.start, selection.end};
+            o.match = !o.empty && selectedByFind && search.matchesExactly(range);
+            if (o.match) {
+                o.text = search.replacementFor(replaceText);
+                o.resume = search.resumeAfter(range);
+            }
+            return o;
+        });
+    if (!outcome)
+        return;
+    if (outcome->empty) {
         Prompts::instance().beep();
         return;
     }
-    // Only the match that Find selected is replaced, while it still is one; otherwise this finds the next.
-    const SourceEditor::Range selection = editor->selectionRange();
-    if (!m_match || *m_match != selection || !search.matchesExactly(selection)) {
+    if (!outcome->match) {
         Find();
         return;
     }
-    const std::optional<QByteArray> text = search.replacementFor(ReplaceField()->text());
-    if (!text) {
+    if (!outcome->text) {
         Prompts::instance().beep();
         return;
     }
-    editor->replaceBytes(selection.start, selection.end, *text);
-    const long end = selection.start + text->size();
+    const QByteArray &text = *outcome->text;
+    editor->replaceBytes(selection.start, selection.end, text);
+    const long end = selection.start + text.size();
     editor->selectAndReveal(selection.start, end);
     // An empty match replaced by nothing leaves the text as it was: go one character on.
-    NextPos = (selection.isEmpty() && text->isEmpty()) ? search.resumeAfter(selection) : end;
+    NextPos = (selection.isEmpty() && text.isEmpty()) ? outcome->resume : end;
     m_match.reset();
     sender->setEnabled(false);
 }
@@ -252,25 +310,58 @@ void FindWindow::ReplaceAllButton_Pressed(QPushButton *)
     SourceEditor *editor = editorForCommand();
     if (!editor)
         return;
-    EditorSearch search(*editor, FindField()->text(), SearchFlags);
-    const std::optional<std::vector<FindText::Replacement>> all = search.replacementsOfAll(ReplaceField()->text());
+    const QString replaceText = ReplaceField()->text();
+    struct Outcome {
+        QString problem;
+        bool none = false;
+        std::vector<FindText::Replacement> pieces; // the matches' new text, in pieces
+        long caret = 0;                            // the end of the last replacement, once all are made
+    };
+    const std::optional<Outcome> outcome =
+        searchOffThread(*editor, FindField()->text(), SearchFlags, kReplacing, [&](EditorSearch &search) {
+            Outcome o;
+            const std::optional<std::vector<FindText::Replacement>> all = search.replacementsOfAll(replaceText);
+            o.problem = search.problem();
+            o.none = search.isEmpty() || !all || all->empty();
+            if (o.problem.isEmpty() && !o.none) {
+                o.pieces = FindText::replacedPieces(search.text().bytes(), 0, *all, kReplacePieceBytes);
+                o.caret = long(all->back().range.end);
+                for (const FindText::Replacement &r : *all)
+                    o.caret += long(r.text.size() - (r.range.end - r.range.start));
+            }
+            return o;
+        });
+    if (!outcome)
+        return; // cancelled: nothing replaced
     // A search that could not look through the text replaces nothing: what it found is not every match.
-    if (const QString problem = search.problem(); !problem.isEmpty()) {
-        Prompts::instance().message(problem);
+    if (!outcome->problem.isEmpty()) {
+        Prompts::instance().message(outcome->problem);
         return;
     }
-    if (search.isEmpty() || !all || all->empty()) {
+    if (outcome->none) {
         Prompts::instance().beep();
         return;
     }
-    // The whole span from the first match to the last is rebuilt once and replaced once: one undo step.
-    const long start = all->front().range.start;
-    const long end = all->back().range.end;
-    const QByteArray span = FindText::replacedSpan(editor->bytesFrom(start), start, *all);
-    editor->replaceBytes(start, end, span);
-    const long caret = start + span.size();
-    editor->selectAndReveal(caret, caret);
-    NextPos = caret;
+    // The editor replaces a large span slowly: piece by piece from the last, the window answering between
+    // two pieces and taking no input, in one undo step. Should the text change otherwise meanwhile, the
+    // pieces left are not made.
+    const QPointer<SourceEditor> watched = editor;
+    editor->SendScintilla(QsciScintillaBase::SCI_BEGINUNDOACTION);
+    const auto oneStep = qScopeGuard([&] {
+        if (watched)
+            watched->SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
+    });
+    for (auto piece = outcome->pieces.rbegin(); piece != outcome->pieces.rend(); ++piece) {
+        if (piece != outcome->pieces.rbegin()) {
+            const quint64 version = editor->textVersion();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (!watched || watched->textVersion() != version)
+                return;
+        }
+        editor->replaceBytes(long(piece->range.start), long(piece->range.end), piece->text);
+    }
+    editor->selectAndReveal(outcome->caret, outcome->caret);
+    NextPos = outcome->caret;
     m_match.reset();
     ReplaceButton()->setEnabled(false);
 }
@@ -350,23 +441,42 @@ void FindWindow::Find()
     SourceEditor *editor = editorForCommand();
     if (!editor)
         return;
-    EditorSearch search(*editor, FindField()->text(), SearchFlags);
-    const std::optional<SourceEditor::Range> found = search.next(NextPos);
-    if (!found) {
+    struct Outcome {
+        bool empty = false;
+        std::optional<SearchText::Range> found;
+        long resume = 0;
+        QString problem;
+    };
+    const long from = long(NextPos);
+    const std::optional<Outcome> outcome =
+        searchOffThread(*editor, FindField()->text(), SearchFlags, kSearching, [from](EditorSearch &search) {
+            Outcome o;
+            o.empty = search.isEmpty();
+            o.found = search.next(from);
+            if (o.found)
+                o.resume = search.resumeAfter(*o.found);
+            else
+                o.problem = search.problem();
+            return o;
+        });
+    if (!outcome)
+        return; // cancelled: the selection and the search position stay
+    if (!outcome->found) {
         // Nothing (more) to find, or a search that could not look: the selection and the search position stay.
-        if (const QString problem = search.problem(); !problem.isEmpty())
-            Prompts::instance().message(problem);
+        if (!outcome->problem.isEmpty())
+            Prompts::instance().message(outcome->problem);
         else
             Prompts::instance().beep();
-        if (!search.isEmpty()) {
+        if (!outcome->empty) {
             showMatchButtons(false);
             m_match.reset();
         }
         return;
     }
-    editor->selectAndReveal(found->start, found->end);
-    NextPos = search.resumeAfter(*found);
-    m_match = *found;
+    const SourceEditor::Range found = editorRange(*outcome->found);
+    editor->selectAndReveal(found.start, found.end);
+    NextPos = outcome->resume;
+    m_match = found;
     showMatchButtons(true);
 }
 
