@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -35,8 +36,12 @@ const char *const kChildVariable = "ZOVEZUR_ENDING_TEST_DOCUMENT";
     winMain *w = winMain::existingInstance();
     w->tabPane()->setSelectedIndex(1);
     w->tabPane()->setSelectedIndex(2);
-    // Ends as the program's main does once the loop returns: with what is left to the process's end.
-    std::exit(QCoreApplication::exec());
+    // The loop returns once the window is deleted, as in the program's main. The application object of the
+    // test's main outlives this: the process ends here, without the static clean-up that would run
+    // while the application and its web engine still stand.
+    const int code = QCoreApplication::exec();
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 TEST(EndSignals, TermHangUpAndInterruptLeaveNoTemporaryPageAndTakeNoOtherFile)
