@@ -302,8 +302,9 @@ TEST(DocumentFile, FailuresThrowWithAReasonAndLeaveTheOldFile)
     ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0200), 0);
     {
         testsupport::PermissionBitsHold hold;
-        if (hold.held() || ::geteuid() != 0)
+        if (hold.held() || ::geteuid() != 0) {
             EXPECT_EQ(readFailure(locked), QStringLiteral("There is no permission to read \"locked.html\"."));
+        }
     }
     // Only regular files are read: a named pipe would block the read until some writer came.
     const QString pipe = dir.filePath(QStringLiteral("pipe.html"));
