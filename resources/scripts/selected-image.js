@@ -1,8 +1,9 @@
 // Answers, as JSON, the image the selection holds: the one image that some selected range covers whole
 // (none when the ranges cover more than one), with its place among the body's images (index), its
 // attributes (those the image dialog shows, and the others as kept), its markup, and the link around it
-// when the link holds nothing else. Answers 'null' when the selection holds no such image.
-(function () {
+// when the link holds nothing else. Answers 'null' when the selection holds no such image. shown: the
+// names of the attributes the image dialog shows.
+(function (shown) {
   var sel = window.getSelection();
   if (!sel || !document.body) return 'null';
   var imgs = document.body.getElementsByTagName('img');
@@ -35,18 +36,14 @@
     if (written) return written;
     return img.complete && img.naturalWidth > 0 && shownSize > 0 ? String(shownSize) : '';
   }
-  var answer = {
-    index: found,
-    src: img.getAttribute('src') || img.src || '',
-    alt: img.getAttribute('alt') || '',
-    title: img.getAttribute('title') || '',
-    width: size('width', img.width),
-    height: size('height', img.height),
-    align: img.getAttribute('align') || '',
-    border: img.getAttribute('border') || '0',
-    kept: others(img, ['src', 'alt', 'title', 'width', 'height', 'align', 'border']),
-    markup: img.outerHTML
-  };
+  var answer = { index: found, kept: others(img, shown), markup: img.outerHTML };
+  for (var n = 0; n < shown.length; n++) answer[shown[n]] = img.getAttribute(shown[n]) || '';
+  // Those the dialog shows otherwise than as written: the address the image loaded, the size it is drawn
+  // at, no border as 0.
+  answer.src = answer.src || img.src || '';
+  answer.width = size('width', img.width);
+  answer.height = size('height', img.height);
+  answer.border = answer.border || '0';
   var link = img.parentElement;
   if (link && link.tagName === 'A' && link !== document.body) {
     var alone = true;

@@ -103,7 +103,7 @@ void winImageDialog::createControls()
     QLineEdit *border =
         addDialogField(alignment, QStringLiteral("txtBorder"), {505, 150, 60, 22}, kLockLeftTop, QStringLiteral("0"));
     border->setText(QStringLiteral("0"));
-    connect(border, &QLineEdit::textChanged, this, &winImageDialog::txtTitle_TextChanged);
+    connect(border, &QLineEdit::textChanged, this, &winImageDialog::UpdatePreview);
 
     QLabel *previewCaption = label(this, "lblPreview", {20, 220, 80, 20}, QStringLiteral("Preview:"));
     previewCaption->setFont(systemFont(12, true));
@@ -139,18 +139,18 @@ void winImageDialog::createControls()
     label(link, "lblLinkURL", {30, 339, 80, 20}, QStringLiteral("Link URL:"));
     QLineEdit *linkURL = addDialogField(link, QStringLiteral("txtLinkURL"), {120, 339, 450, 22}, kLockLeftTopRight,
                                         QStringLiteral("http://example.com or page.html"));
-    connect(linkURL, &QLineEdit::textChanged, this, &winImageDialog::txtTitle_TextChanged);
+    connect(linkURL, &QLineEdit::textChanged, this, &winImageDialog::UpdatePreview);
     linkURL->installEventFilter(this);
     label(link, "lblLinkTarget", {30, 369, 80, 20}, QStringLiteral("Target:"));
     QComboBox *target = addDialogPopup(link, QStringLiteral("popLinkTarget"),
                                        {QStringLiteral("Same Window"), QStringLiteral("New Window (_blank)"),
                                         QStringLiteral("Parent Frame (_parent)"), QStringLiteral("Top Frame (_top)")},
                                        {120, 369, 195, 22}, kLockLeftTop, 14);
-    connect(target, &QComboBox::currentIndexChanged, this, &winImageDialog::popAlignment_SelectionChanged);
+    connect(target, &QComboBox::currentIndexChanged, this, &winImageDialog::UpdatePreview);
     label(link, "lblLinkTitle", {325, 369, 80, 20}, QStringLiteral("Link Title:"));
     QLineEdit *linkTitle = addDialogField(link, QStringLiteral("txtLinkTitle"), {410, 369, 160, 22}, kLockLeftTopRight,
                                           QStringLiteral("Optional tooltip"));
-    connect(linkTitle, &QLineEdit::textChanged, this, &winImageDialog::txtTitle_TextChanged);
+    connect(linkTitle, &QLineEdit::textChanged, this, &winImageDialog::UpdatePreview);
     QLabel *note = addDialogLabel(link, QStringLiteral("lblLinkNote"),
                                   QStringLiteral("Leave Link URL empty if you don't want the image to be clickable"),
                                   {30, 404, 540, 20}, kLockLeftTopRight, 12, false, grey);
@@ -342,8 +342,13 @@ void winImageDialog::UpdatePreview()
     QLabel *label = lblPreviewText();
     if (!txtImageURL() || !txtAltText() || !label)
         return;
+    label->setText(imageMarkupWritten(writing, openedFields, ImageResult{shownFields()}));
+}
+
+ImageFields winImageDialog::shownFields() const
+{
     const auto text = [](const QLineEdit *f) { return f ? f->text() : QString(); };
-    ImageResult fields;
+    ImageFields fields;
     fields.src = text(txtImageURL());
     fields.alt = text(txtAltText());
     fields.title = text(txtTitle());
@@ -354,7 +359,7 @@ void winImageDialog::UpdatePreview()
     fields.linkURL = text(txtLinkURL());
     fields.linkTarget = GetLinkTargetValue();
     fields.linkTitle = text(txtLinkTitle());
-    label->setText(imageMarkupWritten(writing, openedFields, fields));
+    return fields;
 }
 
 void winImageDialog::ValidateInput()
@@ -456,16 +461,17 @@ void winImageDialog::popAlignment_SelectionChanged()
 
 void winImageDialog::btnOK_Pressed()
 {
-    ResultSrc = txtImageURL()->text();
-    ResultAlt = txtAltText()->text();
-    ResultTitle = txtTitle()->text();
-    ResultWidth = txtWidth()->text();
-    ResultHeight = txtHeight()->text();
-    ResultAlign = GetAlignmentValue();
-    ResultBorder = txtBorder()->text();
-    ResultLinkURL = txtLinkURL()->text();
-    ResultLinkTarget = GetLinkTargetValue();
-    ResultLinkTitle = txtLinkTitle()->text();
+    const ImageFields fields = shownFields();
+    ResultSrc = fields.src;
+    ResultAlt = fields.alt;
+    ResultTitle = fields.title;
+    ResultWidth = fields.width;
+    ResultHeight = fields.height;
+    ResultAlign = fields.align;
+    ResultBorder = fields.border;
+    ResultLinkURL = fields.linkURL;
+    ResultLinkTarget = fields.linkTarget;
+    ResultLinkTitle = fields.linkTitle;
     WasCancelled = false;
     accept();
 }

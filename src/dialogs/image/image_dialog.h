@@ -94,6 +94,8 @@ public:
     QString GetLinkTargetValue() const;
     // Shows the markup OK writes for the fields as they stand (nothing stands in for an empty field).
     void UpdatePreview();
+    // The fields as the controls hold them now: what the preview shows and what OK answers.
+    ImageFields shownFields() const;
     // Enables OK while the image URL and the Alt Text both hold more than white space, and says which of
     // them OK waits for while it does not.
     void ValidateInput();

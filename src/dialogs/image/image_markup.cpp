@@ -295,20 +295,18 @@ ImageInfo findImageAtCaret(QStringView text, qsizetype caret)
                 info.isExisting = true;
                 info.startPos = s;
                 info.endPos = g + 1;
-                QString *const shown[] = {&info.src,    &info.alt,   &info.title, &info.width,
-                                          &info.height, &info.align, &info.border};
-                const char16_t *const names[] = {u"src", u"alt", u"title", u"width", u"height", u"align", u"border"};
-                bool seen[7] = {};
+                constexpr qsizetype shownCount = std::size(kShownImageAttributes);
+                bool seen[shownCount] = {};
                 for (const NamedTagAttribute &a : startTagAttributes(text, s)) {
                     const TagAttribute &t = a.attribute;
                     bool isShown = false;
-                    for (int k = 0; k < 7; ++k) {
-                        if (!sameName(a.name, QStringView(names[k])))
+                    for (qsizetype k = 0; k < shownCount; ++k) {
+                        if (!sameName(a.name, QStringView(kShownImageAttributes[k].name)))
                             continue;
                         isShown = true;
                         // The first of a repeated name counts, as in the browser.
                         if (!seen[k] && !t.value.isEmpty())
-                            *shown[k] = t.value;
+                            info.*kShownImageAttributes[k].field = t.value;
                         seen[k] = true;
                     }
                     if (!isShown)
@@ -338,7 +336,12 @@ ImageInfo findImageAtSelection(QStringView text, qsizetype start, qsizetype end)
 
 const QString &selectedImageQueryScript()
 {
-    static const QString script = answerOf(pageScriptCall(u"selected-image"));
+    static const QString script = [] {
+        QJsonArray names;
+        for (const ShownImageAttribute &a : kShownImageAttributes)
+            names.append(QString::fromUtf16(a.name));
+        return answerOf(pageScriptCall(u"selected-image", {QJsonValue(names)}));
+    }();
     return script;
 }
 
@@ -353,13 +356,11 @@ ImageInfo imageInfoFromPageAnswer(const QString &json)
         return info;
     info.isExisting = true;
     info.pageIndex = o.value(QLatin1String("index")).toInt(-1);
-    info.src = o.value(QLatin1String("src")).toString();
-    info.alt = o.value(QLatin1String("alt")).toString();
-    info.title = o.value(QLatin1String("title")).toString();
-    info.width = o.value(QLatin1String("width")).toString();
-    info.height = o.value(QLatin1String("height")).toString();
-    info.align = o.value(QLatin1String("align")).toString();
-    info.border = o.value(QLatin1String("border")).toString(QStringLiteral("0"));
+    for (const ShownImageAttribute &a : kShownImageAttributes) {
+        const QJsonValue value = o.value(QStringView(a.name));
+        if (!value.isUndefined())
+            info.*a.field = value.toString();
+    }
     info.keptAttributes = keptFromJson(o.value(QLatin1String("kept")));
     alignFromKeptStyle(info);
     info.markup = o.value(QLatin1String("markup")).toString();

@@ -35,6 +35,19 @@ struct ImageFields {
     bool operator==(const ImageFields &) const = default;
 };
 
+// The image's attributes that the dialog shows, each with its field, in the dialog's order: every other
+// attribute of an image is kept as written. The source reader and the visual page's query both read this
+// list (the query gets the names as its argument).
+struct ShownImageAttribute {
+    const char16_t *name;
+    QString ImageFields::*field;
+};
+inline constexpr ShownImageAttribute kShownImageAttributes[] = {
+    {u"src", &ImageFields::src},       {u"alt", &ImageFields::alt},       {u"title", &ImageFields::title},
+    {u"width", &ImageFields::width},   {u"height", &ImageFields::height}, {u"align", &ImageFields::align},
+    {u"border", &ImageFields::border},
+};
+
 // The image the user works on: the image tag found at the source caret, or the image selected in the
 // visual page. Every text but border is empty and border "0" while no image was found; align is the
 // alignment a style gives it (styleAlignment), else its align attribute, and the link's texts are those of
