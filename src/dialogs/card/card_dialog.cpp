@@ -53,21 +53,13 @@ void winCardDialog::createControls()
     const auto label = [this](const char *name, const QRect &rect, const QString &text, bool bold = false) {
         return addDialogLabel(this, QLatin1String(name), text, rect, kLockLeftTop, 0, bold);
     };
-    const auto field = [&](const char *name, const QRect &rect, const QString &hint) {
-        auto *f = new QLineEdit(this);
-        f->setPlaceholderText(hint);
+    const auto field = [this](const char *name, const QRect &rect, const QString &hint) {
+        QLineEdit *f = addDialogField(this, QLatin1String(name), rect, kLockLeftTopRight, hint);
         f->setFont(systemFont(0));
-        setColors(f, white, black);
-        placeDialogControl(this, f, QLatin1String(name), rect, kLockLeftTopRight);
         return f;
     };
     const auto popup = [this](const char *name, const QRect &rect, const QStringList &rows) {
-        auto *p = new QComboBox(this);
-        p->setFont(systemFont(0));
-        p->addItems(rows);
-        p->setCurrentIndex(0);
-        placeDialogControl(this, p, QLatin1String(name), rect, kLockLeftTop);
-        return p;
+        return addDialogPopup(this, QLatin1String(name), rows, rect, kLockLeftTop, 0);
     };
     const auto button = [this](const char *name, const QRect &rect, const QString &caption, ButtonRole role) {
         CustomButton *b =
