@@ -204,6 +204,20 @@ const HostileCase &hostileCase(int i)
     return cases[i];
 }
 
+// One search as the window makes it: the first match from the start, or every match for Replace All.
+void searchOnce(const SearchText &text, const QString &pattern, qint64 flags, bool all, qsizetype *matches,
+                QString *problem)
+{
+    EditorSearch search(text, pattern, flags);
+    if (all) {
+        const auto found = search.replacementsOfAll(QStringLiteral("x"));
+        *matches = found ? qsizetype(found->size()) : 0;
+    } else {
+        *matches = search.next(0) ? 1 : 0;
+    }
+    *problem = search.problem();
+}
+
 // One line of 160 KB of "a": every closure of the expressions above can take it all.
 SourceEditor &hostileLine()
 {
@@ -223,16 +237,9 @@ void BM_HostileRegex(benchmark::State &state)
     const bool all = state.range(1) == 1;
     qsizetype matches = 0;
     QString problem;
-    for (auto _ : state) {
-        EditorSearch search(SearchText::of(e), c.pattern, EditorSearch::RegularExpression | EditorSearch::MatchCase);
-        if (all) {
-            const auto found = search.replacementsOfAll(QStringLiteral("x"));
-            matches = found ? qsizetype(found->size()) : 0;
-        } else {
-            matches = search.next(0) ? 1 : 0;
-        }
-        problem = search.problem();
-    }
+    const SearchText text = SearchText::of(e);
+    for (auto _ : state)
+        searchOnce(text, c.pattern, EditorSearch::RegularExpression | EditorSearch::MatchCase, all, &matches, &problem);
     state.SetLabel(std::string(c.name) + (all ? ", Replace All" : ", Find")
                    + (problem.isEmpty() ? std::string() : ": " + problem.left(60).toStdString() + "..."));
     state.counters["matches"] = double(matches);
@@ -298,16 +305,8 @@ void BM_HostileSearch(benchmark::State &state)
     const bool all = state.range(2) == 1;
     qsizetype matches = 0;
     QString problem;
-    for (auto _ : state) {
-        EditorSearch search(text, c.pattern, c.flags);
-        if (all) {
-            const auto found = search.replacementsOfAll(QStringLiteral("x"));
-            matches = found ? qsizetype(found->size()) : 0;
-        } else {
-            matches = search.next(0) ? 1 : 0;
-        }
-        problem = search.problem();
-    }
+    for (auto _ : state)
+        searchOnce(text, c.pattern, c.flags, all, &matches, &problem);
     static const char *const sizes[] = {"10 KB line", "100 KB line", "1 MB line", "10 MB page"};
     state.SetLabel(std::string(c.name) + ", " + sizes[state.range(1)] + (all ? ", Replace All" : ", Find")
                    + (problem.isEmpty() ? std::string() : ": stopped"));
