@@ -1253,13 +1253,17 @@ private:
 // line of text, or as high as the text of its one inline element in that element's font, as a block of
 // it is.
 const QString kImageLineClass = QStringLiteral("legacy-image-line");
-const QString kImageLineRule =
-    QStringLiteral(".legacy-image-line, .legacy-image-line * { font-size: 0 !important; line-height: 0 !important; }");
+// An image that does not load shows its text in its place: in a font of its own.
+const QString kImageLineRules[] = {
+    QStringLiteral(
+        ".legacy-image-line, .legacy-image-line :not(img) { font-size: 0 !important; line-height: 0 !important; }"),
+    QStringLiteral(".legacy-image-line img { font-size: medium; line-height: normal; }")};
 const QString kTextLineClass = QStringLiteral("legacy-text-line");
 const QString kTextLineRules[] = {QStringLiteral(".legacy-text-line > * { display: block; }")};
 
 // What quirks mode draws otherwise, as far as CSS can say it, each for the elements it is about: the default
-// margins at the top of the body and of table cells and at the bottom of table cells, the fonts of tables,
+// margins at the top of the body and of table cells and a paragraph's at the bottom of a cell, the fonts of
+// tables,
 // the bottom margin of forms and the sizing of text fields.
 struct QuirksRule {
     std::initializer_list<QStringView> elements; // a page with none of them needs no rule
@@ -1270,10 +1274,11 @@ const QuirksRule kQuirksRules[] = {
     {{u"p", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"blockquote", u"ul", u"ol", u"dl", u"menu", u"dir", u"pre",
       u"listing", u"xmp", u"plaintext"},
      ":is(body, td, th) > :is(p, h1, h2, h3, h4, h5, h6, blockquote, ul, ol, dl, menu, dir, pre, listing, xmp, "
-     "plaintext):first-child { margin-top: 0; }\n"
-     ":is(td, th) > :is(p, h1, h2, h3, h4, h5, h6, blockquote, ul, ol, dl, menu, dir, pre, listing, xmp, "
-     "plaintext):last-child { margin-bottom: 0; }",
-     "the margins at the top of the body and at the top and bottom of table cells"},
+     "plaintext):first-child, :is(body, td, th) > div:first-child > :is(p, h1, h2, h3, h4, h5, h6, blockquote, ul, "
+     "ol, dl, menu, dir, pre, listing, xmp, plaintext):first-child { margin-top: 0; }\n"
+     ":is(td, th) > :is(p, pre, listing, xmp, plaintext):last-child, :is(td, th) > div:last-child > :is(p, pre, "
+     "listing, xmp, plaintext):last-child { margin-bottom: 0; }",
+     "the margins at the top of the body and of table cells and at the bottom of a cell's last paragraph"},
     {{u"table"},
      "table { font-size: medium; font-weight: normal; font-style: normal; font-variant: normal; line-height: normal; "
      "white-space: normal; text-align: start; }",
@@ -1344,7 +1349,8 @@ std::optional<QString> rewriteStartTag(const StartTag &s, qsizetype nameLength, 
         classes << sheet.classFor(declarations.join(u' '), cells);
     if (mode.lineClass == &kImageLineClass) {
         classes << kImageLineClass;
-        sheet.addRule(kImageLineRule);
+        for (const QString &rule : kImageLineRules)
+            sheet.addRule(rule);
     } else if (mode.lineClass) {
         classes << kTextLineClass;
         for (const QString &rule : kTextLineRules)
@@ -1587,10 +1593,11 @@ std::vector<LineCell> lineCells(QStringView t)
     qsizetype cell = -1; // the cell being read
     int depth = 0;       // open inline elements in it
     int children = 0;    // its own elements
-    bool text = false, images = false, apart = false, afterChild = false;
+    bool text = false, images = false, apart = false, afterChild = false, divisions = false;
     const auto close = [&] {
-        // Text in more than one element of its own is left: they cannot all be made blocks.
-        if (cell >= 0 && (text ? children == 1 : images))
+        // Text in more than one element of its own is left: they cannot all be made blocks. Divisions may
+        // hold the lines of images (they have no margins of their own to lose to a font size of 0).
+        if (cell >= 0 && (text ? children == 1 && !divisions : images))
             cells.push_back({cell, !text});
         cell = -1;
     };
@@ -1620,7 +1627,7 @@ std::vector<LineCell> lineCells(QStringView t)
             close();
             cell = token.start;
             depth = children = 0;
-            text = images = apart = afterChild = false;
+            text = images = apart = afterChild = divisions = false;
         } else if (isOneOf(name, {u"td", u"th", u"tr", u"table", u"tbody", u"thead", u"tfoot", u"caption"})) {
             close();
         } else if (name == u"img" || isPhrasing(name)) {
@@ -1636,8 +1643,11 @@ std::vector<LineCell> lineCells(QStringView t)
             } else if (depth > 0 && --depth == 0) {
                 afterChild = true;
             }
+        } else if (name == u"div") {
+            divisions = true;
+            apart = afterChild = false; // a line of its own begins and ends with it
         } else {
-            cell = -1; // a block, a line break, a control: not one line
+            cell = -1; // another block, a line break, a control: not one line
         }
     }
     close();

@@ -925,8 +925,9 @@ TEST(Html5Conversion, TheFormerRenderingModeIsKept)
         "</tr></table></body>")))
         << t.toStdString();
     EXPECT_EQ(rules,
-              (QStringList{".legacy-image-line, .legacy-image-line * { font-size: 0 !important; line-height: 0 "
-                           "!important; }",
+              (QStringList{".legacy-image-line, .legacy-image-line :not(img) { font-size: 0 !important; "
+                           "line-height: 0 !important; }",
+                           ".legacy-image-line img { font-size: medium; line-height: normal; }",
                            ".legacy-text-line > * { display: block; }"}));
     EXPECT_TRUE(log.contains(ok("Kept in the head's style what the page's former limited quirks mode drew otherwise: "
                                 "the height of 2 table cells whose line holds no text of their own")));
@@ -944,8 +945,8 @@ TEST(Html5Conversion, TheFormerRenderingModeIsKept)
     ASSERT_EQ(rules.size(), 3);
     EXPECT_TRUE(rules[2].startsWith(QLatin1String("table { font-size: medium;")));
     EXPECT_TRUE(log.contains(ok("Kept in the head's style what the page's former quirks mode drew otherwise: the "
-                                "margins at the top of the body and at the top and bottom of table cells, the fonts "
-                                "of tables, the place of 1 tables begun in a paragraph")));
+                                "margins at the top of the body and of table cells and at the bottom of a cell's last "
+                                "paragraph, the fonts of tables, the place of 1 tables begun in a paragraph")));
     EXPECT_EQ(log.filter(QStringLiteral("warning: Not kept from quirks mode")).size(), 1);
 
     // A page drawn in standards mode before gets none of it; nor does one that keeps its document type.
@@ -1040,8 +1041,9 @@ TEST(Html5Conversion, CorpusLegacyPagesKeepTheirText)
                                              "border-spacing: 0px;\" cells=\"padding: 5px;\"><tr><td "
                                              "class=\"legacy-image-line\" style=\"width: 120px;\">")))
             << name;
-        EXPECT_TRUE(rules.contains(QLatin1String(
-            ".legacy-image-line, .legacy-image-line * { font-size: 0 !important; line-height: 0 !important; }")))
+        EXPECT_TRUE(rules.contains(
+            QLatin1String(".legacy-image-line, .legacy-image-line :not(img) { font-size: 0 !important; line-height: 0 "
+                          "!important; }")))
             << name;
         EXPECT_FALSE(t.contains(QLatin1String("text-align: center; width: 100%"))) << name;
         EXPECT_TRUE(log.filter(QStringLiteral("that no CSS draws")).isEmpty())
