@@ -235,7 +235,8 @@ HeadScan scanHead(QStringView t)
 // or a rule (side margins) and aligns the text of the other elements; a table's cellpadding and border
 // reach its own cells, never those of a table nested in them. A value the engine ignores is removed, one
 // that no declaration draws the same way stays as written, and an attribute on an element that never had
-// it as a presentational attribute (the width of an image) is left alone.
+// it as a presentational attribute (the width of an image) is left alone. The declarations go to a class of
+// the head's style sheet, in a layer below the page's own style sheets, where the attributes stood too.
 
 // A tag's name in lower case, made without allocating. A name longer than any looked for reads as "-".
 class LowerName {
@@ -794,7 +795,7 @@ struct Change {
         Absent,    // not a presentational attribute of this element: left alone, not counted
         Kept,      // no declaration draws it the same way: stays as written
         Removed,   // the engine ignores its value: taken out
-        Converted, // taken out, its declarations written in the style attribute (possibly none: a table's
+        Converted, // taken out, its declarations given to the element's class (possibly none: a table's
                    // cellpadding reaches only its cells)
     } kind = Absent;
     QString declarations;
