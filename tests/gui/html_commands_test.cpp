@@ -168,8 +168,8 @@ TEST_F(HtmlCommands, AMarkdownImportKeepsItsCode)
 }
 
 // A Markdown page opened as the program opens it: the conversion adds the document type, the language and,
-// right after the head's start tag, the charset and viewport lines; the body is the converted Markdown as
-// it was, also where its text speaks of "charset" (before a code element); the page is then formatted.
+// right after the head's start tag, the charset and viewport lines, also where its text speaks of "charset"
+// (before a code element), and what quirks mode drew otherwise; the page is then formatted twice.
 TEST_F(HtmlCommands, AMarkdownPageGetsItsDeclarationsInTheHead)
 {
     const QByteArray corpusPage = readBytes(testsupport::corpusPath(QStringLiteral("node-fs-api.md")));
