@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 
 #include <QColor>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -1217,22 +1218,24 @@ public:
     QString classFor(const QString &own, const QString &cells)
     {
         const QString key = own + u'\n' + cells;
-        auto found = std::find(m_keys.begin(), m_keys.end(), key);
-        const qsizetype n = found - m_keys.begin() + 1;
-        const QString name = QStringLiteral("legacy-%1").arg(n);
-        if (found == m_keys.end()) {
-            m_keys.push_back(key);
+        auto found = m_classes.constFind(key);
+        if (found == m_classes.constEnd()) {
+            const QString name = QStringLiteral("legacy-%1").arg(m_classes.size() + 1);
+            found = m_classes.insert(key, name);
             if (!own.isEmpty())
                 m_rules << QStringLiteral(".%1 { %2 }").arg(name, own);
             if (!cells.isEmpty())
                 m_rules << QStringLiteral(".%1 > * > tr > :is(td, th) { %2 }").arg(name, cells);
         }
-        return name;
+        return *found;
     }
+    // A rule of its own, written once.
     void addRule(const QString &rule)
     {
-        if (!m_rules.contains(rule))
+        if (!m_added.contains(rule)) {
+            m_added.insert(rule);
             m_rules << rule;
+        }
     }
     bool isEmpty() const { return m_rules.isEmpty(); }
     // The style element, its lines ended by eol.
@@ -1245,7 +1248,8 @@ public:
     }
 
 private:
-    std::vector<QString> m_keys;
+    QHash<QString, QString> m_classes; // by their declarations
+    QSet<QString> m_added;
     QStringList m_rules;
 };
 
