@@ -2022,8 +2022,27 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
     int engineKeywords = 0;
     std::vector<OpenTable> tables;
     std::vector<HtmlAttribute> attributes; // of the tag being read, its memory reused
-    std::vector<TagTextEdit> edits;
-    QSet<QString> pageElements; // for the rules of quirks mode
+    // Where the sheet goes, if there is one: in the head, before its end (or the body), else after its start
+    // tag, else after the html start tag or the document type, else in front.
+    const HeadScan head = scanHead(t);
+    const qsizetype sheetAt = head.headStart >= 0 && head.headClose >= 0 ? head.headClose
+        : head.headStart >= 0                                            ? head.headEnd
+        : head.htmlEnd >= 0                                              ? head.htmlEnd
+        : head.doctypeEnd >= 0                                           ? head.doctypeEnd
+                                                                         : 0;
+    const bool sheetFirst = sheetAt == 0 || (head.headStart >= 0 && head.headClose >= 0); // before what follows
+    // The rewritten page is written as the walk goes; the sheet's place in it is noted on the way.
+    QString out;
+    bool writing = false;
+    qsizetype copied = 0;
+    qsizetype sheetOut = -1;
+    const auto copyTo = [&](qsizetype to) {
+        if (sheetOut < 0 && sheetAt >= copied && sheetAt <= to)
+            sheetOut = out.size() + (sheetAt - copied);
+        out += t.sliced(copied, to - copied);
+        copied = to;
+    };
+    bool quirksRuleApplies[std::size(kQuirksRules)] = {}; // the page has one of the rule's elements
     PageTokens tokens(t);
     HtmlToken token;
     while (tokens.next(token)) {
@@ -2034,7 +2053,10 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
         if (name == u"svg" || name == u"math")
             continue;
         if (start && oldMode && formerMode == RenderingMode::Quirks)
-            pageElements.insert(name.view().toString());
+            for (size_t r = 0; r < std::size(kQuirksRules); ++r)
+                quirksRuleApplies[r] = quirksRuleApplies[r]
+                    || std::find(kQuirksRules[r].elements.begin(), kQuirksRules[r].elements.end(), name.view())
+                        != kQuirksRules[r].elements.end();
         if (!start) {
             if (name == u"table" && !tables.empty())
                 tables.pop_back();
@@ -2076,8 +2098,17 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
             if (name == kObsoleteAttributes[k].element && findIn(tag, attributes, kObsoleteAttributes[k].attribute))
                 ++obsolete[k];
         const StartTag s{tag, name, attributes, content, token.start, formerMode, engineKeywords};
-        if (auto rewritten = rewriteStartTag(s, nameLength, own, modeChange, tally, sheet))
-            edits.push_back({token.start, token.end, std::move(*rewritten)});
+        const auto rewritten = rewriteStartTag(s, nameLength, own, modeChange, tally, sheet);
+        if (!rewritten)
+            continue;
+        if (!writing) {
+            // Cells that gain a class grow most: a legacy page's layout tables, an eighth.
+            out = takeBuffer(text.size() + text.size() / 8);
+            writing = true;
+        }
+        copyTo(token.start);
+        out += *rewritten;
+        copied = token.end;
     }
     logAttributeTally(log, tally);
     for (size_t k = 0; k < std::size(kObsoleteAttributes); ++k)
@@ -2096,9 +2127,9 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
     if (oldMode) {
         QStringList kept;
         if (formerMode == RenderingMode::Quirks) {
-            for (const QuirksRule &rule : kQuirksRules) {
-                if (std::none_of(rule.elements.begin(), rule.elements.end(),
-                                 [&](QStringView e) { return pageElements.contains(e.toString()); }))
+            for (size_t r = 0; r < std::size(kQuirksRules); ++r) {
+                const QuirksRule &rule = kQuirksRules[r];
+                if (!quirksRuleApplies[r])
                     continue;
                 for (const QString &line : QString::fromLatin1(rule.rule).split(u'\n'))
                     sheet.addRule(line);
@@ -2127,28 +2158,16 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
                                                "of their own outside table cells"));
         }
     }
-    if (sheet.isEmpty() && edits.empty())
+    if (sheet.isEmpty() && !writing)
         return text;
+    if (!writing)
+        out = takeBuffer(text.size() + 4096);
+    copyTo(text.size());
     if (!sheet.isEmpty()) {
-        const HeadScan head = scanHead(t);
         const QString eol = lineEndOf(t);
         const QString style = sheet.element(eol);
-        // First among the edits: one of them may rewrite the tag that begins where it goes.
-        TagTextEdit sheetEdit;
-        if (head.headStart >= 0 && head.headClose >= 0)
-            sheetEdit = {head.headClose, head.headClose, style + eol};
-        else if (head.headStart >= 0)
-            sheetEdit = {head.headEnd, head.headEnd, eol + style};
-        else if (head.htmlEnd >= 0)
-            sheetEdit = {head.htmlEnd, head.htmlEnd, eol + style};
-        else if (head.doctypeEnd >= 0)
-            sheetEdit = {head.doctypeEnd, head.doctypeEnd, eol + style};
-        else
-            sheetEdit = {0, 0, style + eol};
-        edits.insert(edits.begin(), std::move(sheetEdit));
+        out.insert(sheetOut, sheetFirst ? style + eol : eol + style);
     }
-    QString out = takeBuffer(text.size() + text.size() / 8);
-    appendEdited(out, t, edits);
     return out;
 }
 
