@@ -9,11 +9,33 @@
 #   legacy-html4.html         libxslt1-dev: an API index page (XHTML 1.0 Transitional, legacy attributes)
 #   legacy-xhtml-latin1.html  libxslt1-dev: a module page declaring ISO-8859-1, with an XML declaration
 #   node-fs-api.md            nodejs-doc: the fs module's API documentation, in Markdown
+#   pages/PACKAGE/...         legacy pages with the images, style sheets and scripts they use, each where
+#                             its package has it under its documentation folder:
+#     libxslt1-dev            the images of the two libxslt pages above (the page at the top, the module
+#                             page in html/)
+#     libogg-dev              libogg/ogg_page.html: hand-written, no document type, body colours
+#     libvorbis-dev           libvorbis/overview.html: the same hand, tables of links
+#     libsdl1.2-dev           html/guideinput.html (DocBook, line breaks inside its tags), index.html (another
+#                             document type, centred rules)
+#     lynx-common             lynx_help_main.html: HTML 4.01 without a system identifier
+#     libconfuse-doc          structcfg__t.html: doxygen, XHTML 1.0 Transitional, with its scripts
 # A second run with every file in place does nothing.
 set -euo pipefail
 
 dest="${1:?usage: fetch-corpus.sh DIR}"
 files=(rust-book-print.html rustdoc.css rustdoc-scripts.js legacy-html4.html legacy-xhtml-latin1.html node-fs-api.md)
+confuse=(structcfg__t.html doxygen.css tabs.css dynsections.js jquery.js menu.js menudata.js bc_s.png bdwn.png
+  closed.png doc.png folderclosed.png folderopen.png nav_f.png nav_g.png nav_h.png open.png splitbar.png
+  sync_off.png sync_on.png tab_a.png tab_b.png tab_h.png tab_s.png search/search.css search/search.js
+  search/searchdata.js search/close.svg search/mag_sel.svg search/search_l.png search/search_m.png
+  search/search_r.png)
+pages=(libxslt1-dev/Libxslt-Logo-180x168.gif libxslt1-dev/redhat.gif libxslt1-dev/html/home.png
+  libxslt1-dev/html/left.png libxslt1-dev/html/right.png libxslt1-dev/html/up.png
+  libogg-dev/libogg/ogg_page.html libogg-dev/libogg/style.css
+  libvorbis-dev/libvorbis/overview.html libvorbis-dev/libvorbis/style.css
+  libsdl1.2-dev/html/guideinput.html libsdl1.2-dev/index.html
+  lynx-common/lynx_help_main.html "${confuse[@]/#/libconfuse-doc/}")
+for p in "${pages[@]}"; do files+=("pages/$p"); done
 
 complete=yes
 for f in "${files[@]}"; do [ -s "$dest/$f" ] || complete=no; done
@@ -24,7 +46,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work" # apt's download user writes here when it can
 
-packages=(rust-doc nodejs-doc libxslt1-dev)
+packages=(rust-doc nodejs-doc libxslt1-dev libogg-dev libvorbis-dev libsdl1.2-dev lynx-common libconfuse-doc)
 echo "Fetching the test pages from Debian's packages: ${packages[*]}"
 if ! (cd "$work" && apt-get download -q "${packages[@]}" >/dev/null 2>&1); then
   # A fresh machine may not know the packages yet.
@@ -48,7 +70,14 @@ unpack rust-doc './usr/share/doc/rust-doc/html/book/print.html' \
   './usr/share/doc/rust-doc/html/*.css' './usr/share/doc/rust-doc/html/*.js'
 unpack nodejs-doc './usr/share/doc/nodejs/api/fs.md*'
 unpack libxslt1-dev './usr/share/doc/libxslt1-dev/html/APIchunk9.html' \
-  './usr/share/doc/libxslt1-dev/html/html/libxslt-xslt.html'
+  './usr/share/doc/libxslt1-dev/html/html/libxslt-xslt.html' './usr/share/doc/libxslt1-dev/html/*.gif' \
+  './usr/share/doc/libxslt1-dev/html/html/*.png'
+unpack libogg-dev './usr/share/doc/libogg-dev/html/libogg/ogg_page.html' './usr/share/doc/libogg-dev/html/libogg/style.css'
+unpack libvorbis-dev './usr/share/doc/libvorbis-dev/html/libvorbis/overview.html' \
+  './usr/share/doc/libvorbis-dev/html/libvorbis/style.css'
+unpack libsdl1.2-dev './usr/share/doc/libsdl1.2-dev/docs/html/guideinput.html' './usr/share/doc/libsdl1.2-dev/docs/index.html'
+unpack lynx-common './usr/share/doc/lynx-common/lynx_help/lynx_help_main.html*'
+unpack libconfuse-doc "${confuse[@]/#/./usr/share/doc/libconfuse-dev/html/}"
 
 rust="$work/root/usr/share/doc/rust-doc/html"
 node="$work/root/usr/share/doc/nodejs/api"
@@ -76,5 +105,22 @@ if [ -f "$node/fs.md.gz" ]; then
 else
   join_files "$dest/node-fs-api.md" "$node/fs.md"
 fi
+
+# The legacy pages and what they use, each under its package's folder.
+keep_page() {
+  mkdir -p "$(dirname "$dest/pages/$1")"
+  join_files "$dest/pages/$1" "$2"
+}
+doc="$work/root/usr/share/doc"
+for f in Libxslt-Logo-180x168.gif redhat.gif; do keep_page "libxslt1-dev/$f" "$xslt/$f"; done
+for f in home.png left.png right.png up.png; do keep_page "libxslt1-dev/html/$f" "$xslt/html/$f"; done
+for f in ogg_page.html style.css; do keep_page "libogg-dev/libogg/$f" "$doc/libogg-dev/html/libogg/$f"; done
+for f in overview.html style.css; do keep_page "libvorbis-dev/libvorbis/$f" "$doc/libvorbis-dev/html/libvorbis/$f"; done
+keep_page libsdl1.2-dev/html/guideinput.html "$doc/libsdl1.2-dev/docs/html/guideinput.html"
+keep_page libsdl1.2-dev/index.html "$doc/libsdl1.2-dev/docs/index.html"
+lynx="$doc/lynx-common/lynx_help/lynx_help_main.html"
+mkdir -p "$dest/pages/lynx-common"
+if [ -f "$lynx.gz" ]; then gzip -dc "$lynx.gz" >"$dest/pages/lynx-common/lynx_help_main.html.part"; else keep_page lynx-common/lynx_help_main.html "$lynx"; fi
+for f in "${confuse[@]}"; do keep_page "libconfuse-doc/$f" "$doc/libconfuse-dev/html/$f"; done
 
 for f in "${files[@]}"; do mv -f "$dest/$f.part" "$dest/$f"; done

@@ -1,5 +1,7 @@
 #include "html/html5_conversion.h"
 
+#include "html/html5_conversion_css.h"
+
 #include "markup/html_tokens.h"
 #include "markup/markup_text.h"
 #include "markup/tag_attributes.h"
@@ -8,12 +10,15 @@
 #include "platform/errors.h"
 
 #include <QColor>
+#include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <initializer_list>
 #include <utility>
 #include <vector>
 
+using namespace html5css;
 using namespace markup;
 using namespace memory;
 
@@ -78,6 +83,59 @@ int legacyDoctypeAt(QStringView t, qsizetype i)
     return -1;
 }
 
+// The rendering mode of a document type declaration [start, end): the quoted public identifier after
+// "PUBLIC", and whether a system identifier follows it.
+RenderingMode doctypeMode(QStringView d)
+{
+    qsizetype p = 9; // "<!DOCTYPE"
+    p = skipSpaces(d, p);
+    if (!textAt(d, p, u"html") || (p + 4 < d.size() && !isHtmlSpace(d[p + 4]) && d[p + 4] != u'>'))
+        return RenderingMode::Quirks;
+    p = skipSpaces(d, p + 4);
+    if (!textAt(d, p, u"public"))
+        return RenderingMode::NoQuirks; // "<!DOCTYPE html>", or one with a system identifier alone
+    p = skipSpaces(d, p + 6);
+    if (p >= d.size() || (d[p] != u'"' && d[p] != u'\''))
+        return RenderingMode::NoQuirks;
+    const qsizetype close = d.indexOf(d[p], p + 1);
+    if (close < 0)
+        return RenderingMode::Quirks;
+    const QString id = d.sliced(p + 1, close - p - 1).toString().toLower();
+    const qsizetype after = skipSpaces(d, close + 1);
+    const bool systemId = after < d.size() && (d[after] == u'"' || d[after] == u'\'');
+    const auto starts = [&](const char *prefix) { return id.startsWith(QLatin1String(prefix)); };
+    if (starts("-//w3c//dtd xhtml 1.0 transitional//") || starts("-//w3c//dtd xhtml 1.0 frameset//"))
+        return RenderingMode::LimitedQuirks;
+    if (starts("-//w3c//dtd html 4.01 transitional//") || starts("-//w3c//dtd html 4.01 frameset//"))
+        return systemId ? RenderingMode::LimitedQuirks : RenderingMode::Quirks;
+    static const char *const kQuirksPrefixes[] = {"-//w3c//dtd html 4.0 transitional//",
+                                                  "-//w3c//dtd html 4.0 frameset//",
+                                                  "-//w3c//dtd html 3",
+                                                  "-//w3c//dtd html experimental",
+                                                  "-//w3o//dtd w3 html",
+                                                  "-//ietf//dtd html",
+                                                  "-//netscape comm. corp.//",
+                                                  "-//microsoft//dtd internet explorer",
+                                                  "-//sq//dtd html 2.0",
+                                                  "-//spyglass//",
+                                                  "-//o'reilly and associates//",
+                                                  "-//softquad",
+                                                  "-//webtechs//",
+                                                  "-//advasoft ltd//",
+                                                  "-//as//dtd html",
+                                                  "-//metrius//",
+                                                  "-//sun microsystems",
+                                                  "+//silmaril//",
+                                                  "-//w3c//dtd w3 html",
+                                                  "-//w3c//dtd html 2.0"};
+    for (const char *prefix : kQuirksPrefixes)
+        if (starts(prefix))
+            return RenderingMode::Quirks;
+    if (id == u"html" || id == u"-/w3c/dtd html 4.0 transitional/en" || id == u"-//w3o//dtd w3 html strict 3.0//en//")
+        return RenderingMode::Quirks;
+    return RenderingMode::NoQuirks;
+}
+
 // ---- reading tags ----
 
 // The tokens of a page as its parser reads them (markup::HtmlTokenizer), each told whether it lies inside
@@ -118,6 +176,7 @@ struct HeadScan {
     qsizetype htmlEnd = -1;    // just past the first html start tag
     qsizetype headStart = -1;  // the first head start tag: its "<"
     qsizetype headEnd = -1;    // and just past its ">"
+    qsizetype headClose = -1;  // where the head ends: its end tag's or the body's start tag's "<"
     bool declaresCharset = false;
     bool declaresViewport = false;
 };
@@ -143,12 +202,15 @@ HeadScan scanHead(QStringView t)
             continue;
         const QStringView name = tokens.name(token);
         if (token.kind == HtmlToken::Kind::EndTag) {
-            if (equalsIgnoringCase(name, u"head"))
+            if (equalsIgnoringCase(name, u"head")) {
+                scan.headClose = token.start;
                 break;
+            }
             continue;
         }
         const QStringView tag = t.sliced(token.start, token.end - token.start);
         if (equalsIgnoringCase(name, u"body")) {
+            scan.headClose = token.start;
             break;
         } else if (equalsIgnoringCase(name, u"html")) {
             if (scan.htmlEnd < 0)
@@ -177,7 +239,9 @@ HeadScan scanHead(QStringView t)
 // or a rule (side margins) and aligns the text of the other elements; a table's cellpadding and border
 // reach its own cells, never those of a table nested in them. A value the engine ignores is removed, one
 // that no declaration draws the same way stays as written, and an attribute on an element that never had
-// it as a presentational attribute (the width of an image) is left alone.
+// it as a presentational attribute (the width of an image) is left alone (html5_conversion_css.cpp, attribute
+// by attribute). The declarations go to a class of the head's style sheet, in a layer below the page's own
+// style sheets, where the attributes stood too.
 
 // A tag's name in lower case, made without allocating. A name longer than any looked for reads as "-".
 class LowerName {
@@ -203,170 +267,6 @@ private:
     qsizetype m_size = 0;
 };
 
-bool isOneOf(QStringView name, std::initializer_list<QStringView> names)
-{
-    return std::any_of(names.begin(), names.end(), [&](QStringView n) { return name == n; });
-}
-
-QStringView trimmedHtml(QStringView v)
-{
-    qsizetype a = 0, b = v.size();
-    while (a < b && isHtmlSpace(v[a]))
-        ++a;
-    while (b > a && isHtmlSpace(v[b - 1]))
-        --b;
-    return v.sliced(a, b - a);
-}
-
-bool isAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
-
-// The CSS colour a legacy colour attribute (bgcolor, text, color) sets: a "#" colour of three or six digits
-// or a colour name as written, anything else as the "#rrggbb" that the legacy rules make of it. Nothing
-// for an empty value or "transparent", which set no colour.
-std::optional<QString> legacyColour(QStringView raw)
-{
-    const QString decoded = decodeHtmlText(raw, true);
-    const QStringView v = trimmedHtml(decoded);
-    if (v.isEmpty() || equalsIgnoringCase(v, u"transparent"))
-        return std::nullopt;
-    if ((v.size() == 4 || v.size() == 7) && v[0] == u'#'
-        && std::all_of(v.begin() + 1, v.end(), [](QChar c) { return hexValue(c) >= 0; }))
-        return v.toString();
-    const bool letters =
-        std::all_of(v.begin(), v.end(), [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); });
-    if (letters && (QColor::isValidColorName(v) || equalsIgnoringCase(v, u"rebeccapurple")))
-        return v.toString();
-    // The legacy rules: every character that is no hexadecimal digit counts as "0", the digits are cut into
-    // three equal parts, and each part keeps at most its two leading significant digits.
-    QString digits;
-    for (qsizetype i = 0; i < v.size() && digits.size() < 128; ++i) {
-        if (v[i].isHighSurrogate() && i + 1 < v.size() && v[i + 1].isLowSurrogate()) {
-            digits += QStringLiteral("00");
-            ++i;
-        } else if (!(i == 0 && v[i] == u'#')) {
-            digits += hexValue(v[i]) >= 0 ? v[i] : QChar(u'0');
-        }
-    }
-    digits.truncate(128);
-    while (digits.isEmpty() || digits.size() % 3 != 0)
-        digits += u'0';
-    qsizetype length = digits.size() / 3;
-    QStringView parts[3] = {QStringView(digits).sliced(0, length), QStringView(digits).sliced(length, length),
-                            QStringView(digits).sliced(2 * length, length)};
-    if (length > 8) {
-        for (QStringView &p : parts)
-            p = p.sliced(length - 8);
-        length = 8;
-    }
-    while (length > 2 && parts[0][0] == u'0' && parts[1][0] == u'0' && parts[2][0] == u'0') {
-        for (QStringView &p : parts)
-            p = p.sliced(1);
-        --length;
-    }
-    QString colour = QStringLiteral("#");
-    for (QStringView p : parts) {
-        int value = 0;
-        for (QChar c : p.first(std::min<qsizetype>(length, 2)))
-            value = value * 16 + hexValue(c);
-        colour += QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0'));
-    }
-    return colour;
-}
-
-// A length as the engine reads a width, height or cellspacing attribute: white space, digits, an optional
-// fraction, then "%" for a percentage or "*" for a share; anything after that is ignored.
-struct Dimension {
-    QString number;
-    bool percent = false;
-    bool relative = false;
-    bool zero = false;
-    QString css() const { return number + (percent ? QStringLiteral("%") : QStringLiteral("px")); }
-};
-
-std::optional<Dimension> htmlDimension(QStringView raw)
-{
-    const QString v = decodeHtmlText(raw, true);
-    qsizetype i = 0;
-    while (i < v.size() && isHtmlSpace(v[i]))
-        ++i;
-    const qsizetype start = i;
-    while (i < v.size() && isAsciiDigit(v[i]))
-        ++i;
-    if (i == start)
-        return std::nullopt;
-    Dimension d;
-    d.number = v.sliced(start, i - start);
-    d.zero = std::all_of(d.number.begin(), d.number.end(), [](QChar c) { return c == u'0'; });
-    if (i < v.size() && v[i] == u'.') {
-        const qsizetype fraction = ++i;
-        while (i < v.size() && isAsciiDigit(v[i]))
-            ++i;
-        if (i > fraction) {
-            d.number += u'.' + v.sliced(fraction, i - fraction);
-            d.zero = d.zero && std::all_of(v.begin() + fraction, v.begin() + i, [](QChar c) { return c == u'0'; });
-        }
-    }
-    d.percent = i < v.size() && v[i] == u'%';
-    d.relative = i < v.size() && v[i] == u'*';
-    return d;
-}
-
-// A non-negative integer as the engine reads a border attribute: white space, an optional "+", digits;
-// anything after them is ignored.
-std::optional<qint64> htmlNonNegativeInteger(QStringView raw)
-{
-    const QString v = decodeHtmlText(raw, true);
-    qsizetype i = 0;
-    while (i < v.size() && isHtmlSpace(v[i]))
-        ++i;
-    if (i < v.size() && v[i] == u'+')
-        ++i;
-    const qsizetype start = i;
-    qint64 n = 0;
-    while (i < v.size() && isAsciiDigit(v[i])) {
-        n = std::min<qint64>(n * 10 + (v[i].unicode() - '0'), 1 << 20);
-        ++i;
-    }
-    if (i == start)
-        return std::nullopt;
-    return n;
-}
-
-// Digits alone (white space around them allowed): the only cellpadding values whose padding is certain.
-std::optional<qint64> plainInteger(QStringView raw)
-{
-    const QString decoded = decodeHtmlText(raw, true);
-    const QStringView v = trimmedHtml(decoded);
-    if (v.isEmpty() || v.size() > 6 || !std::all_of(v.begin(), v.end(), isAsciiDigit))
-        return std::nullopt;
-    return v.toLongLong();
-}
-
-QString valueText(QStringView tag, const HtmlAttribute &a)
-{
-    return a.hasValue ? tag.sliced(a.valueStart, a.valueEnd - a.valueStart).toString() : QString();
-}
-
-QStringView attributeName(QStringView tag, const HtmlAttribute &a)
-{
-    return tag.sliced(a.nameStart, a.nameEnd - a.nameStart);
-}
-
 // The attributes of a complete start tag, in order, positions counted in the tag's text.
 void attributesOf(QStringView tag, qsizetype nameLength, std::vector<HtmlAttribute> &list)
 {
@@ -382,14 +282,6 @@ std::vector<HtmlAttribute> attributesOf(QStringView tag, qsizetype nameLength)
     std::vector<HtmlAttribute> list;
     attributesOf(tag, nameLength, list);
     return list;
-}
-
-const HtmlAttribute *findIn(QStringView tag, const std::vector<HtmlAttribute> &attributes, QStringView name)
-{
-    for (const HtmlAttribute &a : attributes)
-        if (equalsIgnoringCase(attributeName(tag, a), name))
-            return &a;
-    return nullptr;
 }
 
 // ---- where blocks are placed by an alignment ----
@@ -564,29 +456,17 @@ QString quotedValue(QStringView v)
     return s;
 }
 
-// The start tag with its name replaced by newName (when given), the attributes of removed taken out with the
-// white space before them, and declarations put first in its style attribute, so that what the style
-// already declares still wins. Without a style attribute, one is made: where the first removed attribute
-// stood, else right after the name (afterName) or before the tag's end.
-QString restyledTag(QStringView tag, qsizetype nameLength, QStringView newName,
-                    const std::vector<HtmlAttribute> &attributes, const std::vector<size_t> &removed,
-                    const QString &declarations, bool afterName = false)
+// Edits a start tag: the attributes of removed taken out with the white space before them, and an attribute
+// named name made with value (unless it is empty): where the first removed attribute stood, else right after
+// the tag's name (afterName) or before the tag's end.
+void placeAttribute(std::vector<TagTextEdit> &edits, QStringView tag, qsizetype nameLength,
+                    const std::vector<HtmlAttribute> &attributes, const std::vector<size_t> &removed, QStringView name,
+                    const QString &value, bool afterName)
 {
-    std::vector<TagTextEdit> edits;
-    if (!newName.isEmpty())
-        edits.push_back({1, 1 + nameLength, newName.toString()});
-    const HtmlAttribute *style = findIn(tag, attributes, u"style");
-    bool placed = declarations.isEmpty();
-    if (style && !placed) {
-        const QString existing = valueText(tag, *style);
-        const QString merged =
-            trimmedHtml(existing).isEmpty() ? declarations : declarations + QLatin1Char(' ') + existing;
-        edits.push_back({style->nameStart, style->end, QStringLiteral("style=\"") + quotedValue(merged) + u'"'});
-        placed = true;
-    }
-    const QString newStyle = QStringLiteral(" style=\"") + quotedValue(declarations) + u'"';
+    bool placed = value.isEmpty();
+    const QString made = u' ' + name.toString() + QStringLiteral("=\"") + quotedValue(value) + u'"';
     if (!placed && afterName) {
-        edits.push_back({1 + nameLength, 1 + nameLength, newStyle});
+        edits.push_back({1 + nameLength, 1 + nameLength, made});
         placed = true;
     }
     std::vector<TagAttribute> gone;
@@ -600,10 +480,10 @@ QString restyledTag(QStringView tag, qsizetype nameLength, QStringView newName,
     // Removed together, so that two of them side by side leave one space.
     for (const TagTextEdit &removal : attributeRemovals(tag, gone)) {
         if (!placed) {
-            // The new style attribute stands where they stood, apart from what follows them (after its
-            // quoted value nothing is taken as a value).
+            // The new attribute stands where they stood, apart from what follows them (after its quoted
+            // value nothing is taken as a value).
             const bool touching = removal.to < tag.size() && !isHtmlSpace(tag[removal.to]) && tag[removal.to] != u'>';
-            edits.push_back({removal.from, removal.to, newStyle + (touching ? QStringLiteral(" ") : QString())});
+            edits.push_back({removal.from, removal.to, made + (touching ? QStringLiteral(" ") : QString())});
             placed = true;
         } else {
             edits.push_back(removal);
@@ -615,230 +495,85 @@ QString restyledTag(QStringView tag, qsizetype nameLength, QStringView newName,
         if (at >= 2 && tag[at - 1] == u'/'
             && (isHtmlSpace(tag[at - 2]) || tag[at - 2] == u'"' || tag[at - 2] == u'\'' || at - 1 == 1 + nameLength))
             --at;
-        edits.push_back({at, at, newStyle});
+        edits.push_back({at, at, made});
     }
+}
+
+// The start tag with its name replaced by newName (when given), the attributes of removed taken out, and
+// declarations put first in its style attribute, so that what the style already declares still wins.
+QString restyledTag(QStringView tag, qsizetype nameLength, QStringView newName,
+                    const std::vector<HtmlAttribute> &attributes, const std::vector<size_t> &removed,
+                    const QString &declarations, bool afterName = false)
+{
+    std::vector<TagTextEdit> edits;
+    if (!newName.isEmpty())
+        edits.push_back({1, 1 + nameLength, newName.toString()});
+    const HtmlAttribute *style = findIn(tag, attributes, u"style");
+    QString made = declarations;
+    if (style && !declarations.isEmpty()) {
+        const QString existing = valueText(tag, *style);
+        const QString merged =
+            trimmedHtml(existing).isEmpty() ? declarations : declarations + QLatin1Char(' ') + existing;
+        edits.push_back({style->nameStart, style->end, QStringLiteral("style=\"") + quotedValue(merged) + u'"'});
+        made.clear();
+    }
+    placeAttribute(edits, tag, nameLength, attributes, removed, u"style", made, afterName);
     QString out;
     out.reserve(tag.size() + declarations.size() + 16);
     appendEdited(out, tag, edits);
     return out;
 }
 
+// The start tag with the attributes of removed taken out and classes added to its class attribute.
+QString reclassedTag(QStringView tag, qsizetype nameLength, const std::vector<HtmlAttribute> &attributes,
+                     const std::vector<size_t> &removed, const QString &classes)
+{
+    std::vector<TagTextEdit> edits;
+    const HtmlAttribute *existing = findIn(tag, attributes, u"class");
+    QString made = classes;
+    if (existing && !classes.isEmpty()) {
+        const QString value = valueText(tag, *existing);
+        const QString joined = trimmedHtml(value).isEmpty() ? classes : value + QLatin1Char(' ') + classes;
+        const QChar quote = existing->valueStart > 0 ? tag[existing->valueStart - 1] : QChar();
+        const QString written = quote == u'\'' && !joined.contains(u'\'')
+            ? QStringLiteral("'") + joined + u'\''
+            : QStringLiteral("\"") + quotedValue(joined) + u'"';
+        edits.push_back(
+            {existing->nameStart, existing->end, attributeName(tag, *existing).toString() + u'=' + written});
+        made.clear();
+    }
+    placeAttribute(edits, tag, nameLength, attributes, removed, u"class", made, false);
+    QString out;
+    out.reserve(tag.size() + classes.size() + 16);
+    appendEdited(out, tag, edits);
+    return out;
+}
+
 // ---- the attributes, element by element ----
 
-enum Attribute { Bgcolor, Text, Align, Valign, Width, Height, Border, Cellpadding, Cellspacing, AttributeCount };
-
-constexpr QStringView kAttributeNames[AttributeCount] = {u"bgcolor", u"text",   u"align",       u"valign",     u"width",
-                                                         u"height",  u"border", u"cellpadding", u"cellspacing"};
-
-// What becomes of one attribute.
-struct Change {
-    enum Kind {
-        Absent,    // not a presentational attribute of this element: left alone, not counted
-        Kept,      // no declaration draws it the same way: stays as written
-        Removed,   // the engine ignores its value: taken out
-        Converted, // taken out, its declarations written in the style attribute (possibly none: a table's
-                   // cellpadding reaches only its cells)
-    } kind = Absent;
-    QString declarations;
+// Obsolete attributes that draw nothing: named in the log with their count, left as written.
+struct ObsoleteAttribute {
+    QStringView element, attribute;
 };
-
-Change kept()
-{
-    return {Change::Kept, {}};
-}
-Change removed()
-{
-    return {Change::Removed, {}};
-}
-Change converted(const QString &declarations)
-{
-    return {Change::Converted, declarations};
-}
-
-bool isTablePart(QStringView e)
-{
-    return isOneOf(e, {u"tr", u"td", u"th", u"thead", u"tbody", u"tfoot", u"col", u"colgroup"});
-}
-
-// The start tag being rewritten.
-struct StartTag {
-    QStringView tag;
-    QStringView element; // lower case
-    const std::vector<HtmlAttribute> &attributes;
-    const LazyAlignedContent &content;
-    qsizetype position; // its "<" in the text
-    bool imageInput() const
-    {
-        const HtmlAttribute *type = findIn(tag, attributes, u"type");
-        return type && equalsIgnoringCase(trimmedHtml(valueText(tag, *type)), u"image");
-    }
-};
-
-Change colourChange(QStringView value, QStringView property)
-{
-    if (const auto colour = legacyColour(value))
-        return converted(property.toString() + QStringLiteral(": ") + *colour + u';');
-    return removed();
-}
-
-Change alignChange(const StartTag &s, const QString &raw)
-{
-    const QString decoded = decodeHtmlText(raw, true);
-    const QStringView value(decoded);
-    const auto is = [&](QStringView keyword) { return equalsIgnoringCase(value, keyword); };
-    const QStringView e = s.element;
-    if (e == u"input" && !s.imageInput())
-        return {}; // only an image button is placed by it
-    if (e == u"legend")
-        return kept(); // the engine places a legend by its align alone
-    if (e == u"table") {
-        if (is(u"center"))
-            return converted(QStringLiteral("margin-left: auto; margin-right: auto;"));
-        if (is(u"left") || is(u"right"))
-            return converted(QStringLiteral("float: ") + value.toString().toLower() + u';');
-        return value.isEmpty() ? removed() : kept();
-    }
-    if (e == u"hr") {
-        if (is(u"left"))
-            return converted(QStringLiteral("margin-left: 0; margin-right: auto;"));
-        if (is(u"right"))
-            return converted(QStringLiteral("margin-left: auto; margin-right: 0;"));
-        return removed(); // centred, as every rule is
-    }
-    if (isOneOf(e, {u"img", u"object", u"embed", u"iframe", u"input"})) {
-        if (is(u"left") || is(u"right"))
-            return converted(QStringLiteral("float: ") + value.toString().toLower() + u';');
-        const struct {
-            QStringView align, verticalAlign;
-        } kImageAlign[] = {
-            {u"top", u"top"},          {u"texttop", u"text-top"}, {u"middle", u"-webkit-baseline-middle"},
-            {u"absmiddle", u"middle"}, {u"abscenter", u"middle"}, {u"center", u"middle"},
-            {u"absbottom", u"bottom"}};
-        for (const auto &a : kImageAlign)
-            if (is(a.align))
-                return converted(QStringLiteral("vertical-align: ") + a.verticalAlign.toString() + u';');
-        return removed(); // bottom and baseline are where an image stands anyway; others mean nothing
-    }
-    if (e == u"caption") {
-        if (is(u"top") || is(u"bottom"))
-            return converted(QStringLiteral("caption-side: ") + value.toString().toLower() + u';');
-        return value.isEmpty() ? removed() : kept();
-    }
-    QString keyword;
-    const bool placesBlocks = isOneOf(e, {u"td", u"th", u"tr", u"thead", u"tbody", u"tfoot", u"div", u"p"});
-    if (is(u"center") || is(u"middle"))
-        keyword = placesBlocks ? QStringLiteral("-webkit-center") : QStringLiteral("center");
-    else if (is(u"left") || is(u"right"))
-        keyword = (placesBlocks ? QStringLiteral("-webkit-") : QString()) + value.toString().toLower();
-    else if (is(u"justify"))
-        keyword = QStringLiteral("justify");
-    else if (isTablePart(e) && is(u"absmiddle"))
-        keyword = QStringLiteral("center");
-    else
-        return value.isEmpty() ? removed() : kept();
-    if (keyword.startsWith(u'-') && !s.content.holdsPlacedBlock(s.position))
-        keyword = keyword.sliced(8); // "-webkit-" off: no block inside tells them apart
-    return converted(QStringLiteral("text-align: ") + keyword + u';');
-}
-
-Change valignChange(const StartTag &s, const QString &raw)
-{
-    if (s.element != u"table" && !isTablePart(s.element))
-        return {};
-    const QString value = trimmedHtml(decodeHtmlText(raw, true)).toString().toLower();
-    if (isOneOf(value, {u"top", u"middle", u"bottom", u"baseline"}))
-        return converted(QStringLiteral("vertical-align: ") + value + u';');
-    return value.isEmpty() ? removed() : kept();
-}
-
-Change sizeChange(const StartTag &s, Attribute attribute, const QString &raw)
-{
-    const QStringView e = s.element;
-    bool zeroCounts = true;
-    if (attribute == Width) {
-        if (e == u"pre")
-            return removed(); // the engine draws preformatted text at its container's width
-        if (isOneOf(e, {u"table", u"td", u"th"}))
-            zeroCounts = false;
-        else if (!isOneOf(e, {u"col", u"colgroup", u"hr"}))
-            return {};
-    } else {
-        if (isOneOf(e, {u"td", u"th"}))
-            zeroCounts = false;
-        else if (e != u"table" && (!isTablePart(e)))
-            return {};
-    }
-    const auto d = htmlDimension(raw);
-    if (!d || d->relative || (d->zero && !zeroCounts))
-        return removed();
-    return converted(kAttributeNames[attribute].toString() + QStringLiteral(": ") + d->css() + u';');
-}
-
-// What a table gives its own cells.
-struct OpenTable {
-    QString cellDeclarations;
-    bool inCell = false; // a cell or caption of it is open: a table begun now is nested in it
-};
-
-Change borderChange(const StartTag &s, const QString &raw, OpenTable *table)
-{
-    if (s.element == u"table") {
-        // Frames, rules and border colours draw borders no plain declarations repeat.
-        for (QStringView other : {u"frame", u"rules", u"bordercolor"})
-            if (findIn(s.tag, s.attributes, other))
-                return kept();
-        const qint64 width = htmlNonNegativeInteger(raw).value_or(1);
-        if (width == 0)
-            return removed();
-        table->cellDeclarations += QStringLiteral("border-width: 1px; border-style: inset; border-color: inherit;");
-        return converted(QStringLiteral("border-width: %1px; border-style: outset;").arg(width));
-    }
-    if (isOneOf(s.element, {u"img", u"object"}) || (s.element == u"input" && s.imageInput())) {
-        const qint64 width = htmlNonNegativeInteger(raw).value_or(0);
-        if (width == 0)
-            return removed();
-        return converted(QStringLiteral("border-width: %1px; border-style: solid;").arg(width));
-    }
-    return {};
-}
-
-Change attributeChange(const StartTag &s, Attribute attribute, const QString &raw, OpenTable *table)
-{
-    const QStringView e = s.element;
-    switch (attribute) {
-    case Bgcolor:
-        if (e == u"body" || e == u"table" || isTablePart(e))
-            return colourChange(raw, u"background-color");
-        return {};
-    case Text: return e == u"body" ? colourChange(raw, u"color") : Change{};
-    case Align: return alignChange(s, raw);
-    case Valign: return valignChange(s, raw);
-    case Width:
-    case Height: return sizeChange(s, attribute, raw);
-    case Border: return borderChange(s, raw, table);
-    case Cellpadding: {
-        if (e != u"table")
-            return {};
-        if (trimmedHtml(raw).isEmpty())
-            return removed(); // the one pixel cells have anyway
-        const auto padding = plainInteger(raw);
-        if (!padding)
-            return kept();
-        table->cellDeclarations = QStringLiteral("padding: %1px; ").arg(*padding) + table->cellDeclarations;
-        return converted(QString());
-    }
-    case Cellspacing: {
-        if (e != u"table")
-            return {};
-        const auto d = htmlDimension(raw);
-        if (!d || d->relative || d->percent)
-            return removed();
-        return converted(QStringLiteral("border-spacing: ") + d->css() + u';');
-    }
-    case AttributeCount: break;
-    }
-    return {};
-}
+constexpr ObsoleteAttribute kObsoleteAttributes[] = {{u"table", u"summary"},   {u"table", u"datapagesize"},
+                                                     {u"a", u"name"},          {u"a", u"charset"},
+                                                     {u"a", u"coords"},        {u"a", u"shape"},
+                                                     {u"a", u"rev"},           {u"a", u"urn"},
+                                                     {u"a", u"methods"},       {u"link", u"charset"},
+                                                     {u"link", u"rev"},        {u"link", u"target"},
+                                                     {u"link", u"urn"},        {u"link", u"methods"},
+                                                     {u"area", u"nohref"},     {u"head", u"profile"},
+                                                     {u"html", u"version"},    {u"meta", u"scheme"},
+                                                     {u"script", u"language"}, {u"script", u"event"},
+                                                     {u"script", u"for"},      {u"img", u"longdesc"},
+                                                     {u"img", u"lowsrc"},      {u"img", u"name"},
+                                                     {u"iframe", u"longdesc"}, {u"td", u"axis"},
+                                                     {u"th", u"axis"},         {u"td", u"abbr"},
+                                                     {u"td", u"scope"},        {u"object", u"archive"},
+                                                     {u"object", u"classid"},  {u"object", u"code"},
+                                                     {u"object", u"codebase"}, {u"object", u"codetype"},
+                                                     {u"object", u"declare"},  {u"object", u"standby"},
+                                                     {u"param", u"type"},      {u"param", u"valuetype"}};
 
 // What the step did, attribute by attribute.
 struct AttributeTally {
@@ -850,8 +585,103 @@ struct AttributeTally {
 // The start tag with its presentational attributes turned into declarations (after the cell declarations
 // its table gives it); nothing when it stays as it is. table is the tag's own entry for a table, else the
 // table it stands in.
+// The style sheet the attribute step writes into the head. The converted declarations are rules of classes
+// in a cascade layer, which every rule of the page's own style sheets beats, as they beat the attributes;
+// a style attribute still wins over them. The rendering mode's rules stand in the same layer: the engine
+// had them below the page's rules too.
+class LegacySheet {
+public:
+    // The class of an element with these declarations of its own and for its own cells (a table's).
+    QString classFor(const QString &own, const QString &cells)
+    {
+        const QString key = own + u'\n' + cells;
+        auto found = m_classes.constFind(key);
+        if (found == m_classes.constEnd()) {
+            const QString name = QStringLiteral("legacy-%1").arg(m_classes.size() + 1);
+            found = m_classes.insert(key, name);
+            if (!own.isEmpty())
+                m_rules << QStringLiteral(".%1 { %2 }").arg(name, own);
+            if (!cells.isEmpty())
+                m_rules << QStringLiteral(".%1 > * > tr > :is(td, th) { %2 }").arg(name, cells);
+        }
+        return *found;
+    }
+    // A rule of its own, written once.
+    void addRule(const QString &rule)
+    {
+        if (!m_added.contains(rule)) {
+            m_added.insert(rule);
+            m_rules << rule;
+        }
+    }
+    bool isEmpty() const { return m_rules.isEmpty(); }
+    // The style element, its lines ended by eol.
+    QString element(const QString &eol) const
+    {
+        QString text = QStringLiteral("<style>") + eol + QStringLiteral("@layer legacy {") + eol;
+        for (const QString &rule : m_rules)
+            text += rule + eol;
+        return text + u'}' + eol + QStringLiteral("</style>");
+    }
+
+private:
+    QHash<QString, QString> m_classes; // by their declarations
+    QSet<QString> m_added;
+    QStringList m_rules;
+};
+
+// The classes a table cell gets when no text of its own stands in its line, and their rules: in quirks and
+// limited quirks mode such a line is as high as its images, with no room under them for the letters of a
+// line of text, or as high as the text of its one inline element in that element's font, as a block of
+// it is.
+const QString kImageLineClass = QStringLiteral("legacy-image-line");
+// An image that does not load shows its text in its place: in a font of its own.
+const QString kImageLineRules[] = {
+    QStringLiteral(
+        ".legacy-image-line, .legacy-image-line :not(img) { font-size: 0 !important; line-height: 0 !important; }"),
+    QStringLiteral(".legacy-image-line img { font-size: medium; line-height: normal; }")};
+const QString kTextLineClass = QStringLiteral("legacy-text-line");
+const QString kTextLineRules[] = {QStringLiteral(".legacy-text-line > * { display: block; }")};
+
+// What quirks mode draws otherwise, as far as CSS can say it, each for the elements it is about: the default
+// margins at the top of the body and of table cells and a paragraph's at the bottom of a cell, the fonts of
+// tables,
+// the bottom margin of forms and the sizing of text fields.
+struct QuirksRule {
+    std::initializer_list<QStringView> elements; // a page with none of them needs no rule
+    const char *rule;
+    const char *described;
+};
+const QuirksRule kQuirksRules[] = {
+    {{u"p", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"blockquote", u"ul", u"ol", u"dl", u"menu", u"dir", u"pre",
+      u"listing", u"xmp", u"plaintext"},
+     ":is(body, td, th) > :is(p, h1, h2, h3, h4, h5, h6, blockquote, ul, ol, dl, menu, dir, pre, listing, xmp, "
+     "plaintext):first-child, :is(body, td, th) > div:first-child > :is(p, h1, h2, h3, h4, h5, h6, blockquote, ul, "
+     "ol, dl, menu, dir, pre, listing, xmp, plaintext):first-child { margin-top: 0; }\n"
+     ":is(td, th) > :is(p, pre, listing, xmp, plaintext):last-child, :is(td, th) > div:last-child > :is(p, pre, "
+     "listing, xmp, plaintext):last-child { margin-bottom: 0; }",
+     "the margins at the top of the body and of table cells and at the bottom of a cell's last paragraph"},
+    {{u"table"},
+     "table { font-size: medium; font-weight: normal; font-style: normal; font-variant: normal; line-height: normal; "
+     "white-space: normal; text-align: start; }",
+     "the fonts of tables"},
+    {{u"form"}, "form { margin-bottom: 1em; }", "the bottom margin of forms"},
+    {{u"input", u"textarea"},
+     "input:not([type=\"image\" i]), textarea { box-sizing: border-box; }",
+     "the sizing of text fields"},
+};
+
+// What the former rendering mode adds to a start tag.
+struct ModeChange {
+    QString declarations; // of its own
+    const QString *lineClass = nullptr;
+};
+
+// The start tag with its presentational attributes taken out and a class of the sheet given for their
+// declarations (and for those of the former rendering mode); nothing when it stays as it is. table is the
+// tag's own entry for a table, else the table it stands in.
 std::optional<QString> rewriteStartTag(const StartTag &s, qsizetype nameLength, OpenTable *table,
-                                       const QString &cellDeclarations, AttributeTally &tally)
+                                       const ModeChange &mode, AttributeTally &tally, LegacySheet &sheet)
 {
     QString ownDeclarations[AttributeCount];
     std::vector<size_t> taken;
@@ -875,6 +705,8 @@ std::optional<QString> rewriteStartTag(const StartTag &s, qsizetype nameLength, 
         case Change::Converted:
             ++tally.converted[attribute];
             ownDeclarations[attribute] = change.declarations;
+            if (!change.rule.isEmpty())
+                sheet.addRule(change.rule);
             taken.push_back(k);
             break;
         case Change::Removed:
@@ -886,14 +718,27 @@ std::optional<QString> rewriteStartTag(const StartTag &s, qsizetype nameLength, 
         }
     }
     QStringList declarations;
-    if (!cellDeclarations.isEmpty())
-        declarations << cellDeclarations.trimmed();
     for (const QString &d : ownDeclarations)
         if (!d.isEmpty())
             declarations << d;
-    if (taken.empty() && declarations.isEmpty())
+    if (!mode.declarations.isEmpty())
+        declarations << mode.declarations;
+    const QString cells = s.element == u"table" ? table->cellDeclarations.trimmed() : QString();
+    if (taken.empty() && declarations.isEmpty() && cells.isEmpty() && !mode.lineClass)
         return std::nullopt;
-    return restyledTag(s.tag, nameLength, {}, s.attributes, taken, declarations.join(u' '));
+    QStringList classes;
+    if (!declarations.isEmpty() || !cells.isEmpty())
+        classes << sheet.classFor(declarations.join(u' '), cells);
+    if (mode.lineClass == &kImageLineClass) {
+        classes << kImageLineClass;
+        for (const QString &rule : kImageLineRules)
+            sheet.addRule(rule);
+    } else if (mode.lineClass) {
+        classes << kTextLineClass;
+        for (const QString &rule : kTextLineRules)
+            sheet.addRule(rule);
+    }
+    return reclassedTag(s.tag, nameLength, s.attributes, taken, classes.join(u' '));
 }
 
 QString attributeCount(int n, QStringView attribute)
@@ -987,177 +832,99 @@ QString fontDeclarations(QStringView tag, const std::vector<HtmlAttribute> &attr
 
 // ---- elements ----
 
-// How a rule writes an opening tag that has attributes.
+// How a rule writes a start tag.
 enum class OpeningTag {
-    Renamed, // the new name text in front of the attributes as written
+    Renamed, // the new name in front of the attributes as written
+    Styled,  // the new name, and the rule's declarations first in its style attribute
     Centred, // a div whose style centres what it holds
     Font,    // a span whose style holds what the font's color, face and size drew
 };
 
 struct ElementRule {
     QStringView name;
-    bool prefixTest; // runs on "<" + name alone; otherwise on "<" + name + ">" or " "
-    QStringView newNameText;
-    QStringView closing;
-    QStringView message;
+    QStringView newName;
+    QStringView declarations; // of a Styled rule
+    QStringView described;    // how the log names what it became
     OpeningTag opening = OpeningTag::Renamed;
 };
 
 const ElementRule kElementRules[] = {
-    {u"center", true, u"div style=\"text-align: center;\"", u"</div>", u"Converted <center> elements to styled <div>",
-     OpeningTag::Centred},
-    {u"font", true, u"span", u"</span>", u"Converted <font> elements to <span>", OpeningTag::Font},
-    {u"b", false, u"strong", u"</strong>", u"Converted <b> elements to <strong>"},
-    {u"i", false, u"em", u"</em>", u"Converted <i> elements to <em>"},
-    {u"u", false, u"span style=\"text-decoration: underline;\"", u"</span>",
-     u"Converted <u> elements to styled <span>"},
-    {u"strike", true, u"del", u"</del>", u"Converted <strike> elements to <del>"},
-    {u"s", false, u"del", u"</del>", u"Converted <s> elements to <del>"},
-    {u"tt", true, u"code", u"</code>", u"Converted <tt> elements to <code>"},
-    {u"big", true, u"span style=\"font-size: larger;\"", u"</span>", u"Converted <big> elements to styled <span>"},
+    {u"center", u"div", u"", u"styled <div>", OpeningTag::Centred},
+    {u"font", u"span", u"", u"<span>", OpeningTag::Font},
+    {u"b", u"strong", u"", u"<strong>"},
+    {u"i", u"em", u"", u"<em>"},
+    {u"u", u"span", u"text-decoration: underline;", u"styled <span>", OpeningTag::Styled},
+    {u"strike", u"del", u"", u"<del>"},
+    {u"s", u"del", u"", u"<del>"},
+    {u"tt", u"code", u"", u"<code>"},
+    {u"big", u"span", u"font-size: larger;", u"styled <span>", OpeningTag::Styled},
 };
 
-// The first letters of the rules' names.
-QStringView ruleNameFirsts()
+const ElementRule *elementRule(QStringView lowerName)
 {
-    static const QString firsts = [] {
-        QString s;
-        for (const ElementRule &rule : kElementRules)
-            if (!s.contains(rule.name[0]))
-                s += rule.name[0];
-        return s;
-    }();
-    return firsts;
-}
-
-bool ruleApplies(QStringView t, const ElementRule &rule)
-{
-    const QString open = QLatin1Char('<') + rule.name.toString();
-    if (rule.prefixTest)
-        return indexOfIgnoringCase(t, open) >= 0;
-    return indexOfIgnoringCase(t, open + QLatin1Char('>')) >= 0 || indexOfIgnoringCase(t, open + QLatin1Char(' ')) >= 0;
-}
-
-// The tag text [lt, gt] of an opening tag with attributes, with every "<" + name in it renamed and the end
-// tag that may close it (its ">" is the tag's) rewritten.
-void appendRenamedTag(QString &out, QStringView tag, QStringView name, QStringView newNameText, QStringView closing)
-{
-    const QString open = QLatin1Char('<') + name.toString();
-    const QString end = QStringLiteral("</") + name.toString() + QLatin1Char('>');
-    qsizetype tail = tag.size();
-    bool endAtTail = false;
-    if (tag.size() > end.size() && textAt(tag, tag.size() - end.size(), end)) {
-        tail = tag.size() - end.size();
-        endAtTail = true;
-    }
-    qsizetype from = 0;
-    for (qsizetype i = indexOfIgnoringCase(tag.first(tail), open); i >= 0;
-         i = indexOfIgnoringCase(tag.first(tail), open, from)) {
-        out += tag.sliced(from, i - from);
-        out += QLatin1Char('<');
-        out += newNameText;
-        from = i + open.size();
-    }
-    out += tag.sliced(from, tail - from);
-    if (endAtTail)
-        out += closing;
+    for (const ElementRule &rule : kElementRules)
+        if (rule.name == lowerName)
+            return &rule;
+    return nullptr;
 }
 
 // The declaration of a center element: the engine's keyword also centres the tables and narrow blocks in it.
-QString centreDeclaration(const LazyAlignedContent &content, qsizetype tagStart)
+QString centreDeclaration(const LazyAlignedContent &content, qsizetype tagStart, int &engineKeywords)
 {
-    return content.holdsPlacedBlock(tagStart) ? QStringLiteral("text-align: -webkit-center;")
-                                              : QStringLiteral("text-align: center;");
+    if (!content.holdsPlacedBlock(tagStart))
+        return QStringLiteral("text-align: center;");
+    ++engineKeywords;
+    return QStringLiteral("text-align: -webkit-center;");
 }
 
-// An opening tag with attributes as the rule writes it.
-void appendOpeningTag(QString &out, QStringView tag, const ElementRule &rule, const LazyAlignedContent &content,
-                      qsizetype tagStart)
+// A start tag as the rule writes it: the attributes as written, only the name changed, or declarations put
+// first in its style attribute (so that what the style declares still wins).
+void appendStartTag(QString &out, QStringView tag, qsizetype nameLength, const ElementRule &rule,
+                    const LazyAlignedContent &content, qsizetype tagStart, int &engineKeywords)
 {
-    const qsizetype nameLength = rule.name.size();
+    if (rule.opening == OpeningTag::Renamed) {
+        out += u'<';
+        out += rule.newName;
+        out += tag.sliced(1 + nameLength);
+        return;
+    }
     const std::vector<HtmlAttribute> attributes = attributesOf(tag, nameLength);
-    if (rule.opening == OpeningTag::Centred) {
-        out += restyledTag(tag, nameLength, u"div", attributes, {}, centreDeclaration(content, tagStart), true);
-    } else {
+    if (rule.opening == OpeningTag::Font) {
         std::vector<size_t> taken;
         const QString declarations = fontDeclarations(tag, attributes, taken);
-        out += restyledTag(tag, nameLength, u"span", attributes, taken, declarations);
+        out += restyledTag(tag, nameLength, rule.newName, attributes, taken, declarations);
+        return;
     }
+    const QString declarations = rule.opening == OpeningTag::Centred
+        ? centreDeclaration(content, tagStart, engineKeywords)
+        : rule.declarations.toString();
+    out += restyledTag(tag, nameLength, rule.newName, attributes, {}, declarations, true);
 }
 
-// One rule's rewrite of the three exact forms: "<name>", "</name>" and "<name " opening tags. rewrote tells
-// whether anything was rewritten.
-QString rewriteElement(const QString &text, const ElementRule &rule, bool &rewrote)
+QString elementCount(int n, QStringView name)
 {
-    const QStringView t(text);
-    const QString open = QLatin1Char('<') + rule.name.toString() + QLatin1Char('>');
-    const QString openWithAttributes = QLatin1Char('<') + rule.name.toString() + QLatin1Char(' ');
-    const QString end = QStringLiteral("</") + rule.name.toString() + QLatin1Char('>');
-    const QString newOpen = QLatin1Char('<') + rule.newNameText.toString() + QLatin1Char('>');
-
-    const LazyAlignedContent content(t);
-    // A font's attributes grow into declarations.
-    QString out = takeBuffer(text.size() + text.size() / (rule.opening == OpeningTag::Font ? 4 : 16));
-    qsizetype copied = 0;
-    const QStringView first = rule.name.first(1);
-    // Only where one of the three forms may begin: "<" or "</" and the name's first letter.
-    for (qsizetype i = findTagOf(t, first, true); i >= 0; i = findTagOf(t, first, true, i)) {
-        if (textAt(t, i, end)) {
-            out += t.sliced(copied, i - copied);
-            out += rule.closing;
-            copied = i = i + end.size();
-        } else if (textAt(t, i, open)) {
-            out += t.sliced(copied, i - copied);
-            if (rule.opening == OpeningTag::Centred)
-                out += QStringLiteral("<div style=\"") + centreDeclaration(content, i) + QStringLiteral("\">");
-            else
-                out += newOpen;
-            copied = i = i + open.size();
-        } else if (textAt(t, i, openWithAttributes)) {
-            // A renamed tag ends at its first ">"; one rewritten whole ends as the browser ends it.
-            const qsizetype gt = rule.opening == OpeningTag::Renamed ? t.indexOf(u'>', i) : startTagEnd(t, i);
-            if (gt < 0)
-                break; // no tag can end after this one
-            out += t.sliced(copied, i - copied);
-            if (rule.opening == OpeningTag::Renamed)
-                appendRenamedTag(out, t.sliced(i, gt + 1 - i), rule.name, rule.newNameText, rule.closing);
-            else
-                appendOpeningTag(out, t.sliced(i, gt + 1 - i), rule, content, i);
-            copied = i = gt + 1;
-        } else {
-            ++i;
-        }
-    }
-    rewrote = copied > 0;
-    if (copied == 0) {
-        giveBuffer(std::move(out));
-        return text;
-    }
-    out += t.sliced(copied);
-    return out;
+    return QStringLiteral("%1 <%2> element%3").arg(n).arg(name).arg(n == 1 ? "" : "s");
 }
+
+// The elements obsolete in HTML5 that no rule rewrites: named in the log with their count.
+constexpr QStringView kObsoleteElements[] = {
+    u"acronym", u"applet",   u"basefont",  u"bgsound", u"blink",    u"dir",      u"frame",  u"frameset",
+    u"isindex", u"keygen",   u"listing",   u"marquee", u"menuitem", u"multicol", u"nextid", u"nobr",
+    u"noembed", u"noframes", u"plaintext", u"rb",      u"rtc",      u"spacer",   u"xmp"};
 
 // ---- clean-up ----
 
-// The first place at or after from where the clean-up may change something: two spaces, or "=" and two
-// double quotes.
+// The first place at or after from where the clean-up may change something: two spaces.
 qsizetype findCleanupMark(QStringView part, qsizetype from)
 {
     const qsizetype n = part.size();
-    const auto at = [&](qsizetype i) {
-        return (part[i] == u' ' && i + 1 < n && part[i + 1] == u' ')
-            || (part[i] == u'=' && i + 2 < n && part[i + 1] == u'"' && part[i + 2] == u'"');
-    };
+    const auto at = [&](qsizetype i) { return part[i] == u' ' && i + 1 < n && part[i + 1] == u' '; };
     [[maybe_unused]] const auto screen = [](const char16_t *data, qsizetype i) {
 #if defined(__SSE2__)
         const __m128i b0 = bytesAt(data, i), b1 = bytesAt(data, i + 1);
-        const __m128i quote = _mm_set1_epi8('"');
         const __m128i spaces =
             _mm_and_si128(_mm_cmpeq_epi8(b0, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(b1, _mm_set1_epi8(' ')));
-        const __m128i empty =
-            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(b0, _mm_set1_epi8('=')), _mm_cmpeq_epi8(b1, quote)),
-                          _mm_cmpeq_epi8(bytesAt(data, i + 2), quote));
-        return unsigned(_mm_movemask_epi8(_mm_or_si128(spaces, empty)));
+        return unsigned(_mm_movemask_epi8(spaces));
 #else
         return 0xFFFFu;
 #endif
@@ -1165,9 +932,9 @@ qsizetype findCleanupMark(QStringView part, qsizetype from)
     return screenedSearch(part, from, n - 1, screen, at);
 }
 
-// Appends the tag [start, end) cleaned: an attribute's empty double-quoted value ("=" right before it)
-// leaves its bare name where that stays apart from what follows, and a run of spaces between the attributes becomes one space. What stands inside
-// a quoted value (values holds them, [start, end) each, in order) is copied as written.
+// Appends the tag [start, end) cleaned: a run of spaces between the attributes becomes one space. What stands
+// inside a quoted value (values holds them, [start, end) each, in order) is copied as written, an empty one
+// with its "=" and quotes too.
 void appendCleanedTag(QString &out, QStringView t, qsizetype tagStart, qsizetype tagEnd,
                       const std::vector<std::pair<qsizetype, qsizetype>> &values)
 {
@@ -1178,27 +945,200 @@ void appendCleanedTag(QString &out, QStringView t, qsizetype tagStart, qsizetype
     };
     qsizetype done = tagStart;
     for (const auto &[start, end] : values) {
-        const bool emptyDoubleQuoted = start == end && start >= tagStart + 2 && t[start - 1] == u'"'
-            && t[start - 2] == u'=' && end < tagEnd && t[end] == u'"';
-        // The bare name must not run into what follows: a name right after the quote, or (after white
-        // space) an "=" that it would take as its value.
-        qsizetype next = end + 1;
-        while (next < tagEnd && isHtmlSpace(t[next]))
-            ++next;
-        const bool apart = next < tagEnd && (next > end + 1 || t[next] == u'>' || t[next] == u'/') && t[next] != u'=';
-        if (emptyDoubleQuoted && apart) {
-            appendMarkup(done, start - 2);
-            done = end + 1;
-        } else {
-            appendMarkup(done, start);
-            out += t.sliced(start, end - start);
-            done = end;
-        }
+        appendMarkup(done, start);
+        out += t.sliced(start, end - start);
+        done = end;
     }
     appendMarkup(done, tagEnd);
 }
 
+// A table cell whose one line no text of its own stands in: in quirks and limited quirks mode the line is
+// as high as what stands in it (its images, or the text of its inline elements in their own font), without
+// the room a line of the cell's own font takes.
+struct LineCell {
+    qsizetype position; // the cell's start tag
+    bool imagesOnly;    // no text at all
+    bool operator<(const LineCell &other) const { return position < other.position; }
+};
+
+bool isPhrasing(QStringView name)
+{
+    return isOneOf(name,
+                   {u"a",     u"span", u"font", u"strong", u"em",      u"b",      u"i",   u"code", u"tt",  u"del",
+                    u"small", u"big",  u"nobr", u"u",      u"s",       u"strike", u"sub", u"sup",  u"kbd", u"samp",
+                    u"var",   u"cite", u"dfn",  u"abbr",   u"acronym", u"q",      u"ins", u"label"});
+}
+
+std::vector<LineCell> lineCells(QStringView t)
+{
+    std::vector<LineCell> cells;
+    qsizetype cell = -1; // the cell being read
+    int depth = 0;       // open inline elements in it
+    int children = 0;    // its own elements
+    bool text = false, images = false, apart = false, afterChild = false, divisions = false;
+    const auto close = [&] {
+        // Text in more than one element of its own is left: they cannot all be made blocks. Divisions may
+        // hold the lines of images (they have no margins of their own to lose to a font size of 0).
+        if (cell >= 0 && (text ? children == 1 && !divisions : images))
+            cells.push_back({cell, !text});
+        cell = -1;
+    };
+    PageTokens tokens(t);
+    HtmlToken token;
+    while (tokens.next(token)) {
+        if (cell < 0 && !(token.kind == HtmlToken::Kind::StartTag && !tokens.inForeignContent()))
+            continue;
+        if (token.kind == HtmlToken::Kind::Text) {
+            const bool blank = std::all_of(t.begin() + token.start, t.begin() + token.end, isHtmlSpace);
+            if (depth > 0)
+                text = text || !blank;
+            else if (!blank)
+                cell = -1; // text of the cell's own
+            else if (afterChild)
+                apart = true; // a space between two children is text of the cell's own, one at the end is not
+            continue;
+        }
+        if (!token.isTag() || tokens.inForeignContent()) {
+            if (token.kind != HtmlToken::Kind::Comment)
+                cell = -1;
+            continue;
+        }
+        const LowerName name(tokens.name(token));
+        const bool start = token.kind == HtmlToken::Kind::StartTag;
+        if (isOneOf(name, {u"td", u"th"}) && start) {
+            close();
+            cell = token.start;
+            depth = children = 0;
+            text = images = apart = afterChild = divisions = false;
+        } else if (isOneOf(name, {u"td", u"th", u"tr", u"table", u"tbody", u"thead", u"tfoot", u"caption"})) {
+            close();
+        } else if (name == u"img" || isPhrasing(name)) {
+            if (start && depth == 0 && apart)
+                cell = -1;
+            if (start && depth == 0)
+                ++children;
+            if (name == u"img") {
+                images = images || start;
+                afterChild = afterChild || depth == 0;
+            } else if (start) {
+                ++depth;
+            } else if (depth > 0 && --depth == 0) {
+                afterChild = true;
+            }
+        } else if (name == u"div") {
+            divisions = true;
+            apart = afterChild = false; // a line of its own begins and ends with it
+        } else {
+            cell = -1; // another block, a line break, a control: not one line
+        }
+    }
+    close();
+    return cells;
+}
+
+// The paragraphs that hold a table in quirks mode, where a table does not end the paragraph it starts in,
+// and those tables: the positions of their start tags, in order.
+std::vector<qsizetype> paragraphsAroundTables(QStringView t)
+{
+    std::vector<qsizetype> found;
+    std::vector<std::pair<bool, QString>> open; // a paragraph, or a boundary of paragraphs by its name
+    std::vector<qsizetype> paragraphs;
+    const auto closeParagraph = [&] {
+        if (!open.empty() && open.back().first) {
+            open.pop_back();
+            paragraphs.pop_back();
+        }
+    };
+    PageTokens tokens(t);
+    HtmlToken token;
+    while (tokens.next(token)) {
+        if (!token.isTag() || tokens.inForeignContent())
+            continue;
+        const LowerName name(tokens.name(token));
+        const bool start = token.kind == HtmlToken::Kind::StartTag;
+        const bool boundary =
+            isOneOf(name, {u"td", u"th", u"caption", u"table", u"button", u"object", u"marquee", u"applet"});
+        if (!start) {
+            if (name == u"p") {
+                closeParagraph();
+            } else if (boundary || name == u"tr" || name == u"body" || name == u"html") {
+                // Everything up to the nearest open element of the name ends (the cells, for a row).
+                std::optional<size_t> k;
+                if (name == u"body" || name == u"html")
+                    k = 0;
+                for (size_t j = open.size(); !k && j-- > 0;)
+                    if (!open[j].first
+                        && (name == open[j].second
+                            || (name == u"tr" && (open[j].second == u"td" || open[j].second == u"th"))))
+                        k = j;
+                while (k && open.size() > *k) {
+                    if (open.back().first)
+                        paragraphs.pop_back();
+                    open.pop_back();
+                }
+            }
+            continue;
+        }
+        if (name == u"table") {
+            if (!open.empty() && open.back().first) {
+                found.push_back(paragraphs.back());
+                found.push_back(token.start);
+            }
+        } else if (isOneOf(name, {u"td", u"th", u"tr", u"tbody", u"thead", u"tfoot"})) {
+            // A cell or row begun ends the cell before it, within its table.
+            for (size_t k = open.size(); k-- > 0;) {
+                if (open[k].first)
+                    continue;
+                if (open[k].second == u"table")
+                    break;
+                if (open[k].second == u"td" || open[k].second == u"th") {
+                    while (open.size() > k) {
+                        if (open.back().first)
+                            paragraphs.pop_back();
+                        open.pop_back();
+                    }
+                    break;
+                }
+            }
+        } else if (name == u"p"
+                   || isOneOf(name, {u"address", u"article", u"aside",   u"blockquote", u"center",   u"details",
+                                     u"dialog",  u"dir",     u"div",     u"dl",         u"fieldset", u"figcaption",
+                                     u"figure",  u"footer",  u"form",    u"h1",         u"h2",       u"h3",
+                                     u"h4",      u"h5",      u"h6",      u"header",     u"hgroup",   u"hr",
+                                     u"main",    u"menu",    u"nav",     u"ol",         u"pre",      u"section",
+                                     u"summary", u"ul",      u"listing", u"xmp",        u"plaintext"})) {
+            closeParagraph();
+        }
+        if (name == u"p") {
+            open.push_back({true, QString()});
+            paragraphs.push_back(token.start);
+        } else if (boundary) {
+            open.push_back({false, name.view().toString()});
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 } // namespace
+
+RenderingMode renderingModeOf(QStringView text)
+{
+    // The first token other than white space and comments (an XML declaration reads as one) decides.
+    HtmlTokenizer tokenizer(text);
+    HtmlToken token;
+    while (tokenizer.next(token)) {
+        if (token.kind == HtmlToken::Kind::Comment)
+            continue;
+        if (token.kind == HtmlToken::Kind::Text
+            && std::all_of(text.begin() + token.start, text.begin() + token.end, isHtmlSpace))
+            continue;
+        if (token.kind == HtmlToken::Kind::Doctype)
+            return doctypeMode(text.sliced(token.start, token.end - token.start));
+        break;
+    }
+    return RenderingMode::Quirks;
+}
 
 // ---- log ----
 
@@ -1236,13 +1176,15 @@ Html5Conversion ConvertToHTML5(const QString &text, QStringList &log)
     try {
         log.clear();
         probeConversionStep(QStringLiteral("ConvertDoctype"));
+        const RenderingMode formerMode = renderingModeOf(text);
         QString t = ConvertDoctype(text, log);
+        const RenderingMode mode = renderingModeOf(t);
         probeConversionStep(QStringLiteral("EnsureHTML5Structure"));
         advance(t, EnsureHTML5Structure(t, log));
         probeConversionStep(QStringLiteral("ConvertDeprecatedElements"));
         advance(t, ConvertDeprecatedElements(std::move(t), log));
         probeConversionStep(QStringLiteral("RemoveDeprecatedAttributes"));
-        advance(t, RemoveDeprecatedAttributes(std::move(t), log));
+        advance(t, RemoveDeprecatedAttributes(std::move(t), log, formerMode, mode));
         probeConversionStep(QStringLiteral("AddSemanticSuggestions"));
         AddSemanticSuggestions(t, log);
         probeConversionStep(QStringLiteral("CleanupHTML5"));
@@ -1353,53 +1295,87 @@ QString EnsureHTML5Structure(const QString &text, QStringList &log)
 
 QString ConvertDeprecatedElements(QString text, QStringList &log)
 {
-    // Which rules the text calls for, found in one pass. No rule writes markup that another rule looks
-    // for, so a rule that does not apply to the text as given applies to none of the later texts either;
-    // one that does is checked again once an earlier rule has rewritten the text.
-    QString t = std::move(text);
-    bool applies[std::size(kElementRules)] = {};
-    const QStringView given(t);
-    for (qsizetype i = findTagOf(given, ruleNameFirsts(), false); i >= 0;
-         i = findTagOf(given, ruleNameFirsts(), false, i + 1)) {
-        for (size_t r = 0; r < std::size(kElementRules); ++r) {
-            const ElementRule &rule = kElementRules[r];
-            if (applies[r] || !textAt(given, i + 1, rule.name))
-                continue;
-            const qsizetype after = i + 1 + rule.name.size();
-            applies[r] = rule.prefixTest || (after < given.size() && (given[after] == u'>' || given[after] == u' '));
+    // One walk over the tags, as the page's parser reads them (any letter case, white space or line breaks
+    // before the ">"): the text, comments, scripts, style sheets and other raw text hold none, and inside svg
+    // and math the names are not HTML's. Only the tags' names change; their attributes stay as written.
+    const QStringView t(text);
+    const LazyAlignedContent content(t);
+    int starts[std::size(kElementRules)] = {};
+    int ends[std::size(kElementRules)] = {};
+    int obsolete[std::size(kObsoleteElements)] = {};
+    int engineKeywords = 0;
+    QString out;
+    qsizetype copied = 0;
+    PageTokens tokens(t);
+    HtmlToken token;
+    while (tokens.next(token)) {
+        if (!token.isTag() || tokens.inForeignContent())
+            continue;
+        const LowerName name(tokens.name(token));
+        const ElementRule *rule = elementRule(name);
+        if (!rule) {
+            if (token.kind == HtmlToken::Kind::StartTag)
+                for (size_t k = 0; k < std::size(kObsoleteElements); ++k)
+                    obsolete[k] += name == kObsoleteElements[k];
+            continue;
         }
+        const size_t r = size_t(rule - kElementRules);
+        if (copied == 0 && out.isEmpty())
+            out = takeBuffer(text.size() + text.size() / 8);
+        out += t.sliced(copied, token.start - copied);
+        if (token.kind == HtmlToken::Kind::EndTag) {
+            ++ends[r];
+            out += QStringLiteral("</") + rule->newName.toString() + u'>';
+        } else {
+            ++starts[r];
+            appendStartTag(out, t.sliced(token.start, token.end - token.start), PageTokens::nameLength(token), *rule,
+                           content, token.start, engineKeywords);
+        }
+        copied = token.end;
     }
-    bool rewritten = false;
     for (size_t r = 0; r < std::size(kElementRules); ++r) {
-        const ElementRule &rule = kElementRules[r];
-        if (!applies[r] || (rewritten && !ruleApplies(t, rule)))
-            continue;
-        bool rewrote = false;
-        advance(t, rewriteElement(t, rule, rewrote));
-        if (!rewrote)
-            continue;
-        rewritten = true;
-        LogConversion(log, QStringLiteral("success"), rule.message.toString());
+        const int n = starts[r] > 0 ? starts[r] : ends[r];
+        if (n > 0)
+            LogConversion(log, QStringLiteral("success"),
+                          QStringLiteral("Converted ") + elementCount(n, kElementRules[r].name) + QStringLiteral(" to ")
+                              + kElementRules[r].described.toString());
     }
-    return t;
+    if (engineKeywords > 0)
+        LogConversion(log, QStringLiteral("info"),
+                      QStringLiteral("Centred the tables in %1 of the <center> elements with text-align: "
+                                     "-webkit-center, this engine's own value: no standard value centres them the same")
+                          .arg(engineKeywords));
+    for (size_t k = 0; k < std::size(kObsoleteElements); ++k)
+        if (obsolete[k] > 0)
+            LogConversion(log, QStringLiteral("warning"),
+                          QStringLiteral("Kept ") + elementCount(obsolete[k], kObsoleteElements[k])
+                              + QStringLiteral(", obsolete in HTML5"));
+    if (out.isEmpty())
+        return text;
+    out += t.sliced(copied);
+    return out;
 }
 
 QString ReplaceTagWithAttributes(const QString &text, QStringView oldName, QStringView newNameText)
 {
     const QStringView t(text);
-    const QString pattern = QLatin1Char('<') + oldName.toString() + QLatin1Char(' ');
     QString out;
     qsizetype copied = 0;
-    for (qsizetype i = indexOfIgnoringCase(t, pattern); i >= 0; i = indexOfIgnoringCase(t, pattern, copied)) {
-        const qsizetype gt = t.indexOf(u'>', i);
-        if (gt < 0)
-            break;
-        if (out.isEmpty())
-            out.reserve(text.size() + text.size() / 16);
-        out += t.sliced(copied, i - copied);
-        // No end tag to rewrite here: pass one that cannot occur.
-        appendRenamedTag(out, t.sliced(i, gt + 1 - i), oldName, newNameText, {});
-        copied = gt + 1;
+    PageTokens tokens(t);
+    HtmlToken token;
+    while (tokens.next(token)) {
+        if (token.kind != HtmlToken::Kind::StartTag || tokens.inForeignContent()
+            || !equalsIgnoringCase(tokens.name(token), oldName))
+            continue;
+        const qsizetype after = token.nameEnd;
+        if (after >= token.end || t[after] == u'>'
+            || attributesOf(t.sliced(token.start, token.end - token.start), PageTokens::nameLength(token)).empty())
+            continue;
+        out += t.sliced(copied, token.start - copied);
+        out += u'<';
+        out += newNameText;
+        out += t.sliced(after, token.end - after);
+        copied = token.end;
     }
     if (copied == 0)
         return text;
@@ -1407,19 +1383,44 @@ QString ReplaceTagWithAttributes(const QString &text, QStringView oldName, QStri
     return out;
 }
 
-QString RemoveDeprecatedAttributes(QString text, QStringList &log)
+QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode formerMode, RenderingMode mode)
 {
     // One walk over the tags, as the page's parser reads them: text, comments and raw text hold none, and svg
-    // and MathML elements are not HTML's. A stack of the open tables brings each cell what its own table gives
-    // it.
+    // and MathML elements are not HTML's. A stack of the open tables tells each table whether it is nested.
     const QStringView t(text);
     const LazyAlignedContent content(t);
+    const std::function<bool(qsizetype)> placesBlocks = [&](qsizetype at) { return content.holdsPlacedBlock(at); };
+    const bool oldMode = formerMode != RenderingMode::NoQuirks && mode == RenderingMode::NoQuirks;
+    const std::vector<LineCell> lines = oldMode ? lineCells(t) : std::vector<LineCell>();
+    const std::vector<qsizetype> aroundTables =
+        oldMode && formerMode == RenderingMode::Quirks ? paragraphsAroundTables(t) : std::vector<qsizetype>();
     AttributeTally tally;
+    LegacySheet sheet;
+    int obsolete[std::size(kObsoleteAttributes)] = {};
+    int engineKeywords = 0;
     std::vector<OpenTable> tables;
     std::vector<HtmlAttribute> attributes; // of the tag being read, its memory reused
+    // Where the sheet goes, if there is one: in the head, before its end (or the body), else after its start
+    // tag, else after the html start tag or the document type, else in front.
+    const HeadScan head = scanHead(t);
+    const qsizetype sheetAt = head.headStart >= 0 && head.headClose >= 0 ? head.headClose
+        : head.headStart >= 0                                            ? head.headEnd
+        : head.htmlEnd >= 0                                              ? head.htmlEnd
+        : head.doctypeEnd >= 0                                           ? head.doctypeEnd
+                                                                         : 0;
+    const bool sheetFirst = sheetAt == 0 || (head.headStart >= 0 && head.headClose >= 0); // before what follows
+    // The rewritten page is written as the walk goes; the sheet's place in it is noted on the way.
     QString out;
     bool writing = false;
     qsizetype copied = 0;
+    qsizetype sheetOut = -1;
+    const auto copyTo = [&](qsizetype to) {
+        if (sheetOut < 0 && sheetAt >= copied && sheetAt <= to)
+            sheetOut = out.size() + (sheetAt - copied);
+        out += t.sliced(copied, to - copied);
+        copied = to;
+    };
+    bool quirksRuleApplies[std::size(kQuirksRules)] = {}; // the page has one of the rule's elements
     PageTokens tokens(t);
     HtmlToken token;
     while (tokens.next(token)) {
@@ -1429,6 +1430,11 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log)
         const LowerName name(tokens.name(token));
         if (name == u"svg" || name == u"math")
             continue;
+        if (start && oldMode && formerMode == RenderingMode::Quirks)
+            for (size_t r = 0; r < std::size(kQuirksRules); ++r)
+                quirksRuleApplies[r] = quirksRuleApplies[r]
+                    || std::find(kQuirksRules[r].elements.begin(), kQuirksRules[r].elements.end(), name.view())
+                        != kQuirksRules[r].elements.end();
         if (!start) {
             if (name == u"table" && !tables.empty())
                 tables.pop_back();
@@ -1438,62 +1444,159 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log)
         }
         OpenTable scratch;
         OpenTable *own = &scratch;
-        QString cellDeclarations;
         if (name == u"table") {
             if (!tables.empty() && !tables.back().inCell)
                 tables.pop_back(); // a table begun outside any cell ends the one it stands in
             tables.emplace_back();
             own = &tables.back();
         } else if (!tables.empty()) {
-            if (isOneOf(name, {u"td", u"th"}))
-                cellDeclarations = tables.back().cellDeclarations;
             if (isOneOf(name, {u"td", u"th", u"caption"}))
                 tables.back().inCell = true;
             else if (isOneOf(name, {u"tr", u"tbody", u"thead", u"tfoot"}))
                 tables.back().inCell = false;
         }
+        ModeChange modeChange;
+        if (!lines.empty() && isOneOf(name, {u"td", u"th"})) {
+            const auto line = std::lower_bound(lines.begin(), lines.end(), LineCell{token.start, false});
+            if (line != lines.end() && line->position == token.start)
+                modeChange.lineClass = line->imagesOnly ? &kImageLineClass : &kTextLineClass;
+        }
+        if (!aroundTables.empty() && (name == u"p" || name == u"table")
+            && std::binary_search(aroundTables.begin(), aroundTables.end(), qsizetype(token.start)))
+            // The table now stands after the paragraph, which ended before it: the paragraph's bottom margin
+            // goes below the table, where it was.
+            modeChange.declarations =
+                name == u"p" ? QStringLiteral("margin-bottom: 0 !important;") : QStringLiteral("margin-bottom: 1em;");
         const qsizetype nameLength = PageTokens::nameLength(token);
-        if (cellDeclarations.isEmpty() && token.end - token.start <= nameLength + 2)
+        if (!modeChange.lineClass && modeChange.declarations.isEmpty() && token.end - token.start <= nameLength + 2)
             continue; // no attributes
         const QStringView tag = t.sliced(token.start, token.end - token.start);
         attributesOf(tag, nameLength, attributes);
-        const StartTag s{tag, name, attributes, content, token.start};
-        const auto rewritten = rewriteStartTag(s, nameLength, own, cellDeclarations, tally);
+        for (size_t k = 0; k < std::size(kObsoleteAttributes); ++k)
+            if (name == kObsoleteAttributes[k].element && findIn(tag, attributes, kObsoleteAttributes[k].attribute))
+                ++obsolete[k];
+        const StartTag s{tag, name, attributes, placesBlocks, token.start, formerMode, engineKeywords};
+        const auto rewritten = rewriteStartTag(s, nameLength, own, modeChange, tally, sheet);
         if (!rewritten)
             continue;
         if (!writing) {
-            // Cells that gain their table's padding grow most: a legacy page's layout tables, a fifth.
-            out = takeBuffer(text.size() + text.size() / 4);
+            // Cells that gain a class grow most: a legacy page's layout tables, an eighth.
+            out = takeBuffer(text.size() + text.size() / 8);
             writing = true;
         }
-        out += t.sliced(copied, token.start - copied);
+        copyTo(token.start);
         out += *rewritten;
         copied = token.end;
     }
     logAttributeTally(log, tally);
-    if (!writing)
+    for (size_t k = 0; k < std::size(kObsoleteAttributes); ++k)
+        if (obsolete[k] > 0)
+            LogConversion(log, QStringLiteral("warning"),
+                          QStringLiteral("Kept ") + attributeCount(obsolete[k], kObsoleteAttributes[k].attribute)
+                              + QStringLiteral(" of <") + kObsoleteAttributes[k].element.toString()
+                              + QStringLiteral(">, obsolete in HTML5"));
+    if (engineKeywords > 0)
+        LogConversion(log, QStringLiteral("info"),
+                      QStringLiteral("Wrote %1 declarations with this engine's own values (text-align: -webkit-center, "
+                                     "-webkit-left or -webkit-right for a cell or block that places the tables in "
+                                     "it; vertical-align: -webkit-baseline-middle for an image without a height): no "
+                                     "standard value draws them the same")
+                          .arg(engineKeywords));
+    if (oldMode) {
+        QStringList kept;
+        if (formerMode == RenderingMode::Quirks) {
+            for (size_t r = 0; r < std::size(kQuirksRules); ++r) {
+                const QuirksRule &rule = kQuirksRules[r];
+                if (!quirksRuleApplies[r])
+                    continue;
+                for (const QString &line : QString::fromLatin1(rule.rule).split(u'\n'))
+                    sheet.addRule(line);
+                kept << QLatin1String(rule.described);
+            }
+        }
+        if (!lines.empty())
+            kept << QStringLiteral("the height of %1 table cells whose line holds no text of their own")
+                        .arg(lines.size());
+        if (!aroundTables.empty())
+            kept << QStringLiteral("the place of %1 tables begun in a paragraph").arg(aroundTables.size() / 2);
+        const QString modeName =
+            formerMode == RenderingMode::Quirks ? QStringLiteral("quirks") : QStringLiteral("limited quirks");
+        if (!kept.isEmpty()) {
+            LogConversion(
+                log, QStringLiteral("success"),
+                QStringLiteral("Kept in the head's style what the page's former %1 mode drew otherwise: ").arg(modeName)
+                    + kept.join(QStringLiteral(", ")));
+            LogConversion(log, QStringLiteral("warning"),
+                          formerMode == RenderingMode::Quirks
+                              ? QStringLiteral("Not kept from quirks mode: percentage heights measured against the "
+                                               "window, lengths without a unit and colours without \"#\" in the "
+                                               "page's style sheets and style attributes, the height of lines without "
+                                               "text of their own outside table cells")
+                              : QStringLiteral("Not kept from limited quirks mode: the height of lines without text "
+                                               "of their own outside table cells"));
+        }
+    }
+    if (sheet.isEmpty() && !writing)
         return text;
-    out += t.sliced(copied);
+    if (!writing)
+        out = takeBuffer(text.size() + 4096);
+    copyTo(text.size());
+    if (!sheet.isEmpty()) {
+        const QString eol = lineEndOf(t);
+        const QString style = sheet.element(eol);
+        out.insert(sheetOut, sheetFirst ? style + eol : eol + style);
+    }
     return out;
 }
 
 void AddSemanticSuggestions(const QString &text, QStringList &log)
 {
+    // Only the page's div elements are asked about, by their id and each word of their class.
+    enum Hint { Header, Footer, Nav, Sidebar, Article, HintCount };
+    bool found[HintCount] = {};
     const QStringView t(text);
-    const auto attribute = [&](QStringView value) {
-        return indexOfIgnoringCase(t, QStringLiteral("id=\"") + value.toString()) >= 0
-            || indexOfIgnoringCase(t, QStringLiteral("class=\"") + value.toString()) >= 0;
-    };
+    PageTokens tokens(t);
+    HtmlToken token;
+    std::vector<HtmlAttribute> attributes;
+    while (tokens.next(token)) {
+        if (token.kind != HtmlToken::Kind::StartTag || tokens.inForeignContent()
+            || !equalsIgnoringCase(tokens.name(token), u"div"))
+            continue;
+        const QStringView tag = t.sliced(token.start, token.end - token.start);
+        attributesOf(tag, PageTokens::nameLength(token), attributes);
+        const auto ask = [&](QStringView word) {
+            found[Header] = found[Header] || equalsIgnoringCase(word, u"header");
+            found[Footer] = found[Footer] || equalsIgnoringCase(word, u"footer");
+            found[Nav] = found[Nav] || textAt(word, 0, u"nav");
+            found[Sidebar] = found[Sidebar] || indexOfIgnoringCase(word, u"sidebar") >= 0;
+            found[Article] = found[Article] || textAt(word, 0, u"article");
+        };
+        if (const HtmlAttribute *id = findIn(tag, attributes, u"id"))
+            ask(trimmedHtml(tag.sliced(id->valueStart, id->valueEnd - id->valueStart)));
+        if (const HtmlAttribute *c = findIn(tag, attributes, u"class")) {
+            const QStringView value = tag.sliced(c->valueStart, c->valueEnd - c->valueStart);
+            qsizetype i = 0;
+            while (i < value.size()) {
+                while (i < value.size() && isHtmlSpace(value[i]))
+                    ++i;
+                const qsizetype start = i;
+                while (i < value.size() && !isHtmlSpace(value[i]))
+                    ++i;
+                if (i > start)
+                    ask(value.sliced(start, i - start));
+            }
+        }
+    }
     const auto info = [&](const char *message) { LogConversion(log, QStringLiteral("info"), QLatin1String(message)); };
-    if (attribute(u"header\""))
+    if (found[Header])
         info("Consider replacing header div with <header> element");
-    if (attribute(u"footer\""))
+    if (found[Footer])
         info("Consider replacing footer div with <footer> element");
-    if (attribute(u"nav"))
+    if (found[Nav])
         info("Consider replacing navigation div with <nav> element");
-    if (indexOfIgnoringCase(t, u"sidebar") >= 0)
+    if (found[Sidebar])
         info("Consider using <aside> for sidebar content");
-    if (indexOfIgnoringCase(t, u"article") >= 0)
+    if (found[Article])
         info("Consider using <article> for article content");
 }
 

@@ -28,6 +28,11 @@ struct Html5Conversion {
 // before it logged.
 Html5Conversion ConvertToHTML5(const QString &text, QStringList &log);
 
+// How the engine draws a page, by its document type: a page without one, or with one of the oldest, in
+// quirks mode; one with a transitional type (HTML 4.01 only with a system identifier) in limited quirks mode.
+enum class RenderingMode { NoQuirks, LimitedQuirks, Quirks };
+RenderingMode renderingModeOf(QStringView text);
+
 // Replaces the five legacy document types (from "<!DOCTYPE" through its ">", over several lines too) by
 // "<!DOCTYPE html>"; a document without any "<!DOCTYPE" gets it in front.
 QString ConvertDoctype(const QString &text, QStringList &log);
@@ -41,33 +46,40 @@ QString EnsureHTML5Structure(const QString &text, QStringList &log);
 // The element and attribute steps take the text by value: a caller that hands its text over lets the
 // steps write into its buffer again.
 
-// The nine presentational elements (center, font, b, i, u, strike, s, tt, big) as HTML5 or styled ones. A
-// center becomes a div whose style centres its content (the tables in it too), a font a span whose style
-// holds its color, face and size. Logs each rule that rewrote something.
+// The nine presentational elements (center, font, b, i, u, strike, s, tt, big) as HTML5 or styled ones, their
+// tags read as the page's parser reads them: never inside a script, a style sheet, a comment or an attribute
+// value. A center becomes a div whose style centres its content (the tables in it too), a font a span whose
+// style holds its color, face and size; the other attributes stay as written. Logs how many elements each
+// rule rewrote, and the obsolete elements it left.
 QString ConvertDeprecatedElements(QString text, QStringList &log);
-// Every opening tag "<" + oldName + " " with attributes starts with newNameText instead; the tag's
-// attributes stay as written. A tag without a ">" after it ends the rewriting.
+// Every start tag of oldName that has attributes starts with "<" + newNameText instead; the tag's attributes
+// stay as written.
 QString ReplaceTagWithAttributes(const QString &text, QStringView oldName, QStringView newNameText);
 
-// The presentational attributes bgcolor, text, align, valign, width, height, border, cellpadding and
-// cellspacing, turned into the CSS that draws the page the same, element by element: align places a table
-// (float: left or right, centre by auto side margins), an image or other embedded object (float, or
-// vertical-align for top, middle, bottom...) and a rule (side margins), and aligns the text of the other
-// elements; a table's cellpadding and border become the padding and borders of its own cells (never those of
-// a table nested in them), its cellspacing border-spacing; colours keep the value the legacy rules read.
-// Declarations go first in an existing style attribute, so that what it declares still wins. Every
-// occurrence is converted; one whose value the engine ignores is removed; one no CSS draws the same way
-// stays as written. Width and height stay on the elements that keep them in HTML5 (images, media, canvases,
-// frames, objects, inputs) and on every element that never had them. Logs, per attribute, how many were
-// converted, removed and kept.
-QString RemoveDeprecatedAttributes(QString text, QStringList &log);
+// The presentational attributes (bgcolor, text, link, vlink, alink, background, align, valign, width,
+// height, border, cellpadding, cellspacing, hspace, vspace, clear, noshade, size, color, type, frameborder,
+// nowrap and the body's margins), turned into the CSS that draws the page the same, element by element:
+// align places a table (float, or auto side margins), an image or other embedded object (float, or
+// vertical-align) and a rule (side margins), and aligns the text of the other elements; a table's
+// cellpadding and border become the padding and borders of its own cells (never those of a table nested in
+// them), its cellspacing border-spacing; colours keep the value the legacy rules read.
+// The declarations become rules of classes (legacy-1, legacy-2...) in a style element in the head, in a
+// cascade layer: the page's own style sheets beat them as they beat the attributes, and a style attribute
+// still wins. Every occurrence is converted; one whose value the engine ignores is removed; one no CSS
+// draws the same way stays as written. Width and height stay on the elements that keep them in HTML5
+// (images, media, canvases, frames, objects, inputs) and on every element that never had them. Logs, per
+// attribute, how many were converted, removed and kept, and the obsolete attributes that draw nothing.
+// A page that was drawn in quirks or limited quirks mode (formerMode) and is now drawn in standards mode
+// (mode) gets what that mode drew otherwise, as far as CSS can say it, in the same style element.
+QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode formerMode = RenderingMode::NoQuirks,
+                                   RenderingMode mode = RenderingMode::NoQuirks);
 
-// Hints towards semantic elements (header, footer, nav, aside, article); the text is not changed.
+// Hints towards semantic elements (header, footer, nav, aside, article), each for a div element whose id or
+// class names it; the text is not changed.
 void AddSemanticSuggestions(const QString &text, QStringList &log);
-// Inside tags only: an empty double-quoted attribute value ("=" right before it) becomes the bare name
-// (unless the name would then run into what follows it: another name right after the quote, or an "="
-// after white space), and a run of spaces between attributes one space. Text, comments, raw text (script, style, textarea,
-// title...) and attribute values stay exactly as written.
+// Inside tags only: a run of spaces between attributes becomes one space. Text, comments, raw text (script,
+// style, textarea, title...) and attribute values (empty ones too, with their "=" and quotes) stay exactly as
+// written.
 QString CleanupHTML5(const QString &text, QStringList &log);
 
 // The number of non-overlapping occurrences of search in text, letter case ignored.

@@ -1,6 +1,7 @@
 // Format > Convert to HTML5 on the corpus's legacy pages, then File > Save: the saved file differs from the
 // page only in the markup the conversion rewrites. Its text, comments, scripts and style sheets stay byte for
-// byte, every element keeps its place, and every attribute but the presentational ones keeps its value.
+// byte, every element keeps its place, and every attribute but the presentational ones keeps its value: a
+// class only gains the conversion's own classes, whose rules stand in the one style element it adds.
 #include "document/document_file.h"
 #include "markup/html_tokens.h"
 #include "markup/tag_attributes.h"
@@ -9,7 +10,10 @@
 
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -52,8 +56,23 @@ QMap<QString, QString> attributesOf(const QString &tag)
 const QMap<QString, QString> kRenamed = {{"b", "strong"},   {"i", "em"},       {"u", "span"},
                                          {"strike", "del"}, {"s", "del"},      {"tt", "code"},
                                          {"big", "span"},   {"center", "div"}, {"font", "span"}};
-const QSet<QString> kPresentational = {"bgcolor", "text",   "align",       "valign",     "width",
-                                       "height",  "border", "cellpadding", "cellspacing"};
+const QSet<QString> kPresentational = {
+    "bgcolor", "text",        "link",         "vlink",      "alink",       "background",  "align",
+    "valign",  "width",       "height",       "border",     "cellpadding", "cellspacing", "hspace",
+    "vspace",  "clear",       "noshade",      "size",       "color",       "type",        "frameborder",
+    "nowrap",  "marginwidth", "marginheight", "leftmargin", "topmargin",   "rightmargin", "bottommargin",
+    "char",    "charoff",     "compact"};
+
+// The class attribute after the conversion: the one before, and the conversion's classes after it.
+bool onlyGainedLegacyClasses(const QString &before, const QString &after)
+{
+    const QStringList a = before.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const QStringList b = after.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    if (b.size() < a.size() || b.mid(0, a.size()) != a)
+        return false;
+    return std::all_of(b.begin() + a.size(), b.end(),
+                       [](const QString &c) { return c.startsWith(QLatin1String("legacy-")); });
+}
 
 bool isLegacyDoctype(const QString &declaration)
 {
@@ -61,9 +80,26 @@ bool isLegacyDoctype(const QString &declaration)
         && declaration.contains(QLatin1String("//DTD"), Qt::CaseInsensitive);
 }
 
-// The lines the conversion adds to the head: white space, then a viewport or charset meta element.
+// The lines the conversion adds to the head: white space, then a viewport or charset meta element, or its
+// style element (the start tag, the sheet, the end tag).
 bool isAddedHeadLine(const std::vector<Token> &tokens, size_t j)
 {
+    const auto sheet = [&](size_t k) {
+        if (k >= tokens.size())
+            return false;
+        const auto isSheet = [&](size_t n) {
+            return n < tokens.size() && n > 0 && tokens[n - 1].text == u"<style>"
+                && tokens[n].text.trimmed().startsWith(QLatin1String("@layer legacy {"));
+        };
+        if (tokens[k].type == HtmlScanTokenType::StartTag)
+            return isSheet(k + 1);
+        if (tokens[k].type == HtmlScanTokenType::EndTag)
+            return k > 0 && tokens[k].name == u"style" && isSheet(k - 1);
+        return isSheet(k);
+    };
+    const bool blank = tokens[j].type == HtmlScanTokenType::Text && tokens[j].text.trimmed().isEmpty();
+    if (sheet(j) || (blank && (sheet(j + 1) || (j > 0 && tokens[j - 1].name == u"style" && sheet(j - 1)))))
+        return true;
     const auto meta = [&](size_t k) {
         if (k >= tokens.size() || tokens[k].type != HtmlScanTokenType::StartTag || tokens[k].name != u"meta")
             return false;
@@ -116,7 +152,10 @@ QString differenceOutsideConvertedMarkup(const QString &page, const QString &con
                     || (x.name == u"font" && (name == u"color" || name == u"face" || name == u"size"));
             };
             for (auto it = before.begin(); it != before.end(); ++it) {
-                if (it.key() == u"style") {
+                if (it.key() == u"class") {
+                    if (!onlyGainedLegacyClasses(it.value(), after.value(it.key())))
+                        return at(QStringLiteral("the class lost or changed its own names"));
+                } else if (it.key() == u"style") {
                     if (!after.value(it.key()).endsWith(it.value()))
                         return at(QStringLiteral("the style no longer ends with its own declarations"));
                 } else if (!rewritable(it.key()) && after.value(it.key(), QStringLiteral("<none>")) != it.value()) {
@@ -124,7 +163,8 @@ QString differenceOutsideConvertedMarkup(const QString &page, const QString &con
                 }
             }
             for (auto it = after.begin(); it != after.end(); ++it) {
-                const bool added = it.key() == u"style" || (x.name == u"html" && it.key() == u"lang");
+                const bool added = it.key() == u"style" || (x.name == u"html" && it.key() == u"lang")
+                    || (it.key() == u"class" && onlyGainedLegacyClasses(before.value(it.key()), it.value()));
                 if (!added && before.value(it.key(), QStringLiteral("<none>")) != it.value())
                     return at(QStringLiteral("attribute %1 added or changed").arg(it.key()));
             }
@@ -161,9 +201,13 @@ TEST_F(Html5ConversionSave, TheSavedCorpusPageDiffersOnlyInTheConvertedMarkup)
         const QString converted = DocumentFile::decode(saved, &written);
         EXPECT_EQ(written, original);
         EXPECT_EQ(differenceOutsideConvertedMarkup(page, converted), QString());
-        // The page's frame is now placed by its margins, its text no longer centred.
-        EXPECT_TRUE(converted.contains(QLatin1String("<table style=\"margin-left: auto; margin-right: auto; "
-                                                     "width: 100%; border-spacing: 0px;\">")));
+        // The page's frame is now placed by its margins, its text no longer centred, its cells padded.
+        const QRegularExpression frame(QStringLiteral(
+            "\\.(legacy-\\d+) \\{ margin-left: auto; margin-right: auto; width: 100%; border-spacing: 0px; \\}\n"
+            "\\.\\1 > \\* > tr > :is\\(td, th\\) \\{ padding: 5px; \\}\n"));
+        const QRegularExpressionMatch m = frame.match(converted);
+        ASSERT_TRUE(m.hasMatch());
+        EXPECT_TRUE(converted.contains(QStringLiteral("<table class=\"%1\"><tr>").arg(m.captured(1))));
     }
 }
 
@@ -173,14 +217,16 @@ TEST(Html5ConversionSaveCheck, SeesChangesOutsideTheConvertedMarkup)
     const QString page = QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\"><html><head>"
                                         "<title>T</title></head><body><td align=\"center\" class=\"k\">a  b</td>"
                                         "<b>x</b><!-- c --></body></html>");
-    const QString good =
-        QStringLiteral("<!DOCTYPE html><html lang=\"en\"><head>\n    <meta name=\"viewport\" "
-                       "content=\"x\"><title>T</title></head><body><td class=\"k\" "
-                       "style=\"text-align: center;\">a  b</td><strong>x</strong><!-- c --></body></html>");
+    const QString good = QStringLiteral(
+        "<!DOCTYPE html><html lang=\"en\"><head>\n    <meta name=\"viewport\" content=\"x\"><title>T</title>"
+        "<style>\n@layer legacy {\n.legacy-1 { text-align: center; }\n}\n</style>\n</head><body>"
+        "<td class=\"k legacy-1\">a  b</td><strong>x</strong><!-- c --></body></html>");
     EXPECT_EQ(differenceOutsideConvertedMarkup(page, good), QString());
     for (const auto &[from, to] :
-         {std::pair{"a  b", "a b"}, std::pair{"class=\"k\"", "class=\"j\""}, std::pair{"<!-- c -->", "<!-- d -->"},
-          std::pair{"<title>", "<title id=\"t\">"}, std::pair{"<strong>x</strong>", "<em>x</em>"}}) {
+         {std::pair{"a  b", "a b"}, std::pair{"class=\"k legacy-1\"", "class=\"j legacy-1\""},
+          std::pair{"<!-- c -->", "<!-- d -->"}, std::pair{"<title>", "<title id=\"t\">"},
+          std::pair{"<strong>x</strong>", "<em>x</em>"}, std::pair{"class=\"k legacy-1\"", "class=\"legacy-1\""},
+          std::pair{"@layer legacy", "@layer other"}}) {
         QString bad = good;
         bad.replace(QLatin1String(from), QLatin1String(to));
         EXPECT_NE(differenceOutsideConvertedMarkup(page, bad), QString()) << to;

@@ -168,8 +168,8 @@ TEST_F(HtmlCommands, AMarkdownImportKeepsItsCode)
 }
 
 // A Markdown page opened as the program opens it: the conversion adds the document type, the language and,
-// right after the head's start tag, the charset and viewport lines; the body is the converted Markdown as
-// it was, also where its text speaks of "charset" (before a code element); the page is then formatted.
+// right after the head's start tag, the charset and viewport lines, also where its text speaks of "charset"
+// (before a code element), and what quirks mode drew otherwise; the page is then formatted twice.
 TEST_F(HtmlCommands, AMarkdownPageGetsItsDeclarationsInTheHead)
 {
     const QByteArray corpusPage = readBytes(testsupport::corpusPath(QStringLiteral("node-fs-api.md")));
@@ -191,10 +191,13 @@ TEST_F(HtmlCommands, AMarkdownPageGetsItsDeclarationsInTheHead)
         const QString page = markdownPageText(compiled.CSS(), compiled.Document());
         const QString start = QStringLiteral("<html>\r\n<head>");
         ASSERT_TRUE(page.startsWith(start)) << p.name;
-        const QString converted = "<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n    <meta charset=\"UTF-8\">\r\n "
-                                  "   <meta name=\"viewport\" "
-                                  "content=\"width=device-width, initial-scale=1.0\">"
-            + page.mid(start.size());
+        // The converted page: the charset and viewport lines after the head's start tag, and (a page without
+        // a document type was drawn in quirks mode) what that mode drew otherwise in the head's style.
+        QStringList log;
+        const QString converted = ConvertToHTML5(page, log).text;
+        ASSERT_TRUE(
+            converted.contains(QLatin1String("<head>\n    <meta charset=\"UTF-8\">\n    <meta name=\"viewport\"")))
+            << p.name;
 
         winMain &w = openWindow();
         prompts->expect(QStringLiteral("openFile"), writeDoc(QLatin1String(p.name), p.markdown));

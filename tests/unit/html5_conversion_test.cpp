@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <functional>
 
 namespace {
@@ -177,82 +179,98 @@ TEST(Html5Conversion, DocumentStructure)
         &EnsureHTML5Structure);
 }
 
+// "Converted 2 <b> elements to <strong>".
+QString elements(int n, const char *name, const char *into)
+{
+    return QStringLiteral("success: Converted %1 <%2> element%3 to %4")
+        .arg(n)
+        .arg(QLatin1String(name), QLatin1String(n == 1 ? "" : "s"), QLatin1String(into));
+}
+
 TEST(Html5Conversion, DeprecatedElements)
 {
-    const auto rule = [](const char *name) { return ok(name); };
-    const QString center = ok("Converted <center> elements to styled <div>");
-    const QString font = ok("Converted <font> elements to <span>");
+    const QString centredTables = QStringLiteral(
+        "info: Centred the tables in 1 of the <center> elements with text-align: -webkit-center, this engine's own "
+        "value: no standard value centres them the same");
     runTable(
         {
-            {"b in both cases",
+            {"b in both cases, counted",
              "<b>x</b> <B>y</B>",
              "<strong>x</strong> <strong>y</strong>",
-             {rule("Converted <b> elements to <strong>")}},
+             {elements(2, "b", "<strong>")}},
             {"names that only begin like a rule",
              "<br><body><blockquote><button><img><input><iframe><ul><span><strong><small><section><script>"
-             "<style><select><sub><sup>",
+             "</script><style></style><select><sub><sup><ttx><fontface>",
              "<br><body><blockquote><button><img><input><iframe><ul><span><strong><small><section><script>"
-             "<style><select><sub><sup>",
+             "</script><style></style><select><sub><sup><ttx><fontface>",
              {}},
             {"center with attributes: its own style keeps the last word",
              "<center class=\"c\" style=\"color:red; text-align: left\">x</center>",
              "<div class=\"c\" style=\"text-align: center; color:red; text-align: left\">x</div>",
-             {center}},
+             {elements(1, "center", "styled <div>")}},
             {"center with attributes and no style",
              "<center id=\"a\">x</center>",
              "<div style=\"text-align: center;\" id=\"a\">x</div>",
-             {center}},
+             {elements(1, "center", "styled <div>")}},
             // The engine's own keyword centres the blocks in a center element too; the standard one does not.
             {"a center holding a table, and one after it holding text",
              "<center><table><tr><td>t</td></tr></table></center><center title=\"a\">x</center>",
              "<div style=\"text-align: -webkit-center;\"><table><tr><td>t</td></tr></table></div>"
              "<div style=\"text-align: center;\" title=\"a\">x</div>",
-             {center}},
+             {elements(2, "center", "styled <div>"), centredTables}},
             {"a center holding a div given a width",
              "<center><div style=\"width: 50%\">x</div></center>",
              "<div style=\"text-align: -webkit-center;\"><div style=\"width: 50%\">x</div></div>",
-             {center}},
+             {elements(1, "center", "styled <div>"), centredTables}},
             {"font: color, face and size become its span's style",
              "<font color=\"red\" face=\"Arial, sans-serif\" size=\"5\">x</font>",
              "<span style=\"color: red; font-family: Arial, sans-serif; font-size: x-large;\">x</span>",
-             {font}},
+             {elements(1, "font", "<span>")}},
             {"font sizes from 3, kept within 1 to 7; legacy colours; other attributes stay",
              "<font size=\"+2\" class=\"k\">a</font><font size=-5>b</font><font size=\"9\" color=\"00ff00\">c</font>",
              "<span style=\"font-size: x-large;\" class=\"k\">a</span><span style=\"font-size: x-small;\">b</span>"
              "<span style=\"color: #00ff00; font-size: xxx-large;\">c</span>",
-             {font}},
+             {elements(3, "font", "<span>")}},
             {"font values that mean nothing are taken out with nothing in their place",
              "<font color=\"\" size=\"big\" face=\"x;color:red\">y</font><font>z</font>",
              "<span>y</span><span>z</span>",
-             {font}},
-            {"u, strike, s, tt and big",
-             "<u>a</u><strike>b</strike><s>c</s><tt>d</tt><big>e</big>",
+             {elements(2, "font", "<span>")}},
+            {"u, strike, s, tt and big; u and big put their declaration first in a style",
+             "<u>a</u><strike>b</strike><s>c</s><tt>d</tt><big style=\"color: red\">e</big>",
              "<span style=\"text-decoration: underline;\">a</span><del>b</del><del>c</del><code>d</code>"
-             "<span style=\"font-size: larger;\">e</span>",
-             {rule("Converted <u> elements to styled <span>"), rule("Converted <strike> elements to <del>"),
-              rule("Converted <s> elements to <del>"), rule("Converted <tt> elements to <code>"),
-              rule("Converted <big> elements to styled <span>")}},
-            {"a tab after the name leaves the start tag, not the end tag",
-             "<i>a</i><i\tclass=\"x\">b</i>",
-             "<em>a</em><i\tclass=\"x\">b</em>",
-             {rule("Converted <i> elements to <em>")}},
-            {"a name that only begins like a rule is not logged", "<ttx><fontface>", "<ttx><fontface>", {}},
-            {"several tags with attributes, the last without >",
-             "<b class=\"a\">x</b><b id=\"c\">y</b><b class=\"z",
-             "<strong class=\"a\">x</strong><strong id=\"c\">y</strong><b class=\"z",
-             {rule("Converted <b> elements to <strong>")}},
-            {"markup in a script string",
-             "<script>s=\"<b>\"</script>",
-             "<script>s=\"<strong>\"</script>",
-             {rule("Converted <b> elements to <strong>")}},
-            {"a rule whose only element an earlier rule renamed",
-             "<b title=\"<big\">x</b>",
-             "<strong title=\"<strongig\">x</strong>",
-             {rule("Converted <b> elements to <strong>")}},
+             "<span style=\"font-size: larger; color: red\">e</span>",
+             {elements(1, "u", "styled <span>"), elements(1, "strike", "<del>"), elements(1, "s", "<del>"),
+              elements(1, "tt", "<code>"), elements(1, "big", "styled <span>")}},
+            // Tags are read as the parser reads them.
+            {"any white space or a / after the name; line breaks in the tags; end tags with spaces",
+             "<i\tclass=\"x\">a</i><B\r\n>b</B\r\n><TT/>c</tt ><b\nclass=\"y\"\n>d</b>",
+             "<em\tclass=\"x\">a</em><strong\r\n>b</strong><code/>c</code><strong\nclass=\"y\"\n>d</strong>",
+             {elements(2, "b", "<strong>"), elements(1, "i", "<em>"), elements(1, "tt", "<code>")}},
+            {"an end tag alone is counted", "x</b>", "x</strong>", {elements(1, "b", "<strong>")}},
+            {"a tag the text ends inside is none",
+             "<b class=\"a\">x</b><b class=\"z",
+             "<strong class=\"a\">x</strong><b class=\"z",
+             {elements(1, "b", "<strong>")}},
+            // Scripts, style sheets, comments and attribute values come through byte for byte: rewriting a
+            // script's string would end it at the quotes of the new markup.
+            {"markup in a script, a style sheet, a comment, a title and an attribute value",
+             "<script>var s = \"<b>x</b> <center>y</center> <font color=red>f</font>\";</script>"
+             "<style>/* <b> */ b { color: red }</style><!-- <center><b>old</b></center> -->"
+             "<title><tt>t</tt></title><a title=\"<big>\" href=\"<i>\">x</a><textarea><u>u</u></textarea>",
+             "<script>var s = \"<b>x</b> <center>y</center> <font color=red>f</font>\";</script>"
+             "<style>/* <b> */ b { color: red }</style><!-- <center><b>old</b></center> -->"
+             "<title><tt>t</tt></title><a title=\"<big>\" href=\"<i>\">x</a><textarea><u>u</u></textarea>",
+             {}},
+            {"obsolete elements no rule rewrites are named with their count",
+             "<nobr>a</nobr><marquee>m</marquee><nobr>b</nobr><acronym>c</acronym>",
+             "<nobr>a</nobr><marquee>m</marquee><nobr>b</nobr><acronym>c</acronym>",
+             {QStringLiteral("warning: Kept 1 <acronym> element, obsolete in HTML5"),
+              QStringLiteral("warning: Kept 1 <marquee> element, obsolete in HTML5"),
+              QStringLiteral("warning: Kept 2 <nobr> elements, obsolete in HTML5")}},
         },
         &ConvertDeprecatedElements);
-    EXPECT_EQ(ReplaceTagWithAttributes(QStringLiteral("<b title=\"<b\">x</b>"), u"b", u"strong"),
-              QStringLiteral("<strong title=\"<strong\">x</b>"));
+    EXPECT_EQ(ReplaceTagWithAttributes(QStringLiteral("<b title=\"<b\">x</b><b>y</b>"), u"b", u"strong"),
+              QStringLiteral("<strong title=\"<b\">x</b><b>y</b>"));
 }
 
 QString converted(int n, const char *attribute)
@@ -276,6 +294,85 @@ QString kept(int n, const char *attribute)
         .arg(QLatin1String(attribute))
         .arg(n == 1 ? "" : "s");
 }
+QString engine(int n)
+{
+    return QStringLiteral("info: Wrote %1 declarations with this engine's own values (text-align: -webkit-center, "
+                          "-webkit-left or -webkit-right for a cell or block that places the tables in it; "
+                          "vertical-align: -webkit-baseline-middle for an image without a height): no standard value "
+                          "draws them the same")
+        .arg(n);
+}
+
+// The attribute step's page read back the way its sheet draws it: the sheet's style element (ended by
+// CR LF) is taken out, and each of its classes on a tag becomes a style attribute holding that class's
+// declarations (and a "cells" attribute those it gives a table's own cells). The sheet's other rules are
+// answered in otherRules. A case then shows what each element is given, where it stood.
+QString readBackSheet(const QString &page, QStringList *otherRules = nullptr)
+{
+    QString text = page;
+    const QString eol =
+        page.contains(QLatin1String("<style>\r\n@layer legacy {")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    const QString head = "<style>" + eol + "@layer legacy {" + eol, tail = "}" + eol + "</style>";
+    const qsizetype open = text.indexOf(head);
+    if (open < 0)
+        return text;
+    const qsizetype close = text.indexOf(tail, open);
+    if (close < 0)
+        return text;
+    const QStringList rules = text.mid(open + head.size(), close - open - head.size()).split(eol, Qt::SkipEmptyParts);
+    qsizetype from = open, to = close + tail.size();
+    if (text.mid(to, eol.size()) == eol)
+        to += eol.size();
+    else if (from >= eol.size() && text.mid(from - eol.size(), eol.size()) == eol)
+        from -= eol.size();
+    text.remove(from, to - from);
+    QMap<QString, QString> own, cells;
+    static const QRegularExpression ownRule(QStringLiteral("^\\.(legacy-\\d+) \\{ (.*) \\}$"));
+    static const QRegularExpression cellRule(
+        QStringLiteral("^\\.(legacy-\\d+) > \\* > tr > :is\\(td, th\\) \\{ (.*) \\}$"));
+    for (const QString &rule : rules) {
+        if (const auto m = ownRule.match(rule); m.hasMatch())
+            own[m.captured(1)] = m.captured(2);
+        else if (const auto c = cellRule.match(rule); c.hasMatch())
+            cells[c.captured(1)] = c.captured(2);
+        else if (otherRules)
+            *otherRules << rule;
+    }
+    static const QRegularExpression classAttribute(QStringLiteral("class=\"([^\"]*)\""));
+    QString out;
+    qsizetype copied = 0;
+    for (auto it = classAttribute.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        QStringList kept, styles, given;
+        for (const QString &name : m.captured(1).split(u' ', Qt::SkipEmptyParts)) {
+            if (own.contains(name) || cells.contains(name)) {
+                if (own.contains(name))
+                    styles << own[name];
+                if (cells.contains(name))
+                    given << cells[name];
+            } else {
+                kept << name;
+            }
+        }
+        if (styles.isEmpty() && given.isEmpty())
+            continue;
+        QStringList attributes;
+        if (!kept.isEmpty())
+            attributes << QStringLiteral("class=\"%1\"").arg(kept.join(u' '));
+        if (!styles.isEmpty())
+            attributes << QStringLiteral("style=\"%1\"").arg(styles.join(u' '));
+        if (!given.isEmpty())
+            attributes << QStringLiteral("cells=\"%1\"").arg(given.join(u' '));
+        out += text.mid(copied, m.capturedStart() - copied) + attributes.join(u' ');
+        copied = m.capturedEnd();
+    }
+    return out + text.mid(copied);
+}
+
+QString attributeStep(const QString &text, QStringList &log)
+{
+    return readBackSheet(RemoveDeprecatedAttributes(text, log));
+}
 
 // align says where a table, an image or a rule sits, and how the text of other elements is aligned.
 TEST(Html5Conversion, AlignPlacesWhatItPlaced)
@@ -297,7 +394,13 @@ TEST(Html5Conversion, AlignPlacesWhatItPlaced)
              "<img src=a style=\"vertical-align: bottom;\"><img src=a style=\"vertical-align: text-top;\">"
              "<object style=\"float: right;\"></object><iframe style=\"vertical-align: -webkit-baseline-middle;\">"
              "</iframe><input type=\"IMAGE\" style=\"vertical-align: top;\">",
-             {converted(11, "align")}},
+             {converted(11, "align"), engine(2)}},
+            {"an image's middle on the baseline: lowered by half its height, borders and vspace included",
+             "<img src=a align=middle height=\"30\"><img src=a align=middle height=\"21\" border=\"1\" vspace=\"2\">",
+             "<img src=a style=\"vertical-align: -15px;\" height=\"30\">"
+             "<img src=a style=\"vertical-align: -13.5px; border-width: 1px; border-style: solid; margin-top: 2px; "
+             "margin-bottom: 2px;\" height=\"21\">",
+             {converted(2, "align"), converted(1, "border"), converted(1, "vspace")}},
             {"an image's bottom and baseline are where it stands anyway; an unknown value means nothing",
              "<img src=a align=\"bottom\"><img src=a align=\"baseline\" alt=\"b\"><img src=a align=\"wide\">",
              "<img src=a><img src=a alt=\"b\"><img src=a>",
@@ -323,12 +426,12 @@ TEST(Html5Conversion, AlignPlacesWhatItPlaced)
              "<td style=\"text-align: right;\">y</td></tr></table>"
              "<div style=\"text-align: -webkit-right;\"><p style=\"width: 5em\">z</p></div>"
              "<div style=\"text-align: left;\">w</div>",
-             {converted(4, "align")}},
+             {converted(4, "align"), engine(2)}},
             {"a row placing the tables of its cells",
              "<table><tr align=\"center\"><td><table></table></td></tr><tr align=\"center\"><td>x</td></tr></table>",
              "<table><tr style=\"text-align: -webkit-center;\"><td><table></table></td></tr>"
              "<tr style=\"text-align: center;\"><td>x</td></tr></table>",
-             {converted(2, "align")}},
+             {converted(2, "align"), engine(1)}},
             {"captions take a side; a legend's place and values no CSS draws stay as written",
              "<caption align=\"bottom\">c</caption><legend align=\"right\">l</legend><table align=\"char\">"
              "<caption align=\"left\">d</caption>",
@@ -344,7 +447,7 @@ TEST(Html5Conversion, AlignPlacesWhatItPlaced)
              "<p>x</p><table>",
              {removed(2, "align")}},
         },
-        &RemoveDeprecatedAttributes);
+        &attributeStep);
 }
 
 // The legacy colours, sizes and vertical alignments, as the engine reads their values.
@@ -386,7 +489,7 @@ TEST(Html5Conversion, ValuesAreReadAsTheEngineReadsThem)
              "<td style=\"text-align: left;\">",
              {converted(1, "align"), removed(1, "align")}},
         },
-        &RemoveDeprecatedAttributes);
+        &attributeStep);
 }
 
 // An occurrence right after another is converted too, and the summary counts what was done.
@@ -413,76 +516,78 @@ TEST(Html5Conversion, EveryOccurrenceIsConverted)
              "<TD style=\"background-color: #FFF; text-align: center; vertical-align: top;\">",
              {converted(1, "bgcolor"), converted(1, "align"), converted(1, "valign")}},
         },
-        &RemoveDeprecatedAttributes);
+        &attributeStep);
 }
 
-// Declarations go first in the element's style, which still has the last word, as it had over the attribute.
-TEST(Html5Conversion, ConvertedStylesComeBeforeTheElementsOwn)
+// The converted declarations are rules of classes in a cascade layer of a style element in the head: every
+// rule of the page's own style sheets beats them, as it beat the attributes, and a style attribute still wins.
+TEST(Html5Conversion, ConvertedDeclarationsStayBelowThePagesOwnStyles)
 {
+    const QString sheet = QStringLiteral("<style>\r\n@layer legacy {\r\n%1}\r\n</style>");
     runTable(
         {
-            {"a style ending in ;",
-             "<td style=\"color: red;\" align=\"left\">",
-             "<td style=\"text-align: left; color: red;\">",
+            {"one class for each set of declarations, added to a class the element has",
+             "<html><head>\r\n<link rel=\"stylesheet\" href=\"s.css\">\r\n</head>\r\n"
+             "<body><td bgcolor=\"#FFFFFF\" class=\"NavBarCell1Rev\">a</td><td class='x' bgcolor=\"#FFFFFF\">b</td>"
+             "<td style=\"color: red\" align=\"left\" id=\"c\">c</td></body>",
+             "<html><head>\r\n<link rel=\"stylesheet\" href=\"s.css\">\r\n"
+                 + sheet.arg(".legacy-1 { background-color: #FFFFFF; }\r\n.legacy-2 { text-align: left; }\r\n")
+                 + "\r\n</head>\r\n"
+                   "<body><td class=\"NavBarCell1Rev legacy-1\">a</td><td class='x legacy-1'>b</td>"
+                   "<td style=\"color: red\" class=\"legacy-2\" id=\"c\">c</td></body>",
+             {converted(2, "bgcolor"), converted(1, "align")}},
+            {"a table's cells get what it gives them through its class; the body's link colours are rules",
+             "<head></head><body link=\"blue\" vlink=\"#800080\" alink=\"red\"><table cellpadding=\"2\">"
+             "<tr><td>x</td></tr></table>",
+             "<head>"
+                 + sheet.arg("a:link { color: blue; }\r\na:visited { color: #800080; }\r\n"
+                             "a:link:active, a:visited:active { color: red; }\r\n"
+                             ".legacy-1 > * > tr > :is(td, th) { padding: 2px; }\r\n")
+                 + "\r\n</head><body><table class=\"legacy-1\"><tr><td>x</td></tr></table>",
+             {converted(1, "link"), converted(1, "vlink"), converted(1, "alink"), converted(1, "cellpadding")}},
+            {"a head without an end tag: before the body",
+             "<head><title>t</title>\r\n<body text=\"#000\">",
+             "<head><title>t</title>\r\n" + sheet.arg(".legacy-1 { color: #000; }\r\n")
+                 + "\r\n<body class=\"legacy-1\">",
+             {converted(1, "text")}},
+            {"no head: after the html start tag",
+             "<html>\n<p align=\"right\">",
+             "<html>\n" + sheet.arg(".legacy-1 { text-align: right; }\n").replace("\r\n", "\n")
+                 + "\n<p class=\"legacy-1\">",
              {converted(1, "align")}},
-            {"a style that sets the same property wins still",
-             "<td align=\"left\" style=\"text-align: right\">",
-             "<td style=\"text-align: left; text-align: right\">",
-             {converted(1, "align")}},
-            {"an empty style",
-             "<td style=\"\" align=\"left\">",
-             "<td style=\"text-align: left;\">",
-             {converted(1, "align")}},
-            {"a single-quoted style",
-             "<td style='font-family: \"A\"' align=\"left\">",
-             "<td style=\"text-align: left; font-family: &quot;A&quot;\">",
-             {converted(1, "align")}},
-            {"the new style stands where the first converted attribute stood",
-             "<td class=\"a\" width=\"5\" id=\"b\" height=\"6\"/>",
-             "<td class=\"a\" style=\"width: 5px; height: 6px;\" id=\"b\" />",
-             {converted(1, "width"), converted(1, "height")}},
-            {"a bare value takes the / in (\"5/\")",
-             "<td width=5/>",
-             "<td style=\"width: 5px;\">",
-             {converted(1, "width")}},
+            {"a bare value takes the / in (\"5/\"); the class stands where the first converted attribute stood",
+             "<td width=5/><td class=\"a\" width=\"5\" id=\"b\" height=\"6\"/>",
+             sheet.arg(".legacy-1 { width: 5px; }\r\n.legacy-2 { width: 5px; height: 6px; }\r\n")
+                 + "\r\n<td class=\"legacy-1\"><td class=\"a legacy-2\" id=\"b\" />",
+             {converted(2, "width"), converted(1, "height")}},
         },
-        &RemoveDeprecatedAttributes);
+        [](const QString &text, QStringList &log) { return RemoveDeprecatedAttributes(text, log); });
 }
 
-// cellpadding and a table's border reach its own cells, never those of a table nested in one of them;
-// cellspacing spaces them.
+// cellpadding and a table's border reach its own cells, never those of a table nested in one of them
+// (the read-back shows them as the table's "cells"); cellspacing spaces them.
 TEST(Html5Conversion, TableAttributesReachTheirOwnCells)
 {
     const QString inset = QStringLiteral("border-width: 1px; border-style: inset; border-color: inherit;");
     runTable(
         {
-            {"padding on the table's cells, not on a nested table's",
+            {"padding on the table's cells; a cell's own style is left as written",
              "<table cellpadding=\"5\" cellspacing=\"0\"><tr><td>a</td><th class=\"h\">b<table><tr><td>c</td></tr>"
              "</table></th><td style=\"padding-left: 0\">d</td></tr></table><table><tr><td>e</td></tr></table>",
-             "<table style=\"border-spacing: 0px;\"><tr><td style=\"padding: 5px;\">a</td>"
-             "<th class=\"h\" style=\"padding: 5px;\">b<table><tr><td>c</td></tr></table></th>"
-             "<td style=\"padding: 5px; padding-left: 0\">d</td></tr></table><table><tr><td>e</td></tr></table>",
+             "<table style=\"border-spacing: 0px;\" cells=\"padding: 5px;\"><tr><td>a</td>"
+             "<th class=\"h\">b<table><tr><td>c</td></tr></table></th>"
+             "<td style=\"padding-left: 0\">d</td></tr></table><table><tr><td>e</td></tr></table>",
              {converted(1, "cellpadding"), converted(1, "cellspacing")}},
-            {"a nested table's own padding, and its table's again after it",
-             "<table cellpadding=\"1\"><tr><td><table cellpadding=\"0\"><tr><td>x</td></tr></table></td>"
-             "<td>y</td></tr></table>",
-             "<table><tr><td style=\"padding: 1px;\"><table><tr><td style=\"padding: 0px;\">x</td></tr></table>"
-             "</td><td style=\"padding: 1px;\">y</td></tr></table>",
-             {converted(2, "cellpadding")}},
-            {"a table begun outside any cell ends the one before it",
-             "<table cellpadding=\"3\"><tr><td>a</td></tr><table><tr><td>b</td></tr></table>",
-             "<table><tr><td style=\"padding: 3px;\">a</td></tr><table><tr><td>b</td></tr></table>",
-             {converted(1, "cellpadding")}},
             {"a border: the table's outset, its cells' inset",
              "<table border=\"2\" cellpadding=\"4\"><tr><td>a</td></tr></table>",
-             "<table style=\"border-width: 2px; border-style: outset;\"><tr><td style=\"padding: 4px; " + inset
-                 + "\">a</td></tr></table>",
+             "<table style=\"border-width: 2px; border-style: outset;\" cells=\"padding: 4px; " + inset
+                 + "\"><tr><td>a</td></tr></table>",
              {converted(1, "border"), converted(1, "cellpadding")}},
             {"border 0 and an empty cellpadding change nothing; a border with frame or rules stays",
              "<table border=\"0\" cellpadding=\"\"><tr><td>a</td></tr></table><table border=\"1\" rules=\"all\">"
              "<tr><td>b</td></tr></table>",
              "<table><tr><td>a</td></tr></table><table border=\"1\" rules=\"all\"><tr><td>b</td></tr></table>",
-             {removed(1, "border"), kept(1, "border"), removed(1, "cellpadding")}},
+             {removed(1, "border"), kept(1, "border"), removed(1, "cellpadding"), kept(1, "rules")}},
             {"a padding or spacing the engine would not read as written",
              "<table cellpadding=\"5%\" cellspacing=\"10%\"><tr><td>a</td></tr></table>",
              "<table cellpadding=\"5%\"><tr><td>a</td></tr></table>",
@@ -493,7 +598,59 @@ TEST(Html5Conversion, TableAttributesReachTheirOwnCells)
              "<object style=\"border-width: 2px; border-style: solid;\"></object>",
              {converted(2, "border"), removed(1, "border")}},
         },
-        &RemoveDeprecatedAttributes);
+        &attributeStep);
+}
+
+// The presentational attributes beyond the table ones, as the engine draws them, and the obsolete attributes
+// that draw nothing, named with their count.
+TEST(Html5Conversion, EveryPresentationalAttributeIsConvertedOrNamed)
+{
+    runTable(
+        {
+            {"a body's background, margins and colours",
+             "<body background=\"img/bg.gif\" marginwidth=\"10\" topmargin=\"5%\" rightmargin=\"3\">",
+             "<body style=\"background-image: url(\"img/bg.gif\"); margin-right: 10px; margin-left: 10px; "
+             "margin-bottom: 5%; margin-top: 5%;\">",
+             {converted(1, "background"), converted(1, "marginwidth"), converted(1, "topmargin"),
+              removed(1, "rightmargin")}},
+            {"a background whose address could end the rule or the style element",
+             "<td background='a\"b\\c</style>.png'>",
+             "<td style=\"background-image: url(\"a\\\"b\\\\c\\3c /style>.png\");\">",
+             {converted(1, "background")}},
+            {"hspace and vspace as margins of images and objects, never of other elements",
+             "<img src=a hspace=\"4\" vspace=\"2\"><object hspace=\"1\"></object><p hspace=\"3\">",
+             "<img src=a style=\"margin-left: 4px; margin-right: 4px; margin-top: 2px; margin-bottom: 2px;\">"
+             "<object style=\"margin-left: 1px; margin-right: 1px;\"></object><p hspace=\"3\">",
+             {converted(2, "hspace"), converted(1, "vspace")}},
+            {"clear on line breaks",
+             "<br clear=\"all\"><br clear=LEFT><br clear=\"x\">",
+             "<br style=\"clear: both;\"><br style=\"clear: left;\"><br>",
+             {converted(2, "clear"), removed(1, "clear")}},
+            {"rules: noshade, size and color as the engine draws them",
+             "<hr noshade size=\"1\"><hr size=\"5\"><hr noshade color=\"red\">",
+             "<hr style=\"border-style: solid; border-color: gray; background-color: gray; border-bottom-width: "
+             "0px;\"><hr style=\"height: 3px;\"><hr style=\"border-style: solid; border-color: red; "
+             "background-color: red;\">",
+             {converted(1, "noshade"), removed(1, "noshade"), converted(2, "size"), converted(1, "color")}},
+            {"list types of ul and li; an ol's type is HTML5's",
+             "<ul type=\"square\"><li type=\"A\"><li type=\"i\"><li type=\"Circle\"></ul><ol type=\"a\">",
+             "<ul style=\"list-style-type: square;\"><li style=\"list-style-type: upper-alpha;\">"
+             "<li style=\"list-style-type: lower-roman;\"><li style=\"list-style-type: circle;\"></ul><ol type=\"a\">",
+             {converted(4, "type")}},
+            {"frameborder 0 and nowrap; what no CSS draws stays, named",
+             "<iframe frameborder=\"0\" scrolling=\"no\" marginwidth=\"0\"></iframe><iframe frameborder=\"1\">"
+             "</iframe><td nowrap>x</td><table bordercolor=\"red\" frame=\"box\"><col char=\".\">",
+             "<iframe style=\"border-width: 0px;\" scrolling=\"no\" marginwidth=\"0\"></iframe><iframe></iframe>"
+             "<td style=\"white-space: nowrap;\">x</td><table bordercolor=\"red\" frame=\"box\"><col>",
+             {converted(1, "frameborder"), removed(1, "frameborder"), converted(1, "nowrap"), kept(1, "marginwidth"),
+              kept(1, "bordercolor"), kept(1, "frame"), kept(1, "scrolling"), removed(1, "char")}},
+            {"obsolete attributes that draw nothing are named, and stay",
+             "<table summary=\"s\"><tr><td><a name=\"x\">a</a><a name=\"y\">b</a></td></tr></table>",
+             "<table summary=\"s\"><tr><td><a name=\"x\">a</a><a name=\"y\">b</a></td></tr></table>",
+             {QStringLiteral("warning: Kept 1 summary attribute of <table>, obsolete in HTML5"),
+              QStringLiteral("warning: Kept 2 name attributes of <a>, obsolete in HTML5")}},
+        },
+        &attributeStep);
 }
 
 // Only attributes of tags are converted, and only where the element had them as presentational
@@ -510,7 +667,7 @@ TEST(Html5Conversion, OnlyPresentationalAttributesOfTagsAreConverted)
         "<picture><source srcset=\"a.webp\" width=\"100\" height=\"50\"></picture><input type=\"image\" src=\"b.png\" "
         "width=\"30\" height=\"30\"><svg width=\"10\" height=\"10\"><rect width=\"5\" height=\"5\" align=\"left\"/>"
         "</svg><div width=\"3\" bgcolor=\"red\" valign=\"top\"><span text=\"red\" border=\"1\" cellpadding=\"2\">"
-        "<tr width=\"4\"><iframe frameborder=\"0\">");
+        "<tr width=\"4\">");
     runTable(
         {
             {"sizes and attributes that elements keep", kept, kept, {}},
@@ -539,7 +696,7 @@ TEST(Html5Conversion, OnlyPresentationalAttributesOfTagsAreConverted)
              "<td style=\"text-align: left;\"><td align=\"right\"",
              {converted(1, "align")}},
         },
-        &RemoveDeprecatedAttributes);
+        &attributeStep);
 }
 
 // Every step reads tags as the page's parser reads them: inside svg and math a script, style or title holds
@@ -594,7 +751,7 @@ TEST(Html5Conversion, SvgAndMathContentIsReadAsTheParserReadsIt)
             {"a table after an svg that an end tag in its script ended",
              "<div align=\"center\"><svg><script></svg><table></table></script></div>",
              "<div style=\"text-align: -webkit-center;\"><svg><script></svg><table></table></script></div>",
-             {converted(1, "align")}},
+             {converted(1, "align"), engine(1)}},
             {"a table in a comment in a math style",
              "<div align=\"center\"><math><style><!--</style></math><table>--></style></math>x</div>",
              "<div style=\"text-align: center;\"><math><style><!--</style></math><table>--></style></math>x</div>",
@@ -604,7 +761,7 @@ TEST(Html5Conversion, SvgAndMathContentIsReadAsTheParserReadsIt)
              "<div style=\"text-align: center;\"><svg><rect style=\"width: 5px\"/></svg></div>",
              {converted(1, "align")}},
         },
-        &RemoveDeprecatedAttributes);
+        &attributeStep);
 }
 
 // The clean-up works inside tags only: text, comments, raw text and attribute values stay as written.
@@ -614,32 +771,29 @@ TEST(Html5Conversion, CleanupActsInsideTagsOnly)
         const char *name;
         QString input, expected;
     } cases[] = {
-        {"empty values and runs of spaces in tags; the text between them as written",
+        {"runs of spaces in tags; empty values and the text between them as written",
          "    <p  class=\"\"   id=\"a\">a  b</p><img alt=\"\">a =\"\"  b\t\t\r\n  x",
-         "    <p class id=\"a\">a  b</p><img alt>a =\"\"  b\t\t\r\n  x"},
+         "    <p class=\"\" id=\"a\">a  b</p><img alt=\"\">a =\"\"  b\t\t\r\n  x"},
         {"attribute syntax in body text", "<p>Use #[doc(alias=\"\")] or  x=\"\"  here.</p>",
          "<p>Use #[doc(alias=\"\")] or  x=\"\"  here.</p>"},
-        {"values keep their spaces and empty quotes; single quotes and spaced = are not empty double quotes",
+        {"values keep their spaces and empty quotes",
          "<input value=\"a  b\" title='' alt = \"\" data-x=\"=&quot;&quot;\"  placeholder='x  =\"\"'>",
          "<input value=\"a  b\" title='' alt = \"\" data-x=\"=&quot;&quot;\" placeholder='x  =\"\"'>"},
-        {"an empty value and the spaces around it", "<p a =\"\"  b>", "<p a b>"},
         {"end tags too; tags inside preformatted text, never its text", "<pre>  <b  class=\"\">x  =\"\"</b  ></pre>",
-         "<pre>  <b class>x  =\"\"</b ></pre>"},
+         "<pre>  <b class=\"\">x  =\"\"</b ></pre>"},
         {"raw text and comments stay as written",
          "<script  src=\"\">if(x==\"\")  y();</script><style>a  {}</style><textarea>  t=\"\"</textarea>"
          "<title>a  b</title><!--  <p  a=\"\">  -->  <b  >",
-         "<script src>if(x==\"\")  y();</script><style>a  {}</style><textarea>  t=\"\"</textarea>"
+         "<script src=\"\">if(x==\"\")  y();</script><style>a  {}</style><textarea>  t=\"\"</textarea>"
          "<title>a  b</title><!--  <p  a=\"\">  -->  <b >"},
-        {"an unclosed tag and comment at the end", "<p  x=\"\">a<!--  <b  c=\"\">", "<p x>a<!--  <b  c=\"\">"},
+        {"an unclosed tag and comment at the end", "<p  x=\"\">a<!--  <b  c=\"\">", "<p x=\"\">a<!--  <b  c=\"\">"},
         {"an unclosed tag is no tag", "a  <b  c=\"\"", "a  <b  c=\"\""},
         // Tags are read as the parser reads them: inside svg and math a script or style holds markup.
         {"in svg, \"<!</script  >\" is a comment", "5<svg><script><!</script  >", "5<svg><script><!</script  >"},
         {"outside svg it ends the script", "5<script><!</script  >", "5<script><!</script >"},
-        {"an empty value stays where the bare name would run into what follows",
-         "<p x=\"\"=8 y=\"\"z a=\"\"  =1 b=\"\"/>", "<p x=\"\"=8 y=\"\"z a=\"\" =1 b/>"},
         {"in svg the tags in a script or style are tags",
          "<svg><style><b  c=\"\">x  y</b></style></svg>  <style><b  c=\"\"></style>",
-         "<svg><style><b c>x  y</b></style></svg>  <style><b  c=\"\"></style>"},
+         "<svg><style><b c=\"\">x  y</b></style></svg>  <style><b  c=\"\"></style>"},
     };
     for (const auto &c : cases) {
         QStringList log;
@@ -656,12 +810,12 @@ TEST(Html5Conversion, StepsFindMarkupAtEveryOffset)
         const QString pad(k, u'x');
         QStringList log;
         EXPECT_EQ(CleanupHTML5(pad + "  <p  class=\"\"  id=\"x" + pad + "\">" + pad + "  x</p  >", log),
-                  pad + "  <p class id=\"x" + pad + "\">" + pad + "  x</p >")
+                  pad + "  <p class=\"\" id=\"x" + pad + "\">" + pad + "  x</p >")
             << k;
         EXPECT_EQ(ConvertDeprecatedElements(pad + "<B>t</b><Center>" + pad + "</CENTER>", log),
                   pad + "<strong>t</strong><div style=\"text-align: center;\">" + pad + "</div>")
             << k;
-        EXPECT_EQ(RemoveDeprecatedAttributes(pad + "<td " + pad + " BGCOLOR=red>", log),
+        EXPECT_EQ(attributeStep(pad + "<td " + pad + " BGCOLOR=red>", log),
                   pad + "<td " + (k > 0 ? pad + " " : QString()) + "style=\"background-color: red;\">")
             << k;
         EXPECT_EQ(CleanupHTML5(pad + "  <!--  a  -->  <b  >", log), pad + "  <!--  a  -->  <b >") << k;
@@ -679,10 +833,14 @@ TEST(Html5Conversion, SemanticHints)
         {"<div class=\"site-header\">", {}},
         {"<div id=\"navbar\"><div class=\"navigation\">",
          {QStringLiteral("info: Consider replacing navigation div with <nav> element")}},
-        {"<div id=\"footer\"><article><p>the sidebar</p>",
+        {"<div id=\"footer\"><div class=\"main left-sidebar\"><div id=\"article-1\">",
          {QStringLiteral("info: Consider replacing footer div with <footer> element"),
           QStringLiteral("info: Consider using <aside> for sidebar content"),
           QStringLiteral("info: Consider using <article> for article content")}},
+        // Only the page's div elements: no hint about an element the page does not have.
+        {"<table class=\"navigation\"><article><p>the sidebar, an article</p><p id=\"header\">"
+         "<!-- <div id=\"footer\"> --><script>'<div class=\"nav\">'</script>",
+         {}},
     };
     for (const auto &c : cases) {
         QStringList log;
@@ -706,15 +864,99 @@ TEST(Html5Conversion, PipelineRunsEveryStepAndLogsOneRun)
                                            "<table border=\"1\"><tr><td align=\"right\">1</td></tr></table>"
                                            "<pre>  if(x==\"\")</pre></body></html>"),
                             log);
-    EXPECT_EQ(
-        result.text,
-        QStringLiteral("<!DOCTYPE html>\r\n<html lang=\"en\"><head>\r\n    <meta charset=\"UTF-8\">\r\n    <meta "
-                       "name=\"viewport\" content=\"width=device-width, initial-scale=1.0\"></head><body><div "
-                       "style=\"text-align: center;\"><strong>Hi</strong></div><table style=\"border-width: 1px; "
-                       "border-style: outset;\"><tr><td style=\"border-width: 1px; border-style: inset; border-color: "
-                       "inherit; text-align: right;\">1</td></tr></table><pre>  if(x==\"\")</pre></body></html>"));
-    EXPECT_EQ(log.size(), 9);
+    // A page without a document type was drawn in quirks mode: what it drew otherwise is in the sheet too.
+    QStringList rules;
+    EXPECT_EQ(readBackSheet(result.text, &rules),
+              QStringLiteral("<!DOCTYPE html>\r\n<html lang=\"en\"><head>\r\n    <meta charset=\"UTF-8\">\r\n    <meta "
+                             "name=\"viewport\" content=\"width=device-width, initial-scale=1.0\"></head><body><div "
+                             "style=\"text-align: center;\"><strong>Hi</strong></div><table style=\"border-width: "
+                             "1px; border-style: outset;\" cells=\"border-width: 1px; border-style: inset; "
+                             "border-color: inherit;\"><tr><td style=\"text-align: right;\">1</td></tr></table><pre>  "
+                             "if(x==\"\")</pre></body></html>"));
+    ASSERT_EQ(rules.size(), 3);
+    EXPECT_TRUE(rules[0].endsWith(QLatin1String("plaintext):first-child { margin-top: 0; }")));
+    EXPECT_TRUE(rules[2].startsWith(QLatin1String("table { font-size: medium;")));
+    EXPECT_EQ(log.size(), 11);
     EXPECT_EQ(log.last(), ok("Cleaned up HTML structure"));
+}
+
+// The rendering mode a page was drawn in, by its document type, and what the conversion keeps of it once the
+// page is drawn in standards mode.
+TEST(Html5Conversion, TheFormerRenderingModeIsKept)
+{
+    const struct {
+        const char *doctype;
+        RenderingMode mode;
+    } modes[] = {
+        {"", RenderingMode::Quirks},
+        {"<!-- a comment first --><?xml version=\"1.0\"?>\n<!DOCTYPE html>", RenderingMode::NoQuirks},
+        {"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">", RenderingMode::Quirks},
+        {"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" \"http://www.w3.org/TR/html4/loose.dtd\">",
+         RenderingMode::LimitedQuirks},
+        {"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\"\n"
+         "  \"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">",
+         RenderingMode::LimitedQuirks},
+        {"<!doctype html public \"-//w3c//dtd xhtml 1.0 strict//en\">", RenderingMode::NoQuirks},
+        {"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">", RenderingMode::Quirks},
+        {"<p>x</p><!DOCTYPE html>", RenderingMode::Quirks},
+    };
+    for (const auto &m : modes)
+        EXPECT_EQ(renderingModeOf(QString::fromUtf8(m.doctype) + "<p>x</p>"), m.mode) << m.doctype;
+
+    const auto convert = [](const QString &page, QStringList &rules, QStringList &log) {
+        const Html5Conversion result = ConvertToHTML5(page, log);
+        EXPECT_FALSE(result.error);
+        return readBackSheet(result.text, &rules);
+    };
+    QStringList rules, log;
+    // Limited quirks: a cell whose line holds only an image has no room under it, one whose line is the text
+    // of one inline element is as high as that element's text; a cell with text of its own is left.
+    const QString body =
+        QStringLiteral("<body><table><tr><td><a href=\"x\"><img src=\"logo.png\"></a></td><td><tt>code</tt></td>"
+                       "<td>text <img src=\"i.png\"></td><td><b>a</b> <b>b</b></td></tr></table></body>");
+    QString t = convert(QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+                                       "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\r\n<html><head>"
+                                       "<meta charset=\"utf-8\"><meta name=\"viewport\" content=\"x\"></head>")
+                            + body,
+                        rules, log);
+    EXPECT_TRUE(t.endsWith(QLatin1String(
+        "<td class=\"legacy-image-line\"><a href=\"x\"><img src=\"logo.png\"></a></td><td class=\"legacy-text-line\">"
+        "<code>code</code></td><td>text <img src=\"i.png\"></td><td><strong>a</strong> <strong>b</strong></td>"
+        "</tr></table></body>")))
+        << t.toStdString();
+    EXPECT_EQ(rules,
+              (QStringList{".legacy-image-line, .legacy-image-line :not(img) { font-size: 0 !important; "
+                           "line-height: 0 !important; }",
+                           ".legacy-image-line img { font-size: medium; line-height: normal; }",
+                           ".legacy-text-line > * { display: block; }"}));
+    EXPECT_TRUE(log.contains(ok("Kept in the head's style what the page's former limited quirks mode drew otherwise: "
+                                "the height of 2 table cells whose line holds no text of their own")));
+
+    // Quirks: the same cells, a table begun in a paragraph (which the table no longer ends), the margins at
+    // the edges of the body and of cells, the fonts of tables, and a floated image's room.
+    rules.clear();
+    t = convert("<html><head></head><body><p>Before<table><tr><td><p>x</p></td></tr></table><img src=\"a.png\" "
+                "align=\"left\"></body>",
+                rules, log);
+    EXPECT_TRUE(t.contains(QLatin1String(
+        "<p style=\"margin-bottom: 0 !important;\">Before<table style=\"margin-bottom: 1em;\"><tr><td><p>x</p></td>"
+        "</tr></table><img src=\"a.png\" style=\"float: left; margin-right: 3px;\">")))
+        << t.toStdString();
+    ASSERT_EQ(rules.size(), 3);
+    EXPECT_TRUE(rules[2].startsWith(QLatin1String("table { font-size: medium;")));
+    EXPECT_TRUE(log.contains(ok("Kept in the head's style what the page's former quirks mode drew otherwise: the "
+                                "margins at the top of the body and of table cells and at the bottom of a cell's last "
+                                "paragraph, the fonts of tables, the place of 1 tables begun in a paragraph")));
+    EXPECT_EQ(log.filter(QStringLiteral("warning: Not kept from quirks mode")).size(), 1);
+
+    // A page drawn in standards mode before gets none of it; nor does one that keeps its document type.
+    for (const QString doctype : {QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">"),
+                                  QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">")}) {
+        rules.clear();
+        t = convert(doctype + "<html><head></head>" + body, rules, log);
+        EXPECT_TRUE(rules.isEmpty()) << doctype.toStdString();
+        EXPECT_FALSE(t.contains(QLatin1String("legacy-"))) << doctype.toStdString();
+    }
 }
 
 TEST(Html5Conversion, AFailingStepGivesBackTheInput)
@@ -732,7 +974,7 @@ TEST(Html5Conversion, AFailingStepGivesBackTheInput)
     EXPECT_EQ(log,
               (QStringList{ok("Added HTML5 DOCTYPE declaration"), ok("Added lang attribute to html element"),
                            ok("Added head element"), ok("Added UTF-8 charset declaration"),
-                           ok("Added responsive viewport meta tag"), ok("Converted <b> elements to <strong>")}));
+                           ok("Added responsive viewport meta tag"), elements(1, "b", "<strong>")}));
 }
 
 TEST(Html5Conversion, SummaryAndSmallHelpers)
@@ -771,7 +1013,8 @@ TEST(Html5Conversion, CorpusLegacyPagesKeepTheirText)
         QStringList log;
         const Html5Conversion result = ConvertToHTML5(page, log);
         ASSERT_FALSE(result.error) << name;
-        const QString &t = result.text;
+        QStringList rules;
+        const QString t = readBackSheet(result.text, &rules);
         EXPECT_TRUE(t.contains(QLatin1String("<!DOCTYPE html>")) && !t.contains(QLatin1String("DTD XHTML"))) << name;
         EXPECT_TRUE(t.contains(QLatin1String("<html lang=\"en\""))) << name;
         EXPECT_TRUE(t.contains(QLatin1String("name=\"viewport\""))) << name;
@@ -793,11 +1036,18 @@ TEST(Html5Conversion, CorpusLegacyPagesKeepTheirText)
         // not centred.
         ASSERT_TRUE(page.contains(QLatin1String("<table border=\"0\" width=\"100%\" cellpadding=\"5\" "
                                                 "cellspacing=\"0\" align=\"center\"><tr><td width=\"120\">")));
+        // Its first cell holds only a logo: in the page's former limited quirks mode, with no room under it.
         EXPECT_TRUE(t.contains(QLatin1String("<table style=\"margin-left: auto; margin-right: auto; width: 100%; "
-                                             "border-spacing: 0px;\"><tr><td style=\"padding: 5px; width: 120px;\">")))
+                                             "border-spacing: 0px;\" cells=\"padding: 5px;\"><tr><td "
+                                             "class=\"legacy-image-line\" style=\"width: 120px;\">")))
+            << name;
+        EXPECT_TRUE(rules.contains(
+            QLatin1String(".legacy-image-line, .legacy-image-line :not(img) { font-size: 0 !important; line-height: 0 "
+                          "!important; }")))
             << name;
         EXPECT_FALSE(t.contains(QLatin1String("text-align: center; width: 100%"))) << name;
-        EXPECT_TRUE(log.filter(QStringLiteral("Kept ")).isEmpty()) << name << ": every attribute has its CSS";
+        EXPECT_TRUE(log.filter(QStringLiteral("that no CSS draws")).isEmpty())
+            << name << ": every attribute has its CSS";
     }
     EXPECT_EQ(DocumentFile::read(corpusPath(QStringLiteral("legacy-xhtml-latin1.html")))
                   .text.count(QStringLiteral("width=\"24\"")),
@@ -813,10 +1063,10 @@ TEST(Html5Conversion, AddedLinesTakeThePagesLineEnds)
         const char *input;
         const char *expected;
     } cases[] = {
-        {"LF", "<html>\n<body>\n<p>x</p>\n</body>\n</html>\n",
+        {"LF", "<html>\n<body>\n<div>x</div>\n</body>\n</html>\n",
          "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n    <meta charset=\"UTF-8\">\n"
          "    <meta name=\"viewport\" content=\"width=device-width, "
-         "initial-scale=1.0\">\n</head>\n<body>\n<p>x</p>\n</body>\n</html>\n"},
+         "initial-scale=1.0\">\n</head>\n<body>\n<div>x</div>\n</body>\n</html>\n"},
         {"CR LF", "<html>\r\n<head>\r\n<title>t</title>\r\n</head>\r\n</html>\r\n",
          "<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n    <meta charset=\"UTF-8\">\r\n"
          "    <meta name=\"viewport\" content=\"width=device-width, "
@@ -825,9 +1075,9 @@ TEST(Html5Conversion, AddedLinesTakeThePagesLineEnds)
          "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n    <meta charset=\"UTF-8\">\n"
          "    <meta name=\"viewport\" content=\"width=device-width, "
          "initial-scale=1.0\">\r\n<title>t</title>\n</head>\n</html>"},
-        {"no line end", "<p>x</p>",
+        {"no line end", "<div>x</div>",
          "<!DOCTYPE html>\r\n<head>\r\n    <meta charset=\"UTF-8\">\r\n"
-         "    <meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\r\n</head>\r\n<p>x</p>"},
+         "    <meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\r\n</head>\r\n<div>x</div>"},
     };
     for (const auto &c : cases) {
         QStringList log;
@@ -848,15 +1098,12 @@ QString firstDifference(const QString &a, const QString &b)
     return QStringLiteral("at %1: \"%2\" against \"%3\"").arg(i).arg(a.mid(i, 80), b.mid(i, 80));
 }
 
-// An HTML5 page keeps every byte but what its tags held to clean and its <i> elements (the page's icons),
-// which become <em>: its text (code samples with "=\"\"" and runs of spaces included) is the page's own.
+// An HTML5 page keeps every byte but its <i> elements (the page's icons), which become <em>: its text (code
+// samples with "=\"\"" and runs of spaces included) and its empty attribute values are the page's own.
 TEST(Html5Conversion, CorpusHtml5PageKeepsItsText)
 {
     const QString page = DocumentFile::read(corpusPath(QStringLiteral("rust-book-print.html"))).text;
     QString expected = page;
-    ASSERT_EQ(expected.count(QStringLiteral("<meta name=\"description\" content=\"\">")), 1);
-    expected.replace(QStringLiteral("<meta name=\"description\" content=\"\">"),
-                     QStringLiteral("<meta name=\"description\" content>"));
     const qsizetype icons = expected.count(QStringLiteral("<i "));
     ASSERT_GT(icons, 0);
     ASSERT_EQ(expected.count(QStringLiteral("</i>")), icons);
@@ -867,7 +1114,7 @@ TEST(Html5Conversion, CorpusHtml5PageKeepsItsText)
     ASSERT_FALSE(result.error);
     EXPECT_TRUE(result.text == expected) << firstDifference(result.text, expected).toStdString();
     EXPECT_EQ(log.filter(QStringLiteral("success: ")),
-              (QStringList{ok("Converted <i> elements to <em>"), ok("Cleaned up HTML structure")}))
+              (QStringList{elements(int(icons), "i", "<em>"), ok("Cleaned up HTML structure")}))
         << "hints only";
 }
 

@@ -1,17 +1,21 @@
 // The HTML5 conversion as a reader sees it: legacy pages (tables and images of every alignment, cell padding
-// and spacing, sizes on neighbouring elements, aligned containers, colours and fonts, and the corpus's
-// legacy pages) are drawn by the engine before and after the conversion, and the pictures must be the same.
+// and spacing, sizes on neighbouring elements, aligned containers, colours and fonts, a page's own style
+// sheet against the attributes, images alone in cells and other pages drawn in quirks or limited quirks
+// mode, and real legacy pages of Debian's documentation packages with their images, style sheets and
+// scripts) are drawn by the engine before and after the conversion, and the pictures must be the same.
 //
 // The engine draws a page by printing it to PDF on a fixed page size, read back with Qt PDF: the layout width
 // is the page's, whatever the window, and the picture comes from the engine's own drawing, not from a
 // capture of a view (which can come back blank offscreen).
 #include "document/document_file.h"
 #include "html/html5_conversion.h"
+#include "markup/html_tokens.h"
 #include "platform/web_view.h"
 #include "support/test_support.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QPageLayout>
@@ -22,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <memory>
 
 namespace {
@@ -88,6 +93,28 @@ bool samePictures(const Comparison &c, int pages)
     return c.samePageCount && c.differing <= kNoisePixels * std::max(pages, 1);
 }
 
+// A real page nobody here wrote may differ by this much, per mille of its pixels: the text of a form
+// field a script makes, a pixel's rounding of a line.
+constexpr double kRealPagePerMille = 5.0;
+
+double perMille(const Comparison &c, int pages)
+{
+    return 1000.0 * double(c.differing) / (double(kPageWidth) * kPageHeight * std::max(pages, 1));
+}
+
+// Copies a folder with everything in it.
+bool copyFolder(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(file));
+        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(file, target))
+            return false;
+    }
+    return true;
+}
+
 class ConversionRender : public ::testing::Test {
 protected:
     void SetUp() override
@@ -108,7 +135,13 @@ protected:
     QList<QImage> draw(const QString &text, const QString &name,
                        DocumentFile::Encoding encoding = DocumentFile::Encoding::Utf8)
     {
-        const QString path = dir.filePath(name);
+        return drawFile(text, dir.filePath(name), encoding);
+    }
+    // The same, the page written at path.
+    QList<QImage> drawFile(const QString &text, const QString &path,
+                           DocumentFile::Encoding encoding = DocumentFile::Encoding::Utf8)
+    {
+        const QString name = QFileInfo(path).fileName();
         DocumentFile::write(path, text, encoding);
         WebView view;
         view.loadFile(path);
@@ -188,11 +221,65 @@ QString fixture(const char *name)
 
 TEST_F(ConversionRender, FixturePagesLookTheSame)
 {
-    for (const char *name : {"table-align.html", "image-align.html", "cell-padding.html", "neighbour-sizes.html",
-                             "containers.html", "colours.html"}) {
+    // The page's own style sheet beats the converted attributes as it beat them (a white cell whose class
+    // makes it dark blue, padding its rule sets); images alone in cells and lines of one element's text
+    // under an XHTML 1.0 Transitional declaration; a page without a document type, drawn in quirks mode.
+    for (const char *name :
+         {"table-align.html", "image-align.html", "cell-padding.html", "neighbour-sizes.html", "containers.html",
+          "colours.html", "stylesheet-rules.html", "image-cells-xhtml.html", "quirks.html", "script-comment.html"}) {
         SCOPED_TRACE(name);
         expectSameLook(fixture(name), QLatin1String(name));
     }
+}
+
+// The raw text of a page's scripts and style sheets and the text of its comments, in order.
+QStringList rawTextAndComments(const QString &page)
+{
+    QStringList parts;
+    for (const markup::HtmlToken &t : markup::tokenizeHtml(page))
+        if (t.kind == markup::HtmlToken::Kind::Comment
+            || (t.kind == markup::HtmlToken::Kind::Text && t.textKind == markup::HtmlToken::TextKind::Raw))
+            parts << page.sliced(t.start, t.end - t.start);
+    return parts;
+}
+
+// A script's string and a comment that hold legacy tags come through byte for byte, and the script still
+// runs: it writes what it measured of its strings into the page.
+TEST_F(ConversionRender, ScriptsAndCommentsComeThroughAndRun)
+{
+    const QString page = fixture("script-comment.html");
+    QStringList log;
+    const Html5Conversion converted = ConvertToHTML5(page, log);
+    ASSERT_FALSE(converted.error);
+    const QStringList before = rawTextAndComments(page);
+    ASSERT_EQ(before.size(), 5) << "a comment, a style sheet and a script in the head, a script and a comment in "
+                                   "the body";
+    QStringList after = rawTextAndComments(converted.text);
+    after.removeIf([](const QString &p) { return p.contains(QLatin1String("@layer legacy")); });
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(converted.text.count(QLatin1String("value=\"\"")), 2);
+    EXPECT_TRUE(converted.text.contains(QLatin1String("<strong>Converted</strong>")));
+
+    const auto run = [&](const QString &text, const QString &name) {
+        const QString path = dir.filePath(name);
+        DocumentFile::write(path, text, DocumentFile::Encoding::Utf8);
+        WebView view;
+        view.loadFile(path);
+        EXPECT_TRUE(view.waitForLoad(kSlowBound)) << name.toStdString();
+        QString answer;
+        waitUntil(
+            [&] {
+                const auto value = view.evaluateValue(QStringLiteral(
+                    "return document.getElementById('out').textContent + '|' + document.body.innerText"));
+                answer = value ? value->toString() : QString();
+                return !answer.startsWith(QLatin1String("the script did not run"));
+            },
+            kSlowBound);
+        return answer;
+    };
+    const QString original = run(page, QStringLiteral("script-before.html"));
+    ASSERT_FALSE(original.startsWith(QLatin1String("the script did not run")));
+    EXPECT_EQ(run(converted.text, QStringLiteral("script-after.html")), original);
 }
 
 TEST_F(ConversionRender, CorpusLegacyPagesLookTheSame)
@@ -201,6 +288,60 @@ TEST_F(ConversionRender, CorpusLegacyPagesLookTheSame)
         SCOPED_TRACE(name);
         const DocumentFile::Content page = DocumentFile::read(corpusPath(QLatin1String(name)));
         expectSameLook(page.text, QLatin1String(name), page.encoding);
+    }
+}
+
+// Real legacy pages of Debian's documentation packages (the fetch keeps each with what it uses, where its
+// package has it), drawn whole before and after the conversion with their images, style sheets and
+// scripts: old API pages of two generators, hand-written manuals, DocBook pages with line breaks inside
+// their tags, pages without a document type, with one of HTML 4.01 without its system identifier, and with
+// XHTML 1.0 Transitional.
+TEST_F(ConversionRender, RealLegacyPagesLookTheSame)
+{
+    const struct {
+        const char *package;
+        const char *page;
+        const char *text; // the corpus file with the page's text, when the page is one of the corpus's
+    } pages[] = {
+        {"libxslt1-dev", "APIchunk9.html", "legacy-html4.html"},
+        {"libxslt1-dev", "html/libxslt-xslt.html", "legacy-xhtml-latin1.html"},
+        {"libogg-dev", "libogg/ogg_page.html", nullptr},
+        {"libvorbis-dev", "libvorbis/overview.html", nullptr},
+        {"libsdl1.2-dev", "html/guideinput.html", nullptr},
+        {"libsdl1.2-dev", "index.html", nullptr},
+        {"lynx-common", "lynx_help_main.html", nullptr},
+        {"libconfuse-doc", "structcfg__t.html", nullptr},
+    };
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.page);
+        const QString folder = dir.filePath(QLatin1String(p.package));
+        if (!QDir(folder).exists())
+            ASSERT_TRUE(copyFolder(corpusPath(QStringLiteral("pages/") + QLatin1String(p.package)), folder));
+        const DocumentFile::Content page = DocumentFile::read(p.text ? corpusPath(QLatin1String(p.text))
+                                                                     : QDir(folder).filePath(QLatin1String(p.page)));
+        ASSERT_FALSE(page.text.isEmpty());
+        QStringList log;
+        const Html5Conversion converted = ConvertToHTML5(page.text, log);
+        ASSERT_FALSE(converted.error);
+        ASSERT_NE(converted.text, page.text);
+        // Beside the page, so that its images, style sheets and scripts load as they do for it.
+        const QFileInfo at(QDir(folder).filePath(QLatin1String(p.page)));
+        const QList<QImage> before =
+            drawFile(page.text, at.dir().filePath(QStringLiteral("before-") + at.fileName()), page.encoding);
+        const QList<QImage> after =
+            drawFile(converted.text, at.dir().filePath(QStringLiteral("after-") + at.fileName()), page.encoding);
+        ASSERT_FALSE(before.isEmpty());
+        const Comparison c = compare(before, after);
+        const double figure = perMille(c, int(before.size()));
+        std::cout << "[ figure   ] " << p.package << "/" << p.page << ": " << before.size() << " pages, " << c.differing
+                  << " pixels differ, " << figure << " per mille\n";
+        if (!c.samePageCount || figure > kRealPagePerMille) {
+            const QString kept = keep(at.completeBaseName(), before, after);
+            ADD_FAILURE() << p.page << " looks different after the conversion: " << before.size() << " and "
+                          << after.size() << " pages, " << figure << " per mille of its pixels differ, on page "
+                          << c.page << " within (" << c.where.x() << ", " << c.where.y() << ", " << c.where.width()
+                          << " x " << c.where.height() << "); pictures in " << kept.toStdString();
+        }
     }
 }
 
