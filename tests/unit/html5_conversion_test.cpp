@@ -950,8 +950,8 @@ TEST(Html5Conversion, TheFormerRenderingModeIsKept)
     EXPECT_EQ(log.filter(QStringLiteral("warning: Not kept from quirks mode")).size(), 1);
 
     // A page drawn in standards mode before gets none of it; nor does one that keeps its document type.
-    for (const QString doctype : {QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">"),
-                                  QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">")}) {
+    for (const QString &doctype : {QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">"),
+                                   QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">")}) {
         rules.clear();
         t = convert(doctype + "<html><head></head>" + body, rules, log);
         EXPECT_TRUE(rules.isEmpty()) << doctype.toStdString();

@@ -315,8 +315,9 @@ TEST_F(ConversionRender, RealLegacyPagesLookTheSame)
     for (const auto &p : pages) {
         SCOPED_TRACE(p.page);
         const QString folder = dir.filePath(QLatin1String(p.package));
-        if (!QDir(folder).exists())
+        if (!QDir(folder).exists()) {
             ASSERT_TRUE(copyFolder(corpusPath(QStringLiteral("pages/") + QLatin1String(p.package)), folder));
+        }
         const DocumentFile::Content page = DocumentFile::read(p.text ? corpusPath(QLatin1String(p.text))
                                                                      : QDir(folder).filePath(QLatin1String(p.page)));
         ASSERT_FALSE(page.text.isEmpty());
