@@ -488,10 +488,12 @@ TEST_F(VisualTypingTest, EveryToolbarCommandIsOneStepOfThePageUndo)
          "<p id=\"one\">one two</p>",
          "<p id=\"one\">one two</p><div style=\"border: 1px dashed rgb(204, 204, 204); padding: 10px; margin: 5px "
          "0px; background-color: rgb(249, 249, 249);\">DIV Container - Click to edit</div>"},
+        // A paragraph's whole text: the paragraph goes into the quote, with its id.
         {"BLOCKQUOTE over a paragraph's text", "extent('#fig', 'See', 0, '#fig', 'shape', 5)",
          [&] { button("btnWYSIWYGBlockquote_Pressed"); }, "<p id=\"fig\">See Fig.&nbsp;1 for the shape</p>",
          "<blockquote style=\"border-left: 4px solid rgb(221, 221, 221); padding-left: 20px; margin: 10px 0px; "
-         "font-style: italic; color: rgb(102, 102, 102);\">See Fig.&nbsp;1 for the shape</blockquote>"},
+         "font-style: italic; color: rgb(102, 102, 102);\"><p id=\"fig\">See Fig.&nbsp;1 for the "
+         "shape</p></blockquote>"},
         {"Size", "extent('#three', 'four', 0, '#three', 'four', 4)", [&] { popup("popWYSIWYGFontSize", "14px"); },
          "three four</p>", "three <span style=\"font-size: 14px;\">four</span></p>"},
         {"Font Family", "extent('#item', 'item', 0, '#item', 'item', 4)",
