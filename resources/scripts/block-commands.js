@@ -1009,6 +1009,35 @@
     document.execCommand('insertLineBreak', false, null);
   }, true);
 
+  // ---- Size and Font Family at a caret: the look of what is typed next ----
+  // E.styleNext(property, value): the text typed next at the caret, while it stays there, goes into a new
+  // span of that style (and of the others given there before it), as one page Undo step; typing on goes
+  // into that span.
+  var styleNext = null;
+  E.styleNext = function (property, value) {
+    var sel = window.getSelection();
+    if (!editingHost(sel) || !sel.isCollapsed) return;
+    var same = styleNext && styleNext.node === sel.focusNode && styleNext.offset === sel.focusOffset;
+    var list = same ? styleNext.declarations.filter(function (d) { return d[0] !== property; }) : [];
+    list.push([property, value]);
+    styleNext = { node: sel.focusNode, offset: sel.focusOffset, declarations: list };
+  };
+  window.addEventListener('beforeinput', function (e) {
+    var next = styleNext;
+    styleNext = null;
+    if (!next || e.defaultPrevented || e.inputType !== 'insertText' || !e.data) return;
+    var sel = window.getSelection();
+    if (!editingHost(sel) || !sel.isCollapsed || sel.focusNode !== next.node || sel.focusOffset !== next.offset) return;
+    e.preventDefault();
+    ownCommand(function (host, r) {
+      var span = document.createElement('span');
+      next.declarations.forEach(function (d) { span.style.setProperty(d[0], d[1]); });
+      r.insertNode(span);
+      var text = span.appendChild(document.createTextNode(e.data));
+      return [text, text.data.length];
+    });
+  }, true);
+
   // ---- Return in a listing ----
   // A line break in the listing, which stays one listing. It is seen before the page's other handling of
   // Return (on the way down to the page), which then finds it done.

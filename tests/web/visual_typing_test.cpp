@@ -538,6 +538,53 @@ TEST_F(VisualTypingTest, EveryToolbarCommandIsOneStepOfThePageUndo)
     }
 }
 
+// Size and Font Family chosen at a caret give their look to what is typed next there, as Bold does: the
+// typed text stands in a span of that style, and Undo takes it back with the typing, Redo brings it again.
+TEST_F(VisualTypingTest, SizeAndFontFamilyAtACaretStyleWhatIsTypedNext)
+{
+    const auto popup = [this](const char *name, const char *row) {
+        auto *box = w->controlAs<QComboBox>(QLatin1String(name));
+        ASSERT_NE(box, nullptr);
+        const int at = box->findText(QLatin1String(row));
+        ASSERT_GE(at, 0) << row;
+        ASSERT_TRUE(testsupport::chooseFromList(box, at));
+        w->activateWindow();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == w; }));
+    };
+    const struct {
+        const char *what;
+        std::vector<std::pair<const char *, const char *>> choices;
+        const char *to;
+    } cases[] = {
+        {"Size", {{"popWYSIWYGFontSize", "14px"}}, "three <span style=\"font-size: 14px;\">xy</span>four</p>"},
+        {"Size, then Font Family",
+         {{"popWYSIWYGFontSize", "20px"}, {"popWYSIWYGFontFamily", "Arial (Sans-serif)"}},
+         "three <span style=\"font-size: 20px; font-family: Arial, Helvetica, sans-serif;\">xy</span>four</p>"},
+    };
+    const QString original = testsupport::readFixture(QStringLiteral("typing/page.html"));
+    openPage(original);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        showVisual(original);
+        const QString loaded = body();
+        eval(QStringLiteral("caret('#three', 'four', 0); return '';"));
+        for (const auto &choice : c.choices)
+            popup(choice.first, choice.second);
+        EXPECT_TRUE(body() == loaded) << "a choice at a caret changed the page:" << difference(body(), loaded);
+        type(QStringLiteral("xy"));
+        const QString typed = body();
+        ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+        const QString expected = expectedSource(original, "three four</p>", c.to);
+        EXPECT_TRUE(source() == expected) << difference(source(), expected);
+        undoInPage();
+        undoInPage();
+        EXPECT_TRUE(body() == loaded) << "page Undo:" << difference(body(), loaded);
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, QString());
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, QString());
+        EXPECT_TRUE(testsupport::waitUntil([&] { return body() == typed; }, 5000)) << difference(body(), typed);
+    }
+}
+
 // A command's own change of an inserted block (an alignment) that Undo took back stays taken back when
 // Redo brings the block back: the block returns as it was before the alignment.
 TEST_F(VisualTypingTest, RedoOfAnInsertBringsItBackAsItWasThen)
