@@ -919,7 +919,8 @@ TEST_F(VisualBlockCommandsTest, SelectionsAndJoinsKeepContentAndIds)
     }
 }
 
-// A click in a summary places the caret there and leaves its details open, in the page and in the file.
+// A click in a summary places the caret there and leaves its details open, in the page and in the file; so
+// does the engine's activation of a summary.
 TEST_F(VisualBlockCommandsTest, AClickInASummaryKeepsItsDetailsOpen)
 {
     const QString original = testsupport::readFixture(QStringLiteral("selection/api.html"));
@@ -943,6 +944,8 @@ TEST_F(VisualBlockCommandsTest, AClickInASummaryKeepsItsDetailsOpen)
                    "return String(s.rangeCount > 0 && !!s.anchorNode.parentElement.closest('summary'));"))
             == QLatin1String("true");
     }));
+    // The engine's activation of a summary, as a script's click or a key on a focused summary gives it.
+    eval(QStringLiteral("document.querySelector('details + details summary').click(); return '';"));
     type(QStringLiteral("Z"));
     EXPECT_EQ(eval(QStringLiteral("return String(document.querySelectorAll('details[open]').length);")),
               QStringLiteral("2"));
