@@ -897,8 +897,9 @@
   }
 
   // A block that held only its line break (an empty paragraph) and now holds what a command put in gives
-  // the line break up; when Undo empties the block again, it gets it back.
-  var placeholders = new Map();
+  // the line break up; when Undo empties the block again, it gets it back, and when Redo brings back what
+  // was put in, it gives it up again.
+  var placeholders = new Map(), givenBack = new Map();
   function dropPlaceholders(info) {
     var blocks = new Set();
     info.made.forEach(function (n) { if (n.parentNode && n.parentNode.nodeType === 1) blocks.add(n.parentNode); });
@@ -917,7 +918,20 @@
       if (b.isConnected && !b.firstChild) {
         b.appendChild(br);
         placeholders.delete(b);
+        givenBack.set(b, br);
       }
+    });
+  }
+  function dropPlaceholdersAgain() {
+    givenBack.forEach(function (br, b) {
+      if (!b.isConnected || br.parentNode !== b) {
+        givenBack.delete(b);
+        return;
+      }
+      if (!children(b).some(function (n) { return n !== br && !blank(n); })) return;
+      br.remove();
+      givenBack.delete(b);
+      placeholders.set(b, br);
     });
   }
 
@@ -951,6 +965,7 @@
     restorePlaceholders();
     dropLayoutKept();
     if (redo) {
+      dropPlaceholdersAgain();
       // The step the engine brought back starts a command only when it is the one its Undo took back last.
       var again = redoneMark && redoneMark.command;
       if (again && again.undone && commands.indexOf(again) >= 0) {
