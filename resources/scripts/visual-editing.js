@@ -765,6 +765,13 @@
     }
     return 'edge';
   }
+  // What shows past the white space beside a text's character in the text, on one side.
+  function shownPast(text, index, forward) {
+    var j = index, step = forward ? 1 : -1;
+    do j += step; while (j >= 0 && j < text.data.length && /[ \u00a0\t\n\r\f]/.test(text.data.charAt(j)));
+    if (j >= 0 && j < text.data.length) return text.data.charAt(j);
+    return shownBeside(text, forward ? text.data.length - 1 : 0, forward);
+  }
   function caretRightAfter(text, index) {
     var sel = window.getSelection();
     if (!sel.rangeCount || !sel.isCollapsed) return false;
@@ -819,6 +826,10 @@
       if (t.data[i] !== '\u00a0' || caretRightAfter(t, i)) return;
       var prev = shownBeside(t, i, false), next = shownBeside(t, i, true);
       var white = /[ \u00a0\t\n\r\f]/;
+      // At the edge of a line the white space beside it shows nothing either (the engine's no-break space
+      // at the start of the second half of a Return before a space): what counts is what stands past it.
+      if (prev === 'edge' && white.test(next)) next = shownPast(t, i, true);
+      else if (next === 'edge' && white.test(prev)) prev = shownPast(t, i, false);
       if (white.test(prev) || white.test(next) || (prev === 'edge' && next === 'edge')) return;
       replaceChar(t, i, c[2]);
       --left;
