@@ -734,14 +734,19 @@
       return;
     }
     if (!sel.isCollapsed) {
-      ownCommand(function (host, r) { ruleAfter(host, r); });
+      ownCommand(function (host, r) { return ruleAfter(host, r); });
       return;
     }
-    if (sel.isCollapsed) {
-      var pos = selectionPos(sel), block = blockOf(pos.node, host);
-      if (block !== host && PARAGRAPHS.test(block.tagName) && emptySide(block, pos, true) && emptySide(block, pos, false)
-          && viaHarbour(asBlocks(parse('<hr>')), block.parentNode, block, before(block))) {
-        caretAt(block, 0);
+    var pos = selectionPos(sel), block = blockOf(pos.node, host);
+    if (block !== host && PARAGRAPHS.test(block.tagName)) {
+      if (emptySide(block, pos, true) && emptySide(block, pos, false)) {
+        if (viaHarbour(asBlocks(parse('<hr>')), block.parentNode, block, before(block))) {
+          caretAt(block, 0);
+          return;
+        }
+      } else {
+        // A paragraph or heading is split in the page itself: one page Undo step, also at the end of a link.
+        ownCommand(function (host, r) { return ruleAfter(host, r); });
         return;
       }
     }
@@ -797,21 +802,30 @@
     moveInto(second, nodesFrom(next, null));
     return second;
   }
-  // The rule goes in at the end of the selection: a paragraph or heading is split there (the new half
-  // without id), in other blocks it stands between the lines' inline elements, split there.
+  // The rule goes in at the end of the selection (or at the caret): a paragraph or heading is split there
+  // (the new half without id; at its start or end the rule goes before or after it), in other blocks it
+  // stands between the lines' inline elements, split there. Answers the caret place after the rule, for a
+  // caret (a selection stays as it was).
   function ruleAfter(host, range) {
+    var caret = range.collapsed;
     var block = blockAt(range.commonAncestorContainer, host), r = selectionBetweenNodes(range, block);
     var hr = document.createElement('hr'), end = { node: r.endContainer, offset: r.endOffset };
     if (block !== host && SPLIT_BLOCKS.test(block.tagName)) {
       if (emptySide(block, end, false)) {
         block.parentNode.insertBefore(hr, block.nextSibling);
-        return;
+        return caret ? [hr.parentNode, indexIn(hr) + 1] : null;
       }
-      secondHalf(block, splitUpTo(end.node, end.offset, block));
-      block.parentNode.insertBefore(hr, block.nextSibling);
-      return;
+      if (emptySide(block, end, true)) {
+        block.parentNode.insertBefore(hr, block);
+        return null;
+      }
+      var second = secondHalf(block, splitUpTo(end.node, end.offset, block));
+      block.parentNode.insertBefore(hr, second);
+      return caret ? [second, 0] : null;
     }
-    block.insertBefore(hr, splitUpTo(end.node, end.offset, block));
+    var next = splitUpTo(end.node, end.offset, block);
+    block.insertBefore(hr, next);
+    return caret ? [block, indexIn(hr) + 1] : null;
   }
   // E.wrapSelection(element): the selected content goes into element, a new block, at the selection; the
   // inline elements the selection runs through go with it (split where it ends inside them, their new

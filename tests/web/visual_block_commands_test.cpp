@@ -790,6 +790,11 @@ TEST_F(VisualBlockCommandsTest, SelectionsAndJoinsKeepContentAndIds)
     } cases[] = {
         // A link's text selected: the link goes with it, the rule after it; the next heading keeps its id.
         {"index.html",
+         "HR at a caret at the end of a link's text",
+         "caret('body > p', 'alpha', 5)",
+         &kRule,
+         {{"<p>" ALPHA "<br />\n", "<p>" ALPHA "</p><hr><p><br />\n"}}},
+        {"index.html",
          "HR over a link's text",
          "select('body > p', 'alpha')",
          &kRule,
