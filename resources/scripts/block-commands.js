@@ -479,7 +479,7 @@
   // ---- Heading ----
   // Elements that are no text of a line: a heading never goes around them (a script, a style, a template,
   // an element of the page's own, which the page's scripts give its content).
-  var NOT_TEXT = /^(SCRIPT|STYLE|TEMPLATE|NOSCRIPT|LINK|META|OBJECT|EMBED|IFRAME|SVG|MATH|CANVAS)$/;
+  var NOT_TEXT = /^(SCRIPT|STYLE|TEMPLATE|NOSCRIPT|LINK|META)$/;
   function notText(n) {
     return n.nodeType === 1 && (NOT_TEXT.test(n.tagName.toUpperCase()) || n.tagName.indexOf('-') >= 0 ||
                                 n instanceof HTMLUnknownElement);

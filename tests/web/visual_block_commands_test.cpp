@@ -902,7 +902,9 @@ TEST_F(VisualBlockCommandsTest, SelectionsAndJoinsKeepContentAndIds)
           {"<summary>Examples</summary>\n<p>First paragraph after the summary.</p>",
            "<summary><h2>Examples</h2></summary>\n<h2>First paragraph after the summary.</h2>"},
           {"<p>Text after the listing with", "<h2>Text after the listing with"},
-          {"a picture.</p>", "a picture.</h2>"}}},
+          {"a picture.</p>", "a picture.</h2>"},
+          {"<div class=\"note\">Note text <sidebar-toggle>menu</sidebar-toggle> and more</div>",
+           "<div class=\"note\"><h2>Note text</h2> <sidebar-toggle>menu</sidebar-toggle> <h2>and more</h2></div>"}}},
     };
 #undef DIV_STYLE
 #undef SEC_STYLE
