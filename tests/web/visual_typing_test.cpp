@@ -36,7 +36,7 @@ using testsupport::expectedSource;
 using testsupport::repeatedIds;
 
 // One edit as the user makes it: the selection placed by a helper call, then keys typed ("\r" Return,
-// "\b" Backspace, "\x03" Ctrl+C, "\x16" Ctrl+V of clipboard, "\x05" Ctrl+End, "\x01" the HR button), and the
+// "\b" Backspace, "\x7f" Delete, "\x03" Ctrl+C, "\x16" Ctrl+V of clipboard, "\x05" Ctrl+End, "\x01" the HR button), and the
 // source's text it changes
 // (found once in the page) with what that text becomes. undos: the page Undos that take it back (the
 // engine makes a step of its own of the first character typed after Return or into white space).
@@ -82,6 +82,14 @@ const Typed kOnTheSmallPage[] = {
      "        </a>\n\n        xyz<a rel=\"next\" href=\"ch03.html\" class=\"nav-chapters next\" title=\"Next "
      "chapter\"><i",
      nullptr, 2},
+    // An empty paragraph that goes leaves its id on an anchor where the paragraph it joins has one.
+    {"Backspace in an empty paragraph", "at('#blank', 0)", "\b", "here</p>\n        <p id=\"blank\"><br></p>",
+     "here<a id=\"blank\"></a></p>\n        "},
+    {"Delete at the end of a paragraph before an empty one", "caret('#intro', 'here', 4)", "\x7f",
+     "here</p>\n        <p id=\"blank\"><br></p>", "here<a id=\"blank\"></a></p>\n        "},
+    {"Backspace at the start of a paragraph after another", "caret('#three', 'three', 0)", "\b",
+     "<p id=\"one\">one two</p>\n        <p id=\"three\">three four</p>",
+     "<p id=\"one\">one two<a id=\"three\"></a>three four</p>\n        "},
     {"deleting a selection over two paragraphs", "extent('#one', 'two', 0, '#three', 'four', 0)", "\b",
      "<p id=\"one\">one two</p>\n        <p id=\"three\">three four</p>", "<p id=\"one\">one four</p>"},
     {"typing over a selection over two paragraphs", "extent('#one', 'two', 0, '#three', 'four', 0)", "x",
@@ -141,6 +149,8 @@ protected:
                 key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
             else if (c == QLatin1Char('\b'))
                 key(Qt::Key_Backspace, Qt::NoModifier, QString());
+            else if (c == QLatin1Char('\x7f'))
+                key(Qt::Key_Delete, Qt::NoModifier, QString());
             else
                 key(c == QLatin1Char(' ') ? int(Qt::Key_Space) : int(c.toUpper().unicode()), Qt::NoModifier,
                     QString(c));
