@@ -249,7 +249,8 @@
     });
     return made;
   }
-  // Runs a block command on the selection as one page Undo step; the selection stays on what it was on.
+  // Runs a block command on the selection as one page Undo step; the selection stays on what it was on, or
+  // becomes a caret at the place fn answers ([node, offset]).
   function ownCommand(fn) {
     var sel = window.getSelection(), host = editingHost(sel);
     if (!host) return false;
@@ -257,9 +258,10 @@
     var anchor = pointAt(sel.anchorNode, sel.anchorOffset), focus = pointAt(sel.focusNode, sel.focusOffset);
     try {
       return ownStep(host, function () {
-        fn(host, sel.getRangeAt(0));
+        var caret = fn(host, sel.getRangeAt(0));
         var a = placeOf(anchor), f = placeOf(focus);
-        if (a && f) sel.setBaseAndExtent(a[0], a[1], f[0], f[1]);
+        if (caret) sel.setBaseAndExtent(caret[0], caret[1], caret[0], caret[1]);
+        else if (a && f) sel.setBaseAndExtent(a[0], a[1], f[0], f[1]);
       });
     } finally {
       points = [];
@@ -458,6 +460,14 @@
       putBefore(parent, nodes, box.nextSibling);
     } else {
       var second = emptyCopy(box);
+      // The items after the cut of a numbered list keep their numbers.
+      if (box.tagName === 'OL' && !box.hasAttribute('reversed')) {
+        var from = parseInt(box.getAttribute('start'), 10), k = 0;
+        for (n = box.firstChild; n && n !== first; n = n.nextSibling) if (n.nodeName === 'LI') ++k;
+        second.setAttribute('start', String((isNaN(from) ? 1 : from) + k + nodes.filter(function (x) {
+          return x.nodeName === 'LI';
+        }).length));
+      }
       parent.insertBefore(second, box.nextSibling);
       moveInto(second, nodesFrom((trail || last).nextSibling, null));
       if (lead) nodes.unshift(lead);
@@ -467,14 +477,43 @@
   }
 
   // ---- Heading ----
+  // Elements that are no text of a line: a heading never goes around them (a script, a style, a template,
+  // an element of the page's own, which the page's scripts give its content).
+  var NOT_TEXT = /^(SCRIPT|STYLE|TEMPLATE|NOSCRIPT|LINK|META)$/;
+  function notText(n) {
+    return n.nodeType === 1 && (NOT_TEXT.test(n.tagName.toUpperCase()) || n.tagName.indexOf('-') >= 0 ||
+                                n instanceof HTMLUnknownElement);
+  }
+  function showsText(n) {
+    return n.nodeType === 3 ? shows(n) : n.nodeType === 1 && n.nodeName !== 'BR' && !notText(n);
+  }
+  // The runs of a line's nodes between the nodes that are no text, each without white space at its ends;
+  // runs that show nothing are left out. A line of text alone is one run.
+  function textRuns(t) {
+    var runs = [], run = [];
+    function foreign(n) { return notText(n) || (n.nodeType === 1 && !!n.querySelector('script,style,template')); }
+    if (!nodesFrom(t.first, t.last).some(foreign)) return [trimLine(t)];
+    function close() {
+      while (run.length && !showsText(run[0])) run.shift();
+      while (run.length && !showsText(run[run.length - 1])) run.pop();
+      if (run.length) runs.push(trimLine({ container: t.container, first: run[0], last: run[run.length - 1] }));
+      run = [];
+    }
+    nodesFrom(t.first, t.last).forEach(function (n) {
+      if (foreign(n)) close();
+      else run.push(n);
+    });
+    close();
+    return runs;
+  }
+  // A listing stays a listing: the heading leaves it, and the lines in it, as they are.
   E.heading = function (tag) {
     tag = String(tag).toUpperCase();
     return ownCommand(function (host, r) {
       targetsOf(r, host).forEach(function (t) {
-        if (!t.block) {
-          t = trimLine(t);
-          wrapNodes(t.first, t.last, tag);
-        } else if (t.block.tagName !== tag) renameTo(t.block, tag);
+        if (outermost(t.block || t.first, 'PRE', host)) return;
+        if (!t.block) textRuns(t).forEach(function (run) { wrapNodes(run.first, run.last, tag); });
+        else if (t.block.tagName !== tag) renameTo(t.block, tag);
       });
     });
   };
@@ -482,8 +521,8 @@
   // ---- Indent and Outdent ----
   var QUOTE_STYLE = 'margin: 0 0 0 40px; border: none; padding: 0px;';
   function parentOf(t) { return t.block ? t.block.parentNode : t.container; }
-  // An item goes into a list of its own inside the item before it (into the list that ends that item), or,
-  // the first of its list, into a list of its own where it stands.
+  // An item goes into a list of its own inside the item before it (into the list that ends that item); the
+  // first of its list has no item to go into and stays (a list never stands straight in a list).
   function indentItem(li) {
     var list = li.parentNode, prev = li.previousElementSibling, lead = blankText(li.previousSibling) ? li.previousSibling : null;
     var sub = null;
@@ -494,11 +533,7 @@
         prev.appendChild(sub);
       }
     } else if (prev && prev.tagName === list.tagName) sub = prev;
-    if (!sub) {
-      sub = document.createElement(list.tagName);
-      list.insertBefore(sub, li);
-      lead = null;
-    }
+    if (!sub) return;
     if (lead) sub.appendChild(lead);
     sub.appendChild(li);
   }
@@ -678,7 +713,8 @@
   }
   // A rule at the selection (the anchor's element, or the element beside it) goes; else a rule goes in as
   // a block, before an empty paragraph, which stays the line to type in. A listing, which holds no rule,
-  // takes a line break instead, and stays one listing.
+  // has it after itself (and a rule right after it goes again), and stays one listing. Over a selection
+  // the rule goes in where the selection ends, the selected content kept.
   E.rule = function () {
     var sel = window.getSelection(), host = editingHost(sel);
     if (!host) return;
@@ -687,20 +723,334 @@
       ownCommand(function () { rule.parentNode.removeChild(rule); });
       return;
     }
-    if (outermost(sel.getRangeAt(0).startContainer, 'PRE', host)) {
-      document.execCommand('insertLineBreak', false, null);
+    var range = sel.getRangeAt(0);
+    var listing = outermost(range.startContainer, 'PRE', host) || outermost(range.endContainer, 'PRE', host);
+    if (listing) {
+      ownCommand(function () {
+        var next = listing.nextSibling;
+        if (next && next.nodeName === 'HR') listing.parentNode.removeChild(next);
+        else listing.parentNode.insertBefore(document.createElement('hr'), next);
+      });
       return;
     }
-    if (sel.isCollapsed) {
-      var pos = selectionPos(sel), block = blockOf(pos.node, host);
-      if (block !== host && PARAGRAPHS.test(block.tagName) && emptySide(block, pos, true) && emptySide(block, pos, false)
-          && viaHarbour(asBlocks(parse('<hr>')), block.parentNode, block, before(block))) {
-        caretAt(block, 0);
+    if (!sel.isCollapsed) {
+      ownCommand(function (host, r) { return ruleAfter(host, r); });
+      return;
+    }
+    var pos = selectionPos(sel), block = blockOf(pos.node, host);
+    if (block !== host && PARAGRAPHS.test(block.tagName)) {
+      if (emptySide(block, pos, true) && emptySide(block, pos, false)) {
+        if (viaHarbour(asBlocks(parse('<hr>')), block.parentNode, block, before(block))) {
+          caretAt(block, 0);
+          return;
+        }
+      } else {
+        // A paragraph or heading is split in the page itself: one page Undo step, also at the end of a link.
+        ownCommand(function (host, r) { return ruleAfter(host, r); });
         return;
       }
     }
     E.insertBlock('<hr>');
   };
+
+  // ---- A block at a selection ----
+  // The changes are made in the page, node by node (a part of a split element goes into the page before it
+  // takes its children), so that the page's Redo makes each of them again.
+  // The selection's ends as a range between nodes: a text an end falls inside is split there, so that
+  // the selected part is a text of its own, and an end at the edge of an inline element that the selection
+  // takes whole (a link whose text is selected) goes out of it, up to block.
+  function selectionBetweenNodes(r, block) {
+    var start = pointAt(r.startContainer, r.startOffset), end = pointAt(r.endContainer, r.endOffset);
+    if (end.text && end.offset > 0 && end.offset < end.text.data.length) splitText(end.text, end.offset, false);
+    if (start.text && start.offset > 0 && start.offset < start.text.data.length) splitText(start.text, start.offset, true);
+    function edge(p, atStart) {
+      if (!p.text) return placeOf(p);
+      var t = p.text, i = toArray(t.parentNode.childNodes).indexOf(t);
+      return [t.parentNode, i + ((atStart ? p.offset > 0 : p.offset === t.data.length) ? 1 : 0)];
+    }
+    var s = edge(start, true), e = edge(end, false), out = document.createRange();
+    while (s[0] !== block && s[0].nodeType === 1 && inline(s[0]) && emptySide(s[0], { node: s[0], offset: s[1] }, true))
+      s = [s[0].parentNode, toArray(s[0].parentNode.childNodes).indexOf(s[0])];
+    while (e[0] !== block && e[0].nodeType === 1 && inline(e[0]) && emptySide(e[0], { node: e[0], offset: e[1] }, false))
+      e = [e[0].parentNode, toArray(e[0].parentNode.childNodes).indexOf(e[0]) + 1];
+    out.setStart(s[0], s[1]);
+    out.setEnd(e[0], e[1]);
+    return out;
+  }
+  function indexIn(n) { return toArray(n.parentNode.childNodes).indexOf(n); }
+  // Splits the elements from node up to top at (node, offset), a point between nodes: each that has
+  // children on both sides gets a part of its own after it (a copy without id) that takes the children
+  // from the point on. Answers the node of top that follows the point (null at top's end).
+  function splitUpTo(node, offset, top) {
+    while (node !== top) {
+      var parent = node.parentNode, i = indexIn(node);
+      if (offset > 0 && offset < node.childNodes.length) {
+        var part = emptyCopy(node);
+        parent.insertBefore(part, node.nextSibling);
+        moveInto(part, toArray(node.childNodes).slice(offset));
+      }
+      offset = offset > 0 ? i + 1 : i;
+      node = parent;
+    }
+    return top.childNodes[offset] || null;
+  }
+  var SPLIT_BLOCKS = /^(P|H[1-6]|ADDRESS)$/;
+  // The second half of block, from next on: a copy without id after it.
+  function secondHalf(block, next) {
+    var second = emptyCopy(block);
+    block.parentNode.insertBefore(second, block.nextSibling);
+    moveInto(second, nodesFrom(next, null));
+    return second;
+  }
+  // The rule goes in at the end of the selection (or at the caret): a paragraph or heading is split there
+  // (the new half without id; at its start or end the rule goes before or after it), in other blocks it
+  // stands between the lines' inline elements, split there. Answers the caret place after the rule, for a
+  // caret (a selection stays as it was).
+  function ruleAfter(host, range) {
+    var caret = range.collapsed;
+    var block = blockAt(range.commonAncestorContainer, host), r = selectionBetweenNodes(range, block);
+    var hr = document.createElement('hr'), end = { node: r.endContainer, offset: r.endOffset };
+    if (block !== host && SPLIT_BLOCKS.test(block.tagName)) {
+      if (emptySide(block, end, false)) {
+        block.parentNode.insertBefore(hr, block.nextSibling);
+        return caret ? [hr.parentNode, indexIn(hr) + 1] : null;
+      }
+      if (emptySide(block, end, true)) {
+        block.parentNode.insertBefore(hr, block);
+        return null;
+      }
+      var second = secondHalf(block, splitUpTo(end.node, end.offset, block));
+      block.parentNode.insertBefore(hr, second);
+      return caret ? [second, 0] : null;
+    }
+    var next = splitUpTo(end.node, end.offset, block);
+    block.insertBefore(hr, next);
+    return caret ? [block, indexIn(hr) + 1] : null;
+  }
+  // E.wrapSelection(element): the selected content goes into element, a new block, at the selection; the
+  // inline elements the selection runs through go with it (split where it ends inside them, their new
+  // parts without id). A paragraph or heading is split around it (the new half without id), and one whose
+  // content is all selected goes into element whole; a listing goes into element whole. No other element
+  // changes. One page Undo step.
+  E.wrapSelection = function (made) {
+    return ownCommand(function (host, range) {
+      var listing = outermost(range.commonAncestorContainer, 'PRE', host);
+      if (listing) {
+        if (made.tagName === 'P') return;
+        listing.parentNode.insertBefore(made, listing);
+        made.appendChild(listing);
+        return;
+      }
+      var block = blockAt(range.commonAncestorContainer, host), r = selectionBetweenNodes(range, block);
+      var start = { node: r.startContainer, offset: r.startOffset }, end = { node: r.endContainer, offset: r.endOffset };
+      var split = block !== host && SPLIT_BLOCKS.test(block.tagName);
+      var headEmpty = split && emptySide(block, start, true), tailEmpty = split && emptySide(block, end, false);
+      if (headEmpty && tailEmpty) {
+        if (made.tagName === 'P') return;
+        block.parentNode.insertBefore(made, block);
+        made.appendChild(block);
+        return;
+      }
+      var after = tailEmpty ? null : splitUpTo(end.node, end.offset, block);
+      var first = headEmpty ? block.firstChild : splitUpTo(start.node, start.offset, block);
+      var selected = first && first !== after ? nodesFrom(first, after ? after.previousSibling : null) : [];
+      if (!split) block.insertBefore(made, first);
+      else {
+        if (!headEmpty && !tailEmpty) secondHalf(block, after);
+        block.parentNode.insertBefore(made, headEmpty ? block : block.nextSibling);
+      }
+      moveInto(made, selected);
+    });
+  };
+
+  // ---- Backspace at the start of a block, Delete at its end ----
+  // The page joins the two blocks itself, as one page Undo step: the engine's join writes a span of the
+  // look of the block it came from around the joined text, takes the id of the block it empties with it,
+  // and joins a paragraph into a summary. The block that takes the content keeps the id of the one that
+  // gave it (where it has one itself, an empty anchor with that id stands at the join); a block that shows
+  // nothing goes instead. A summary never takes or gives content; before a table or after one, nothing
+  // changes (Backspace puts the caret at the end of the table's last cell); a rule beside the caret goes.
+  var TEXT_BLOCKS = /^(P|H[1-6]|ADDRESS|LI|DT|DD|PRE|DIV|SUMMARY)$/;
+  var HOLDERS = /^(UL|OL|DL|DIV|BLOCKQUOTE|SECTION|ARTICLE|ASIDE|MAIN|NAV|HEADER|FOOTER|DETAILS|LI|DD|FIGURE)$/;
+  function showsNothing(e) {
+    return !/\S/.test(e.textContent.replace(/\u00a0/g, 'x')) && !e.querySelector(':not(br)');
+  }
+  // The block beside block on the side, past white space and comments: its sibling, else (block the first
+  // or last in its parent) the sibling of the nearest block around it that has one. Answers { other, level }
+  // (level: block or the block around it whose sibling other is); other is null where text shows between.
+  function blockBeside(block, backward, host) {
+    for (var e = block; e && e !== host; e = e.parentNode) {
+      for (var n = backward ? e.previousSibling : e.nextSibling; n; n = backward ? n.previousSibling : n.nextSibling) {
+        if (n.nodeType === 8 || (n.nodeType === 3 && !shows(n))) continue;
+        return { other: n.nodeType === 1 && !inline(n) ? n : null, level: e };
+      }
+      if (!e.parentNode || inline(e.parentNode)) break;
+    }
+    return { other: null, level: block };
+  }
+  // The block of text at the side of e that faces the caret: its last (or first) block, down through lists
+  // and containers; null where that is no block of text.
+  function textBlockAt(e, last) {
+    for (;;) {
+      if (e.tagName === 'DETAILS' && !e.open) return null;
+      var kids = children(e).filter(shows), c = last ? kids[kids.length - 1] : kids[0];
+      if (e.tagName === 'SUMMARY' || !c || c.nodeType !== 1 || inline(c) || !hasBlocks(e)) break;
+      if (!HOLDERS.test(c.tagName) && !TEXT_BLOCKS.test(c.tagName)) return null;
+      e = c;
+    }
+    return TEXT_BLOCKS.test(e.tagName) && !hasBlocks(e) ? e : null;
+  }
+  // The id of gone goes to keeper, or, where keeper has one, to an empty anchor at place (before next in
+  // keeper).
+  function keepIdOf(gone, keeper, next) {
+    var id = gone.getAttribute('id');
+    if (!id) return;
+    if (!keeper.hasAttribute('id')) {
+      keeper.setAttribute('id', id);
+      return;
+    }
+    var a = document.createElement('a');
+    a.setAttribute('id', id);
+    keeper.insertBefore(a, next && next.parentNode === keeper ? next : null);
+  }
+  // Takes e away, and the holders it leaves showing nothing, up to the parent of top; their ids go to keeper.
+  function takeAway(e, top, keeper, next) {
+    var stop = top.parentNode;
+    while (e && e !== stop) {
+      var parent = e.parentNode;
+      parent.removeChild(e);
+      keepIdOf(e, keeper, next);
+      toArray(e.querySelectorAll('[id]')).forEach(function (x) { keepIdOf(x, keeper, next); });
+      e = parent !== stop && !children(parent).some(shows) ? parent : null;
+    }
+  }
+  // The content of from goes to the end of into; from goes. Answers the caret place at the join.
+  function join(into, from, top) {
+    var at = into.childNodes.length, first = from.firstChild;
+    moveInto(into, children(from));
+    takeAway(from, top, into, first);
+    return [into, Math.min(at, into.childNodes.length)];
+  }
+  // Whether nothing shows in block on the side of pos, not even a line break.
+  var SHOWN = 'br,img,picture,video,audio,iframe,object,embed,canvas,svg,math,hr,input,select,textarea,button,meter,progress';
+  function atEdge(block, pos, backward) {
+    var range = document.createRange();
+    range.selectNodeContents(block);
+    if (backward) range.setEnd(pos.node, pos.offset);
+    else range.setStart(pos.node, pos.offset);
+    var part = range.cloneContents();
+    return !/\S/.test(part.textContent.replace(/\u00a0/g, 'x')) && !part.querySelector(SHOWN);
+  }
+  function lastCellEnd(table) {
+    var cells = table.querySelectorAll('td,th');
+    var cell = cells[cells.length - 1];
+    return cell ? [cell, cell.childNodes.length] : null;
+  }
+  window.addEventListener('beforeinput', function (e) {
+    if (e.defaultPrevented || (e.inputType !== 'deleteContentBackward' && e.inputType !== 'deleteContentForward')) return;
+    var sel = window.getSelection(), host = editingHost(sel);
+    if (!host || !sel.isCollapsed) return;
+    var backward = e.inputType === 'deleteContentBackward', pos = selectionPos(sel);
+    var block = blockAt(pos.node, host);
+    if (block === host || !TEXT_BLOCKS.test(block.tagName) || hasBlocks(block)) return;
+    if (!showsNothing(block) && !atEdge(block, pos, backward)) return;
+    if (block.tagName === 'SUMMARY') {
+      e.preventDefault();
+      return;
+    }
+    var beside = blockBeside(block, backward, host), other = beside.other;
+    if (!other) return;
+    if (beside.level !== block) {
+      // Across the end of a block around: the engine's own join, but never into or out of a summary.
+      var across = textBlockAt(other, backward);
+      if (other.tagName === 'SUMMARY' || (across && across.tagName === 'SUMMARY') ||
+          (!across && (other.tagName === 'DETAILS' || other.querySelector('summary'))))
+        e.preventDefault();
+      return;
+    }
+    if (other.tagName === 'HR') {
+      e.preventDefault();
+      ownCommand(function () { other.parentNode.removeChild(other); });
+      return;
+    }
+    if (other.tagName === 'TABLE') {
+      e.preventDefault();
+      var end = backward ? lastCellEnd(other) : null;
+      if (end) sel.setBaseAndExtent(end[0], end[1], end[0], end[1]);
+      return;
+    }
+    var near = textBlockAt(other, backward);
+    if (!near && (other.tagName === 'DETAILS' || other.querySelector('summary'))) {
+      e.preventDefault();
+      return;
+    }
+    if (!near) return;
+    e.preventDefault();
+    if (near.tagName === 'SUMMARY') return;
+    var into = backward ? near : block, from = backward ? block : near, top = backward ? block : other;
+    ownCommand(function () {
+      if (showsNothing(into) && into === (backward ? other : block)) {
+        // The empty block goes, the other stays as it is.
+        var next = from.firstChild;
+        into.parentNode.removeChild(into);
+        keepIdOf(into, from, next);
+        return [from, 0];
+      }
+      if (showsNothing(from)) {
+        takeAway(from, top, into, null);
+        return [into, into.childNodes.length];
+      }
+      return join(into, from, top);
+    });
+  }, true);
+
+  // ---- A summary keeps its details as they are ----
+  // A click in a summary places the caret there; it never opens or closes its details, and Return in it
+  // is a line break in it.
+  function summaryAt(node) {
+    var e = node && (node.nodeType === 1 ? node : node.parentElement);
+    var s = e && e.closest('summary');
+    return s && s.isContentEditable && s.parentElement && s.parentElement.tagName === 'DETAILS' ? s : null;
+  }
+  document.addEventListener('click', function (e) {
+    if (summaryAt(e.target)) e.preventDefault();
+  }, true);
+  window.addEventListener('beforeinput', function (e) {
+    if (e.inputType !== 'insertParagraph' || e.defaultPrevented) return;
+    var sel = window.getSelection();
+    if (!sel.rangeCount || !summaryAt(sel.getRangeAt(0).startContainer)) return;
+    e.preventDefault();
+    document.execCommand('insertLineBreak', false, null);
+  }, true);
+
+  // ---- Size and Font Family at a caret: the look of what is typed next ----
+  // E.styleNext(property, value): the text typed next at the caret, while it stays there, goes into a new
+  // span of that style (and of the others given there before it), as one page Undo step; typing on goes
+  // into that span.
+  var styleNext = null;
+  E.styleNext = function (property, value) {
+    var sel = window.getSelection();
+    if (!editingHost(sel) || !sel.isCollapsed) return;
+    var same = styleNext && styleNext.node === sel.focusNode && styleNext.offset === sel.focusOffset;
+    var list = same ? styleNext.declarations.filter(function (d) { return d[0] !== property; }) : [];
+    list.push([property, value]);
+    styleNext = { node: sel.focusNode, offset: sel.focusOffset, declarations: list };
+  };
+  window.addEventListener('beforeinput', function (e) {
+    var next = styleNext;
+    styleNext = null;
+    if (!next || e.defaultPrevented || e.inputType !== 'insertText' || !e.data) return;
+    var sel = window.getSelection();
+    if (!editingHost(sel) || !sel.isCollapsed || sel.focusNode !== next.node || sel.focusOffset !== next.offset) return;
+    e.preventDefault();
+    ownCommand(function (host, r) {
+      var span = document.createElement('span');
+      next.declarations.forEach(function (d) { span.style.setProperty(d[0], d[1]); });
+      r.insertNode(span);
+      var text = span.appendChild(document.createTextNode(e.data));
+      return [text, text.data.length];
+    });
+  }, true);
 
   // ---- Return in a listing ----
   // A line break in the listing, which stays one listing. It is seen before the page's other handling of

@@ -1,5 +1,5 @@
-// Applies the font stack to the selection: a new span around selected content, else the engine's fontName
-// command.
+// Applies the font stack to the selection: a new span around selected content, else, at a caret, to the
+// text typed next (the editing page's own, else the engine's fontName command).
 (function (stack) {
   var selection = window.getSelection();
   if (selection.rangeCount > 0 && !selection.isCollapsed) {
@@ -8,6 +8,8 @@
     span.style.fontFamily = stack;
     try { span.appendChild(range.extractContents()); range.insertNode(span); }
     catch (e) { console.log('Font family error:', e); }
+  } else if (window.__zovezurEdit) {
+    window.__zovezurEdit.styleNext('font-family', stack);
   } else {
     document.execCommand('fontName', false, stack);
   }

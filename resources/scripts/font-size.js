@@ -1,4 +1,4 @@
-// Wraps the selected content in a new span with the font size.
+// Wraps the selected content in a new span with the font size; at a caret, the text typed next gets it.
 (function (size) {
   var selection = window.getSelection();
   if (selection.rangeCount > 0 && !selection.isCollapsed) {
@@ -7,5 +7,8 @@
     span.style.fontSize = size;
     try { span.appendChild(range.extractContents()); range.insertNode(span); }
     catch (e) { console.log('Font size error:', e); }
+  } else if (selection.rangeCount > 0 && window.__zovezurEdit) {
+    // At a caret: the size of what is typed next.
+    window.__zovezurEdit.styleNext('font-size', size);
   }
 })

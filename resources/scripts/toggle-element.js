@@ -98,10 +98,12 @@
       var edit = window.__zovezurEdit;
       if (edit && BLOCKS.test(tagName.toUpperCase()) && inPhrasing(range.commonAncestorContainer)) {
         // A block in a paragraph, a heading or an inline element is not kept there by a parser: it goes in
-        // as a block beside it (the paragraph split around the selection), with what was selected.
-        if (selection.isCollapsed) newElement.innerHTML = placeholder;
-        else newElement.appendChild(range.cloneContents());
-        edit.insertBlock(newElement.outerHTML);
+        // as a block beside it (the paragraph split around the selection), with what was selected and the
+        // links and other inline elements that hold it.
+        if (selection.isCollapsed) {
+          newElement.innerHTML = placeholder;
+          edit.insertBlock(newElement.outerHTML);
+        } else edit.wrapSelection(newElement);
         return;
       }
       if (selection.isCollapsed) {

@@ -765,6 +765,13 @@
     }
     return 'edge';
   }
+  // What shows past the white space beside a text's character in the text, on one side.
+  function shownPast(text, index, forward) {
+    var j = index, step = forward ? 1 : -1;
+    do j += step; while (j >= 0 && j < text.data.length && /[ \u00a0\t\n\r\f]/.test(text.data.charAt(j)));
+    if (j >= 0 && j < text.data.length) return text.data.charAt(j);
+    return shownBeside(text, forward ? text.data.length - 1 : 0, forward);
+  }
   function caretRightAfter(text, index) {
     var sel = window.getSelection();
     if (!sel.rangeCount || !sel.isCollapsed) return false;
@@ -819,6 +826,10 @@
       if (t.data[i] !== '\u00a0' || caretRightAfter(t, i)) return;
       var prev = shownBeside(t, i, false), next = shownBeside(t, i, true);
       var white = /[ \u00a0\t\n\r\f]/;
+      // At the edge of a line the white space beside it shows nothing either (the engine's no-break space
+      // at the start of the second half of a Return before a space): what counts is what stands past it.
+      if (prev === 'edge' && white.test(next)) next = shownPast(t, i, true);
+      else if (next === 'edge' && white.test(prev)) prev = shownPast(t, i, false);
       if (white.test(prev) || white.test(next) || (prev === 'edge' && next === 'edge')) return;
       replaceChar(t, i, c[2]);
       --left;
@@ -897,8 +908,9 @@
   }
 
   // A block that held only its line break (an empty paragraph) and now holds what a command put in gives
-  // the line break up; when Undo empties the block again, it gets it back.
-  var placeholders = new Map();
+  // the line break up; when Undo empties the block again, it gets it back, and when Redo brings back what
+  // was put in, it gives it up again.
+  var placeholders = new Map(), givenBack = new Map();
   function dropPlaceholders(info) {
     var blocks = new Set();
     info.made.forEach(function (n) { if (n.parentNode && n.parentNode.nodeType === 1) blocks.add(n.parentNode); });
@@ -917,7 +929,20 @@
       if (b.isConnected && !b.firstChild) {
         b.appendChild(br);
         placeholders.delete(b);
+        givenBack.set(b, br);
       }
+    });
+  }
+  function dropPlaceholdersAgain() {
+    givenBack.forEach(function (br, b) {
+      if (!b.isConnected || br.parentNode !== b) {
+        givenBack.delete(b);
+        return;
+      }
+      if (!children(b).some(function (n) { return n !== br && !blank(n); })) return;
+      br.remove();
+      givenBack.delete(b);
+      placeholders.set(b, br);
     });
   }
 
@@ -951,6 +976,7 @@
     restorePlaceholders();
     dropLayoutKept();
     if (redo) {
+      dropPlaceholdersAgain();
       // The step the engine brought back starts a command only when it is the one its Undo took back last.
       var again = redoneMark && redoneMark.command;
       if (again && again.undone && commands.indexOf(again) >= 0) {

@@ -16,7 +16,9 @@
 #include "visual/sync.h"
 #include "visual/visual_scripts.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <functional>
 
@@ -27,12 +29,14 @@ using testsupport::expectedSource;
 using testsupport::repeatedIds;
 using testsupport::ScriptedPrompts;
 
-// A command as the user gives it: a toolbar button (with the answers of its dialog) or a popup row.
+// A command as the user gives it: a toolbar button (with the answers of its dialog), a popup row, or keys
+// typed (see type()).
 struct Command {
     const char *name;
     const char *handler; // a button's handler, or nullptr for a row of the heading popup
     const char *row;
     std::function<void(ScriptedPrompts &)> answers;
+    const char *keys = nullptr;
 };
 
 Command button(const char *name, const char *handler)
@@ -69,6 +73,10 @@ protected:
     {
         if (command.answers)
             command.answers(prompts.get());
+        if (command.keys) {
+            type(QString::fromUtf8(command.keys));
+            return;
+        }
         w->clearFocus();
         if (command.handler) {
             ASSERT_TRUE(w->invokeHandler(QString::fromLatin1(command.handler)));
@@ -151,6 +159,18 @@ protected:
         EXPECT_TRUE(restored == before) << "page Undo:" << difference(restored, before);
         ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
         EXPECT_TRUE(source() == original) << "after Undo:" << difference(source(), original);
+        if (redo) {
+            for (int step = 0; step < undoSteps; ++step)
+                eval(QStringLiteral("document.execCommand('redo', false, null); return '';"));
+            EXPECT_TRUE(body() == after) << "page Redo:" << difference(body(), after);
+            ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+            EXPECT_TRUE(source() == saved) << "after Redo:" << difference(source(), saved);
+            for (int step = 0; step < undoSteps; ++step)
+                pageUndo();
+            ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+            if (source() != original)
+                return;
+        }
         if (restored == before && source() == original)
             shown = original;
     }
@@ -160,24 +180,39 @@ protected:
         return f && (f == view || view->isAncestorOf(f) || f == view->focusProxy());
     }
 
-    // Sends keys to the visual view as the user types them ("\r" is Return) and waits for the page to show
-    // the change.
+    // Sends keys to the visual view as the user types them ("\r" is Return, "\b" Backspace, "\x7f" Delete) and
+    // waits for the page to show the change. A key that is to change nothing is followed by a letter, which
+    // shows where the caret went once the key was handled.
     void type(const QString &keys)
     {
         view->setFocus();
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return eval(QStringLiteral("return String(document.hasFocus());")) == QLatin1String("true"); }));
         QWidget *target = view->focusProxy() ? view->focusProxy() : view;
-        for (const QChar c : keys) {
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const QChar c = keys[i];
             const QString before = body();
-            const int key = c == QLatin1Char('\r') ? int(Qt::Key_Return) : int(c.toUpper().unicode());
-            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+            int key = int(c.toUpper().unicode());
+            QString text(c);
+            if (c == QLatin1Char('\r'))
+                key = Qt::Key_Return;
+            else if (c == QLatin1Char('\b') || c == QLatin1Char('\x7f')) {
+                key = c == QLatin1Char('\b') ? Qt::Key_Backspace : Qt::Key_Delete;
+                text.clear();
+            }
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
             QApplication::sendEvent(target, &press);
             QApplication::sendEvent(target, &release);
-            ASSERT_TRUE(testsupport::waitUntil([&] { return body() != before; })) << "key " << int(c.unicode());
+            const bool followed = text.isEmpty() && i + 1 < keys.size() && keys[i + 1].isLetter();
+            if (!followed) {
+                ASSERT_TRUE(testsupport::waitUntil([&] { return body() != before; })) << "key " << int(c.unicode());
+            }
         }
     }
 
-    QString shown; // the document text of the page the visual view shows as loaded, if any
+    QString shown;     // the document text of the page the visual view shows as loaded, if any
+    bool redo = false; // whether the checks take in page Redo after the Undo
 };
 
 // The caret places of tests/fixtures/inserts/page.html, as the inserts test has them.
@@ -219,7 +254,7 @@ struct Outcome {
 #define LISTING_CODE "<code id=\"code\">let x = 1;\nlet y = 2;</code>"
 
 const Outcome kOutcomes[] = {
-    // A heading keeps the block's attributes; in a term, a cell or an item it goes inside.
+    // A heading keeps the block's attributes; in a term, a cell or an item it goes inside; a listing stays.
     {&kH3, "start of a paragraph with id and class", kIntro,
      "<h3 id=\"intro\" class=\"lead\">Hello world and more words here</h3>"},
     {&kH3, "middle of a paragraph with id and class", kIntro,
@@ -232,7 +267,7 @@ const Outcome kOutcomes[] = {
     {&kH3, "a heading", kTop, "<h3 id=\"top\" class=\"title\">A heading here</h3>"},
     {&kH3, "a definition term", kTerm, "<dt id=\"term\"><h3>query</h3></dt>"},
     {&kH3, "a table cell", kCell, "<td id=\"cell\" class=\"tint\"><h3>cell text</h3></td>"},
-    {&kH3, "inside pre code", kListing, "<h3>" LISTING_CODE "</h3>"},
+    {&kH3, "inside pre code", kListing, kListing},
     {&kH3, "a list item", kList, "<ul>\n<li id=\"item\"><h3>list item</h3></li>\n</ul>"},
     // None gives the block a division with its attributes: a heading's id still names it.
     {&kNone, "middle of a paragraph with id and class", kIntro,
@@ -241,9 +276,9 @@ const Outcome kOutcomes[] = {
     {&kNone, "a heading", kTop, "<div id=\"top\" class=\"title\">A heading here</div>"},
     {&kNone, "a definition term", kTerm, "<dt id=\"term\"><div>query</div></dt>"},
     {&kNone, "a table cell", kCell, "<td id=\"cell\" class=\"tint\"><div>cell text</div></td>"},
-    {&kNone, "inside pre code", kListing, "<div>" LISTING_CODE "</div>"},
+    {&kNone, "inside pre code", kListing, kListing},
     {&kNone, "a list item", kList, "<ul>\n<li id=\"item\"><div>list item</div></li>\n</ul>"},
-    // Indent quotes the one block; in a term or a cell its content; an item goes into a list of its own.
+    // Indent quotes the one block; in a term or a cell its content; the first item of a list stays.
     {&kIndent, "start of a paragraph with id and class", kIntro,
      QUOTE "<p id=\"intro\" class=\"lead\">Hello world and more words here</p></blockquote>"},
     {&kIndent, "middle of a paragraph with id and class", kIntro,
@@ -257,7 +292,7 @@ const Outcome kOutcomes[] = {
     {&kIndent, "a definition term", kTerm, "<dt id=\"term\">" QUOTE "query</blockquote></dt>"},
     {&kIndent, "a table cell", kCell, "<td id=\"cell\" class=\"tint\">" QUOTE "cell text</blockquote></td>"},
     {&kIndent, "inside pre code", kListing, QUOTE "<pre>" LISTING_CODE "</pre></blockquote>"},
-    {&kIndent, "a list item", kList, "<ul>\n<ul><li id=\"item\">list item</li></ul>\n</ul>"},
+    {&kIndent, "a list item", kList, kList},
     // Outdent: only the item has a list to leave, and it leaves it as a paragraph.
     {&kOutdent, "middle of a paragraph with id and class", kIntro, kIntro},
     {&kOutdent, "an empty paragraph", kBlank, kBlank},
@@ -299,8 +334,9 @@ const Outcome kOutcomes[] = {
     {&kCenter, "a table cell", kCell, "<td id=\"cell\" class=\"tint\" style=\"text-align: center;\">cell text</td>"},
     {&kCenter, "inside pre code", kListing, "<pre style=\"text-align: center;\">" LISTING_CODE "</pre>"},
     {&kCenter, "a list item", kList, "<ul>\n<li id=\"item\" style=\"text-align: center;\">list item</li>\n</ul>"},
-    // A rule is a block: it splits a paragraph or heading (the new half without id), goes before an empty
-    // paragraph, and stands at the caret in a term, a cell or an item; a listing takes a line break.
+    // A rule is a block: it splits a paragraph or heading (the new half without id; over a selection after
+    // it, the selection kept), goes before an empty paragraph, and stands at the caret in a term, a cell or
+    // an item; a listing has it after itself.
     {&kRule, "start of a paragraph with id and class", kIntro,
      "<hr><p id=\"intro\" class=\"lead\">Hello world and more words here</p>"},
     {&kRule, "middle of a paragraph with id and class", kIntro,
@@ -308,12 +344,12 @@ const Outcome kOutcomes[] = {
     {&kRule, "end of a paragraph with id and class", kIntro,
      "<p id=\"intro\" class=\"lead\">Hello world and more words here</p><hr>"},
     {&kRule, "a word selected in a paragraph", kIntro,
-     "<p id=\"intro\" class=\"lead\">Hello </p><hr><p class=\"lead\"> and more words here</p>", 2},
+     "<p id=\"intro\" class=\"lead\">Hello world</p><hr><p class=\"lead\"> and more words here</p>"},
     {&kRule, "an empty paragraph", kBlank, "<hr><p id=\"blank\"><br></p>"},
     {&kRule, "a heading", kTop, "<h2 id=\"top\" class=\"title\">A he</h2><hr><h2 class=\"title\">ading here</h2>"},
     {&kRule, "a definition term", kTerm, "<dt id=\"term\">que<hr>ry</dt>"},
     {&kRule, "a table cell", kCell, "<td id=\"cell\" class=\"tint\">cell te<hr>xt</td>"},
-    {&kRule, "inside pre code", kListing, "<pre><code id=\"code\">let x\n = 1;\nlet y = 2;</code></pre>"},
+    {&kRule, "inside pre code", kListing, "<pre>" LISTING_CODE "</pre><hr>"},
     {&kRule, "a list item", kList, "<ul>\n<li id=\"item\">list it<hr>em</li>\n</ul>"},
 };
 
@@ -432,12 +468,11 @@ const PageCase kPageCases[] = {
      {{"<h3 id=\"anatomy-of-a-rust-program\">",
        "<h3 id=\"anatomy-of-a-rust-program\" style=\"text-align: center;\">"}}},
     {"rust-book-print.html",
-     "HR in a listing with spans: a line break in it",
+     "HR in a listing with spans: the rule after it",
      "caret('main', '#![allow(unused)]', 3)",
      &kRule,
-     {{"#![allow(unused)]\n</span><span class=\"boring\">fn main() {\n</span>    println!(&quot;Hello, world!&quot;);",
-       "#![\nallow(unused)]\n</span><span class=\"boring\">fn main() {\n</span>    println!(&quot;Hello, "
-       "world!&quot;);"}}},
+     {{"</span></code></pre></pre>\n<p>This line does all the work",
+       "</span></code></pre></pre><hr>\n<p>This line does all the work"}}},
     {"rust-book-print.html",
      "Video in a table cell's code",
      "caret('main', 'i8', 1)",
@@ -698,7 +733,7 @@ TEST_F(VisualBlockCommandsTest, EveryCommandOnRealPagesChangesOnlyItsBlock)
         {"rust-book-print.html", "a listing with spans", "caret('main', '#![allow(unused)]', 3)",
          "<pre><pre class=\"playground\"><code class=\"language-rust\">\n<span class=\"boring\">#![allow(unused)]\n"
          "</span><span class=\"boring\">fn main() {\n</span>    println!(&quot;Hello, world!&quot;);",
-         "</pre></pre>"},
+         "</pre></pre>\n"},
         {"rust-book-print.html", "a first list item", "caret('main', 'Installing Rust on Linux', 3)",
          "<ul>\n<li>Installing Rust on Linux", "</ul>"},
         {"rust-book-print.html", "a heading with a link", "caret('#anatomy-of-a-rust-program', 'Anatomy', 3)",
@@ -721,6 +756,209 @@ TEST_F(VisualBlockCommandsTest, EveryCommandOnRealPagesChangesOnlyItsBlock)
             expectWithin(original, p.selection, *command, p.start, p.end);
         }
     }
+}
+
+// A command over a selection keeps what it does not replace, and Backspace and Delete at a block's edge join
+// only what the user meant: on an index page of links in one paragraph (lines ending in <br />, a coloured
+// body, a table), a page of folded sections, a numbered list and a listing. The whole saved file is
+// compared, and one page Undo, then Redo, then Undo again give the bytes back.
+TEST_F(VisualBlockCommandsTest, SelectionsAndJoinsKeepContentAndIds)
+{
+    const Command div = button("DIV", "btnWYSIWYGDiv_Pressed"), section = button("SEC", "btnWYSIWYGSection_Pressed");
+    const Command quote = button("BLOCKQUOTE", "btnWYSIWYGBlockquote_Pressed");
+    const Command paragraph = button("P", "btnWYSIWYGParagraph_Pressed");
+    const Command backspace = {"Backspace", nullptr, nullptr, {}, "\b"}, del = {"Delete", nullptr, nullptr, {}, "\x7f"};
+    const Command backspaceThenZ = {"Backspace, then Z", nullptr, nullptr, {}, "\bZ"};
+    const Command deleteThenZ = {"Delete, then Z", nullptr, nullptr, {}, "\x7fZ"};
+#define DIV_STYLE                                                                                                      \
+    "border: 1px dashed rgb(204, 204, 204); padding: 10px; margin: 5px 0px; background-color: rgb(249, 249, 249);"
+#define SEC_STYLE                                                                                                      \
+    "border: 2px solid rgb(74, 144, 226); border-radius: 5px; padding: 15px; margin: 10px 0px; background-color: "     \
+    "rgb(240, 248, 255);"
+#define QUOTE_STYLE                                                                                                    \
+    "border-left: 4px solid rgb(221, 221, 221); padding-left: 20px; margin: 10px 0px; font-style: italic; color: "     \
+    "rgb(102, 102, 102);"
+#define ALPHA "<a href=\"html/alpha.html#alpha\">alpha</a>"
+#define BETA "<a href=\"html/beta.html#beta\">beta</a>"
+#define GAMMA "<a href=\"html/gamma.html#gamma\">gamma</a>"
+#define LINES ALPHA "<br />\n" BETA " and <code>beta_t</code> in <em>one line</em><br />\n" GAMMA "<br />\n</p>"
+    const struct {
+        const char *page, *what, *selection;
+        const Command *command;
+        std::vector<Change> changes;
+        int undoSteps = 1;
+    } cases[] = {
+        // A link's text selected: the link goes with it, the rule after it; the next heading keeps its id.
+        {"index.html",
+         "HR at a caret at the end of a link's text",
+         "caret('body > p', 'alpha', 5)",
+         &kRule,
+         {{"<p>" ALPHA "<br />\n", "<p>" ALPHA "</p><hr><p><br />\n"}}},
+        {"index.html",
+         "HR over a link's text",
+         "select('body > p', 'alpha')",
+         &kRule,
+         {{"<p>" ALPHA "<br />\n", "<p>" ALPHA "</p><hr><p><br />\n"}}},
+        {"index.html",
+         "DIV over a link's text",
+         "select('body > p', 'alpha')",
+         &div,
+         {{"<p>" ALPHA "<br />\n", "<div style=\"" DIV_STYLE "\">" ALPHA "</div><p><br />\n"}}},
+        {"index.html",
+         "SEC over a link's text in the middle line",
+         "select('body > p', 'beta')",
+         &section,
+         {{LINES,
+           ALPHA "<br />\n</p><section style=\"" SEC_STYLE "\">" BETA
+                 "</section><p> and <code>beta_t</code> in <em>one "
+                 "line</em><br />\n" GAMMA "<br />\n</p>"}}},
+        {"index.html",
+         "P over code and half of an emphasis",
+         "extent('body > p', 'beta_t', 0, 'body > p', 'one line', 3)",
+         &paragraph,
+         {{LINES,
+           ALPHA "<br />\n" BETA " and </p><p><code>beta_t</code> in <em>one</em></p><p><em> line</em><br />\n" GAMMA
+                 "<br />\n</p>"}}},
+        {"index.html",
+         "BLOCKQUOTE over a plain word",
+         "select('body > p', 'and')",
+         &quote,
+         {{LINES,
+           ALPHA "<br />\n" BETA " </p><blockquote style=\"" QUOTE_STYLE "\">and</blockquote><p> <code>beta_t</code> "
+                 "in <em>one line</em><br />\n" GAMMA "<br />\n</p>"}}},
+        // Joins: the id of the block that goes stays on the one that takes its content, else on an anchor.
+        {"index.html",
+         "Delete at the end of a paragraph before a heading with id",
+         "caret('body', 'Read the usage.', 15)",
+         &del,
+         {{"<p>Read the usage.</p>\n<h2 id=\"basic-usage\">Basic usage</h2>\n",
+           "<p id=\"basic-usage\">Read the usage.Basic usage</p>\n\n"}}},
+        {"index.html",
+         "Delete at the end of a paragraph with id before an item with id",
+         "caret('#lead', 'items.', 6)",
+         &del,
+         {{"<p id=\"lead\">See the items.</p>\n<ul>\n<li id=\"item1\">first</li>\n",
+           "<p id=\"lead\">See the items.<a id=\"item1\"></a>first</p>\n<ul>\n\n"}}},
+        {"index.html",
+         "Backspace at the start of a paragraph after another on a coloured body",
+         "caret('body', 'Read the usage.', 0)",
+         &backspace,
+         {{"<p>After the table.</p>\n<p>Read the usage.</p>", "<p>After the table.Read the usage.</p>\n"}}},
+        {"index.html",
+         "Backspace at the start of the paragraph after a table",
+         "caret('body', 'After the table.', 0)",
+         &backspaceThenZ,
+         {{"A cell</td>", "A cellZ</td>"}}},
+        // A numbered list split in the middle: the items after it keep their numbers.
+        {"index.html",
+         "Remove List on the middle item of a numbered list",
+         "caret('#steps', 'Second', 2)",
+         &kRemoveList,
+         {{"<li>First step</li>\n<li>Second step</li>\n<li>Third step</li>\n</ol>",
+           "<li>First step</li></ol>\n<p>Second step</p>\n<ol class=\"plain\" start=\"3\"><li>Third "
+           "step</li>\n</ol>"}}},
+        {"index.html",
+         "Outdent of the middle item of a numbered list",
+         "caret('#steps', 'Second', 2)",
+         &kOutdent,
+         {{"<li>First step</li>\n<li>Second step</li>\n<li>Third step</li>\n</ol>",
+           "<li>First step</li></ol>\n<p>Second step</p>\n<ol class=\"plain\" start=\"3\"><li>Third "
+           "step</li>\n</ol>"}}},
+        {"index.html", "Indent of a first item", "caret('#item1', 'first', 2)", &kIndent, {}},
+        // Folded sections stay as saved: nothing joins into or out of a summary.
+        {"api.html",
+         "Backspace at the start of the paragraph after a summary",
+         "caret('main', 'First paragraph after', 0)",
+         &backspaceThenZ,
+         {{"<p>First paragraph after", "<p>ZFirst paragraph after"}}},
+        {"api.html",
+         "Delete at the end of a summary",
+         "caret('details + details summary', 'Examples', 8)",
+         &deleteThenZ,
+         {{"<summary>Examples</summary>", "<summary>ExamplesZ</summary>"}}},
+        {"api.html",
+         "Delete at the end of a paragraph before a details",
+         "caret('.docblock', 'docs.', 5)",
+         &deleteThenZ,
+         {{"Second line of the docs.</p>", "Second line of the docs.Z</p>"}}},
+        // A listing stays a listing: no heading in it, the rule after it.
+        {"api.html", "H2 in a listing", "caret('pre', 'Point::new', 2)", &kH2, {}},
+        {"api.html",
+         "HR in a listing",
+         "caret('pre', 'Point::new', 2)",
+         &kRule,
+         {{"let q = p;</code></pre>\n", "let q = p;</code></pre><hr>\n"}}},
+        // Select All: every block of text a heading, never a listing, a script or an element of the page's own;
+        // the unquoted and single-quoted attribute values stay as written.
+        {"api.html",
+         "H2 over everything",
+         "window.getSelection().selectAllChildren(document.body)",
+         &kH2,
+         {{"<h1 id=\"point\">Struct Point</h1>", "<h2 id=\"point\">Struct Point</h2>"},
+          {"<h3 id=\"method.new\" class=\"code-header\">pub fn new(x: i32) -&gt; Point</h3>",
+           "<h2 id=\"method.new\" class=\"code-header\">pub fn new(x: i32) -&gt; Point</h2>"},
+          {"<p>Makes a point.</p>\n<p>Second line of the docs.</p>",
+           "<h2>Makes a point.</h2>\n<h2>Second line of the docs.</h2>"},
+          {"<summary>Examples</summary>\n<p>First paragraph after the summary.</p>",
+           "<summary><h2>Examples</h2></summary>\n<h2>First paragraph after the summary.</h2>"},
+          {"<p>Text after the listing with", "<h2>Text after the listing with"},
+          {"a picture.</p>", "a picture.</h2>"},
+          {"<div class=\"note\">Note text <sidebar-toggle>menu</sidebar-toggle> and more</div>",
+           "<div class=\"note\"><h2>Note text</h2> <sidebar-toggle>menu</sidebar-toggle> <h2>and more</h2></div>"}}},
+    };
+#undef DIV_STYLE
+#undef SEC_STYLE
+#undef QUOTE_STYLE
+#undef ALPHA
+#undef BETA
+#undef GAMMA
+#undef LINES
+    redo = true;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.page) + ": " + c.what);
+        const QString original = testsupport::readFixture(QStringLiteral("selection/") + QLatin1String(c.page));
+        ASSERT_FALSE(original.isEmpty());
+        openPageOnce(QLatin1String(c.page), original);
+        QString expected = original;
+        for (const Change &change : c.changes)
+            expected = expectedSource(expected, change.from, change.to);
+        expectCommand(original, c.selection, *c.command, expected, c.undoSteps);
+    }
+}
+
+// A click in a summary places the caret there and leaves its details open, in the page and in the file; so
+// does the engine's activation of a summary.
+TEST_F(VisualBlockCommandsTest, AClickInASummaryKeepsItsDetailsOpen)
+{
+    const QString original = testsupport::readFixture(QStringLiteral("selection/api.html"));
+    openPage(original);
+    showVisual(original);
+    const QStringList at =
+        eval(QStringLiteral("var r = document.querySelector('summary').getBoundingClientRect();"
+                            "return Math.round(r.left + 40) + ',' + Math.round(r.top + r.height / 2);"))
+            .split(QLatin1Char(','));
+    ASSERT_EQ(at.size(), 2);
+    QWidget *target = view->focusProxy() ? view->focusProxy() : view;
+    const QPoint point(at[0].toInt(), at[1].toInt());
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, point, target->mapToGlobal(point), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return eval(QStringLiteral(
+                   "var s = window.getSelection();"
+                   "return String(s.rangeCount > 0 && !!s.anchorNode.parentElement.closest('summary'));"))
+            == QLatin1String("true");
+    }));
+    // The engine's activation of a summary, as a script's click or a key on a focused summary gives it.
+    eval(QStringLiteral("document.querySelector('details + details summary').click(); return '';"));
+    type(QStringLiteral("Z"));
+    EXPECT_EQ(eval(QStringLiteral("return String(document.querySelectorAll('details[open]').length);")),
+              QStringLiteral("2"));
+    ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+    EXPECT_EQ(source().count(QLatin1String("<details class=\"toggle\" open>")), 2);
+    EXPECT_EQ(source().size(), original.size() + 1);
 }
 
 } // namespace

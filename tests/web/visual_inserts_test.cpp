@@ -169,7 +169,8 @@ const struct {
 class VisualInsertsTest : public visualtest::SavedPageTest {
 protected:
     // Runs press at the selection on the page text, and checks the saved source against expected, the
-    // ids, and that one page Undo gives the page back (and the source its original).
+    // ids, that one page Undo gives the page back (and the source its original), and that Redo brings the
+    // insert back.
     void expectInsert(const QString &original, const char *selection, const Press &press, const char *handler,
                       const QString &expected)
     {
@@ -187,6 +188,10 @@ protected:
         EXPECT_EQ(repeatedIds(saved), repeatedIds(original));
         eval(QStringLiteral("document.execCommand('undo', false, null); return '';"));
         EXPECT_TRUE(body() == before) << "page Undo:" << difference(body(), before);
+        // Redo brings the insert back as it was made, and nothing the insert took away.
+        eval(QStringLiteral("document.execCommand('redo', false, null); return '';"));
+        EXPECT_TRUE(body() == after) << "page Redo:" << difference(body(), after);
+        eval(QStringLiteral("document.execCommand('undo', false, null); return '';"));
         // The page as it was reaches the source again.
         w->tabPane()->setSelectedIndex(0);
         EXPECT_TRUE(source() == original) << "after Undo:" << difference(source(), original);

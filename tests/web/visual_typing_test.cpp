@@ -36,7 +36,7 @@ using testsupport::expectedSource;
 using testsupport::repeatedIds;
 
 // One edit as the user makes it: the selection placed by a helper call, then keys typed ("\r" Return,
-// "\b" Backspace, "\x03" Ctrl+C, "\x16" Ctrl+V of clipboard, "\x05" Ctrl+End, "\x01" the HR button), and the
+// "\b" Backspace, "\x7f" Delete, "\x03" Ctrl+C, "\x16" Ctrl+V of clipboard, "\x05" Ctrl+End, "\x01" the HR button), and the
 // source's text it changes
 // (found once in the page) with what that text becomes. undos: the page Undos that take it back (the
 // engine makes a step of its own of the first character typed after Return or into white space).
@@ -82,6 +82,14 @@ const Typed kOnTheSmallPage[] = {
      "        </a>\n\n        xyz<a rel=\"next\" href=\"ch03.html\" class=\"nav-chapters next\" title=\"Next "
      "chapter\"><i",
      nullptr, 2},
+    // An empty paragraph that goes leaves its id on an anchor where the paragraph it joins has one.
+    {"Backspace in an empty paragraph", "at('#blank', 0)", "\b", "here</p>\n        <p id=\"blank\"><br></p>",
+     "here<a id=\"blank\"></a></p>\n        "},
+    {"Delete at the end of a paragraph before an empty one", "caret('#intro', 'here', 4)", "\x7f",
+     "here</p>\n        <p id=\"blank\"><br></p>", "here<a id=\"blank\"></a></p>\n        "},
+    {"Backspace at the start of a paragraph after another", "caret('#three', 'three', 0)", "\b",
+     "<p id=\"one\">one two</p>\n        <p id=\"three\">three four</p>",
+     "<p id=\"one\">one two<a id=\"three\"></a>three four</p>\n        "},
     {"deleting a selection over two paragraphs", "extent('#one', 'two', 0, '#three', 'four', 0)", "\b",
      "<p id=\"one\">one two</p>\n        <p id=\"three\">three four</p>", "<p id=\"one\">one four</p>"},
     {"typing over a selection over two paragraphs", "extent('#one', 'two', 0, '#three', 'four', 0)", "x",
@@ -141,6 +149,8 @@ protected:
                 key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
             else if (c == QLatin1Char('\b'))
                 key(Qt::Key_Backspace, Qt::NoModifier, QString());
+            else if (c == QLatin1Char('\x7f'))
+                key(Qt::Key_Delete, Qt::NoModifier, QString());
             else
                 key(c == QLatin1Char(' ') ? int(Qt::Key_Space) : int(c.toUpper().unicode()), Qt::NoModifier,
                     QString(c));
@@ -216,6 +226,14 @@ TEST_F(VisualTypingTest, EditsOnRealPages)
           "This line does all the work in this little program: it prints text to the\n"
           "screen. There are four important details to notice here.</p>\n<p>First, Rust style is",
           "This line does all style is"}},
+        // The engine puts a no-break space of its own before the space it moves to the new paragraph; both
+        // show nothing at the start of the line, and both are spaces (the engine's text keeps its length).
+        {"rust-book-print.html",
+         {"Return before the space before inline code", "caret('main', 'Third, you see the', 18)", "\r",
+          "<p>Third, you see the <code>", "<p>Third, you see the</p><p>  <code>"}},
+        {"rust-book-print.html",
+         {"Return after the space before inline code", "caret('main', 'Third, you see the', 19)", "\r",
+          "<p>Third, you see the <code>", "<p>Third, you see the </p><p><code>"}},
         {"rust-book-print.html",
          {"typing at the end of the page", "caret('main', 'of Rust.', 0)", "\x05xyz", "stable release\nof Rust.</p>",
           "stable release\nof Rust.xyz</p>"}},
@@ -488,10 +506,12 @@ TEST_F(VisualTypingTest, EveryToolbarCommandIsOneStepOfThePageUndo)
          "<p id=\"one\">one two</p>",
          "<p id=\"one\">one two</p><div style=\"border: 1px dashed rgb(204, 204, 204); padding: 10px; margin: 5px "
          "0px; background-color: rgb(249, 249, 249);\">DIV Container - Click to edit</div>"},
+        // A paragraph's whole text: the paragraph goes into the quote, with its id.
         {"BLOCKQUOTE over a paragraph's text", "extent('#fig', 'See', 0, '#fig', 'shape', 5)",
          [&] { button("btnWYSIWYGBlockquote_Pressed"); }, "<p id=\"fig\">See Fig.&nbsp;1 for the shape</p>",
          "<blockquote style=\"border-left: 4px solid rgb(221, 221, 221); padding-left: 20px; margin: 10px 0px; "
-         "font-style: italic; color: rgb(102, 102, 102);\">See Fig.&nbsp;1 for the shape</blockquote>"},
+         "font-style: italic; color: rgb(102, 102, 102);\"><p id=\"fig\">See Fig.&nbsp;1 for the "
+         "shape</p></blockquote>"},
         {"Size", "extent('#three', 'four', 0, '#three', 'four', 4)", [&] { popup("popWYSIWYGFontSize", "14px"); },
          "three four</p>", "three <span style=\"font-size: 14px;\">four</span></p>"},
         {"Font Family", "extent('#item', 'item', 0, '#item', 'item', 4)",
@@ -533,6 +553,53 @@ TEST_F(VisualTypingTest, EveryToolbarCommandIsOneStepOfThePageUndo)
         ASSERT_TRUE(testsupport::waitUntil([&] { return body() == commanded; }, 5000)) << difference(body(), commanded);
         ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
         EXPECT_TRUE(source() == expected) << "after Redo:" << difference(source(), expected);
+    }
+}
+
+// Size and Font Family chosen at a caret give their look to what is typed next there, as Bold does: the
+// typed text stands in a span of that style, and Undo takes it back with the typing, Redo brings it again.
+TEST_F(VisualTypingTest, SizeAndFontFamilyAtACaretStyleWhatIsTypedNext)
+{
+    const auto popup = [this](const char *name, const char *row) {
+        auto *box = w->controlAs<QComboBox>(QLatin1String(name));
+        ASSERT_NE(box, nullptr);
+        const int at = box->findText(QLatin1String(row));
+        ASSERT_GE(at, 0) << row;
+        ASSERT_TRUE(testsupport::chooseFromList(box, at));
+        w->activateWindow();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == w; }));
+    };
+    const struct {
+        const char *what;
+        std::vector<std::pair<const char *, const char *>> choices;
+        const char *to;
+    } cases[] = {
+        {"Size", {{"popWYSIWYGFontSize", "14px"}}, "three <span style=\"font-size: 14px;\">xy</span>four</p>"},
+        {"Size, then Font Family",
+         {{"popWYSIWYGFontSize", "20px"}, {"popWYSIWYGFontFamily", "Arial (Sans-serif)"}},
+         "three <span style=\"font-size: 20px; font-family: Arial, Helvetica, sans-serif;\">xy</span>four</p>"},
+    };
+    const QString original = testsupport::readFixture(QStringLiteral("typing/page.html"));
+    openPage(original);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        showVisual(original);
+        const QString loaded = body();
+        eval(QStringLiteral("caret('#three', 'four', 0); return '';"));
+        for (const auto &choice : c.choices)
+            popup(choice.first, choice.second);
+        EXPECT_TRUE(body() == loaded) << "a choice at a caret changed the page:" << difference(body(), loaded);
+        type(QStringLiteral("xy"));
+        const QString typed = body();
+        ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+        const QString expected = expectedSource(original, "three four</p>", c.to);
+        EXPECT_TRUE(source() == expected) << difference(source(), expected);
+        undoInPage();
+        undoInPage();
+        EXPECT_TRUE(body() == loaded) << "page Undo:" << difference(body(), loaded);
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, QString());
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, QString());
+        EXPECT_TRUE(testsupport::waitUntil([&] { return body() == typed; }, 5000)) << difference(body(), typed);
     }
 }
 
