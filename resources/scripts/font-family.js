@@ -6,8 +6,8 @@
     var range = selection.getRangeAt(0);
     var span = document.createElement('span');
     span.style.fontFamily = stack;
-    try { span.appendChild(range.extractContents()); range.insertNode(span); }
-    catch (e) { console.log('Font family error:', e); }
+    span.appendChild(range.extractContents());
+    range.insertNode(span);
   } else if (window.__zovezurEdit) {
     window.__zovezurEdit.styleNext('font-family', stack);
   } else {

@@ -5,8 +5,8 @@
     var range = selection.getRangeAt(0);
     var span = document.createElement('span');
     span.style.fontSize = size;
-    try { span.appendChild(range.extractContents()); range.insertNode(span); }
-    catch (e) { console.log('Font size error:', e); }
+    span.appendChild(range.extractContents());
+    range.insertNode(span);
   } else if (selection.rangeCount > 0 && window.__zovezurEdit) {
     // At a caret: the size of what is typed next.
     window.__zovezurEdit.styleNext('font-size', size);

@@ -110,12 +110,8 @@
         newElement.innerHTML = placeholder;
         range.insertNode(newElement);
       } else {
-        try {
-          newElement.appendChild(range.extractContents());
-          range.insertNode(newElement);
-        } catch (e) {
-          console.log('Toggle element error:', e);
-        }
+        newElement.appendChild(range.extractContents());
+        range.insertNode(newElement);
       }
     }
   }

@@ -708,15 +708,35 @@ std::optional<QVariant> WebView::evaluateValue(const QString &js, int answerMs, 
     return value;
 }
 
+namespace {
+
+// The script body answering its value tagged, as decodeReply reads it.
+QString taggedReplyScript(const QString &js)
+{
+    return QStringLiteral("(function(){try{var __zv=(function(){\n%1\n})();"
+                          "if(__zv===undefined)return JSON.stringify([\"u\"]);"
+                          "if(__zv===null)return JSON.stringify([\"n\"]);"
+                          "return JSON.stringify([\"v\",String(__zv)]);"
+                          "}catch(e){return JSON.stringify([\"e\",String(e)]);}})()")
+        .arg(js);
+}
+
+} // namespace
+
+void WebView::runScriptReplying(const QString &js, std::function<void(const ScriptReply &)> replied)
+{
+    const Guard self = guard();
+    m_page->runJavaScript(taggedReplyScript(js), programWorld(),
+                          [self, replied = std::move(replied)](const QVariant &v) {
+                              if (self)
+                                  replied(decodeReply(v));
+                          });
+}
+
 ScriptReply WebView::evaluate(const QString &js, int answerMs)
 {
     ScriptReply reply;
-    const QString wrapped = QStringLiteral("(function(){try{var __zv=(function(){\n%1\n})();"
-                                           "if(__zv===undefined)return JSON.stringify([\"u\"]);"
-                                           "if(__zv===null)return JSON.stringify([\"n\"]);"
-                                           "return JSON.stringify([\"v\",String(__zv)]);"
-                                           "}catch(e){return JSON.stringify([\"e\",String(e)]);}})()")
-                                .arg(js);
+    const QString wrapped = taggedReplyScript(js);
     const std::optional<QVariant> value = runAndWait(wrapped, answerMs, &reply.text);
     if (!value)
         return reply;

@@ -140,6 +140,9 @@ public:
     // The same, and answered receives the value the script body gives with `return`, as the engine hands
     // it over (see evaluateValue), unless the view is gone by then.
     void runScript(const QString &js, std::function<void(const QVariant &)> answered);
+    // The same for a script body read as evaluate reads it: replied receives its reply (an exception
+    // included) once it comes, unless the view is gone by then.
+    void runScriptReplying(const QString &js, std::function<void(const ScriptReply &)> replied);
 
     // Runs a script body in its own function scope and waits for its answer: the value the body gives with
     // `return` (a body without one answers undefined). Waits for the current load first (as waitForLoad

@@ -149,7 +149,11 @@ void btnWYSIWYGBGClear_Pressed(winMain &w)
 
 void runVisualCommand(winMain &w, const QString &script)
 {
-    w.visualView().runScript(markChangedScript(script));
+    // A command that failed in the page is told as every other failed command is.
+    w.visualView().runScriptReplying(answerOf(markChangedScript(script)), [](const ScriptReply &reply) {
+        if (reply.kind == ScriptReply::Kind::Error)
+            guarded("runVisualCommand", [&reply] { throw AppError(reply.text); });
+    });
 }
 
 void ExecuteWYSIWYGAndCollapse(winMain &w, const QString &script)

@@ -11,7 +11,8 @@ void setupVisualCommands(winMain &w);
 
 // Runs a page-changing script (the call of a page script, see visual_scripts.h) in the visual view, in its
 // own function scope, without waiting for it; when it changes the document tree the page's change flag
-// (window.editorDirty) is set.
+// (window.editorDirty) is set. A script that throws is reported as an unexpected error once its reply
+// comes.
 void runVisualCommand(winMain &w, const QString &script);
 // Runs the script as a command, then collapses the selection onto its end and focuses the visual view.
 void ExecuteWYSIWYGAndCollapse(winMain &w, const QString &script);

@@ -168,6 +168,23 @@ TEST_F(VisualCommandsTest, OnARealPageOnlyTheSelectedWrapperGoes)
     }
 }
 
+TEST_F(VisualCommandsTest, ACommandThatFailsInThePageIsToldAsAnError)
+{
+    loadBody(QStringLiteral("<p id=\"p\">Hello world again</p>"));
+    prompts->expect(QStringLiteral("message"));
+    runVisualCommand(*w, QStringLiteral("(function () { throw new Error('the page refused'); })()"));
+    // The reply comes with the page's next answer.
+    EXPECT_EQ(bodyMarkup(), QStringLiteral("<p id=\"p\">Hello world again</p>"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !prompts->messages().isEmpty(); }));
+    EXPECT_EQ(prompts->messages(), QStringList{QStringLiteral("Unexpected error: Error: the page refused")});
+
+    // A command that succeeds says nothing.
+    place(QStringLiteral("select('#p', 'world')"));
+    runVisualCommand(*w, QStringLiteral("(function () { return true; })()"));
+    EXPECT_EQ(bodyMarkup(), QStringLiteral("<p id=\"p\">Hello world again</p>"));
+    EXPECT_EQ(prompts->messages().size(), 1);
+}
+
 TEST_F(VisualCommandsTest, PlaceholderArrivesAsWritten)
 {
     loadBody(QStringLiteral("<p id=\"p\">ab</p>"));
