@@ -3,6 +3,7 @@
 #include "app/win_main.h"
 #include "platform/web_view.h"
 #include "source/commands/source_commands.h"
+#include "visual/visual_load.h"
 #include "visual/visual_scripts.h"
 
 // The editable page's own style rules give the body a white background marked !important; only inline
@@ -20,5 +21,7 @@ void UpdateWYSIWYGBackground(winMain &w)
 {
     const QString colour = ExtractCSSProperty(w, QStringLiteral("background-color"));
     const QString background = ExtractCSSProperty(w, QStringLiteral("background"));
-    w.visualView().runScript(bodyStyleScript(visualBackgroundDeclarations(colour, background)));
+    // The page may be on its way (the tab lets its page go when it is left): it shows the colour once there.
+    runOnceLoaded(&w.visualView(), bodyStyleScript(visualBackgroundDeclarations(colour, background)),
+                  "Showing the background in the visual view");
 }

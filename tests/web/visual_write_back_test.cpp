@@ -375,4 +375,38 @@ TEST_F(VisualWriteBackTest, MarkupOutsideTheBodyIsNeverCopiedIntoIt)
     }
 }
 
+// Leaving the tab lets its page go (hidden, it would hold the whole document in its page process): the
+// page is blank once the source has its edits; entering again shows the page as the source now has it,
+// and its edits are copied as before.
+TEST_F(VisualWriteBackTest, LeavingTheTabLetsItsPageGo)
+{
+    winMain &w = openSavedWindow(QStringLiteral("<html><body>\n<p id=\"p\">one</p>\n</body></html>\n"));
+    WebView &view = *w.HTMLViewerWYSIWYG();
+    const auto type = [&](const char *after, const char *text) {
+        const ScriptReply reply =
+            view.evaluate(QLatin1String(kHelpers)
+                              + QStringLiteral("typeAfter(document.getElementById('p'), '%1', '%2');").arg(after, text),
+                          120000);
+        ASSERT_TRUE(reply.answered()) << reply.text.toStdString();
+    };
+    enterVisual(w);
+    type("one", " two");
+    w.tabPane()->setSelectedIndex(0);
+    EXPECT_TRUE(source(w).contains(QLatin1String(">one two</p>")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return view.evaluateScript(QStringLiteral("return !!document.body && document.body.innerHTML === '';"))
+                       .value_or(QString())
+                == QLatin1String("true");
+        },
+        60000))
+        << "the hidden page still holds the document";
+
+    enterVisual(w);
+    EXPECT_TRUE(body(w).contains(QLatin1String(">one two</p>"))) << body(w).toStdString();
+    type("two", " three");
+    w.tabPane()->setSelectedIndex(0);
+    EXPECT_TRUE(source(w).contains(QLatin1String(">one two three</p>"))) << source(w).toStdString();
+}
+
 } // namespace
