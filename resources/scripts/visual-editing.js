@@ -726,20 +726,44 @@
 
   // No edit writes an id the page already has: an element the edit made (the engine's copy of a block it
   // split, a pasted element) gives up an id that another element holds. Among new ones the first keeps it.
+  // The holders of an id are the page's own look-up of it for a few made elements; for many (a command over
+  // a large selection), one pass over the page's ids finds them all: the look-up walks the whole page for
+  // an id that more than one element holds.
   function uniqueIds(info) {
+    var withIds = [];
     info.made.forEach(function (n) {
       if (n.nodeType !== 1) return;
-      var withIds = Array.prototype.slice.call(n.querySelectorAll('[id]'));
-      if (n.hasAttribute('id')) withIds.unshift(n);
-      withIds.forEach(function (e) {
-        var id = e.getAttribute('id');
-        if (!id) return;
-        var same = document.querySelectorAll('#' + CSS.escape(id));
-        if (same.length < 2) return;
-        var keeper = null;
-        for (var i = 0; i < same.length && !keeper; ++i) if (!isMade(same[i], info)) keeper = same[i];
-        if (e !== (keeper || same[0])) e.removeAttribute('id');
+      if (n.hasAttribute('id')) withIds.push(n);
+      Array.prototype.push.apply(withIds, n.querySelectorAll('[id]'));
+    });
+    if (!withIds.length) return;
+    // Ids match as the page's selectors match them: ASCII case aside in a page shown in quirks mode.
+    var quirks = document.compatMode === 'BackCompat';
+    function key(id) { return quirks ? id.replace(/[A-Z]/g, function (c) { return c.toLowerCase(); }) : id; }
+    var holders = null;
+    if (withIds.length > 16) {
+      holders = new Map();
+      document.querySelectorAll('[id]').forEach(function (e) {
+        var k = key(e.getAttribute('id')), list = holders.get(k);
+        if (list) list.push(e);
+        else holders.set(k, [e]);
       });
+    }
+    withIds.forEach(function (e) {
+      var id = e.getAttribute('id');
+      if (!id) return;
+      var same;
+      if (holders) {
+        var k = key(id);
+        same = (holders.get(k) || []).filter(function (h) { return h.hasAttribute('id') && key(h.getAttribute('id')) === k; });
+        holders.set(k, same);
+      } else {
+        same = document.querySelectorAll('#' + CSS.escape(id));
+      }
+      if (same.length < 2) return;
+      var keeper = null;
+      for (var i = 0; i < same.length && !keeper; ++i) if (!isMade(same[i], info)) keeper = same[i];
+      if (e !== (keeper || same[0])) e.removeAttribute('id');
     });
   }
 

@@ -4,6 +4,7 @@
 #include "markup/body_style.h"
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
+#include "visual/visual_load.h"
 #include "visual/visual_scripts.h"
 
 // The editable page's own style rules give the body a white background marked !important; only inline
@@ -22,5 +23,7 @@ void UpdateWYSIWYGBackground(winMain &w)
     const QString source = w.sourceEditor().documentText();
     const QString colour = markup::ExtractCSSProperty(source, u"background-color");
     const QString background = markup::ExtractCSSProperty(source, u"background");
-    w.visualView().runScript(bodyStyleScript(visualBackgroundDeclarations(colour, background)));
+    // The page may be on its way (the tab lets its page go when it is left): it shows the colour once there.
+    runOnceLoaded(&w.visualView(), bodyStyleScript(visualBackgroundDeclarations(colour, background)),
+                  "Showing the background in the visual view");
 }

@@ -176,6 +176,10 @@ void tabPane_SelectionChanged(winMain &w)
 
     w.PagePanel1()->setCurrentIndex(index);
     applyTabMenuState(w, index);
+    // Its edits are in the source now, and entering the tab again loads the page anew from there: the
+    // hidden page would only hold the whole document in its page process.
+    if (view != View::Visual && last == View::Visual)
+        w.visualView().loadText(QString());
 
     if (view != View::Source && w.document().currentFile.isEmpty()) {
         Prompts::instance().message(

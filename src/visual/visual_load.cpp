@@ -26,23 +26,6 @@ void loadUnchanged(winMain &w)
     w.visualView().loadText(text);
 }
 
-// Runs script in the view once the load under way has ended (at once when it has); after a failed load
-// too when evenIfFailed.
-void runOnceLoaded(WebView *view, const QString &script, const char *what, bool evenIfFailed = false)
-{
-    if (view->isLoaded()) {
-        view->runScript(script);
-        return;
-    }
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection =
-        QObject::connect(view, &WebView::pageLoaded, view, [view, script, connection, what, evenIfFailed](bool ok) {
-            QObject::disconnect(*connection);
-            if (ok || evenIfFailed)
-                guarded(what, [&] { view->runScript(script); });
-        });
-}
-
 // Clears the change flag of the newly loaded page as its load ends, before any edit can reach it. A reset
 // on a clock could come after the user's first keys or a command in a page that loaded quickly and take
 // their change mark away: leaving the tab would then drop those edits. A reset sent while the page still
@@ -66,6 +49,21 @@ QString scrollPlace(QPointF at)
 }
 
 } // namespace
+
+void runOnceLoaded(WebView *view, const QString &script, const char *what, bool evenIfFailed)
+{
+    if (view->isLoaded()) {
+        view->runScript(script);
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection =
+        QObject::connect(view, &WebView::pageLoaded, view, [view, script, connection, what, evenIfFailed](bool ok) {
+            QObject::disconnect(*connection);
+            if (ok || evenIfFailed)
+                guarded(what, [&] { view->runScript(script); });
+        });
+}
 
 void reloadVisualAtPlace(winMain &w)
 {

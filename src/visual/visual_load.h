@@ -1,8 +1,14 @@
 #pragma once
 
 #include <QPointF>
+#include <QString>
 
+class WebView;
 class winMain;
+
+// Runs script in the view once the load under way has ended (at once when it has); after a failed load
+// too when evenIfFailed. what names the step in a report of its failure.
+void runOnceLoaded(WebView *view, const QString &script, const char *what, bool evenIfFailed = false);
 
 // Puts the editor's whole text into the visual view as an editable page: a temporary page
 // ("temp_wysiwyg_" + clock + ".html") written beside the document, so that relative links resolve,

@@ -5,10 +5,12 @@
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
 #include "support/saved_source.h"
+#include "support/test_support.h"
 #include "support/window_fixture.h"
 #include "visual/body_recording.h"
 #include "visual/write_back/write_back_starts.h"
 
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -373,6 +375,71 @@ TEST_F(VisualWriteBackTest, MarkupOutsideTheBodyIsNeverCopiedIntoIt)
             before = word;
         }
     }
+}
+
+// Leaving the tab lets its page go (hidden, it would hold the whole document in its page process): the
+// page is blank once the source has its edits; entering again shows the page as the source now has it,
+// and its edits are copied as before.
+TEST_F(VisualWriteBackTest, LeavingTheTabLetsItsPageGo)
+{
+    winMain &w = openSavedWindow(QStringLiteral("<html><body>\n<p id=\"p\">one</p>\n</body></html>\n"));
+    WebView &view = *w.HTMLViewerWYSIWYG();
+    const auto type = [&](const char *after, const char *text) {
+        const ScriptReply reply =
+            view.evaluate(QLatin1String(kHelpers)
+                              + QStringLiteral("typeAfter(document.getElementById('p'), '%1', '%2');").arg(after, text),
+                          120000);
+        ASSERT_TRUE(reply.answered()) << reply.text.toStdString();
+    };
+    enterVisual(w);
+    type("one", " two");
+    w.tabPane()->setSelectedIndex(0);
+    EXPECT_TRUE(source(w).contains(QLatin1String(">one two</p>")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return view.evaluateScript(QStringLiteral("return !!document.body && document.body.innerHTML === '';"))
+                       .value_or(QString())
+                == QLatin1String("true");
+        },
+        60000))
+        << "the hidden page still holds the document";
+
+    enterVisual(w);
+    EXPECT_TRUE(body(w).contains(QLatin1String(">one two</p>"))) << body(w).toStdString();
+    type("two", " three");
+    w.tabPane()->setSelectedIndex(0);
+    EXPECT_TRUE(source(w).contains(QLatin1String(">one two three</p>"))) << source(w).toStdString();
+}
+
+// A command over many blocks (more than the page's own look-up of each id is kept for) keeps each block's
+// id, now on the element that took the block's place, and gives one up only where an element outside the
+// command holds it too.
+TEST_F(VisualWriteBackTest, HeadingOverManyBlocksKeepsTheirIds)
+{
+    QString page = QStringLiteral("<html><body>\n");
+    for (int i = 0; i < 24; ++i)
+        page += QStringLiteral("<p id=\"p%1\">para %1</p>\n").arg(i);
+    page += QStringLiteral("<div><span id=\"p3\">twin</span></div>\n</body></html>\n");
+    winMain &w = openSavedWindow(page);
+    enterVisual(w);
+    const ScriptReply reply = w.HTMLViewerWYSIWYG()->evaluate(
+        QLatin1String(kHelpers)
+            + QStringLiteral(
+                "selectAcross(document.getElementById('p0'), 'para', document.getElementById('p23'), '23');"),
+        120000);
+    ASSERT_TRUE(reply.answered()) << reply.text.toStdString();
+    auto *box = w.findChild<QComboBox *>(QStringLiteral("popWYSIWYGHeading"));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(testsupport::chooseFromList(box, box->findText(QStringLiteral("H2"))));
+    w.tabPane()->setSelectedIndex(0);
+
+    QString expected = page;
+    for (int i = 0; i < 24; ++i) {
+        const QString from = QStringLiteral("<p id=\"p%1\">para %1</p>").arg(i);
+        expected.replace(
+            from, i == 3 ? QStringLiteral("<h2>para 3</h2>") : QStringLiteral("<h2 id=\"p%1\">para %1</h2>").arg(i));
+    }
+    EXPECT_TRUE(source(w) == expected) << difference(source(w), expected);
 }
 
 } // namespace
