@@ -17,14 +17,21 @@ namespace {
 // part at most.
 constexpr qsizetype kRecordedPart = 256 * 1024;
 
+// One step of the page's body protocol (resources/scripts/body.js), with its own arguments.
+QString bodyStep(const char *step, QJsonArray arguments = {})
+{
+    arguments.prepend(QLatin1String(step));
+    return pageScriptCall(u"body", arguments);
+}
+
 QString bodyQuery(const char *query)
 {
-    return answerOf(pageScriptCall(u"body-changes", {QLatin1String(query)}));
+    return answerOf(bodyStep("changes", {QLatin1String(query)}));
 }
 
 QString recordedPartScript(qsizetype from)
 {
-    return answerOf(pageScriptCall(u"body-recorded-part", {qint64(from), qint64(kRecordedPart)}));
+    return answerOf(bodyStep("part", {qint64(from), qint64(kRecordedPart)}));
 }
 
 // The place a region answer gives, from its fields after the tag.
@@ -46,7 +53,7 @@ RecordedPlace placeOf(const QVariantList &answer)
 
 BodyRecording::BodyRecording(WebView &view) : QObject(&view), m_view(view)
 {
-    view.setPageScript(QStringLiteral("zovezur-body-record"), pageScriptCall(u"body-record"));
+    view.setPageScript(QStringLiteral("zovezur-body-record"), bodyStep("record"));
     // A load under way holds no record yet; one that ended well is read while the page is idle.
     connect(&view, &WebView::loadBegun, this, &BodyRecording::forgetRecorded);
     connect(&view, &WebView::pageLoaded, this, [this](bool succeeded) {
@@ -117,7 +124,7 @@ void BodyRecording::fetchRecorded(quint64 generation)
 {
     const QPointer<BodyRecording> self(this);
     if (m_recordedLength < 0) {
-        m_view.runScript(answerOf(pageScriptCall(u"body-recorded-size")), [self, generation](const QVariant &v) {
+        m_view.runScript(answerOf(bodyStep("size")), [self, generation](const QVariant &v) {
             if (!self || self->m_recordedGeneration != generation || self->m_recordedLength >= 0)
                 return;
             if (self->takeRecordedSize(v))
@@ -160,8 +167,7 @@ void BodyRecording::checkRecordedLater()
 bool BodyRecording::completeRecorded(int answerMs, QString *whyNot)
 {
     if (m_recordedLength < 0) {
-        const std::optional<QVariant> size =
-            m_view.evaluateValue(answerOf(pageScriptCall(u"body-recorded-size")), answerMs, whyNot);
+        const std::optional<QVariant> size = m_view.evaluateValue(answerOf(bodyStep("size")), answerMs, whyNot);
         if (!size)
             return false;
         if (m_recordedLength < 0 && !takeRecordedSize(*size)) {
@@ -272,15 +278,16 @@ BodyChanges BodyRecording::bodyChanges(int answerMs)
     changes.hasBody = true;
     if (prefix == was.size() && prefix == text.size()) {
         // Noted changes that came to nothing: the page's notes are done with.
-        m_view.runScript(pageScriptCall(u"body-accept", {QJsonValue()}));
+        m_view.runScript(bodyStep("accept", {QJsonValue()}));
         return changes;
     }
     changes.changed = true;
-    changes.common = range.from + prefix;
-    changes.tail = m_recorded.size() - range.to + suffix;
-    changes.middle = text.sliced(prefix, text.size() - suffix - prefix);
+    changes.change.common = range.from + prefix;
+    changes.change.tail = m_recorded.size() - range.to + suffix;
+    changes.change.middle = text.sliced(prefix, text.size() - suffix - prefix);
     changes.recorded = m_recorded;
-    m_pendingBody = PendingBody{true, changes.common, m_recorded.size() - changes.tail, changes.middle};
+    m_pendingBody =
+        PendingBody{true, changes.change.common, m_recorded.size() - changes.change.tail, changes.change.middle};
     return changes;
 }
 
@@ -293,5 +300,5 @@ void BodyRecording::acceptBodyChanges()
     noteRecordedChange();
     const QJsonArray replacement{qint64(m_pendingBody.from), qint64(m_pendingBody.to), m_pendingBody.text};
     m_pendingBody = PendingBody();
-    m_view.runScript(pageScriptCall(u"body-accept", {replacement}));
+    m_view.runScript(bodyStep("accept", {replacement}));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/web_view.h"
+#include "visual/write_back/body_write_back.h"
 #include "visual/write_back/recorded_body.h"
 
 #include <QObject>
@@ -20,15 +21,13 @@ struct BodyChanges {
     QString recorded;     // when changed: the body as recorded (the program's own copy)
     // When changed: the body now is the recorded one with its characters [common, recorded.size() - tail)
     // replaced by middle. Only the changed part of the page, and its place, cross from the page.
-    qsizetype common = 0;
-    qsizetype tail = 0;
-    QString middle;
+    BodyChange change;
     bool wholeBody = false; // the page answered its whole body: it could not tell where it changed
 };
 
 // The record of the body of each page a web view loads, for the visual view's write-back. The page records
 // its body's inner HTML once the document is parsed, before the body accepts any input, and notes which of
-// its nodes change after that (resources/scripts/body-record.js). The program reads the recorded body once,
+// its nodes change after that (resources/scripts/body.js). The program reads the recorded body once,
 // in parts, while the page is idle after its load, and keeps it. The recording drives the view through its
 // page scripts, its script calls and its load signals only; it is the view's child.
 class BodyRecording : public QObject {

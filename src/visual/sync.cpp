@@ -127,13 +127,13 @@ SyncResult SyncFromWYSIWYGToHTML(winMain &w)
 {
     SyncResult result;
     try {
-        WebView *view = w.HTMLViewerWYSIWYG();
-        BodyRecording &recording = BodyRecording::of(*view);
+        WebView &view = w.visualView();
+        BodyRecording &recording = BodyRecording::of(view);
         // The page notes its own changes: an unedited page answers at once and nothing is read.
         BodyChanges page = recording.bodyChanges();
         if (!page.answered) {
             result.ok = false;
-            result.pageGone = view->pageProcessEnded();
+            result.pageGone = view.pageProcessEnded();
             result.error = result.pageGone
                 ? QStringLiteral("the page's process ended: edits made in the page since they were last copied "
                                  "are lost")
@@ -144,23 +144,23 @@ SyncResult SyncFromWYSIWYGToHTML(winMain &w)
         if (page.hasBody && page.changed) {
             // Only what changed is written back, as one replacement: the source keeps its own markup
             // everywhere else.
-            SourceEditor *editor = w.ScintillaControlMBS1();
-            const BodySourceEdit edit = writeBackBodyChange(
-                editor->documentText(), page.recorded, BodyChange{page.common, page.tail, page.middle},
-                w.writeBackStarts().startsFor(editor->textVersion(), recording.recordedVersion()));
+            SourceEditor &editor = w.sourceEditor();
+            const BodySourceEdit edit =
+                writeBackBodyChange(editor.documentText(), page.recorded, page.change,
+                                    w.writeBackStarts().startsFor(editor.textVersion(), recording.recordedVersion()));
             // The view's copy of the body is then changed in place: nothing else may hold it.
             page = BodyChanges();
             w.writeBackStarts().release();
             if (!edit.isEmpty())
-                editor->replaceRange(int(edit.from), int(edit.to), edit.text);
+                editor.replaceRange(int(edit.from), int(edit.to), edit.text);
             recording.acceptBodyChanges();
-            view->runScript(resetDirtyFlagScript());
+            view.runScript(resetDirtyFlagScript());
             result.changed = !edit.isEmpty();
         }
         // An unedited page leaves the source exactly as it is; the body's own style is copied on its own.
-        if (!copyBodyStyleSteps(w, *view, &result.changed)) {
+        if (!copyBodyStyleSteps(w, view, &result.changed)) {
             result.ok = false;
-            result.pageGone = view->pageProcessEnded();
+            result.pageGone = view.pageProcessEnded();
             result.error = QStringLiteral("the visual view did not answer");
         }
     } catch (...) {
@@ -203,12 +203,12 @@ void setVisualBodyStyle(winMain &w, const QList<std::pair<QString, QString>> &de
 bool HasWYSIWYGChanges(winMain &w)
 {
     try {
-        WebView *view = w.HTMLViewerWYSIWYG();
-        if (BodyRecording::of(*view).hasBodyChanges().value_or(true))
+        WebView &view = w.visualView();
+        if (BodyRecording::of(view).hasBodyChanges().value_or(true))
             return true;
         // The body's own style (BG Color) changes apart from its content.
         const ScriptReply style =
-            view->evaluate(answerOf(editCallScript(QStringLiteral("bodyStyleChanged"), {}, false)));
+            view.evaluate(answerOf(editCallScript(QStringLiteral("bodyStyleChanged"), {}, false)));
         return !style.answered() || style.text == QLatin1String("true");
     } catch (...) {
         return true;
@@ -218,7 +218,7 @@ bool HasWYSIWYGChanges(winMain &w)
 void ResetWYSIWYGDirtyFlag(winMain &w)
 {
     try {
-        w.HTMLViewerWYSIWYG()->runScript(resetDirtyFlagScript());
+        w.visualView().runScript(resetDirtyFlagScript());
     } catch (...) {
     }
 }

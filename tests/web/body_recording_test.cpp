@@ -28,7 +28,8 @@ protected:
 // The body a BodyChanges tells of: the recorded one with the changed part replaced.
 QString bodyToldBy(const BodyChanges &changes)
 {
-    return changes.recorded.left(changes.common) + changes.middle + changes.recorded.right(changes.tail);
+    const BodyChange &change = changes.change;
+    return changes.recorded.left(change.common) + change.middle + changes.recorded.right(change.tail);
 }
 
 } // namespace
