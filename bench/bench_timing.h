@@ -1,10 +1,16 @@
 #pragma once
 // The timings the window benches report: wall time of a timer, processor time of the calling thread (the
 // program's own work, whatever else the machine runs), the median of a row of samples, and a watch that
-// notes when a widget has painted; and a wait that runs the event loop meanwhile.
+// notes when a widget has painted; a wait that runs the event loop meanwhile; and a click on a tab of the
+// window, as the mouse gives it.
+#include "app/win_main.h"
+#include "platform/tab_bar.h"
+
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QMouseEvent>
 #include <QObject>
 #include <QTimer>
 #include <QWidget>
@@ -54,4 +60,17 @@ inline void wait(int milliseconds)
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Clicks tab index of the window's tab bar, as the mouse does.
+inline void clickTab(winMain &w, int index)
+{
+    TabBar *tabs = w.tabPane();
+    const QPoint at = tabs->tabRect(index).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, tabs->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(tabs, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, tabs->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(tabs, &release);
 }

@@ -37,6 +37,20 @@ const SearchCase kCases[] = {
     {"regex", "t\\(h\\)e", "T\\1E", EditorSearch::RegularExpression},
 };
 
+// UTF-8 text repeated to at most length bytes, cut at a character start.
+QByteArray repeatedTo(const QByteArray &unit, qsizetype length)
+{
+    QByteArray bytes;
+    bytes.reserve(length + unit.size());
+    while (bytes.size() < length)
+        bytes += unit;
+    qsizetype cut = length;
+    while ((bytes[cut] & 0xC0) == 0x80)
+        --cut;
+    bytes.truncate(cut);
+    return bytes;
+}
+
 // An editor holding the corpus page repeated to megabytes * 2^20 bytes (cut at a character start).
 SourceEditor &editor(int megabytes)
 {
@@ -46,18 +60,8 @@ SourceEditor &editor(int megabytes)
         QFile file(QStringLiteral(ZOVEZUR_CORPUS_DIR "/rust-book-print.html"));
         if (!file.open(QIODevice::ReadOnly))
             qFatal("cannot read the corpus page");
-        const QByteArray page = file.readAll();
-        const qsizetype size = qsizetype(megabytes) << 20;
-        QByteArray doc;
-        doc.reserve(size + page.size());
-        while (doc.size() < size)
-            doc += page;
-        qsizetype cut = size;
-        while ((doc[cut] & 0xC0) == 0x80)
-            --cut;
-        doc.truncate(cut);
         e = std::make_unique<SourceEditor>();
-        e->loadDocumentText(QString::fromUtf8(doc));
+        e->loadDocumentText(QString::fromUtf8(repeatedTo(file.readAll(), qsizetype(megabytes) << 20)));
     }
     return *e;
 }
@@ -287,12 +291,7 @@ const SearchText &hostileText(char kind, int size)
                                 page.replace('\r', ' ').replace('\n', ' ');
                                 return page;
                             }();
-        while (bytes.size() < length)
-            bytes += unit;
-        qsizetype cut = length;
-        while ((bytes[cut] & 0xC0) == 0x80)
-            --cut;
-        bytes.truncate(cut);
+        bytes = repeatedTo(unit, length);
     }
     return texts.emplace(key, SearchText(bytes)).first->second;
 }

@@ -51,19 +51,6 @@ QByteArray bookPages(qsizetype megabytes)
     return text;
 }
 
-// Clicks tab index of the window's tab bar, as the mouse does.
-void clickTab(winMain &w, int index)
-{
-    TabBar *tabs = w.tabPane();
-    const QPoint at = tabs->tabRect(index).center();
-    QMouseEvent press(QEvent::MouseButtonPress, at, tabs->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(tabs, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, tabs->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(tabs, &release);
-}
-
 // Clicks the Edit tab and waits until the editor has painted: the time the user waits.
 double leaveForEdit(winMain &w)
 {

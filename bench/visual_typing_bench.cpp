@@ -253,18 +253,6 @@ KeyRows typeInView(QWebEngineView &view, int keys)
     return rows;
 }
 
-void clickTab(winMain &w, int index)
-{
-    TabBar *tabs = w.tabPane();
-    const QPoint at = tabs->tabRect(index).center();
-    QMouseEvent press(QEvent::MouseButtonPress, at, tabs->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(tabs, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, tabs->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(tabs, &release);
-}
-
 // Clicks the Edit tab: until the editor has painted, and until everything is idle.
 Timing leaveForEdit(winMain &w)
 {

@@ -499,6 +499,15 @@ void placeAttribute(std::vector<TagTextEdit> &edits, QStringView tag, qsizetype 
     }
 }
 
+// The tag with its edits made; added is about how many characters they add.
+QString editedTag(QStringView tag, std::vector<TagTextEdit> &edits, qsizetype added)
+{
+    QString out;
+    out.reserve(tag.size() + added + 16);
+    appendEdited(out, tag, edits);
+    return out;
+}
+
 // The start tag with its name replaced by newName (when given), the attributes of removed taken out, and
 // declarations put first in its style attribute, so that what the style already declares still wins.
 QString restyledTag(QStringView tag, qsizetype nameLength, QStringView newName,
@@ -518,10 +527,7 @@ QString restyledTag(QStringView tag, qsizetype nameLength, QStringView newName,
         made.clear();
     }
     placeAttribute(edits, tag, nameLength, attributes, removed, u"style", made, afterName);
-    QString out;
-    out.reserve(tag.size() + declarations.size() + 16);
-    appendEdited(out, tag, edits);
-    return out;
+    return editedTag(tag, edits, declarations.size());
 }
 
 // The start tag with the attributes of removed taken out and classes added to its class attribute.
@@ -543,10 +549,7 @@ QString reclassedTag(QStringView tag, qsizetype nameLength, const std::vector<Ht
         made.clear();
     }
     placeAttribute(edits, tag, nameLength, attributes, removed, u"class", made, false);
-    QString out;
-    out.reserve(tag.size() + classes.size() + 16);
-    appendEdited(out, tag, edits);
-    return out;
+    return editedTag(tag, edits, classes.size());
 }
 
 // ---- the attributes, element by element ----

@@ -53,14 +53,21 @@ protected:
         return QStringLiteral("<html><body><img src=\"") + image
             + QStringLiteral("\" style=\"width: 400px; height: 400px\"></body></html>");
     }
-    // Red or blue: the colour that covers more of the printed PDF's first page (white when neither).
-    static Qt::GlobalColor printedColour(const QString &path)
+    // The first page of the PDF written at path, once it can be read; a null image when it cannot.
+    static QImage firstPage(const QString &path)
     {
         QPdfDocument pdf;
         if (!waitUntil([&] { return QFileInfo(path).size() > 0 && pdf.load(path) == QPdfDocument::Error::None; },
                        kSlowBound))
+            return QImage();
+        return pdf.render(0, QSize(300, 420)).convertToFormat(QImage::Format_RGB32);
+    }
+    // Red or blue: the colour that covers more of the printed PDF's first page (white when neither).
+    static Qt::GlobalColor printedColour(const QString &path)
+    {
+        const QImage page = firstPage(path);
+        if (page.isNull())
             return Qt::transparent;
-        const QImage page = pdf.render(0, QSize(300, 420)).convertToFormat(QImage::Format_RGB32);
         int red = 0, blue = 0;
         for (int y = 0; y < page.height(); ++y)
             for (int x = 0; x < page.width(); ++x) {
@@ -73,11 +80,9 @@ protected:
     // How many pixels of the PDF's first page are mostly red, and mostly green.
     static std::pair<int, int> redAndGreen(const QString &path)
     {
-        QPdfDocument pdf;
-        if (!waitUntil([&] { return QFileInfo(path).size() > 0 && pdf.load(path) == QPdfDocument::Error::None; },
-                       kSlowBound))
+        const QImage page = firstPage(path);
+        if (page.isNull())
             return {-1, -1};
-        const QImage page = pdf.render(0, QSize(300, 420)).convertToFormat(QImage::Format_RGB32);
         int red = 0, green = 0;
         for (int y = 0; y < page.height(); ++y)
             for (int x = 0; x < page.width(); ++x) {

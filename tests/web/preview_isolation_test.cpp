@@ -142,6 +142,25 @@ protected:
     static QString title(WebView *view) { return run(view, QStringLiteral("return document.title;")); }
 };
 
+// How a resource of each kind ends: 'load' or 'error' (an imported script reports what it set, if it ran),
+// and the loads of an image, a script and a style sheet: the script of the pages below, at LOADERS.
+const char kLoaders[] = R"JS(function ended(element, start) {
+  return new Promise(function (done) {
+    element.onload = element.onloadedmetadata = function () { done('load'); };
+    element.onerror = function () { done('error'); };
+    start(element);
+  });
+}
+var loaders = {
+  image: function (src) { return ended(new Image(), function (i) { i.src = src; }); },
+  script: function (src) {
+    return ended(document.createElement('script'), function (s) { s.src = src; document.head.appendChild(s); });
+  },
+  style: function (href) {
+    return ended(document.createElement('link'), function (l) { l.rel = 'stylesheet'; l.href = href; document.head.appendChild(l); });
+  },
+};)JS";
+
 // The document below lives in site/doc and tries every route to the local files it can name: the folder
 // above it (its tree's outside), files beside it of a kind no element takes, links in its folder to files
 // outside, the files outside by their file: address (FILES), its own scripts' error texts, and pairs of a
@@ -187,14 +206,7 @@ function note(name, f) { try { R[name] = String(f()); } catch (e) { R[name] = 'r
 function settle(name, promise) {
   return promise.then(function (v) { R[name] = String(v); }, function (e) { R[name] = 'refused ' + e; });
 }
-// How a resource of each kind ends: 'load' or 'error' (an imported script reports what it set, if it ran).
-function ended(element, start) {
-  return new Promise(function (done) {
-    element.onload = element.onloadedmetadata = function () { done('load'); };
-    element.onerror = function () { done('error'); };
-    start(element);
-  });
-}
+LOADERS
 var fonts = 0;
 // The pixels of an image, if a canvas gives them.
 function pixels(image) {
@@ -209,13 +221,7 @@ function faces(family) {
   return document.fonts.load('16px ' + family).then(function (l) { return l.length; }, function () { return 0; });
 }
 var kinds = {
-  image: function (src) { return ended(new Image(), function (i) { i.src = src; }); },
-  script: function (src) {
-    return ended(document.createElement('script'), function (s) { s.src = src; document.head.appendChild(s); });
-  },
-  style: function (href) {
-    return ended(document.createElement('link'), function (l) { l.rel = 'stylesheet'; l.href = href; document.head.appendChild(l); });
-  },
+  ...loaders,
   font: function (src) {
     return new FontFace('Probe' + ++fonts, 'url(' + src + ')').load().then(function () { return 'load'; }, function () { return 'error'; });
   },
@@ -378,6 +384,7 @@ TEST_F(PreviewIsolationTest, ADocumentReachesOnlyItsOwnFolderTreeByAnyRouteAndIt
     const QString page = doc + QStringLiteral("/page.html");
     writeFile(page,
               QString::fromUtf8(kAttackPage)
+                  .replace(QLatin1String("LOADERS"), QLatin1String(kLoaders))
                   .replace(QLatin1String("BASE"), listener.base())
                   .replace(QLatin1String("FILES"), QUrl::fromLocalFile(site).toString())
                   .replace(QLatin1String("DOCFILE"), QUrl::fromLocalFile(doc).toString())
@@ -478,21 +485,8 @@ TEST_F(PreviewIsolationTest, ADocumentReachesOnlyItsOwnFolderTreeByAnyRouteAndIt
 const char kReachingPage[] = R"HTML(<!DOCTYPE html>
 <html><head><title>reach</title>MARKUP</head><body>
 <script>
-function ended(element, start) {
-  return new Promise(function (done) {
-    element.onload = function () { done('load'); }; element.onerror = function () { done('error'); };
-    start(element);
-  });
-}
-var tries = {
-  image: function (src) { return ended(new Image(), function (i) { i.src = src; }); },
-  script: function (src) {
-    return ended(document.createElement('script'), function (s) { s.src = src; document.head.appendChild(s); });
-  },
-  style: function (href) {
-    return ended(document.createElement('link'), function (l) { l.rel = 'stylesheet'; l.href = href; document.head.appendChild(l); });
-  },
-};
+LOADERS
+var tries = loaders;
 window.addEventListener('load', function () {
   var got = {};
   Promise.all(TRIES.map(function (t) {
@@ -506,6 +500,7 @@ window.addEventListener('load', function () {
 QByteArray reachingPage(const char *markup, const char *tries)
 {
     return QString::fromUtf8(kReachingPage)
+        .replace(QLatin1String("LOADERS"), QLatin1String(kLoaders))
         .replace(QLatin1String("MARKUP"), QLatin1String(markup))
         .replace(QLatin1String("TRIES"), QLatin1String(tries))
         .toUtf8();

@@ -112,6 +112,19 @@ const Typed kOnTheSmallPage[] = {
 
 class VisualTypingTest : public visualtest::SavedPageTest {
 protected:
+    // Chooses the row of the toolbar popup of that name, as the user does.
+    void choose(const char *name, const char *row)
+    {
+        auto *box = w->controlAs<QComboBox>(QLatin1String(name));
+        ASSERT_NE(box, nullptr);
+        const int at = box->findText(QLatin1String(row));
+        ASSERT_GE(at, 0) << row;
+        ASSERT_TRUE(testsupport::chooseFromList(box, at));
+        // Headless, the closed list keeps the window from being active again, as no window manager gives it
+        // back.
+        w->activateWindow();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == w; }));
+    }
     void key(int k, Qt::KeyboardModifiers modifiers, const QString &text)
     {
         // The keys reach the page once it has the focus (a page just loaded may not have it yet).
@@ -478,17 +491,6 @@ TEST_F(VisualTypingTest, SaveKeepsThePlaceAndTheCaret)
 // never goes into a paragraph: at a caret, or over text, in one it stands beside the paragraph's halves.
 TEST_F(VisualTypingTest, EveryToolbarCommandIsOneStepOfThePageUndo)
 {
-    const auto popup = [this](const char *name, const char *row) {
-        auto *box = w->controlAs<QComboBox>(QLatin1String(name));
-        ASSERT_NE(box, nullptr);
-        const int at = box->findText(QLatin1String(row));
-        ASSERT_GE(at, 0) << row;
-        ASSERT_TRUE(testsupport::chooseFromList(box, at));
-        // Headless, the closed list keeps the window from being active again, as no window manager gives it
-        // back.
-        w->activateWindow();
-        ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == w; }));
-    };
     const auto button = [this](const char *handler) { ASSERT_TRUE(w->invokeHandler(QLatin1String(handler))); };
     const struct {
         const char *what;
@@ -512,10 +514,10 @@ TEST_F(VisualTypingTest, EveryToolbarCommandIsOneStepOfThePageUndo)
          "<blockquote style=\"border-left: 4px solid rgb(221, 221, 221); padding-left: 20px; margin: 10px 0px; "
          "font-style: italic; color: rgb(102, 102, 102);\"><p id=\"fig\">See Fig.&nbsp;1 for the "
          "shape</p></blockquote>"},
-        {"Size", "extent('#three', 'four', 0, '#three', 'four', 4)", [&] { popup("popWYSIWYGFontSize", "14px"); },
+        {"Size", "extent('#three', 'four', 0, '#three', 'four', 4)", [&] { choose("popWYSIWYGFontSize", "14px"); },
          "three four</p>", "three <span style=\"font-size: 14px;\">four</span></p>"},
         {"Font Family", "extent('#item', 'item', 0, '#item', 'item', 4)",
-         [&] { popup("popWYSIWYGFontFamily", "Arial (Sans-serif)"); }, "list item</li>",
+         [&] { choose("popWYSIWYGFontFamily", "Arial (Sans-serif)"); }, "list item</li>",
          "list <span style=\"font-family: Arial, Helvetica, sans-serif;\">item</span></li>"},
         {"Color", "extent('.docblock', 'block', 0, '.docblock', 'block', 5)",
          [&] {
@@ -560,15 +562,6 @@ TEST_F(VisualTypingTest, EveryToolbarCommandIsOneStepOfThePageUndo)
 // typed text stands in a span of that style, and Undo takes it back with the typing, Redo brings it again.
 TEST_F(VisualTypingTest, SizeAndFontFamilyAtACaretStyleWhatIsTypedNext)
 {
-    const auto popup = [this](const char *name, const char *row) {
-        auto *box = w->controlAs<QComboBox>(QLatin1String(name));
-        ASSERT_NE(box, nullptr);
-        const int at = box->findText(QLatin1String(row));
-        ASSERT_GE(at, 0) << row;
-        ASSERT_TRUE(testsupport::chooseFromList(box, at));
-        w->activateWindow();
-        ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == w; }));
-    };
     const struct {
         const char *what;
         std::vector<std::pair<const char *, const char *>> choices;
@@ -587,7 +580,7 @@ TEST_F(VisualTypingTest, SizeAndFontFamilyAtACaretStyleWhatIsTypedNext)
         const QString loaded = body();
         eval(QStringLiteral("caret('#three', 'four', 0); return '';"));
         for (const auto &choice : c.choices)
-            popup(choice.first, choice.second);
+            choose(choice.first, choice.second);
         EXPECT_TRUE(body() == loaded) << "a choice at a caret changed the page:" << difference(body(), loaded);
         type(QStringLiteral("xy"));
         const QString typed = body();
