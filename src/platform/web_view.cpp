@@ -180,12 +180,14 @@ WebView::WebView(QWidget *parent) : QWebEngineView(parent)
         const bool ended = succeeded || info.status() == QWebEngineLoadingInfo::LoadFailedStatus;
         const bool ours = m_loadingUrl.scheme() == QLatin1String("data") ? info.url().scheme() == QLatin1String("data")
                                                                          : info.url() == m_loadingUrl;
-        if (ours && ended) {
+        if (ours && ended && m_restartedAtMs < 0) {
             finishLoad(succeeded);
             return;
         }
         // A load started while the previous one was still under way can end under the previous one's
         // address, with no word of its own, or be stopped: the page itself tells which document it now holds.
+        // A load asked for again has the address of the try before it, whose document can still end after
+        // the new try was asked for: only a document made since then is the load's.
         confirmLoadFromPage(m_loadGeneration);
     });
 }
@@ -244,6 +246,7 @@ void WebView::finishLoadOnceScriptsRan(quint64 generation)
 
 void WebView::restartLoad()
 {
+    m_restartedAtMs = QDateTime::currentMSecsSinceEpoch();
     if (m_loadingUrl.scheme() == QLatin1String("data"))
         m_page->setHtml(m_loadingHtml, m_loadingBase);
     else
@@ -361,18 +364,20 @@ QString WebView::loadWatchReport() const
 void WebView::confirmLoadFromPage(quint64 generation)
 {
     const Guard self = guard();
-    m_page->runJavaScript(QStringLiteral("[location.href, document.readyState]"), programWorld(),
-                          [self, generation](const QVariant &v) {
+    m_page->runJavaScript(QStringLiteral("[location.href, document.readyState, Date.now() - performance.now()]"),
+                          programWorld(), [self, generation](const QVariant &v) {
                               if (!self || !self->m_loading || self->m_loadGeneration != generation)
                                   return;
                               const QVariantList answer = v.toList();
                               const QUrl href(answer.value(0).toString());
                               const bool complete = answer.value(1).toString() == QLatin1String("complete");
-                              if (complete && self->holdsLoadingPage(href)) {
+                              const bool made = self->m_restartedAtMs < 0
+                                  || answer.value(2).toDouble() + kMadeSlackMs >= double(self->m_restartedAtMs);
+                              if (made && complete && self->holdsLoadingPage(href)) {
                                   self->finishLoad(true);
                                   return;
                               }
-                              if (href.scheme() == QLatin1String("chrome-error")) {
+                              if (made && href.scheme() == QLatin1String("chrome-error")) {
                                   self->finishLoad(false);
                                   return;
                               }
@@ -447,6 +452,7 @@ void WebView::beginLoad(const QUrl &url, const QUrl &base)
     m_scriptlessLoads = 0;
     m_askedAgain = 0;
     m_loadBegunAtMs = QDateTime::currentMSecsSinceEpoch();
+    m_restartedAtMs = -1;
     m_watch = LoadWatch();
     startWatch();
 }

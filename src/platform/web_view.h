@@ -233,8 +233,9 @@ private:
     QTimer m_watchTimer;
     int m_watchBoundMs = kLoadWatchBoundMs;
     LoadWatch m_watch;
-    QElapsedTimer m_clock;      // the watch's times, in ms since the view was made
-    qint64 m_loadBegunAtMs = 0; // when the program asked for the load under way, in ms since the epoch
+    QElapsedTimer m_clock;       // the watch's times, in ms since the view was made
+    qint64 m_loadBegunAtMs = 0;  // when the program asked for the load under way, in ms since the epoch
+    qint64 m_restartedAtMs = -1; // when it last asked for the same load again (-1: not yet), the same way
     QString m_largeTextFile;
     QString m_largeTextPrefix = QStringLiteral("page_");
     QString m_privateFolder;
