@@ -147,7 +147,8 @@ SyncResult SyncFromWYSIWYGToHTML(winMain &w)
             SourceEditor &editor = w.sourceEditor();
             const BodySourceEdit edit =
                 writeBackBodyChange(editor.documentText(), page.recorded, page.change,
-                                    w.writeBackStarts().startsFor(editor.textVersion(), recording.recordedVersion()));
+                                    w.writeBackStarts().startsFor(editor.textVersion(), recording.recordedVersion()),
+                                    &w.writeBackStarts().spellings());
             // The view's copy of the body is then changed in place: nothing else may hold it.
             page = BodyChanges();
             w.writeBackStarts().release();

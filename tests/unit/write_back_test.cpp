@@ -206,6 +206,38 @@ TEST(BodyWriteBack, AnUnchangedBodyLeavesTheSourceAsItIs)
     EXPECT_EQ(r.regions, 0);
 }
 
+// A command written back, then the page's Undo of it written back too: the source gets its own bytes
+// again, the tags the command had rewritten as the source spelled them, not as the engine does.
+TEST(BodyWriteBack, AnUndoneCommandGivesTheSourcesOwnTagsBack)
+{
+    const struct {
+        const char *name;
+        const char *source;
+        const char *recorded; // the page's body as loaded
+        const char *command;  // the page's body after the command
+    } cases[] = {
+        {"a heading made of a paragraph", "<body>\n<p class='lead' id=a>Hello <b>you</b></p>\n</body>",
+         "\n<p class=\"lead\" id=\"a\">Hello <b>you</b></p>\n",
+         "\n<h2 class=\"lead\" id=\"a\">Hello <b>you</b></h2>\n"},
+        {"a line break taken out", "<body><p>one<br />two</p></body>", "<p>one<br>two</p>", "<p>onetwo</p>"},
+        {"a tag over two lines in a CR LF page", "<body>\r\n<p\r\n  class=x>a</p>\r\n<p>b</p>\r\n</body>",
+         "\n<p class=\"x\">a</p>\n<p>b</p>\n", "\n<ul><li>a</li></ul>\n<p>b</p>\n"},
+    };
+    for (const auto &c : cases) {
+        const QString source = QString::fromUtf8(c.source), recorded = QString::fromUtf8(c.recorded),
+                      command = QString::fromUtf8(c.command);
+        SourceTagSpellings spellings;
+        const QString commanded =
+            writeBackBodyChange(source, recorded, bodyChangeBetween(recorded, command), {}, &spellings)
+                .appliedTo(source);
+        EXPECT_NE(commanded, source) << c.name;
+        const QString undone =
+            writeBackBodyChange(commanded, command, bodyChangeBetween(command, recorded), {}, &spellings)
+                .appliedTo(commanded);
+        EXPECT_EQ(undone, source) << c.name;
+    }
+}
+
 // A long page of many kinds of markup: most stretches are written alike in the source and the recorded
 // body, the others as people write them and as the engine writes them out. Half way down, a second page
 // was pasted in: its body end and the comment after it, which the body does not hold.

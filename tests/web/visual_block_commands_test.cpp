@@ -788,6 +788,12 @@ TEST_F(VisualBlockCommandsTest, SelectionsAndJoinsKeepContentAndIds)
         std::vector<Change> changes;
         int undoSteps = 1;
     } cases[] = {
+        // A line break taken out and given back by Undo comes back as the file wrote it.
+        {"index.html",
+         "Backspace at the start of a line after a break",
+         "caret('body > p a[href*=beta]', 'beta', 0)",
+         &backspace,
+         {{ALPHA "<br />\n" BETA, ALPHA BETA}}},
         // A link's text selected: the link goes with it, the rule after it; the next heading keeps its id.
         {"index.html",
          "HR at a caret at the end of a link's text",

@@ -89,10 +89,10 @@ public:
     // then tells whether a dropped one was needed after all.
     // start: where the alignment goes on from (then windowed); null: the body's start.
     WriteBack(const QString &source, const QString &recorded, const BodyChange &change, bool windowed,
-              const AlignmentStart *start)
-        : m_source(source), m_recorded(recorded), m_change(change), m_tags(scanPageTags(source, true)),
-          S(source, start ? start->source : m_tags.contentStart, true, &m_lost, start ? start->sourceToken : 0,
-            start ? start->afterBody : -1),
+              const AlignmentStart *start, SourceTagSpellings *spellings)
+        : m_source(source), m_recorded(recorded), m_change(change), m_spellings(spellings),
+          m_tags(scanPageTags(source, true)), S(source, start ? start->source : m_tags.contentStart, true, &m_lost,
+                                                start ? start->sourceToken : 0, start ? start->afterBody : -1),
           A(recorded, start ? start->recorded : 0, false, &m_lost, start ? start->recordedToken : 0),
           m_align(S, A, windowed, &m_lost, start), B(QStringView(), readCurrent(), &m_lost)
     {
@@ -313,11 +313,37 @@ private:
         }
 
         const qsizetype b0 = rawAtB(bStart), b1 = rawAtB(bEnd);
-        const QString text = B.text().sliced(b0, std::max<qsizetype>(0, b1 - b0)).toString();
+        // The source's tags that the region replaces: the page may give them back (its Undo), or write them
+        // anew where they move.
+        if (m_spellings)
+            for (int j = aFirst; j < aLast; ++j)
+                if (const int i = m_align.sourceOf(j); i >= 0 && A.at(j).kind == HtmlToken::Kind::StartTag)
+                    m_spellings->note(A.raw(j), S.raw(i));
+        const QString text = spelled(bStart.tok, b0, b1);
         QString replacement = opening + writtenPending(start.pending, bStart, b0, b1, s1) + text + closing;
         if (m_crlf)
             replacement = withCrLf(replacement);
         return Edit{s0, s1, replacement};
+    }
+
+    // The current body's text [b0, b1), from token k on, with each whole start tag in it as the source
+    // wrote it before a write-back replaced it, where that is known.
+    QString spelled(int k, qsizetype b0, qsizetype b1) const
+    {
+        QString out;
+        qsizetype at = b0;
+        for (; m_spellings && B.has(k) && B.at(k).start < b1; ++k) {
+            const HtmlToken &t = B.at(k);
+            if (t.kind != HtmlToken::Kind::StartTag || t.start < b0 || t.end > b1)
+                continue;
+            if (const QString *spelling = m_spellings->find(B.raw(k))) {
+                out += B.text().sliced(at, t.start - at);
+                out += *spelling;
+                at = t.end;
+            }
+        }
+        out += B.text().sliced(at, std::max<qsizetype>(0, b1 - at));
+        return out;
     }
 
     // The tokens the parser added before the region's start become written tags, unless the token that
@@ -439,6 +465,7 @@ private:
     const QString &m_source;
     const QString &m_recorded;
     const BodyChange &m_change;
+    SourceTagSpellings *m_spellings;
     bool m_lost = false;
     PageTags m_tags;
     TokenSeq S, A;
@@ -482,6 +509,28 @@ BodySourceEdit trimmedEdit(const QString &source, qsizetype from, qsizetype to, 
 
 } // namespace
 
+void SourceTagSpellings::note(QStringView engine, QStringView source)
+{
+    // The replacement is written in the source's line ends afterwards: a spelling keeps line feeds only.
+    QString spelling = source.toString();
+    spelling.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (engine == spelling || spelling.contains(QLatin1Char('\r')))
+        return;
+    // A page's worth of tags at the most: the memory serves the Undo of recent commands.
+    constexpr qsizetype kMostSpellings = 100000;
+    if (m_spellings.size() >= kMostSpellings)
+        m_spellings.clear();
+    m_spellings.insert(engine.toString(), spelling);
+}
+
+const QString *SourceTagSpellings::find(QStringView engine) const
+{
+    if (m_spellings.isEmpty())
+        return nullptr;
+    const auto it = m_spellings.constFind(engine.toString());
+    return it == m_spellings.constEnd() ? nullptr : &it.value();
+}
+
 BodyChange bodyChangeBetween(const QString &recorded, const QString &current)
 {
     BodyChange change;
@@ -515,7 +564,7 @@ std::vector<AlignmentStart> alignmentStarts(const QString &source, const QString
 }
 
 BodySourceEdit writeBackBodyChange(const QString &source, const QString &recorded, const BodyChange &asGiven,
-                                   const std::vector<AlignmentStart> &starts)
+                                   const std::vector<AlignmentStart> &starts, SourceTagSpellings *spellings)
 {
     BodyChange change = asGiven;
     change.common = std::clamp<qsizetype>(change.common, 0, recorded.size());
@@ -540,7 +589,7 @@ BodySourceEdit writeBackBodyChange(const QString &source, const QString &recorde
     tries.push_back({true, nullptr});
     tries.push_back({false, nullptr});
     for (const Try &attempt : tries) {
-        WriteBack writeBack(source, recorded, change, attempt.windowed, attempt.start);
+        WriteBack writeBack(source, recorded, change, attempt.windowed, attempt.start, spellings);
         const std::optional<std::vector<Edit>> edits = writeBack.edits();
         if (attempt.windowed && writeBack.lost())
             continue;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <QStringView>
 
 #include <atomic>
 #include <vector>
@@ -33,6 +35,21 @@ struct BodyChange {
 // The change of the body between two whole texts (for callers that hold both).
 BodyChange bodyChangeBetween(const QString &recorded, const QString &current);
 
+// How the source wrote start tags that a write-back replaced, by the engine's spelling of each: a tag the
+// page gives back later (a page Undo of a command already written back) is written as the source had it
+// (its quotes, its "/>", its attribute spacing) rather than as the engine writes it. The alignment matched
+// the two spellings by meaning, so either stands for the same tag.
+class SourceTagSpellings {
+public:
+    void note(QStringView engine, QStringView source);
+    // The source's spelling for the engine's, if one was noted.
+    const QString *find(QStringView engine) const;
+    void clear() { m_spellings.clear(); }
+
+private:
+    QHash<QString, QString> m_spellings;
+};
+
 // One replacement of the source: [from, to) becomes text, the smallest span that holds every change.
 struct BodySourceEdit {
     qsizetype from = 0;
@@ -63,8 +80,10 @@ std::vector<AlignmentStart> alignmentStarts(const QString &source, const QString
 
 // starts: alignmentStarts() of these very texts, so that the write-back walks only from the last one well
 // before the change.
+// spellings, when given, is read for the tags written and takes the source's spellings of those replaced.
 BodySourceEdit writeBackBodyChange(const QString &source, const QString &recorded, const BodyChange &change,
-                                   const std::vector<AlignmentStart> &starts = {});
+                                   const std::vector<AlignmentStart> &starts = {},
+                                   SourceTagSpellings *spellings = nullptr);
 
 // The same for whole texts, answering the new source.
 struct BodyWriteBack {

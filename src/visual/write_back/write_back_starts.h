@@ -20,8 +20,15 @@ public:
     WriteBackStarts &operator=(const WriteBackStarts &) = delete;
     ~WriteBackStarts();
 
-    // The editor's text version the visual page is being loaded from.
-    void pageLoadedFrom(quint64 sourceVersion) { m_pageSource = sourceVersion; }
+    // The editor's text version the visual page is being loaded from. The spellings noted for the page
+    // before go with it: its Undo gives back none of its tags.
+    void pageLoadedFrom(quint64 sourceVersion)
+    {
+        m_pageSource = sourceVersion;
+        m_spellings.clear();
+    }
+    // How the source wrote the tags the write-backs of this page replaced.
+    SourceTagSpellings &spellings() { return m_spellings; }
     // Starts the work for the page's recorded body (complete, of that version) and the editor's text, when
     // that text is still the one the page was loaded from (sourceText, read only then, answers its copy at
     // hand) and the body is large enough to gain from it.
@@ -37,4 +44,5 @@ private:
     struct Work;
     std::shared_ptr<Work> m_work;
     quint64 m_pageSource = 0;
+    SourceTagSpellings m_spellings;
 };
