@@ -39,29 +39,29 @@ public:
     // without a copy. Registered with Prompts at start-up.
     static std::optional<CardResult> run(const CardRequest &request);
 
-    QLabel *lblTitle() const;
-    QLineEdit *txtTitle() const;
-    QLabel *lblSubtitle() const;
-    QLineEdit *txtSubtitle() const;
-    QLabel *lblContent() const;
-    QPlainTextEdit *txtContent() const;
-    QLabel *lblImage() const;
-    QLineEdit *txtImageURL() const;
-    QLabel *lblCardType() const;
-    QComboBox *popCardType() const;
-    QLabel *lblWidth() const;
-    QLineEdit *txtWidth() const;
-    QLabel *lblButtonText() const;
-    QLineEdit *txtButtonText() const;
-    QLabel *lblButtonURL() const;
-    QLineEdit *txtButtonURL() const;
-    QLabel *lblButtonStyle() const;
-    QComboBox *popButtonStyle() const;
-    QLabel *lblPreview() const;
-    QPlainTextEdit *txtPreview() const;
-    CustomButton *btnCopyToClipboard() const;
-    CustomButton *btnCancel() const;
-    CustomButton *btnUpdatePreview() const;
+    QLabel *lblTitle() const { return m_lblTitle; }
+    QLineEdit *txtTitle() const { return m_txtTitle; }
+    QLabel *lblSubtitle() const { return m_lblSubtitle; }
+    QLineEdit *txtSubtitle() const { return m_txtSubtitle; }
+    QLabel *lblContent() const { return m_lblContent; }
+    QPlainTextEdit *txtContent() const { return m_txtContent; }
+    QLabel *lblImage() const { return m_lblImage; }
+    QLineEdit *txtImageURL() const { return m_txtImageURL; }
+    QLabel *lblCardType() const { return m_lblCardType; }
+    QComboBox *popCardType() const { return m_popCardType; }
+    QLabel *lblWidth() const { return m_lblWidth; }
+    QLineEdit *txtWidth() const { return m_txtWidth; }
+    QLabel *lblButtonText() const { return m_lblButtonText; }
+    QLineEdit *txtButtonText() const { return m_txtButtonText; }
+    QLabel *lblButtonURL() const { return m_lblButtonURL; }
+    QLineEdit *txtButtonURL() const { return m_txtButtonURL; }
+    QLabel *lblButtonStyle() const { return m_lblButtonStyle; }
+    QComboBox *popButtonStyle() const { return m_popButtonStyle; }
+    QLabel *lblPreview() const { return m_lblPreview; }
+    QPlainTextEdit *txtPreview() const { return m_txtPreview; }
+    CustomButton *btnCopyToClipboard() const { return m_btnCopyToClipboard; }
+    CustomButton *btnCancel() const { return m_btnCancel; }
+    CustomButton *btnUpdatePreview() const { return m_btnUpdatePreview; }
 
     // What the nine inputs hold now.
     CardInputs cardInputs() const;
@@ -82,9 +82,31 @@ protected:
 
 private:
     void createControls();
-    template <typename T> T *control(const char *name) const;
 
     bool mWasCancelled = false;
     bool m_opened = false;
     QString m_copied;
+    QLabel *m_lblTitle;
+    QLineEdit *m_txtTitle;
+    QLabel *m_lblSubtitle;
+    QLineEdit *m_txtSubtitle;
+    QLabel *m_lblContent;
+    QPlainTextEdit *m_txtContent;
+    QLabel *m_lblImage;
+    QLineEdit *m_txtImageURL;
+    QLabel *m_lblCardType;
+    QComboBox *m_popCardType;
+    QLabel *m_lblWidth;
+    QLineEdit *m_txtWidth;
+    QLabel *m_lblButtonText;
+    QLineEdit *m_txtButtonText;
+    QLabel *m_lblButtonURL;
+    QLineEdit *m_txtButtonURL;
+    QLabel *m_lblButtonStyle;
+    QComboBox *m_popButtonStyle;
+    QLabel *m_lblPreview;
+    QPlainTextEdit *m_txtPreview;
+    CustomButton *m_btnCopyToClipboard;
+    CustomButton *m_btnCancel;
+    CustomButton *m_btnUpdatePreview;
 };

@@ -61,108 +61,108 @@ void winImageDialog::createControls()
     // Each control receives its first values before its handlers are connected, so they run for nothing
     // the layout sets.
     label(this, "lblImageURL", {20, 20, 90, 20}, QStringLiteral("Image URL:"));
-    QLineEdit *url = addDialogField(this, QStringLiteral("txtImageURL"), {120, 20, 372, 22}, kLockLeftTopRight,
-                                    QStringLiteral("http://example.com/image.jpg or local/path/image.png"));
-    connect(url, &QLineEdit::textChanged, this, &winImageDialog::txtImageURL_TextChanged);
-    CustomButton *browse = addDialogButton(this, QStringLiteral("btnBrowse"), QStringLiteral("Browse..."),
-                                           {500, 20, 80, 22}, kLockTopRight, browseColours, false);
-    connect(browse, &QPushButton::clicked, this, &winImageDialog::btnBrowse_Pressed);
+    m_txtImageURL = addDialogField(this, QStringLiteral("txtImageURL"), {120, 20, 372, 22}, kLockLeftTopRight,
+                                   QStringLiteral("http://example.com/image.jpg or local/path/image.png"));
+    connect(m_txtImageURL, &QLineEdit::textChanged, this, &winImageDialog::txtImageURL_TextChanged);
+    m_btnBrowse = addDialogButton(this, QStringLiteral("btnBrowse"), QStringLiteral("Browse..."), {500, 20, 80, 22},
+                                  kLockTopRight, browseColours, false);
+    connect(m_btnBrowse, &QPushButton::clicked, this, &winImageDialog::btnBrowse_Pressed);
     label(this, "lblAltText", {20, 55, 90, 20}, QStringLiteral("Alt Text:"));
-    QLineEdit *alt = addDialogField(this, QStringLiteral("txtAltText"), {120, 55, 460, 22}, kLockLeftTopRight,
-                                    QStringLiteral("Descriptive text for accessibility"));
-    connect(alt, &QLineEdit::textChanged, this, &winImageDialog::txtImageURL_TextChanged);
+    m_txtAltText = addDialogField(this, QStringLiteral("txtAltText"), {120, 55, 460, 22}, kLockLeftTopRight,
+                                  QStringLiteral("Descriptive text for accessibility"));
+    connect(m_txtAltText, &QLineEdit::textChanged, this, &winImageDialog::txtImageURL_TextChanged);
     label(this, "lblTitle", {20, 90, 90, 20}, QStringLiteral("Title:"));
-    QLineEdit *title = addDialogField(this, QStringLiteral("txtTitle"), {120, 90, 460, 22}, kLockLeftTopRight,
-                                      QStringLiteral("Optional tooltip text"));
-    connect(title, &QLineEdit::textChanged, this, &winImageDialog::txtTitle_TextChanged);
+    m_txtTitle = addDialogField(this, QStringLiteral("txtTitle"), {120, 90, 460, 22}, kLockLeftTopRight,
+                                QStringLiteral("Optional tooltip text"));
+    connect(m_txtTitle, &QLineEdit::textChanged, this, &winImageDialog::txtTitle_TextChanged);
 
-    QGroupBox *dimensions = addDialogGroup(this, QStringLiteral("grpDimensions"), QStringLiteral("Dimensions"),
-                                           {20, 125, 280, 80}, kLockLeftTop, 14);
-    label(dimensions, "lblWidth", {30, 150, 50, 20}, QStringLiteral("Width:"));
-    QLineEdit *width = addDialogField(dimensions, QStringLiteral("txtWidth"), {85, 150, 60, 22}, kLockLeftTop);
-    connect(width, &QLineEdit::textChanged, this, &winImageDialog::txtWidth_TextChanged);
-    width->installEventFilter(this);
-    label(dimensions, "lblHeight", {155, 150, 55, 20}, QStringLiteral("Height:"));
-    QLineEdit *height = addDialogField(dimensions, QStringLiteral("txtHeight"), {215, 150, 60, 22}, kLockLeftTop);
-    connect(height, &QLineEdit::textChanged, this, &winImageDialog::txtHeight_TextChanged);
-    height->installEventFilter(this);
-    addDialogCheckBox(dimensions, QStringLiteral("chkMaintainAspect"), QStringLiteral("Maintain aspect ratio"),
-                      {30, 178, 170, 20}, kLockLeftTop, 12);
+    m_grpDimensions = addDialogGroup(this, QStringLiteral("grpDimensions"), QStringLiteral("Dimensions"),
+                                     {20, 125, 280, 80}, kLockLeftTop, 14);
+    label(m_grpDimensions, "lblWidth", {30, 150, 50, 20}, QStringLiteral("Width:"));
+    m_txtWidth = addDialogField(m_grpDimensions, QStringLiteral("txtWidth"), {85, 150, 60, 22}, kLockLeftTop);
+    connect(m_txtWidth, &QLineEdit::textChanged, this, &winImageDialog::txtWidth_TextChanged);
+    m_txtWidth->installEventFilter(this);
+    label(m_grpDimensions, "lblHeight", {155, 150, 55, 20}, QStringLiteral("Height:"));
+    m_txtHeight = addDialogField(m_grpDimensions, QStringLiteral("txtHeight"), {215, 150, 60, 22}, kLockLeftTop);
+    connect(m_txtHeight, &QLineEdit::textChanged, this, &winImageDialog::txtHeight_TextChanged);
+    m_txtHeight->installEventFilter(this);
+    m_chkMaintainAspect =
+        addDialogCheckBox(m_grpDimensions, QStringLiteral("chkMaintainAspect"), QStringLiteral("Maintain aspect ratio"),
+                          {30, 178, 170, 20}, kLockLeftTop, 12);
 
-    QGroupBox *alignment = addDialogGroup(this, QStringLiteral("grpAlignment"), QStringLiteral("Alignment"),
-                                          {320, 125, 260, 80}, kLockLeftTopRight, 14);
+    m_grpAlignment = addDialogGroup(this, QStringLiteral("grpAlignment"), QStringLiteral("Alignment"),
+                                    {320, 125, 260, 80}, kLockLeftTopRight, 14);
     // The popup and the border field keep their size when the window widens, so neither runs under the
     // other's label.
-    QComboBox *align = addDialogPopup(alignment, QStringLiteral("popAlignment"),
-                                      {QStringLiteral("None"), QStringLiteral("Left"), QStringLiteral("Right"),
-                                       QStringLiteral("Center"), QStringLiteral("Top"), QStringLiteral("Middle"),
-                                       QStringLiteral("Bottom")},
-                                      {330, 150, 100, 22}, kLockLeftTop, 14);
-    connect(align, &QComboBox::currentIndexChanged, this, &winImageDialog::popAlignment_SelectionChanged);
-    label(alignment, "lblBorder", {443, 150, 57, 20}, QStringLiteral("Border:"));
-    QLineEdit *border =
-        addDialogField(alignment, QStringLiteral("txtBorder"), {505, 150, 60, 22}, kLockLeftTop, QStringLiteral("0"));
-    border->setText(QStringLiteral("0"));
-    connect(border, &QLineEdit::textChanged, this, &winImageDialog::UpdatePreview);
+    m_popAlignment = addDialogPopup(m_grpAlignment, QStringLiteral("popAlignment"),
+                                    {QStringLiteral("None"), QStringLiteral("Left"), QStringLiteral("Right"),
+                                     QStringLiteral("Center"), QStringLiteral("Top"), QStringLiteral("Middle"),
+                                     QStringLiteral("Bottom")},
+                                    {330, 150, 100, 22}, kLockLeftTop, 14);
+    connect(m_popAlignment, &QComboBox::currentIndexChanged, this, &winImageDialog::popAlignment_SelectionChanged);
+    label(m_grpAlignment, "lblBorder", {443, 150, 57, 20}, QStringLiteral("Border:"));
+    m_txtBorder = addDialogField(m_grpAlignment, QStringLiteral("txtBorder"), {505, 150, 60, 22}, kLockLeftTop,
+                                 QStringLiteral("0"));
+    m_txtBorder->setText(QStringLiteral("0"));
+    connect(m_txtBorder, &QLineEdit::textChanged, this, &winImageDialog::UpdatePreview);
 
-    QLabel *previewCaption = label(this, "lblPreview", {20, 220, 80, 20}, QStringLiteral("Preview:"));
-    previewCaption->setFont(systemFont(12, true));
+    m_lblPreview = label(this, "lblPreview", {20, 220, 80, 20}, QStringLiteral("Preview:"));
+    m_lblPreview->setFont(systemFont(12, true));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(11);
-    QLabel *preview =
+    m_lblPreviewText =
         addDialogLabel(this, QStringLiteral("lblPreviewText"), QStringLiteral("<img src=\"\" alt=\"\" />"),
                        {20, 245, 560, 57}, kLockAll, 14, false, grey);
-    preview->setFont(mono);
-    preview->setTextFormat(Qt::PlainText);
-    preview->setWordWrap(true);
-    preview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_lblPreviewText->setFont(mono);
+    m_lblPreviewText->setTextFormat(Qt::PlainText);
+    m_lblPreviewText->setWordWrap(true);
+    m_lblPreviewText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_lblPreviewText->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    CustomButton *ok = addDialogButton(this, QStringLiteral("btnOK"), QStringLiteral("OK"), {425, 457, 70, 30},
-                                       kLockRightBottom, roleButtonColors(ButtonRole::Confirm));
-    ok->setEnabled(false);
-    connect(ok, &QPushButton::clicked, this, &winImageDialog::btnOK_Pressed);
-    CustomButton *cancel = addDialogButton(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"),
-                                           {510, 457, 70, 30}, kLockRightBottom, roleButtonColors(ButtonRole::Cancel));
-    connect(cancel, &QPushButton::clicked, this, &winImageDialog::btnCancel_Pressed);
+    m_btnOK = addDialogButton(this, QStringLiteral("btnOK"), QStringLiteral("OK"), {425, 457, 70, 30}, kLockRightBottom,
+                              roleButtonColors(ButtonRole::Confirm));
+    m_btnOK->setEnabled(false);
+    connect(m_btnOK, &QPushButton::clicked, this, &winImageDialog::btnOK_Pressed);
+    m_btnCancel = addDialogButton(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"), {510, 457, 70, 30},
+                                  kLockRightBottom, roleButtonColors(ButtonRole::Cancel));
+    connect(m_btnCancel, &QPushButton::clicked, this, &winImageDialog::btnCancel_Pressed);
     // Beside OK while it is grey: what it waits for.
-    QLabel *required = addDialogLabel(this, QStringLiteral("lblRequired"), QString(), {160, 455, 255, 34},
-                                      kLockRightBottom, 12, false, QColor(0xA0, 0x00, 0x00));
-    required->setTextFormat(Qt::PlainText);
-    required->setWordWrap(true);
-    required->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_lblRequired = addDialogLabel(this, QStringLiteral("lblRequired"), QString(), {160, 455, 255, 34},
+                                   kLockRightBottom, 12, false, QColor(0xA0, 0x00, 0x00));
+    m_lblRequired->setTextFormat(Qt::PlainText);
+    m_lblRequired->setWordWrap(true);
+    m_lblRequired->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     // The link's group keeps to the bottom, so the preview above it takes the height the window gains.
-    QGroupBox *link =
-        addDialogGroup(this, QStringLiteral("grpLink"), QStringLiteral("Link (Optional)"), {20, 314, 560, 120},
-                       {.left = true, .top = false, .right = true, .bottom = true}, 14);
-    label(link, "lblLinkURL", {30, 339, 80, 20}, QStringLiteral("Link URL:"));
-    QLineEdit *linkURL = addDialogField(link, QStringLiteral("txtLinkURL"), {120, 339, 450, 22}, kLockLeftTopRight,
-                                        QStringLiteral("http://example.com or page.html"));
-    connect(linkURL, &QLineEdit::textChanged, this, &winImageDialog::UpdatePreview);
-    linkURL->installEventFilter(this);
-    label(link, "lblLinkTarget", {30, 369, 80, 20}, QStringLiteral("Target:"));
-    QComboBox *target = addDialogPopup(link, QStringLiteral("popLinkTarget"),
-                                       {QStringLiteral("Same Window"), QStringLiteral("New Window (_blank)"),
-                                        QStringLiteral("Parent Frame (_parent)"), QStringLiteral("Top Frame (_top)")},
-                                       {120, 369, 195, 22}, kLockLeftTop, 14);
-    connect(target, &QComboBox::currentIndexChanged, this, &winImageDialog::UpdatePreview);
-    label(link, "lblLinkTitle", {325, 369, 80, 20}, QStringLiteral("Link Title:"));
-    QLineEdit *linkTitle = addDialogField(link, QStringLiteral("txtLinkTitle"), {410, 369, 160, 22}, kLockLeftTopRight,
-                                          QStringLiteral("Optional tooltip"));
-    connect(linkTitle, &QLineEdit::textChanged, this, &winImageDialog::UpdatePreview);
-    QLabel *note = addDialogLabel(link, QStringLiteral("lblLinkNote"),
-                                  QStringLiteral("Leave Link URL empty if you don't want the image to be clickable"),
-                                  {30, 404, 540, 20}, kLockLeftTopRight, 12, false, grey);
-    note->setTextFormat(Qt::PlainText);
-    QFont italic = note->font();
+    m_grpLink = addDialogGroup(this, QStringLiteral("grpLink"), QStringLiteral("Link (Optional)"), {20, 314, 560, 120},
+                               {.left = true, .top = false, .right = true, .bottom = true}, 14);
+    label(m_grpLink, "lblLinkURL", {30, 339, 80, 20}, QStringLiteral("Link URL:"));
+    m_txtLinkURL = addDialogField(m_grpLink, QStringLiteral("txtLinkURL"), {120, 339, 450, 22}, kLockLeftTopRight,
+                                  QStringLiteral("http://example.com or page.html"));
+    connect(m_txtLinkURL, &QLineEdit::textChanged, this, &winImageDialog::UpdatePreview);
+    m_txtLinkURL->installEventFilter(this);
+    label(m_grpLink, "lblLinkTarget", {30, 369, 80, 20}, QStringLiteral("Target:"));
+    m_popLinkTarget = addDialogPopup(m_grpLink, QStringLiteral("popLinkTarget"),
+                                     {QStringLiteral("Same Window"), QStringLiteral("New Window (_blank)"),
+                                      QStringLiteral("Parent Frame (_parent)"), QStringLiteral("Top Frame (_top)")},
+                                     {120, 369, 195, 22}, kLockLeftTop, 14);
+    connect(m_popLinkTarget, &QComboBox::currentIndexChanged, this, &winImageDialog::UpdatePreview);
+    label(m_grpLink, "lblLinkTitle", {325, 369, 80, 20}, QStringLiteral("Link Title:"));
+    m_txtLinkTitle = addDialogField(m_grpLink, QStringLiteral("txtLinkTitle"), {410, 369, 160, 22}, kLockLeftTopRight,
+                                    QStringLiteral("Optional tooltip"));
+    connect(m_txtLinkTitle, &QLineEdit::textChanged, this, &winImageDialog::UpdatePreview);
+    m_lblLinkNote = addDialogLabel(m_grpLink, QStringLiteral("lblLinkNote"),
+                                   QStringLiteral("Leave Link URL empty if you don't want the image to be clickable"),
+                                   {30, 404, 540, 20}, kLockLeftTopRight, 12, false, grey);
+    m_lblLinkNote->setTextFormat(Qt::PlainText);
+    QFont italic = m_lblLinkNote->font();
     italic.setItalic(true);
-    note->setFont(italic);
+    m_lblLinkNote->setFont(italic);
 
-    CustomButton *remove = addDialogButton(this, QStringLiteral("btnRemove"), QStringLiteral("Remove Image"),
-                                           {20, 457, 130, 30}, kLockLeftBottom, roleButtonColors(ButtonRole::Cancel));
-    remove->hide();
-    connect(remove, &QPushButton::clicked, this, &winImageDialog::btnRemove_Pressed);
+    m_btnRemove = addDialogButton(this, QStringLiteral("btnRemove"), QStringLiteral("Remove Image"), {20, 457, 130, 30},
+                                  kLockLeftBottom, roleButtonColors(ButtonRole::Cancel));
+    m_btnRemove->hide();
+    connect(m_btnRemove, &QPushButton::clicked, this, &winImageDialog::btnRemove_Pressed);
 
     // Tab goes through the fields top to bottom, the link's included, then OK, Cancel and Remove Image;
     // Return in a field or on a popup is OK.
@@ -170,104 +170,10 @@ void winImageDialog::createControls()
     for (QLineEdit *field : findChildren<QLineEdit *>())
         field->setMaxLength(std::numeric_limits<int>::max());
 
-    setTabOrder(linkTitle, ok);
-    setTabOrder(ok, cancel);
-    setTabOrder(cancel, remove);
-    finishOnReturn(this, ok);
-}
-
-template <typename T> T *winImageDialog::named(const char *name) const
-{
-    return findChild<T *>(QLatin1String(name));
-}
-
-QLineEdit *winImageDialog::txtImageURL() const
-{
-    return named<QLineEdit>("txtImageURL");
-}
-CustomButton *winImageDialog::btnBrowse() const
-{
-    return named<CustomButton>("btnBrowse");
-}
-QLineEdit *winImageDialog::txtAltText() const
-{
-    return named<QLineEdit>("txtAltText");
-}
-QLineEdit *winImageDialog::txtTitle() const
-{
-    return named<QLineEdit>("txtTitle");
-}
-QGroupBox *winImageDialog::grpDimensions() const
-{
-    return named<QGroupBox>("grpDimensions");
-}
-QLineEdit *winImageDialog::txtWidth() const
-{
-    return named<QLineEdit>("txtWidth");
-}
-QLineEdit *winImageDialog::txtHeight() const
-{
-    return named<QLineEdit>("txtHeight");
-}
-QCheckBox *winImageDialog::chkMaintainAspect() const
-{
-    return named<QCheckBox>("chkMaintainAspect");
-}
-QGroupBox *winImageDialog::grpAlignment() const
-{
-    return named<QGroupBox>("grpAlignment");
-}
-QComboBox *winImageDialog::popAlignment() const
-{
-    return named<QComboBox>("popAlignment");
-}
-QLineEdit *winImageDialog::txtBorder() const
-{
-    return named<QLineEdit>("txtBorder");
-}
-QLabel *winImageDialog::lblPreview() const
-{
-    return named<QLabel>("lblPreview");
-}
-QLabel *winImageDialog::lblPreviewText() const
-{
-    return named<QLabel>("lblPreviewText");
-}
-CustomButton *winImageDialog::btnOK() const
-{
-    return named<CustomButton>("btnOK");
-}
-CustomButton *winImageDialog::btnCancel() const
-{
-    return named<CustomButton>("btnCancel");
-}
-QLabel *winImageDialog::lblRequired() const
-{
-    return named<QLabel>("lblRequired");
-}
-QGroupBox *winImageDialog::grpLink() const
-{
-    return named<QGroupBox>("grpLink");
-}
-QLineEdit *winImageDialog::txtLinkURL() const
-{
-    return named<QLineEdit>("txtLinkURL");
-}
-QComboBox *winImageDialog::popLinkTarget() const
-{
-    return named<QComboBox>("popLinkTarget");
-}
-QLineEdit *winImageDialog::txtLinkTitle() const
-{
-    return named<QLineEdit>("txtLinkTitle");
-}
-QLabel *winImageDialog::lblLinkNote() const
-{
-    return named<QLabel>("lblLinkNote");
-}
-CustomButton *winImageDialog::btnRemove() const
-{
-    return named<CustomButton>("btnRemove");
+    setTabOrder(m_txtLinkTitle, m_btnOK);
+    setTabOrder(m_btnOK, m_btnCancel);
+    setTabOrder(m_btnCancel, m_btnRemove);
+    finishOnReturn(this, m_btnOK);
 }
 
 void winImageDialog::prefill(const ImageRequest &r)
@@ -277,17 +183,17 @@ void winImageDialog::prefill(const ImageRequest &r)
     writing = r.writing;
     openedFields = imageFieldsShown(r.fields());
     const ImageResult &shown = openedFields;
-    txtImageURL()->setText(shown.src);
-    txtAltText()->setText(shown.alt);
-    txtTitle()->setText(shown.title);
-    txtWidth()->setText(shown.width);
-    txtHeight()->setText(shown.height);
-    txtBorder()->setText(shown.border);
-    popAlignment()->setCurrentIndex(alignmentRow(shown.align));
-    txtLinkURL()->setText(shown.linkURL);
-    txtLinkTitle()->setText(shown.linkTitle);
-    popLinkTarget()->setCurrentIndex(linkTargetRow(shown.linkTarget));
-    btnRemove()->setVisible(r.isExisting);
+    m_txtImageURL->setText(shown.src);
+    m_txtAltText->setText(shown.alt);
+    m_txtTitle->setText(shown.title);
+    m_txtWidth->setText(shown.width);
+    m_txtHeight->setText(shown.height);
+    m_txtBorder->setText(shown.border);
+    m_popAlignment->setCurrentIndex(alignmentRow(shown.align));
+    m_txtLinkURL->setText(shown.linkURL);
+    m_txtLinkTitle->setText(shown.linkTitle);
+    m_popLinkTarget->setCurrentIndex(linkTargetRow(shown.linkTarget));
+    m_btnRemove->setVisible(r.isExisting);
     UpdatePreview();
 }
 
@@ -319,63 +225,49 @@ std::optional<ImageResult> winImageDialog::run(const ImageRequest &request)
 
 void winImageDialog::Event_Opening()
 {
-    if (QLineEdit *url = txtImageURL())
-        url->setFocus();
+    m_txtImageURL->setFocus();
     UpdatePreview();
     ValidateInput();
 }
 
 QString winImageDialog::GetAlignmentValue() const
 {
-    const QComboBox *p = popAlignment();
-    return p ? alignmentValue(p->currentIndex()) : QString();
+    return alignmentValue(m_popAlignment->currentIndex());
 }
 
 QString winImageDialog::GetLinkTargetValue() const
 {
-    const QComboBox *p = popLinkTarget();
-    return p ? linkTargetValue(p->currentIndex()) : QString();
+    return linkTargetValue(m_popLinkTarget->currentIndex());
 }
 
 void winImageDialog::UpdatePreview()
 {
-    QLabel *label = lblPreviewText();
-    if (!txtImageURL() || !txtAltText() || !label)
-        return;
-    label->setText(imageMarkupWritten(writing, openedFields, ImageResult{shownFields()}));
+    m_lblPreviewText->setText(imageMarkupWritten(writing, openedFields, ImageResult{shownFields()}));
 }
 
 ImageFields winImageDialog::shownFields() const
 {
-    const auto text = [](const QLineEdit *f) { return f ? f->text() : QString(); };
     ImageFields fields;
-    fields.src = text(txtImageURL());
-    fields.alt = text(txtAltText());
-    fields.title = text(txtTitle());
-    fields.width = text(txtWidth());
-    fields.height = text(txtHeight());
+    fields.src = m_txtImageURL->text();
+    fields.alt = m_txtAltText->text();
+    fields.title = m_txtTitle->text();
+    fields.width = m_txtWidth->text();
+    fields.height = m_txtHeight->text();
     fields.align = GetAlignmentValue();
-    fields.border = text(txtBorder());
-    fields.linkURL = text(txtLinkURL());
+    fields.border = m_txtBorder->text();
+    fields.linkURL = m_txtLinkURL->text();
     fields.linkTarget = GetLinkTargetValue();
-    fields.linkTitle = text(txtLinkTitle());
+    fields.linkTitle = m_txtLinkTitle->text();
     return fields;
 }
 
 void winImageDialog::ValidateInput()
 {
-    QLineEdit *url = txtImageURL();
-    QLineEdit *alt = txtAltText();
-    CustomButton *ok = btnOK();
-    if (!url || !alt || !ok)
-        return;
-    const bool hasURL = !url->text().trimmed().isEmpty();
-    const bool hasAlt = !alt->text().trimmed().isEmpty();
-    ok->setEnabled(hasURL && hasAlt);
-    if (QLabel *required = lblRequired()) {
-        required->setText(requiredFieldsText(hasURL, hasAlt));
-        required->setVisible(!ok->isEnabled());
-    }
+    const bool hasURL = !m_txtImageURL->text().trimmed().isEmpty();
+    const bool hasAlt = !m_txtAltText->text().trimmed().isEmpty();
+    m_btnOK->setEnabled(hasURL && hasAlt);
+    m_lblRequired->setText(requiredFieldsText(hasURL, hasAlt));
+    m_lblRequired->setVisible(!m_btnOK->isEnabled());
 }
 
 void winImageDialog::txtImageURL_TextChanged()
@@ -396,9 +288,9 @@ void winImageDialog::btnBrowse_Pressed()
     const QFileInfo file(path);
     if (!file.exists())
         return;
-    txtImageURL()->setText(MakePathRelative(documentFile, file.absoluteFilePath()));
-    if (txtAltText()->text().trimmed().isEmpty())
-        txtAltText()->setText(altTextFromFileName(file.fileName()));
+    m_txtImageURL->setText(MakePathRelative(documentFile, file.absoluteFilePath()));
+    if (m_txtAltText->text().trimmed().isEmpty())
+        m_txtAltText->setText(altTextFromFileName(file.fileName()));
     UpdatePreview();
     ValidateInput();
 }
@@ -410,11 +302,10 @@ void winImageDialog::txtTitle_TextChanged()
 
 void winImageDialog::sizeChanged(bool widthEdited)
 {
-    QLineEdit *edited = widthEdited ? txtWidth() : txtHeight();
-    QLineEdit *other = widthEdited ? txtHeight() : txtWidth();
-    const QCheckBox *lock = chkMaintainAspect();
+    QLineEdit *edited = widthEdited ? m_txtWidth : m_txtHeight;
+    QLineEdit *other = widthEdited ? m_txtHeight : m_txtWidth;
     // The lock's own write of the other field only refreshes the preview.
-    if (!m_lockWriting && edited && other && lock && lock->isChecked() && OriginalAspectRatio > 0) {
+    if (!m_lockWriting && m_chkMaintainAspect->isChecked() && OriginalAspectRatio > 0) {
         if (const std::optional<QString> size = aspectLockedSize(edited->text(), OriginalAspectRatio, widthEdited)) {
             m_lockWriting = true;
             other->setText(*size);
@@ -426,11 +317,7 @@ void winImageDialog::sizeChanged(bool widthEdited)
 
 void winImageDialog::captureAspectRatio()
 {
-    const QLineEdit *width = txtWidth();
-    const QLineEdit *height = txtHeight();
-    if (!width || !height)
-        return;
-    if (const std::optional<double> ratio = capturedAspectRatio(width->text(), height->text()))
+    if (const std::optional<double> ratio = capturedAspectRatio(m_txtWidth->text(), m_txtHeight->text()))
         OriginalAspectRatio = *ratio;
 }
 
@@ -484,13 +371,12 @@ void winImageDialog::btnCancel_Pressed()
 
 void winImageDialog::txtLinkURL_FocusLost()
 {
-    QLineEdit *field = txtLinkURL();
     // Only an address the user typed is completed: one prefilled from the document stays as it came.
-    if (!field || !field->isModified())
+    if (!m_txtLinkURL->isModified())
         return;
-    const QString completed = completedAddress(field->text(), documentFolder(documentFile));
-    if (completed != field->text()) {
-        field->setText(completed);
+    const QString completed = completedAddress(m_txtLinkURL->text(), documentFolder(documentFile));
+    if (completed != m_txtLinkURL->text()) {
+        m_txtLinkURL->setText(completed);
         UpdatePreview();
     }
 }
@@ -505,11 +391,11 @@ void winImageDialog::btnRemove_Pressed()
 bool winImageDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut) {
-        if (watched == txtWidth())
+        if (watched == m_txtWidth)
             txtWidth_FocusLost();
-        else if (watched == txtHeight())
+        else if (watched == m_txtHeight)
             txtHeight_FocusLost();
-        else if (watched == txtLinkURL() && addressFieldWasLeft(static_cast<QFocusEvent *>(event)->reason()))
+        else if (watched == m_txtLinkURL && addressFieldWasLeft(static_cast<QFocusEvent *>(event)->reason()))
             txtLinkURL_FocusLost();
     }
     return QDialog::eventFilter(watched, event);

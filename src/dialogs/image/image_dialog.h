@@ -51,30 +51,30 @@ public:
     // The answer as the dialog ended (read after it closed).
     std::optional<ImageResult> result() const;
 
-    // ---- the controls, found by name (nullptr while the dialog is still creating them) ----
-    QLineEdit *txtImageURL() const;
-    CustomButton *btnBrowse() const;
-    QLineEdit *txtAltText() const;
-    QLineEdit *txtTitle() const;
-    QGroupBox *grpDimensions() const;
-    QLineEdit *txtWidth() const;
-    QLineEdit *txtHeight() const;
-    QCheckBox *chkMaintainAspect() const;
-    QGroupBox *grpAlignment() const;
-    QComboBox *popAlignment() const;
-    QLineEdit *txtBorder() const;
-    QLabel *lblPreview() const;
-    QLabel *lblPreviewText() const;
-    CustomButton *btnOK() const;
-    CustomButton *btnCancel() const;
+    // ---- the controls ----
+    QLineEdit *txtImageURL() const { return m_txtImageURL; }
+    CustomButton *btnBrowse() const { return m_btnBrowse; }
+    QLineEdit *txtAltText() const { return m_txtAltText; }
+    QLineEdit *txtTitle() const { return m_txtTitle; }
+    QGroupBox *grpDimensions() const { return m_grpDimensions; }
+    QLineEdit *txtWidth() const { return m_txtWidth; }
+    QLineEdit *txtHeight() const { return m_txtHeight; }
+    QCheckBox *chkMaintainAspect() const { return m_chkMaintainAspect; }
+    QGroupBox *grpAlignment() const { return m_grpAlignment; }
+    QComboBox *popAlignment() const { return m_popAlignment; }
+    QLineEdit *txtBorder() const { return m_txtBorder; }
+    QLabel *lblPreview() const { return m_lblPreview; }
+    QLabel *lblPreviewText() const { return m_lblPreviewText; }
+    CustomButton *btnOK() const { return m_btnOK; }
+    CustomButton *btnCancel() const { return m_btnCancel; }
     // Says what OK waits for while it is disabled; hidden while it is enabled.
-    QLabel *lblRequired() const;
-    QGroupBox *grpLink() const;
-    QLineEdit *txtLinkURL() const;
-    QComboBox *popLinkTarget() const;
-    QLineEdit *txtLinkTitle() const;
-    QLabel *lblLinkNote() const;
-    CustomButton *btnRemove() const;
+    QLabel *lblRequired() const { return m_lblRequired; }
+    QGroupBox *grpLink() const { return m_grpLink; }
+    QLineEdit *txtLinkURL() const { return m_txtLinkURL; }
+    QComboBox *popLinkTarget() const { return m_popLinkTarget; }
+    QLineEdit *txtLinkTitle() const { return m_txtLinkTitle; }
+    QLabel *lblLinkNote() const { return m_lblLinkNote; }
+    CustomButton *btnRemove() const { return m_btnRemove; }
 
     // ---- state ----
     double OriginalAspectRatio = 0;
@@ -118,10 +118,31 @@ protected:
 
 private:
     void createControls();
-    template <typename T> T *named(const char *name) const;
     // The other size field follows the edited one while the lock is on and a ratio was captured.
     void sizeChanged(bool widthEdited);
     void captureAspectRatio();
 
     bool m_lockWriting = false; // the aspect lock is writing the other size field
+    QLineEdit *m_txtImageURL;
+    CustomButton *m_btnBrowse;
+    QLineEdit *m_txtAltText;
+    QLineEdit *m_txtTitle;
+    QGroupBox *m_grpDimensions;
+    QLineEdit *m_txtWidth;
+    QLineEdit *m_txtHeight;
+    QCheckBox *m_chkMaintainAspect;
+    QGroupBox *m_grpAlignment;
+    QComboBox *m_popAlignment;
+    QLineEdit *m_txtBorder;
+    QLabel *m_lblPreview;
+    QLabel *m_lblPreviewText;
+    CustomButton *m_btnOK;
+    CustomButton *m_btnCancel;
+    QLabel *m_lblRequired;
+    QGroupBox *m_grpLink;
+    QLineEdit *m_txtLinkURL;
+    QComboBox *m_popLinkTarget;
+    QLineEdit *m_txtLinkTitle;
+    QLabel *m_lblLinkNote;
+    CustomButton *m_btnRemove;
 };

@@ -50,21 +50,21 @@ public:
     // Fills the dialog from request, as run does before it shows it.
     void fill(const LinkRequest &request);
 
-    // ---- controls, found by their names (nullptr when missing) ----
-    QLabel *lblLinkText() const;
-    QLineEdit *txtLinkText() const;
-    QLabel *lblURL() const;
-    QLineEdit *txtURL() const;
-    QPushButton *btnBrowse() const;
-    QLabel *lblTarget() const;
-    QComboBox *popTarget() const;
-    QLabel *lblTitle() const;
-    QLineEdit *txtTitle() const;
-    QLabel *lblPreview() const;
-    QLabel *lblPreviewText() const;
-    CustomButton *btnOK() const;
-    CustomButton *btnCancel() const;
-    CustomButton *btnRemove() const;
+    // ---- controls ----
+    QLabel *lblLinkText() const { return m_lblLinkText; }
+    QLineEdit *txtLinkText() const { return m_txtLinkText; }
+    QLabel *lblURL() const { return m_lblURL; }
+    QLineEdit *txtURL() const { return m_txtURL; }
+    QPushButton *btnBrowse() const { return m_btnBrowse; }
+    QLabel *lblTarget() const { return m_lblTarget; }
+    QComboBox *popTarget() const { return m_popTarget; }
+    QLabel *lblTitle() const { return m_lblTitle; }
+    QLineEdit *txtTitle() const { return m_txtTitle; }
+    QLabel *lblPreview() const { return m_lblPreview; }
+    QLabel *lblPreviewText() const { return m_lblPreviewText; }
+    CustomButton *btnOK() const { return m_btnOK; }
+    CustomButton *btnCancel() const { return m_btnCancel; }
+    CustomButton *btnRemove() const { return m_btnRemove; }
 
     // The target of the popup's row ("" for "Same Window").
     QString GetTargetValue() const;
@@ -102,6 +102,19 @@ protected:
 
 private:
     void createControls();
-    template <typename T> T *named(const char *name) const;
     bool m_opened = false;
+    QLabel *m_lblLinkText;
+    QLineEdit *m_txtLinkText;
+    QLabel *m_lblURL;
+    QLineEdit *m_txtURL;
+    QPushButton *m_btnBrowse;
+    QLabel *m_lblTarget;
+    QComboBox *m_popTarget;
+    QLabel *m_lblTitle;
+    QLineEdit *m_txtTitle;
+    QLabel *m_lblPreview;
+    QLabel *m_lblPreviewText;
+    CustomButton *m_btnOK;
+    CustomButton *m_btnCancel;
+    CustomButton *m_btnRemove;
 };

@@ -43,105 +43,17 @@ winVideoDialog::winVideoDialog(QWidget *parent, const QString &documentFile)
     Event_Opening();
 }
 
-template <typename T> T *winVideoDialog::named(const char *name) const
-{
-    return findChild<T *>(QLatin1String(name));
-}
-
-QGroupBox *winVideoDialog::grpVideoSource() const
-{
-    return named<QGroupBox>("grpVideoSource");
-}
-QRadioButton *winVideoDialog::rdoURL() const
-{
-    return named<QRadioButton>("rdoURL");
-}
-QLineEdit *winVideoDialog::txtVideoURL() const
-{
-    return named<QLineEdit>("txtVideoURL");
-}
-QRadioButton *winVideoDialog::rdoFile() const
-{
-    return named<QRadioButton>("rdoFile");
-}
-QLineEdit *winVideoDialog::txtVideoFile() const
-{
-    return named<QLineEdit>("txtVideoFile");
-}
-QPushButton *winVideoDialog::btnBrowse() const
-{
-    return named<QPushButton>("btnBrowse");
-}
-QGroupBox *winVideoDialog::grpVideoAttributes() const
-{
-    return named<QGroupBox>("grpVideoAttributes");
-}
-QCheckBox *winVideoDialog::chkControls() const
-{
-    return named<QCheckBox>("chkControls");
-}
-QCheckBox *winVideoDialog::chkAutoplay() const
-{
-    return named<QCheckBox>("chkAutoplay");
-}
-QCheckBox *winVideoDialog::chkLoop() const
-{
-    return named<QCheckBox>("chkLoop");
-}
-QCheckBox *winVideoDialog::chkMuted() const
-{
-    return named<QCheckBox>("chkMuted");
-}
-QLabel *winVideoDialog::lblPoster() const
-{
-    return named<QLabel>("lblPoster");
-}
-QLineEdit *winVideoDialog::txtPosterURL() const
-{
-    return named<QLineEdit>("txtPosterURL");
-}
-QPushButton *winVideoDialog::btnBrowsePoster() const
-{
-    return named<QPushButton>("btnBrowsePoster");
-}
-QGroupBox *winVideoDialog::grpDimensions() const
-{
-    return named<QGroupBox>("grpDimensions");
-}
-QLabel *winVideoDialog::lblWidth() const
-{
-    return named<QLabel>("lblWidth");
-}
-QLineEdit *winVideoDialog::txtWidth() const
-{
-    return named<QLineEdit>("txtWidth");
-}
-QLabel *winVideoDialog::lblHeight() const
-{
-    return named<QLabel>("lblHeight");
-}
-QLineEdit *winVideoDialog::txtHeight() const
-{
-    return named<QLineEdit>("txtHeight");
-}
-QPushButton *winVideoDialog::btnCancel() const
-{
-    return named<QPushButton>("btnCancel");
-}
-QPushButton *winVideoDialog::btnOK() const
-{
-    return named<QPushButton>("btnOK");
-}
-
 void winVideoDialog::createControls()
 {
     // Rectangles are in window coordinates; each group box widens with the window, so that the fields that
     // widen and the buttons that move stay inside it. Every control has the dialog's own font.
     const auto label = [](QWidget *container, const char *name, const QRect &rect, const QString &text) {
-        addDialogLabel(container, QLatin1String(name), text, rect, kLockLeftTop, 0)->setTextFormat(Qt::PlainText);
+        QLabel *l = addDialogLabel(container, QLatin1String(name), text, rect, kLockLeftTop, 0);
+        l->setTextFormat(Qt::PlainText);
+        return l;
     };
     const auto check = [](QWidget *container, const char *name, const QRect &rect, const QString &caption) {
-        addDialogCheckBox(container, QLatin1String(name), caption, rect, kLockLeftTop, 0);
+        return addDialogCheckBox(container, QLatin1String(name), caption, rect, kLockLeftTop, 0);
     };
     const auto radio = [](QWidget *container, const char *name, const QRect &rect, const QString &caption,
                           bool selected) {
@@ -152,60 +64,63 @@ void winVideoDialog::createControls()
         return r;
     };
 
-    QGroupBox *source = addDialogGroup(this, QStringLiteral("grpVideoSource"), QStringLiteral("Video Source"),
-                                       QRect(20, 20, 510, 100), kLockLeftTopRight, 0);
-    QRadioButton *url = radio(source, "rdoURL", QRect(35, 45, 88, 20), QStringLiteral("URL/Link:"), true);
-    addDialogField(source, QStringLiteral("txtVideoURL"), QRect(125, 43, 390, 22), kLockLeftTopRight,
-                   QStringLiteral("Enter video URL (http://... or https://...)"));
-    QRadioButton *file = radio(source, "rdoFile", QRect(35, 75, 88, 20), QStringLiteral("Local File:"), false);
-    QLineEdit *videoFile = addDialogField(source, QStringLiteral("txtVideoFile"), QRect(125, 73, 300, 22), kLockLeftTop,
-                                          QStringLiteral("Select video file..."));
-    videoFile->setEnabled(false);
-    videoFile->setReadOnly(true);
-    QPushButton *browse = addDialogPushButton(source, QStringLiteral("btnBrowse"), QStringLiteral("Browse..."),
-                                              QRect(435, 73, 80, 22), kLockTopRight);
-    browse->setEnabled(false);
+    // Each handler is connected once its control holds its first value, so the initial selection reaches
+    // none of them.
+    m_grpVideoSource = addDialogGroup(this, QStringLiteral("grpVideoSource"), QStringLiteral("Video Source"),
+                                      QRect(20, 20, 510, 100), kLockLeftTopRight, 0);
+    m_rdoURL = radio(m_grpVideoSource, "rdoURL", QRect(35, 45, 88, 20), QStringLiteral("URL/Link:"), true);
+    m_txtVideoURL = addDialogField(m_grpVideoSource, QStringLiteral("txtVideoURL"), QRect(125, 43, 390, 22),
+                                   kLockLeftTopRight, QStringLiteral("Enter video URL (http://... or https://...)"));
+    m_rdoFile = radio(m_grpVideoSource, "rdoFile", QRect(35, 75, 88, 20), QStringLiteral("Local File:"), false);
+    m_txtVideoFile = addDialogField(m_grpVideoSource, QStringLiteral("txtVideoFile"), QRect(125, 73, 300, 22),
+                                    kLockLeftTop, QStringLiteral("Select video file..."));
+    m_txtVideoFile->setEnabled(false);
+    m_txtVideoFile->setReadOnly(true);
+    m_btnBrowse = addDialogPushButton(m_grpVideoSource, QStringLiteral("btnBrowse"), QStringLiteral("Browse..."),
+                                      QRect(435, 73, 80, 22), kLockTopRight);
+    m_btnBrowse->setEnabled(false);
+    connect(m_btnBrowse, &QPushButton::clicked, this, &winVideoDialog::btnBrowse_Pressed);
+    // The radio buttons switch the source's fields and Browse, so they are connected once those exist.
+    connect(m_rdoURL, &QRadioButton::toggled, this, &winVideoDialog::rdoURL_ValueChanged);
+    connect(m_rdoFile, &QRadioButton::toggled, this, &winVideoDialog::rdoFile_ValueChanged);
 
-    QGroupBox *attributes =
+    m_grpVideoAttributes =
         addDialogGroup(this, QStringLiteral("grpVideoAttributes"), QStringLiteral("Video Attributes"),
                        QRect(20, 140, 510, 180), kLockLeftTopRight, 0);
-    check(attributes, "chkControls", QRect(35, 165, 470, 20),
-          QStringLiteral("Show video controls (play, pause, volume, fullscreen)"));
-    check(attributes, "chkAutoplay", QRect(35, 190, 300, 20),
-          QStringLiteral("Autoplay (starts playing automatically)"));
-    check(attributes, "chkLoop", QRect(35, 215, 300, 20), QStringLiteral("Loop (repeat when video ends)"));
-    check(attributes, "chkMuted", QRect(35, 240, 300, 20), QStringLiteral("Muted (start with sound off)"));
-    label(attributes, "lblPoster", QRect(35, 270, 100, 20), QStringLiteral("Poster Image:"));
-    addDialogField(attributes, QStringLiteral("txtPosterURL"), QRect(145, 268, 270, 22), kLockLeftTopRight,
-                   QStringLiteral("Optional: URL to poster image displayed before play"));
-    QPushButton *browsePoster =
-        addDialogPushButton(attributes, QStringLiteral("btnBrowsePoster"), QStringLiteral("Browse..."),
-                            QRect(425, 268, 80, 22), kLockTopRight);
+    m_chkControls = check(m_grpVideoAttributes, "chkControls", QRect(35, 165, 470, 20),
+                          QStringLiteral("Show video controls (play, pause, volume, fullscreen)"));
+    m_chkAutoplay = check(m_grpVideoAttributes, "chkAutoplay", QRect(35, 190, 300, 20),
+                          QStringLiteral("Autoplay (starts playing automatically)"));
+    m_chkLoop = check(m_grpVideoAttributes, "chkLoop", QRect(35, 215, 300, 20),
+                      QStringLiteral("Loop (repeat when video ends)"));
+    m_chkMuted = check(m_grpVideoAttributes, "chkMuted", QRect(35, 240, 300, 20),
+                       QStringLiteral("Muted (start with sound off)"));
+    m_lblPoster = label(m_grpVideoAttributes, "lblPoster", QRect(35, 270, 100, 20), QStringLiteral("Poster Image:"));
+    m_txtPosterURL =
+        addDialogField(m_grpVideoAttributes, QStringLiteral("txtPosterURL"), QRect(145, 268, 270, 22),
+                       kLockLeftTopRight, QStringLiteral("Optional: URL to poster image displayed before play"));
+    m_btnBrowsePoster = addDialogPushButton(m_grpVideoAttributes, QStringLiteral("btnBrowsePoster"),
+                                            QStringLiteral("Browse..."), QRect(425, 268, 80, 22), kLockTopRight);
+    connect(m_btnBrowsePoster, &QPushButton::clicked, this, &winVideoDialog::btnBrowsePoster_Pressed);
 
-    QGroupBox *dimensions =
+    m_grpDimensions =
         addDialogGroup(this, QStringLiteral("grpDimensions"), QStringLiteral("Video Dimensions (Optional)"),
                        QRect(20, 340, 510, 80), kLockLeftTopRight, 0);
-    label(dimensions, "lblWidth", QRect(35, 365, 50, 20), QStringLiteral("Width:"));
-    addDialogField(dimensions, QStringLiteral("txtWidth"), QRect(95, 363, 80, 22), kLockLeftTop,
-                   QStringLiteral("e.g. 640"));
-    label(dimensions, "lblHeight", QRect(195, 365, 50, 20), QStringLiteral("Height:"));
-    addDialogField(dimensions, QStringLiteral("txtHeight"), QRect(255, 363, 80, 22), kLockLeftTop,
-                   QStringLiteral("e.g. 480"));
+    m_lblWidth = label(m_grpDimensions, "lblWidth", QRect(35, 365, 50, 20), QStringLiteral("Width:"));
+    m_txtWidth = addDialogField(m_grpDimensions, QStringLiteral("txtWidth"), QRect(95, 363, 80, 22), kLockLeftTop,
+                                QStringLiteral("e.g. 640"));
+    m_lblHeight = label(m_grpDimensions, "lblHeight", QRect(195, 365, 50, 20), QStringLiteral("Height:"));
+    m_txtHeight = addDialogField(m_grpDimensions, QStringLiteral("txtHeight"), QRect(255, 363, 80, 22), kLockLeftTop,
+                                 QStringLiteral("e.g. 480"));
 
-    QPushButton *cancel = addDialogPushButton(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"),
-                                              QRect(370, 450, 80, 22), kLockRightBottom);
-    QPushButton *ok = addDialogPushButton(this, QStringLiteral("btnOK"), QStringLiteral("OK"), QRect(462, 450, 70, 22),
-                                          kLockRightBottom);
-    ok->setAutoDefault(true);
-    ok->setDefault(true);
-
-    // Handlers last, after every initial value, so the initial selection reaches none of them.
-    connect(url, &QRadioButton::toggled, this, &winVideoDialog::rdoURL_ValueChanged);
-    connect(file, &QRadioButton::toggled, this, &winVideoDialog::rdoFile_ValueChanged);
-    connect(browse, &QPushButton::clicked, this, &winVideoDialog::btnBrowse_Pressed);
-    connect(browsePoster, &QPushButton::clicked, this, &winVideoDialog::btnBrowsePoster_Pressed);
-    connect(cancel, &QPushButton::clicked, this, &winVideoDialog::btnCancel_Pressed);
-    connect(ok, &QPushButton::clicked, this, &winVideoDialog::btnOK_Pressed);
+    m_btnCancel = addDialogPushButton(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"),
+                                      QRect(370, 450, 80, 22), kLockRightBottom);
+    connect(m_btnCancel, &QPushButton::clicked, this, &winVideoDialog::btnCancel_Pressed);
+    m_btnOK = addDialogPushButton(this, QStringLiteral("btnOK"), QStringLiteral("OK"), QRect(462, 450, 70, 22),
+                                  kLockRightBottom);
+    m_btnOK->setAutoDefault(true);
+    m_btnOK->setDefault(true);
+    connect(m_btnOK, &QPushButton::clicked, this, &winVideoDialog::btnOK_Pressed);
 }
 
 std::optional<VideoResult> winVideoDialog::run(const VideoRequest &request)
@@ -222,16 +137,16 @@ std::optional<VideoResult> winVideoDialog::run(const VideoRequest &request)
 VideoFields winVideoDialog::fields() const
 {
     VideoFields f;
-    f.urlMode = rdoURL()->isChecked();
-    f.url = txtVideoURL()->text();
-    f.file = txtVideoFile()->text();
-    f.width = txtWidth()->text();
-    f.height = txtHeight()->text();
-    f.poster = txtPosterURL()->text();
-    f.controls = chkControls()->isChecked();
-    f.autoplay = chkAutoplay()->isChecked();
-    f.loop = chkLoop()->isChecked();
-    f.muted = chkMuted()->isChecked();
+    f.urlMode = m_rdoURL->isChecked();
+    f.url = m_txtVideoURL->text();
+    f.file = m_txtVideoFile->text();
+    f.width = m_txtWidth->text();
+    f.height = m_txtHeight->text();
+    f.poster = m_txtPosterURL->text();
+    f.controls = m_chkControls->isChecked();
+    f.autoplay = m_chkAutoplay->isChecked();
+    f.loop = m_chkLoop->isChecked();
+    f.muted = m_chkMuted->isChecked();
     return f;
 }
 
@@ -252,35 +167,35 @@ QString winVideoDialog::MakeRelativePath(const QString &path) const
 
 void winVideoDialog::Event_Opening()
 {
-    rdoURL()->setChecked(true);
-    chkControls()->setChecked(true);
-    txtVideoURL()->setEnabled(true);
-    txtVideoFile()->setEnabled(false);
-    btnBrowse()->setEnabled(false);
+    m_rdoURL->setChecked(true);
+    m_chkControls->setChecked(true);
+    m_txtVideoURL->setEnabled(true);
+    m_txtVideoFile->setEnabled(false);
+    m_btnBrowse->setEnabled(false);
     // Typing goes into the address from the start; a video filled in from a local file moves the focus on
     // to Browse, as choosing "Local File:" does.
-    txtVideoURL()->setFocus(Qt::OtherFocusReason);
+    m_txtVideoURL->setFocus(Qt::OtherFocusReason);
 }
 
 void winVideoDialog::enableSourceFields()
 {
-    txtVideoURL()->setEnabled(rdoURL()->isChecked());
-    txtVideoFile()->setEnabled(rdoFile()->isChecked());
-    btnBrowse()->setEnabled(rdoFile()->isChecked());
+    m_txtVideoURL->setEnabled(m_rdoURL->isChecked());
+    m_txtVideoFile->setEnabled(m_rdoFile->isChecked());
+    m_btnBrowse->setEnabled(m_rdoFile->isChecked());
 }
 
 void winVideoDialog::rdoURL_ValueChanged()
 {
     enableSourceFields();
-    if (rdoURL()->isChecked())
-        txtVideoURL()->setFocus(Qt::OtherFocusReason);
+    if (m_rdoURL->isChecked())
+        m_txtVideoURL->setFocus(Qt::OtherFocusReason);
 }
 
 void winVideoDialog::rdoFile_ValueChanged()
 {
     enableSourceFields();
-    if (rdoFile()->isChecked())
-        btnBrowse()->setFocus(Qt::OtherFocusReason);
+    if (m_rdoFile->isChecked())
+        m_btnBrowse->setFocus(Qt::OtherFocusReason);
 }
 
 QString winVideoDialog::videoFilter()
@@ -302,7 +217,7 @@ void winVideoDialog::btnBrowse_Pressed()
     const QString chosen =
         Prompts::instance().openFileName(QStringLiteral("Select Video File"), videoFilter(), QString());
     if (!chosen.isEmpty())
-        txtVideoFile()->setText(chosen);
+        m_txtVideoFile->setText(chosen);
 }
 
 void winVideoDialog::btnBrowsePoster_Pressed()
@@ -310,7 +225,7 @@ void winVideoDialog::btnBrowsePoster_Pressed()
     const QString chosen =
         Prompts::instance().openFileName(QStringLiteral("Select Poster Image"), posterFilter(), QString());
     if (!chosen.isEmpty())
-        txtPosterURL()->setText(chosen);
+        m_txtPosterURL->setText(chosen);
 }
 
 void winVideoDialog::btnOK_Pressed()
@@ -319,10 +234,10 @@ void winVideoDialog::btnOK_Pressed()
         Prompts::instance().message(refusal->message);
         QWidget *focus = nullptr;
         switch (refusal->focus) {
-        case VideoField::VideoURL: focus = txtVideoURL(); break;
-        case VideoField::Browse: focus = btnBrowse(); break;
-        case VideoField::Width: focus = txtWidth(); break;
-        case VideoField::Height: focus = txtHeight(); break;
+        case VideoField::VideoURL: focus = m_txtVideoURL; break;
+        case VideoField::Browse: focus = m_btnBrowse; break;
+        case VideoField::Width: focus = m_txtWidth; break;
+        case VideoField::Height: focus = m_txtHeight; break;
         }
         focus->setFocus(Qt::OtherFocusReason);
         return;
@@ -341,7 +256,7 @@ void winVideoDialog::keyPressEvent(QKeyEvent *event)
 {
     // Escape presses Cancel (its handler runs); Return and Enter press the default button, OK.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        btnCancel()->click();
+        m_btnCancel->click();
         return;
     }
     QDialog::keyPressEvent(event);

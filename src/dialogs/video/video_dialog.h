@@ -44,28 +44,28 @@ public:
     // Shows the dialog modally for request; nothing when cancelled. Registered with Prompts at start-up.
     static std::optional<VideoResult> run(const VideoRequest &request);
 
-    // ---- controls, found by their names (nullptr when missing) ----
-    QGroupBox *grpVideoSource() const;
-    QRadioButton *rdoURL() const;
-    QLineEdit *txtVideoURL() const;
-    QRadioButton *rdoFile() const;
-    QLineEdit *txtVideoFile() const;
-    QPushButton *btnBrowse() const;
-    QGroupBox *grpVideoAttributes() const;
-    QCheckBox *chkControls() const;
-    QCheckBox *chkAutoplay() const;
-    QCheckBox *chkLoop() const;
-    QCheckBox *chkMuted() const;
-    QLabel *lblPoster() const;
-    QLineEdit *txtPosterURL() const;
-    QPushButton *btnBrowsePoster() const;
-    QGroupBox *grpDimensions() const;
-    QLabel *lblWidth() const;
-    QLineEdit *txtWidth() const;
-    QLabel *lblHeight() const;
-    QLineEdit *txtHeight() const;
-    QPushButton *btnCancel() const;
-    QPushButton *btnOK() const;
+    // ---- controls ----
+    QGroupBox *grpVideoSource() const { return m_grpVideoSource; }
+    QRadioButton *rdoURL() const { return m_rdoURL; }
+    QLineEdit *txtVideoURL() const { return m_txtVideoURL; }
+    QRadioButton *rdoFile() const { return m_rdoFile; }
+    QLineEdit *txtVideoFile() const { return m_txtVideoFile; }
+    QPushButton *btnBrowse() const { return m_btnBrowse; }
+    QGroupBox *grpVideoAttributes() const { return m_grpVideoAttributes; }
+    QCheckBox *chkControls() const { return m_chkControls; }
+    QCheckBox *chkAutoplay() const { return m_chkAutoplay; }
+    QCheckBox *chkLoop() const { return m_chkLoop; }
+    QCheckBox *chkMuted() const { return m_chkMuted; }
+    QLabel *lblPoster() const { return m_lblPoster; }
+    QLineEdit *txtPosterURL() const { return m_txtPosterURL; }
+    QPushButton *btnBrowsePoster() const { return m_btnBrowsePoster; }
+    QGroupBox *grpDimensions() const { return m_grpDimensions; }
+    QLabel *lblWidth() const { return m_lblWidth; }
+    QLineEdit *txtWidth() const { return m_txtWidth; }
+    QLabel *lblHeight() const { return m_lblHeight; }
+    QLineEdit *txtHeight() const { return m_txtHeight; }
+    QPushButton *btnCancel() const { return m_btnCancel; }
+    QPushButton *btnOK() const { return m_btnOK; }
 
     // ---- the markup of the fields (also on a closed dialog) ----
     QString GetVideoHTML() const;
@@ -97,9 +97,29 @@ protected:
 private:
     void createControls();
     void enableSourceFields();
-    template <typename T> T *named(const char *name) const;
 
     QString m_documentFile;
+    QGroupBox *m_grpVideoSource;
+    QRadioButton *m_rdoURL;
+    QLineEdit *m_txtVideoURL;
+    QRadioButton *m_rdoFile;
+    QLineEdit *m_txtVideoFile;
+    QPushButton *m_btnBrowse;
+    QGroupBox *m_grpVideoAttributes;
+    QCheckBox *m_chkControls;
+    QCheckBox *m_chkAutoplay;
+    QCheckBox *m_chkLoop;
+    QCheckBox *m_chkMuted;
+    QLabel *m_lblPoster;
+    QLineEdit *m_txtPosterURL;
+    QPushButton *m_btnBrowsePoster;
+    QGroupBox *m_grpDimensions;
+    QLabel *m_lblWidth;
+    QLineEdit *m_txtWidth;
+    QLabel *m_lblHeight;
+    QLineEdit *m_txtHeight;
+    QPushButton *m_btnCancel;
+    QPushButton *m_btnOK;
 };
 
 // Fills a dialog from the attributes of an element being edited: an "http://" or "https://" source in
