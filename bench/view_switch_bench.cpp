@@ -17,6 +17,7 @@
 #include "app/command_line.h"
 #include "app/win_main.h"
 #include "app/window_title.h"
+#include "bench_corpus.h"
 #include "bench_timing.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
@@ -38,18 +39,6 @@
 #include <vector>
 
 namespace {
-
-QByteArray bookPages(qsizetype megabytes)
-{
-    QFile file(QStringLiteral(ZOVEZUR_CORPUS_DIR "/rust-book-print.html"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray piece = file.readAll();
-    QByteArray text;
-    while (!piece.isEmpty() && text.size() < megabytes * 1024 * 1024)
-        text += piece;
-    return text;
-}
 
 // Clicks the Edit tab and waits until the editor has painted: the time the user waits.
 double leaveForEdit(winMain &w)

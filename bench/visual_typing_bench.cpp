@@ -19,6 +19,7 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/win_main.h"
+#include "bench_corpus.h"
 #include "bench_timing.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
@@ -52,18 +53,6 @@ QElapsedTimer g_clock;
 double now()
 {
     return g_clock.nsecsElapsed() / 1e6;
-}
-
-QByteArray bookPages(qsizetype megabytes)
-{
-    QFile file(QStringLiteral(ZOVEZUR_CORPUS_DIR "/rust-book-print.html"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray piece = file.readAll();
-    QByteArray text;
-    while (!piece.isEmpty() && text.size() < megabytes * 1024 * 1024)
-        text += piece;
-    return text;
 }
 
 // Processor time a process has taken (user and system), in ms; 0 when it cannot be read.

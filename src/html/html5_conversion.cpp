@@ -154,6 +154,14 @@ public:
         m_inForeign = before && m_tokenizer.inForeignContent();
         return true;
     }
+    // The next start or end tag outside svg and math, passing the other tokens; false at the end.
+    bool nextHtmlTag(HtmlToken &token)
+    {
+        while (next(token))
+            if (token.isTag() && !m_inForeign)
+                return true;
+        return false;
+    }
     // Whether the token just read lies inside svg or math.
     bool inForeignContent() const { return m_inForeign; }
     // A tag's name as written, and its length.
@@ -369,9 +377,7 @@ AlignedContent::AlignedContent(QStringView text)
     // The elements inside svg and math are not the page's blocks.
     PageTokens tokens(text);
     HtmlToken token;
-    while (tokens.next(token)) {
-        if (!token.isTag() || tokens.inForeignContent())
-            continue;
+    while (tokens.nextHtmlTag(token)) {
         const LowerName name(tokens.name(token));
         const Kind kind = kindOf(name);
         const qsizetype at = token.start;
@@ -1054,9 +1060,7 @@ std::vector<qsizetype> paragraphsAroundTables(QStringView t)
     };
     PageTokens tokens(t);
     HtmlToken token;
-    while (tokens.next(token)) {
-        if (!token.isTag() || tokens.inForeignContent())
-            continue;
+    while (tokens.nextHtmlTag(token)) {
         const LowerName name(tokens.name(token));
         const bool start = token.kind == HtmlToken::Kind::StartTag;
         const bool boundary =
@@ -1311,9 +1315,7 @@ QString ConvertDeprecatedElements(QString text, QStringList &log)
     qsizetype copied = 0;
     PageTokens tokens(t);
     HtmlToken token;
-    while (tokens.next(token)) {
-        if (!token.isTag() || tokens.inForeignContent())
-            continue;
+    while (tokens.nextHtmlTag(token)) {
         const LowerName name(tokens.name(token));
         const ElementRule *rule = elementRule(name);
         if (!rule) {
@@ -1426,9 +1428,7 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
     bool quirksRuleApplies[std::size(kQuirksRules)] = {}; // the page has one of the rule's elements
     PageTokens tokens(t);
     HtmlToken token;
-    while (tokens.next(token)) {
-        if (!token.isTag() || tokens.inForeignContent())
-            continue;
+    while (tokens.nextHtmlTag(token)) {
         const bool start = token.kind == HtmlToken::Kind::StartTag;
         const LowerName name(tokens.name(token));
         if (name == u"svg" || name == u"math")
