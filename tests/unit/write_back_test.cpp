@@ -236,6 +236,18 @@ TEST(BodyWriteBack, AnUndoneCommandGivesTheSourcesOwnTagsBack)
                 .appliedTo(commanded);
         EXPECT_EQ(undone, source) << c.name;
     }
+    // A "/>" that ends an element inside svg is no spelling for another place: given back, the element is
+    // written as the engine writes it, with its end tag.
+    const QString source = QStringLiteral("<body><svg><path d=\"M0\"/></svg><p>a</p></body>");
+    const QString recorded = QStringLiteral("<svg><path d=\"M0\"></path></svg><p>a</p>");
+    const QString command = QStringLiteral("<p>a</p>");
+    SourceTagSpellings spellings;
+    const QString commanded =
+        writeBackBodyChange(source, recorded, bodyChangeBetween(recorded, command), {}, &spellings).appliedTo(source);
+    EXPECT_EQ(commanded, QStringLiteral("<body><p>a</p></body>"));
+    EXPECT_EQ(writeBackBodyChange(commanded, command, bodyChangeBetween(command, recorded), {}, &spellings)
+                  .appliedTo(commanded),
+              QStringLiteral("<body><svg><path d=\"M0\"></path></svg><p>a</p></body>"));
 }
 
 // A long page of many kinds of markup: most stretches are written alike in the source and the recorded

@@ -64,6 +64,14 @@ struct Pos {
     qsizetype offset = 0;
 };
 
+// A "/>" on an element that is not void ends it only inside svg or math: such a spelling stays where it is.
+bool isVoidName(const QString &name)
+{
+    return oneOfNames(name.toLower(),
+                      {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "img", "input",
+                       "keygen", "link", "meta", "param", "source", "track", "wbr"});
+}
+
 QString withCrLf(const QString &text)
 {
     if (!text.contains(QLatin1Char('\n')))
@@ -317,7 +325,8 @@ private:
         // anew where they move.
         if (m_spellings)
             for (int j = aFirst; j < aLast; ++j)
-                if (const int i = m_align.sourceOf(j); i >= 0 && A.at(j).kind == HtmlToken::Kind::StartTag)
+                if (const int i = m_align.sourceOf(j); i >= 0 && A.at(j).kind == HtmlToken::Kind::StartTag
+                    && (!S.at(i).selfClosing || isVoidName(S.name(i))))
                     m_spellings->note(A.raw(j), S.raw(i));
         const QString text = spelled(bStart.tok, b0, b1);
         QString replacement = opening + writtenPending(start.pending, bStart, b0, b1, s1) + text + closing;
