@@ -549,12 +549,24 @@ TEST_F(FindTest, ALongSearchLeavesTheWindowAnsweringAndNeitherACancelNorAnEditUn
     fw.CheckRegEx()->setChecked(true);
     fw.ReplaceField()->setText(QStringLiteral("x"));
     editor->setSelectionByIndex(3, 3);
+    // The editor draws a line of megabytes slowly (on a busy machine for longer than the search of a shorter
+    // one takes): it has drawn the text before each search, and its caret does not blink meanwhile, so that
+    // what the window does while a search runs is the search's own.
+    const long caretPeriod = editor->SendScintilla(QsciScintillaBase::SCI_GETCARETPERIOD);
+    editor->SendScintilla(QsciScintillaBase::SCI_SETCARETPERIOD, 0UL);
+    const auto blinking = qScopeGuard(
+        [&] { editor->SendScintilla(QsciScintillaBase::SCI_SETCARETPERIOD, static_cast<unsigned long>(caretPeriod)); });
+    const auto drawn = [&] {
+        editor->viewport()->repaint();
+        QCoreApplication::processEvents();
+    };
     int beats = 0;
     QTimer heartbeat;
     heartbeat.setInterval(1);
     QObject::connect(&heartbeat, &QTimer::timeout, [&beats] { ++beats; });
     heartbeat.start();
     const auto startBeats = [&] {
+        drawn();
         beats = 0;
         return true;
     };
@@ -584,6 +596,7 @@ TEST_F(FindTest, ALongSearchLeavesTheWindowAnsweringAndNeitherACancelNorAnEditUn
     for (QPushButton *button : {fw.FindButton(), fw.ReplaceAllButton()}) {
         editor->loadDocumentText(shorter);
         editor->setSelectionByIndex(3, 3);
+        drawn();
         edited = false;
         press(button);
         EXPECT_TRUE(edited);
