@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -56,39 +57,30 @@ bool decodeUtf16(QByteArrayView bytes, bool bigEndian, QString *out)
     const QByteArrayView units = bytes.sliced(2);
     if (units.size() % 2 != 0)
         return false;
-    out->resize(units.size() / 2);
-    char16_t *d = reinterpret_cast<char16_t *>(out->data());
+    // The mark is behind: a U+FEFF after it is the text's own.
+    QStringDecoder decoder(bigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    *out = decoder.decode(units);
     const qsizetype n = out->size();
+    const QChar *d = out->constData();
     for (qsizetype i = 0; i < n; ++i) {
-        const auto lo = static_cast<unsigned char>(units[2 * i + (bigEndian ? 1 : 0)]);
-        const auto hi = static_cast<unsigned char>(units[2 * i + (bigEndian ? 0 : 1)]);
-        d[i] = char16_t((hi << 8) | lo);
-    }
-    for (qsizetype i = 0; i < n; ++i) {
-        if (QChar::isHighSurrogate(d[i])) {
-            if (i + 1 == n || !QChar::isLowSurrogate(d[i + 1]))
+        if (d[i].isHighSurrogate()) {
+            if (i + 1 == n || !d[i + 1].isLowSurrogate())
                 return false;
             ++i;
-        } else if (QChar::isLowSurrogate(d[i])) {
+        } else if (d[i].isLowSurrogate()) {
             return false;
         }
     }
     return true;
 }
 
+// The text in UTF-16 after its byte-order mark.
 QByteArray encodeUtf16(const QString &text, bool bigEndian)
 {
-    QByteArray out(2 + 2 * text.size(), Qt::Uninitialized);
-    char *d = out.data();
-    *d++ = bigEndian ? char(0xFE) : char(0xFF);
-    *d++ = bigEndian ? char(0xFF) : char(0xFE);
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        const char hi = char(u >> 8), lo = char(u & 0xFF);
-        *d++ = bigEndian ? hi : lo;
-        *d++ = bigEndian ? lo : hi;
-    }
-    return out;
+    QStringEncoder encoder(bigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE,
+                           QStringConverter::Flag::WriteBom);
+    return encoder.encode(text);
 }
 
 bool decodeUtf8(QByteArrayView bytes, QString *out)

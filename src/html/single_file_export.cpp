@@ -389,8 +389,9 @@ QStringList srcsetValues(const QString &srcset)
     QStringList values;
     for (const QString &candidate : srcset.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString trimmed = candidate.trimmed();
-        const qsizetype space = trimmed.indexOf(QRegularExpression(QStringLiteral("\\s")));
-        values.append(space < 0 ? trimmed : trimmed.left(space));
+        static const QRegularExpression space(QStringLiteral("\\s"));
+        const qsizetype at = trimmed.indexOf(space);
+        values.append(at < 0 ? trimmed : trimmed.left(at));
     }
     return values;
 }
@@ -406,8 +407,10 @@ public:
         const QString file = QFileInfo(path).canonicalFilePath();
         if (file.isEmpty() || !QFileInfo(file).isFile())
             return;
-        if (!files.contains(file))
+        if (!m_listed.contains(file)) {
+            m_listed.insert(file);
             files.append(file);
+        }
         // A style sheet is read once, from the place it is named at (its references resolve from there).
         if (styleSheet && !m_sheets.contains(file) && m_sheets.size() < kMaxSheets) {
             m_sheets.insert(file);
@@ -433,6 +436,7 @@ public:
 
 private:
     static constexpr qsizetype kMaxSheets = 256;
+    QSet<QString> m_listed; // the files of the list, to find one at once
     QSet<QString> m_sheets;
 };
 
