@@ -220,6 +220,8 @@ TEST(BodyWriteBack, AnUndoneCommandGivesTheSourcesOwnTagsBack)
          "\n<p class=\"lead\" id=\"a\">Hello <b>you</b></p>\n",
          "\n<h2 class=\"lead\" id=\"a\">Hello <b>you</b></h2>\n"},
         {"a line break taken out", "<body><p>one<br />two</p></body>", "<p>one<br>two</p>", "<p>onetwo</p>"},
+        {"a paragraph written in capitals", "<BODY><P\n>one</P\n><P\n>two</P\n></BODY>", "<p>one</p><p>two</p>",
+         "<h2>one</h2><p>two</p>"},
         {"a tag over two lines in a CR LF page", "<body>\r\n<p\r\n  class=x>a</p>\r\n<p>b</p>\r\n</body>",
          "\n<p class=\"x\">a</p>\n<p>b</p>\n", "\n<ul><li>a</li></ul>\n<p>b</p>\n"},
     };

@@ -325,8 +325,8 @@ private:
         // anew where they move.
         if (m_spellings)
             for (int j = aFirst; j < aLast; ++j)
-                if (const int i = m_align.sourceOf(j); i >= 0 && A.at(j).kind == HtmlToken::Kind::StartTag
-                    && (!S.at(i).selfClosing || isVoidName(S.name(i))))
+                if (const int i = m_align.sourceOf(j);
+                    i >= 0 && A.at(j).isTag() && (!S.at(i).selfClosing || isVoidName(S.name(i))))
                     m_spellings->note(A.raw(j), S.raw(i));
         const QString text = spelled(bStart.tok, b0, b1);
         QString replacement = opening + writtenPending(start.pending, bStart, b0, b1, s1) + text + closing;
@@ -335,15 +335,15 @@ private:
         return Edit{s0, s1, replacement};
     }
 
-    // The current body's text [b0, b1), from token k on, with each whole start tag in it as the source
-    // wrote it before a write-back replaced it, where that is known.
+    // The current body's text [b0, b1), from token k on, with each whole tag in it as the source wrote it
+    // before a write-back replaced it, where that is known.
     QString spelled(int k, qsizetype b0, qsizetype b1) const
     {
         QString out;
         qsizetype at = b0;
         for (; m_spellings && B.has(k) && B.at(k).start < b1; ++k) {
             const HtmlToken &t = B.at(k);
-            if (t.kind != HtmlToken::Kind::StartTag || t.start < b0 || t.end > b1)
+            if (!t.isTag() || t.start < b0 || t.end > b1)
                 continue;
             if (const QString *spelling = m_spellings->find(B.raw(k))) {
                 out += B.text().sliced(at, t.start - at);

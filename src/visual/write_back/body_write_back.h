@@ -35,9 +35,9 @@ struct BodyChange {
 // The change of the body between two whole texts (for callers that hold both).
 BodyChange bodyChangeBetween(const QString &recorded, const QString &current);
 
-// How the source wrote start tags that a write-back replaced, by the engine's spelling of each: a tag the
+// How the source wrote the tags that a write-back replaced, by the engine's spelling of each: a tag the
 // page gives back later (a page Undo of a command already written back) is written as the source had it
-// (its quotes, its "/>", its attribute spacing) rather than as the engine writes it. The alignment matched
+// (its quotes, its "/>", its capitals and spacing) rather than as the engine writes it. The alignment matched
 // the two spellings by meaning, so either stands for the same tag.
 class SourceTagSpellings {
 public:
