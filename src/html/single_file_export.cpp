@@ -312,6 +312,27 @@ QString ExtractSrcFromScript(QStringView tag)
     return quotedValueAfter(tag, u"src=");
 }
 
+namespace {
+
+// The local style sheets a built-in style sheet imports stay references, which the page no longer
+// resolves from the sheet's folder: each is named as left, by its path from the document's folder.
+void leaveImportsOf(const QString &css, const QString &sheet, ResourceReader &files)
+{
+    QStringList urls;
+    QList<bool> imports;
+    cssReferences(css, urls, imports);
+    const QString folder =
+        sheet.contains(QLatin1Char('/')) ? sheet.left(sheet.lastIndexOf(QLatin1Char('/')) + 1) : QString();
+    for (qsizetype k = 0; k < urls.size(); ++k) {
+        const QString value = urls[k].trimmed();
+        if (!imports[k] || value.isEmpty() || value.startsWith(u'/') || !QUrl(value).isRelative())
+            continue;
+        files.leave(QDir::cleanPath(folder + value));
+    }
+}
+
+} // namespace
+
 QString InlineExternalCSS(const QString &text, ResourceReader &files)
 {
     const QStringView t(text);
@@ -337,6 +358,7 @@ QString InlineExternalCSS(const QString &text, ResourceReader &files)
         if (css.isEmpty())
             continue;
         out.replace(i, gt + 1, styleElement(tag, css, eol));
+        leaveImportsOf(css, href, files);
     }
     return out.result();
 }

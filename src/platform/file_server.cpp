@@ -79,6 +79,9 @@ FileServer::FileServer()
     QObject::connect(m_server, &QTcpServer::acceptError, m_server, [server = m_server] {
         QTimer::singleShot(1000, server, [server] { server->resumeAccepting(); });
     });
+    // A flood of connections waits in the system's queue, not in a retry of their handshakes, until the
+    // server takes them and lets the idle ones go.
+    m_server->setListenBacklogSize(1024);
     if (!m_server->listen(QHostAddress::LocalHost))
         qWarning().noquote() << "The preview shows none of the page's local images, style sheets, scripts "
                                 "and media: no file server:"

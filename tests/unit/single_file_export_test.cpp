@@ -182,6 +182,20 @@ TEST_F(ExportFolder, StyleSheetsInlinedFromRegularFilesOnly)
     EXPECT_TRUE(unsaved.missing().isEmpty());
 }
 
+// A built-in style sheet's own imports of local sheets stay references, and are named as left, by their
+// path from the document's folder; remote ones are no local file.
+TEST_F(ExportFolder, AStyleSheetsLocalImportsAreNamedAsLeft)
+{
+    writeBytes(site + QStringLiteral("/css/imports.css"),
+               "@import \"base.css\";\r\n@import url(../print.css) print;\r\n"
+               "@import url(\"https://cdn.example/x.css\");\r\np { background: url(bg.png); }\r\n");
+    ResourceReader files(document);
+    const QString result =
+        InlineExternalCSS(QStringLiteral("<link rel=\"stylesheet\" href=\"css/imports.css\">"), files);
+    EXPECT_TRUE(result.startsWith(QLatin1String("<style type=\"text/css\">"))) << result.toStdString();
+    EXPECT_EQ(files.leftExternal(), (QStringList{"css/base.css", "print.css"}));
+}
+
 TEST_F(ExportFolder, ScriptsInlinedAndCannotEndTheirElement)
 {
     ResourceReader files(document);

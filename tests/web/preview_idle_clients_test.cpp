@@ -1,7 +1,7 @@
 // Another process on this machine that opens more connections to the preview's file server than a desktop
 // session has descriptors, and never finishes a request on any of them, neither ends the editor nor stops
-// it: the tabs switch, the preview shows its images, Save writes the file, and once the clients are gone
-// the server holds none of their connections.
+// it: the tabs switch, the preview shows its images, Save writes the file; the server lets go of clients
+// that never finish a request, and once the clients are gone it holds none of their connections.
 
 #include "app/win_main.h"
 #include "platform/source_editor.h"
@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -240,6 +241,22 @@ TEST_F(PreviewIdleClientsTest, ThousandsOfIdleClientsLeaveTheEditorWorking)
     EXPECT_GE(clients.size() - waiting.size(), kClients * 9 / 10);
     child.write(QByteArray(kHeld) + '\n');
     EXPECT_FALSE(childSays("DONE").isEmpty());
+    // The server lets go of every one of them by itself: none finished its request in time.
+    QList<int> open = clients;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            QList<int> still;
+            for (const int fd : std::as_const(open)) {
+                char byte = 0;
+                const ssize_t got = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+                if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                    still.append(fd);
+            }
+            open = still;
+            return open.isEmpty();
+        },
+        30000))
+        << open.size() << " clients still held";
     for (const int fd : std::as_const(clients))
         ::close(fd);
     child.write(QByteArray(kLeft) + '\n');
