@@ -19,30 +19,14 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 constexpr qsizetype kNamedFiles = 10;
 
-// What the user answered about the files outside the document's folder that its page names, for the
-// document file open now: kept by the window until another file is the document.
-class OutsideFilesAnswers : public QObject {
-public:
-    using QObject::QObject;
-    QString document;
-    QSet<QString> allowed;
-    QSet<QString> refused;
-};
+// What the user answered about the files outside the document's folder that its page names: the open
+// document's owner keeps them, and lets them go when another document is open.
+using OutsideFilesAnswers = PreviewAnswers;
 
 OutsideFilesAnswers &answersOf(winMain &w, const QString &document)
 {
-    OutsideFilesAnswers *answers = nullptr;
-    for (QObject *child : w.children())
-        if (auto *found = dynamic_cast<OutsideFilesAnswers *>(child))
-            answers = found;
-    if (!answers)
-        answers = new OutsideFilesAnswers(&w);
-    if (answers->document != document) {
-        answers->document = document;
-        answers->allowed.clear();
-        answers->refused.clear();
-    }
-    return *answers;
+    Q_UNUSED(document);
+    return w.openDocument().previewAnswers();
 }
 
 // Asks, over the main window, whether the preview may show these files from outside the document's folder.
