@@ -51,8 +51,8 @@ std::optional<Encoding> utf16Mark(const QByteArray &bytes)
 }
 
 // Whether bytes without a mark are UTF-16, as editors tell: in the first kilobytes, at least half of the
-// characters have a NUL in the same one of their two bytes (markup and Latin text) and the other byte is
-// NUL (almost) nowhere. Answers the byte order: true for big endian.
+// characters have a NUL in the same one of their two bytes (markup and Latin text), and the other byte is
+// NUL in far fewer of them (a character such as U+0100). Answers the byte order: true for big endian.
 std::optional<bool> utf16WithoutMark(QByteArrayView bytes)
 {
     const qsizetype n = std::min<qsizetype>(bytes.size(), 4096) & ~qsizetype(1);
@@ -64,9 +64,9 @@ std::optional<bool> utf16WithoutMark(QByteArrayView bytes)
         oddNuls += bytes[i + 1] == 0;
     }
     const qsizetype units = n / 2;
-    if (oddNuls * 2 >= units && evenNuls * 16 < oddNuls)
+    if (oddNuls * 2 >= units && evenNuls * 4 < oddNuls)
         return false;
-    if (evenNuls * 2 >= units && oddNuls * 16 < evenNuls)
+    if (evenNuls * 2 >= units && oddNuls * 4 < evenNuls)
         return true;
     return std::nullopt;
 }

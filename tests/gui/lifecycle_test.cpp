@@ -423,11 +423,11 @@ TEST_F(Lifecycle, LegacyAndBinaryPagesSurviveLoadAndSaveByteForByte)
     }
 }
 
-TEST_F(Lifecycle, Utf16PagesOpenAsTextAndAreSavedBackInTheirByteOrderWithTheirMark)
+TEST_F(Lifecycle, Utf16PagesOpenAsTextAndAreSavedBackInTheirByteOrderWithOrWithoutTheirMark)
 {
-    // As a Windows editor saves "Unicode" text: the mark, then two bytes a character, CR LF.
-    const auto utf16 = [](const QString &text, bool bigEndian) {
-        QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    // As a Windows editor saves "Unicode" text: the mark (or none), then two bytes a character, CR LF.
+    const auto utf16 = [](const QString &text, bool bigEndian, bool mark) {
+        QByteArray bytes = !mark ? QByteArray() : bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
         for (const QChar c : text) {
             const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
             bytes.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
@@ -437,20 +437,57 @@ TEST_F(Lifecycle, Utf16PagesOpenAsTextAndAreSavedBackInTheirByteOrderWithTheirMa
     const QString page = QStringLiteral("<html>\r\n<head><meta charset=\"utf-16\"></head>\r\n<body><p>Caf\u00E9 "
                                         "\u2192 \U0001F600</p></body>\r\n</html>\r\n");
     winMain &w = openWindow();
-    for (const bool bigEndian : {false, true}) {
-        SCOPED_TRACE(bigEndian ? "big endian" : "little endian");
-        const QString path = docPath(bigEndian ? QStringLiteral("be.html") : QStringLiteral("le.html"));
-        writeBytes(path, utf16(page, bigEndian));
-        load(w, path);
-        EXPECT_EQ(text(), page);
-        EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - %1   [Edit]").arg(QFileInfo(path).fileName()));
-        editor()->setSelectionByIndex(0, text().indexOf(QStringLiteral("</p>")));
-        editor()->replaceSelectedText(QStringLiteral(" \u00FC"));
-        const QString edited = text();
-        ASSERT_NE(edited, page);
-        EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
-        EXPECT_EQ(readBytes(path), utf16(edited, bigEndian));
+    for (const bool mark : {true, false}) {
+        for (const bool bigEndian : {false, true}) {
+            SCOPED_TRACE(std::string(bigEndian ? "big endian" : "little endian") + (mark ? ", mark" : ", no mark"));
+            const QString path = docPath(QStringLiteral("page-%1-%2.html").arg(int(mark)).arg(int(bigEndian)));
+            writeBytes(path, utf16(page, bigEndian, mark));
+            load(w, path);
+            EXPECT_EQ(text(), page);
+            EXPECT_EQ(w.windowTitle(),
+                      QStringLiteral("Zovezur HTML Editor - %1   [Edit]").arg(QFileInfo(path).fileName()));
+            editor()->setSelectionByIndex(0, text().indexOf(QStringLiteral("</p>")));
+            editor()->replaceSelectedText(QStringLiteral(" \u00FC"));
+            const QString edited = text();
+            ASSERT_NE(edited, page);
+            EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
+            EXPECT_EQ(readBytes(path), utf16(edited, bigEndian, mark));
+            EXPECT_FALSE(HasUnsavedChanges(w));
+        }
+    }
+}
+
+// A file that looks like UTF-16 or UTF-8 behind its mark but is not valid in it opens with a message that says
+// so; saved unedited it keeps its bytes, even where the page declares UTF-8 (which would have its text
+// written as UTF-8).
+TEST_F(Lifecycle, APageNotValidInItsEncodingOpensWithAMessageAndKeepsItsBytesUnedited)
+{
+    const struct {
+        QByteArray bytes;
+        const char *encoding;
+    } cases[] = {
+        {QByteArray("\xEF\xBB\xBF<meta charset=\"utf-8\"><p>\xE2\x82</p>"), "UTF-8"},
+        {QByteArray("<\0p\0>\0\x3D\xD8<\0/\0p\0>\0", 16), "UTF-16"},
+        {QByteArray("<\0p\0>\0x\0y", 9), "UTF-16"},
+    };
+    winMain &w = openWindow();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes.toHex().toStdString());
+        const QString path = docPath(QStringLiteral("bad.html"));
+        writeBytes(path, c.bytes);
+        prompts->expect(QStringLiteral("openFile"), path).expect(QStringLiteral("message"));
+        EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileLoad")));
+        ASSERT_FALSE(prompts->messages().isEmpty());
+        EXPECT_EQ(prompts->messages().last(),
+                  QStringLiteral("\"bad.html\" is not valid %1: it was opened with one character for each of its "
+                                 "bytes. Saved without an edit, it keeps its bytes as they were.")
+                      .arg(QString::fromLatin1(c.encoding)));
+        EXPECT_EQ(text().size(), c.bytes.size());
         EXPECT_FALSE(HasUnsavedChanges(w));
+        EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
+        EXPECT_EQ(readBytes(path), c.bytes);
+        EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
+        EXPECT_EQ(readBytes(path), c.bytes) << "and again";
     }
 }
 
