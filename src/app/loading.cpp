@@ -13,7 +13,6 @@
 #include "platform/web_view.h"
 #include "platform/worker_process.h"
 #include "source/editor_setup.h"
-#include "visual/preview.h"
 #include "visual/temp_pages.h"
 #include "visual/view_switching.h"
 
@@ -24,12 +23,17 @@ void openHtml(winMain &w, const QString &path)
 {
     // Read whole before anything changes: a file that cannot be read leaves the open document as it was.
     const DocumentFile::Content content = DocumentFile::read(path);
-    w.sourceEditor().loadDocumentText(content.text);
-    w.document().setFile(path, content.encoding);
-    w.documentOnDisk = content.onDisk;
+    SourceEditor &editor = w.sourceEditor();
+    editor.loadDocumentText(content.text);
+    w.openDocument().opened(path, content, editor.bytesFrom(0), editor.lineEnd());
     setShortWindowTitle(w);
     // The shown view follows; the previous page's edits are not copied back.
     Q_EMIT w.documentReplaced(DocumentArrival::Document);
+    if (!content.invalid.isEmpty())
+        Prompts::instance().message(
+            QStringLiteral("\"%1\" is not valid %2: it was opened with one character for each of its "
+                           "bytes. Saved without an edit, it keeps its bytes as they were.")
+                .arg(QFileInfo(path).fileName(), content.invalid));
 }
 
 namespace {
@@ -39,8 +43,9 @@ void openMarkdown(winMain &w, const QString &path)
     // A conversion that fails leaves the document, and the file it is bound to, as they were.
     if (!LoadMarkdown(w, content.text))
         return;
-    w.document().setMarkdownSourceFile(path);
-    w.documentOnDisk = {}; // the HTML is never written over the Markdown
+    // The HTML is never written over the Markdown: the owner keeps the page as made, and no file record.
+    SourceEditor &editor = w.sourceEditor();
+    w.openDocument().openedMarkdown(path, editor.bytesFrom(0), editor.lineEnd());
     setShortWindowTitle(w);
     Q_EMIT w.documentReplaced(DocumentArrival::Document);
 }
@@ -124,7 +129,6 @@ bool FileLoad_Action(winMain &w)
     const QString chosen = Prompts::instance().openFileName(QStringLiteral("Open HTML File"), filter, QString());
     if (!chosen.isEmpty() && QFileInfo::exists(chosen)) {
         const QString path = QFileInfo(chosen).absoluteFilePath();
-        forgetOutsideFilesAnswers(w);
         try {
             if (QFileInfo(path).suffix().compare(QLatin1String("md"), Qt::CaseInsensitive) == 0)
                 openMarkdown(w, path);

@@ -22,31 +22,13 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-// What the user answered about the files outside the document's folder that its page names, for the
-// document file open now: kept by the window until another file is the document, or the same one is
-// opened again.
-class OutsideFilesAnswers : public QObject {
-public:
-    using QObject::QObject;
-    QString document;
-    QSet<QString> allowed;
-    QSet<QString> refused;
-};
+// What the user answered about the files outside the document's folder that its page names: the open
+// document's owner keeps them, and lets them go when another document is open.
+using OutsideFilesAnswers = PreviewAnswers;
 
-OutsideFilesAnswers &answersOf(winMain &w, const QString &document)
+OutsideFilesAnswers &answersOf(winMain &w)
 {
-    OutsideFilesAnswers *answers = nullptr;
-    for (QObject *child : w.children())
-        if (auto *found = dynamic_cast<OutsideFilesAnswers *>(child))
-            answers = found;
-    if (!answers)
-        answers = new OutsideFilesAnswers(&w);
-    if (answers->document != document) {
-        answers->document = document;
-        answers->allowed.clear();
-        answers->refused.clear();
-    }
-    return *answers;
+    return w.openDocument().previewAnswers();
 }
 
 QString withSlash(const QString &folder)
@@ -127,7 +109,7 @@ QStringList pageFilesOf(winMain &w, const QString &document, const QString &text
         else if (isServable(named))
             outside.append(named.file);
     }
-    OutsideFilesAnswers &answers = answersOf(w, document);
+    OutsideFilesAnswers &answers = answersOf(w);
     QStringList unanswered;
     for (const QString &file : outside)
         if (!answers.allowed.contains(file) && !answers.refused.contains(file))
@@ -185,9 +167,4 @@ void loadPreview(winMain &w)
             view.loadText(text, QString(), copyPermissions(file));
         }
     }
-}
-
-void forgetOutsideFilesAnswers(winMain &w)
-{
-    answersOf(w, QString());
 }

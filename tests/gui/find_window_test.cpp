@@ -511,16 +511,19 @@ TEST_F(FindTest, ASearchThatStopsAtItsBoundSaysSoAndReplacesNothing)
     fw.CheckRegEx()->setChecked(true);
     fw.ReplaceField()->setText(QStringLiteral("x"));
     editor->setSelectionByIndex(3, 3);
-    for (QPushButton *button : {fw.FindButton(), fw.ReplaceAllButton()}) {
-        prompts->expect(QStringLiteral("message"));
-        press(button);
-        EXPECT_EQ(prompts->pendingExpectations(), 0);
-        ASSERT_FALSE(prompts->messages().isEmpty());
-        EXPECT_TRUE(prompts->messages().last().startsWith(QStringLiteral("The search was stopped")))
-            << prompts->messages().last().toStdString();
-        EXPECT_EQ(editor->documentText(), line + QStringLiteral("\nab ab"));
-        EXPECT_EQ(selection(), Selection(3, 3));
-    }
+    // Find leaves the long line and finds what comes after it; Replace All, which could not look through
+    // every line, replaces nothing and says how many it left.
+    press(fw.FindButton());
+    EXPECT_EQ(selection(), Selection(line.size() + 1, line.size() + 3));
+    editor->setSelectionByIndex(3, 3);
+    prompts->expect(QStringLiteral("message"));
+    press(fw.ReplaceAllButton());
+    EXPECT_EQ(prompts->pendingExpectations(), 0);
+    ASSERT_FALSE(prompts->messages().isEmpty());
+    EXPECT_TRUE(prompts->messages().last().startsWith(QStringLiteral("The search was stopped on 1 line of the text")))
+        << prompts->messages().last().toStdString();
+    EXPECT_EQ(editor->documentText(), line + QStringLiteral("\nab ab"));
+    EXPECT_EQ(selection(), Selection(3, 3));
     // Without the word start RE2 runs it, through the long line and on.
     fw.FindField()->setText(QStringLiteral("a*").repeated(10) + u'b');
     press(fw.FindButton());
