@@ -60,25 +60,36 @@ QByteArray lineFromInput()
     return {};
 }
 
-// The connections to port in CLOSE-WAIT on this machine: one side closed, the other never did.
-int closeWaitConnections(quint16 port)
+// The connections to a port of this machine, as the system holds them on the port's side.
+struct PortConnections {
+    int closeWait = 0; // one side closed, the port's side never did
+    int untaken = 0;   // not yet taken by the port's process: in its listening queue or still connecting
+};
+
+PortConnections connectionsTo(quint16 port)
 {
-    int count = 0;
+    PortConnections connections;
     for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
         QFile file{QString::fromLatin1(table)};
         if (!file.open(QIODevice::ReadOnly))
             continue;
         for (const QByteArray &row : file.readAll().split('\n')) {
             const QList<QByteArray> fields = row.simplified().split(' ');
-            if (fields.size() < 4 || !fields[1].contains(':'))
+            if (fields.size() < 5 || !fields[1].contains(':'))
                 continue;
             bool ok = false;
             const quint16 local = fields[1].sliced(fields[1].lastIndexOf(':') + 1).toUShort(&ok, 16);
-            if (ok && local == port && fields[3] == "08")
-                ++count;
+            if (!ok || local != port)
+                continue;
+            if (fields[3] == "08")
+                ++connections.closeWait;
+            else if (fields[3] == "03")
+                ++connections.untaken;
+            else if (fields[3] == "0A") // the listening socket: its receive queue is the connections waiting
+                connections.untaken += fields[4].sliced(fields[4].indexOf(':') + 1).toInt(nullptr, 16);
         }
     }
-    return count;
+    return connections;
 }
 
 int openDescriptors()
@@ -121,6 +132,10 @@ protected:
         QByteArray line;
         EXPECT_TRUE(waitUntil([&] { return !(line = lineFromInput()).isEmpty(); }, 120000));
         EXPECT_EQ(line, kHeld);
+        // The server has taken every one of them (and let go of those it has no room for).
+        const quint16 serverPort = port.captured(1).toUShort();
+        EXPECT_TRUE(waitUntil([&] { return connectionsTo(serverPort).untaken == 0; }, 60000))
+            << connectionsTo(serverPort).untaken << " connections not taken";
 
         // Under the clients: the tabs switch, the preview loads and shows its image, and Save writes.
         for (const int tab : {0, 1, 2, 0, 2}) {
@@ -144,9 +159,8 @@ protected:
         // Once they are gone, none of their connections stays half closed.
         EXPECT_TRUE(waitUntil([&] { return !(line = lineFromInput()).isEmpty(); }, 120000));
         EXPECT_EQ(line, kLeft);
-        const quint16 serverPort = port.captured(1).toUShort();
-        EXPECT_TRUE(waitUntil([&] { return closeWaitConnections(serverPort) == 0; }, 30000))
-            << closeWaitConnections(serverPort) << " in CLOSE-WAIT";
+        EXPECT_TRUE(waitUntil([&] { return connectionsTo(serverPort).closeWait == 0; }, 30000))
+            << connectionsTo(serverPort).closeWait << " in CLOSE-WAIT";
         closeWindow();
         std::fflush(nullptr);
         std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
