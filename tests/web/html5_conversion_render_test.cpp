@@ -224,12 +224,36 @@ TEST_F(ConversionRender, FixturePagesLookTheSame)
     // The page's own style sheet beats the converted attributes as it beat them (a white cell whose class
     // makes it dark blue, padding its rule sets); images alone in cells and lines of one element's text
     // under an XHTML 1.0 Transitional declaration; a page without a document type, drawn in quirks mode.
-    for (const char *name :
-         {"table-align.html", "image-align.html", "cell-padding.html", "neighbour-sizes.html", "containers.html",
-          "colours.html", "stylesheet-rules.html", "image-cells-xhtml.html", "quirks.html", "script-comment.html"}) {
+    for (const char *name : {"table-align.html", "image-align.html", "cell-padding.html", "neighbour-sizes.html",
+                             "containers.html", "colours.html", "stylesheet-rules.html", "image-cells-xhtml.html",
+                             "quirks.html", "script-comment.html", "page-rules-win.html"}) {
         SCOPED_TRACE(name);
         expectSameLook(fixture(name), QLatin1String(name));
     }
+}
+
+// Legacy markup pasted into a page converted before, and converted again: the page looks as the legacy
+// page with both parts did, and the second conversion's classes do not restyle the first one's elements.
+TEST_F(ConversionRender, ASecondConversionLooksTheSame)
+{
+    const QString page = fixture("second-conversion.html");
+    const QString open = QStringLiteral("<!-- pasted -->"), close = QStringLiteral("<!-- end -->");
+    const qsizetype from = page.indexOf(open) + open.size(), to = page.indexOf(close);
+    ASSERT_GT(to, from);
+    const QString pasted = page.mid(from, to - from);
+    QStringList log;
+    QString converted = ConvertToHTML5(page.left(from) + page.mid(to), log).text;
+    converted.insert(converted.indexOf(open) + open.size(), pasted);
+    const Html5Conversion twice = ConvertToHTML5(converted, log);
+    ASSERT_FALSE(twice.error);
+    const QList<QImage> before = draw(page, QStringLiteral("second-before.html"));
+    const QList<QImage> after = draw(twice.text, QStringLiteral("second-after.html"));
+    ASSERT_FALSE(before.isEmpty());
+    const Comparison c = compare(before, after);
+    EXPECT_TRUE(samePictures(c, int(before.size())))
+        << c.differing << " pixels differ, within (" << c.where.x() << ", " << c.where.y() << ", " << c.where.width()
+        << " x " << c.where.height() << "); pictures in "
+        << keep(QStringLiteral("second"), before, after).toStdString();
 }
 
 // The raw text of a page's scripts and style sheets and the text of its comments, in order.
