@@ -799,6 +799,12 @@ std::optional<QString> rewriteStartTag(const StartTag &s, qsizetype nameLength, 
     return reclassedTag(s.tag, nameLength, s.attributes, taken, classes.join(u' '));
 }
 
+// n and the word for one or for more.
+QString counted(qsizetype n, const char *one, const char *more)
+{
+    return QString::number(n) + u' ' + QLatin1String(n == 1 ? one : more);
+}
+
 QString attributeCount(int n, QStringView attribute)
 {
     return QStringLiteral("%1 %2 attribute%3").arg(n).arg(attribute).arg(n == 1 ? "" : "s");
@@ -1007,12 +1013,13 @@ void appendCleanedTag(QString &out, QStringView t, qsizetype tagStart, qsizetype
     appendMarkup(done, tagEnd);
 }
 
-// A table cell whose one line no text of its own stands in: in quirks and limited quirks mode the line is
-// as high as what stands in it (its images, or the text of its inline elements in their own font), without
-// the room a line of the cell's own font takes.
+// A table cell or other block whose one line no text of its own stands in: in quirks and limited quirks
+// mode the line is as high as what stands in it (a cell's images, or the text of its inline elements in
+// their own font), without the room a line of the block's own font takes.
 struct LineCell {
-    qsizetype position; // the cell's start tag
+    qsizetype position; // the block's start tag
     bool imagesOnly;    // no text at all
+    bool cell = true;   // a table cell
     bool operator<(const LineCell &other) const { return position < other.position; }
 };
 
@@ -1024,18 +1031,42 @@ bool isPhrasing(QStringView name)
                     u"var",   u"cite", u"dfn",  u"abbr",   u"acronym", u"q",      u"ins", u"label"});
 }
 
-// The cells, and (into holders, in order) the inline elements in them that hold text of their own.
-std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders)
+// The blocks whose lines are made of inline elements: table cells, list items, terms and descriptions,
+// paragraphs, headings and captions.
+enum class LineBlock { None, Cell, Item, Term, Paragraph, Other };
+
+LineBlock lineBlockOf(QStringView name)
 {
+    if (name == u"td" || name == u"th")
+        return LineBlock::Cell;
+    if (name == u"li")
+        return LineBlock::Item;
+    if (name == u"dt" || name == u"dd")
+        return LineBlock::Term;
+    if (name == u"p")
+        return LineBlock::Paragraph;
+    if (isOneOf(name, {u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"caption"}))
+        return LineBlock::Other;
+    return LineBlock::None;
+}
+
+// The blocks of one line, and (into holders, in order) the inline elements in them that hold text of
+// their own. A cell may hold the lines of images too, and divisions of such lines.
+std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, int &emptyBeforeHeadings)
+{
+    // An empty element standing alone before a heading: a line of its own, which no CSS makes as low as
+    // the old mode drew it when the page's sheet makes it an inline block.
+    enum { Nothing, EmptyOpen, EmptyClosed } empty = Nothing;
     std::vector<LineCell> cells;
-    qsizetype cell = -1; // the cell being read
-    int depth = 0;       // open inline elements in it
+    qsizetype cell = -1; // the block being read
+    LineBlock kind = LineBlock::None;
+    int depth = 0; // open inline elements in it
     bool text = false, images = false, apart = false, afterChild = false;
     std::vector<qsizetype> open;        // the open inline elements' start tags
-    std::vector<qsizetype> cellHolders; // those of the cell that hold text
+    std::vector<qsizetype> cellHolders; // those of the block that hold text
     const auto close = [&] {
-        if (cell >= 0 && (text || images)) {
-            cells.push_back({cell, !text});
+        if (cell >= 0 && (text || (images && kind == LineBlock::Cell))) {
+            cells.push_back({cell, !text, kind == LineBlock::Cell});
             holders.insert(holders.end(), cellHolders.begin(), cellHolders.end());
         }
         cell = -1;
@@ -1043,6 +1074,20 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders)
     PageTokens tokens(t);
     HtmlToken token;
     while (tokens.next(token)) {
+        if (token.isTag() && !tokens.inForeignContent()) {
+            const LowerName n(tokens.name(token));
+            const bool opening = token.kind == HtmlToken::Kind::StartTag;
+            if (empty == EmptyClosed && opening && n.view().size() == 2 && n.view()[0] == u'h' && n.view()[1] >= u'1'
+                && n.view()[1] <= u'6')
+                ++emptyBeforeHeadings;
+            empty = opening && n == u"a"                      ? EmptyOpen
+                : !opening && n == u"a" && empty == EmptyOpen ? EmptyClosed
+                                                              : Nothing;
+        } else if (token.kind != HtmlToken::Kind::Comment
+                   && !(token.kind == HtmlToken::Kind::Text
+                        && std::all_of(t.begin() + token.start, t.begin() + token.end, isHtmlSpace))) {
+            empty = Nothing;
+        }
         if (cell < 0 && !(token.kind == HtmlToken::Kind::StartTag && !tokens.inForeignContent()))
             continue;
         if (token.kind == HtmlToken::Kind::Text) {
@@ -1054,9 +1099,9 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders)
                         cellHolders.push_back(open.back());
                 }
             } else if (!blank) {
-                cell = -1; // text of the cell's own
+                cell = -1; // text of the block's own
             } else if (afterChild) {
-                apart = true; // a space between two children is text of the cell's own, one at the end is not
+                apart = true; // a space between two children is text of the block's own, one at the end is not
             }
             continue;
         }
@@ -1067,14 +1112,23 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders)
         }
         const LowerName name(tokens.name(token));
         const bool start = token.kind == HtmlToken::Kind::StartTag;
-        if (isOneOf(name, {u"td", u"th"}) && start) {
-            close();
+        const LineBlock block = lineBlockOf(name);
+        if (start && block != LineBlock::None) {
+            // A cell ends the cell before it, an item the item, a term or description the one before it, and
+            // every block a paragraph; any other block begun inside a block makes it more than one line.
+            const bool ends = cell >= 0
+                && (kind == block || kind == LineBlock::Paragraph
+                    || (kind == LineBlock::Term && block == LineBlock::Term));
+            if (ends)
+                close();
             cell = token.start;
+            kind = block;
             depth = 0;
             text = images = apart = afterChild = false;
             open.clear();
             cellHolders.clear();
-        } else if (isOneOf(name, {u"td", u"th", u"tr", u"table", u"tbody", u"thead", u"tfoot", u"caption"})) {
+        } else if (!start
+                   && (block != LineBlock::None || isOneOf(name, {u"tr", u"table", u"tbody", u"thead", u"tfoot"}))) {
             close();
         } else if (name == u"img" || isPhrasing(name)) {
             if (start && depth == 0 && apart)
@@ -1090,8 +1144,10 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders)
                 if (--depth == 0)
                     afterChild = true;
             }
-        } else if (name == u"div") {
+        } else if (name == u"div" && kind == LineBlock::Cell) {
             apart = afterChild = false; // a line of its own begins and ends with it
+        } else if (!start && !isOneOf(name, {u"br", u"p"})) {
+            close(); // the end of what holds the block ends it
         } else {
             cell = -1; // another block, a line break, a control: not one line
         }
@@ -1499,7 +1555,9 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
     const std::function<bool(qsizetype)> placesBlocks = [&](qsizetype at) { return content.holdsPlacedBlock(at); };
     const bool oldMode = formerMode != RenderingMode::NoQuirks && mode == RenderingMode::NoQuirks;
     std::vector<qsizetype> textHolders;
-    const std::vector<LineCell> lines = oldMode ? lineCells(t, textHolders) : std::vector<LineCell>();
+    int emptyBeforeHeadings = 0;
+    const std::vector<LineCell> lines =
+        oldMode ? lineCells(t, textHolders, emptyBeforeHeadings) : std::vector<LineCell>();
     const std::vector<qsizetype> aroundTables =
         oldMode && formerMode == RenderingMode::Quirks ? paragraphsAroundTables(t) : std::vector<qsizetype>();
     AttributeTally tally;
@@ -1523,6 +1581,7 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
         copied = to;
     };
     bool quirksRuleApplies[std::size(kQuirksRules)] = {}; // the page has one of the rule's elements
+    bool drawsLines = false;                              // the page has elements of its own to draw
     PageTokens tokens(t);
     HtmlToken token;
     while (tokens.nextHtmlTag(token)) {
@@ -1530,6 +1589,8 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
         const LowerName name(tokens.name(token));
         if (name == u"svg" || name == u"math")
             continue;
+        drawsLines = drawsLines
+            || (start && !isOneOf(name, {u"html", u"head", u"body", u"meta", u"title", u"link", u"style", u"script"}));
         if (start && oldMode && formerMode == RenderingMode::Quirks)
             for (size_t r = 0; r < std::size(kQuirksRules); ++r)
                 quirksRuleApplies[r] = quirksRuleApplies[r]
@@ -1556,10 +1617,9 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
                 tables.back().inCell = false;
         }
         ModeChange modeChange;
-        if (!lines.empty() && isOneOf(name, {u"td", u"th"})) {
-            const auto line = std::lower_bound(lines.begin(), lines.end(), LineCell{token.start, false});
-            if (line != lines.end() && line->position == token.start)
-                modeChange.lineClass = line->imagesOnly ? &kImageLineClass : &kTextLineClass;
+        if (const auto line = std::lower_bound(lines.begin(), lines.end(), LineCell{token.start, false});
+            line != lines.end() && line->position == token.start) {
+            modeChange.lineClass = line->imagesOnly ? &kImageLineClass : &kTextLineClass;
         } else if (!textHolders.empty() && std::binary_search(textHolders.begin(), textHolders.end(), token.start)) {
             modeChange.lineClass = &kLineTextClass;
         }
@@ -1599,11 +1659,11 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
                               + QStringLiteral(">, obsolete in HTML5"));
     if (engineKeywords > 0)
         LogConversion(log, QStringLiteral("info"),
-                      QStringLiteral("Wrote %1 declarations with this engine's own values (text-align: -webkit-center, "
+                      QStringLiteral("Wrote %1 with this engine's own values (text-align: -webkit-center, "
                                      "-webkit-left or -webkit-right for a cell or block that places the tables in "
                                      "it; vertical-align: -webkit-baseline-middle for an image without a height): no "
                                      "standard value draws them the same")
-                          .arg(engineKeywords));
+                          .arg(counted(engineKeywords, "declaration", "declarations")));
     if (oldMode) {
         QStringList kept;
         if (formerMode == RenderingMode::Quirks) {
@@ -1616,27 +1676,41 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
                 kept << QLatin1String(rule.described);
             }
         }
-        if (!lines.empty())
-            kept << QStringLiteral("the height of %1 table cells whose line holds no text of their own")
-                        .arg(lines.size());
+        if (!lines.empty()) {
+            const auto cells = std::count_if(lines.begin(), lines.end(), [](const LineCell &l) { return l.cell; });
+            const auto blocks = qsizetype(lines.size()) - cells;
+            QStringList which;
+            if (cells > 0)
+                which << counted(cells, "table cell", "table cells");
+            if (blocks > 0)
+                which << counted(blocks, "other block (a list item, term, paragraph or heading)",
+                                 "other blocks (list items, terms, paragraphs or headings)");
+            kept << QStringLiteral("the height of %1 whose line holds no text of their own")
+                        .arg(which.join(QStringLiteral(" and ")));
+        }
         if (!aroundTables.empty())
-            kept << QStringLiteral("the place of %1 tables begun in a paragraph").arg(aroundTables.size() / 2);
+            kept << QStringLiteral("the place of %1 begun in a paragraph")
+                        .arg(counted(qsizetype(aroundTables.size() / 2), "table", "tables"));
         const QString modeName =
             formerMode == RenderingMode::Quirks ? QStringLiteral("quirks") : QStringLiteral("limited quirks");
-        if (!kept.isEmpty()) {
+        if (!kept.isEmpty())
             LogConversion(
                 log, QStringLiteral("success"),
                 QStringLiteral("Kept in the head's style what the page's former %1 mode drew otherwise: ").arg(modeName)
                     + kept.join(QStringLiteral(", ")));
-            LogConversion(log, QStringLiteral("warning"),
-                          formerMode == RenderingMode::Quirks
-                              ? QStringLiteral("Not kept from quirks mode: percentage heights measured against the "
-                                               "window, lengths without a unit and colours without \"#\" in the "
-                                               "page's style sheets and style attributes, the height of lines without "
-                                               "text of their own outside table cells")
-                              : QStringLiteral("Not kept from limited quirks mode: the height of lines without text "
-                                               "of their own outside table cells"));
-        }
+        // What no CSS says without changing the page's boxes, and where it shows.
+        QString notKept = QStringLiteral("Not kept from %1 mode: ").arg(modeName);
+        if (formerMode == RenderingMode::Quirks)
+            notKept += QStringLiteral("percentage heights measured against the window, lengths without a unit and "
+                                      "colours without \"#\" in the page's style sheets and style attributes, ");
+        notKept += QStringLiteral("the height of the other lines without text of their own (a line of images or "
+                                  "inline blocks between blocks, a line of inline elements in a block of several "
+                                  "lines): such lines may now be taller");
+        if (emptyBeforeHeadings > 0)
+            notKept += QStringLiteral(", as above %1 where an empty anchor stands before it")
+                           .arg(counted(emptyBeforeHeadings, "heading", "headings"));
+        if (drawsLines)
+            LogConversion(log, QStringLiteral("warning"), notKept);
     }
     if (sheet.isEmpty() && !writing)
         return text;

@@ -213,11 +213,12 @@ QString kept(int n, const char *attribute)
 }
 QString engine(int n)
 {
-    return QStringLiteral("info: Wrote %1 declarations with this engine's own values (text-align: -webkit-center, "
+    return QStringLiteral("info: Wrote %1 declaration%2 with this engine's own values (text-align: -webkit-center, "
                           "-webkit-left or -webkit-right for a cell or block that places the tables in it; "
                           "vertical-align: -webkit-baseline-middle for an image without a height): no standard value "
                           "draws them the same")
-        .arg(n);
+        .arg(n)
+        .arg(n == 1 ? "" : "s");
 }
 
 // The attribute step's page read back the way its sheet draws it: the sheet's style element (ended by
@@ -1084,6 +1085,32 @@ TEST(Html5Conversion, TheFormerRenderingModeIsKept)
     EXPECT_TRUE(log.contains(ok("Kept in the head's style what the page's former limited quirks mode drew otherwise: "
                                 "the height of 2 table cells whose line holds no text of their own")));
 
+    // Terms, items, paragraphs and headings of one line of inline elements keep their height the same way;
+    // a block of more lines does not, nor one with a block inside. An empty anchor before a heading is named.
+    rules.clear();
+    log.clear();
+    t = convert(QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+                               "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\r\n<html><head>"
+                               "<meta charset=\"utf-8\"><meta name=\"viewport\" content=\"x\"></head><body>"
+                               "<dl><dt><code>a</code></dt><dd><font size=\"-1\"><code>b</code></font></dd></dl>"
+                               "<ul><li><p><em>c</em></p></li></ul><a name=\"s\"></a>\r\n<h2>S</h2>"
+                               "<table><tr><td><code>d</code><br>e</td></tr></table></body>"),
+                rules, log);
+    EXPECT_TRUE(
+        t.contains(QLatin1String("<dl><dt class=\"legacy-text-line\"><code class=\"legacy-line-text\">a</code></dt><dd "
+                                 "class=\"legacy-text-line\"><span style=\"font-size: small;\"><code "
+                                 "class=\"legacy-line-text\">b</code></span></dd></dl>"
+                                 "<ul><li><p "
+                                 "class=\"legacy-text-line\"><em class=\"legacy-line-text\">c</em></p></li></ul>")))
+        << t.toStdString();
+    EXPECT_TRUE(t.contains(QLatin1String("<td><code>d</code><br>e</td>"))) << t.toStdString();
+    EXPECT_TRUE(log.contains(ok("Kept in the head's style what the page's former limited quirks mode drew otherwise: "
+                                "the height of 3 other blocks (list items, terms, paragraphs or headings) whose line "
+                                "holds no text of their own")))
+        << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("as above 1 heading where an empty anchor stands before it")).size(), 1)
+        << log.join(u'\n').toStdString();
+
     // Quirks: the same cells, a table begun in a paragraph (which the table no longer ends), the margins at
     // the edges of the body and of cells, the fonts of tables, and a floated image's room.
     rules.clear();
@@ -1098,7 +1125,7 @@ TEST(Html5Conversion, TheFormerRenderingModeIsKept)
     EXPECT_TRUE(rules[2].startsWith(QLatin1String("table { font-size: medium;")));
     EXPECT_TRUE(log.contains(ok("Kept in the head's style what the page's former quirks mode drew otherwise: the "
                                 "margins at the top of the body and of table cells and at the bottom of a cell's last "
-                                "paragraph, the fonts of tables, the place of 1 tables begun in a paragraph")));
+                                "paragraph, the fonts of tables, the place of 1 table begun in a paragraph")));
     EXPECT_EQ(log.filter(QStringLiteral("warning: Not kept from quirks mode")).size(), 1);
 
     // A page drawn in standards mode before gets none of it; nor does one that keeps its document type.
