@@ -1304,7 +1304,7 @@ Html5Conversion ConvertToHTML5(const QString &text, QStringList &log, const QStr
         const QStringList linkedSheets = html5sheets::linkedStyleSheets(t, pageFolder);
         advance(t, ConvertDeprecatedElements(std::move(t), log, linkedSheets));
         probeConversionStep(QStringLiteral("RemoveDeprecatedAttributes"));
-        advance(t, RemoveDeprecatedAttributes(std::move(t), log, formerMode, mode));
+        advance(t, RemoveDeprecatedAttributes(std::move(t), log, formerMode, mode, linkedSheets));
         probeConversionStep(QStringLiteral("AddSemanticSuggestions"));
         AddSemanticSuggestions(t, log);
         probeConversionStep(QStringLiteral("CleanupHTML5"));
@@ -1546,7 +1546,8 @@ QString ReplaceTagWithAttributes(const QString &text, QStringView oldName, QStri
     return out;
 }
 
-QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode formerMode, RenderingMode mode)
+QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode formerMode, RenderingMode mode,
+                                   const QStringList &linkedSheets)
 {
     // One walk over the tags, as the page's parser reads them: text, comments and raw text hold none, and svg
     // and MathML elements are not HTML's. A stack of the open tables tells each table whether it is nested.
@@ -1556,8 +1557,17 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
     const bool oldMode = formerMode != RenderingMode::NoQuirks && mode == RenderingMode::NoQuirks;
     std::vector<qsizetype> textHolders;
     int emptyBeforeHeadings = 0;
-    const std::vector<LineCell> lines =
-        oldMode ? lineCells(t, textHolders, emptyBeforeHeadings) : std::vector<LineCell>();
+    std::vector<LineCell> lines = oldMode ? lineCells(t, textHolders, emptyBeforeHeadings) : std::vector<LineCell>();
+    // The elements holding the text take the normal line height, which is what they had only where no
+    // style sheet sets another; elsewhere the lines of inline text are named instead. Lines of images take
+    // none either way.
+    qsizetype textLinesLeft = 0;
+    if (!lines.empty() && html5sheets::setsLineHeights(t, linkedSheets)) {
+        const auto images = std::remove_if(lines.begin(), lines.end(), [](const LineCell &l) { return !l.imagesOnly; });
+        textLinesLeft = lines.end() - images;
+        lines.erase(images, lines.end());
+        textHolders.clear();
+    }
     const std::vector<qsizetype> aroundTables =
         oldMode && formerMode == RenderingMode::Quirks ? paragraphsAroundTables(t) : std::vector<qsizetype>();
     AttributeTally tally;
@@ -1706,6 +1716,10 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
         notKept += QStringLiteral("the height of the other lines without text of their own (a line of images or "
                                   "inline blocks between blocks, a line of inline elements in a block of several "
                                   "lines): such lines may now be taller");
+        if (textLinesLeft > 0)
+            notKept += QStringLiteral(", as in %1 whose line is made of inline elements, since the page's style "
+                                      "sheets set line heights that the elements holding the text would lose")
+                           .arg(counted(textLinesLeft, "block", "blocks"));
         if (emptyBeforeHeadings > 0)
             notKept += QStringLiteral(", as above %1 where an empty anchor stands before it")
                            .arg(counted(emptyBeforeHeadings, "heading", "headings"));

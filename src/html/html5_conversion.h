@@ -76,8 +76,10 @@ QString ReplaceTagWithAttributes(const QString &text, QStringView oldName, QStri
 // attribute, how many were converted, removed and kept, and the obsolete attributes that draw nothing.
 // A page that was drawn in quirks or limited quirks mode (formerMode) and is now drawn in standards mode
 // (mode) gets what that mode drew otherwise, as far as CSS can say it, in the same style element.
+// The line heights of lines without text of their own are kept only on a page whose style sheets
+// (its own and linkedSheets) set no line height: the elements that hold the text are given the normal one.
 QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode formerMode = RenderingMode::NoQuirks,
-                                   RenderingMode mode = RenderingMode::NoQuirks);
+                                   RenderingMode mode = RenderingMode::NoQuirks, const QStringList &linkedSheets = {});
 
 // Hints towards semantic elements (header, footer, nav, aside, article), each for a div element whose id or
 // class names it; the text is not changed.

@@ -219,6 +219,26 @@ QStringList styleElementTexts(QStringView page)
     return texts;
 }
 
+bool setsLineHeights(QStringView page, const QStringList &linkedSheets)
+{
+    const auto sets = [](QStringView css) {
+        if (indexOfIgnoringCase(css, u"line-height") >= 0)
+            return true;
+        for (qsizetype p = indexOfIgnoringCase(css, u"font"); p >= 0; p = indexOfIgnoringCase(css, u"font", p + 4)) {
+            qsizetype i = p + 4;
+            while (i < css.size() && isHtmlSpace(css[i]))
+                ++i;
+            if (i >= css.size() || css[i] != u':')
+                continue;
+            for (++i; i < css.size() && css[i] != u';' && css[i] != u'}' && css[i] != u'"' && css[i] != u'\''; ++i)
+                if (css[i] == u'/')
+                    return true;
+        }
+        return false;
+    };
+    return sets(page) || std::any_of(linkedSheets.begin(), linkedSheets.end(), sets);
+}
+
 QStringList linkedStyleSheets(QStringView page, const QString &folder)
 {
     QStringList sheets;

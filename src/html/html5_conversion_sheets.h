@@ -28,4 +28,8 @@ QStringList styleElementTexts(QStringView page);
 // are not read. An empty folder reads none.
 QStringList linkedStyleSheets(QStringView page, const QString &folder);
 
+// Whether the page (its style elements and style attributes) or the sheets it links to set a line height,
+// with line-height or a font shorthand that holds one ("/" after the size).
+bool setsLineHeights(QStringView page, const QStringList &linkedSheets);
+
 } // namespace html5sheets

@@ -345,12 +345,13 @@ TEST_F(ConversionRender, RealLegacyPagesLookTheSame)
         const DocumentFile::Content page = DocumentFile::read(p.text ? corpusPath(QLatin1String(p.text))
                                                                      : QDir(folder).filePath(QLatin1String(p.page)));
         ASSERT_FALSE(page.text.isEmpty());
+        // Converted where it lies, as the window converts it, so that the style sheets it links to are read.
+        const QFileInfo at(QDir(folder).filePath(QLatin1String(p.page)));
         QStringList log;
-        const Html5Conversion converted = ConvertToHTML5(page.text, log);
+        const Html5Conversion converted = ConvertToHTML5(page.text, log, at.path());
         ASSERT_FALSE(converted.error);
         ASSERT_NE(converted.text, page.text);
         // Beside the page, so that its images, style sheets and scripts load as they do for it.
-        const QFileInfo at(QDir(folder).filePath(QLatin1String(p.page)));
         const QList<QImage> before =
             drawFile(page.text, at.dir().filePath(QStringLiteral("before-") + at.fileName()), page.encoding);
         const QList<QImage> after =
