@@ -539,15 +539,22 @@
     if (!fragment.firstChild || !sel.rangeCount) return;
     var pos = selectionPos(sel);
     var listing = outermost(pos.node, 'PRE', host);
-    var block = listing || blockOf(pos.node, host), where = 'caret';
+    var block = listing || blockOf(pos.node, host), where = 'caret', link = null;
     if (listing) where = 'after';
     else if (block !== host && PARAGRAPHS.test(block.tagName)) {
+      // A block never splits a link: at a caret in one it goes beside it.
+      link = outermost(pos.node, 'A', block);
+      if (link) {
+        pos = emptySide(link, pos, true) ? before(link) : after(link);
+        spaces = { before: charBeside(pos, true) === ' ', after: charBeside(pos, false) === ' ' };
+      }
       var atStart = emptySide(block, pos, true), atEnd = emptySide(block, pos, false);
       where = atStart && atEnd ? 'empty' : atStart ? 'before' : atEnd ? 'after' : 'split';
     }
     var nodes = where === 'empty' ? atEmpty(block, fragment.cloneNode(true), pos, host, spaces) : null;
     fragment = asBlocks(fragment);
-    if (where === 'split') nodes = split(block, pos, fragment, spaces) || splitInTwoSteps(block, pos, fragment, spaces);
+    if (where === 'split' && link) nodes = E.splitWith(block, pos, fragment);
+    else if (where === 'split') nodes = split(block, pos, fragment, spaces) || splitInTwoSteps(block, pos, fragment, spaces);
     else if (where === 'empty') nodes = nodes || viaHarbour(fragment, block.parentNode, block.nextSibling, after(block));
     else if (where === 'before') nodes = viaHarbour(fragment, block.parentNode, block, before(block));
     else if (where === 'after') nodes = viaHarbour(fragment, block.parentNode, block.nextSibling, after(block));
