@@ -1320,8 +1320,10 @@
   // ---- Size and Font Family at a caret: the look of what is typed next ----
   // E.styleNext(property, value): the text typed next at the caret, while it stays there, goes into a new
   // span of that style (and of the others given there before it), as one page Undo step; typing on goes
-  // into that span.
-  var styleNext = null;
+  // into that span. A space typed first stands as a no-break space, which shows (a space at the end of the
+  // line, or beside another, would not, and the caret would leave the span); it is a space again once a
+  // character follows it.
+  var styleNext = null, styledSpace = null;
   E.styleNext = function (property, value) {
     var sel = window.getSelection();
     if (!editingHost(sel) || !sel.isCollapsed) return;
@@ -1337,12 +1339,65 @@
     var sel = window.getSelection();
     if (!editingHost(sel) || !sel.isCollapsed || sel.focusNode !== next.node || sel.focusOffset !== next.offset) return;
     e.preventDefault();
+    var space = e.data.charAt(0) === ' ';
     ownCommand(function (host, r) {
       var span = document.createElement('span');
       next.declarations.forEach(function (d) { span.style.setProperty(d[0], d[1]); });
       r.insertNode(span);
-      var text = span.appendChild(document.createTextNode(e.data));
+      var text = span.appendChild(document.createTextNode((space ? '\u00a0' : '') + e.data.slice(space ? 1 : 0)));
+      styledSpace = space ? text : null;
       return [text, text.data.length];
+    });
+    // The edit's mending (spaces as spaces) ran as the step went on the Undo stack, with the caret elsewhere.
+    var t = styledSpace;
+    if (t && t.isConnected && t.data.charAt(0) === ' ') {
+      t.replaceData(0, 1, '\u00a0');
+      sel.setBaseAndExtent(t, t.data.length, t, t.data.length);
+    }
+  }, true);
+  window.addEventListener('input', function (e) {
+    var t = styledSpace;
+    if (!t || e.inputType === 'historyUndo' || e.inputType === 'historyRedo') return;
+    if (t.data.length < 2) return;
+    styledSpace = null;
+    if (t.isConnected && t.data.charAt(0) === '\u00a0' && /[^ \t\n\f\r\u00a0]/.test(t.data.charAt(1))) t.replaceData(0, 1, ' ');
+  });
+
+  // ---- The first word typed on the line Return made ----
+  // Return before the space in front of inline code (a link, an emphasis) leaves the new line with that
+  // space, which shows nothing, and the engine would type into the code. The word goes before the code,
+  // in place of that white space, and one space stands between them. One page Undo step. (The listeners
+  // of edits' ends here are the last to run: the page's handler reads an edit's records first.)
+  var returned = null;
+  window.addEventListener('input', function (e) {
+    var sel = window.getSelection();
+    returned = e.inputType === 'insertParagraph' && sel.rangeCount && sel.isCollapsed
+      ? { node: sel.focusNode, offset: sel.focusOffset } : null;
+  });
+  function leadBeforeInline(block, pos) {
+    var lead = block.firstChild, code = lead && lead.nextSibling;
+    if (!lead || lead.nodeType !== 3 || shows(lead) || !code || code.nodeType !== 1 || !inline(code)) return null;
+    if (code.matches(SHOWN) || !/\S/.test(code.textContent)) return null;
+    if (pos.node === lead || (pos.node === block && pos.offset <= 1)) return lead;
+    if (code.contains(pos.node) && emptySide(code, pos, true)) return lead;
+    return null;
+  }
+  window.addEventListener('beforeinput', function (e) {
+    var at = returned;
+    returned = null;
+    if (!at || e.defaultPrevented || e.inputType !== 'insertText' || !e.data) return;
+    var sel = window.getSelection(), host = editingHost(sel);
+    if (!host || !sel.isCollapsed || sel.focusNode !== at.node || sel.focusOffset !== at.offset) return;
+    var pos = selectionPos(sel), block = blockAt(pos.node, host);
+    if (block === host || !SPLIT_BLOCKS.test(block.tagName)) return;
+    var lead = leadBeforeInline(block, pos);
+    if (!lead) return;
+    e.preventDefault();
+    ownCommand(function () {
+      // A text of its own, so that the engine types on in it without touching the space after it.
+      var word = block.insertBefore(document.createTextNode(e.data), lead);
+      lead.data = ' ';
+      return [word, word.data.length];
     });
   }, true);
 

@@ -598,6 +598,60 @@ TEST_F(VisualTypingTest, SizeAndFontFamilyAtACaretStyleWhatIsTypedNext)
     }
 }
 
+// What is typed goes where the caret shows it: the first word of the line Return made before a space and
+// inline code stays outside the code, with the one space; a space typed first after Size or Font Family at
+// a caret is styled and stays where it was typed. Undo takes the typing back, then the Return or the look.
+TEST_F(VisualTypingTest, TypedTextGoesWhereTheCaretShowsIt)
+{
+    const struct {
+        const char *what, *selection;
+        std::vector<std::pair<const char *, const char *>> choices;
+        const char *keys, *from, *to;
+        int undos;
+    } cases[] = {
+        {"Return before the space before inline code, then a word",
+         "caret('#code-line', 'with', 4)",
+         {},
+         "\rzqx",
+         "<p id=\"code-line\">Run the tool with <code>--cfg</code> set.</p>",
+         "<p id=\"code-line\">Run the tool with</p><p>zqx <code>--cfg</code> set.</p>",
+         3},
+        {"Size at the end of a paragraph, then a space and words",
+         "caret('#sized', 'evaluation.', 11)",
+         {{"popWYSIWYGFontSize", "20px"}},
+         " two words",
+         "evaluation.</p>",
+         "evaluation.<span style=\"font-size: 20px;\"> two words</span></p>",
+         2},
+        {"Font Family in the middle of a paragraph, then a space and a word",
+         "caret('#sized', 'for', 3)",
+         {{"popWYSIWYGFontFamily", "Arial (Sans-serif)"}},
+         " xy",
+         "A sentence for evaluation.",
+         "A sentence for<span style=\"font-family: Arial, Helvetica, sans-serif;\"> xy</span> evaluation.",
+         2},
+    };
+    const QString original = testsupport::readFixture(QStringLiteral("selection/edges.html"));
+    openPage(original);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        showVisual(original);
+        const QString loaded = body();
+        eval(QString::fromUtf8(c.selection) + QStringLiteral("; return '';"));
+        for (const auto &choice : c.choices)
+            choose(choice.first, choice.second);
+        type(QString::fromUtf8(c.keys));
+        ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+        const QString expected = expectedSource(original, c.from, c.to);
+        EXPECT_TRUE(source() == expected) << difference(source(), expected);
+        for (int k = 0; k < c.undos; ++k)
+            undoInPage();
+        EXPECT_TRUE(body() == loaded) << "page Undo:" << difference(body(), loaded);
+        ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+        EXPECT_TRUE(source() == original) << "after Undo:" << difference(source(), original);
+    }
+}
+
 // A command's own change of an inserted block (an alignment) that Undo took back stays taken back when
 // Redo brings the block back: the block returns as it was before the alignment.
 TEST_F(VisualTypingTest, RedoOfAnInsertBringsItBackAsItWasThen)
