@@ -27,6 +27,7 @@
 //   program last wrote of them (SyncFromWYSIWYGToHTML).
 // - .place() answers the scroll position and the selection, .showPlace(place) shows them again on a page
 //   loaded anew from the same source.
+// - Every folded section (details) is open in the view while the page is edited; the file keeps its own.
 (function (blockCommands, look) {
   if (window.__zovezurEdit) return;
   var E = {};
@@ -1260,6 +1261,16 @@
     attributesOf: attributesOf,
     setAttributes: setAttributes,
     noteFilled: noteFilled
+  });
+
+  // Every folded section shows its content while the page is edited: a details the file keeps closed is
+  // opened in the view as the document is parsed, before its body is recorded, so that the record holds
+  // it open and the write-back, which writes what changed against the record, never writes the open state.
+  function openFolded() {
+    if (document.body) document.body.querySelectorAll('details:not([open])').forEach(function (d) { d.open = true; });
+  }
+  document.addEventListener('readystatechange', function () {
+    if (document.readyState === 'interactive') openFolded();
   });
 
   function watch() {

@@ -142,11 +142,14 @@ protected:
         ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
         const QString saved = source();
         check(saved, after != before);
-        // The saved file reads back as the page shows it: it holds only nesting the parser keeps.
-        const QString reparsed = eval(QStringLiteral("var read = new DOMParser().parseFromString('")
-                                      + EscapeForJavaScript(makeEditablePageText(saved))
-                                      + QStringLiteral("', 'text/html').body.innerHTML;"
-                                                       "return read === document.body.innerHTML ? '' : read;"));
+        // The saved file reads back as the page shows it: it holds only nesting the parser keeps (the page
+        // shows every folded section open).
+        const QString reparsed =
+            eval(QStringLiteral("var read = new DOMParser().parseFromString('")
+                 + EscapeForJavaScript(makeEditablePageText(saved))
+                 + QStringLiteral("', 'text/html').body;"
+                                  "read.querySelectorAll('details').forEach(function (d) { d.open = true; });"
+                                  "return read.innerHTML === document.body.innerHTML ? '' : read.innerHTML;"));
         EXPECT_TRUE(reparsed.isEmpty()) << "read back:" << difference(reparsed, after);
         EXPECT_EQ(repeatedIds(saved), repeatedIds(original));
         if (after == before) {
@@ -1086,6 +1089,30 @@ TEST_F(VisualBlockCommandsTest, JoinsWrapsAndBlocksAtTheEdges)
             expected = expectedSource(expected, change.from, change.to);
         expectCommand(original, c.selection, *c.command, expected);
     }
+}
+
+// A folded section the file keeps closed is open in the view, so that its content can be edited; the file
+// keeps it closed after an edit in it, after a command over the whole page and after their Undo.
+TEST_F(VisualBlockCommandsTest, AClosedSectionIsOpenWhileEditing)
+{
+    const QString original = testsupport::readFixture(QStringLiteral("selection/edges.html"));
+    openPage(original);
+    showVisual(original);
+    EXPECT_EQ(eval(QStringLiteral("return String(document.querySelector('#closed').open);")), QStringLiteral("true"));
+    EXPECT_EQ(eval(QStringLiteral("var r = document.querySelector('#closed p').getBoundingClientRect();"
+                                  "return String(r.height > 0);")),
+              QStringLiteral("true"));
+    eval(QStringLiteral("caret('#closed p', 'Hidden', 0); return '';"));
+    type(QStringLiteral("Z"));
+    ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+    const QString typed = expectedSource(original, "<p>Hidden until", "<p>ZHidden until");
+    EXPECT_TRUE(source() == typed) << difference(source(), typed);
+    pageUndo();
+    ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+    EXPECT_TRUE(source() == original) << difference(source(), original);
+    expectWithin(original, "window.getSelection().selectAllChildren(document.body)", kH2, "<h1 id=\"top\">",
+                 "</html>\n");
+    EXPECT_TRUE(source().contains(QLatin1String("<details id=\"closed\"><summary>"))) << source().toStdString();
 }
 
 // A click in a summary places the caret there and leaves its details open, in the page and in the file; so
