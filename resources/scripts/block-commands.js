@@ -14,7 +14,7 @@
 //   gets a paragraph of its own for it.
 // - .rule() takes away a rule at the selection, else puts one in as a block (a paragraph is split at the
 //   caret, the new half without id; a term or item takes it at the caret). In a listing it is a line break.
-// - Return in a listing is a line break in the listing.
+// - Return in a listing is a line break in the listing; Shift+click in a link extends the selection.
 // The changes the commands make are recorded as they are made; one engine edit in a journal element
 // outside the body (never part of the document) stands for each on the engine's Undo stack, and its Undo
 // and Redo take the change back and make it again, node for node, attribute order included.
@@ -1399,6 +1399,20 @@
       lead.data = ' ';
       return [word, word.data.length];
     });
+  }, true);
+
+  // ---- Shift+click in a link ----
+  // Extends the selection to the place clicked, as it does in other text: the engine takes a Shift+click
+  // in a link for the link's and leaves the selection as it was.
+  document.addEventListener('mousedown', function (e) {
+    if (!e.shiftKey || e.button !== 0 || e.defaultPrevented) return;
+    var link = e.target && e.target.nodeType === 1 ? e.target.closest('a[href]') : null;
+    var sel = window.getSelection();
+    if (!link || !link.isContentEditable || !sel.rangeCount || !editingHost(sel)) return;
+    var at = document.caretRangeFromPoint(e.clientX, e.clientY);
+    if (!at || !link.contains(at.startContainer)) return;
+    e.preventDefault();
+    sel.setBaseAndExtent(sel.anchorNode, sel.anchorOffset, at.startContainer, at.startOffset);
   }, true);
 
   // ---- Return in a listing ----

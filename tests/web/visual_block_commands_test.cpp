@@ -1072,6 +1072,11 @@ TEST_F(VisualBlockCommandsTest, JoinsWrapsAndBlocksAtTheEdges)
          "select('#bold-heading', 'bold')",
          &bold,
          {{"<h2 id=\"bold-heading\">A bold heading</h2>", "<h2 id=\"bold-heading\">A <b>bold</b> heading</h2>"}}},
+        {"edges.html",
+         "B on a marked word of a bold heading",
+         "select('#marked-heading', 'marked')",
+         &bold,
+         {{"<h2 id=\"marked-heading\">A <b>marked</b> word</h2>", "<h2 id=\"marked-heading\">A marked word</h2>"}}},
     };
 #undef DIV_STYLE
 #undef SEC_STYLE
@@ -1113,6 +1118,34 @@ TEST_F(VisualBlockCommandsTest, AClosedSectionIsOpenWhileEditing)
     expectWithin(original, "window.getSelection().selectAllChildren(document.body)", kH2, "<h1 id=\"top\">",
                  "</html>\n");
     EXPECT_TRUE(source().contains(QLatin1String("<details id=\"closed\"><summary>"))) << source().toStdString();
+}
+
+// Shift+click extends the selection to the place clicked, inside a link as in other text, and the link is
+// not followed.
+TEST_F(VisualBlockCommandsTest, ShiftClickInALinkExtendsTheSelection)
+{
+    const QString original = testsupport::readFixture(QStringLiteral("selection/edges.html"));
+    openPage(original);
+    showVisual(original);
+    const QString url = view->url().toString();
+    eval(QStringLiteral("document.body.focus(); caret('#linked', 'Read', 0); return '';"));
+    const QStringList at =
+        eval(QStringLiteral("var t = textPoint('#linked a', 'whole', 2), r = document.createRange();"
+                            "r.setStart(t[0], t[1]); r.setEnd(t[0], t[1] + 1); var b = r.getBoundingClientRect();"
+                            "return Math.round(b.left + 1) + ',' + Math.round(b.top + b.height / 2);"))
+            .split(QLatin1Char(','));
+    ASSERT_EQ(at.size(), 2);
+    QWidget *target = view->focusProxy() ? view->focusProxy() : view;
+    const QPoint point(at[0].toInt(), at[1].toInt());
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, point, target->mapToGlobal(point), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::ShiftModifier);
+        QApplication::sendEvent(target, &event);
+    }
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return eval(QStringLiteral("return window.getSelection().toString();")) == QLatin1String("Read the wh");
+    })) << eval(QStringLiteral("return window.getSelection().toString();")).toStdString();
+    EXPECT_EQ(view->url().toString(), url);
 }
 
 // A click in a summary places the caret there and leaves its details open, in the page and in the file; so
