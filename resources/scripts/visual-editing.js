@@ -27,6 +27,7 @@
 //   program last wrote of them (SyncFromWYSIWYGToHTML).
 // - .place() answers the scroll position and the selection, .showPlace(place) shows them again on a page
 //   loaded anew from the same source.
+// - Every folded section (details) is open in the view while the page is edited; the file keeps its own.
 (function (blockCommands, look) {
   if (window.__zovezurEdit) return;
   var E = {};
@@ -539,15 +540,22 @@
     if (!fragment.firstChild || !sel.rangeCount) return;
     var pos = selectionPos(sel);
     var listing = outermost(pos.node, 'PRE', host);
-    var block = listing || blockOf(pos.node, host), where = 'caret';
+    var block = listing || blockOf(pos.node, host), where = 'caret', link = null;
     if (listing) where = 'after';
     else if (block !== host && PARAGRAPHS.test(block.tagName)) {
+      // A block never splits a link: at a caret in one it goes beside it.
+      link = outermost(pos.node, 'A', block);
+      if (link) {
+        pos = emptySide(link, pos, true) ? before(link) : after(link);
+        spaces = { before: charBeside(pos, true) === ' ', after: charBeside(pos, false) === ' ' };
+      }
       var atStart = emptySide(block, pos, true), atEnd = emptySide(block, pos, false);
       where = atStart && atEnd ? 'empty' : atStart ? 'before' : atEnd ? 'after' : 'split';
     }
     var nodes = where === 'empty' ? atEmpty(block, fragment.cloneNode(true), pos, host, spaces) : null;
     fragment = asBlocks(fragment);
-    if (where === 'split') nodes = split(block, pos, fragment, spaces) || splitInTwoSteps(block, pos, fragment, spaces);
+    if (where === 'split' && link) nodes = E.splitWith(block, pos, fragment);
+    else if (where === 'split') nodes = split(block, pos, fragment, spaces) || splitInTwoSteps(block, pos, fragment, spaces);
     else if (where === 'empty') nodes = nodes || viaHarbour(fragment, block.parentNode, block.nextSibling, after(block));
     else if (where === 'before') nodes = viaHarbour(fragment, block.parentNode, block, before(block));
     else if (where === 'after') nodes = viaHarbour(fragment, block.parentNode, block.nextSibling, after(block));
@@ -1253,6 +1261,16 @@
     attributesOf: attributesOf,
     setAttributes: setAttributes,
     noteFilled: noteFilled
+  });
+
+  // Every folded section shows its content while the page is edited: a details the file keeps closed is
+  // opened in the view as the document is parsed, before its body is recorded, so that the record holds
+  // it open and the write-back, which writes what changed against the record, never writes the open state.
+  function openFolded() {
+    if (document.body) document.body.querySelectorAll('details:not([open])').forEach(function (d) { d.open = true; });
+  }
+  document.addEventListener('readystatechange', function () {
+    if (document.readyState === 'interactive') openFolded();
   });
 
   function watch() {
