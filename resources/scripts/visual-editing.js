@@ -610,11 +610,13 @@
       rest.appendChild(line);
       line = next;
     }
+    var kept = new Set(children(container)), next = rest.firstChild;
     try {
       asHost(container, host, fn);
     } finally {
       var sel = window.getSelection(), r = sel.rangeCount ? sel.getRangeAt(0) : null;
       var at = r ? [r.startContainer, r.startOffset] : null;
+      noteContainerEdit(container, children(container).filter(function (n) { return !kept.has(n); }), next);
       container.appendChild(rest);
       if (at) caretAt(at[0], at[1]);
     }
@@ -973,12 +975,18 @@
   // A command that takes more than one step of the engine's (a selection deleted, then what replaces it
   // put in) is taken back by one Undo: when Undo takes back the step that put its nodes in, the steps
   // before it go too, until the page is as before the command; Redo brings them back together.
+  // At a caret too: a block insert that splits a paragraph the engine will not split around it takes the
+  // engine's split and then the insert.
   var commands = [];
   function oneUndoStep(fn) {
     var sel = window.getSelection(), host = editingHost(sel);
-    if (!host || sel.isCollapsed) return fn();
+    if (!host) return fn();
     var before = host.innerHTML, steps = 0;
-    var counter = function (e) { if (!/^history/.test(e.inputType)) ++steps; };
+    // A step the command took back itself (an insert the engine bent) is no step of the command's.
+    var counter = function (e) {
+      if (e.inputType === 'historyUndo') --steps;
+      else if (!/^history/.test(e.inputType)) ++steps;
+    };
     document.addEventListener('input', counter, true);
     var nodes;
     try {
@@ -1000,6 +1008,7 @@
     restorePlaceholders();
     dropLayoutKept();
     if (redo) {
+      containerEditsAgain();
       dropPlaceholdersAgain();
       // The step the engine brought back starts a command only when it is the one its Undo took back last.
       var again = redoneMark && redoneMark.command;
@@ -1054,19 +1063,64 @@
         // The engine brings back its own text of the edit, with the no-break spaces it wrote then: they are
         // spaces again where a space shows the same, as they were when the edit was made.
         var redone = whatChanged(records);
+        mendedAgain();
         keepLayoutSpace(redone, records);
         spacesAgain(redone);
       }
       noteCommands(false);
     } else {
-      var info = whatChanged(records);
+      var info = whatChanged(records), engineTexts = textsOf(info);
       if (/^insert(Text|CompositionText|ReplacementText|FromPaste)$/.test(inputType)) keepLayoutSpace(info, records);
       uniqueIds(info);
       spacesAgain(info);
       if (inputType === null) dropPlaceholders(info);
+      noteMended(engineTexts);
       noteCommands(true);
     }
     typed.takeRecords();
+  }
+  // The texts the mends of an edit changed, as the engine wrote them and as mended: the engine's Redo writes
+  // its own text again, and a text that holds it gets the mended one, so that Redo gives back what the edit
+  // left (a space the mend gave back rather than the one a guess at the white space would give).
+  var mended = [];
+  function textsOf(info) {
+    var texts = [];
+    info.old.forEach(function (was, t) { if (t.isConnected) texts.push([t, t.data]); });
+    info.made.forEach(function (n) { if (n.nodeType === 3 && !info.old.has(n)) texts.push([n, n.data]); });
+    return texts;
+  }
+  function noteMended(texts) {
+    texts.forEach(function (e) {
+      if (e[0].data === e[1] || e[0].data.length !== e[1].length) return;
+      mended.push({ text: e[0], engine: e[1], mended: e[0].data });
+    });
+    if (mended.length > 256) mended.splice(0, mended.length - 256);
+  }
+  function mendedAgain() {
+    mended.forEach(function (m) {
+      if (!m.text.isConnected || m.text.data !== m.engine) return;
+      var sel = window.getSelection(), at = null;
+      if (sel.rangeCount) at = [sel.anchorNode, sel.anchorOffset, sel.focusNode, sel.focusOffset];
+      m.text.replaceData(0, m.engine.length, m.mended);
+      if (at) sel.setBaseAndExtent(at[0], at[1], at[2], at[3]);
+    });
+  }
+  // The engine made the blocks of an edit in a container (Return, a paste of lines) while the blocks after
+  // the caret's line waited outside it (see inContainer): its Redo appends them to the container again, after
+  // those blocks. They go back before the first of them, where the edit put them.
+  var containerEdits = [];
+  function noteContainerEdit(container, made, next) {
+    if (!made.length || !next) return;
+    containerEdits.push({ container: container, made: made, next: next });
+    if (containerEdits.length > 32) containerEdits.shift();
+  }
+  function containerEditsAgain() {
+    containerEdits.forEach(function (c) {
+      if (c.next.parentNode !== c.container || !c.made.every(function (n) { return n.parentNode === c.container; })) return;
+      var after = c.made.filter(function (n) { return c.next.compareDocumentPosition(n) & Node.DOCUMENT_POSITION_FOLLOWING; });
+      if (!after.length || after[after.length - 1].nextSibling) return; // not where the engine's Redo leaves them
+      quietly(function () { after.forEach(function (n) { c.container.insertBefore(n, c.next); }); });
+    });
   }
   // Runs fn as one edit of the program's (a command when inputType is null): what it changes is mended
   // once, when it is done.
