@@ -1040,6 +1040,7 @@
       }
       // The spaces of the whole command, its first step with the rest.
       if (command === 'redo') spacesAgain(whatChanged(first.concat(typed.takeRecords())));
+      if (command === 'redo') quietly(function () { layoutAgain(c); });
     } finally {
       typed.takeRecords();
       undoing = false;
@@ -1051,8 +1052,23 @@
     commands = commands.filter(function (c) { return !(edited && c.undone) && c.host.isConnected; });
     commands.forEach(function (c) {
       c.shown = shown(c);
-      if (c.shown && c.after === null) c.after = c.host.innerHTML;
+      if (c.shown && c.after === null) {
+        c.after = c.host.innerHTML;
+        c.parent = c.nodes[0].parentNode;
+        c.kids = c.parent ? children(c.parent) : [];
+      }
     });
+  }
+  // The engine's Redo of the steps, one after the other, leaves layout white space between the blocks
+  // around the command's nodes that the command had taken away (the white space kept after its first step):
+  // a white-space text that was not there when the command was done goes again.
+  function layoutAgain(c) {
+    if (!c.parent || !c.parent.isConnected) return;
+    var was = new Set(c.kids), now = children(c.parent);
+    var extra = now.filter(function (n) { return !was.has(n); });
+    if (!extra.length || !extra.every(blank)) return;
+    if (now.length - extra.length !== c.kids.length) return;
+    extra.forEach(function (n) { c.parent.removeChild(n); });
   }
 
   // Mends what one edit left: its records, and what it was (the input type; null for the end of a command).
@@ -1063,7 +1079,7 @@
         // The engine brings back its own text of the edit, with the no-break spaces it wrote then: they are
         // spaces again where a space shows the same, as they were when the edit was made.
         var redone = whatChanged(records);
-        mendedAgain();
+        mendedAgain(redone);
         keepLayoutSpace(redone, records);
         spacesAgain(redone);
       }
@@ -1079,9 +1095,9 @@
     }
     typed.takeRecords();
   }
-  // The texts the mends of an edit changed, as the engine wrote them and as mended: the engine's Redo writes
-  // its own text again, and a text that holds it gets the mended one, so that Redo gives back what the edit
-  // left (a space the mend gave back rather than the one a guess at the white space would give).
+  // The texts an edit changed, as the engine wrote them and as the mends left them: the engine's Redo writes
+  // its own text again, and a text that holds it gets what the edit left, without a guess at the white
+  // space it stood for (a space the mend gave back, not the line end the text had before).
   var mended = [];
   function textsOf(info) {
     var texts = [];
@@ -1091,19 +1107,26 @@
   }
   function noteMended(texts) {
     texts.forEach(function (e) {
-      if (e[0].data === e[1] || e[0].data.length !== e[1].length) return;
+      if (!e[0].isConnected || e[0].data.length !== e[1].length) return;
       mended.push({ text: e[0], engine: e[1], mended: e[0].data });
     });
-    if (mended.length > 256) mended.splice(0, mended.length - 256);
+    if (mended.length > 1024) mended.splice(0, mended.length - 1024);
   }
-  function mendedAgain() {
-    mended.forEach(function (m) {
-      if (!m.text.isConnected || m.text.data !== m.engine) return;
+  // The texts of a Redo (info, from its records) that hold what an edit's engine wrote get what the edit
+  // left, and are no longer the Redo's to mend.
+  function mendedAgain(info) {
+    for (var k = mended.length - 1; k >= 0; --k) {
+      var m = mended[k];
+      if (!m.text.isConnected || m.text.data !== m.engine || !(info.old.has(m.text) || info.madeSet.has(m.text))) continue;
+      info.old.delete(m.text);
+      info.madeSet.delete(m.text);
+      if (m.mended === m.engine) continue;
       var sel = window.getSelection(), at = null;
       if (sel.rangeCount) at = [sel.anchorNode, sel.anchorOffset, sel.focusNode, sel.focusOffset];
       m.text.replaceData(0, m.engine.length, m.mended);
       if (at) sel.setBaseAndExtent(at[0], at[1], at[2], at[3]);
-    });
+    }
+    info.made = info.made.filter(function (n) { return info.madeSet.has(n); });
   }
   // The engine made the blocks of an edit in a container (Return, a paste of lines) while the blocks after
   // the caret's line waited outside it (see inContainer): its Redo appends them to the container again, after
