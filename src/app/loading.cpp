@@ -13,6 +13,7 @@
 #include "platform/web_view.h"
 #include "platform/worker_process.h"
 #include "source/editor_setup.h"
+#include "visual/preview.h"
 #include "visual/temp_pages.h"
 #include "visual/view_switching.h"
 
@@ -123,6 +124,7 @@ bool FileLoad_Action(winMain &w)
     const QString chosen = Prompts::instance().openFileName(QStringLiteral("Open HTML File"), filter, QString());
     if (!chosen.isEmpty() && QFileInfo::exists(chosen)) {
         const QString path = QFileInfo(chosen).absoluteFilePath();
+        forgetOutsideFilesAnswers(w);
         try {
             if (QFileInfo(path).suffix().compare(QLatin1String("md"), Qt::CaseInsensitive) == 0)
                 openMarkdown(w, path);

@@ -11,3 +11,7 @@ void UpdatePreview(winMain &w);
 // needs it), through a temporary page beside the document when the document has a file, so that its
 // images and style sheets resolve.
 void loadPreview(winMain &w);
+
+// Forgets what the user answered about the files outside the document's folder: the document is opened
+// again, and its page asks again.
+void forgetOutsideFilesAnswers(winMain &w);
