@@ -162,7 +162,11 @@ int main(int argc, char **argv)
             const Step replace = timed(editor, [&] { f->ReplaceAllButton()->click(); });
             replaceMs.push_back(replace.ms);
             replaceStall.push_back(replace.stalled);
-            matches = editor.documentText().count(QLatin1String("THE")) - original.count(QLatin1String("THE"));
+            // What the replacements wrote: THE, or ThE where the group took a lower-case h.
+            const auto written = [](const QString &t) {
+                return t.count(QLatin1String("THE")) + t.count(QLatin1String("ThE"));
+            };
+            matches = long(written(editor.documentText()) - written(original));
             const long lineOfCaret =
                 editor.SendScintilla(Sci::SCI_LINEFROMPOSITION, editor.SendScintilla(Sci::SCI_GETCURRENTPOS));
             kept = kept && lineOfCaret == lines / 2 && editor.SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE) == top
