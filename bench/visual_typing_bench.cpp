@@ -15,7 +15,9 @@
 // does not blink, so that the first paint after a key is the key's.
 //
 //   DISPLAY=:NN QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1 build/bench/visual_typing_bench
-//       [keys] [sizes in MB...] [keys|heading|memory...] [bodies]
+//       [keys] [sizes in MB...] [keys|heading|memory|lead...] [bodies]
+// ("lead": the bare view's keys also with the engine's typing command closed after each key, and with
+// spelling checks off)
 // ("bodies": the book page with its body repeated, one document, in place of whole pages repeated)
 
 #include "app/application.h"
@@ -42,6 +44,7 @@
 #include <QWebEngineView>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -227,7 +230,8 @@ struct KeyRows {
     Timing leave;
 };
 
-KeyRows typeInView(QWebEngineView &view, int keys)
+// between, when given, runs after each key (untimed).
+KeyRows typeInView(QWebEngineView &view, int keys, const std::function<void()> &between = {})
 {
     KeyRows rows;
     QWidget *painted = view.focusProxy() ? view.focusProxy() : &view;
@@ -238,8 +242,13 @@ KeyRows typeInView(QWebEngineView &view, int keys)
             continue;
         }
         settle();
-        for (int k = 0; k < keys; ++k)
+        for (int k = 0; k < keys; ++k) {
             rows.keys[place].push_back(typedKey(painted, view.page()->renderProcessPid()));
+            if (between) {
+                between();
+                settle();
+            }
+        }
     }
     return rows;
 }
@@ -364,6 +373,7 @@ struct Options {
     std::vector<qsizetype> sizes;
     bool typing = false, heading = false, memory = false;
     bool bodies = false; // the page's body repeated in one document instead of whole pages
+    bool lead = false;   // the bare view's keys, also with its typing closed after each and without spelling
 };
 
 void measure(qsizetype megabytes, const Options &options, QTemporaryDir &dir)
@@ -388,9 +398,18 @@ void measure(qsizetype megabytes, const Options &options, QTemporaryDir &dir)
         runIn(bare.page(), QStringLiteral("document.body.contentEditable = 'true'"));
         settle();
         bareMiB = pssMiB(bare.page()->renderProcessPid());
-        if (options.typing) {
+        if (options.typing || options.lead) {
             KeyRows rows = typeInView(bare, options.keys);
             printKeys("bare view, key", mb, rows);
+        }
+        if (options.lead) {
+            // The same keys with the engine's typing command closed after each (the selection set again
+            // where it is, as a script or a click sets it), and with spelling checks off.
+            const QString reselect = QStringLiteral("var s = window.getSelection(); s.collapse(s.focusNode, "
+                                                    "s.focusOffset); true");
+            printKeys("bare, typing closed", mb, typeInView(bare, options.keys, [&] { runIn(bare.page(), reselect); }));
+            runIn(bare.page(), QStringLiteral("document.body.spellcheck = false"));
+            printKeys("bare, no spelling", mb, typeInView(bare, options.keys));
         }
         if (options.heading) {
             KeyRows rows;
@@ -487,12 +506,14 @@ int main(int argc, char **argv)
             options.memory = true;
         else if (arg == "bodies")
             options.bodies = true;
+        else if (arg == "lead")
+            options.lead = true;
         else if (i == 1)
             options.keys = std::max(1, arg.toInt());
         else
             options.sizes.push_back(std::max(1, arg.toInt()));
     }
-    if (!options.typing && !options.heading && !options.memory)
+    if (!options.typing && !options.heading && !options.memory && !options.lead)
         options.typing = options.heading = options.memory = true;
     if (options.sizes.empty())
         options.sizes = {1, 10};

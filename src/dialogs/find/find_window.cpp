@@ -60,8 +60,8 @@ SourceEditor::Range editorRange(SearchText::Range r)
     return SourceEditor::Range{r.start, r.end};
 }
 
-// The editor replaces about a megabyte in a few milliseconds.
-constexpr qsizetype kReplacePieceBytes = 1 << 20;
+// The editor replaces half a megabyte in a few milliseconds (ten on a busy machine).
+constexpr qsizetype kReplacePieceBytes = 1 << 19;
 
 const QString kSearching = QStringLiteral("Searching…");
 const QString kReplacing = QStringLiteral("Replacing…");
