@@ -125,6 +125,40 @@
       }
     });
   }
+  // The children of every element a change added nodes to or took nodes from, and of the element each such
+  // node stands in, as the change left them. The records alone do not make the change again where it
+  // moved nodes through a fragment (a selection's content extracted into a new element): the page's
+  // observers see none of that, and taking the change back puts the moved nodes back in their old places,
+  // out of the element that holds them.
+  function childrenAfter(records) {
+    var lists = new Map();
+    function note(p) { if (p && p.nodeType === 1 && p.isConnected && !lists.has(p)) lists.set(p, toArray(p.childNodes)); }
+    records.forEach(function (r) {
+      if (r.type !== 'childList') return;
+      note(r.target);
+      r.added.forEach(function (n) { note(n.parentNode); });
+      r.removed.forEach(function (n) { note(n.parentNode); });
+    });
+    return lists;
+  }
+  function sameChildren(e, list) {
+    var kids = e.childNodes;
+    if (kids.length !== list.length) return false;
+    for (var i = 0; i < list.length; ++i) if (kids[i] !== list[i]) return false;
+    return true;
+  }
+  // Gives each element of lists its children again, where the records left them otherwise.
+  function childrenAgain(lists) {
+    var differ = false;
+    lists.forEach(function (list, e) { if (!sameChildren(e, list)) differ = true; });
+    if (!differ) return;
+    lists.forEach(function (list) { list.forEach(function (n) { if (n.parentNode) n.parentNode.removeChild(n); }); });
+    lists.forEach(function (list, e) {
+      if (sameChildren(e, list)) return;
+      while (e.firstChild) e.removeChild(e.firstChild);
+      list.forEach(function (n) { e.appendChild(n); });
+    });
+  }
   // An element whose attributes a command changes is touched first, so that Undo gives them back in their
   // order.
   function touch(e) { if (touched && !touched.has(e)) touched.set(e, attributesOf(e)); }
@@ -171,6 +205,7 @@
     }
     quietly(function () {
       makeRecordsAgain(s.records);
+      if (s.children) childrenAgain(s.children);
       s.after.forEach(function (list, e) { setAttributes(e, list); });
     });
     noteFilled();
@@ -205,7 +240,7 @@
     }
     if (!records.length) return false;
     var s = { records: records, before: attrsBefore, after: new Map(), selectionBefore: selectionBefore,
-              selectionAfter: selectionState() };
+              selectionAfter: selectionState(), children: childrenAfter(records) };
     attrsBefore.forEach(function (list, e) { s.after.set(e, attributesOf(e)); });
     if (!pushStep(host, s)) {
       quietly(function () {
@@ -287,8 +322,9 @@
       var changes = watcher.takeRecords();
       watcher.disconnect();
       if (!engineEdits && changes.length) {
-        var s = { records: changes.map(record), before: new Map(), after: new Map(), selectionBefore: selectionBefore,
-                  selectionAfter: selectionState() };
+        var made = changes.map(record);
+        var s = { records: made, before: new Map(), after: new Map(), selectionBefore: selectionBefore,
+                  selectionAfter: selectionState(), children: childrenAfter(made) };
         pushStep(host, s);
         restoreSelection(s.selectionAfter);
       }

@@ -11,6 +11,8 @@
 namespace {
 
 const QString kLostExplanation = QStringLiteral("Your changes will be lost if you don't save them.");
+const QString kChangedByAnother =
+    QStringLiteral("The file was changed by another program since it was opened or saved.");
 
 // Asks whether to save the document's changes first. True when the caller may go on: "Don't Save", or
 // "Save" and the save completed; false for Cancel or a save that did not complete.
@@ -22,6 +24,30 @@ bool saveChangesFirst(winMain &w, const QString &question)
     case Prompts::SaveAnswer::DontSave: return true;
     }
     return false;
+}
+
+// The document has changes and another program changed its file too: a Save would write over the other
+// program's text, so it is not offered. Save As (the file dialog comes first), Discard, or Cancel, the
+// default.
+bool saveAsOrDiscardFirst(winMain &w)
+{
+    switch (Prompts::instance().choice(
+        kChangedByAnother, {QStringLiteral("Save &As"), QStringLiteral("&Discard"), QStringLiteral("Cancel")})) {
+    case 0: return SaveDocumentWithSync(w, true);
+    case 1: return true;
+    default: return false;
+    }
+}
+
+// Before the document goes (closed or replaced): true when it may. With no changes of the user's nothing is
+// asked, whatever another program did to the file.
+bool mayLetDocumentGo(winMain &w, const QString &question)
+{
+    if (!documentHasChanges(w))
+        return true;
+    if (documentFileOnDisk(w) == FileOnDisk::ChangedByAnother)
+        return saveAsOrDiscardFirst(w);
+    return saveChangesFirst(w, question);
 }
 
 } // namespace
@@ -37,8 +63,8 @@ bool documentHasChanges(winMain &w)
 
 bool closeDocumentCheck(winMain &w)
 {
-    if (documentHasChanges(w))
-        return ShowSaveDialog(w);
+    if (!mayLetDocumentGo(w, QStringLiteral("You have unsaved changes. Do you want to save before closing?")))
+        return false;
     CleanupTempFiles(w);
     return true;
 }
@@ -53,7 +79,5 @@ bool ShowSaveDialog(winMain &w)
 
 bool mayReplaceDocument(winMain &w)
 {
-    if (!documentHasChanges(w))
-        return true;
-    return saveChangesFirst(w, QStringLiteral("You have unsaved changes. Do you want to save them first?"));
+    return mayLetDocumentGo(w, QStringLiteral("You have unsaved changes. Do you want to save them first?"));
 }

@@ -22,8 +22,7 @@ bool FileNew_Action(winMain &w)
     editor.followDocumentLineEnds(); // CR LF, as the starter page is written
     // The document leaves its folder: the temporary pages written there would be left behind.
     leaveDocumentFolder(w, QString());
-    w.document().clear();
-    w.documentOnDisk = {};
+    w.openDocument().madeNew(editor.lineEnd());
     // Recorded before the tab changes, so the switch does not copy the visual page into the new document.
     w.lastTabIndex = 0;
     showView(w, View::Source);

@@ -23,12 +23,17 @@ void openHtml(winMain &w, const QString &path)
 {
     // Read whole before anything changes: a file that cannot be read leaves the open document as it was.
     const DocumentFile::Content content = DocumentFile::read(path);
-    w.sourceEditor().loadDocumentText(content.text);
-    w.document().setFile(path, content.encoding);
-    w.documentOnDisk = content.onDisk;
+    SourceEditor &editor = w.sourceEditor();
+    editor.loadDocumentText(content.text);
+    w.openDocument().opened(path, content, editor.bytesFrom(0), editor.lineEnd());
     setShortWindowTitle(w);
     // The shown view follows; the previous page's edits are not copied back.
     Q_EMIT w.documentReplaced(DocumentArrival::Document);
+    if (!content.invalid.isEmpty())
+        Prompts::instance().message(
+            QStringLiteral("\"%1\" is not valid %2: it was opened with one character for each of its "
+                           "bytes. Saved without an edit, it keeps its bytes as they were.")
+                .arg(QFileInfo(path).fileName(), content.invalid));
 }
 
 namespace {
@@ -38,8 +43,9 @@ void openMarkdown(winMain &w, const QString &path)
     // A conversion that fails leaves the document, and the file it is bound to, as they were.
     if (!LoadMarkdown(w, content.text))
         return;
-    w.document().setMarkdownSourceFile(path);
-    w.documentOnDisk = {}; // the HTML is never written over the Markdown
+    // The HTML is never written over the Markdown: the owner keeps the page as made, and no file record.
+    SourceEditor &editor = w.sourceEditor();
+    w.openDocument().openedMarkdown(path, editor.bytesFrom(0), editor.lineEnd());
     setShortWindowTitle(w);
     Q_EMIT w.documentReplaced(DocumentArrival::Document);
 }

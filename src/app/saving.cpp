@@ -1,5 +1,6 @@
 #include "app/saving.h"
 
+#include "app/change_tests.h"
 #include "app/charset_saving.h"
 #include "app/win_main.h"
 #include "app/window_title.h"
@@ -16,20 +17,20 @@
 
 namespace {
 const QString kSaveError = QStringLiteral("Error saving file: ");
+const QString kChangedByAnother =
+    QStringLiteral("The file was changed by another program since it was opened or saved.");
 
 enum class OutsideChange { Overwrite, SaveAs, Cancel };
 
 // Before the bound file is written over: when another program has changed it since the document was read
-// from it or last saved to it, the user decides. A file that is gone is simply written again.
+// from it or last saved to it, the user decides; Cancel is the default. A file that is gone is simply
+// written again.
 OutsideChange askAboutOutsideChange(const winMain &w)
 {
-    const DocumentFile::DiskRecord &record = w.documentOnDisk;
-    if (record.path != QFileInfo(w.document().path()).absoluteFilePath()
-        || DocumentFile::changeSince(record) != DocumentFile::DiskChange::Changed)
+    if (documentFileOnDisk(w) != FileOnDisk::ChangedByAnother)
         return OutsideChange::Overwrite;
     switch (Prompts::instance().choice(
-        QStringLiteral("The file was changed by another program since it was opened."),
-        {QStringLiteral("Overwrite"), QStringLiteral("Save As"), QStringLiteral("Cancel")})) {
+        kChangedByAnother, {QStringLiteral("&Overwrite"), QStringLiteral("Save &As"), QStringLiteral("Cancel")})) {
     case 0: return OutsideChange::Overwrite;
     case 1: return OutsideChange::SaveAs;
     default: return OutsideChange::Cancel;
@@ -39,7 +40,7 @@ OutsideChange askAboutOutsideChange(const winMain &w)
 // Asks for the file to save to and binds the document to it. False when the user cancelled.
 bool chooseFile(winMain &w)
 {
-    DocumentState &doc = w.document();
+    const DocumentState &doc = w.document();
     QString suggested = QStringLiteral("document.html");
     if (doc.currentFileIsMarkdownSource) {
         // Beside the Markdown file, under its name with the HTML extension.
@@ -51,7 +52,10 @@ bool chooseFile(winMain &w)
     if (chosen.isEmpty())
         return false;
     leaveDocumentFolder(w, chosen);
-    doc.setFile(chosen, doc.currentFileEncoding);
+    // The same file again keeps what is known of it; another file is another document.
+    if (doc.currentFileIsMarkdownSource || doc.currentFile.isEmpty()
+        || QFileInfo(chosen).absoluteFilePath() != QFileInfo(doc.path()).absoluteFilePath())
+        w.openDocument().boundTo(chosen);
     setShortWindowTitle(w);
     return true;
 }
@@ -59,7 +63,7 @@ bool chooseFile(winMain &w)
 
 bool SaveDocument(winMain &w, bool saveAs)
 {
-    DocumentState &doc = w.document();
+    const DocumentState &doc = w.document();
     const QString folderBefore = doc.currentFile.isEmpty() ? QString() : doc.folder();
     if (saveAs || doc.currentFile.isEmpty() || doc.currentFileIsMarkdownSource) {
         if (!chooseFile(w))
@@ -76,9 +80,19 @@ bool SaveDocument(winMain &w, bool saveAs)
         }
     }
 
-    // The bytes keep to the charset the page declares (a question may come first: No saves nothing).
-    const std::optional<DocumentFile::SavePlan> plan =
-        planDocumentSave(w.sourceEditor().documentText(), doc.currentFileEncoding);
+    OpenDocument &owner = w.openDocument();
+    SourceEditor &editor = w.sourceEditor();
+    std::optional<DocumentFile::SavePlan> plan;
+    if (QByteArray kept = owner.keptBytesFor(editor.bytesFrom(0)); !kept.isEmpty()) {
+        // A file that was not valid in its encoding, unedited: its own bytes, whatever they would decode to.
+        plan.emplace();
+        plan->text = editor.documentText();
+        plan->bytes = std::move(kept);
+        plan->written = doc.currentFileEncoding;
+    } else {
+        // The bytes keep to the charset the page declares (a question may come first: No saves nothing).
+        plan = planDocumentSave(editor.documentText(), doc.currentFileEncoding);
+    }
     if (!plan)
         return false;
     try {
@@ -87,9 +101,8 @@ bool SaveDocument(winMain &w, bool saveAs)
         Prompts::instance().message(kSaveError + currentExceptionMessage());
         return false;
     }
-    doc.currentFileEncoding = plan->written;
-    w.documentOnDisk = DocumentFile::recordOf(doc.path(), plan->bytes);
     finishDocumentSave(w, *plan);
+    owner.written(plan->bytes, plan->written, editor.bytesFrom(0));
 
     // The file is written: a view that cannot be refreshed is reported as such, not as a failed save.
     guarded("Refreshing the view after saving", [&] { refreshAfterSave(w, folderBefore); });

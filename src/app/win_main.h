@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/document_state.h"
+#include "document/open_document.h"
 #include "platform/single_window.h"
 
 #include <QAction>
@@ -49,16 +49,15 @@ public:
     ~winMain() override;
 
     // ---- document state ----
-    DocumentState &document() { return m_document; }
-    const DocumentState &document() const { return m_document; }
+    // The open document's file: its state, records and answers, owned and reset in one place.
+    OpenDocument &openDocument() { return m_openDocument; }
+    const OpenDocument &openDocument() const { return m_openDocument; }
+    const DocumentState &document() const { return m_openDocument.state(); }
     // The temporary pages the visual view and the preview show (src/visual/temp_pages.h).
     TempPage &visualTempPage() { return *m_visualTempPage; }
     TempPage &previewTempPage() { return *m_previewTempPage; }
     // Where the visual view's write-back can start (src/visual/write_back/write_back_starts.h).
     WriteBackStarts &writeBackStarts() { return *m_writeBackStarts; }
-    // The document's file as it was read or last saved, so that Save sees what another program changed
-    // since (src/app/saving.h); empty while the document was read from no file.
-    DocumentFile::DiskRecord documentOnDisk;
     QStringList AutoCompleteWords;
     QStringList conversionLog;
     qint64 lastTabIndex = 0;
@@ -174,7 +173,7 @@ private:
     winMain();
     [[noreturn]] static void throwMissingControl(const QString &name);
 
-    DocumentState m_document;
+    OpenDocument m_openDocument;
     const std::unique_ptr<TempPage> m_visualTempPage;
     const std::unique_ptr<TempPage> m_previewTempPage;
     const std::unique_ptr<WriteBackStarts> m_writeBackStarts;

@@ -27,8 +27,9 @@ QString composeWindowTitle(const QString &currentFile, const QString &currentFil
 void UpdateWindowTitle(winMain &w)
 {
     const int tab = static_cast<int>(shownView(w));
-    const bool changed = HasUnsavedChangesQuick(w);
     const DocumentState &doc = w.document();
+    // A page converted from Markdown is saved nowhere yet, as a never-saved document.
+    const bool changed = HasUnsavedChangesQuick(w) || doc.currentFileIsMarkdownSource;
     w.setWindowTitle(composeWindowTitle(doc.currentFile, doc.currentFileName, tab, changed));
 }
 

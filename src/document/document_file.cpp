@@ -50,11 +50,31 @@ std::optional<Encoding> utf16Mark(const QByteArray &bytes)
     return std::nullopt;
 }
 
-// The UTF-16 text after the two bytes of its mark; false for an odd number of bytes or a surrogate
-// without its partner (such a file is not UTF-16 and keeps its bytes as a legacy page).
-bool decodeUtf16(QByteArrayView bytes, bool bigEndian, QString *out)
+// Whether bytes without a mark are UTF-16, as editors tell: in the first kilobytes, at least half of the
+// characters have a NUL in the same one of their two bytes (markup and Latin text), and the other byte is
+// NUL in far fewer of them (a character such as U+0100). Answers the byte order: true for big endian.
+std::optional<bool> utf16WithoutMark(QByteArrayView bytes)
 {
-    const QByteArrayView units = bytes.sliced(2);
+    const qsizetype n = std::min<qsizetype>(bytes.size(), 4096) & ~qsizetype(1);
+    if (n < 4)
+        return std::nullopt;
+    qsizetype evenNuls = 0, oddNuls = 0;
+    for (qsizetype i = 0; i < n; i += 2) {
+        evenNuls += bytes[i] == 0;
+        oddNuls += bytes[i + 1] == 0;
+    }
+    const qsizetype units = n / 2;
+    if (oddNuls * 2 >= units && evenNuls * 4 < oddNuls)
+        return false;
+    if (evenNuls * 2 >= units && oddNuls * 4 < evenNuls)
+        return true;
+    return std::nullopt;
+}
+
+// The UTF-16 text of units (after any mark); false for an odd number of bytes or a surrogate without its
+// partner (such a file is not UTF-16 and keeps its bytes as a legacy page).
+bool decodeUtf16(QByteArrayView units, bool bigEndian, QString *out)
+{
     if (units.size() % 2 != 0)
         return false;
     // The mark is behind: a U+FEFF after it is the text's own.
@@ -75,11 +95,11 @@ bool decodeUtf16(QByteArrayView bytes, bool bigEndian, QString *out)
     return true;
 }
 
-// The text in UTF-16 after its byte-order mark.
-QByteArray encodeUtf16(const QString &text, bool bigEndian)
+// The text in UTF-16, after its byte-order mark when mark is set.
+QByteArray encodeUtf16(const QString &text, bool bigEndian, bool mark)
 {
     QStringEncoder encoder(bigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE,
-                           QStringConverter::Flag::WriteBom);
+                           mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
     return encoder.encode(text);
 }
 
@@ -208,21 +228,37 @@ QString withReferences(const QString &text, Fits fits, qsizetype *count, QString
 
 } // namespace
 
-QString decode(const QByteArray &bytes, Encoding *encoding)
+QString decode(const QByteArray &bytes, Encoding *encoding, QString *invalid)
 {
     QString text;
+    if (invalid)
+        invalid->clear();
+    const auto notValidIn = [invalid](const char *name) {
+        if (invalid)
+            *invalid = QString::fromLatin1(name);
+    };
     if (const std::optional<Encoding> mark = utf16Mark(bytes)) {
-        if (decodeUtf16(bytes, *mark == Encoding::Utf16BeBom, &text)) {
+        if (decodeUtf16(QByteArrayView(bytes).sliced(2), *mark == Encoding::Utf16BeBom, &text)) {
             if (encoding)
                 *encoding = *mark;
             return text;
         }
+        notValidIn("UTF-16");
     } else if (hasUtf8Bom(bytes)) {
         if (decodeUtf8(QByteArrayView(bytes).sliced(3), &text)) {
             if (encoding)
                 *encoding = Encoding::Utf8Bom;
             return text;
         }
+        notValidIn("UTF-8");
+    } else if (const std::optional<bool> bigEndian = utf16WithoutMark(bytes)) {
+        // Before UTF-8: NUL bytes and ASCII are valid UTF-8 too.
+        if (decodeUtf16(bytes, *bigEndian, &text)) {
+            if (encoding)
+                *encoding = *bigEndian ? Encoding::Utf16Be : Encoding::Utf16Le;
+            return text;
+        }
+        notValidIn("UTF-16");
     } else if (decodeUtf8(bytes, &text)) {
         if (encoding)
             *encoding = isAscii(bytes) && charsetFamily(declaredCharset(text)) == CharsetFamily::Windows1252
@@ -242,8 +278,10 @@ QByteArray encode(const QString &text, Encoding encoding, bool *fits)
     switch (encoding) {
     case Encoding::Utf8: return text.toUtf8();
     case Encoding::Utf8Bom: return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    case Encoding::Utf16LeBom: return encodeUtf16(text, false);
-    case Encoding::Utf16BeBom: return encodeUtf16(text, true);
+    case Encoding::Utf16LeBom: return encodeUtf16(text, false, true);
+    case Encoding::Utf16BeBom: return encodeUtf16(text, true, true);
+    case Encoding::Utf16Le: return encodeUtf16(text, false, false);
+    case Encoding::Utf16Be: return encodeUtf16(text, true, false);
     case Encoding::Windows1252: {
         QByteArray out;
         if (encodeCp1252(text, &out))
@@ -326,8 +364,10 @@ Content read(const QString &path)
 {
     Content content;
     const QByteArray bytes = readRegularFile(path);
-    content.text = decode(bytes, &content.encoding);
+    content.text = decode(bytes, &content.encoding, &content.invalid);
     content.onDisk = recordOf(path, bytes);
+    if (!content.invalid.isEmpty())
+        content.bytes = bytes;
     return content;
 }
 
@@ -359,8 +399,10 @@ SavePlan planSave(const QString &text, Encoding readIn)
     SavePlan plan;
     plan.text = text;
     plan.declared = declaredCharset(text);
+    // UTF-16 is what browsers go by whatever a page declares (a declaration in it is read as UTF-16 or not
+    // at all), with its mark or, without one, as the file was.
     if (readIn == Encoding::Utf8Bom || readIn == Encoding::Utf16LeBom || readIn == Encoding::Utf16BeBom
-        || plan.declared.isEmpty()) {
+        || readIn == Encoding::Utf16Le || readIn == Encoding::Utf16Be || plan.declared.isEmpty()) {
         bool fits = true;
         plan.bytes = encode(text, readIn, &fits);
         plan.written = fits ? readIn : Encoding::Utf8;

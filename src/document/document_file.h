@@ -3,15 +3,18 @@
 #include <QByteArray>
 #include <QString>
 
-// Reading and writing document files, for every caller (command line, Load, Save, the change tests), so
-// that all of them see the same text. Valid UTF-8 (with or without a byte-order mark) is UTF-8; valid
-// UTF-16 behind its byte-order mark (little or big endian) is UTF-16 and is written back so; anything
-// else is a legacy page, decoded as Windows-1252 with the five bytes that code page leaves undefined kept
-// as the matching control characters, so every byte survives a load and a save. A file of ASCII bytes
-// alone is read the same either way; it counts as Windows-1252 when the page declares that family.
+// Reading and writing document files, for every caller (command line, Load, Save), so that all of them
+// see the same text. Valid UTF-8 (with or without a byte-order mark) is UTF-8; valid UTF-16 behind its
+// byte-order mark (little or big endian) is UTF-16 and is written back so; so is UTF-16 without a mark,
+// recognised as editors recognise it (a NUL byte in every other place of the first kilobytes, the other
+// places holding almost none). Anything else is a legacy page, decoded as Windows-1252 with the five bytes
+// that code page leaves undefined kept as the matching control characters, so every byte survives a load
+// and a save. A file of ASCII bytes alone is read the same either way; it counts as Windows-1252 when the
+// page declares that family. A file that looks like UTF-8 behind its mark or like UTF-16 but is not valid
+// in it is such a legacy page too, and the reading says so (Content::invalid).
 namespace DocumentFile {
 
-enum class Encoding { Utf8, Utf8Bom, Windows1252, Utf16LeBom, Utf16BeBom };
+enum class Encoding { Utf8, Utf8Bom, Windows1252, Utf16LeBom, Utf16BeBom, Utf16Le, Utf16Be };
 
 // What a document file held when the program read or last wrote it: enough to tell later whether another
 // program has changed it since.
@@ -25,9 +28,15 @@ struct Content {
     QString text;
     Encoding encoding = Encoding::Utf8;
     DiskRecord onDisk; // the file as it was read
+    // Empty for a file valid in its encoding; else what it is not valid in ("UTF-16"), its bytes kept here.
+    QString invalid;
+    QByteArray bytes;
 };
 
-QString decode(const QByteArray &bytes, Encoding *encoding = nullptr);
+// The text of bytes and their encoding; *invalid names the encoding the bytes look like but are not valid
+// in (a mark with bytes after it that do not follow it, NUL bytes in the places of UTF-16 that is cut off
+// or holds a surrogate without its partner), empty otherwise.
+QString decode(const QByteArray &bytes, Encoding *encoding = nullptr, QString *invalid = nullptr);
 // Encodes text; when it does not fit the encoding (a legacy page that gained characters Windows-1252 has
 // no byte for), answers UTF-8 and sets *fits to false.
 QByteArray encode(const QString &text, Encoding encoding, bool *fits = nullptr);

@@ -19,11 +19,6 @@ void DocumentState::setMarkdownSourceFile(const QString &path)
     currentFileIsMarkdownSource = true;
 }
 
-void DocumentState::clear()
-{
-    *this = DocumentState();
-}
-
 QString DocumentState::path() const
 {
     return documentPath(currentFile);

@@ -4,8 +4,8 @@
 
 #include <QString>
 
-// What the program knows about the open document's file. The main window holds one; commands read the
-// fields and change them through the methods, so the four always agree.
+// Where the open document's file is and how it was read. The document's owner (OpenDocument) holds one
+// and changes it; commands read the fields.
 struct DocumentState {
     QString currentFile;     // native path of the open document; empty while it was never saved
     QString currentFileName; // its file name with extension
@@ -19,8 +19,6 @@ struct DocumentState {
     // Binds the document, converted from a Markdown file, to that file: the title names it and the
     // temporary pages go beside it, but the first save asks where the HTML goes.
     void setMarkdownSourceFile(const QString &path);
-    // Returns the document to the never-saved state.
-    void clear();
     // The document's file with "/" between folders (documentPath) and its folder; empty for a never-saved
     // document.
     QString path() const;

@@ -1,20 +1,17 @@
 #include "platform/worker_process.h"
 
 #include "platform/errors.h"
-#include "platform/prompts.h"
+#include "platform/waiting.h"
 #include "worker/worker_protocol.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringDecoder>
-#include <QTimer>
 
 #include <cstring>
-#include <memory>
 #include <optional>
 
 namespace {
@@ -111,78 +108,57 @@ QList<QByteArray> run(const QStringList &arguments, const QByteArray &input, int
     QByteArray err;
     QElapsedTimer sinceProgress;
     sinceProgress.start();
-    QElapsedTimer sinceStart;
-    sinceStart.start();
     std::optional<qulonglong> ticks = cpuTicks(process.processId());
 
-    enum class End { None, Finished, Cancelled, Stalled, ShowProgress } end = End::None;
-    QEventLoop loop;
-    const auto stop = [&](End why) {
-        end = why;
-        loop.quit();
-    };
-    QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, [&] {
+    // Until the modal progress prompt shows, the window takes no input: nothing can change the document
+    // while the helper works on it.
+    Wait wait(progressText, settings().progressDelayMs);
+    bool stalled = false;
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, wait.context(), [&] {
         out += process.readAllStandardOutput();
         sinceProgress.restart();
     });
-    QObject::connect(&process, &QProcess::readyReadStandardError, &loop, [&] {
+    QObject::connect(&process, &QProcess::readyReadStandardError, wait.context(), [&] {
         // Only the last lines matter; a chatty helper cannot fill the editor's memory.
         err += process.readAllStandardError();
         if (err.size() > 65536)
             err = err.right(16384);
         sinceProgress.restart();
     });
-    QObject::connect(&process, &QProcess::bytesWritten, &loop, [&] { sinceProgress.restart(); });
-    QObject::connect(&process, &QProcess::finished, &loop, [&] { stop(End::Finished); });
-
-    std::unique_ptr<ProgressPrompt> progress;
-    QTimer poll;
-    poll.setInterval(100);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (process.state() == QProcess::NotRunning) {
-            stop(End::Finished);
-            return;
-        }
-        const std::optional<qulonglong> now = cpuTicks(process.processId());
-        if (now != ticks) {
-            ticks = now;
-            sinceProgress.restart();
-        }
-        if (progress && progress->cancelRequested())
-            stop(End::Cancelled);
-        else if (sinceProgress.hasExpired(settings().stallBoundMs))
-            stop(End::Stalled);
-        else if (!progress && sinceStart.hasExpired(settings().progressDelayMs))
-            stop(End::ShowProgress);
-    });
+    QObject::connect(&process, &QProcess::bytesWritten, wait.context(), [&] { sinceProgress.restart(); });
+    QObject::connect(&process, &QProcess::finished, wait.context(), [&] { wait.finish(); });
 
     // The input with its length, so that the helper can tell a complete input from a cut one.
     process.write(QByteArray::number(input.size()) + '\n');
     process.write(input);
     process.closeWriteChannel();
 
-    poll.start();
-    while (process.state() != QProcess::NotRunning) {
-        end = End::None;
-        // Until the modal progress dialog shows, the window takes no input: nothing can change the
-        // document while the helper works on it.
-        loop.exec(progress ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
-        if (end == End::ShowProgress) {
-            progress = Prompts::instance().progress(progressText);
-            continue;
-        }
-        if (end == End::Finished)
-            break;
-        // Cancelled, stalled, or the application is quitting (which ends every event loop): the helper goes.
-        const End why = end;
-        QObject::disconnect(&process, nullptr, &loop, nullptr);
+    const Wait::End end = wait.run(
+        [&] {
+            if (process.state() == QProcess::NotRunning) {
+                wait.finish();
+                return;
+            }
+            const std::optional<qulonglong> now = cpuTicks(process.processId());
+            if (now != ticks) {
+                ticks = now;
+                sinceProgress.restart();
+            }
+            if (sinceProgress.hasExpired(settings().stallBoundMs)) {
+                stalled = true;
+                wait.finish();
+            }
+        },
+        100);
+    if (end != Wait::End::Finished || stalled) {
+        // Cancelled, stalled, or the program is quitting: the helper goes.
+        QObject::disconnect(&process, nullptr, wait.context(), nullptr);
         process.kill();
         process.waitForFinished(-1);
-        if (why == End::Stalled)
+        if (stalled)
             throw AppError(QStringLiteral("the helper process stopped making progress and was ended"));
         throw RunCancelled();
     }
-    progress.reset();
     process.waitForFinished(-1);
     out += process.readAllStandardOutput();
     err += process.readAllStandardError();

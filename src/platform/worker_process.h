@@ -23,7 +23,8 @@ namespace WorkerProcess {
 // while is ended.
 // Answers the reply's parts, exactly partCount of them. Throws AppError with the reason when the helper is
 // missing or cannot start, crashes, fails, stops making progress or answers something that is not a
-// well-formed reply; throws RunCancelled when the user cancelled. The helper has ended either way.
+// well-formed reply; throws RunCancelled when the user cancelled or the program is quitting (Wait). The
+// helper has ended either way.
 QList<QByteArray> run(const QStringList &arguments, const QByteArray &input, int partCount,
                       const QString &progressText);
 

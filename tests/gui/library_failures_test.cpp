@@ -168,8 +168,7 @@ TEST_F(LibraryFailures, ASlowMarkdownChangesNothingUntilItIsConvertedAndCancelCh
     const QString convertedTitle = w.windowTitle();
     const QString slower = writeDoc(QStringLiteral("longer.md"), QByteArray(64000, 'b') + "\n");
     prompts->onProgress = [](const QString &) { return true; };
-    // A converted page is not yet saved as such: Load asks about it first.
-    prompts->expect(QStringLiteral("savePrompt"), QStringLiteral("DontSave"));
+    // The converted page is unedited: Load asks nothing about it.
     load(w, slower);
     EXPECT_EQ(prompts->messages(), QStringList());
     EXPECT_EQ(editor()->documentText(), converted);

@@ -8,6 +8,7 @@
 #include "app/window_title.h"
 #include "document/document_file.h"
 #include "document/new_document.h"
+#include "document/open_document.h"
 #include "platform/errors.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
@@ -308,60 +309,62 @@ TEST_F(Lifecycle, ANamedPipeOnTheCommandLineOrInPlaceOfTheFileIsNeverWaitedOn)
     EXPECT_EQ(text(), NewDocumentTemplate());
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor   [Edit]  *"));
 
-    // The open document's file replaced by a pipe: the change tests answer "changed" without reading it.
+    // The open document's file replaced by a pipe: nothing reads it. The user changed nothing, so nothing is
+    // unsaved; with an edit, closing asks about another program's change, and Cancel keeps the window.
     const QString path = writeDoc(QStringLiteral("page.html"), "<p>x</p>");
     load(w, path);
     ASSERT_TRUE(QFile::remove(path));
     testsupport::NamedPipe inPlace(path);
     ASSERT_TRUE(inPlace.made());
-    EXPECT_TRUE(HasUnsavedChangesQuick(w));
-    EXPECT_TRUE(HasUnsavedChanges(w));
+    EXPECT_FALSE(HasUnsavedChangesQuick(w));
+    EXPECT_FALSE(HasUnsavedChanges(w));
     UpdateWindowTitle(w);
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - page.html   [Edit]  *"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - page.html   [Edit]"));
+    editor()->append(QStringLiteral(" edited"));
+    prompts->expect(QStringLiteral("choice"), QStringLiteral("Cancel"));
+    EXPECT_FALSE(closeDocumentCheck(w));
+    EXPECT_EQ(prompts->pendingExpectations(), 0);
 }
 
-TEST_F(Lifecycle, TheTitlesChangeTestSeesEveryChangeToTheTextAndToTheFile)
+TEST_F(Lifecycle, TheChangeTestsSeeEveryEditAndNoChangeOfAnotherProgramsButADeletion)
 {
-    // A file that has been still for a few seconds is read once and then compared by its record; one written
-    // just now is read each time. Both must see an edit of the same length and a write of the same size.
-    const QString old = writeDoc(QStringLiteral("old.html"), "<p>one</p>");
     // A legacy page compares as the text it opened as, not as its bytes.
-    const QString oldLegacy = writeDoc(QStringLiteral("old-legacy.html"), "<p>Caf\xE9 \x93q\x94</p>\r\n");
-    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
-    const QString fresh = writeDoc(QStringLiteral("fresh.html"), "<p>one</p>");
-    const QString freshLegacy = writeDoc(QStringLiteral("fresh-legacy.html"), "<p>Caf\xE9 \x93q\x94</p>\r\n");
-    for (const QString &path : {oldLegacy, freshLegacy}) {
-        SCOPED_TRACE(path.toStdString());
-        winMain &w = openFile(path);
-        EXPECT_FALSE(HasUnsavedChangesQuick(w));
-        EXPECT_FALSE(HasUnsavedChangesQuick(w));
-        editor()->append(QStringLiteral("\u00e9"));
-        EXPECT_TRUE(HasUnsavedChangesQuick(w));
-        closeWindow();
-    }
-    for (const QString &path : {old, fresh}) {
-        SCOPED_TRACE(path.toStdString());
-        winMain &w = openFile(path);
-        EXPECT_FALSE(HasUnsavedChangesQuick(w));
-        // An edit of the same length made by the editor itself, then undone.
-        editor()->SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, 4UL, 5L);
-        editor()->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, 1UL, "u");
-        EXPECT_TRUE(HasUnsavedChangesQuick(w));
-        editor()->undo();
-        EXPECT_FALSE(HasUnsavedChangesQuick(w));
-        editor()->replaceDocumentText(QStringLiteral("<p>One</p>"));
-        EXPECT_TRUE(HasUnsavedChangesQuick(w));
-        editor()->replaceDocumentText(QStringLiteral("<p>one</p>"));
-        EXPECT_FALSE(HasUnsavedChangesQuick(w));
-        writeBytes(path, "<p>two</p>");
-        EXPECT_TRUE(HasUnsavedChangesQuick(w));
-        EXPECT_TRUE(HasUnsavedChanges(w));
-        editor()->replaceDocumentText(QStringLiteral("<p>two</p>"));
-        EXPECT_FALSE(HasUnsavedChangesQuick(w));
-        writeBytes(path, "<p>one</p>");
-        EXPECT_TRUE(HasUnsavedChangesQuick(w));
-        closeWindow();
-    }
+    const QString legacy = writeDoc(QStringLiteral("legacy.html"), "<p>Caf\xE9 \x93q\x94</p>\r\n");
+    winMain &w = openFile(legacy);
+    EXPECT_FALSE(HasUnsavedChangesQuick(w));
+    editor()->append(QStringLiteral("\u00e9"));
+    EXPECT_TRUE(HasUnsavedChangesQuick(w));
+    closeWindow();
+
+    const QString path = writeDoc(QStringLiteral("page.html"), "<p>one</p>");
+    openFile(path);
+    const auto bothAre = [&](bool changed, const char *why) {
+        EXPECT_EQ(HasUnsavedChangesQuick(*winMain::instance()), changed) << why;
+        EXPECT_EQ(HasUnsavedChanges(*winMain::instance()), changed) << why;
+    };
+    bothAre(false, "opened");
+    // An edit of the same length made by the editor itself, then undone.
+    editor()->SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, 4UL, 5L);
+    editor()->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, 1UL, "u");
+    bothAre(true, "one letter replaced");
+    editor()->undo();
+    bothAre(false, "undone");
+    editor()->replaceDocumentText(QStringLiteral("<p>One</p>"));
+    bothAre(true, "letter case");
+    editor()->replaceDocumentText(QStringLiteral("<p>one</p>"));
+    bothAre(false, "back as it was read");
+    // Another program's writes are no change of the user's, whatever the file holds now.
+    writeBytes(path, "<p>two</p>");
+    bothAre(false, "written by another program");
+    editor()->replaceDocumentText(QStringLiteral("<p>two</p>"));
+    bothAre(true, "the editor holds what the other program wrote, not what was read");
+    editor()->replaceDocumentText(QStringLiteral("<p>one</p>"));
+    // A file deleted since: the text is nowhere else.
+    ASSERT_TRUE(QFile::remove(path));
+    bothAre(true, "deleted");
+    // Saved, the text is what was written.
+    EXPECT_TRUE(SaveDocument(*winMain::instance(), false));
+    bothAre(false, "saved again");
 }
 
 TEST_F(Lifecycle, SaveWritesOverNothingButARegularFile)
@@ -376,7 +379,7 @@ TEST_F(Lifecycle, SaveWritesOverNothingButARegularFile)
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QFile::link(pipe, path));
     // Another program put it there; asked, the user would still overwrite it.
-    prompts->expect(QStringLiteral("choice"), QStringLiteral("Overwrite")).expect(QStringLiteral("message"));
+    prompts->expect(QStringLiteral("choice"), QStringLiteral("&Overwrite")).expect(QStringLiteral("message"));
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
     EXPECT_EQ(
         prompts->messages(),
@@ -420,11 +423,11 @@ TEST_F(Lifecycle, LegacyAndBinaryPagesSurviveLoadAndSaveByteForByte)
     }
 }
 
-TEST_F(Lifecycle, Utf16PagesOpenAsTextAndAreSavedBackInTheirByteOrderWithTheirMark)
+TEST_F(Lifecycle, Utf16PagesOpenAsTextAndAreSavedBackInTheirByteOrderWithOrWithoutTheirMark)
 {
-    // As a Windows editor saves "Unicode" text: the mark, then two bytes a character, CR LF.
-    const auto utf16 = [](const QString &text, bool bigEndian) {
-        QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    // As a Windows editor saves "Unicode" text: the mark (or none), then two bytes a character, CR LF.
+    const auto utf16 = [](const QString &text, bool bigEndian, bool mark) {
+        QByteArray bytes = !mark ? QByteArray() : bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
         for (const QChar c : text) {
             const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
             bytes.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
@@ -434,20 +437,57 @@ TEST_F(Lifecycle, Utf16PagesOpenAsTextAndAreSavedBackInTheirByteOrderWithTheirMa
     const QString page = QStringLiteral("<html>\r\n<head><meta charset=\"utf-16\"></head>\r\n<body><p>Caf\u00E9 "
                                         "\u2192 \U0001F600</p></body>\r\n</html>\r\n");
     winMain &w = openWindow();
-    for (const bool bigEndian : {false, true}) {
-        SCOPED_TRACE(bigEndian ? "big endian" : "little endian");
-        const QString path = docPath(bigEndian ? QStringLiteral("be.html") : QStringLiteral("le.html"));
-        writeBytes(path, utf16(page, bigEndian));
-        load(w, path);
-        EXPECT_EQ(text(), page);
-        EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - %1   [Edit]").arg(QFileInfo(path).fileName()));
-        editor()->setSelectionByIndex(0, text().indexOf(QStringLiteral("</p>")));
-        editor()->replaceSelectedText(QStringLiteral(" \u00FC"));
-        const QString edited = text();
-        ASSERT_NE(edited, page);
-        EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
-        EXPECT_EQ(readBytes(path), utf16(edited, bigEndian));
+    for (const bool mark : {true, false}) {
+        for (const bool bigEndian : {false, true}) {
+            SCOPED_TRACE(std::string(bigEndian ? "big endian" : "little endian") + (mark ? ", mark" : ", no mark"));
+            const QString path = docPath(QStringLiteral("page-%1-%2.html").arg(int(mark)).arg(int(bigEndian)));
+            writeBytes(path, utf16(page, bigEndian, mark));
+            load(w, path);
+            EXPECT_EQ(text(), page);
+            EXPECT_EQ(w.windowTitle(),
+                      QStringLiteral("Zovezur HTML Editor - %1   [Edit]").arg(QFileInfo(path).fileName()));
+            editor()->setSelectionByIndex(0, text().indexOf(QStringLiteral("</p>")));
+            editor()->replaceSelectedText(QStringLiteral(" \u00FC"));
+            const QString edited = text();
+            ASSERT_NE(edited, page);
+            EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
+            EXPECT_EQ(readBytes(path), utf16(edited, bigEndian, mark));
+            EXPECT_FALSE(HasUnsavedChanges(w));
+        }
+    }
+}
+
+// A file that looks like UTF-16 or UTF-8 behind its mark but is not valid in it opens with a message that says
+// so; saved unedited it keeps its bytes, even where the page declares UTF-8 (which would have its text
+// written as UTF-8).
+TEST_F(Lifecycle, APageNotValidInItsEncodingOpensWithAMessageAndKeepsItsBytesUnedited)
+{
+    const struct {
+        QByteArray bytes;
+        const char *encoding;
+    } cases[] = {
+        {QByteArray("\xEF\xBB\xBF<meta charset=\"utf-8\"><p>\xE2\x82</p>"), "UTF-8"},
+        {QByteArray("<\0p\0>\0\x3D\xD8<\0/\0p\0>\0", 16), "UTF-16"},
+        {QByteArray("<\0p\0>\0x\0y", 9), "UTF-16"},
+    };
+    winMain &w = openWindow();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes.toHex().toStdString());
+        const QString path = docPath(QStringLiteral("bad.html"));
+        writeBytes(path, c.bytes);
+        prompts->expect(QStringLiteral("openFile"), path).expect(QStringLiteral("message"));
+        EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileLoad")));
+        ASSERT_FALSE(prompts->messages().isEmpty());
+        EXPECT_EQ(prompts->messages().last(),
+                  QStringLiteral("\"bad.html\" is not valid %1: it was opened with one character for each of its "
+                                 "bytes. Saved without an edit, it keeps its bytes as they were.")
+                      .arg(QString::fromLatin1(c.encoding)));
+        EXPECT_EQ(text().size(), c.bytes.size());
         EXPECT_FALSE(HasUnsavedChanges(w));
+        EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
+        EXPECT_EQ(readBytes(path), c.bytes);
+        EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
+        EXPECT_EQ(readBytes(path), c.bytes) << "and again";
     }
 }
 
@@ -529,7 +569,10 @@ TEST_F(Lifecycle, MarkdownLineEndsDoNotMatterAndTheEditTabIsShown)
     EXPECT_EQ(formatAll(page), page);
     EXPECT_EQ(w.tabPane()->SelectedIndex(), 0);
     EXPECT_EQ(w.lastTabIndex, 0);
+    // Saved nowhere as HTML, the page carries the mark; unedited, it has nothing to ask about.
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - lf.md   [Edit]  *"));
+    EXPECT_FALSE(HasUnsavedChanges(w));
+    editor()->append(QStringLiteral(" "));
     EXPECT_TRUE(HasUnsavedChanges(w));
     EXPECT_TRUE(HasUnsavedChangesQuick(w));
     // The preview page goes beside the Markdown file, once the Preview tab is shown.
@@ -603,6 +646,81 @@ TEST_F(Lifecycle, FirstSaveAsksForAFileAndBindsTheDocumentToIt)
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Zovezur HTML Editor - saved.html   [Edit]  *"));
 }
 
+// ---- The open document's owner ----
+
+// Every way a document replaces the open one starts the owner afresh: the Preview's answers, the file's
+// record, its encoding and line end, the text it compares with; replaced() says so once. A save to the same
+// file keeps the answers.
+TEST_F(Lifecycle, EveryWayADocumentArrivesStartsItsOwnerAfresh)
+{
+    const QString crlf = writeDoc(QStringLiteral("crlf.html"), "<p>one</p>\r\n<p>two</p>\r\n");
+    const QString legacy = writeDoc(QStringLiteral("legacy.html"), "<p>Caf\xE9</p>\n<p>x</p>\n");
+    const QString md = writeDoc(QStringLiteral("notes.md"), "# Notes\n");
+    const QString saved = docPath(QStringLiteral("saved.html"));
+    // The command line: the first document.
+    winMain &w = openFile(crlf);
+    OpenDocument &owner = w.openDocument();
+    EXPECT_EQ(owner.onDisk().path, crlf);
+    EXPECT_EQ(owner.onDisk().size, 24);
+    EXPECT_EQ(owner.lineEnd(), QStringLiteral("\r\n"));
+    EXPECT_FALSE(HasUnsavedChanges(w));
+    int replacements = 0;
+    QObject::connect(&owner, &OpenDocument::replaced, [&] { ++replacements; });
+
+    struct Step {
+        const char *what;
+        std::function<void()> run;
+        QString file;   // currentFile afterwards
+        QString onDisk; // the record's path; empty: none
+        DocumentFile::Encoding encoding;
+        QString lineEnd;
+        bool freshAnswers;
+    };
+    const Step steps[] = {
+        {"Load of another file", [&] { load(w, legacy); }, legacy, legacy, DocumentFile::Encoding::Windows1252,
+         QStringLiteral("\n"), true},
+        {"Load of the same file again", [&] { load(w, legacy); }, legacy, legacy, DocumentFile::Encoding::Windows1252,
+         QStringLiteral("\n"), true},
+        {"Save to the same file", [&] { EXPECT_TRUE(SaveDocument(w, false)); }, legacy, legacy,
+         DocumentFile::Encoding::Windows1252, QStringLiteral("\n"), false},
+        {"Save As another file",
+         [&] {
+             prompts->expect(QStringLiteral("saveFile"), saved);
+             EXPECT_TRUE(SaveDocument(w, true));
+         },
+         saved, saved, DocumentFile::Encoding::Windows1252, QStringLiteral("\n"), true},
+        {"Markdown", [&] { load(w, md); }, md, QString(), DocumentFile::Encoding::Utf8, QStringLiteral("\n"), true},
+        {"New", [&] { EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileNew"))); }, QString(), QString(),
+         DocumentFile::Encoding::Utf8, QStringLiteral("\r\n"), true},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        owner.previewAnswers().allowed.insert(QStringLiteral("/elsewhere/a.png"));
+        owner.previewAnswers().refused.insert(QStringLiteral("/elsewhere/b.png"));
+        EXPECT_FALSE(HasUnsavedChangesQuick(w)) << "the cache holds an answer before";
+        replacements = 0;
+        step.run();
+        EXPECT_EQ(replacements, step.freshAnswers ? 1 : 0);
+        EXPECT_EQ(w.document().currentFile, QDir::toNativeSeparators(step.file));
+        EXPECT_EQ(owner.onDisk().path, step.onDisk);
+        if (!step.onDisk.isEmpty())
+            EXPECT_EQ(owner.onDisk().size, readBytes(step.onDisk).size());
+        EXPECT_EQ(w.document().currentFileEncoding, step.encoding);
+        EXPECT_EQ(owner.lineEnd(), step.lineEnd);
+        EXPECT_EQ(owner.previewAnswers().allowed.isEmpty(), step.freshAnswers);
+        EXPECT_EQ(owner.previewAnswers().refused.isEmpty(), step.freshAnswers);
+        // The text compares with what arrived, not with what was there before.
+        EXPECT_FALSE(HasUnsavedChanges(w));
+        if (!w.document().currentFile.isEmpty()) {
+            EXPECT_FALSE(HasUnsavedChangesQuick(w));
+            const QString arrived = text();
+            editor()->append(QStringLiteral(" "));
+            EXPECT_TRUE(HasUnsavedChangesQuick(w));
+            editor()->replaceDocumentText(arrived);
+        }
+    }
+}
+
 // ---- Another program's changes ----
 
 // How another program changes the file: appends to it, or writes a new file and renames it over the old one
@@ -622,12 +740,12 @@ QByteArray changeFromOutside(const QString &path, bool byRename)
     return theirs;
 }
 
-const QString kChangedOutside = QStringLiteral("The file was changed by another program since it was opened.");
+const QString kChangedOutside = QStringLiteral("The file was changed by another program since it was opened or saved.");
 
 TEST_F(Lifecycle, SavingOverAnotherProgramsChangeAsksFirstAndEachAnswerKeepsToIt)
 {
     for (const bool byRename : {false, true}) {
-        for (const char *answer : {"Overwrite", "Save As", "Cancel"}) {
+        for (const char *answer : {"&Overwrite", "Save &As", "Cancel"}) {
             SCOPED_TRACE(std::string(byRename ? "renamed over, " : "appended, ") + answer);
             const QString path = writeDoc(QStringLiteral("page.html"), "<p>mine</p>\n");
             const QString copy = docPath(QStringLiteral("copy.html"));
@@ -642,24 +760,25 @@ TEST_F(Lifecycle, SavingOverAnotherProgramsChangeAsksFirstAndEachAnswerKeepsToIt
             const QByteArray theirs = changeFromOutside(path, byRename);
 
             prompts->expect(QStringLiteral("choice"), QString::fromLatin1(answer));
-            if (QByteArray(answer) == "Save As")
+            if (QByteArray(answer) == "Save &As")
                 prompts->expect(QStringLiteral("saveFile"), copy);
             const bool saved = SaveDocument(w, false);
             ASSERT_GT(prompts->shown().size(), before);
             const testsupport::ScriptedPrompts::Shown &question = prompts->shown().at(before);
             ASSERT_EQ(question.kind, QStringLiteral("choice"));
             EXPECT_EQ(question.text, kChangedOutside);
-            EXPECT_EQ(question.request.toStringList(),
-                      (QStringList{QStringLiteral("Overwrite"), QStringLiteral("Save As"), QStringLiteral("Cancel")}));
+            EXPECT_EQ(
+                question.request.toStringList(),
+                (QStringList{QStringLiteral("&Overwrite"), QStringLiteral("Save &As"), QStringLiteral("Cancel")}));
             const QByteArray mine = text().toUtf8();
-            if (QByteArray(answer) == "Overwrite") {
+            if (QByteArray(answer) == "&Overwrite") {
                 EXPECT_TRUE(saved);
                 EXPECT_EQ(readBytes(path), mine);
                 // What was written is the file now: the next save asks nothing.
                 editor()->append(QStringLiteral("<p>three</p>\n"));
                 EXPECT_TRUE(SaveDocument(w, false));
                 EXPECT_EQ(readBytes(path), text().toUtf8());
-            } else if (QByteArray(answer) == "Save As") {
+            } else if (QByteArray(answer) == "Save &As") {
                 EXPECT_TRUE(saved);
                 EXPECT_EQ(readBytes(path), theirs);
                 EXPECT_EQ(readBytes(copy), mine);
@@ -713,20 +832,67 @@ TEST_F(Lifecycle, NothingIsAskedWhereNoByteAnotherProgramWroteWouldBeLost)
     EXPECT_EQ(prompts->shownKinds(), QStringList{QStringLiteral("saveFile")});
 }
 
-TEST_F(Lifecycle, ClosingsSaveAsksAboutAnotherProgramsChangeToo)
+// New, Load and closing after another program changed the file: with nothing typed nothing is asked and the
+// title has no mark, also after a tab switch; with typing they say so and offer Save As, Discard and Cancel
+// (the default), never a save over the other program's text.
+TEST_F(Lifecycle, NewLoadAndCloseAfterAnotherProgramsChangeAskOnlyAboutTheUsersEditsAndNeverOverwrite)
 {
-    const QString path = writeDoc(QStringLiteral("page.html"), "<p>mine</p>\n");
-    winMain &w = openFile(path);
-    editor()->append(QStringLiteral("<p>more</p>\n"));
-    const QByteArray theirs = changeFromOutside(path, false);
-    prompts->expect(QStringLiteral("savePrompt"), QStringLiteral("Save"))
-        .expect(QStringLiteral("choice"), QStringLiteral("Cancel"));
-    EXPECT_FALSE(closeDocumentCheck(w)) << "the window stays open";
-    EXPECT_EQ(readBytes(path), theirs);
-    prompts->expect(QStringLiteral("savePrompt"), QStringLiteral("Save"))
-        .expect(QStringLiteral("choice"), QStringLiteral("Overwrite"));
-    EXPECT_TRUE(closeDocumentCheck(w));
-    EXPECT_EQ(readBytes(path), text().toUtf8());
+    const QString other = writeDoc(QStringLiteral("other.html"), "<p>other</p>");
+    const QString copy = docPath(QStringLiteral("copy.html"));
+    struct Case {
+        const char *command;
+        bool typed;
+        const char *answer; // nullptr: nothing is asked
+        bool goesOn;        // the document is replaced, or the window may close
+    };
+    const Case cases[] = {
+        {"FileNew", false, nullptr, true},   {"FileLoad", false, nullptr, true},   {"Close", false, nullptr, true},
+        {"FileNew", true, "Cancel", false},  {"FileLoad", true, "Cancel", false},  {"Close", true, "Cancel", false},
+        {"FileNew", true, "&Discard", true}, {"FileLoad", true, "&Discard", true}, {"Close", true, "&Discard", true},
+        {"FileNew", true, "Save &As", true}, {"Close", true, "Save &As", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.command) + (c.typed ? " typed " : " untyped ") + (c.answer ? c.answer : "-"));
+        const QString path = writeDoc(QStringLiteral("page.html"), "<p>mine</p>\n");
+        QFile::remove(copy);
+        winMain &w = openFile(path);
+        if (c.typed)
+            editor()->append(QStringLiteral("<p>typed</p>\n"));
+        const QString mine = text();
+        const QByteArray theirs = changeFromOutside(path, true);
+        w.tabPane()->setSelectedIndex(2);
+        w.tabPane()->setSelectedIndex(0);
+        EXPECT_EQ(w.windowTitle().endsWith(QStringLiteral("*")), c.typed) << w.windowTitle().toStdString();
+
+        const qsizetype before = prompts->shown().size();
+        if (c.answer)
+            prompts->expect(QStringLiteral("choice"), QString::fromLatin1(c.answer));
+        if (c.answer && QByteArray(c.answer) == "Save &As")
+            prompts->expect(QStringLiteral("saveFile"), copy);
+        const bool close = QByteArray(c.command) == "Close";
+        const bool load = QByteArray(c.command) == "FileLoad";
+        if (load && c.goesOn)
+            prompts->expect(QStringLiteral("openFile"), other);
+        const bool wentOn = close ? closeDocumentCheck(w) : (w.runMenuAction(QString::fromLatin1(c.command)), true);
+        EXPECT_EQ(prompts->pendingExpectations(), 0);
+        if (c.answer) {
+            ASSERT_GT(prompts->shown().size(), before);
+            const testsupport::ScriptedPrompts::Shown &question = prompts->shown().at(before);
+            EXPECT_EQ(question.kind, QStringLiteral("choice"));
+            EXPECT_EQ(question.text, kChangedOutside);
+            EXPECT_EQ(question.request.toStringList(),
+                      (QStringList{QStringLiteral("Save &As"), QStringLiteral("&Discard"), QStringLiteral("Cancel")}));
+        }
+        EXPECT_FALSE(prompts->shownKinds().contains(QStringLiteral("savePrompt"))) << "no \"unsaved changes\"";
+        EXPECT_EQ(readBytes(path), theirs) << "the other program's text stays";
+        if (close)
+            EXPECT_EQ(wentOn, c.goesOn);
+        const bool replaced = !close && c.goesOn;
+        EXPECT_EQ(text() == mine, !replaced);
+        if (c.answer && QByteArray(c.answer) == "Save &As")
+            EXPECT_EQ(readBytes(copy), mine.toUtf8());
+        closeWindow();
+    }
 }
 
 TEST_F(Lifecycle, AFailedWriteKeepsTheOldFileWholeAndTheDocumentUnsaved)
@@ -854,9 +1020,10 @@ TEST_F(Lifecycle, ChangeTestsCompareTheTextWithTheFileExactly)
     QFile::remove(path);
     EXPECT_TRUE(HasUnsavedChanges(w)) << "file deleted";
     EXPECT_TRUE(HasUnsavedChangesQuick(w));
+    // A folder in its place is another program's doing: the text is as it was read.
     QDir().mkpath(path);
-    EXPECT_TRUE(HasUnsavedChanges(w)) << "file unreadable";
-    EXPECT_TRUE(HasUnsavedChangesQuick(w));
+    EXPECT_FALSE(HasUnsavedChanges(w)) << "a folder in the file's place";
+    EXPECT_FALSE(HasUnsavedChangesQuick(w));
 }
 
 TEST_F(Lifecycle, TitleFollowsTheStateAtEachRefresh)

@@ -55,6 +55,14 @@ TEST(DocumentFile, DecodesByEncodingAndEncodesBackToTheSameBytes)
         {QByteArray("\xFF\xFE<\0\x3D\xD8", 6), Encoding::Windows1252, QStringLiteral("\u00FF\u00FE<\u0000=\u00D8")},
         {QByteArray("\xFE\xFF\xDE\x00\0<", 6), Encoding::Windows1252,
          QStringLiteral("\u00FE\u00FF\u00DE\u0000\u0000<")},
+        // UTF-16 without a mark, told by its NUL bytes, and written back without one.
+        {QByteArray("<\0p\0>\0\xE9\0\x3D\xD8\x00\xDE\r\0\n\0", 16), Encoding::Utf16Le,
+         QStringLiteral("<p>\u00E9\U0001F600\r\n")},
+        {QByteArray("\0<\0p\0>\0\xE9\xD8\x3D\xDE\x00\0\n", 14), Encoding::Utf16Be,
+         QStringLiteral("<p>\u00E9\U0001F600\n")},
+        {QByteArray("\x42\x30\x44\x30<\0/\0", 8), Encoding::Utf16Le, QStringLiteral("\u3042\u3044</")},
+        // NUL bytes that are not every other one are a legacy page's.
+        {QByteArray("<p>\0\0\0\0</p>", 11), Encoding::Utf8, QStringLiteral("<p>\0\0\0\0</p>")},
     };
     for (const Case &c : cases) {
         Encoding e;
@@ -62,6 +70,33 @@ TEST(DocumentFile, DecodesByEncodingAndEncodesBackToTheSameBytes)
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(e, c.encoding);
         EXPECT_EQ(DocumentFile::encode(text, e), c.bytes) << c.bytes.toHex().toStdString();
+    }
+}
+
+// Bytes that look like UTF-16 or like UTF-8 behind its mark but are not valid in it open one character per
+// byte, and the reading names what they are not valid in.
+TEST(DocumentFile, BytesNotValidInTheEncodingTheyLookLikeSaySoAndKeepEveryByte)
+{
+    const struct {
+        QByteArray bytes;
+        const char *invalid;
+    } cases[] = {
+        {QByteArray("<\0p\0>\0x\0y", 9), "UTF-16"},               // cut off: an odd number of bytes
+        {QByteArray("<\0p\0\x3D\xD8>\0x\0", 10), "UTF-16"},       // a surrogate without its partner
+        {QByteArray("\0<\0p\0 \xDE\x00\0>\0<\0/", 14), "UTF-16"}, // big endian, the second half alone
+        {QByteArray("\xFF\xFE<\0p", 5), "UTF-16"},                // behind its mark
+        {QByteArray("\xEF\xBB\xBF<p>\xE2\x82", 8), "UTF-8"},      // behind its mark, cut off
+        {QByteArray("<p>\xE9</p>"), ""},                          // a legacy page is valid as such
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes.toHex().toStdString());
+        Encoding e;
+        QString invalid;
+        const QString text = DocumentFile::decode(c.bytes, &e, &invalid);
+        EXPECT_EQ(invalid, QString::fromLatin1(c.invalid));
+        EXPECT_EQ(e, Encoding::Windows1252);
+        EXPECT_EQ(text.size(), c.bytes.size());
+        EXPECT_EQ(DocumentFile::encode(text, e), c.bytes);
     }
 }
 

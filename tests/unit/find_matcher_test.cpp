@@ -344,6 +344,26 @@ TEST(FindTextRegex, HostileExpressionsEndOrStopAtTheirBound)
     const QByteArray fewer = QByteArray(2000, 'a') + 'b';
     EXPECT_EQ(twice.next(fewer, 0)->range, (ByteRange{0, fewer.size()}));
     EXPECT_FALSE(twice.stopped());
+    // A line where the steps run out is left, and the search goes on with the next line: a data address of
+    // 160 KB of "A" on the second line, a doubled word on the lines after it. The lines left are counted.
+    const QByteArray dataLine = "<img src=\"data:image/png;base64," + QByteArray(160 * 1024, 'A') + "\">";
+    const QByteArray page = "<p>x</p>\r\n" + dataLine + "\r\n<p>a bb c</p>\n" + dataLine + "\n<p>dd</p>";
+    const RegularExpression doubled(QStringLiteral("\\(\\w+\\)\\1"), true);
+    const qsizetype bb = page.indexOf("bb"), dd = page.indexOf("dd");
+    ASSERT_TRUE(doubled.next(page, 0));
+    EXPECT_EQ(doubled.next(page, 0)->range, (ByteRange{bb, bb + 2}));
+    EXPECT_EQ(doubled.unsearchedLines(), 1);
+    EXPECT_EQ(doubled.next(page, bb + 2)->range, (ByteRange{dd, dd + 2}));
+    EXPECT_EQ(doubled.unsearchedLines(), 1);
+    EXPECT_FALSE(doubled.next(page, dd + 2));
+    EXPECT_FALSE(doubled.stopped());
+    std::vector<ByteRange> doubles;
+    for (const RegularExpression::Match &m : doubled.all(page))
+        doubles.push_back(m.range);
+    EXPECT_EQ(doubles, (std::vector<ByteRange>{{bb, bb + 2}, {dd, dd + 2}}));
+    EXPECT_EQ(doubled.unsearchedLines(), 2);
+    EXPECT_TRUE(doubled.stopped());
+
     // A search cancelled from elsewhere gives up as at its bound.
     std::atomic<bool> cancel{true};
     RegularExpression cancelled(QStringLiteral("\\(a*\\)\\1b"), true);

@@ -4,15 +4,21 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/win_main.h"
+#include "dialogs/find/find_window.h"
 #include "platform/tab_bar.h"
 #include "support/temp_page_files.h"
 #include "support/test_support.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -26,28 +32,45 @@ using testsupport::tempPages;
 using testsupport::writeBytes;
 
 const char *const kChildVariable = "ZOVEZUR_ENDING_TEST_DOCUMENT";
+const char *const kSearchVariable = "ZOVEZUR_ENDING_TEST_SEARCH"; // the button a long search runs from
 
 // In the child: the program's start-up on the document, both views shown once (each writes its page beside
 // the document), then the event loop until the program ends; the process ends with the program's code.
-[[noreturn]] void runProgram(const QString &document)
+// With a search named, the document stays on the Edit tab and the find window runs a long regular-expression
+// search from that button, once the event loop runs; a file beside the document says it has begun.
+[[noreturn]] void runProgram(const QString &document, const QString &search = QString())
 {
     ReadCommandLine::setProcessArguments({QStringLiteral("zovezur-html-editor"), document});
     Startup::lateStartup();
     winMain *w = winMain::existingInstance();
-    w->tabPane()->setSelectedIndex(1);
-    w->tabPane()->setSelectedIndex(2);
+    if (search.isEmpty()) {
+        w->tabPane()->setSelectedIndex(1);
+        w->tabPane()->setSelectedIndex(2);
+    } else {
+        w->runMenuAction(QStringLiteral("EditFind"));
+        FindWindow *find = w->myFindWindow;
+        find->FindField()->setText(QStringLiteral("\\(a*\\)\\1b"));
+        find->CheckRegEx()->setChecked(true);
+        find->ReplaceField()->setText(QStringLiteral("x"));
+        QPushButton *button = search == QLatin1String("ReplaceAll") ? find->ReplaceAllButton() : find->FindButton();
+        QTimer::singleShot(0, button, [button, document] {
+            writeBytes(document + QStringLiteral(".searching"), "");
+            button->click();
+        });
+    }
     // The loop returns once the window is deleted, as in the program's main. The application object of the
     // test's main outlives this: the process ends here, without the static clean-up that would run
     // while the application and its web engine still stand.
+    // A prompt the program should not have shown (a search's answer after the signal) fails the child.
     const int code = QCoreApplication::exec();
     std::fflush(nullptr);
-    std::_Exit(code);
+    std::_Exit(::testing::Test::HasFailure() ? 1 : code);
 }
 
 TEST(EndSignals, TermHangUpAndInterruptLeaveNoTemporaryPageAndTakeNoOtherFile)
 {
     if (qEnvironmentVariableIsSet(kChildVariable))
-        runProgram(qEnvironmentVariable(kChildVariable));
+        runProgram(qEnvironmentVariable(kChildVariable), qEnvironmentVariable(kSearchVariable));
 
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(signal);
@@ -80,6 +103,52 @@ TEST(EndSignals, TermHangUpAndInterruptLeaveNoTemporaryPageAndTakeNoOtherFile)
                   QByteArray("the user's own"));
         // Nor are the folders the views keep for themselves left behind.
         EXPECT_EQ(QDir(QDir::tempPath()).entryList({QStringLiteral("zovezur-view-%1-*").arg(pid)}), QStringList());
+    }
+}
+
+// A signal during a long search, or during a Replace All's search of a large page, ends the program at once:
+// the search is cancelled rather than waited for (its answer is never shown), nothing is replaced or
+// written, and the document's file is whole. (The time from the signal to the end is printed: about a tenth of a second, where the search
+// itself runs for seconds.)
+TEST(EndSignals, ASignalDuringALongSearchOrReplaceAllEndsTheProgramAtOnceWritingNothing)
+{
+    if (qEnvironmentVariableIsSet(kChildVariable))
+        runProgram(qEnvironmentVariable(kChildVariable), qEnvironmentVariable(kSearchVariable));
+
+    // On a line of eight million "a" the expression runs for seconds before it gives the line up; a search
+    // that ran to its end would say so, in a message the child does not expect.
+    const QByteArray page = "<p>" + QByteArray(8'000'000, 'a') + "</p>\n";
+    for (const char *button : {"Find", "ReplaceAll"}) {
+        SCOPED_TRACE(button);
+        QTemporaryDir dir;
+        const QString document = dir.filePath(QStringLiteral("page.html"));
+        writeBytes(document, page);
+
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kChildVariable), document);
+        environment.insert(QString::fromLatin1(kSearchVariable), QString::fromLatin1(button));
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--gtest_filter=EndSignals."
+                                      "ASignalDuringALongSearchOrReplaceAllEndsTheProgramAtOnceWritingNothing")});
+        ASSERT_TRUE(program.waitForStarted());
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            return QFileInfo::exists(document + QStringLiteral(".searching"))
+                || program.state() == QProcess::NotRunning;
+        }));
+        ASSERT_EQ(program.state(), QProcess::Running);
+
+        QElapsedTimer sinceSignal;
+        sinceSignal.start();
+        ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return program.state() == QProcess::NotRunning; }));
+        std::printf("%s: the program ended %lld ms after the signal\n", button, sinceSignal.elapsed());
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "the program ended by its own way out";
+        EXPECT_EQ(program.exitCode(), 128 + SIGTERM);
+        EXPECT_EQ(testsupport::readBytes(document), page) << "the document's file is whole";
+        EXPECT_EQ(tempPages(dir.path()), QStringList());
     }
 }
 

@@ -231,9 +231,8 @@ TEST_F(Closing, LoadAndSaveBringTheShownViewUpToDate)
     EXPECT_EQ(QFileInfo(w.previewTempPage().path()).absolutePath(), b);
     w.tabPane()->setSelectedIndex(0);
 
-    // New (after the question a converted page always brings): the preview shows the starter page, the
-    // visual view the initial page.
-    prompts->expect(QStringLiteral("savePrompt"), QStringLiteral("DontSave"));
+    // New (nothing asked: the converted page is unedited): the preview shows the starter page, the visual
+    // view the initial page.
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileNew")));
     EXPECT_EQ(shownText(w.HTMLViewer1()), QStringLiteral("Start typing your HTML here..."));
     EXPECT_EQ(tempPages(b), QStringList()) << "the folder left behind is swept";
@@ -264,7 +263,7 @@ TEST_F(Closing, TheViewsShowLargeDocuments)
               std::optional<QString>(QString::number(count + 1)));
 
     // In a folder that takes no new file (/proc refuses even root), the whole page is shown all the same.
-    w.document().currentFile = QStringLiteral("/proc/version");
+    w.openDocument().boundTo(QStringLiteral("/proc/version"));
     UpdatePreview(w);
     ASSERT_TRUE(preview->waitForLoad());
     EXPECT_EQ(preview->evaluateScript(QStringLiteral("return document.getElementById('last').textContent;")),

@@ -231,7 +231,7 @@ TEST_F(VisualLoadTest, DocumentWithoutPageIsShownFromItsText)
     EXPECT_TRUE(w->visualTempPage().path().isEmpty());
 
     // A document whose file has gone: no message.
-    w->document().currentFile = dir.filePath(QStringLiteral("gone.html"));
+    w->openDocument().boundTo(dir.filePath(QStringLiteral("gone.html")));
     w->ScintillaControlMBS1()->loadDocumentText(QStringLiteral("<p>gone</p>"));
     LoadHTMLIntoWYSIWYG(*w);
     ASSERT_TRUE(w->HTMLViewerWYSIWYG()->waitForLoad(120000));

@@ -8,11 +8,11 @@
 // The find window's searches run on a thread of their own while the window's thread waits for them.
 namespace BackgroundSearch {
 
-// Runs job on a thread of its own and waits for it. The window goes on answering (it paints, its timers
-// run) but takes no input, so nothing the user does changes the document meanwhile; once the job lasts
-// past a moment the program's progress prompt shows progressText, and its Cancel sets cancel for the job
-// to see. Answers true when the job ended uncancelled; after a Cancel, false once the job has ended (a
-// cancelled search ends soon, its result unused). An exception thrown by the job is thrown here.
+// Runs job on a thread of its own and waits for it (Wait: the window answers but takes no input; once the
+// job lasts past a moment the progress prompt shows progressText). Cancel in the prompt, and the program's
+// quit, set cancel for the job to see. Answers true when the job ended uncancelled; after a Cancel or on
+// the quit, false once the job has ended (a cancelled search ends soon, its result unused). An exception
+// thrown by an uncancelled job is thrown here.
 bool run(const std::function<void(const std::atomic<bool> &cancel)> &job, const QString &progressText);
 
 // How long a search runs before its progress prompt shows. For tests and tools.

@@ -308,9 +308,10 @@ QString EditorSearch::problem() const
         return QStringLiteral("The regular expression is too long: it may hold at most %1 characters, sets and "
                               "groups, and fewer when many of them are large sets such as \\w or \\W.")
             .arg(FindText::RegularExpression::kMaxParts);
-    if (m_regex->stopped())
-        return QStringLiteral("The search was stopped before the end of the text: this regular expression takes too "
-                              "long on it. An expression with \\1 to \\9, \\< or \\> is tried a limited "
-                              "number of times for each character.");
+    if (const qsizetype lines = m_regex->unsearchedLines(); lines > 0)
+        return QStringLiteral("The search was stopped on %1 of the text, which it could not look through: this "
+                              "regular expression takes too long there. An expression with \\1 to \\9, \\< or "
+                              "\\> is tried a limited number of times for each character.")
+            .arg(lines == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(lines));
     return {};
 }

@@ -862,8 +862,9 @@ void RegularExpression::compileLinear()
 
 std::optional<RegularExpression::Match> RegularExpression::matchInLine(QByteArrayView text, qsizetype lineStart,
                                                                        qsizetype lineEnd, qsizetype from,
-                                                                       Budget &budget) const
+                                                                       Budget &budget, bool *gaveUp) const
 {
+    *gaveUp = false;
     const bool anchored = m_nodes.front().kind == Node::LineStart;
     if (anchored && from != lineStart)
         return std::nullopt;
@@ -884,7 +885,7 @@ std::optional<RegularExpression::Match> RegularExpression::matchInLine(QByteArra
     for (qsizetype s = from;;) {
         const Matcher::Outcome outcome = matcher.matchAt(s);
         if (outcome == Matcher::Outcome::GaveUp) {
-            m_stopped = true;
+            *gaveUp = true;
             return std::nullopt;
         }
         if (outcome == Matcher::Outcome::Match) {
@@ -915,13 +916,30 @@ qsizetype nextLineStart(QByteArrayView text, qsizetype lineEnd)
 {
     return lineEnd + (text[lineEnd] == '\r' && lineEnd + 1 < text.size() && text[lineEnd + 1] == '\n' ? 2 : 1);
 }
-// The steps a backtracking search may take before it reads its first line.
-constexpr qint64 kFirstSteps = 1'000'000;
+// The most steps a line may have from the lines before it, and what the first line has.
+constexpr qint64 kCarriedSteps = 1'000'000;
 } // namespace
+
+void RegularExpression::budgetLine(Budget &budget, qsizetype from, qsizetype lineEnd)
+{
+    budget.left = std::min(std::max<qint64>(budget.left, 0), kCarriedSteps) + kStepsPerByte * (lineEnd - from + 1);
+}
+
+bool RegularExpression::leaveLine(Budget &budget) const
+{
+    if (budget.cancel && budget.cancel->load(std::memory_order_relaxed)) {
+        m_cancelled = true;
+        return false;
+    }
+    ++m_unsearchedLines;
+    budget.left = 0;
+    return true;
+}
 
 std::optional<RegularExpression::Match> RegularExpression::next(QByteArrayView text, qsizetype from) const
 {
-    m_stopped = false;
+    m_unsearchedLines = 0;
+    m_cancelled = false;
     const qsizetype n = text.size();
     if (!m_valid || m_tooLong || m_nodes.empty() || from < 0 || from > n)
         return std::nullopt;
@@ -931,13 +949,14 @@ std::optional<RegularExpression::Match> RegularExpression::next(QByteArrayView t
     qsizetype lineStart = from;
     while (lineStart > 0 && !isLineBreak(text[lineStart - 1]))
         --lineStart;
-    Budget budget{kFirstSteps, 0, m_cancel};
+    Budget budget{kCarriedSteps, 0, m_cancel};
     for (;;) {
         const qsizetype lineEnd = lineEndFrom(text, from);
-        budget.left += kStepsPerByte * (lineEnd - from + 1);
-        if (std::optional<Match> m = matchInLine(text, lineStart, lineEnd, from, budget))
+        budgetLine(budget, from, lineEnd);
+        bool gaveUp = false;
+        if (std::optional<Match> m = matchInLine(text, lineStart, lineEnd, from, budget, &gaveUp))
             return m;
-        if (m_stopped || lineEnd >= n)
+        if ((gaveUp && !leaveLine(budget)) || lineEnd >= n)
             return std::nullopt;
         from = lineStart = nextLineStart(text, lineEnd);
     }
@@ -952,16 +971,18 @@ std::vector<RegularExpression::Match> RegularExpression::all(QByteArrayView text
 
 void RegularExpression::forEach(QByteArrayView text, const std::function<void(const Match &)> &visit) const
 {
-    m_stopped = false;
+    m_unsearchedLines = 0;
+    m_cancelled = false;
     if (!m_valid || m_tooLong || m_nodes.empty())
         return;
     const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
-    Budget budget{kFirstSteps, 0, m_cancel};
+    Budget budget{kCarriedSteps, 0, m_cancel};
     for (qsizetype lineStart = 0;;) {
         const qsizetype lineEnd = lineEndFrom(text, lineStart);
-        budget.left += kStepsPerByte * (lineEnd - lineStart + 1);
+        budgetLine(budget, lineStart, lineEnd);
+        bool gaveUp = false;
         for (qsizetype from = lineStart;;) {
-            const std::optional<Match> m = matchInLine(text, lineStart, lineEnd, from, budget);
+            const std::optional<Match> m = matchInLine(text, lineStart, lineEnd, from, budget, &gaveUp);
             if (!m)
                 break;
             visit(*m);
@@ -974,7 +995,7 @@ void RegularExpression::forEach(QByteArrayView text, const std::function<void(co
                 break;
             }
         }
-        if (m_stopped || lineEnd >= text.size())
+        if ((gaveUp && !leaveLine(budget)) || lineEnd >= text.size())
             return;
         lineStart = nextLineStart(text, lineEnd);
     }

@@ -74,11 +74,13 @@ private:
 // reference to a group not yet closed makes the expression invalid: it matches nothing.
 //
 // Every search takes time linear in the text it reads. An expression without \1 to \9, \< and \> runs
-// on RE2, which never backtracks; one with them runs on a backtracking matcher that gives up once it has
-// taken kStepsPerByte steps for each byte of the lines it read (and a million more; stopped() then says
-// so), every character that a closure takes or a back reference compares counted as a step. An expression of more than kMaxParts parts (characters, sets, groups and anchors), or whose sets
-// hold too many ranges of characters in all for RE2 to compile it at once (a hundred word classes \w), is
-// too long to search with: it finds nothing, and tooLong() says so.
+// on RE2, which never backtracks; one with them runs on a backtracking matcher that may take, on each line,
+// kStepsPerByte steps for each of its bytes and what the lines before it left unused (at most a million),
+// every character that a closure takes or a back reference compares counted as a step. A line whose steps
+// run out is left, unsearched from that point, and the search goes on with the next line: stopped() and
+// unsearchedLines() say so at the end. An expression of more than kMaxParts parts (characters, sets, groups
+// and anchors), or whose sets hold too many ranges of characters in all for RE2 to compile it at once (a
+// hundred word classes \w), is too long to search with: it finds nothing, and tooLong() says so.
 class RegularExpression {
 public:
     static constexpr int kMaxParts = 1000;
@@ -94,8 +96,10 @@ public:
     RegularExpression &operator=(const RegularExpression &) = delete;
     bool isValid() const { return m_valid; }
     bool tooLong() const { return m_tooLong; }
-    // Whether the last next(), all() or forEach() gave up at the bound before reaching its end.
-    bool stopped() const { return m_stopped; }
+    // Whether the last next(), all() or forEach() left a line unsearched at its bound (or was cancelled),
+    // and how many lines it left so.
+    bool stopped() const { return m_unsearchedLines > 0 || m_cancelled; }
+    qsizetype unsearchedLines() const { return m_unsearchedLines; }
 
     struct Match {
         ByteRange range;
@@ -125,14 +129,20 @@ public:
     };
 
 private:
+    // The first match in the line from from; *gaveUp tells an attempt that ran out of steps.
     std::optional<Match> matchInLine(QByteArrayView text, qsizetype lineStart, qsizetype lineEnd, qsizetype from,
-                                     Budget &budget) const;
+                                     Budget &budget, bool *gaveUp) const;
+    // Gives the line [from, lineEnd) its steps: its own and what was left unused before, at most a million.
+    static void budgetLine(Budget &budget, qsizetype from, qsizetype lineEnd);
+    // After a line's attempt gave up: counts the line; false when the search was cancelled and ends.
+    bool leaveLine(Budget &budget) const;
     void compileLinear();
 
     bool m_valid = true;
     bool m_tooLong = false;
     bool m_matchCase = true;
-    mutable bool m_stopped = false;
+    mutable qsizetype m_unsearchedLines = 0;
+    mutable bool m_cancelled = false;
     std::vector<Node> m_nodes;
     std::unique_ptr<Re2Regex> m_linear; // set when RE2 runs the expression
     const std::atomic<bool> *m_cancel = nullptr;

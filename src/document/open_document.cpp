@@ -1,0 +1,121 @@
+#include "document/open_document.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+
+namespace {
+QByteArray digestOf(QByteArrayView bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+} // namespace
+
+OpenDocument::OpenDocument(QObject *parent) : QObject(parent) {}
+
+void OpenDocument::replace()
+{
+    m_state = DocumentState();
+    m_onDisk = {};
+    m_lineEnd = QStringLiteral("\r\n");
+    m_textSize = -1;
+    m_fileHoldsText = false;
+    m_textDigest.clear();
+    m_keptBytes.clear();
+    m_invalid.clear();
+    m_answers = PreviewAnswers();
+    m_cachedValid = false;
+}
+
+void OpenDocument::recordText(QByteArrayView editorText)
+{
+    m_textSize = editorText.size();
+    m_textDigest = digestOf(editorText);
+    m_fileHoldsText = true;
+    m_cachedValid = false;
+}
+
+bool OpenDocument::sameText(QByteArrayView utf8) const
+{
+    // The length first: it needs no pass over the text.
+    return m_textSize >= 0 && utf8.size() == m_textSize && digestOf(utf8) == m_textDigest;
+}
+
+bool OpenDocument::textDiffers(QByteArrayView utf8) const
+{
+    return !m_fileHoldsText || !sameText(utf8);
+}
+
+QByteArray OpenDocument::keptBytesFor(QByteArrayView utf8) const
+{
+    return !m_keptBytes.isEmpty() && sameText(utf8) ? m_keptBytes : QByteArray();
+}
+
+bool OpenDocument::textDiffersCached(QByteArrayView utf8, quint64 version) const
+{
+    if (m_cachedValid && m_cachedVersion == version)
+        return m_cachedDiffers;
+    m_cachedDiffers = textDiffers(utf8);
+    m_cachedVersion = version;
+    m_cachedValid = true;
+    return m_cachedDiffers;
+}
+
+void OpenDocument::opened(const QString &path, const DocumentFile::Content &content, QByteArrayView editorText,
+                          const QString &lineEnd)
+{
+    replace();
+    m_state.setFile(path, content.encoding);
+    m_onDisk = content.onDisk;
+    m_lineEnd = lineEnd;
+    m_invalid = content.invalid;
+    if (!content.invalid.isEmpty())
+        m_keptBytes = content.bytes;
+    recordText(editorText);
+    Q_EMIT replaced();
+}
+
+void OpenDocument::openedMarkdown(const QString &path, QByteArrayView editorText, const QString &lineEnd)
+{
+    replace();
+    m_state.setMarkdownSourceFile(path);
+    m_lineEnd = lineEnd;
+    recordText(editorText);
+    Q_EMIT replaced();
+}
+
+void OpenDocument::madeNew(const QString &lineEnd)
+{
+    replace();
+    m_lineEnd = lineEnd;
+    Q_EMIT replaced();
+}
+
+void OpenDocument::boundTo(const QString &path)
+{
+    const DocumentFile::Encoding encoding = m_state.currentFileEncoding;
+    const QString lineEnd = m_lineEnd, invalid = m_invalid;
+    const qsizetype textSize = m_textSize;
+    const QByteArray textDigest = m_textDigest, keptBytes = m_keptBytes;
+    replace();
+    m_state.setFile(path, encoding);
+    m_lineEnd = lineEnd;
+    m_textSize = textSize;
+    m_textDigest = textDigest;
+    m_keptBytes = keptBytes;
+    m_invalid = invalid;
+    Q_EMIT replaced();
+}
+
+void OpenDocument::written(const QByteArray &bytes, DocumentFile::Encoding encoding, QByteArrayView editorText)
+{
+    m_state.currentFileEncoding = encoding;
+    m_state.currentFileIsMarkdownSource = false;
+    m_onDisk = DocumentFile::recordOf(m_state.path(), bytes);
+    // What the file holds now is the document's own text: nothing is kept of what it was read as, unless
+    // it holds those bytes still.
+    if (bytes != m_keptBytes) {
+        m_keptBytes.clear();
+        m_invalid.clear();
+    }
+    recordText(editorText);
+}
