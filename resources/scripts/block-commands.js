@@ -1274,8 +1274,11 @@
     var sel = window.getSelection(), host = editingHost(sel);
     if (!host || !sel.isCollapsed) return;
     var backward = /Backward$/.test(e.inputType), pos = selectionPos(sel);
-    // At the edge of a listing, a summary or a folded section the keys do what they do at the page's ends.
-    var neighbour = shownNeighbour(pos, !backward, host);
+    // At the edge of a listing, a summary or a folded section the keys do what they do at the page's ends;
+    // an empty block there still goes, as it carries no text across.
+    var own = blockAt(pos.node, host);
+    var empty = own !== host && TEXT_BLOCKS.test(own.tagName) && own.tagName !== 'PRE' && showsNothing(own);
+    var neighbour = empty ? null : shownNeighbour(pos, !backward, host);
     if (neighbour && changesKind(pos.node, neighbour)) {
       e.preventDefault();
       return;
