@@ -1181,7 +1181,8 @@
   // caret join does: the block where the selection starts takes the rest of the other (or, where nothing
   // of it is left, the other stays), and keeps the id of the one that goes (on an anchor where it has one
   // itself). Blocks wholly selected go; the layout white space between blocks stays. Typing over such a
-  // selection is the same, with the typed text at the join.
+  // selection is the same, with the typed text at the join; so is a cut, which has copied the selection by
+  // then.
   function textBlockIn(node, host) {
     var b = blockAt(node, host);
     return b !== host && TEXT_BLOCKS.test(b.tagName) && b.tagName !== 'SUMMARY' && !hasBlocks(b) ? b : null;
@@ -1256,7 +1257,7 @@
   window.addEventListener('beforeinput', function (e) {
     if (e.defaultPrevented || e.isComposing) return;
     var typing = e.inputType === 'insertText' && typeof e.data === 'string' && e.data.length > 0;
-    if (!typing && !DELETES.test(e.inputType)) return;
+    if (!typing && !DELETES.test(e.inputType) && e.inputType !== 'deleteByCut') return;
     var sel = window.getSelection(), host = editingHost(sel);
     if (!host || sel.isCollapsed) return;
     var blocks = blocksOfSelection(sel.getRangeAt(0), host);
@@ -1273,8 +1274,11 @@
     var sel = window.getSelection(), host = editingHost(sel);
     if (!host || !sel.isCollapsed) return;
     var backward = /Backward$/.test(e.inputType), pos = selectionPos(sel);
-    // At the edge of a listing, a summary or a folded section the keys do what they do at the page's ends.
-    var neighbour = shownNeighbour(pos, !backward, host);
+    // At the edge of a listing, a summary or a folded section the keys do what they do at the page's ends;
+    // an empty block there still goes, as it carries no text across.
+    var own = blockAt(pos.node, host);
+    var empty = own !== host && TEXT_BLOCKS.test(own.tagName) && own.tagName !== 'PRE' && showsNothing(own);
+    var neighbour = empty ? null : shownNeighbour(pos, !backward, host);
     if (neighbour && changesKind(pos.node, neighbour)) {
       e.preventDefault();
       return;

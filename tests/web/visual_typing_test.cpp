@@ -36,7 +36,7 @@ using testsupport::expectedSource;
 using testsupport::repeatedIds;
 
 // One edit as the user makes it: the selection placed by a helper call, then keys typed ("\r" Return,
-// "\b" Backspace, "\x7f" Delete, "\x03" Ctrl+C, "\x16" Ctrl+V of clipboard, "\x05" Ctrl+End, "\x01" the HR button), and the
+// "\b" Backspace, "\x7f" Delete, "\x03" Ctrl+C, "\x18" Ctrl+X, "\x16" Ctrl+V of clipboard, "\x05" Ctrl+End, "\x01" the HR button), and the
 // source's text it changes
 // (found once in the page) with what that text becomes. undos: the page Undos that take it back (the
 // engine makes a step of its own of the first character typed after Return or into white space).
@@ -96,6 +96,9 @@ const Typed kOnTheSmallPage[] = {
     {"typing over a selection over two paragraphs", "extent('#one', 'two', 0, '#three', 'four', 0)", "x",
      "<p id=\"one\">one two</p>\n        <p id=\"three\">three four</p>",
      "<p id=\"one\">one x<a id=\"three\"></a>four</p>"},
+    {"cutting a selection over two paragraphs", "extent('#one', 'two', 0, '#three', 'four', 0)", "\x18",
+     "<p id=\"one\">one two</p>\n        <p id=\"three\">three four</p>",
+     "<p id=\"one\">one <a id=\"three\"></a>four</p>"},
     {"HR in a list item", "caret('#item', 'item', 0)", "\x01", "<li id=\"item\">list item</li>",
      "<li id=\"item\">list <hr>item</li>"},
     {"a paste of two lines in a paragraph with id", "caret('#intro', 'world', 5)", "\x16", "Hello world and more",
@@ -152,6 +155,10 @@ protected:
             else if (c == QLatin1Char('\x05')) {
                 key(Qt::Key_End, Qt::ControlModifier, QString());
                 continue; // moves the caret only
+            } else if (c == QLatin1Char('\x18')) {
+                QGuiApplication::clipboard()->clear();
+                key(Qt::Key_X, Qt::ControlModifier, QString());
+                ASSERT_TRUE(testsupport::waitUntil([] { return !QGuiApplication::clipboard()->text().isEmpty(); }));
             } else if (c == QLatin1Char('\x03')) {
                 QGuiApplication::clipboard()->clear();
                 key(Qt::Key_C, Qt::ControlModifier, QString());
