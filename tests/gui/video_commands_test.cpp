@@ -1,6 +1,7 @@
 // The source toolbar's Video button and the editing of a video element in the source, the dialog answered
 // by script on a real editor.
 
+#include "app/saving.h"
 #include "app/window_title.h"
 #include "dialogs/video/video_commands.h"
 #include "dialogs/video/video_dialog.h"
@@ -24,10 +25,10 @@ protected:
 
     bool titleMarked() const { return win->windowTitle().endsWith(QStringLiteral("  *")); }
     bool editorHasFocus() { return win->focusWidget() == &editor(); }
-    // The document's file holds the editor's text, and the title says so.
+    // The document's file holds the editor's text (saved), and the title says so.
     void matchFile()
     {
-        writeDoc(QStringLiteral("page.html"), editor().documentText().toUtf8());
+        ASSERT_TRUE(SaveDocument(*win, false));
         UpdateWindowTitle(*win);
         ASSERT_FALSE(titleMarked());
     }
