@@ -30,3 +30,24 @@ inline QByteArray bookPages(qsizetype megabytes)
         text += piece;
     return text;
 }
+
+// The book page with its body repeated until the text holds megabytes MB: one document, as a long page is,
+// whose outer elements span the whole text. Empty when the page is missing.
+inline QByteArray bookBodies(qsizetype megabytes)
+{
+    QFile file(QStringLiteral(ZOVEZUR_CORPUS_DIR "/rust-book-print.html"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray page = file.readAll();
+    const qsizetype open = page.indexOf('>', page.indexOf("<body")) + 1;
+    const qsizetype close = page.lastIndexOf("</body>");
+    if (open <= 0 || close < open)
+        return {};
+    const QByteArrayView body = QByteArrayView(page).sliced(open, close - open);
+    QByteArray text = page.left(open);
+    do
+        text += body;
+    while (text.size() + (page.size() - close) < megabytes * 1024 * 1024);
+    text += QByteArrayView(page).sliced(close);
+    return text;
+}

@@ -11,7 +11,9 @@
 //   QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 build/bench/view_switch_bench [rounds] [sizes in MB...]
 //
 // With "enter" as its first argument it times entering the visual view instead, at 10 MB: against a bare,
-// visible QWebEngineView loading the same file (target: at most 1.3 times that load).
+// visible QWebEngineView loading the same file (target: at most 1.3 times that load). With "preview [rounds]
+// [sizes in MB...]" it times entering the Preview tab beside the bare view at 1.5 (the book page itself), 10
+// and 24 MB.
 
 #include "app/application.h"
 #include "app/command_line.h"
@@ -220,6 +222,64 @@ int enterRows(int rounds)
     return 0;
 }
 
+// Entering the Preview tab beside a bare, visible QWebEngineView loading the same file, on the book page and
+// the page repeated to 10 and 24 MB: from the click on the tab until the page has loaded, the medians of
+// rounds; the two take turns, each round starting with the other.
+int previewRows(int rounds, const std::vector<qsizetype> &sizes)
+{
+    QTemporaryDir dir;
+    std::printf("rounds: %d; ms from the click on the Preview tab (or the bare view's load) until loaded, medians "
+                "(min-max)\n",
+                rounds);
+    std::printf("%8s | %-24s | %-24s | %s\n", "page MB", "bare view load", "Preview tab", "ratio (target 1.1)");
+    for (const qsizetype mb : sizes) {
+        const QByteArray bytes = bookPages(mb); // 1: the book page itself, 1.5 MB
+        const QString path = dir.filePath(QStringLiteral("page-%1.html").arg(mb));
+        QFile out(path);
+        if (bytes.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            return 1;
+        out.close();
+        wait(3000);
+        ReadCommandLine::setProcessArguments({QStringLiteral("bench"), path});
+        winMain *w = winMain::instance();
+        w->show();
+        wait(500);
+        std::vector<double> bareMs, previewMs;
+        for (int r = 0; r < rounds; ++r) {
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((turn + r) % 2 == 0) {
+                    QWebEngineView bare;
+                    bare.resize(w->size());
+                    bare.show();
+                    QElapsedTimer t;
+                    t.start();
+                    bareLoad(bare, path);
+                    bareMs.push_back(ms(t));
+                } else {
+                    QElapsedTimer t;
+                    t.start();
+                    clickTab(*w, 2);
+                    w->previewView().waitForLoad();
+                    previewMs.push_back(ms(t));
+                    clickTab(*w, 0);
+                }
+                wait(1000);
+            }
+        }
+        const auto cell = [](const std::vector<double> &v) {
+            char buffer[64];
+            std::snprintf(buffer, sizeof buffer, "%7.0f (%.0f-%.0f)", median(v), *std::min_element(v.begin(), v.end()),
+                          *std::max_element(v.begin(), v.end()));
+            return std::string(buffer);
+        };
+        std::printf("%8.1f | %-24s | %-24s | %.2f\n", bytes.size() / 1048576.0, cell(bareMs).c_str(),
+                    cell(previewMs).c_str(), median(previewMs) / median(bareMs));
+        std::fflush(stdout);
+        delete w;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -230,6 +290,13 @@ int main(int argc, char **argv)
     if (bookPages(1).isEmpty()) {
         std::fprintf(stderr, "corpus file missing\n");
         return 1;
+    }
+    if (argc > 1 && QByteArray(argv[1]) == "preview") {
+        std::vector<qsizetype> sizes;
+        for (int i = 3; i < argc; ++i)
+            sizes.push_back(std::max(1, atoi(argv[i])));
+        return previewRows(argc > 2 ? std::max(1, atoi(argv[2])) : 3,
+                           sizes.empty() ? std::vector<qsizetype>{1, 10, 24} : sizes);
     }
     if (argc > 1 && QByteArray(argv[1]) == "enter")
         return enterRows(argc > 2 ? std::max(1, atoi(argv[2])) : 3);

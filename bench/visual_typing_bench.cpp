@@ -9,12 +9,14 @@
 // - heading: Heading H2 over Select All (the bare view's own formatBlock over its select-all), until painted
 //   and until idle, and leaving for the Edit tab after it;
 // - memory: what the program and its page processes hold (proportional set size) after both the WYSIWYG and
-//   the Preview tabs were shown and the Edit tab is shown again, beside the bare view's page process.
+//   the Preview tabs were shown and the Edit tab is shown again, beside the bare view's page process, and the
+//   program's own process on the Edit tab before the visit.
 // The keys are X events (xdotool, through the X server to the focused window), as the user's are; the caret
 // does not blink, so that the first paint after a key is the key's.
 //
 //   DISPLAY=:NN QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1 build/bench/visual_typing_bench
-//       [keys] [sizes in MB...] [keys|heading|memory...]
+//       [keys] [sizes in MB...] [keys|heading|memory...] [bodies]
+// ("bodies": the book page with its body repeated, one document, in place of whole pages repeated)
 
 #include "app/application.h"
 #include "app/command_line.h"
@@ -361,11 +363,12 @@ struct Options {
     int keys = 5;
     std::vector<qsizetype> sizes;
     bool typing = false, heading = false, memory = false;
+    bool bodies = false; // the page's body repeated in one document instead of whole pages
 };
 
 void measure(qsizetype megabytes, const Options &options, QTemporaryDir &dir)
 {
-    const QByteArray bytes = bookPages(megabytes);
+    const QByteArray bytes = options.bodies ? bookBodies(megabytes) : bookPages(megabytes);
     const double mb = bytes.size() / 1048576.0;
     const QString path = dir.filePath(QStringLiteral("page-%1.html").arg(megabytes));
     QFile out(path);
@@ -405,6 +408,7 @@ void measure(qsizetype megabytes, const Options &options, QTemporaryDir &dir)
     w->show();
     w->activateWindow();
     settle();
+    const double editTabMiB = pssMiB(getpid()); // the program's own process, before any other tab was shown
     if (options.typing) {
         SourceEditor *editor = w->ScintillaControlMBS1();
         KeyRows edit;
@@ -447,9 +451,9 @@ void measure(qsizetype megabytes, const Options &options, QTemporaryDir &dir)
         double whole = 0;
         for (const qint64 pid : processTree())
             whole += pssMiB(pid);
-        std::printf("%6.1f | memory after both tabs: whole program %.0f MiB (its own process %.0f, WYSIWYG page "
-                    "%.0f, Preview page %.0f); bare view's page %.0f MiB\n",
-                    mb, whole, pssMiB(getpid()), pssMiB(w->HTMLViewerWYSIWYG()->page()->renderProcessPid()),
+        std::printf("%6.1f | memory after both tabs: whole program %.0f MiB (its own process %.0f, %.0f before the "
+                    "visit; WYSIWYG page %.0f, Preview page %.0f); bare view's page %.0f MiB\n",
+                    mb, whole, pssMiB(getpid()), editTabMiB, pssMiB(w->HTMLViewerWYSIWYG()->page()->renderProcessPid()),
                     pssMiB(w->previewView().page()->renderProcessPid()), bareMiB);
         std::fflush(stdout);
     }
@@ -481,6 +485,8 @@ int main(int argc, char **argv)
             options.heading = true;
         else if (arg == "memory")
             options.memory = true;
+        else if (arg == "bodies")
+            options.bodies = true;
         else if (i == 1)
             options.keys = std::max(1, arg.toInt());
         else

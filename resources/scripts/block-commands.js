@@ -14,7 +14,7 @@
 //   gets a paragraph of its own for it.
 // - .rule() takes away a rule at the selection, else puts one in as a block (a paragraph is split at the
 //   caret, the new half without id; a term or item takes it at the caret). In a listing it is a line break.
-// - Return in a listing is a line break in the listing.
+// - Return in a listing is a line break in the listing; Shift+click in a link extends the selection.
 // The changes the commands make are recorded as they are made; one engine edit in a journal element
 // outside the body (never part of the document) stands for each on the engine's Undo stack, and its Undo
 // and Redo take the change back and make it again, node for node, attribute order included.
@@ -125,6 +125,40 @@
       }
     });
   }
+  // The children of every element a change added nodes to or took nodes from, and of the element each such
+  // node stands in, as the change left them. The records alone do not make the change again where it
+  // moved nodes through a fragment (a selection's content extracted into a new element): the page's
+  // observers see none of that, and taking the change back puts the moved nodes back in their old places,
+  // out of the element that holds them.
+  function childrenAfter(records) {
+    var lists = new Map();
+    function note(p) { if (p && p.nodeType === 1 && p.isConnected && !lists.has(p)) lists.set(p, toArray(p.childNodes)); }
+    records.forEach(function (r) {
+      if (r.type !== 'childList') return;
+      note(r.target);
+      r.added.forEach(function (n) { note(n.parentNode); });
+      r.removed.forEach(function (n) { note(n.parentNode); });
+    });
+    return lists;
+  }
+  function sameChildren(e, list) {
+    var kids = e.childNodes;
+    if (kids.length !== list.length) return false;
+    for (var i = 0; i < list.length; ++i) if (kids[i] !== list[i]) return false;
+    return true;
+  }
+  // Gives each element of lists its children again, where the records left them otherwise.
+  function childrenAgain(lists) {
+    var differ = false;
+    lists.forEach(function (list, e) { if (!sameChildren(e, list)) differ = true; });
+    if (!differ) return;
+    lists.forEach(function (list) { list.forEach(function (n) { if (n.parentNode) n.parentNode.removeChild(n); }); });
+    lists.forEach(function (list, e) {
+      if (sameChildren(e, list)) return;
+      while (e.firstChild) e.removeChild(e.firstChild);
+      list.forEach(function (n) { e.appendChild(n); });
+    });
+  }
   // An element whose attributes a command changes is touched first, so that Undo gives them back in their
   // order.
   function touch(e) { if (touched && !touched.has(e)) touched.set(e, attributesOf(e)); }
@@ -171,6 +205,7 @@
     }
     quietly(function () {
       makeRecordsAgain(s.records);
+      if (s.children) childrenAgain(s.children);
       s.after.forEach(function (list, e) { setAttributes(e, list); });
     });
     noteFilled();
@@ -205,7 +240,7 @@
     }
     if (!records.length) return false;
     var s = { records: records, before: attrsBefore, after: new Map(), selectionBefore: selectionBefore,
-              selectionAfter: selectionState() };
+              selectionAfter: selectionState(), children: childrenAfter(records) };
     attrsBefore.forEach(function (list, e) { s.after.set(e, attributesOf(e)); });
     if (!pushStep(host, s)) {
       quietly(function () {
@@ -287,8 +322,9 @@
       var changes = watcher.takeRecords();
       watcher.disconnect();
       if (!engineEdits && changes.length) {
-        var s = { records: changes.map(record), before: new Map(), after: new Map(), selectionBefore: selectionBefore,
-                  selectionAfter: selectionState() };
+        var made = changes.map(record);
+        var s = { records: made, before: new Map(), after: new Map(), selectionBefore: selectionBefore,
+                  selectionAfter: selectionState(), children: childrenAfter(made) };
         pushStep(host, s);
         restoreSelection(s.selectionAfter);
       }
@@ -802,12 +838,22 @@
     moveInto(second, nodesFrom(next, null));
     return second;
   }
+  // A caret in a link as a place beside the link: before it where nothing of it shows before the caret,
+  // else after it. A block never splits a link.
+  function besideLink(range, host) {
+    var pos = { node: range.startContainer, offset: range.startOffset }, link = outermost(pos.node, 'A', host);
+    if (!link) return range;
+    var r = document.createRange(), at = emptySide(link, pos, true) ? before(link) : { node: link.parentNode, offset: indexIn(link) + 1 };
+    r.setStart(at.node, at.offset);
+    return r;
+  }
   // The rule goes in at the end of the selection (or at the caret): a paragraph or heading is split there
   // (the new half without id; at its start or end the rule goes before or after it), in other blocks it
   // stands between the lines' inline elements, split there. Answers the caret place after the rule, for a
   // caret (a selection stays as it was).
   function ruleAfter(host, range) {
     var caret = range.collapsed;
+    if (caret) range = besideLink(range, host);
     var block = blockAt(range.commonAncestorContainer, host), r = selectionBetweenNodes(range, block);
     var hr = document.createElement('hr'), end = { node: r.endContainer, offset: r.endOffset };
     if (block !== host && SPLIT_BLOCKS.test(block.tagName)) {
@@ -832,34 +878,169 @@
   // parts without id). A paragraph or heading is split around it (the new half without id), and one whose
   // content is all selected goes into element whole; a listing goes into element whole. No other element
   // changes. One page Undo step.
+  function wrapIn(host, range, made) {
+    var listing = outermost(range.commonAncestorContainer, 'PRE', host);
+    if (listing) {
+      if (made.tagName === 'P') return;
+      listing.parentNode.insertBefore(made, listing);
+      made.appendChild(listing);
+      return;
+    }
+    var block = blockAt(range.commonAncestorContainer, host), r = selectionBetweenNodes(range, block);
+    var start = { node: r.startContainer, offset: r.startOffset }, end = { node: r.endContainer, offset: r.endOffset };
+    var split = block !== host && SPLIT_BLOCKS.test(block.tagName);
+    var headEmpty = split && emptySide(block, start, true), tailEmpty = split && emptySide(block, end, false);
+    if (headEmpty && tailEmpty) {
+      if (made.tagName === 'P') return;
+      block.parentNode.insertBefore(made, block);
+      made.appendChild(block);
+      return;
+    }
+    var after = tailEmpty ? null : splitUpTo(end.node, end.offset, block);
+    var first = headEmpty ? block.firstChild : splitUpTo(start.node, start.offset, block);
+    var selected = first && first !== after ? nodesFrom(first, after ? after.previousSibling : null) : [];
+    if (!split) block.insertBefore(made, first);
+    else {
+      if (!headEmpty && !tailEmpty) secondHalf(block, after);
+      block.parentNode.insertBefore(made, headEmpty ? block : block.nextSibling);
+    }
+    moveInto(made, selected);
+  }
   E.wrapSelection = function (made) {
-    return ownCommand(function (host, range) {
-      var listing = outermost(range.commonAncestorContainer, 'PRE', host);
-      if (listing) {
-        if (made.tagName === 'P') return;
-        listing.parentNode.insertBefore(made, listing);
-        made.appendChild(listing);
-        return;
-      }
-      var block = blockAt(range.commonAncestorContainer, host), r = selectionBetweenNodes(range, block);
-      var start = { node: r.startContainer, offset: r.startOffset }, end = { node: r.endContainer, offset: r.endOffset };
-      var split = block !== host && SPLIT_BLOCKS.test(block.tagName);
-      var headEmpty = split && emptySide(block, start, true), tailEmpty = split && emptySide(block, end, false);
-      if (headEmpty && tailEmpty) {
-        if (made.tagName === 'P') return;
-        block.parentNode.insertBefore(made, block);
-        made.appendChild(block);
-        return;
-      }
-      var after = tailEmpty ? null : splitUpTo(end.node, end.offset, block);
-      var first = headEmpty ? block.firstChild : splitUpTo(start.node, start.offset, block);
-      var selected = first && first !== after ? nodesFrom(first, after ? after.previousSibling : null) : [];
-      if (!split) block.insertBefore(made, first);
+    return ownCommand(function (host, range) { wrapIn(host, range, made); });
+  };
+
+  // E.splitWith(block, pos, fragment): the paragraph or heading block is split at pos, a place between
+  // its children (beside a link), and the fragment's blocks go between its halves (the second without id).
+  // Answers the nodes put in. One page Undo step.
+  E.splitWith = function (block, pos, fragment) {
+    var nodes = children(fragment);
+    ownCommand(function () {
+      var second = secondHalf(block, splitUpTo(pos.node, pos.offset, block));
+      nodes.forEach(function (n) { block.parentNode.insertBefore(n, second); });
+      return [second, 0];
+    });
+    return nodes[0] && nodes[0].isConnected ? nodes : null;
+  };
+
+  // ---- A wrap over several blocks ----
+  // Whether the selection runs from one block into another.
+  E.spansBlocks = function () {
+    var sel = window.getSelection(), host = editingHost(sel);
+    if (!host || sel.isCollapsed) return false;
+    var r = sel.getRangeAt(0);
+    return blockAt(r.startContainer, host) !== blockAt(r.endContainer, host);
+  };
+  // The part of the range in each block or line it touches, last first, as places that stay put while the
+  // parts change.
+  function partsOf(r, host) {
+    var parts = [];
+    targetsOf(r, host).forEach(function (t) {
+      var whole = document.createRange();
+      if (t.block) whole.selectNodeContents(t.block);
       else {
-        if (!headEmpty && !tailEmpty) secondHalf(block, after);
-        block.parentNode.insertBefore(made, headEmpty ? block : block.nextSibling);
+        whole.setStartBefore(t.first);
+        whole.setEndAfter(t.last);
       }
-      moveInto(made, selected);
+      if (whole.compareBoundaryPoints(Range.START_TO_START, r) < 0) whole.setStart(r.startContainer, r.startOffset);
+      if (whole.compareBoundaryPoints(Range.END_TO_END, r) > 0) whole.setEnd(r.endContainer, r.endOffset);
+      if (whole.collapsed || !/\S/.test(whole.toString()) && !whole.cloneContents().querySelector(SHOWN)) return;
+      // Ends at the edge of a text are places in it, which stay put when the text is split.
+      var s = [whole.startContainer, whole.startOffset], e = [whole.endContainer, whole.endOffset];
+      if (s[0].nodeType === 1 && s[0].childNodes[s[1]] && s[0].childNodes[s[1]].nodeType === 3) s = [s[0].childNodes[s[1]], 0];
+      if (e[0].nodeType === 1 && e[1] > 0 && e[0].childNodes[e[1] - 1].nodeType === 3) {
+        var t = e[0].childNodes[e[1] - 1];
+        e = [t, t.data.length];
+      }
+      parts.push({ start: pointAt(s[0], s[1]), end: pointAt(e[0], e[1]) });
+    });
+    return parts.reverse();
+  }
+  function rangeOfPart(part) {
+    var s = placeOf(part.start), e = placeOf(part.end), r = document.createRange();
+    if (!s || !e) return null;
+    r.setStart(s[0], s[1]);
+    r.setEnd(e[0], e[1]);
+    return r;
+  }
+  // E.wrapEach(element): each block's part of the selection goes into a copy of element, a wrapper that
+  // stands inside a block (a span) or a paragraph of its own (see wrapSelection): never one element
+  // around parts of several blocks. One page Undo step.
+  E.wrapEach = function (made) {
+    return ownCommand(function (host, range) {
+      partsOf(range, host).forEach(function (part) {
+        var r = rangeOfPart(part);
+        if (!r) return;
+        var copy = made.cloneNode(false);
+        if (made.tagName === 'P') {
+          wrapIn(host, r, copy);
+          return;
+        }
+        wrapInline(r, copy, host);
+      });
+    });
+  };
+  // The range's content goes into made, an inline element, inside the innermost element that holds the
+  // whole range; the inline elements below that one are split at the range's ends (their new parts
+  // without id).
+  function wrapInline(range, made, host) {
+    var block = blockAt(range.commonAncestorContainer, host), b = selectionBetweenNodes(range, block);
+    var around = b.commonAncestorContainer;
+    if (around.nodeType !== 1) around = around.parentNode;
+    var after = splitUpTo(b.endContainer, b.endOffset, around);
+    var first = splitUpTo(b.startContainer, b.startOffset, around);
+    if (!first || first === after) return;
+    around.insertBefore(made, first);
+    moveInto(made, nodesFrom(first, after ? after.previousSibling : null));
+  }
+  // E.wrapBlocks(element): the whole blocks the selection touches go into element, a block, in their
+  // place: the children, from the one that holds the selection's start to the one that holds its end, of
+  // the nearest element around both that holds blocks (a list, a table or a folded section's summary
+  // goes in whole). One page Undo step.
+  var PHRASING_HOLDERS = /^(P|H[1-6]|PRE|ADDRESS|SUMMARY|DT|LEGEND|CAPTION|UL|OL|DL|MENU|TABLE|THEAD|TBODY|TFOOT|TR|COLGROUP|HGROUP|SELECT)$/;
+  E.wrapBlocks = function (made) {
+    return ownCommand(function (host, range) {
+      var targets = targetsOf(range, host);
+      if (!targets.length) return;
+      var firstNode = targets[0].block || targets[0].first, last = targets[targets.length - 1];
+      var lastNode = last.block || last.last;
+      var c = firstNode.parentNode;
+      while (c !== host && !c.contains(lastNode)) c = c.parentNode;
+      for (;;) {
+        while (c !== host && (inline(c) || PHRASING_HOLDERS.test(c.tagName))) c = c.parentNode;
+        var from = childHolding(firstNode, c), to = childHolding(lastNode, c);
+        if (c === host || (from.tagName !== 'SUMMARY' && to.tagName !== 'SUMMARY')) break;
+        c = c.parentNode;
+      }
+      from = childHolding(firstNode, c);
+      to = childHolding(lastNode, c);
+      c.insertBefore(made, from);
+      moveInto(made, nodesFrom(from, to));
+    });
+  };
+
+  // ---- Bold in a block that is bold of itself ----
+  // E.bold(): in a block whose own text is bold (a heading), the selection is marked bold (b), and a bold
+  // mark it stands in is taken away; at a caret nothing changes (the engine's bold there would write a span
+  // of normal weight). Elsewhere the engine's bold. One page Undo step.
+  var BOLD_MARKS = /^(B|STRONG)$/;
+  E.bold = function () {
+    var sel = window.getSelection(), host = editingHost(sel);
+    var block = host ? blockAt(sel.getRangeAt(0).commonAncestorContainer, host) : null;
+    if (!block || block === host || parseInt(getComputedStyle(block).fontWeight, 10) < 600) {
+      document.execCommand('bold', false, null);
+      return;
+    }
+    if (sel.isCollapsed) return;
+    var r = sel.getRangeAt(0), mark = enclosing(r.startContainer, BOLD_MARKS, block);
+    if (mark && !mark.contains(r.endContainer)) mark = null;
+    ownCommand(function (host, range) {
+      if (!mark) {
+        wrapInline(range, document.createElement('b'), host);
+        return;
+      }
+      putBefore(mark.parentNode, children(mark), mark);
+      mark.parentNode.removeChild(mark);
     });
   };
 
@@ -946,11 +1127,159 @@
     var cell = cells[cells.length - 1];
     return cell ? [cell, cell.childNodes.length] : null;
   }
+  // ---- What stands across the edge of the caret's line ----
+  // The first node on the side of pos (in document order) that shows something: a text with a character
+  // that shows, a picture, a line break, a rule, a control; null at the editing host's edge. Undefined
+  // where something shows in pos's own text on that side (the caret is no edge). Content that is not
+  // rendered (a script, a style, an element shown as none) is passed by.
+  function nextInOrder(n, root, forward, over) {
+    var child = forward ? n.firstChild : n.lastChild;
+    if (!over && child) return child;
+    for (; n && n !== root; n = n.parentNode) {
+      var s = forward ? n.nextSibling : n.previousSibling;
+      if (s) return s;
+    }
+    return null;
+  }
+  var NOT_RENDERED = /^(SCRIPT|STYLE|TEMPLATE|NOSCRIPT|HEAD|TITLE|META|LINK)$/;
+  function shownNeighbour(pos, forward, host) {
+    var n = pos.node, cur;
+    if (n.nodeType === 3) {
+      if (/[^ \t\n\f\r]/.test(forward ? n.data.slice(pos.offset) : n.data.slice(0, pos.offset))) return undefined;
+      cur = nextInOrder(n, host, forward, true);
+    } else {
+      cur = forward ? n.childNodes[pos.offset] : n.childNodes[pos.offset - 1];
+      if (!cur) cur = n === host ? null : nextInOrder(n, host, forward, true);
+    }
+    while (cur) {
+      if (cur.nodeType === 3) {
+        if (shows(cur)) return cur;
+        cur = nextInOrder(cur, host, forward, true);
+      } else if (cur.nodeType !== 1) {
+        cur = nextInOrder(cur, host, forward, true);
+      } else if (NOT_RENDERED.test(cur.tagName.toUpperCase()) || getComputedStyle(cur).display === 'none') {
+        cur = nextInOrder(cur, host, forward, true);
+      } else if (cur.matches(SHOWN)) {
+        return cur;
+      } else {
+        cur = nextInOrder(cur, host, forward, false);
+      }
+    }
+    return null;
+  }
+  // Whether a join of the two nodes' text would change what the text is: one stands in a listing and the
+  // other not, or they stand in different summaries or folded sections.
+  function changesKind(a, b) {
+    var x = a.nodeType === 1 ? a : a.parentElement, y = b.nodeType === 1 ? b : b.parentElement;
+    if (!x || !y) return false;
+    if (!x.closest('pre') !== !y.closest('pre')) return true;
+    return x.closest('summary') !== y.closest('summary') || x.closest('details') !== y.closest('details');
+  }
+
+  // ---- Backspace and Delete over a selection from one block into another ----
+  // The page deletes the selected content and joins the two blocks itself, as one page Undo step, as the
+  // caret join does: the block where the selection starts takes the rest of the other (or, where nothing
+  // of it is left, the other stays), and keeps the id of the one that goes (on an anchor where it has one
+  // itself). Blocks wholly selected go; the layout white space between blocks stays. Typing over such a
+  // selection is the same, with the typed text at the join.
+  function textBlockIn(node, host) {
+    var b = blockAt(node, host);
+    return b !== host && TEXT_BLOCKS.test(b.tagName) && b.tagName !== 'SUMMARY' && !hasBlocks(b) ? b : null;
+  }
+  // The two blocks of a selection that runs from one block of text into another, each standing in lists
+  // and containers below the element around both; null where it does not.
+  function blocksOfSelection(r, host) {
+    var a = textBlockIn(r.startContainer, host), b = textBlockIn(r.endContainer, host);
+    if (!a || !b || a === b || a.contains(b) || b.contains(a)) return null;
+    var common = r.commonAncestorContainer;
+    function underHolders(x) {
+      for (var n = x.parentNode; n && n !== common; n = n.parentNode)
+        if (!HOLDERS.test(n.tagName) || n.tagName === 'DETAILS') return false;
+      return !!n;
+    }
+    if (!underHolders(a) || !underHolders(b)) return null;
+    if (common !== host && !HOLDERS.test(common.tagName)) return null;
+    return { a: a, b: b, common: common };
+  }
+  // Takes the nodes out of their parent, all but the white space between blocks (unless all goes).
+  function dropAllButLayout(nodes, all) {
+    nodes.forEach(function (n) {
+      if (!n.parentNode) return;
+      if (!all && blankText(n) && !inline(n.parentNode) && !TEXT_BLOCKS.test(n.parentNode.tagName)) return;
+      n.parentNode.removeChild(n);
+    });
+  }
+  function siblingsFrom(n, forward) {
+    var list = [];
+    for (var x = forward ? n.nextSibling : n.previousSibling; x; x = forward ? x.nextSibling : x.previousSibling) list.push(x);
+    return list;
+  }
+  // Deletes the selection of blocks (see blocksOfSelection) and joins its two blocks; answers the caret.
+  function deleteAcross(r, blocks) {
+    var a = blocks.a, b = blocks.b, common = blocks.common;
+    var between = selectionBetweenNodes(r, a);
+    var startAt = [between.startContainer, between.startOffset], endAt = [between.endContainer, between.endOffset];
+    var tail = splitUpTo(endAt[0], endAt[1], b);
+    var head = splitUpTo(startAt[0], startAt[1], a);
+    if (head) dropAllButLayout(nodesFrom(head, null));
+    if (b.firstChild && b.firstChild !== tail) dropAllButLayout(nodesFrom(b.firstChild, tail ? tail.previousSibling : null));
+    var topA = a, topB = b;
+    for (; topA.parentNode !== common; topA = topA.parentNode) dropAllButLayout(siblingsFrom(topA, true));
+    for (; topB.parentNode !== common; topB = topB.parentNode) dropAllButLayout(siblingsFrom(topB, false));
+    // Between the two, where one of them goes whole, the white space goes with it.
+    var middle = [], firstGoes = showsNothing(a) && !showsNothing(b);
+    for (var n = topA.nextSibling; n && n !== topB; n = n.nextSibling) middle.push(n);
+    dropAllButLayout(middle, firstGoes ? topA === a : topB === b);
+    if (firstGoes) {
+      // Nothing of the first block is left: it goes, the other stays as it is.
+      var first = b.firstChild;
+      takeAway(a, topA, b, first);
+      return [b, 0];
+    }
+    var caret = join(a, b, topB);
+    if (!a.firstChild) a.appendChild(document.createElement('br'));
+    return caret;
+  }
+  // The typed text at the caret place (a text of the block's there takes it).
+  function typeAt(caret, data) {
+    var node = caret[0], offset = caret[1], before = node.childNodes[offset - 1];
+    if (before && before.nodeType === 3) {
+      before.appendData(data);
+      return [before, before.data.length];
+    }
+    if (node.childNodes.length === 1 && node.firstChild.nodeName === 'BR') node.removeChild(node.firstChild);
+    var t = document.createTextNode(data);
+    node.insertBefore(t, node.childNodes[offset] || null);
+    return [t, t.data.length];
+  }
+  var DELETES = /^delete(Content|Word|SoftLine|HardLine)(Backward|Forward)$/;
   window.addEventListener('beforeinput', function (e) {
-    if (e.defaultPrevented || (e.inputType !== 'deleteContentBackward' && e.inputType !== 'deleteContentForward')) return;
+    if (e.defaultPrevented || e.isComposing) return;
+    var typing = e.inputType === 'insertText' && typeof e.data === 'string' && e.data.length > 0;
+    if (!typing && !DELETES.test(e.inputType)) return;
+    var sel = window.getSelection(), host = editingHost(sel);
+    if (!host || sel.isCollapsed) return;
+    var blocks = blocksOfSelection(sel.getRangeAt(0), host);
+    if (!blocks) return;
+    e.preventDefault();
+    ownCommand(function (host, r) {
+      var caret = deleteAcross(r, blocks);
+      return typing ? typeAt(caret, e.data) : caret;
+    });
+  }, true);
+
+  window.addEventListener('beforeinput', function (e) {
+    if (e.defaultPrevented || !DELETES.test(e.inputType)) return;
     var sel = window.getSelection(), host = editingHost(sel);
     if (!host || !sel.isCollapsed) return;
-    var backward = e.inputType === 'deleteContentBackward', pos = selectionPos(sel);
+    var backward = /Backward$/.test(e.inputType), pos = selectionPos(sel);
+    // At the edge of a listing, a summary or a folded section the keys do what they do at the page's ends.
+    var neighbour = shownNeighbour(pos, !backward, host);
+    if (neighbour && changesKind(pos.node, neighbour)) {
+      e.preventDefault();
+      return;
+    }
+    if (!/^deleteContent/.test(e.inputType)) return;
     var block = blockAt(pos.node, host);
     if (block === host || !TEXT_BLOCKS.test(block.tagName) || hasBlocks(block)) return;
     if (!showsNothing(block) && !atEdge(block, pos, backward)) return;
@@ -960,34 +1289,35 @@
     }
     var beside = blockBeside(block, backward, host), other = beside.other;
     if (!other) return;
-    if (beside.level !== block) {
-      // Across the end of a block around: the engine's own join, but never into or out of a summary.
-      var across = textBlockAt(other, backward);
-      if (other.tagName === 'SUMMARY' || (across && across.tagName === 'SUMMARY') ||
-          (!across && (other.tagName === 'DETAILS' || other.querySelector('summary'))))
-        e.preventDefault();
-      return;
-    }
-    if (other.tagName === 'HR') {
-      e.preventDefault();
-      ownCommand(function () { other.parentNode.removeChild(other); });
-      return;
-    }
-    if (other.tagName === 'TABLE') {
-      e.preventDefault();
-      var end = backward ? lastCellEnd(other) : null;
-      if (end) sel.setBaseAndExtent(end[0], end[1], end[0], end[1]);
-      return;
-    }
     var near = textBlockAt(other, backward);
-    if (!near && (other.tagName === 'DETAILS' || other.querySelector('summary'))) {
-      e.preventDefault();
-      return;
+    if (beside.level !== block) {
+      // Across the end of a block around: never into or out of a summary; into a block of text, the page's
+      // own join, else the engine's.
+      if (other.tagName === 'SUMMARY' || (near && near.tagName === 'SUMMARY') ||
+          (!near && (other.tagName === 'DETAILS' || other.querySelector('summary'))))
+        e.preventDefault();
+      if (!near || near.tagName === 'SUMMARY') return;
+    } else {
+      if (other.tagName === 'HR') {
+        e.preventDefault();
+        ownCommand(function () { other.parentNode.removeChild(other); });
+        return;
+      }
+      if (other.tagName === 'TABLE') {
+        e.preventDefault();
+        var end = backward ? lastCellEnd(other) : null;
+        if (end) sel.setBaseAndExtent(end[0], end[1], end[0], end[1]);
+        return;
+      }
+      if (!near && (other.tagName === 'DETAILS' || other.querySelector('summary'))) {
+        e.preventDefault();
+        return;
+      }
+      if (!near) return;
     }
-    if (!near) return;
     e.preventDefault();
     if (near.tagName === 'SUMMARY') return;
-    var into = backward ? near : block, from = backward ? block : near, top = backward ? block : other;
+    var into = backward ? near : block, from = backward ? block : near, top = backward ? beside.level : other;
     ownCommand(function () {
       if (showsNothing(into) && into === (backward ? other : block)) {
         // The empty block goes, the other stays as it is.
@@ -1026,8 +1356,10 @@
   // ---- Size and Font Family at a caret: the look of what is typed next ----
   // E.styleNext(property, value): the text typed next at the caret, while it stays there, goes into a new
   // span of that style (and of the others given there before it), as one page Undo step; typing on goes
-  // into that span.
-  var styleNext = null;
+  // into that span. A space typed first stands as a no-break space, which shows (a space at the end of the
+  // line, or beside another, would not, and the caret would leave the span); it is a space again once a
+  // character follows it.
+  var styleNext = null, styledSpace = null;
   E.styleNext = function (property, value) {
     var sel = window.getSelection();
     if (!editingHost(sel) || !sel.isCollapsed) return;
@@ -1043,13 +1375,80 @@
     var sel = window.getSelection();
     if (!editingHost(sel) || !sel.isCollapsed || sel.focusNode !== next.node || sel.focusOffset !== next.offset) return;
     e.preventDefault();
+    var space = e.data.charAt(0) === ' ';
     ownCommand(function (host, r) {
       var span = document.createElement('span');
       next.declarations.forEach(function (d) { span.style.setProperty(d[0], d[1]); });
       r.insertNode(span);
-      var text = span.appendChild(document.createTextNode(e.data));
+      var text = span.appendChild(document.createTextNode((space ? '\u00a0' : '') + e.data.slice(space ? 1 : 0)));
+      styledSpace = space ? text : null;
       return [text, text.data.length];
     });
+    // The edit's mending (spaces as spaces) ran as the step went on the Undo stack, with the caret elsewhere.
+    var t = styledSpace;
+    if (t && t.isConnected && t.data.charAt(0) === ' ') {
+      t.replaceData(0, 1, '\u00a0');
+      sel.setBaseAndExtent(t, t.data.length, t, t.data.length);
+    }
+  }, true);
+  window.addEventListener('input', function (e) {
+    var t = styledSpace;
+    if (!t || e.inputType === 'historyUndo' || e.inputType === 'historyRedo') return;
+    if (t.data.length < 2) return;
+    styledSpace = null;
+    if (t.isConnected && t.data.charAt(0) === '\u00a0' && /[^ \t\n\f\r\u00a0]/.test(t.data.charAt(1))) t.replaceData(0, 1, ' ');
+  });
+
+  // ---- The first word typed on the line Return made ----
+  // Return before the space in front of inline code (a link, an emphasis) leaves the new line with that
+  // space, which shows nothing, and the engine would type into the code. The word goes before the code,
+  // in place of that white space, and one space stands between them. One page Undo step. (The listeners
+  // of edits' ends here are the last to run: the page's handler reads an edit's records first.)
+  var returned = null;
+  window.addEventListener('input', function (e) {
+    var sel = window.getSelection();
+    returned = e.inputType === 'insertParagraph' && sel.rangeCount && sel.isCollapsed
+      ? { node: sel.focusNode, offset: sel.focusOffset } : null;
+  });
+  function leadBeforeInline(block, pos) {
+    var lead = block.firstChild, code = lead && lead.nextSibling;
+    if (!lead || lead.nodeType !== 3 || shows(lead) || !code || code.nodeType !== 1 || !inline(code)) return null;
+    if (code.matches(SHOWN) || !/\S/.test(code.textContent)) return null;
+    if (pos.node === lead || (pos.node === block && pos.offset <= 1)) return lead;
+    if (code.contains(pos.node) && emptySide(code, pos, true)) return lead;
+    return null;
+  }
+  window.addEventListener('beforeinput', function (e) {
+    var at = returned;
+    returned = null;
+    if (!at || e.defaultPrevented || e.inputType !== 'insertText' || !e.data) return;
+    var sel = window.getSelection(), host = editingHost(sel);
+    if (!host || !sel.isCollapsed || sel.focusNode !== at.node || sel.focusOffset !== at.offset) return;
+    var pos = selectionPos(sel), block = blockAt(pos.node, host);
+    if (block === host || !SPLIT_BLOCKS.test(block.tagName)) return;
+    var lead = leadBeforeInline(block, pos);
+    if (!lead) return;
+    e.preventDefault();
+    ownCommand(function () {
+      // A text of its own, so that the engine types on in it without touching the space after it.
+      var word = block.insertBefore(document.createTextNode(e.data), lead);
+      lead.data = ' ';
+      return [word, word.data.length];
+    });
+  }, true);
+
+  // ---- Shift+click in a link ----
+  // Extends the selection to the place clicked, as it does in other text: the engine takes a Shift+click
+  // in a link for the link's and leaves the selection as it was.
+  document.addEventListener('mousedown', function (e) {
+    if (!e.shiftKey || e.button !== 0 || e.defaultPrevented) return;
+    var link = e.target && e.target.nodeType === 1 ? e.target.closest('a[href]') : null;
+    var sel = window.getSelection();
+    if (!link || !link.isContentEditable || !sel.rangeCount || !editingHost(sel)) return;
+    var at = document.caretRangeFromPoint(e.clientX, e.clientY);
+    if (!at || !link.contains(at.startContainer)) return;
+    e.preventDefault();
+    sel.setBaseAndExtent(sel.anchorNode, sel.anchorOffset, at.startContainer, at.startOffset);
   }, true);
 
   // ---- Return in a listing ----

@@ -2,7 +2,8 @@
 // the user selected (white space aside; the innermost of such nested ones), or else wraps the selection in
 // a new one (at a caret: a new one holding placeholder, read as HTML). The new element gets the style
 // declarations, [property, value] pairs, in their order. The editable root is never unwrapped. A block
-// element that would land in a paragraph, heading or inline element goes in beside it instead.
+// element that would land in a paragraph, heading or inline element goes in beside it instead; over
+// several blocks a block element goes around the whole blocks and a span (or a paragraph) into each.
 (function (tagName, placeholder, style) {
   // The element taken away is the one whose shown content is what the user selected, white space aside:
   // nothing shows in it outside the selection, and nothing shows in the selection outside it. Of those
@@ -96,6 +97,14 @@
       var newElement = document.createElement(tagName.toLowerCase());
       style.forEach(function (d) { newElement.style.setProperty(d[0], d[1]); });
       var edit = window.__zovezurEdit;
+      if (edit && edit.spansBlocks()) {
+        // Over several blocks a parser keeps the wrap only around whole blocks (a division, a section, a
+        // quote) or inside each block (a span; a paragraph, which holds no blocks, for each block's part).
+        var upper = tagName.toUpperCase();
+        if (BLOCKS.test(upper) && upper !== 'P') edit.wrapBlocks(newElement);
+        else edit.wrapEach(newElement);
+        return;
+      }
       if (edit && BLOCKS.test(tagName.toUpperCase()) && inPhrasing(range.commonAncestorContainer)) {
         // A block in a paragraph, a heading or an inline element is not kept there by a parser: it goes in
         // as a block beside it (the paragraph split around the selection), with what was selected and the

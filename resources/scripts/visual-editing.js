@@ -27,6 +27,7 @@
 //   program last wrote of them (SyncFromWYSIWYGToHTML).
 // - .place() answers the scroll position and the selection, .showPlace(place) shows them again on a page
 //   loaded anew from the same source.
+// - Every folded section (details) is open in the view while the page is edited; the file keeps its own.
 (function (blockCommands, look) {
   if (window.__zovezurEdit) return;
   var E = {};
@@ -539,15 +540,22 @@
     if (!fragment.firstChild || !sel.rangeCount) return;
     var pos = selectionPos(sel);
     var listing = outermost(pos.node, 'PRE', host);
-    var block = listing || blockOf(pos.node, host), where = 'caret';
+    var block = listing || blockOf(pos.node, host), where = 'caret', link = null;
     if (listing) where = 'after';
     else if (block !== host && PARAGRAPHS.test(block.tagName)) {
+      // A block never splits a link: at a caret in one it goes beside it.
+      link = outermost(pos.node, 'A', block);
+      if (link) {
+        pos = emptySide(link, pos, true) ? before(link) : after(link);
+        spaces = { before: charBeside(pos, true) === ' ', after: charBeside(pos, false) === ' ' };
+      }
       var atStart = emptySide(block, pos, true), atEnd = emptySide(block, pos, false);
       where = atStart && atEnd ? 'empty' : atStart ? 'before' : atEnd ? 'after' : 'split';
     }
     var nodes = where === 'empty' ? atEmpty(block, fragment.cloneNode(true), pos, host, spaces) : null;
     fragment = asBlocks(fragment);
-    if (where === 'split') nodes = split(block, pos, fragment, spaces) || splitInTwoSteps(block, pos, fragment, spaces);
+    if (where === 'split' && link) nodes = E.splitWith(block, pos, fragment);
+    else if (where === 'split') nodes = split(block, pos, fragment, spaces) || splitInTwoSteps(block, pos, fragment, spaces);
     else if (where === 'empty') nodes = nodes || viaHarbour(fragment, block.parentNode, block.nextSibling, after(block));
     else if (where === 'before') nodes = viaHarbour(fragment, block.parentNode, block, before(block));
     else if (where === 'after') nodes = viaHarbour(fragment, block.parentNode, block.nextSibling, after(block));
@@ -610,11 +618,13 @@
       rest.appendChild(line);
       line = next;
     }
+    var kept = new Set(children(container)), next = rest.firstChild;
     try {
       asHost(container, host, fn);
     } finally {
       var sel = window.getSelection(), r = sel.rangeCount ? sel.getRangeAt(0) : null;
       var at = r ? [r.startContainer, r.startOffset] : null;
+      noteContainerEdit(container, children(container).filter(function (n) { return !kept.has(n); }), next);
       container.appendChild(rest);
       if (at) caretAt(at[0], at[1]);
     }
@@ -973,12 +983,18 @@
   // A command that takes more than one step of the engine's (a selection deleted, then what replaces it
   // put in) is taken back by one Undo: when Undo takes back the step that put its nodes in, the steps
   // before it go too, until the page is as before the command; Redo brings them back together.
+  // At a caret too: a block insert that splits a paragraph the engine will not split around it takes the
+  // engine's split and then the insert.
   var commands = [];
   function oneUndoStep(fn) {
     var sel = window.getSelection(), host = editingHost(sel);
-    if (!host || sel.isCollapsed) return fn();
+    if (!host) return fn();
     var before = host.innerHTML, steps = 0;
-    var counter = function (e) { if (!/^history/.test(e.inputType)) ++steps; };
+    // A step the command took back itself (an insert the engine bent) is no step of the command's.
+    var counter = function (e) {
+      if (e.inputType === 'historyUndo') --steps;
+      else if (!/^history/.test(e.inputType)) ++steps;
+    };
     document.addEventListener('input', counter, true);
     var nodes;
     try {
@@ -1000,6 +1016,7 @@
     restorePlaceholders();
     dropLayoutKept();
     if (redo) {
+      containerEditsAgain();
       dropPlaceholdersAgain();
       // The step the engine brought back starts a command only when it is the one its Undo took back last.
       var again = redoneMark && redoneMark.command;
@@ -1031,6 +1048,7 @@
       }
       // The spaces of the whole command, its first step with the rest.
       if (command === 'redo') spacesAgain(whatChanged(first.concat(typed.takeRecords())));
+      if (command === 'redo') quietly(function () { layoutAgain(c); });
     } finally {
       typed.takeRecords();
       undoing = false;
@@ -1042,8 +1060,23 @@
     commands = commands.filter(function (c) { return !(edited && c.undone) && c.host.isConnected; });
     commands.forEach(function (c) {
       c.shown = shown(c);
-      if (c.shown && c.after === null) c.after = c.host.innerHTML;
+      if (c.shown && c.after === null) {
+        c.after = c.host.innerHTML;
+        c.parent = c.nodes[0].parentNode;
+        c.kids = c.parent ? children(c.parent) : [];
+      }
     });
+  }
+  // The engine's Redo of the steps, one after the other, leaves layout white space between the blocks
+  // around the command's nodes that the command had taken away (the white space kept after its first step):
+  // a white-space text that was not there when the command was done goes again.
+  function layoutAgain(c) {
+    if (!c.parent || !c.parent.isConnected) return;
+    var was = new Set(c.kids), now = children(c.parent);
+    var extra = now.filter(function (n) { return !was.has(n); });
+    if (!extra.length || !extra.every(blank)) return;
+    if (now.length - extra.length !== c.kids.length) return;
+    extra.forEach(function (n) { c.parent.removeChild(n); });
   }
 
   // Mends what one edit left: its records, and what it was (the input type; null for the end of a command).
@@ -1054,19 +1087,71 @@
         // The engine brings back its own text of the edit, with the no-break spaces it wrote then: they are
         // spaces again where a space shows the same, as they were when the edit was made.
         var redone = whatChanged(records);
+        mendedAgain(redone);
         keepLayoutSpace(redone, records);
         spacesAgain(redone);
       }
       noteCommands(false);
     } else {
-      var info = whatChanged(records);
+      var info = whatChanged(records), engineTexts = textsOf(info);
       if (/^insert(Text|CompositionText|ReplacementText|FromPaste)$/.test(inputType)) keepLayoutSpace(info, records);
       uniqueIds(info);
       spacesAgain(info);
       if (inputType === null) dropPlaceholders(info);
+      noteMended(engineTexts);
       noteCommands(true);
     }
     typed.takeRecords();
+  }
+  // The texts an edit changed, as the engine wrote them and as the mends left them: the engine's Redo writes
+  // its own text again, and a text that holds it gets what the edit left, without a guess at the white
+  // space it stood for (a space the mend gave back, not the line end the text had before).
+  var mended = [];
+  function textsOf(info) {
+    var texts = [];
+    info.old.forEach(function (was, t) { if (t.isConnected) texts.push([t, t.data]); });
+    info.made.forEach(function (n) { if (n.nodeType === 3 && !info.old.has(n)) texts.push([n, n.data]); });
+    return texts;
+  }
+  function noteMended(texts) {
+    texts.forEach(function (e) {
+      if (!e[0].isConnected || e[0].data.length !== e[1].length) return;
+      mended.push({ text: e[0], engine: e[1], mended: e[0].data });
+    });
+    if (mended.length > 1024) mended.splice(0, mended.length - 1024);
+  }
+  // The texts of a Redo (info, from its records) that hold what an edit's engine wrote get what the edit
+  // left, and are no longer the Redo's to mend.
+  function mendedAgain(info) {
+    for (var k = mended.length - 1; k >= 0; --k) {
+      var m = mended[k];
+      if (!m.text.isConnected || m.text.data !== m.engine || !(info.old.has(m.text) || info.madeSet.has(m.text))) continue;
+      info.old.delete(m.text);
+      info.madeSet.delete(m.text);
+      if (m.mended === m.engine) continue;
+      var sel = window.getSelection(), at = null;
+      if (sel.rangeCount) at = [sel.anchorNode, sel.anchorOffset, sel.focusNode, sel.focusOffset];
+      m.text.replaceData(0, m.engine.length, m.mended);
+      if (at) sel.setBaseAndExtent(at[0], at[1], at[2], at[3]);
+    }
+    info.made = info.made.filter(function (n) { return info.madeSet.has(n); });
+  }
+  // The engine made the blocks of an edit in a container (Return, a paste of lines) while the blocks after
+  // the caret's line waited outside it (see inContainer): its Redo appends them to the container again, after
+  // those blocks. They go back before the first of them, where the edit put them.
+  var containerEdits = [];
+  function noteContainerEdit(container, made, next) {
+    if (!made.length || !next) return;
+    containerEdits.push({ container: container, made: made, next: next });
+    if (containerEdits.length > 32) containerEdits.shift();
+  }
+  function containerEditsAgain() {
+    containerEdits.forEach(function (c) {
+      if (c.next.parentNode !== c.container || !c.made.every(function (n) { return n.parentNode === c.container; })) return;
+      var after = c.made.filter(function (n) { return c.next.compareDocumentPosition(n) & Node.DOCUMENT_POSITION_FOLLOWING; });
+      if (!after.length || after[after.length - 1].nextSibling) return; // not where the engine's Redo leaves them
+      quietly(function () { after.forEach(function (n) { c.container.insertBefore(n, c.next); }); });
+    });
   }
   // Runs fn as one edit of the program's (a command when inputType is null): what it changes is mended
   // once, when it is done.
@@ -1253,6 +1338,16 @@
     attributesOf: attributesOf,
     setAttributes: setAttributes,
     noteFilled: noteFilled
+  });
+
+  // Every folded section shows its content while the page is edited: a details the file keeps closed is
+  // opened in the view as the document is parsed, before its body is recorded, so that the record holds
+  // it open and the write-back, which writes what changed against the record, never writes the open state.
+  function openFolded() {
+    if (document.body) document.body.querySelectorAll('details:not([open])').forEach(function (d) { d.open = true; });
+  }
+  document.addEventListener('readystatechange', function () {
+    if (document.readyState === 'interactive') openFolded();
   });
 
   function watch() {

@@ -33,7 +33,7 @@ Outcome convertSource(winMain &w, const ConversionMessages &m)
             message(QString::fromUtf8(m.blank));
             return Outcome::Blank;
         }
-        const Html5Conversion result = ConvertToHTML5(text, w.conversionLog);
+        const Html5Conversion result = ConvertToHTML5(text, w.conversionLog, w.document().folder());
         if (result.error) {
             message(QStringLiteral("Error converting to HTML5: ") + *result.error);
             return Outcome::Done;

@@ -1,6 +1,7 @@
 #include "html/html5_conversion.h"
 
 #include "html/html5_conversion_css.h"
+#include "html/html5_conversion_sheets.h"
 
 #include "markup/html_tokens.h"
 #include "markup/markup_text.h"
@@ -180,11 +181,12 @@ private:
 // first head start tag end, and whether a meta element there declares the charset or the viewport. Text,
 // comments, scripts and other raw text hold no tags, so a page that only mentions "charset" declares none.
 struct HeadScan {
-    qsizetype doctypeEnd = -1; // just past the document type
-    qsizetype htmlEnd = -1;    // just past the first html start tag
-    qsizetype headStart = -1;  // the first head start tag: its "<"
-    qsizetype headEnd = -1;    // and just past its ">"
-    qsizetype headClose = -1;  // where the head ends: its end tag's or the body's start tag's "<"
+    qsizetype doctypeEnd = -1;     // just past the document type
+    qsizetype htmlEnd = -1;        // just past the first html start tag
+    qsizetype headStart = -1;      // the first head start tag: its "<"
+    qsizetype headEnd = -1;        // and just past its ">"
+    qsizetype headClose = -1;      // where the head ends: its end tag's or the body's start tag's "<"
+    qsizetype legacyRulesEnd = -1; // the "}" that ends the legacy layer an earlier conversion wrote
     bool declaresCharset = false;
     bool declaresViewport = false;
 };
@@ -227,6 +229,14 @@ HeadScan scanHead(QStringView t)
             if (scan.headStart < 0) {
                 scan.headStart = token.start;
                 scan.headEnd = token.end;
+            }
+        } else if (equalsIgnoringCase(name, u"style")) {
+            // A style sheet whose text is the legacy layer alone: an earlier conversion's.
+            HtmlToken text;
+            if (scan.legacyRulesEnd < 0 && tokens.next(text) && text.kind == HtmlToken::Kind::Text) {
+                const QStringView css = t.sliced(text.start, text.end - text.start);
+                if (css.trimmed().startsWith(u"@layer legacy {") && css.trimmed().endsWith(u'}'))
+                    scan.legacyRulesEnd = text.start + css.lastIndexOf(u'}');
             }
         } else if (equalsIgnoringCase(name, u"meta")) {
             const QStringView equiv = valueOf(tag, attributeIn(tag, u"http-equiv"));
@@ -514,33 +524,13 @@ QString editedTag(QStringView tag, std::vector<TagTextEdit> &edits, qsizetype ad
     return out;
 }
 
-// The start tag with its name replaced by newName (when given), the attributes of removed taken out, and
-// declarations put first in its style attribute, so that what the style already declares still wins.
-QString restyledTag(QStringView tag, qsizetype nameLength, QStringView newName,
-                    const std::vector<HtmlAttribute> &attributes, const std::vector<size_t> &removed,
-                    const QString &declarations, bool afterName = false)
+// The start tag with the attributes of removed taken out and classes added to its class attribute.
+QString reclassedTag(QStringView tag, qsizetype nameLength, const std::vector<HtmlAttribute> &attributes,
+                     const std::vector<size_t> &removed, const QString &classes, QStringView newName = {})
 {
     std::vector<TagTextEdit> edits;
     if (!newName.isEmpty())
         edits.push_back({1, 1 + nameLength, newName.toString()});
-    const HtmlAttribute *style = findIn(tag, attributes, u"style");
-    QString made = declarations;
-    if (style && !declarations.isEmpty()) {
-        const QString existing = valueText(tag, *style);
-        const QString merged =
-            trimmedHtml(existing).isEmpty() ? declarations : declarations + QLatin1Char(' ') + existing;
-        edits.push_back({style->nameStart, style->end, QStringLiteral("style=\"") + quotedValue(merged) + u'"'});
-        made.clear();
-    }
-    placeAttribute(edits, tag, nameLength, attributes, removed, u"style", made, afterName);
-    return editedTag(tag, edits, declarations.size());
-}
-
-// The start tag with the attributes of removed taken out and classes added to its class attribute.
-QString reclassedTag(QStringView tag, qsizetype nameLength, const std::vector<HtmlAttribute> &attributes,
-                     const std::vector<size_t> &removed, const QString &classes)
-{
-    std::vector<TagTextEdit> edits;
     const HtmlAttribute *existing = findIn(tag, attributes, u"class");
     QString made = classes;
     if (existing && !classes.isEmpty()) {
@@ -600,13 +590,23 @@ struct AttributeTally {
 // had them below the page's rules too.
 class LegacySheet {
 public:
+    // A sheet for the page t: its classes are numbered on past the highest legacy-N the page holds, so that
+    // what an earlier conversion wrote keeps its meaning, and a rule of the earlier layer is not written
+    // twice.
+    explicit LegacySheet(QStringView t, const HeadScan &head) : m_next(highestLegacyNumber(t) + 1)
+    {
+        if (head.legacyRulesEnd >= 0) {
+            const qsizetype open = t.lastIndexOf(u"@layer legacy {", head.legacyRulesEnd);
+            m_earlier = t.sliced(open, head.legacyRulesEnd - open);
+        }
+    }
     // The class of an element with these declarations of its own and for its own cells (a table's).
     QString classFor(const QString &own, const QString &cells)
     {
         const QString key = own + u'\n' + cells;
         auto found = m_classes.constFind(key);
         if (found == m_classes.constEnd()) {
-            const QString name = QStringLiteral("legacy-%1").arg(m_classes.size() + 1);
+            const QString name = QStringLiteral("legacy-%1").arg(m_next++);
             found = m_classes.insert(key, name);
             if (!own.isEmpty())
                 m_rules << QStringLiteral(".%1 { %2 }").arg(name, own);
@@ -618,26 +618,70 @@ public:
     // A rule of its own, written once.
     void addRule(const QString &rule)
     {
-        if (!m_added.contains(rule)) {
+        if (!m_added.contains(rule) && !m_earlier.contains(rule)) {
             m_added.insert(rule);
             m_rules << rule;
         }
     }
     bool isEmpty() const { return m_rules.isEmpty(); }
-    // The style element, its lines ended by eol.
-    QString element(const QString &eol) const
+    // What goes into the page: its rules, each ended by eol, into the layer an earlier conversion wrote
+    // (join), else a style element of their own (its lines ended by eol), before what follows it (first) or
+    // after what stands before it.
+    QString insertion(const QString &eol, bool join, bool first) const
     {
-        QString text = QStringLiteral("<style>") + eol + QStringLiteral("@layer legacy {") + eol;
+        QString rules;
         for (const QString &rule : m_rules)
-            text += rule + eol;
-        return text + u'}' + eol + QStringLiteral("</style>");
+            rules += rule + eol;
+        if (join)
+            return rules;
+        const QString element = QStringLiteral("<style>") + eol + QStringLiteral("@layer legacy {") + eol + rules + u'}'
+            + eol + QStringLiteral("</style>");
+        return first ? element + eol : eol + element;
+    }
+
+    // The highest n of a name legacy-n in the text, or 0.
+    static int highestLegacyNumber(QStringView t)
+    {
+        int highest = 0;
+        for (qsizetype p = t.indexOf(u"legacy-"); p >= 0; p = t.indexOf(u"legacy-", p + 7)) {
+            qsizetype q = p + 7;
+            int n = 0;
+            while (q < t.size() && isAsciiDigit(t[q]) && n < 100000000)
+                n = n * 10 + (t[q++].unicode() - '0');
+            if (q > p + 7)
+                highest = std::max(highest, n);
+        }
+        return highest;
     }
 
 private:
+    int m_next;
+    QStringView m_earlier;             // the rules of the earlier layer
     QHash<QString, QString> m_classes; // by their declarations
     QSet<QString> m_added;
     QStringList m_rules;
 };
+
+// Where the legacy sheet goes in the page: into the layer an earlier conversion wrote, else in the head,
+// before its end (or the body), else after its start tag, else after the html start tag or the document
+// type, else in front.
+struct SheetPlace {
+    qsizetype at;
+    bool join;  // into the earlier layer
+    bool first; // before what follows
+};
+
+SheetPlace sheetPlace(const HeadScan &head)
+{
+    if (head.legacyRulesEnd >= 0)
+        return {head.legacyRulesEnd, true, true};
+    const qsizetype at = head.headStart >= 0 && head.headClose >= 0 ? head.headClose
+        : head.headStart >= 0                                       ? head.headEnd
+        : head.htmlEnd >= 0                                         ? head.htmlEnd
+        : head.doctypeEnd >= 0                                      ? head.doctypeEnd
+                                                                    : 0;
+    return {at, false, at == 0 || (head.headStart >= 0 && head.headClose >= 0)};
+}
 
 // The classes a table cell gets when no text of its own stands in its line, and their rules: in quirks and
 // limited quirks mode such a line is as high as its images, with no room under them for the letters of a
@@ -650,7 +694,12 @@ const QString kImageLineRules[] = {
         ".legacy-image-line, .legacy-image-line :not(img) { font-size: 0 !important; line-height: 0 !important; }"),
     QStringLiteral(".legacy-image-line img { font-size: medium; line-height: normal; }")};
 const QString kTextLineClass = QStringLiteral("legacy-text-line");
-const QString kTextLineRules[] = {QStringLiteral(".legacy-text-line > * { display: block; }")};
+// A cell of lines of inline elements ignores its own line height, and an inline element without text of
+// its own takes none either: the cell's line height is 0, and the elements that hold text have theirs.
+// Nothing's display, box, margins or padding changes.
+const QString kTextLineRules[] = {QStringLiteral(".legacy-text-line { line-height: 0 !important; }"),
+                                  QStringLiteral(".legacy-text-line .legacy-line-text { line-height: normal; }")};
+const QString kLineTextClass = QStringLiteral("legacy-line-text");
 
 // What quirks mode draws otherwise, as far as CSS can say it, each for the elements it is about: the default
 // margins at the top of the body and of table cells and a paragraph's at the bottom of a cell, the fonts of
@@ -743,11 +792,17 @@ std::optional<QString> rewriteStartTag(const StartTag &s, qsizetype nameLength, 
         for (const QString &rule : kImageLineRules)
             sheet.addRule(rule);
     } else if (mode.lineClass) {
-        classes << kTextLineClass;
+        classes << *mode.lineClass;
         for (const QString &rule : kTextLineRules)
             sheet.addRule(rule);
     }
     return reclassedTag(s.tag, nameLength, s.attributes, taken, classes.join(u' '));
+}
+
+// n and the word for one or for more.
+QString counted(qsizetype n, const char *one, const char *more)
+{
+    return QString::number(n) + u' ' + QLatin1String(n == 1 ? one : more);
 }
 
 QString attributeCount(int n, QStringView attribute)
@@ -886,10 +941,11 @@ QString centreDeclaration(const LazyAlignedContent &content, qsizetype tagStart,
     return QStringLiteral("text-align: -webkit-center;");
 }
 
-// A start tag as the rule writes it: the attributes as written, only the name changed, or declarations put
-// first in its style attribute (so that what the style declares still wins).
+// A start tag as the rule writes it: the attributes as written, only the name changed, or a class of the
+// legacy sheet added for the rule's declarations (a style attribute, and every rule of the page's own style
+// sheets, still win over them).
 void appendStartTag(QString &out, QStringView tag, qsizetype nameLength, const ElementRule &rule,
-                    const LazyAlignedContent &content, qsizetype tagStart, int &engineKeywords)
+                    const LazyAlignedContent &content, qsizetype tagStart, int &engineKeywords, LegacySheet &sheet)
 {
     if (rule.opening == OpeningTag::Renamed) {
         out += u'<';
@@ -898,16 +954,12 @@ void appendStartTag(QString &out, QStringView tag, qsizetype nameLength, const E
         return;
     }
     const std::vector<HtmlAttribute> attributes = attributesOf(tag, nameLength);
-    if (rule.opening == OpeningTag::Font) {
-        std::vector<size_t> taken;
-        const QString declarations = fontDeclarations(tag, attributes, taken);
-        out += restyledTag(tag, nameLength, rule.newName, attributes, taken, declarations);
-        return;
-    }
-    const QString declarations = rule.opening == OpeningTag::Centred
-        ? centreDeclaration(content, tagStart, engineKeywords)
-        : rule.declarations.toString();
-    out += restyledTag(tag, nameLength, rule.newName, attributes, {}, declarations, true);
+    std::vector<size_t> taken;
+    const QString declarations = rule.opening == OpeningTag::Font ? fontDeclarations(tag, attributes, taken)
+        : rule.opening == OpeningTag::Centred                     ? centreDeclaration(content, tagStart, engineKeywords)
+                                                                  : rule.declarations.toString();
+    const QString classes = declarations.isEmpty() ? QString() : sheet.classFor(declarations, QString());
+    out += reclassedTag(tag, nameLength, attributes, taken, classes, rule.newName);
 }
 
 QString elementCount(int n, QStringView name)
@@ -961,12 +1013,13 @@ void appendCleanedTag(QString &out, QStringView t, qsizetype tagStart, qsizetype
     appendMarkup(done, tagEnd);
 }
 
-// A table cell whose one line no text of its own stands in: in quirks and limited quirks mode the line is
-// as high as what stands in it (its images, or the text of its inline elements in their own font), without
-// the room a line of the cell's own font takes.
+// A table cell or other block whose one line no text of its own stands in: in quirks and limited quirks
+// mode the line is as high as what stands in it (a cell's images, or the text of its inline elements in
+// their own font), without the room a line of the block's own font takes.
 struct LineCell {
-    qsizetype position; // the cell's start tag
+    qsizetype position; // the block's start tag
     bool imagesOnly;    // no text at all
+    bool cell = true;   // a table cell
     bool operator<(const LineCell &other) const { return position < other.position; }
 };
 
@@ -978,33 +1031,78 @@ bool isPhrasing(QStringView name)
                     u"var",   u"cite", u"dfn",  u"abbr",   u"acronym", u"q",      u"ins", u"label"});
 }
 
-std::vector<LineCell> lineCells(QStringView t)
+// The blocks whose lines are made of inline elements: table cells, list items, terms and descriptions,
+// paragraphs, headings and captions.
+enum class LineBlock { None, Cell, Item, Term, Paragraph, Other };
+
+LineBlock lineBlockOf(QStringView name)
 {
+    if (name == u"td" || name == u"th")
+        return LineBlock::Cell;
+    if (name == u"li")
+        return LineBlock::Item;
+    if (name == u"dt" || name == u"dd")
+        return LineBlock::Term;
+    if (name == u"p")
+        return LineBlock::Paragraph;
+    if (isOneOf(name, {u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"caption"}))
+        return LineBlock::Other;
+    return LineBlock::None;
+}
+
+// The blocks of one line, and (into holders, in order) the inline elements in them that hold text of
+// their own. A cell may hold the lines of images too, and divisions of such lines.
+std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, int &emptyBeforeHeadings)
+{
+    // An empty element standing alone before a heading: a line of its own, which no CSS makes as low as
+    // the old mode drew it when the page's sheet makes it an inline block.
+    enum { Nothing, EmptyOpen, EmptyClosed } empty = Nothing;
     std::vector<LineCell> cells;
-    qsizetype cell = -1; // the cell being read
-    int depth = 0;       // open inline elements in it
-    int children = 0;    // its own elements
-    bool text = false, images = false, apart = false, afterChild = false, divisions = false;
+    qsizetype cell = -1; // the block being read
+    LineBlock kind = LineBlock::None;
+    int depth = 0; // open inline elements in it
+    bool text = false, images = false, apart = false, afterChild = false;
+    std::vector<qsizetype> open;        // the open inline elements' start tags
+    std::vector<qsizetype> cellHolders; // those of the block that hold text
     const auto close = [&] {
-        // Text in more than one element of its own is left: they cannot all be made blocks. Divisions may
-        // hold the lines of images (they have no margins of their own to lose to a font size of 0).
-        if (cell >= 0 && (text ? children == 1 && !divisions : images))
-            cells.push_back({cell, !text});
+        if (cell >= 0 && (text || (images && kind == LineBlock::Cell))) {
+            cells.push_back({cell, !text, kind == LineBlock::Cell});
+            holders.insert(holders.end(), cellHolders.begin(), cellHolders.end());
+        }
         cell = -1;
     };
     PageTokens tokens(t);
     HtmlToken token;
     while (tokens.next(token)) {
+        if (token.isTag() && !tokens.inForeignContent()) {
+            const LowerName n(tokens.name(token));
+            const bool opening = token.kind == HtmlToken::Kind::StartTag;
+            if (empty == EmptyClosed && opening && n.view().size() == 2 && n.view()[0] == u'h' && n.view()[1] >= u'1'
+                && n.view()[1] <= u'6')
+                ++emptyBeforeHeadings;
+            empty = opening && n == u"a"                      ? EmptyOpen
+                : !opening && n == u"a" && empty == EmptyOpen ? EmptyClosed
+                                                              : Nothing;
+        } else if (token.kind != HtmlToken::Kind::Comment
+                   && !(token.kind == HtmlToken::Kind::Text
+                        && std::all_of(t.begin() + token.start, t.begin() + token.end, isHtmlSpace))) {
+            empty = Nothing;
+        }
         if (cell < 0 && !(token.kind == HtmlToken::Kind::StartTag && !tokens.inForeignContent()))
             continue;
         if (token.kind == HtmlToken::Kind::Text) {
             const bool blank = std::all_of(t.begin() + token.start, t.begin() + token.end, isHtmlSpace);
-            if (depth > 0)
-                text = text || !blank;
-            else if (!blank)
-                cell = -1; // text of the cell's own
-            else if (afterChild)
-                apart = true; // a space between two children is text of the cell's own, one at the end is not
+            if (depth > 0) {
+                if (!blank) {
+                    text = true;
+                    if (!open.empty() && (cellHolders.empty() || cellHolders.back() != open.back()))
+                        cellHolders.push_back(open.back());
+                }
+            } else if (!blank) {
+                cell = -1; // text of the block's own
+            } else if (afterChild) {
+                apart = true; // a space between two children is text of the block's own, one at the end is not
+            }
             continue;
         }
         if (!token.isTag() || tokens.inForeignContent()) {
@@ -1014,34 +1112,48 @@ std::vector<LineCell> lineCells(QStringView t)
         }
         const LowerName name(tokens.name(token));
         const bool start = token.kind == HtmlToken::Kind::StartTag;
-        if (isOneOf(name, {u"td", u"th"}) && start) {
-            close();
+        const LineBlock block = lineBlockOf(name);
+        if (start && block != LineBlock::None) {
+            // A cell ends the cell before it, an item the item, a term or description the one before it, and
+            // every block a paragraph; any other block begun inside a block makes it more than one line.
+            const bool ends = cell >= 0
+                && (kind == block || kind == LineBlock::Paragraph
+                    || (kind == LineBlock::Term && block == LineBlock::Term));
+            if (ends)
+                close();
             cell = token.start;
-            depth = children = 0;
-            text = images = apart = afterChild = divisions = false;
-        } else if (isOneOf(name, {u"td", u"th", u"tr", u"table", u"tbody", u"thead", u"tfoot", u"caption"})) {
+            kind = block;
+            depth = 0;
+            text = images = apart = afterChild = false;
+            open.clear();
+            cellHolders.clear();
+        } else if (!start
+                   && (block != LineBlock::None || isOneOf(name, {u"tr", u"table", u"tbody", u"thead", u"tfoot"}))) {
             close();
         } else if (name == u"img" || isPhrasing(name)) {
             if (start && depth == 0 && apart)
                 cell = -1;
-            if (start && depth == 0)
-                ++children;
             if (name == u"img") {
                 images = images || start;
                 afterChild = afterChild || depth == 0;
             } else if (start) {
                 ++depth;
-            } else if (depth > 0 && --depth == 0) {
-                afterChild = true;
+                open.push_back(token.start);
+            } else if (depth > 0) {
+                open.pop_back();
+                if (--depth == 0)
+                    afterChild = true;
             }
-        } else if (name == u"div") {
-            divisions = true;
+        } else if (name == u"div" && kind == LineBlock::Cell) {
             apart = afterChild = false; // a line of its own begins and ends with it
+        } else if (!start && !isOneOf(name, {u"br", u"p"})) {
+            close(); // the end of what holds the block ends it
         } else {
             cell = -1; // another block, a line break, a control: not one line
         }
     }
     close();
+    std::sort(holders.begin(), holders.end());
     return cells;
 }
 
@@ -1177,7 +1289,7 @@ void probeConversionStep(const QString &step)
 
 // ---- pipeline ----
 
-Html5Conversion ConvertToHTML5(const QString &text, QStringList &log)
+Html5Conversion ConvertToHTML5(const QString &text, QStringList &log, const QString &pageFolder)
 {
     const BufferRun run;
     try {
@@ -1189,9 +1301,10 @@ Html5Conversion ConvertToHTML5(const QString &text, QStringList &log)
         probeConversionStep(QStringLiteral("EnsureHTML5Structure"));
         advance(t, EnsureHTML5Structure(t, log));
         probeConversionStep(QStringLiteral("ConvertDeprecatedElements"));
-        advance(t, ConvertDeprecatedElements(std::move(t), log));
+        const QStringList linkedSheets = html5sheets::linkedStyleSheets(t, pageFolder);
+        advance(t, ConvertDeprecatedElements(std::move(t), log, linkedSheets));
         probeConversionStep(QStringLiteral("RemoveDeprecatedAttributes"));
-        advance(t, RemoveDeprecatedAttributes(std::move(t), log, formerMode, mode));
+        advance(t, RemoveDeprecatedAttributes(std::move(t), log, formerMode, mode, linkedSheets));
         probeConversionStep(QStringLiteral("AddSemanticSuggestions"));
         AddSemanticSuggestions(t, log);
         probeConversionStep(QStringLiteral("CleanupHTML5"));
@@ -1273,10 +1386,7 @@ QString EnsureHTML5Structure(const QString &text, QStringList &log)
         lines += eol + QStringLiteral("    <meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">");
     if (!lines.isEmpty()) {
         if (head.headStart >= 0) {
-            if (head.headEnd == head.headStart + 6) // "<HEAD>" is written in lower case
-                edits.push_back({head.headStart, head.headEnd, QStringLiteral("<head>") + lines});
-            else
-                edits.push_back({head.headEnd, head.headEnd, lines});
+            edits.push_back({head.headEnd, head.headEnd, lines});
         } else {
             const QString made = QStringLiteral("<head>") + lines + eol + QStringLiteral("</head>");
             if (head.htmlEnd >= 0)
@@ -1300,19 +1410,43 @@ QString EnsureHTML5Structure(const QString &text, QStringList &log)
     return out;
 }
 
-QString ConvertDeprecatedElements(QString text, QStringList &log)
+QString ConvertDeprecatedElements(QString text, QStringList &log, const QStringList &linkedSheets)
 {
     // One walk over the tags, as the page's parser reads them (any letter case, white space or line breaks
     // before the ">"): the text, comments, scripts, style sheets and other raw text hold none, and inside svg
-    // and math the names are not HTML's. Only the tags' names change; their attributes stay as written.
+    // and math the names are not HTML's. Only the tags' names change, and the declarations a rule adds go to
+    // a class of the legacy sheet; their attributes stay as written.
     const QStringView t(text);
     const LazyAlignedContent content(t);
+    // An element whose old name the page's style sheets name, or whose new name they name where it would
+    // match it, keeps its name: its rules stay its own, and no rule of the other name reaches it.
+    html5sheets::StyledNames styled;
+    for (const QString &css : html5sheets::styleElementTexts(t))
+        styled.add(css);
+    for (const QString &css : linkedSheets)
+        styled.add(css);
+    bool keep[std::size(kElementRules)] = {};
+    for (size_t r = 0; r < std::size(kElementRules); ++r)
+        keep[r] = styled.named.contains(kElementRules[r].name.toString())
+            || styled.bare.contains(kElementRules[r].newName.toString());
+    const HeadScan head = scanHead(t);
+    const SheetPlace place = sheetPlace(head);
+    LegacySheet sheet(t, head);
     int starts[std::size(kElementRules)] = {};
     int ends[std::size(kElementRules)] = {};
+    int kept[std::size(kElementRules)] = {};
     int obsolete[std::size(kObsoleteElements)] = {};
     int engineKeywords = 0;
     QString out;
+    bool writing = false;
     qsizetype copied = 0;
+    qsizetype sheetOut = -1;
+    const auto copyTo = [&](qsizetype to) {
+        if (sheetOut < 0 && place.at >= copied && place.at <= to)
+            sheetOut = out.size() + (place.at - copied);
+        out += t.sliced(copied, to - copied);
+        copied = to;
+    };
     PageTokens tokens(t);
     HtmlToken token;
     while (tokens.nextHtmlTag(token)) {
@@ -1325,16 +1459,24 @@ QString ConvertDeprecatedElements(QString text, QStringList &log)
             continue;
         }
         const size_t r = size_t(rule - kElementRules);
-        if (copied == 0 && out.isEmpty())
+        if (keep[r]) {
+            kept[r] += token.kind == HtmlToken::Kind::StartTag;
+            continue;
+        }
+        if (!writing) {
             out = takeBuffer(text.size() + text.size() / 8);
-        out += t.sliced(copied, token.start - copied);
+            writing = true;
+        }
+        copyTo(token.start);
         if (token.kind == HtmlToken::Kind::EndTag) {
             ++ends[r];
-            out += QStringLiteral("</") + rule->newName.toString() + u'>';
+            // The end tag keeps what stood between its name and its ">", line breaks too.
+            out += QStringLiteral("</") + rule->newName.toString();
+            out += t.sliced(token.nameEnd, token.end - token.nameEnd);
         } else {
             ++starts[r];
             appendStartTag(out, t.sliced(token.start, token.end - token.start), PageTokens::nameLength(token), *rule,
-                           content, token.start, engineKeywords);
+                           content, token.start, engineKeywords, sheet);
         }
         copied = token.end;
     }
@@ -1344,6 +1486,20 @@ QString ConvertDeprecatedElements(QString text, QStringList &log)
             LogConversion(log, QStringLiteral("success"),
                           QStringLiteral("Converted ") + elementCount(n, kElementRules[r].name) + QStringLiteral(" to ")
                               + kElementRules[r].described.toString());
+    }
+    for (size_t r = 0; r < std::size(kElementRules); ++r) {
+        if (kept[r] == 0)
+            continue;
+        const QString oldName = kElementRules[r].name.toString(), newName = kElementRules[r].newName.toString();
+        LogConversion(log, QStringLiteral("warning"),
+                      QStringLiteral("Kept ") + elementCount(kept[r], oldName) + QStringLiteral(" as written: ")
+                          + (styled.named.contains(oldName)
+                                 ? QStringLiteral("the page's style sheets have rules for <%1>, which a <%2> would "
+                                                  "lose")
+                                       .arg(oldName, newName)
+                                 : QStringLiteral("the page's style sheets have rules for <%1>, which would reach "
+                                                  "them as <%1>")
+                                       .arg(newName)));
     }
     if (engineKeywords > 0)
         LogConversion(log, QStringLiteral("info"),
@@ -1355,9 +1511,11 @@ QString ConvertDeprecatedElements(QString text, QStringList &log)
             LogConversion(log, QStringLiteral("warning"),
                           QStringLiteral("Kept ") + elementCount(obsolete[k], kObsoleteElements[k])
                               + QStringLiteral(", obsolete in HTML5"));
-    if (out.isEmpty())
+    if (!writing)
         return text;
-    out += t.sliced(copied);
+    copyTo(text.size());
+    if (!sheet.isEmpty())
+        out.insert(sheetOut, sheet.insertion(lineEndOf(t), place.join, place.first));
     return out;
 }
 
@@ -1388,7 +1546,8 @@ QString ReplaceTagWithAttributes(const QString &text, QStringView oldName, QStri
     return out;
 }
 
-QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode formerMode, RenderingMode mode)
+QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode formerMode, RenderingMode mode,
+                                   const QStringList &linkedSheets)
 {
     // One walk over the tags, as the page's parser reads them: text, comments and raw text hold none, and svg
     // and MathML elements are not HTML's. A stack of the open tables tells each table whether it is nested.
@@ -1396,24 +1555,30 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
     const LazyAlignedContent content(t);
     const std::function<bool(qsizetype)> placesBlocks = [&](qsizetype at) { return content.holdsPlacedBlock(at); };
     const bool oldMode = formerMode != RenderingMode::NoQuirks && mode == RenderingMode::NoQuirks;
-    const std::vector<LineCell> lines = oldMode ? lineCells(t) : std::vector<LineCell>();
+    std::vector<qsizetype> textHolders;
+    int emptyBeforeHeadings = 0;
+    std::vector<LineCell> lines = oldMode ? lineCells(t, textHolders, emptyBeforeHeadings) : std::vector<LineCell>();
+    // The elements holding the text take the normal line height, which is what they had only where no
+    // style sheet sets another; elsewhere the lines of inline text are named instead. Lines of images take
+    // none either way.
+    qsizetype textLinesLeft = 0;
+    if (!lines.empty() && html5sheets::setsLineHeights(t, linkedSheets)) {
+        const auto images = std::remove_if(lines.begin(), lines.end(), [](const LineCell &l) { return !l.imagesOnly; });
+        textLinesLeft = lines.end() - images;
+        lines.erase(images, lines.end());
+        textHolders.clear();
+    }
     const std::vector<qsizetype> aroundTables =
         oldMode && formerMode == RenderingMode::Quirks ? paragraphsAroundTables(t) : std::vector<qsizetype>();
     AttributeTally tally;
-    LegacySheet sheet;
     int obsolete[std::size(kObsoleteAttributes)] = {};
     int engineKeywords = 0;
     std::vector<OpenTable> tables;
     std::vector<HtmlAttribute> attributes; // of the tag being read, its memory reused
-    // Where the sheet goes, if there is one: in the head, before its end (or the body), else after its start
-    // tag, else after the html start tag or the document type, else in front.
     const HeadScan head = scanHead(t);
-    const qsizetype sheetAt = head.headStart >= 0 && head.headClose >= 0 ? head.headClose
-        : head.headStart >= 0                                            ? head.headEnd
-        : head.htmlEnd >= 0                                              ? head.htmlEnd
-        : head.doctypeEnd >= 0                                           ? head.doctypeEnd
-                                                                         : 0;
-    const bool sheetFirst = sheetAt == 0 || (head.headStart >= 0 && head.headClose >= 0); // before what follows
+    const SheetPlace place = sheetPlace(head);
+    const qsizetype sheetAt = place.at;
+    LegacySheet sheet(t, head);
     // The rewritten page is written as the walk goes; the sheet's place in it is noted on the way.
     QString out;
     bool writing = false;
@@ -1426,6 +1591,7 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
         copied = to;
     };
     bool quirksRuleApplies[std::size(kQuirksRules)] = {}; // the page has one of the rule's elements
+    bool drawsLines = false;                              // the page has elements of its own to draw
     PageTokens tokens(t);
     HtmlToken token;
     while (tokens.nextHtmlTag(token)) {
@@ -1433,6 +1599,8 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
         const LowerName name(tokens.name(token));
         if (name == u"svg" || name == u"math")
             continue;
+        drawsLines = drawsLines
+            || (start && !isOneOf(name, {u"html", u"head", u"body", u"meta", u"title", u"link", u"style", u"script"}));
         if (start && oldMode && formerMode == RenderingMode::Quirks)
             for (size_t r = 0; r < std::size(kQuirksRules); ++r)
                 quirksRuleApplies[r] = quirksRuleApplies[r]
@@ -1459,10 +1627,11 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
                 tables.back().inCell = false;
         }
         ModeChange modeChange;
-        if (!lines.empty() && isOneOf(name, {u"td", u"th"})) {
-            const auto line = std::lower_bound(lines.begin(), lines.end(), LineCell{token.start, false});
-            if (line != lines.end() && line->position == token.start)
-                modeChange.lineClass = line->imagesOnly ? &kImageLineClass : &kTextLineClass;
+        if (const auto line = std::lower_bound(lines.begin(), lines.end(), LineCell{token.start, false});
+            line != lines.end() && line->position == token.start) {
+            modeChange.lineClass = line->imagesOnly ? &kImageLineClass : &kTextLineClass;
+        } else if (!textHolders.empty() && std::binary_search(textHolders.begin(), textHolders.end(), token.start)) {
+            modeChange.lineClass = &kLineTextClass;
         }
         if (!aroundTables.empty() && (name == u"p" || name == u"table")
             && std::binary_search(aroundTables.begin(), aroundTables.end(), qsizetype(token.start)))
@@ -1500,11 +1669,11 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
                               + QStringLiteral(">, obsolete in HTML5"));
     if (engineKeywords > 0)
         LogConversion(log, QStringLiteral("info"),
-                      QStringLiteral("Wrote %1 declarations with this engine's own values (text-align: -webkit-center, "
+                      QStringLiteral("Wrote %1 with this engine's own values (text-align: -webkit-center, "
                                      "-webkit-left or -webkit-right for a cell or block that places the tables in "
                                      "it; vertical-align: -webkit-baseline-middle for an image without a height): no "
                                      "standard value draws them the same")
-                          .arg(engineKeywords));
+                          .arg(counted(engineKeywords, "declaration", "declarations")));
     if (oldMode) {
         QStringList kept;
         if (formerMode == RenderingMode::Quirks) {
@@ -1517,38 +1686,53 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
                 kept << QLatin1String(rule.described);
             }
         }
-        if (!lines.empty())
-            kept << QStringLiteral("the height of %1 table cells whose line holds no text of their own")
-                        .arg(lines.size());
+        if (!lines.empty()) {
+            const auto cells = std::count_if(lines.begin(), lines.end(), [](const LineCell &l) { return l.cell; });
+            const auto blocks = qsizetype(lines.size()) - cells;
+            QStringList which;
+            if (cells > 0)
+                which << counted(cells, "table cell", "table cells");
+            if (blocks > 0)
+                which << counted(blocks, "other block (a list item, term, paragraph or heading)",
+                                 "other blocks (list items, terms, paragraphs or headings)");
+            kept << QStringLiteral("the height of %1 whose line holds no text of their own")
+                        .arg(which.join(QStringLiteral(" and ")));
+        }
         if (!aroundTables.empty())
-            kept << QStringLiteral("the place of %1 tables begun in a paragraph").arg(aroundTables.size() / 2);
+            kept << QStringLiteral("the place of %1 begun in a paragraph")
+                        .arg(counted(qsizetype(aroundTables.size() / 2), "table", "tables"));
         const QString modeName =
             formerMode == RenderingMode::Quirks ? QStringLiteral("quirks") : QStringLiteral("limited quirks");
-        if (!kept.isEmpty()) {
+        if (!kept.isEmpty())
             LogConversion(
                 log, QStringLiteral("success"),
                 QStringLiteral("Kept in the head's style what the page's former %1 mode drew otherwise: ").arg(modeName)
                     + kept.join(QStringLiteral(", ")));
-            LogConversion(log, QStringLiteral("warning"),
-                          formerMode == RenderingMode::Quirks
-                              ? QStringLiteral("Not kept from quirks mode: percentage heights measured against the "
-                                               "window, lengths without a unit and colours without \"#\" in the "
-                                               "page's style sheets and style attributes, the height of lines without "
-                                               "text of their own outside table cells")
-                              : QStringLiteral("Not kept from limited quirks mode: the height of lines without text "
-                                               "of their own outside table cells"));
-        }
+        // What no CSS says without changing the page's boxes, and where it shows.
+        QString notKept = QStringLiteral("Not kept from %1 mode: ").arg(modeName);
+        if (formerMode == RenderingMode::Quirks)
+            notKept += QStringLiteral("percentage heights measured against the window, lengths without a unit and "
+                                      "colours without \"#\" in the page's style sheets and style attributes, ");
+        notKept += QStringLiteral("the height of the other lines without text of their own (a line of images or "
+                                  "inline blocks between blocks, a line of inline elements in a block of several "
+                                  "lines): such lines may now be taller");
+        if (textLinesLeft > 0)
+            notKept += QStringLiteral(", as in %1 whose line is made of inline elements, since the page's style "
+                                      "sheets set line heights that the elements holding the text would lose")
+                           .arg(counted(textLinesLeft, "block", "blocks"));
+        if (emptyBeforeHeadings > 0)
+            notKept += QStringLiteral(", as above %1 where an empty anchor stands before it")
+                           .arg(counted(emptyBeforeHeadings, "heading", "headings"));
+        if (drawsLines)
+            LogConversion(log, QStringLiteral("warning"), notKept);
     }
     if (sheet.isEmpty() && !writing)
         return text;
     if (!writing)
         out = takeBuffer(text.size() + 4096);
     copyTo(text.size());
-    if (!sheet.isEmpty()) {
-        const QString eol = lineEndOf(t);
-        const QString style = sheet.element(eol);
-        out.insert(sheetOut, sheetFirst ? style + eol : eol + style);
-    }
+    if (!sheet.isEmpty())
+        out.insert(sheetOut, sheet.insertion(lineEndOf(t), place.join, place.first));
     return out;
 }
 

@@ -26,7 +26,9 @@ struct Html5Conversion {
 // Empties the log, then runs the document type, structure, element and attribute steps, logs the
 // semantic hints and cleans up. A failing step leaves the input as it was; the log keeps what the steps
 // before it logged.
-Html5Conversion ConvertToHTML5(const QString &text, QStringList &log);
+// pageFolder is where the page's file lies: the style sheets it links to are read from there (none when
+// empty).
+Html5Conversion ConvertToHTML5(const QString &text, QStringList &log, const QString &pageFolder = QString());
 
 // How the engine draws a page, by its document type: a page without one, or with one of the oldest, in
 // quirks mode; one with a transitional type (HTML 4.01 only with a system identifier) in limited quirks mode.
@@ -50,8 +52,11 @@ QString EnsureHTML5Structure(const QString &text, QStringList &log);
 // tags read as the page's parser reads them: never inside a script, a style sheet, a comment or an attribute
 // value. A center becomes a div whose style centres its content (the tables in it too), a font a span whose
 // style holds its color, face and size; the other attributes stay as written. Logs how many elements each
-// rule rewrote, and the obsolete elements it left.
-QString ConvertDeprecatedElements(QString text, QStringList &log);
+// rule rewrote, and the obsolete elements it left. The declarations go to classes of the legacy layer
+// (see RemoveDeprecatedAttributes), below the page's own style sheets. An element whose old name the
+// page's style sheets (its style elements and linkedSheets, the text of those it links to) name, or whose
+// new name they name where it would reach it, is left as written, and the log says why.
+QString ConvertDeprecatedElements(QString text, QStringList &log, const QStringList &linkedSheets = {});
 // Every start tag of oldName that has attributes starts with "<" + newNameText instead; the tag's attributes
 // stay as written.
 QString ReplaceTagWithAttributes(const QString &text, QStringView oldName, QStringView newNameText);
@@ -71,8 +76,10 @@ QString ReplaceTagWithAttributes(const QString &text, QStringView oldName, QStri
 // attribute, how many were converted, removed and kept, and the obsolete attributes that draw nothing.
 // A page that was drawn in quirks or limited quirks mode (formerMode) and is now drawn in standards mode
 // (mode) gets what that mode drew otherwise, as far as CSS can say it, in the same style element.
+// The line heights of lines without text of their own are kept only on a page whose style sheets
+// (its own and linkedSheets) set no line height: the elements that hold the text are given the normal one.
 QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode formerMode = RenderingMode::NoQuirks,
-                                   RenderingMode mode = RenderingMode::NoQuirks);
+                                   RenderingMode mode = RenderingMode::NoQuirks, const QStringList &linkedSheets = {});
 
 // Hints towards semantic elements (header, footer, nav, aside, article), each for a div element whose id or
 // class names it; the text is not changed.

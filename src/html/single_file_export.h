@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/page_files.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -11,9 +13,6 @@
 // images it names copied into it, so that one file carries the whole page.
 
 // ---- local files a document names ----
-
-// The largest file the export copies into a page.
-constexpr qint64 kMaxResourceBytes = 50LL * 1024 * 1024;
 
 // A reference value (an href or src, as written) as a file path: relative values inside the folder of
 // documentFile (native path), anything else unchanged: values beginning with "/" or "\", drive-letter
@@ -69,24 +68,11 @@ private:
     QStringList m_builtInFromOutside;
 };
 
-// ---- the files a page shows ----
-
-// The local files a page names for it to show, as a browser reads its markup: the src of images, scripts,
-// media, their sources and image inputs, srcset, the href of style sheets and icons, poster, background,
-// url() in style attributes and style elements; and in each style sheet named so, its url() and @import,
-// recursively, each resolved from the sheet. Only relative references of a saved document count (resolved
-// from its folder, or from a relative base element), as the browser resolves them: white space trimmed,
-// "\" read as "/", percent escapes decoded, query and fragment dropped. The files that exist, every link
-// followed; in order, each once.
-QStringList pageOwnFiles(const QString &text, const QString &documentFile);
-
 // ---- the export's steps ----
 
 // The value of a link tag's href as the browser reads the attribute (any case, spaces around "=", any
 // quotes or none); empty when it has none.
 QString ExtractHrefFromLink(QStringView tag);
-// Whether a link tag's rel, a list of words, holds word (letter case ignored).
-bool linkRelHas(QStringView tag, QStringView word);
 // The value of a start tag's src attribute as the browser reads it; without one, the value after the
 // first "src=" (data-src counts), between double quotes, else single quotes; empty when there is none.
 // The script and image steps share it.

@@ -139,19 +139,22 @@ QWidget *QtPrompts::parentWidget()
 
 namespace {
 
-// A message box grows with its text and a long one (a Tidy report) would run off the screen: a text
-// taller than half the screen is shown in a box that fits the screen and scrolls inside.
-bool showScrolledMessage(const QString &text)
+// A message box grows with its text and a long one (a Tidy report, a question naming many files) would
+// run off the screen: a text taller than half the screen is shown in a box that fits the screen and
+// scrolls inside, with buttons (OK, or Yes and No with No the default). Answers the button pressed, or
+// nothing when the text fits a message box.
+std::optional<QDialogButtonBox::StandardButton> showScrolledMessage(
+    const QString &text, QDialogButtonBox::StandardButtons buttons = QDialogButtonBox::Ok)
 {
     QWidget *owner = Prompts::mainWindow();
     const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     if (!screen)
-        return false;
+        return std::nullopt;
     const QRect available = screen->availableGeometry();
     const QFontMetrics metrics(QApplication::font());
     const int width = available.width() * 3 / 5;
     if (metrics.boundingRect(QRect(0, 0, width, 0), Qt::TextWordWrap, text).height() <= available.height() / 2)
-        return false;
+        return std::nullopt;
     QDialog box(owner);
     box.setWindowTitle(QApplication::applicationDisplayName());
     auto *layout = new QVBoxLayout(&box);
@@ -159,14 +162,20 @@ bool showScrolledMessage(const QString &text)
     view->setReadOnly(true);
     view->setPlainText(text);
     layout->addWidget(view);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
-    layout->addWidget(buttons);
-    buttons->button(QDialogButtonBox::Ok)->setFocus();
+    auto *row = new QDialogButtonBox(buttons, &box);
+    QDialogButtonBox::StandardButton pressed = QDialogButtonBox::NoButton;
+    QObject::connect(row, &QDialogButtonBox::clicked, &box, [&](QAbstractButton *button) {
+        pressed = row->standardButton(button);
+        box.accept();
+    });
+    layout->addWidget(row);
+    QPushButton *focused = row->button(buttons & QDialogButtonBox::No ? QDialogButtonBox::No : QDialogButtonBox::Ok);
+    focused->setDefault(true);
+    focused->setFocus();
     box.resize(width, available.height() * 2 / 3);
     box.move(available.center() - box.rect().center());
     box.exec();
-    return true;
+    return pressed;
 }
 
 } // namespace
@@ -185,6 +194,9 @@ void QtPrompts::message(const QString &text)
 bool QtPrompts::question(const QString &text)
 {
     // No is the default: Return alone never agrees to what the question asks.
+    const KeyboardBack back;
+    if (const auto pressed = showScrolledMessage(text, QDialogButtonBox::Yes | QDialogButtonBox::No))
+        return *pressed == QDialogButtonBox::Yes;
     return askPlain(text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 

@@ -100,6 +100,7 @@ SourceEditor::SourceEditor(QWidget *parent) : QsciScintilla(parent), m_textVersi
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
         if ((updated & SC_UPDATE_SELECTION) && QAccessible::isActive())
             reportSelectionToAccessibility();
+        followHiddenLines();
     });
 
     // QScintilla answers each insertion and deletion Scintilla reports with an accessibility event whose
@@ -112,7 +113,10 @@ SourceEditor::SourceEditor(QWidget *parent) : QsciScintilla(parent), m_textVersi
                   static_cast<unsigned long>(SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE | SC_MOD_CHANGEFOLD
                                              | SC_MOD_CHANGEMARKER));
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char *text, int length, int, int, int, int, int, int) {
+            [this](int position, int type, const char *text, int length, int, int line, int levelNow, int levelPrev,
+                   int, int) {
+                if (type & SC_MOD_CHANGEFOLD)
+                    noteFoldChange(line, levelNow, levelPrev);
                 noteModification(position, type, text, length);
             });
 
@@ -170,6 +174,7 @@ void SourceEditor::noteModification(int position, int modificationType, const ch
     const bool inserting = modificationType & SC_MOD_BEFOREINSERT;
     if (!inserting && !(modificationType & SC_MOD_BEFOREDELETE))
         return;
+    followHiddenLines();
     noteTextChange();
     // The lines around the change may grow past the long-line bound: a deletion joins the lines on its two
     // sides at position.
@@ -392,6 +397,7 @@ void SourceEditor::replaceBytes(long startPos, long endPos, QByteArrayView utf8)
         SendScintilla(SCI_GETTARGETTEXT, 0UL, bytes.data());
         oldText = QString::fromUtf8(bytes.constData(), endPos - startPos);
     }
+    followHiddenLines();
     const long mask = sci(SCI_GETMODEVENTMASK);
     SendScintilla(SCI_SETMODEVENTMASK, 0UL);
     SendScintilla(SCI_BEGINUNDOACTION);
@@ -586,6 +592,43 @@ void SourceEditor::selectAndReveal(long start, long end)
         SendScintilla(SCI_ENSUREVISIBLEENFORCEPOLICY, static_cast<unsigned long>(line));
     SendScintilla(SCI_SETSEL, static_cast<unsigned long>(start), end);
     SendScintilla(SCI_SCROLLRANGE, static_cast<unsigned long>(end), start);
+}
+
+void SourceEditor::setAutomaticFold(int flags)
+{
+    m_automaticFold = flags;
+    SendScintilla(SCI_SETAUTOMATICFOLD, static_cast<unsigned long>(flags & ~SC_AUTOMATICFOLD_CHANGE));
+    followHiddenLines();
+}
+
+void SourceEditor::followHiddenLines()
+{
+    // Before every change of the text, and as the view updates: whether any line is folded away costs
+    // Scintilla nothing to tell.
+    long flags = m_automaticFold;
+    if (sci(SCI_GETALLLINESVISIBLE))
+        flags &= ~SC_AUTOMATICFOLD_CHANGE;
+    if (sci(SCI_GETAUTOMATICFOLD) != flags)
+        SendScintilla(SCI_SETAUTOMATICFOLD, static_cast<unsigned long>(flags));
+}
+
+void SourceEditor::noteFoldChange(int line, int levelNow, int levelPrev)
+{
+    // Lines were folded away since the editor last looked (a click on a fold arrow, then the styling went on):
+    // Scintilla handles the changes from the next on, and this one as it would, showing the lines under a fold
+    // header that came or went.
+    if (!(m_automaticFold & SC_AUTOMATICFOLD_CHANGE) || (sci(SCI_GETAUTOMATICFOLD) & SC_AUTOMATICFOLD_CHANGE)
+        || sci(SCI_GETALLLINESVISIBLE))
+        return;
+    SendScintilla(SCI_SETAUTOMATICFOLD, static_cast<unsigned long>(m_automaticFold));
+    const bool headerNow = levelNow & SC_FOLDLEVELHEADERFLAG;
+    const bool headerBefore = levelPrev & SC_FOLDLEVELHEADERFLAG;
+    if (headerNow == headerBefore || (headerBefore && sci(SCI_GETFOLDEXPANDED, static_cast<unsigned long>(line))))
+        return;
+    SendScintilla(SCI_SETFOLDEXPANDED, static_cast<unsigned long>(line), 1L);
+    const long last = sci(SCI_GETLASTCHILD, static_cast<unsigned long>(line), levelPrev & SC_FOLDLEVELNUMBERMASK);
+    if (last > line)
+        SendScintilla(SCI_SHOWLINES, static_cast<unsigned long>(line + 1), last);
 }
 
 void SourceEditor::releaseKey(int qtKey)

@@ -116,6 +116,15 @@ public:
     // Selects [start, end) with the caret at end, unfolding and scrolling the lines so the range is seen.
     void selectAndReveal(long start, long end);
 
+    // Scintilla's automatic folding (SC_AUTOMATICFOLD_* flags). What it does when an edit or the styling changes
+    // the fold structure (SC_AUTOMATICFOLD_CHANGE) matters only while lines are folded away: it shows the lines
+    // a change would otherwise leave hidden. While every line shows, the editor leaves it out: for every fold
+    // header the styling finds anew, Scintilla would look through the lines of its block, which after a command
+    // that rewrote most of a large page (Tidy, an indent of every line) kept the window busy for minutes in its
+    // background styling, the lines under the page's outer elements read again for each header inside them.
+    void setAutomaticFold(int flags);
+    int automaticFold() const { return m_automaticFold; }
+
     // Removes the editor's own key binding of key (a Qt key code with modifiers), so that a menu item
     // carrying that shortcut receives it.
     void releaseKey(int qtKey);
@@ -159,6 +168,10 @@ private:
 
     void placeInfoBar();
 
+    // Scintilla's handling of fold changes on while lines are folded away (setAutomaticFold).
+    void followHiddenLines();
+    void noteFoldChange(int line, int levelNow, int levelPrev);
+
     // Colours on, or the plain text of long lines, as the text now asks; whole checks every line.
     void chooseColouring();
     bool hasLongLine(long from, long to) const;
@@ -196,6 +209,7 @@ private:
     quint64 m_textVersion = 0;
     bool m_changeReportQueued = false;
     long m_reportedLines = 1;
+    int m_automaticFold = 0;
     int m_reportedCaret = -1; // the caret and selection assistive technology was last told of
     int m_reportedSelectionStart = -1;
     int m_reportedSelectionEnd = -1;

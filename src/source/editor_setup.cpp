@@ -331,9 +331,9 @@ void setUpFolding(const EditorSteps &ed, SourceEditor::Colouring &colouring)
         ed.send(Sci::SCI_MARKERSETBACK, marker, sciColour(PaleBack));
     }
     // A click on a fold arrow folds or unfolds it; an edit that changes the fold structure shows the lines
-    // it would otherwise leave hidden.
-    ed.send(Sci::SCI_SETAUTOMATICFOLD,
-            Sci::SC_AUTOMATICFOLD_SHOW | Sci::SC_AUTOMATICFOLD_CLICK | Sci::SC_AUTOMATICFOLD_CHANGE);
+    // it would otherwise leave hidden (while lines are folded away: see setAutomaticFold).
+    ed.editor().setAutomaticFold(Sci::SC_AUTOMATICFOLD_SHOW | Sci::SC_AUTOMATICFOLD_CLICK
+                                 | Sci::SC_AUTOMATICFOLD_CHANGE);
 }
 
 // The marks on the text: indicators 0 and 1 (squiggles under the text) and markers 0 (a bookmark) and 1

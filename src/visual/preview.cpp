@@ -1,9 +1,10 @@
 #include "visual/preview.h"
 
 #include "app/win_main.h"
-#include "html/single_file_export.h"
+#include "document/page_files.h"
 #include "platform/file_writes.h"
 #include "platform/prompts.h"
+#include "platform/served_kinds.h"
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
 #include "visual/temp_pages.h"
@@ -11,35 +12,79 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QObject>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-constexpr qsizetype kNamedFiles = 10;
 
 // What the user answered about the files outside the document's folder that its page names: the open
 // document's owner keeps them, and lets them go when another document is open.
 using OutsideFilesAnswers = PreviewAnswers;
 
-OutsideFilesAnswers &answersOf(winMain &w, const QString &document)
+OutsideFilesAnswers &answersOf(winMain &w)
 {
-    Q_UNUSED(document);
     return w.openDocument().previewAnswers();
 }
 
-// Asks, over the main window, whether the preview may show these files from outside the document's folder.
+QString withSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+bool hasHiddenName(QStringView below)
+{
+    for (const QStringView name : below.split(u'/', Qt::SkipEmptyParts))
+        if (name.startsWith(u'.'))
+            return true;
+    return false;
+}
+
+// Whether the preview could ever serve a file the page names: a file of a kind a page shows, named by a
+// name of the same kind.
+bool isServable(const NamedPageFile &named)
+{
+    const LocalKind kind = kindOfFile(named.file);
+    return kind != LocalKind::None
+        && std::any_of(named.namedAs.begin(), named.namedAs.end(),
+                       [kind](const QString &path) { return kindOfFile(path) == kind; });
+}
+
+// Whether a file the page names is one of its folder's own: in its folder tree, and, when it lies in a
+// hidden folder there (or is a hidden file), named so by the markup itself, not reached through a link.
+bool isInFolderTree(const NamedPageFile &named, const QString &tree, const QString &folder)
+{
+    const QString under = withSlash(tree);
+    if (!named.file.startsWith(under))
+        return false;
+    const QStringView below = QStringView(named.file).sliced(under.size());
+    if (!hasHiddenName(below))
+        return true;
+    const QString namedFolder = withSlash(folder);
+    return std::any_of(named.namedAs.begin(), named.namedAs.end(), [&](const QString &path) {
+        return path.startsWith(namedFolder) && QStringView(path).sliced(namedFolder.size()) == below;
+    });
+}
+
+// Asks, over the main window, whether the preview may show these files from outside the document's
+// folder: each is named by its path, those of one folder together, a blank line between folders.
 bool mayShowOutsideFiles(const QStringList &paths)
 {
-    QStringList shown;
-    for (const QString &path : paths.mid(0, kNamedFiles))
-        shown << QDir::toNativeSeparators(path);
-    if (paths.size() > kNamedFiles)
-        shown << QStringLiteral("and %1 more").arg(paths.size() - kNamedFiles);
-    return Prompts::instance().question(QStringLiteral("This page uses files from outside its folder:") + kCrLf
-                                        + shown.join(kCrLf) + kCrLf + kCrLf
-                                        + QStringLiteral("Show them in the preview? No keeps them out."));
+    QMap<QString, QStringList> byFolder;
+    for (const QString &path : paths)
+        byFolder[QFileInfo(path).absolutePath()].append(QDir::toNativeSeparators(path));
+    QStringList groups;
+    for (const QStringList &files : std::as_const(byFolder))
+        groups << files.join(kCrLf);
+    return Prompts::instance().question(
+        QStringLiteral("This page uses files from outside its folder:") + kCrLf + groups.join(kCrLf + kCrLf) + kCrLf
+        + kCrLf
+        + QStringLiteral("Show them in the preview? No keeps them out. The answer holds until the document is "
+                         "opened again."));
 }
 
 QString leftOutStatus(qsizetype count)
@@ -50,16 +95,21 @@ QString leftOutStatus(qsizetype count)
 }
 
 // The files the page of the document may show wherever they are: those of its own inside the document's
-// folder tree, and those outside it that the user let it have (asked once for each, before the page is
-// shown). The status line tells how many it could not have.
+// folder tree, and those outside it (or reached through a link into a hidden folder) that the user let it
+// have, asked once for each the preview could serve, before the page is shown. The status line tells how
+// many it could not have.
 QStringList pageFilesOf(winMain &w, const QString &document, const QString &text)
 {
-    const QString tree = QDir(QFileInfo(document).absolutePath()).canonicalPath();
-    const QString under = tree.endsWith(QLatin1Char('/')) ? tree : tree + QLatin1Char('/');
+    const QString folder = QDir::cleanPath(QFileInfo(document).absolutePath());
+    const QString tree = QDir(folder).canonicalPath();
     QStringList files, outside;
-    for (const QString &file : pageOwnFiles(text, document))
-        (file.startsWith(under) ? files : outside).append(file);
-    OutsideFilesAnswers &answers = answersOf(w, document);
+    for (const NamedPageFile &named : namedPageFiles(text, document)) {
+        if (isInFolderTree(named, tree, folder))
+            files.append(named.file);
+        else if (isServable(named))
+            outside.append(named.file);
+    }
+    OutsideFilesAnswers &answers = answersOf(w);
     QStringList unanswered;
     for (const QString &file : outside)
         if (!answers.allowed.contains(file) && !answers.refused.contains(file))

@@ -20,6 +20,10 @@
 
 #include <memory>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 const QString kPageEndedMessage =
@@ -99,6 +103,17 @@ void followArrivedDocument(winMain &w, DocumentArrival arrival)
         UpdatePreview(w);
         break;
     }
+}
+
+// A visit to another tab leaves large blocks freed behind it: the page's text as the view was given it, and
+// the copies made to hand it over and to read the edits back. The allocator keeps them for the process,
+// which would stay larger after each visit than it was before it: back on the Edit tab, once the switch is
+// done, they go back to the system.
+void returnFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 } // namespace
@@ -202,6 +217,8 @@ void tabPane_SelectionChanged(winMain &w)
         UpdatePreview(w);
     UpdateWindowTitle(w);
     w.lastTabIndex = index;
+    if (view == View::Source && last != View::Source)
+        QTimer::singleShot(0, &w, &returnFreedMemory);
 }
 
 bool SyncAllTabs(winMain &w)

@@ -249,7 +249,10 @@ void setupVisualCommands(winMain &w)
     for (const auto &d : direct) {
         const QString command = QLatin1String(d.command);
         // Indent and Outdent are the page's own: the engine's would split every block around the paragraph.
-        const bool moves = command == QLatin1String("indent") || command == QLatin1String("outdent");
+        // Bold is the page's own in a block that is bold of itself, where the engine's would write a span of
+        // normal weight.
+        const bool moves = command == QLatin1String("indent") || command == QLatin1String("outdent")
+            || command == QLatin1String("bold");
         const QString script = moves ? editCommandScript(command, {}, command) : engineCommandScript(command);
         bindings.emplace_back(d.handler, [script](winMain &m) {
             runVisualCommand(m, script);

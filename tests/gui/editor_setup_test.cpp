@@ -238,11 +238,13 @@ TEST_F(EditorSetupTest, LexerPropertiesMarginsMarkersAndCaret)
         {"autocompletion rows", Sci::SCI_AUTOCGETMAXHEIGHT, 10},
         {"autocompletion width", Sci::SCI_AUTOCGETMAXWIDTH, 300},
         {"styling in idle time", Sci::SCI_GETIDLESTYLING, Sci::SC_IDLESTYLING_ALL},
-        {"folding on clicks and edits", Sci::SCI_GETAUTOMATICFOLD,
-         Sci::SC_AUTOMATICFOLD_SHOW | Sci::SC_AUTOMATICFOLD_CLICK | Sci::SC_AUTOMATICFOLD_CHANGE},
+        // Nothing is folded away: Scintilla leaves out its handling of fold changes.
+        {"folding on clicks", Sci::SCI_GETAUTOMATICFOLD, Sci::SC_AUTOMATICFOLD_SHOW | Sci::SC_AUTOMATICFOLD_CLICK},
     };
     for (const auto &s : settings)
         EXPECT_EQ(sci(e, s.msg), s.value) << s.what;
+    EXPECT_EQ(e.automaticFold(),
+              Sci::SC_AUTOMATICFOLD_SHOW | Sci::SC_AUTOMATICFOLD_CLICK | Sci::SC_AUTOMATICFOLD_CHANGE);
     EXPECT_EQ(colour(sci(e, Sci::SCI_GETCARETFORE)), QStringLiteral("#2D3748"));
     EXPECT_EQ(colour(sci(e, Sci::SCI_GETCARETLINEBACK)), QStringLiteral("#F7FAFC"));
     EXPECT_FALSE(e.isListActive()) << "nothing opens the autocompletion list";
@@ -534,6 +536,36 @@ TEST_F(EditorPaintTest, FoldArrowsShowOnHeadersAndClicksInTheMargins)
     // A click on a line number selects that line.
     click(e, QPoint(20, lineMiddleY(e, 5)));
     EXPECT_EQ(e.selectedText(), QStringLiteral("<p>x</p>\n"));
+}
+
+TEST_F(EditorPaintTest, AnEditThatUndoesAFoldedHeaderShowsItsLines)
+{
+    // Folded by a click, then the header's tag is edited away (by a replace, and by typing over it): the
+    // lines it hid show again, however the styling reaches them.
+    const QString text = QStringLiteral("<div>\n  <ul>\n    <li>a</li>\n  </ul>\n</div>\n<p>x</p>\n");
+    SourceEditor &e = openWith(text);
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed" : "replaced");
+        e.loadDocumentText(text);
+        sci(e, Sci::SCI_COLOURISE, 0, -1);
+        paint(e);
+        click(e, QPoint(62 + 25 + 12, lineMiddleY(e, 1)));
+        ASSERT_EQ(sci(e, Sci::SCI_GETLINEVISIBLE, 2), 0);
+        const int tag = int(text.indexOf(QStringLiteral("<ul>")));
+        if (typed) {
+            e.setSelectionByIndex(tag, tag + 1);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            QApplication::sendEvent(&e, &press);
+        } else {
+            e.replaceRange(tag, tag + 4, QStringLiteral("ul"));
+        }
+        paint(e);
+        sci(e, Sci::SCI_COLOURISE, 0, -1);
+        EXPECT_EQ(sci(e, Sci::SCI_GETFOLDLEVEL, 1) & Sci::SC_FOLDLEVELHEADERFLAG, 0) << "line 1 is no fold header now";
+        for (int line = 2; line <= 3; ++line)
+            EXPECT_EQ(sci(e, Sci::SCI_GETLINEVISIBLE, line), 1) << "line " << line;
+        EXPECT_EQ(sci(e, Sci::SCI_GETALLLINESVISIBLE), 1);
+    }
 }
 
 } // namespace

@@ -618,7 +618,7 @@ TEST_F(FindTest, EmptyMatchesMoveTheSearchOnACharacter)
     fw.ReplaceField()->setText(QStringLiteral("> "));
     press(fw.ReplaceAllButton());
     EXPECT_EQ(editor->documentText(), QStringLiteral("> a\n> b\n> \n> c"));
-    EXPECT_EQ(editor->caretIndex(), 13) << "after the last replacement";
+    EXPECT_EQ(editor->caretIndex(), 11) << "where it was, on the last line: before its replacement";
 
     editor->loadDocumentText(QStringLiteral("a\r\nb\r\n"));
     fw.FindField()->setText(QStringLiteral("$"));
@@ -750,6 +750,51 @@ TEST_F(FindTest, OnTheOtherTabsNothingChanges)
     EXPECT_EQ(editor->documentText(), QStringLiteral("<p>X abc</p>"));
 }
 
+// Replace All leaves the caret and the view where the user was: the caret in the same place of the text
+// around it (at the start of the replacement when it was inside a match), the same line at the top of the
+// view, though replacements above it added lines.
+TEST_F(FindTest, ReplaceAllKeepsTheCaretAndTheView)
+{
+    QString text;
+    for (int line = 0; line < 400; ++line)
+        text += QStringLiteral("line %1 with a word\n").arg(line);
+    const struct {
+        const char *what;
+        int caretLine;
+        int caretColumn; // within "line N with a word"
+        const char *replacement;
+        int expectedColumn;
+        int linesPerLine; // lines each line becomes
+    } cases[] = {
+        {"after a match on its line", 300, 20, "W", 17, 1},
+        {"before a match on its line", 300, 2, "W", 2, 1},
+        {"inside a match", 300, 18, "W", 16, 1},
+        {"replacements that add lines above", 300, 20, "two\nlines", 25, 2},
+    };
+    FindWindow &fw = open(text, QStringLiteral("word"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        editor->loadDocumentText(text);
+        editor->resize(600, 300);
+        const int lineStart = int(text.indexOf(QStringLiteral("line %1 ").arg(c.caretLine)));
+        editor->setSelectionByIndex(lineStart + c.caretColumn, lineStart + c.caretColumn);
+        editor->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(c.caretLine - 5));
+        fw.ReplaceField()->setText(QString::fromLatin1(c.replacement));
+        press(fw.ReplaceAllButton());
+        ASSERT_FALSE(editor->documentText().contains(QStringLiteral("word")));
+        const int caretLine = c.caretLine * c.linesPerLine + c.linesPerLine - 1;
+        EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION,
+                                        editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS)),
+                  c.linesPerLine == 1 ? c.caretLine : caretLine);
+        const QString now = editor->documentText();
+        const int newLineStart = int(now.indexOf(QStringLiteral("line %1 ").arg(c.caretLine)));
+        EXPECT_EQ(editor->caretIndex(), newLineStart + c.expectedColumn);
+        EXPECT_EQ(editor->selectionStartIndex(), editor->selectionEndIndex()) << "nothing selected";
+        EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), (c.caretLine - 5) * c.linesPerLine)
+            << "the line that was at the top of the view is there still";
+    }
+}
+
 TEST_F(FindTest, ReplaceAllOnTenMegabytesIsOneUndoStep)
 {
     const QByteArray page = testsupport::readBytes(testsupport::corpusPath(QStringLiteral("rust-book-print.html")));
@@ -764,7 +809,7 @@ TEST_F(FindTest, ReplaceAllOnTenMegabytesIsOneUndoStep)
     expected.replace(QStringLiteral("the"), QStringLiteral("a “the”"), Qt::CaseInsensitive);
     const QString replaced = editor->documentText();
     EXPECT_TRUE(replaced == expected);
-    EXPECT_EQ(editor->caretIndex(), expected.lastIndexOf(QStringLiteral("a “the”")) + 7);
+    EXPECT_EQ(editor->caretIndex(), 0) << "the caret stays at the start";
     editor->undo();
     EXPECT_TRUE(editor->documentText().toUtf8() == bytes) << "one undo restores the text byte for byte";
     EXPECT_FALSE(editor->isUndoAvailable());

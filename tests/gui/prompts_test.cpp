@@ -5,7 +5,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -119,6 +121,48 @@ TEST_F(WindowTest, MessageBoxesShowPlainTextOverTheMainWindow)
     EXPECT_EQ(shown().size(), QtPrompts::kMaxPageMessages);
     for (QMessageBox *box : shown())
         box->close();
+}
+
+// A question too tall for the screen (the files a preview would show) scrolls inside a box that fits it;
+// No is its default, so that Return alone agrees to nothing, and only Yes answers yes.
+TEST_F(WindowTest, ATallQuestionScrollsAndIsAgreedToOnlyByYes)
+{
+    openWindow();
+    QStringList lines{QStringLiteral("This page uses files from outside its folder:")};
+    for (int i = 0; i < 400; ++i)
+        lines << QStringLiteral("/somewhere/file%1.png").arg(i);
+    const QString text = lines.join(QStringLiteral("\r\n"));
+    QtPrompts qt;
+    for (const char *press : {"Return", "Yes"}) {
+        SCOPED_TRACE(press);
+        QString shownText;
+        bool fits = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget *box = QApplication::activeModalWidget();
+            if (auto *message = qobject_cast<QMessageBox *>(box); message && message->isVisible()) {
+                poll.stop(); // a box that grows with its text: nothing scrolls
+                message->done(QMessageBox::No);
+                return;
+            }
+            auto *view = box ? box->findChild<QPlainTextEdit *>() : nullptr;
+            auto *buttons = box ? box->findChild<QDialogButtonBox *>() : nullptr;
+            if (!view || !buttons || !box->isVisible())
+                return;
+            poll.stop();
+            shownText = view->toPlainText();
+            fits = box->frameGeometry().height() <= box->screen()->availableGeometry().height();
+            if (QLatin1String(press) == QLatin1String("Yes"))
+                buttons->button(QDialogButtonBox::Yes)->click();
+            else
+                QTest::keyClick(box, Qt::Key_Return);
+        });
+        poll.start(10);
+        const bool yes = qt.question(text);
+        EXPECT_EQ(yes, QLatin1String(press) == QLatin1String("Yes"));
+        EXPECT_EQ(shownText, QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        EXPECT_TRUE(fits);
+    }
 }
 
 TEST_F(WindowTest, AChoiceAnswersTheButtonPressedAndOnlyAChosenOneDoesAnything)

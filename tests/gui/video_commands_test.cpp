@@ -25,7 +25,7 @@ protected:
 
     bool titleMarked() const { return win->windowTitle().endsWith(QStringLiteral("  *")); }
     bool editorHasFocus() { return win->focusWidget() == &editor(); }
-    // The document's file holds the editor's text (saved), and the title says so.
+    // The document's file holds the editor's text, saved by the program, and the title says so.
     void matchFile()
     {
         ASSERT_TRUE(SaveDocument(*win, false));

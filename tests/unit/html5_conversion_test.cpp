@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -104,9 +107,9 @@ TEST(Html5Conversion, DocumentStructure)
              "<html>\r\n<head>\r\n<title>t</title>",
              "<html lang=\"en\">\r\n<head>" + charsetLine + viewportLine + "\r\n<title>t</title>",
              {lang, charset, viewport}},
-            {"capitals: the html tag keeps them, the head tag is written in lower case",
+            {"capitals: the html and head tags keep them",
              "<HTML><HEAD></HEAD>",
-             "<HTML lang=\"en\"><head>" + charsetLine + viewportLine + "</HEAD>",
+             "<HTML lang=\"en\"><HEAD>" + charsetLine + viewportLine + "</HEAD>",
              {lang, charset, viewport}},
             {"xml:lang counts as a language",
              "<html xml:lang=\"de\"><head>",
@@ -187,92 +190,6 @@ QString elements(int n, const char *name, const char *into)
         .arg(QLatin1String(name), QLatin1String(n == 1 ? "" : "s"), QLatin1String(into));
 }
 
-TEST(Html5Conversion, DeprecatedElements)
-{
-    const QString centredTables = QStringLiteral(
-        "info: Centred the tables in 1 of the <center> elements with text-align: -webkit-center, this engine's own "
-        "value: no standard value centres them the same");
-    runTable(
-        {
-            {"b in both cases, counted",
-             "<b>x</b> <B>y</B>",
-             "<strong>x</strong> <strong>y</strong>",
-             {elements(2, "b", "<strong>")}},
-            {"names that only begin like a rule",
-             "<br><body><blockquote><button><img><input><iframe><ul><span><strong><small><section><script>"
-             "</script><style></style><select><sub><sup><ttx><fontface>",
-             "<br><body><blockquote><button><img><input><iframe><ul><span><strong><small><section><script>"
-             "</script><style></style><select><sub><sup><ttx><fontface>",
-             {}},
-            {"center with attributes: its own style keeps the last word",
-             "<center class=\"c\" style=\"color:red; text-align: left\">x</center>",
-             "<div class=\"c\" style=\"text-align: center; color:red; text-align: left\">x</div>",
-             {elements(1, "center", "styled <div>")}},
-            {"center with attributes and no style",
-             "<center id=\"a\">x</center>",
-             "<div style=\"text-align: center;\" id=\"a\">x</div>",
-             {elements(1, "center", "styled <div>")}},
-            // The engine's own keyword centres the blocks in a center element too; the standard one does not.
-            {"a center holding a table, and one after it holding text",
-             "<center><table><tr><td>t</td></tr></table></center><center title=\"a\">x</center>",
-             "<div style=\"text-align: -webkit-center;\"><table><tr><td>t</td></tr></table></div>"
-             "<div style=\"text-align: center;\" title=\"a\">x</div>",
-             {elements(2, "center", "styled <div>"), centredTables}},
-            {"a center holding a div given a width",
-             "<center><div style=\"width: 50%\">x</div></center>",
-             "<div style=\"text-align: -webkit-center;\"><div style=\"width: 50%\">x</div></div>",
-             {elements(1, "center", "styled <div>"), centredTables}},
-            {"font: color, face and size become its span's style",
-             "<font color=\"red\" face=\"Arial, sans-serif\" size=\"5\">x</font>",
-             "<span style=\"color: red; font-family: Arial, sans-serif; font-size: x-large;\">x</span>",
-             {elements(1, "font", "<span>")}},
-            {"font sizes from 3, kept within 1 to 7; legacy colours; other attributes stay",
-             "<font size=\"+2\" class=\"k\">a</font><font size=-5>b</font><font size=\"9\" color=\"00ff00\">c</font>",
-             "<span style=\"font-size: x-large;\" class=\"k\">a</span><span style=\"font-size: x-small;\">b</span>"
-             "<span style=\"color: #00ff00; font-size: xxx-large;\">c</span>",
-             {elements(3, "font", "<span>")}},
-            {"font values that mean nothing are taken out with nothing in their place",
-             "<font color=\"\" size=\"big\" face=\"x;color:red\">y</font><font>z</font>",
-             "<span>y</span><span>z</span>",
-             {elements(2, "font", "<span>")}},
-            {"u, strike, s, tt and big; u and big put their declaration first in a style",
-             "<u>a</u><strike>b</strike><s>c</s><tt>d</tt><big style=\"color: red\">e</big>",
-             "<span style=\"text-decoration: underline;\">a</span><del>b</del><del>c</del><code>d</code>"
-             "<span style=\"font-size: larger; color: red\">e</span>",
-             {elements(1, "u", "styled <span>"), elements(1, "strike", "<del>"), elements(1, "s", "<del>"),
-              elements(1, "tt", "<code>"), elements(1, "big", "styled <span>")}},
-            // Tags are read as the parser reads them.
-            {"any white space or a / after the name; line breaks in the tags; end tags with spaces",
-             "<i\tclass=\"x\">a</i><B\r\n>b</B\r\n><TT/>c</tt ><b\nclass=\"y\"\n>d</b>",
-             "<em\tclass=\"x\">a</em><strong\r\n>b</strong><code/>c</code><strong\nclass=\"y\"\n>d</strong>",
-             {elements(2, "b", "<strong>"), elements(1, "i", "<em>"), elements(1, "tt", "<code>")}},
-            {"an end tag alone is counted", "x</b>", "x</strong>", {elements(1, "b", "<strong>")}},
-            {"a tag the text ends inside is none",
-             "<b class=\"a\">x</b><b class=\"z",
-             "<strong class=\"a\">x</strong><b class=\"z",
-             {elements(1, "b", "<strong>")}},
-            // Scripts, style sheets, comments and attribute values come through byte for byte: rewriting a
-            // script's string would end it at the quotes of the new markup.
-            {"markup in a script, a style sheet, a comment, a title and an attribute value",
-             "<script>var s = \"<b>x</b> <center>y</center> <font color=red>f</font>\";</script>"
-             "<style>/* <b> */ b { color: red }</style><!-- <center><b>old</b></center> -->"
-             "<title><tt>t</tt></title><a title=\"<big>\" href=\"<i>\">x</a><textarea><u>u</u></textarea>",
-             "<script>var s = \"<b>x</b> <center>y</center> <font color=red>f</font>\";</script>"
-             "<style>/* <b> */ b { color: red }</style><!-- <center><b>old</b></center> -->"
-             "<title><tt>t</tt></title><a title=\"<big>\" href=\"<i>\">x</a><textarea><u>u</u></textarea>",
-             {}},
-            {"obsolete elements no rule rewrites are named with their count",
-             "<nobr>a</nobr><marquee>m</marquee><nobr>b</nobr><acronym>c</acronym>",
-             "<nobr>a</nobr><marquee>m</marquee><nobr>b</nobr><acronym>c</acronym>",
-             {QStringLiteral("warning: Kept 1 <acronym> element, obsolete in HTML5"),
-              QStringLiteral("warning: Kept 1 <marquee> element, obsolete in HTML5"),
-              QStringLiteral("warning: Kept 2 <nobr> elements, obsolete in HTML5")}},
-        },
-        &ConvertDeprecatedElements);
-    EXPECT_EQ(ReplaceTagWithAttributes(QStringLiteral("<b title=\"<b\">x</b><b>y</b>"), u"b", u"strong"),
-              QStringLiteral("<strong title=\"<b\">x</b><b>y</b>"));
-}
-
 QString converted(int n, const char *attribute)
 {
     return QStringLiteral("success: Converted %1 %2 attribute%3 to CSS style")
@@ -296,11 +213,12 @@ QString kept(int n, const char *attribute)
 }
 QString engine(int n)
 {
-    return QStringLiteral("info: Wrote %1 declarations with this engine's own values (text-align: -webkit-center, "
+    return QStringLiteral("info: Wrote %1 declaration%2 with this engine's own values (text-align: -webkit-center, "
                           "-webkit-left or -webkit-right for a cell or block that places the tables in it; "
                           "vertical-align: -webkit-baseline-middle for an image without a height): no standard value "
                           "draws them the same")
-        .arg(n);
+        .arg(n)
+        .arg(n == 1 ? "" : "s");
 }
 
 // The attribute step's page read back the way its sheet draws it: the sheet's style element (ended by
@@ -372,6 +290,92 @@ QString readBackSheet(const QString &page, QStringList *otherRules = nullptr)
 QString attributeStep(const QString &text, QStringList &log)
 {
     return readBackSheet(RemoveDeprecatedAttributes(text, log));
+}
+
+TEST(Html5Conversion, DeprecatedElements)
+{
+    const QString centredTables = QStringLiteral(
+        "info: Centred the tables in 1 of the <center> elements with text-align: -webkit-center, this engine's own "
+        "value: no standard value centres them the same");
+    runTable(
+        {
+            {"b in both cases, counted",
+             "<b>x</b> <B>y</B>",
+             "<strong>x</strong> <strong>y</strong>",
+             {elements(2, "b", "<strong>")}},
+            {"names that only begin like a rule",
+             "<br><body><blockquote><button><img><input><iframe><ul><span><strong><small><section><script>"
+             "</script><style></style><select><sub><sup><ttx><fontface>",
+             "<br><body><blockquote><button><img><input><iframe><ul><span><strong><small><section><script>"
+             "</script><style></style><select><sub><sup><ttx><fontface>",
+             {}},
+            {"center with attributes: its own style keeps the last word",
+             "<center class=\"c\" style=\"color:red; text-align: left\">x</center>",
+             "<div class=\"c\" style=\"text-align: center;\" style=\"color:red; text-align: left\">x</div>",
+             {elements(1, "center", "styled <div>")}},
+            {"center with attributes and no style",
+             "<center id=\"a\">x</center>",
+             "<div id=\"a\" style=\"text-align: center;\">x</div>",
+             {elements(1, "center", "styled <div>")}},
+            // The engine's own keyword centres the blocks in a center element too; the standard one does not.
+            {"a center holding a table, and one after it holding text",
+             "<center><table><tr><td>t</td></tr></table></center><center title=\"a\">x</center>",
+             "<div style=\"text-align: -webkit-center;\"><table><tr><td>t</td></tr></table></div>"
+             "<div title=\"a\" style=\"text-align: center;\">x</div>",
+             {elements(2, "center", "styled <div>"), centredTables}},
+            {"a center holding a div given a width",
+             "<center><div style=\"width: 50%\">x</div></center>",
+             "<div style=\"text-align: -webkit-center;\"><div style=\"width: 50%\">x</div></div>",
+             {elements(1, "center", "styled <div>"), centredTables}},
+            {"font: color, face and size become its span's style",
+             "<font color=\"red\" face=\"Arial, sans-serif\" size=\"5\">x</font>",
+             "<span style=\"color: red; font-family: Arial, sans-serif; font-size: x-large;\">x</span>",
+             {elements(1, "font", "<span>")}},
+            {"font sizes from 3, kept within 1 to 7; legacy colours; other attributes stay",
+             "<font size=\"+2\" class=\"k\">a</font><font size=-5>b</font><font size=\"9\" color=\"00ff00\">c</font>",
+             "<span class=\"k\" style=\"font-size: x-large;\">a</span><span style=\"font-size: x-small;\">b</span>"
+             "<span style=\"color: #00ff00; font-size: xxx-large;\">c</span>",
+             {elements(3, "font", "<span>")}},
+            {"font values that mean nothing are taken out with nothing in their place",
+             "<font color=\"\" size=\"big\" face=\"x;color:red\">y</font><font>z</font>",
+             "<span>y</span><span>z</span>",
+             {elements(2, "font", "<span>")}},
+            {"u, strike, s, tt and big; a style attribute of their own still wins",
+             "<u>a</u><strike>b</strike><s>c</s><tt>d</tt><big style=\"color: red\">e</big>",
+             "<span style=\"text-decoration: underline;\">a</span><del>b</del><del>c</del><code>d</code>"
+             "<span style=\"color: red\" style=\"font-size: larger;\">e</span>",
+             {elements(1, "u", "styled <span>"), elements(1, "strike", "<del>"), elements(1, "s", "<del>"),
+              elements(1, "tt", "<code>"), elements(1, "big", "styled <span>")}},
+            // Tags are read as the parser reads them.
+            {"any white space or a / after the name; line breaks in the tags; end tags with spaces",
+             "<i\tclass=\"x\">a</i><B\r\n>b</B\r\n><TT/>c</tt ><b\nclass=\"y\"\n>d</b>",
+             "<em\tclass=\"x\">a</em><strong\r\n>b</strong\r\n><code/>c</code ><strong\nclass=\"y\"\n>d</strong>",
+             {elements(2, "b", "<strong>"), elements(1, "i", "<em>"), elements(1, "tt", "<code>")}},
+            {"an end tag alone is counted", "x</b>", "x</strong>", {elements(1, "b", "<strong>")}},
+            {"a tag the text ends inside is none",
+             "<b class=\"a\">x</b><b class=\"z",
+             "<strong class=\"a\">x</strong><b class=\"z",
+             {elements(1, "b", "<strong>")}},
+            // Scripts, style sheets, comments and attribute values come through byte for byte: rewriting a
+            // script's string would end it at the quotes of the new markup.
+            {"markup in a script, a style sheet, a comment, a title and an attribute value",
+             "<script>var s = \"<b>x</b> <center>y</center> <font color=red>f</font>\";</script>"
+             "<style>/* <b> */ b { color: red }</style><!-- <center><b>old</b></center> -->"
+             "<title><tt>t</tt></title><a title=\"<big>\" href=\"<i>\">x</a><textarea><u>u</u></textarea>",
+             "<script>var s = \"<b>x</b> <center>y</center> <font color=red>f</font>\";</script>"
+             "<style>/* <b> */ b { color: red }</style><!-- <center><b>old</b></center> -->"
+             "<title><tt>t</tt></title><a title=\"<big>\" href=\"<i>\">x</a><textarea><u>u</u></textarea>",
+             {}},
+            {"obsolete elements no rule rewrites are named with their count",
+             "<nobr>a</nobr><marquee>m</marquee><nobr>b</nobr><acronym>c</acronym>",
+             "<nobr>a</nobr><marquee>m</marquee><nobr>b</nobr><acronym>c</acronym>",
+             {QStringLiteral("warning: Kept 1 <acronym> element, obsolete in HTML5"),
+              QStringLiteral("warning: Kept 1 <marquee> element, obsolete in HTML5"),
+              QStringLiteral("warning: Kept 2 <nobr> elements, obsolete in HTML5")}},
+        },
+        [](const QString &text, QStringList &log) { return readBackSheet(ConvertDeprecatedElements(text, log)); });
+    EXPECT_EQ(ReplaceTagWithAttributes(QStringLiteral("<b title=\"<b\">x</b><b>y</b>"), u"b", u"strong"),
+              QStringLiteral("<strong title=\"<b\">x</b><b>y</b>"));
 }
 
 // align says where a table, an image or a rule sits, and how the text of other elements is aligned.
@@ -566,6 +570,153 @@ TEST(Html5Conversion, ConvertedDeclarationsStayBelowThePagesOwnStyles)
 
 // cellpadding and a table's border reach its own cells, never those of a table nested in one of them
 // (the read-back shows them as the table's "cells"); cellspacing spaces them.
+// The elements' declarations go to the layer as the attributes' do: no style attribute is written, so a
+// class of the page's own sheet still beats a font's colour or a center's alignment.
+TEST(Html5Conversion, ElementDeclarationsStayBelowThePagesOwnStyles)
+{
+    QStringList log;
+    const QString page =
+        QStringLiteral("<html><head><style>.x { color: blue } .c { text-align: left }</style></head><body>"
+                       "<font class=\"x\" color=\"red\">f</font><center class=\"c\">c</center><big>b</big><u>u</u>"
+                       "<table><tr><td align=\"right\">t</td></tr></table></body></html>");
+    const Html5Conversion r = ConvertToHTML5(page, log);
+    ASSERT_FALSE(r.error);
+    EXPECT_FALSE(r.text.contains(QLatin1String("style=\""))) << r.text.toStdString();
+    EXPECT_EQ(r.text.count(QLatin1String("@layer legacy {")), 1) << r.text.toStdString();
+    QStringList rules;
+    const QString read = readBackSheet(r.text, &rules);
+    EXPECT_TRUE(read.contains(QLatin1String("<span class=\"x\" style=\"color: red;\">f</span><div class=\"c\" "
+                                            "style=\"text-align: center;\">c</div><span style=\"font-size: larger;\">b"
+                                            "</span><span style=\"text-decoration: underline;\">u</span>")))
+        << read.toStdString();
+    EXPECT_TRUE(read.contains(QLatin1String("<td style=\"text-align: right;\">"))) << read.toStdString();
+}
+
+// A second conversion of a page that gained legacy markup after the first numbers its classes on past the
+// first one's, writes its rules into the one layer, and leaves what the first wrote as it was; a third
+// finds nothing to do.
+TEST(Html5Conversion, ASecondConversionLeavesTheFirstOnesWorkAlone)
+{
+    const QString first = QStringLiteral("<html><head></head><body><table><tr><td align=\"center\">a</td>"
+                                         "<td align=\"right\">b</td></tr></table><center>c</center>\r\n</body></html>");
+    QStringList log;
+    const QString once = ConvertToHTML5(first, log).text;
+    const qsizetype paste = once.indexOf(QLatin1String("\r\n</body>"));
+    ASSERT_GT(paste, 0);
+    QString pasted = once;
+    pasted.insert(paste,
+                  QStringLiteral("<table><tr><td align=\"left\">d</td><td align=\"right\" valign=\"top\">e</td>"
+                                 "</tr></table><center><font color=\"red\">f</font></center>"));
+    const Html5Conversion twice = ConvertToHTML5(pasted, log);
+    ASSERT_FALSE(twice.error);
+    EXPECT_EQ(twice.text.count(QLatin1String("@layer legacy {")), 1) << twice.text.toStdString();
+    // Every rule of the first layer is still there, and the first conversion's body is unchanged.
+    const auto layer = [](const QString &t) {
+        const qsizetype open = t.indexOf(QLatin1String("@layer legacy {"));
+        return t.mid(open, t.indexOf(QLatin1String("\r\n}\r\n</style>"), open) - open).split(QStringLiteral("\r\n"));
+    };
+    const QStringList before = layer(once), after = layer(twice.text);
+    for (const QString &rule : before)
+        EXPECT_TRUE(after.contains(rule)) << rule.toStdString();
+    const qsizetype body = once.indexOf(QLatin1String("<body>"));
+    EXPECT_EQ(twice.text.mid(twice.text.indexOf(QLatin1String("<body>")), paste - body), once.mid(body, paste - body));
+    // The new classes are new: none of the first's is given to the pasted elements.
+    static const QRegularExpression name(QStringLiteral("legacy-(\\d+)"));
+    int highest = 0;
+    for (auto it = name.globalMatch(once); it.hasNext();)
+        highest = std::max(highest, it.next().captured(1).toInt());
+    const QString added = twice.text.mid(twice.text.indexOf(QLatin1String("<body>")) + paste - body);
+    int newClasses = 0;
+    for (auto it = name.globalMatch(added); it.hasNext(); ++newClasses)
+        EXPECT_GT(it.next().captured(1).toInt(), highest) << added.toStdString();
+    EXPECT_GE(newClasses, 4);
+    EXPECT_EQ(ConvertToHTML5(twice.text, log).text, twice.text);
+}
+
+// An element the conversion would rename keeps its name where the page's style sheets name it, or name its
+// new name where it would reach it: their rules keep reaching what they reached, and the log says why.
+TEST(Html5Conversion, RenamedElementsKeepThePagesRules)
+{
+    const QString lost = QStringLiteral("warning: Kept 1 <%1> element as written: the page's style sheets have "
+                                        "rules for <%1>, which a <%2> would lose");
+    const QString reached = QStringLiteral("warning: Kept 1 <%1> element as written: the page's style sheets have "
+                                           "rules for <%2>, which would reach them as <%2>");
+    const struct {
+        const char *name;
+        const char *css;    // the page's style element
+        const char *linked; // a sheet it links to
+        const char *body;
+        const char *expected;
+        QStringList log;
+    } cases[] = {
+        {"a rule for tt",
+         "tt { color: navy }",
+         "",
+         "<tt>x</tt><b>y</b>",
+         "<tt>x</tt><strong>y</strong>",
+         {elements(1, "b", "<strong>"), lost.arg("tt", "code")}},
+        {"a rule for code, which tt would become",
+         "p code { margin-top: 8px }",
+         "",
+         "<tt>x</tt>",
+         "<tt>x</tt>",
+         {reached.arg("tt", "code")}},
+        {"rules of a class or an attribute of the new name do not reach them",
+         "code.k, .x > div.y, span[title] { color: red }",
+         "",
+         "<tt>x</tt><center>c</center>",
+         "<code>x</code><div class=\"legacy-1\">c</div>",
+         {elements(1, "center", "styled <div>"), elements(1, "tt", "<code>")}},
+        {"names inside :is() and @media",
+         "@media print { :is(b, i) { color: red } }",
+         "",
+         "<b>x</b><i>y</i>",
+         "<b>x</b><i>y</i>",
+         {lost.arg("b", "strong"), lost.arg("i", "em")}},
+        {"a linked sheet's rule",
+         "",
+         "font { letter-spacing: 2px }",
+         "<font color=\"red\">x</font>",
+         "<font color=\"red\">x</font>",
+         {lost.arg("font", "span")}},
+        {"comments, strings and declarations name nothing",
+         "/* tt { } */ [title=\"b tt\"] { content: \"tt\"; font: 12px big }",
+         "",
+         "<tt>x</tt>",
+         "<code>x</code>",
+         {elements(1, "tt", "<code>")}},
+    };
+    for (const auto &c : cases) {
+        QStringList log;
+        const QString page = QStringLiteral("<html><head><style>%1</style></head><body>").arg(QLatin1String(c.css));
+        const QString out = ConvertDeprecatedElements(page + QLatin1String(c.body), log,
+                                                      *c.linked ? QStringList{QLatin1String(c.linked)} : QStringList());
+        EXPECT_TRUE(out.endsWith(QLatin1String(c.expected))) << c.name << "\n" << out.toStdString();
+        EXPECT_EQ(log, c.log) << c.name;
+    }
+
+    // The pipeline reads the sheets the page links to from its folder, and the sheets they import; not those
+    // of another host.
+    QTemporaryDir dir;
+    const auto write = [&](const char *name, const char *text) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write("a.css", "@import url(\"sub/b.css\");\ntt { color: navy }");
+    QDir(dir.path()).mkpath(QStringLiteral("sub"));
+    write("sub/b.css", "@import 'c.css'; big { letter-spacing: 1px }");
+    write("sub/c.css", "u { color: red }");
+    const QString page = QStringLiteral(
+        "<html><head><link rel=\"stylesheet\" href=\"a.css\"><link rel=\"stylesheet\" "
+        "href=\"http://example.org/i.css\"></head><body><tt>t</tt><big>b</big><u>u</u><b>s</b></body></html>");
+    QStringList log;
+    const QString out = ConvertToHTML5(page, log, dir.path()).text;
+    EXPECT_TRUE(out.contains(QLatin1String("<tt>t</tt><big>b</big><u>u</u><strong>s</strong>"))) << out.toStdString();
+    const QString without = ConvertToHTML5(page, log).text;
+    EXPECT_TRUE(without.contains(QLatin1String("<code>t</code>"))) << without.toStdString();
+}
+
 TEST(Html5Conversion, TableAttributesReachTheirOwnCells)
 {
     const QString inset = QStringLiteral("border-width: 1px; border-style: inset; border-color: inherit;");
@@ -812,7 +963,7 @@ TEST(Html5Conversion, StepsFindMarkupAtEveryOffset)
         EXPECT_EQ(CleanupHTML5(pad + "  <p  class=\"\"  id=\"x" + pad + "\">" + pad + "  x</p  >", log),
                   pad + "  <p class=\"\" id=\"x" + pad + "\">" + pad + "  x</p >")
             << k;
-        EXPECT_EQ(ConvertDeprecatedElements(pad + "<B>t</b><Center>" + pad + "</CENTER>", log),
+        EXPECT_EQ(readBackSheet(ConvertDeprecatedElements(pad + "<B>t</b><Center>" + pad + "</CENTER>", log)),
                   pad + "<strong>t</strong><div style=\"text-align: center;\">" + pad + "</div>")
             << k;
         EXPECT_EQ(attributeStep(pad + "<td " + pad + " BGCOLOR=red>", log),
@@ -921,16 +1072,44 @@ TEST(Html5Conversion, TheFormerRenderingModeIsKept)
                         rules, log);
     EXPECT_TRUE(t.endsWith(QLatin1String(
         "<td class=\"legacy-image-line\"><a href=\"x\"><img src=\"logo.png\"></a></td><td class=\"legacy-text-line\">"
-        "<code>code</code></td><td>text <img src=\"i.png\"></td><td><strong>a</strong> <strong>b</strong></td>"
+        "<code class=\"legacy-line-text\">code</code></td><td>text <img src=\"i.png\"></td><td><strong>a</strong> "
+        "<strong>b</strong></td>"
         "</tr></table></body>")))
         << t.toStdString();
     EXPECT_EQ(rules,
               (QStringList{".legacy-image-line, .legacy-image-line :not(img) { font-size: 0 !important; "
                            "line-height: 0 !important; }",
                            ".legacy-image-line img { font-size: medium; line-height: normal; }",
-                           ".legacy-text-line > * { display: block; }"}));
+                           ".legacy-text-line { line-height: 0 !important; }",
+                           ".legacy-text-line .legacy-line-text { line-height: normal; }"}));
     EXPECT_TRUE(log.contains(ok("Kept in the head's style what the page's former limited quirks mode drew otherwise: "
                                 "the height of 2 table cells whose line holds no text of their own")));
+
+    // Terms, items, paragraphs and headings of one line of inline elements keep their height the same way;
+    // a block of more lines does not, nor one with a block inside. An empty anchor before a heading is named.
+    rules.clear();
+    log.clear();
+    t = convert(QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+                               "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\r\n<html><head>"
+                               "<meta charset=\"utf-8\"><meta name=\"viewport\" content=\"x\"></head><body>"
+                               "<dl><dt><code>a</code></dt><dd><font size=\"-1\"><code>b</code></font></dd></dl>"
+                               "<ul><li><p><em>c</em></p></li></ul><a name=\"s\"></a>\r\n<h2>S</h2>"
+                               "<table><tr><td><code>d</code><br>e</td></tr></table></body>"),
+                rules, log);
+    EXPECT_TRUE(
+        t.contains(QLatin1String("<dl><dt class=\"legacy-text-line\"><code class=\"legacy-line-text\">a</code></dt><dd "
+                                 "class=\"legacy-text-line\"><span style=\"font-size: small;\"><code "
+                                 "class=\"legacy-line-text\">b</code></span></dd></dl>"
+                                 "<ul><li><p "
+                                 "class=\"legacy-text-line\"><em class=\"legacy-line-text\">c</em></p></li></ul>")))
+        << t.toStdString();
+    EXPECT_TRUE(t.contains(QLatin1String("<td><code>d</code><br>e</td>"))) << t.toStdString();
+    EXPECT_TRUE(log.contains(ok("Kept in the head's style what the page's former limited quirks mode drew otherwise: "
+                                "the height of 3 other blocks (list items, terms, paragraphs or headings) whose line "
+                                "holds no text of their own")))
+        << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("as above 1 heading where an empty anchor stands before it")).size(), 1)
+        << log.join(u'\n').toStdString();
 
     // Quirks: the same cells, a table begun in a paragraph (which the table no longer ends), the margins at
     // the edges of the body and of cells, the fonts of tables, and a floated image's room.
@@ -946,7 +1125,7 @@ TEST(Html5Conversion, TheFormerRenderingModeIsKept)
     EXPECT_TRUE(rules[2].startsWith(QLatin1String("table { font-size: medium;")));
     EXPECT_TRUE(log.contains(ok("Kept in the head's style what the page's former quirks mode drew otherwise: the "
                                 "margins at the top of the body and of table cells and at the bottom of a cell's last "
-                                "paragraph, the fonts of tables, the place of 1 tables begun in a paragraph")));
+                                "paragraph, the fonts of tables, the place of 1 table begun in a paragraph")));
     EXPECT_EQ(log.filter(QStringLiteral("warning: Not kept from quirks mode")).size(), 1);
 
     // A page drawn in standards mode before gets none of it; nor does one that keeps its document type.

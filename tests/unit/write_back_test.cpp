@@ -238,8 +238,8 @@ TEST(BodyWriteBack, AnUndoneCommandGivesTheSourcesOwnTagsBack)
                 .appliedTo(commanded);
         EXPECT_EQ(undone, source) << c.name;
     }
-    // A "/>" that ends an element inside svg is no spelling for another place: given back, the element is
-    // written as the engine writes it, with its end tag.
+    // A "/>" that ends an element inside svg is no spelling for another place: given back elsewhere, the
+    // element is written as the engine writes it, with its end tag; given back where it was, as it was.
     const QString source = QStringLiteral("<body><svg><path d=\"M0\"/></svg><p>a</p></body>");
     const QString recorded = QStringLiteral("<svg><path d=\"M0\"></path></svg><p>a</p>");
     const QString command = QStringLiteral("<p>a</p>");
@@ -247,9 +247,42 @@ TEST(BodyWriteBack, AnUndoneCommandGivesTheSourcesOwnTagsBack)
     const QString commanded =
         writeBackBodyChange(source, recorded, bodyChangeBetween(recorded, command), {}, &spellings).appliedTo(source);
     EXPECT_EQ(commanded, QStringLiteral("<body><p>a</p></body>"));
+    const QString elsewhere = QStringLiteral("<p>a</p><svg><path d=\"M0\"></path></svg>");
+    EXPECT_EQ(writeBackBodyChange(commanded, command, bodyChangeBetween(command, elsewhere), {}, &spellings)
+                  .appliedTo(commanded),
+              QStringLiteral("<body><p>a</p><svg><path d=\"M0\"></path></svg></body>"));
     EXPECT_EQ(writeBackBodyChange(commanded, command, bodyChangeBetween(command, recorded), {}, &spellings)
                   .appliedTo(commanded),
-              QStringLiteral("<body><svg><path d=\"M0\"></path></svg><p>a</p></body>"));
+              source);
+}
+
+// A command over many blocks written back, its Undo, its Redo and its Undo again: each time the source
+// gets back the very bytes it had, what the engine writes otherwise (a raw no-break space as "&nbsp;", an
+// end tag the source left out, "<br />" and "<br>" side by side, a "/>" inside svg).
+TEST(BodyWriteBack, UndoAndRedoOfACommandGiveBackTheBytesEachHad)
+{
+    const QString source = QStringLiteral("<BODY>\n<P>one\u00a0two<br />three\n<P>four<br>five\n"
+                                          "<svg><path d=\"M0\"/></svg>\n<UL><LI>six\n<LI>seven\n</UL>\n");
+    const QString recorded = QStringLiteral("\n<p>one&nbsp;two<br>three\n</p><p>four<br>five\n"
+                                            "<svg><path d=\"M0\"></path></svg>\n</p><ul><li>six\n</li><li>seven\n"
+                                            "</li></ul>\n");
+    QString command = recorded;
+    command.replace(QLatin1String("<p>"), QLatin1String("<h2>")).replace(QLatin1String("</p>"), QLatin1String("</h2>"));
+    command.replace(QLatin1String("<li>six"), QLatin1String("<li>6"));
+    SourceTagSpellings spellings;
+    const auto apply = [&](const QString &text, const QString &from, const QString &to) {
+        return writeBackBodyChange(text, from, bodyChangeBetween(from, to), {}, &spellings).appliedTo(text);
+    };
+    const QString commanded = apply(source, recorded, command);
+    EXPECT_TRUE(commanded.contains(QLatin1String("<h2>four<br>five"))) << commanded.toStdString();
+    EXPECT_TRUE(commanded.contains(QLatin1String("<LI>6"))) << commanded.toStdString();
+    QString text = commanded;
+    for (int round = 0; round < 2; ++round) {
+        text = apply(text, command, recorded);
+        EXPECT_EQ(text, source) << "Undo " << round;
+        text = apply(text, recorded, command);
+        EXPECT_EQ(text, commanded) << "Redo " << round;
+    }
 }
 
 // A long page of many kinds of markup: most stretches are written alike in the source and the recorded

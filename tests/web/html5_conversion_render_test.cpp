@@ -224,12 +224,36 @@ TEST_F(ConversionRender, FixturePagesLookTheSame)
     // The page's own style sheet beats the converted attributes as it beat them (a white cell whose class
     // makes it dark blue, padding its rule sets); images alone in cells and lines of one element's text
     // under an XHTML 1.0 Transitional declaration; a page without a document type, drawn in quirks mode.
-    for (const char *name :
-         {"table-align.html", "image-align.html", "cell-padding.html", "neighbour-sizes.html", "containers.html",
-          "colours.html", "stylesheet-rules.html", "image-cells-xhtml.html", "quirks.html", "script-comment.html"}) {
+    for (const char *name : {"table-align.html", "image-align.html", "cell-padding.html", "neighbour-sizes.html",
+                             "containers.html", "colours.html", "stylesheet-rules.html", "image-cells-xhtml.html",
+                             "quirks.html", "script-comment.html", "page-rules-win.html"}) {
         SCOPED_TRACE(name);
         expectSameLook(fixture(name), QLatin1String(name));
     }
+}
+
+// Legacy markup pasted into a page converted before, and converted again: the page looks as the legacy
+// page with both parts did, and the second conversion's classes do not restyle the first one's elements.
+TEST_F(ConversionRender, ASecondConversionLooksTheSame)
+{
+    const QString page = fixture("second-conversion.html");
+    const QString open = QStringLiteral("<!-- pasted -->"), close = QStringLiteral("<!-- end -->");
+    const qsizetype from = page.indexOf(open) + open.size(), to = page.indexOf(close);
+    ASSERT_GT(to, from);
+    const QString pasted = page.mid(from, to - from);
+    QStringList log;
+    QString converted = ConvertToHTML5(page.left(from) + page.mid(to), log).text;
+    converted.insert(converted.indexOf(open) + open.size(), pasted);
+    const Html5Conversion twice = ConvertToHTML5(converted, log);
+    ASSERT_FALSE(twice.error);
+    const QList<QImage> before = draw(page, QStringLiteral("second-before.html"));
+    const QList<QImage> after = draw(twice.text, QStringLiteral("second-after.html"));
+    ASSERT_FALSE(before.isEmpty());
+    const Comparison c = compare(before, after);
+    EXPECT_TRUE(samePictures(c, int(before.size())))
+        << c.differing << " pixels differ, within (" << c.where.x() << ", " << c.where.y() << ", " << c.where.width()
+        << " x " << c.where.height() << "); pictures in "
+        << keep(QStringLiteral("second"), before, after).toStdString();
 }
 
 // The raw text of a page's scripts and style sheets and the text of its comments, in order.
@@ -321,12 +345,13 @@ TEST_F(ConversionRender, RealLegacyPagesLookTheSame)
         const DocumentFile::Content page = DocumentFile::read(p.text ? corpusPath(QLatin1String(p.text))
                                                                      : QDir(folder).filePath(QLatin1String(p.page)));
         ASSERT_FALSE(page.text.isEmpty());
+        // Converted where it lies, as the window converts it, so that the style sheets it links to are read.
+        const QFileInfo at(QDir(folder).filePath(QLatin1String(p.page)));
         QStringList log;
-        const Html5Conversion converted = ConvertToHTML5(page.text, log);
+        const Html5Conversion converted = ConvertToHTML5(page.text, log, at.path());
         ASSERT_FALSE(converted.error);
         ASSERT_NE(converted.text, page.text);
         // Beside the page, so that its images, style sheets and scripts load as they do for it.
-        const QFileInfo at(QDir(folder).filePath(QLatin1String(p.page)));
         const QList<QImage> before =
             drawFile(page.text, at.dir().filePath(QStringLiteral("before-") + at.fileName()), page.encoding);
         const QList<QImage> after =

@@ -25,6 +25,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace {
 
@@ -523,9 +524,12 @@ QJsonObject reached(winMain &w)
     return got;
 }
 
-// A page saved in the home folder has its own files, hidden ones its markup names included, but its
-// scripts reach nothing else there: no hidden folder, no other folder below.
-TEST_F(PreviewIsolationTest, APageInTheHomeFolderReachesOnlyItsOwnFiles)
+// A page saved in the home folder, or in a folder below it, has its own files, hidden ones its markup
+// names included, but its scripts reach nothing hidden there, and a link is taken for what it leads to:
+// one named like an image that leads to a text file serves nothing, and one that leads into a hidden
+// folder is a file from outside, asked about by its real name. A file with a second name elsewhere (a hard
+// link) is not the folder's for a script to take either.
+TEST_F(PreviewIsolationTest, APageInOrBelowTheHomeFolderReachesOnlyItsOwnFilesForWhatTheyAre)
 {
     const QString home = docPath(QStringLiteral("home"));
     struct HomeFolder {
@@ -533,24 +537,62 @@ TEST_F(PreviewIsolationTest, APageInTheHomeFolderReachesOnlyItsOwnFiles)
         explicit HomeFolder(const QString &folder) { qputenv("HOME", folder.toUtf8()); }
         ~HomeFolder() { qputenv("HOME", before); }
     } homeFolder(home);
-    writeImage(home + QStringLiteral("/own.png"), 7, 7);
-    writeImage(home + QStringLiteral("/.pictures/named.png"), 7, 7);
     writeImage(home + QStringLiteral("/.pictures/other.png"), 7, 7);
-    writeImage(home + QStringLiteral("/Photos/holiday.png"), 7, 7);
+    writeImage(home + QStringLiteral("/.hidden/linked.png"), 7, 7);
+    writeImage(home + QStringLiteral("/.hidden/unnamed.png"), 7, 7);
+    writeImage(home + QStringLiteral("/.hidden/hard.png"), 7, 7);
     writeFile(home + QStringLiteral("/.somewhere/cfg.js"), "window.leak = 'SECRET-CFG';");
     writeFile(home + QStringLiteral("/.somewhere/cfg.css"), "p { color: red; }");
-    const QString page = home + QStringLiteral("/page.html");
-    writeFile(page,
-              reachingPage(R"(<img src="own.png"><img src=".pictures/named.png">)",
-                           R"([['image', 'own.png'], ['image', '.pictures/named.png'],
-                                     ['image', '.pictures/other.png'], ['image', 'Photos/holiday.png'],
-                                     ['script', '.somewhere/cfg.js'], ['style', '.somewhere/cfg.css']])"));
-    const QJsonObject got = reached(openWindow({QStringLiteral("zovezur-html-editor"), page}));
-    EXPECT_EQ(got.value(QStringLiteral("own.png")).toString(), QStringLiteral("load"));
-    EXPECT_EQ(got.value(QStringLiteral(".pictures/named.png")).toString(), QStringLiteral("load"));
-    for (const char *refused : {".pictures/other.png", "Photos/holiday.png", ".somewhere/cfg.js", ".somewhere/cfg.css"})
-        EXPECT_EQ(got.value(QLatin1String(refused)).toString(), QStringLiteral("error")) << refused;
-    EXPECT_EQ(got.value(QStringLiteral("leak")).toString(), QStringLiteral("undefined"));
+    writeFile(home + QStringLiteral("/.ssh/id_rsa"), "SECRET-KEY");
+    const QString hidden = QDir(home + QStringLiteral("/.hidden")).canonicalPath();
+    struct Case {
+        const char *folder;
+        bool reachesTree; // a script reaches the other files of its tree
+    };
+    for (const Case &c : {Case{"", false}, Case{"/site", true}}) {
+        SCOPED_TRACE(c.folder);
+        const QString folder = home + QLatin1String(c.folder);
+        writeImage(folder + QStringLiteral("/own.png"), 7, 7);
+        writeImage(folder + QStringLiteral("/.pictures/named.png"), 7, 7);
+        writeImage(folder + QStringLiteral("/Photos/holiday.png"), 7, 7);
+        writeFile(folder + QStringLiteral("/notes.txt"), "SECRET-NOTES");
+        ASSERT_TRUE(QFile::link(folder + QStringLiteral("/notes.txt"), folder + QStringLiteral("/text.png")));
+        ASSERT_TRUE(QFile::link(home + QStringLiteral("/.ssh/id_rsa"), folder + QStringLiteral("/logo.png")));
+        ASSERT_TRUE(QFile::link(hidden + QStringLiteral("/linked.png"), folder + QStringLiteral("/linked.png")));
+        ASSERT_TRUE(QFile::link(hidden + QStringLiteral("/unnamed.png"), folder + QStringLiteral("/unnamed.png")));
+        ASSERT_EQ(::link(QFile::encodeName(hidden + QStringLiteral("/hard.png")).constData(),
+                         QFile::encodeName(folder + QStringLiteral("/hard.png")).constData()),
+                  0);
+        const QString page = folder + QStringLiteral("/page.html");
+        writeFile(page,
+                  reachingPage(R"(<img src="own.png"><img src=".pictures/named.png"><img src="text.png">
+                                        <img src="logo.png"><img src="linked.png">)",
+                               R"([['image', 'own.png'], ['image', '.pictures/named.png'],
+                                         ['image', '.pictures/other.png'], ['image', 'Photos/holiday.png'],
+                                         ['script', '.somewhere/cfg.js'], ['style', '.somewhere/cfg.css'],
+                                         ['image', 'text.png'], ['image', 'logo.png'], ['image', 'linked.png'],
+                                         ['image', 'unnamed.png'], ['image', 'hard.png']])"));
+        const qsizetype asked = prompts->shown().size();
+        winMain &w = openWindow({QStringLiteral("zovezur-html-editor"), page});
+        prompts->expect(QStringLiteral("question"), false);
+        const QJsonObject got = reached(w);
+        // The one file from outside is the link into the hidden folder, by its real name.
+        ASSERT_EQ(prompts->shown().size(), asked + 1);
+        EXPECT_EQ(prompts->shown().last().text,
+                  QStringLiteral("This page uses files from outside its folder:\r\n%1/linked.png\r\n\r\n"
+                                 "Show them in the preview? No keeps them out. The answer holds until the document "
+                                 "is opened again.")
+                      .arg(hidden));
+        EXPECT_EQ(got.value(QStringLiteral("own.png")).toString(), QStringLiteral("load"));
+        EXPECT_EQ(got.value(QStringLiteral(".pictures/named.png")).toString(), QStringLiteral("load"));
+        EXPECT_EQ(got.value(QStringLiteral("Photos/holiday.png")).toString(),
+                  c.reachesTree ? QStringLiteral("load") : QStringLiteral("error"));
+        for (const char *refused : {".pictures/other.png", ".somewhere/cfg.js", ".somewhere/cfg.css", "text.png",
+                                    "logo.png", "linked.png", "unnamed.png", "hard.png"})
+            EXPECT_EQ(got.value(QLatin1String(refused)).toString(), QStringLiteral("error")) << refused;
+        EXPECT_EQ(got.value(QStringLiteral("leak")).toString(), QStringLiteral("undefined"));
+        closeWindow();
+    }
 }
 
 // In a folder of its own, a script reaches the files below it but hidden ones; after Yes, the files above
@@ -573,9 +615,10 @@ TEST_F(PreviewIsolationTest, AfterYesAScriptReachesTheAllowedFilesAndNothingBesi
     prompts->expect(QStringLiteral("question"), true);
     const QJsonObject got = reached(w);
     EXPECT_EQ(prompts->shown().last().text,
-              QStringLiteral("This page uses files from outside its folder:\r\n%1\r\n\r\n"
-                             "Show them in the preview? No keeps them out.")
-                  .arg(QFileInfo(site + QStringLiteral("/allowed.png")).canonicalFilePath()));
+              QStringLiteral("This page uses files from outside its folder:\r\n%1/allowed.png\r\n\r\n"
+                             "Show them in the preview? No keeps them out. The answer holds until the document is "
+                             "opened again.")
+                  .arg(QDir(site).canonicalPath()));
     EXPECT_EQ(got.value(QStringLiteral("../allowed.png")).toString(), QStringLiteral("load"));
     EXPECT_EQ(got.value(QStringLiteral("below/deep.png")).toString(), QStringLiteral("load"));
     for (const char *refused : {"../beside.png", "../beside.js", ".hidden/deep.png"})
@@ -583,32 +626,170 @@ TEST_F(PreviewIsolationTest, AfterYesAScriptReachesTheAllowedFilesAndNothingBesi
     EXPECT_EQ(got.value(QStringLiteral("leak")).toString(), QStringLiteral("undefined"));
 }
 
-// Many files above the page: the question names ten and says how many more; after No the status line
-// counts them all, and they stay out.
-TEST_F(PreviewIsolationTest, TheQuestionNamesTenFilesAndHowManyMore)
+// Many files outside the page's folder, in two folders: the question names every one the preview would
+// show, by its path, grouped by folder, and none it never would (a style sheet's import of a file of no kind a page
+// shows); after No the status line counts them all, and they stay out until the document is opened
+// again, when it asks again.
+TEST_F(PreviewIsolationTest, TheQuestionNamesEveryFileItWouldShowAndOnlyThose)
 {
     const QString site = docPath(QStringLiteral("site"));
-    QByteArray markup;
-    QStringList named;
+    writeFile(site + QStringLiteral("/a.css"),
+              "@import \"../../../../../../../../etc/passwd\"; @import url(notes.txt); p { color: red; }");
+    writeFile(site + QStringLiteral("/notes.txt"), "notes");
+    QByteArray markup = "<link rel=\"stylesheet\" href=\"../a.css\">";
+    QStringList names;
     for (int i = 1; i <= 12; ++i) {
-        const QString name = QStringLiteral("/i%1.png").arg(i, 2, 10, QLatin1Char('0'));
-        writeImage(site + name, 3, 3);
-        markup += "<img src=\".." + name.toUtf8() + "\">";
-        named << QDir(site).canonicalPath() + name;
+        const QString name = QStringLiteral("i%1.png").arg(i, 2, 10, QLatin1Char('0'));
+        writeImage(site + QLatin1Char('/') + name, 3, 3);
+        markup += "<img src=\"../" + name.toUtf8() + "\">";
+        names << name;
     }
+    writeImage(docPath(QStringLiteral("other/j.png")), 3, 3);
+    markup += "<img src=\"../../other/j.png\">";
     const QString page = site + QStringLiteral("/doc/page.html");
-    writeFile(page, reachingPage(markup.constData(), "[['image', '../i01.png']]"));
+    writeFile(page, reachingPage(markup.constData(), "[['image', '../i12.png']]"));
     winMain &w = openWindow({QStringLiteral("zovezur-html-editor"), page});
     prompts->expect(QStringLiteral("question"), false);
     const QJsonObject got = reached(w);
-    EXPECT_EQ(prompts->shown().last().text,
-              QStringLiteral("This page uses files from outside its folder:\r\n")
-                  + named.mid(0, 10).join(QStringLiteral("\r\n"))
-                  + QStringLiteral("\r\nand 2 more\r\n\r\n"
-                                   "Show them in the preview? No keeps them out."));
-    EXPECT_EQ(got.value(QStringLiteral("../i01.png")).toString(), QStringLiteral("error"));
+    const QString other = QDir(docPath(QStringLiteral("other"))).canonicalPath();
+    const QString above = QDir(site).canonicalPath() + QLatin1Char('/');
+    const QString expected = QStringLiteral("This page uses files from outside its folder:\r\n%1/j.png\r\n\r\n"
+                                            "%2a.css\r\n%2%3\r\n\r\n"
+                                            "Show them in the preview? No keeps them out. The answer holds until "
+                                            "the document is opened again.")
+                                 .arg(other, above, names.join(QStringLiteral("\r\n") + above));
+    ASSERT_EQ(prompts->shown().size(), 1);
+    EXPECT_EQ(prompts->shown().last().text, expected);
+    EXPECT_EQ(got.value(QStringLiteral("../i12.png")).toString(), QStringLiteral("error"));
     EXPECT_EQ(w.ScintillaControlMBS1()->statusText(),
-              QStringLiteral("The preview leaves out 12 files from outside the document's folder."));
+              QStringLiteral("The preview leaves out 14 files from outside the document's folder."));
+
+    // Shown again, the answer holds; opened again, the page asks again, and Yes shows them.
+    w.tabPane()->setSelectedIndex(0);
+    w.tabPane()->setSelectedIndex(2);
+    ASSERT_TRUE(w.HTMLViewer1()->waitForLoad(120000));
+    EXPECT_EQ(prompts->shown().size(), 1);
+    w.tabPane()->setSelectedIndex(0);
+    prompts->expect(QStringLiteral("openFile"), page);
+    ASSERT_TRUE(w.runMenuAction(QStringLiteral("FileLoad")));
+    prompts->expect(QStringLiteral("question"), true);
+    const QJsonObject again = reached(w);
+    ASSERT_EQ(prompts->shown().size(), 3);
+    EXPECT_EQ(prompts->shown().last().text, expected);
+    EXPECT_EQ(again.value(QStringLiteral("../i12.png")).toString(), QStringLiteral("load"));
+}
+
+// A page that learns where its files are served from (its own style sheet's image tells) and asks for an
+// SVG of its own folder as a document, under every name of this machine's loopback and under the server's
+// own, to run the SVG's script in the server's origin: no frame, object or fetch gets it, and nothing of a
+// served file reaches a script. Another process with the address gets nothing either.
+const char kServerProbePage[] = R"HTML(<!DOCTYPE html>
+<html><head><title>probe</title><link rel="stylesheet" href="style.css"></head><body>
+<p id="b" class="b">x</p><img id="pic" src="pic.png">
+<script>
+var got = {};
+// Each try ends with its element's event, or once it has had its time: a blocked object tells nothing.
+function bounded(name, promise) {
+  return Promise.race([promise, new Promise(function (done) { setTimeout(function () {
+    got[name] = got[name] || 'no end'; done(); }, 3000); })]);
+}
+window.addEventListener('load', function () {
+  var image = getComputedStyle(document.getElementById('b')).backgroundImage;
+  var url = new URL(image.replace(/^url\("?/, '').replace(/"?\)$/, ''));
+  got.served = url.href;
+  var svg = url.pathname.replace(/[^\/]*$/, 'evil.svg');
+  var names = NAMES;
+  var steps = [];
+  names.forEach(function (name) {
+    var address = 'http://' + name + ':' + url.port + svg;
+    steps.push(bounded('frame ' + name, new Promise(function (done) {
+      var f = document.createElement('iframe');
+      f.onload = function () {
+        try { got['frame ' + name] = String(f.contentDocument && f.contentDocument.documentElement.outerHTML); }
+        catch (e) { got['frame ' + name] = 'refused ' + e.name; }
+        done();
+      };
+      f.src = address; document.body.appendChild(f);
+    })));
+    steps.push(bounded('object ' + name, new Promise(function (done) {
+      var o = document.createElement('object');
+      o.onload = function () { got['object ' + name] = 'load'; done(); };
+      o.onerror = function () { got['object ' + name] = 'error'; done(); };
+      o.type = 'image/svg+xml'; o.data = address; document.body.appendChild(o);
+    })));
+    steps.push(fetch(address, { mode: 'no-cors' }).then(function (r) { return r.text(); })
+      .then(function (t) { got['fetch ' + name] = t; }, function (e) { got['fetch ' + name] = 'refused'; }));
+  });
+  // As an image it shows, and runs nothing.
+  steps.push(new Promise(function (done) {
+    var i = new Image(); i.onload = function () { got.image = 'load'; done(); };
+    i.onerror = function () { got.image = 'error'; done(); };
+    i.src = url.origin + svg;
+  }));
+  Promise.all(steps).then(function () { document.title = JSON.stringify(got); });
+});
+</script></body></html>
+)HTML";
+
+TEST_F(PreviewIsolationTest, NoNameOfTheLoopbackServesAPageAnyFileAsADocumentOrItsBytes)
+{
+    Listener listener;
+    ASSERT_TRUE(listener.listening());
+    const QString folder = docPath(QStringLiteral("site"));
+    writeImage(folder + QStringLiteral("/pic.png"), 5, 5);
+    writeFile(folder + QStringLiteral("/style.css"), ".b { background-image: url(pic.png); }");
+    writeFile(folder + QStringLiteral("/evil.svg"),
+              QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"><script>
+new Image().src = 'BASE/ran';
+fetch('pic.png').then(function (r) { return r.arrayBuffer(); })
+  .then(function (b) { new Image().src = 'BASE/bytes?' + b.byteLength; });
+</script><rect width="4" height="4" fill="red"/></svg>)")
+                  .replace(QLatin1String("BASE"), listener.base())
+                  .toUtf8());
+    const char *names = R"(['127.0.0.1', 'localhost', 'localhost.', 'LocalHost', 'a.localhost', '127.0.0.2', '127.1',
+                            '0x7f.0.0.1', '2130706433', '0.0.0.0', '0', '[::1]', '[::ffff:127.0.0.1]', '[::]'])";
+    const QString page = folder + QStringLiteral("/page.html");
+    writeFile(page, QString::fromUtf8(kServerProbePage).replace(QLatin1String("NAMES"), QLatin1String(names)).toUtf8());
+    winMain &w = openWindow({QStringLiteral("zovezur-html-editor"), page});
+    const QJsonObject got = reached(w);
+    ASSERT_FALSE(got.isEmpty());
+    const QUrl served(got.value(QStringLiteral("served")).toString());
+    ASSERT_EQ(served.host(), QStringLiteral("127.0.0.1")) << served.toString().toStdString();
+    EXPECT_EQ(got.value(QStringLiteral("image")).toString(), QStringLiteral("load"));
+    for (auto it = got.begin(); it != got.end(); ++it) {
+        if (it.key().startsWith(QLatin1String("frame "))) {
+            EXPECT_FALSE(it.value().toString().contains(QLatin1String("<svg"))) << it.key().toStdString();
+        } else if (it.key().startsWith(QLatin1String("fetch "))) {
+            EXPECT_TRUE(it.value().toString().isEmpty() || it.value().toString() == QLatin1String("refused"))
+                << it.key().toStdString() << ": " << it.value().toString().toStdString();
+        }
+    }
+    EXPECT_TRUE(got.contains(QStringLiteral("frame localhost")));
+    // Every frame and fetch has ended: had the SVG's script run anywhere, it would have been heard by now.
+    EXPECT_FALSE(listener.asked(QStringLiteral("/ran"))) << listener.requests().join(u' ').toStdString();
+    EXPECT_FALSE(listener.asked(QStringLiteral("/bytes"))) << listener.requests().join(u' ').toStdString();
+
+    // Another process that knows the address, by the server's own name or another: nothing, as from a
+    // page; and even a refusal is no document that runs.
+    for (const QString &host : {QStringLiteral("127.0.0.1:%1"), QStringLiteral("localhost:%1")}) {
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, quint16(served.port()));
+        ASSERT_TRUE(client.waitForConnected(10000));
+        client.write("GET " + served.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority)
+                     + " HTTP/1.1\r\nHost: " + host.arg(served.port()).toLatin1() + "\r\n\r\n");
+        QByteArray answer;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                answer += client.readAll();
+                return client.state() == QAbstractSocket::UnconnectedState;
+            },
+            10000));
+        answer += client.readAll();
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 404")) << answer.toStdString();
+        EXPECT_TRUE(answer.contains("\r\nContent-Security-Policy: sandbox\r\n")) << answer.toStdString();
+        EXPECT_TRUE(answer.contains("\r\nX-Content-Type-Options: nosniff\r\n")) << answer.toStdString();
+        EXPECT_TRUE(answer.endsWith("\r\n\r\n")) << answer.toStdString();
+    }
 }
 
 TEST_F(PreviewIsolationTest, ADocumentWhoseFolderHasAnyNameShowsItsOwnImages)

@@ -142,11 +142,14 @@ protected:
         ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
         const QString saved = source();
         check(saved, after != before);
-        // The saved file reads back as the page shows it: it holds only nesting the parser keeps.
-        const QString reparsed = eval(QStringLiteral("var read = new DOMParser().parseFromString('")
-                                      + EscapeForJavaScript(makeEditablePageText(saved))
-                                      + QStringLiteral("', 'text/html').body.innerHTML;"
-                                                       "return read === document.body.innerHTML ? '' : read;"));
+        // The saved file reads back as the page shows it: it holds only nesting the parser keeps (the page
+        // shows every folded section open).
+        const QString reparsed =
+            eval(QStringLiteral("var read = new DOMParser().parseFromString('")
+                 + EscapeForJavaScript(makeEditablePageText(saved))
+                 + QStringLiteral("', 'text/html').body;"
+                                  "read.querySelectorAll('details').forEach(function (d) { d.open = true; });"
+                                  "return read.innerHTML === document.body.innerHTML ? '' : read.innerHTML;"));
         EXPECT_TRUE(reparsed.isEmpty()) << "read back:" << difference(reparsed, after);
         EXPECT_EQ(repeatedIds(saved), repeatedIds(original));
         if (after == before) {
@@ -930,6 +933,219 @@ TEST_F(VisualBlockCommandsTest, SelectionsAndJoinsKeepContentAndIds)
             expected = expectedSource(expected, change.from, change.to);
         expectCommand(original, c.selection, *c.command, expected, c.undoSteps);
     }
+}
+
+// Joins and selection deletes keep the ids of the blocks they merge and never carry prose into a listing, a
+// folded section or a summary; wraps over several blocks write nesting a parser keeps; a block at a caret
+// in a link goes after the link. The whole saved file is compared, and Undo, Redo and Undo give the bytes
+// back.
+TEST_F(VisualBlockCommandsTest, JoinsWrapsAndBlocksAtTheEdges)
+{
+    const Command div = button("DIV", "btnWYSIWYGDiv_Pressed"), section = button("SEC", "btnWYSIWYGSection_Pressed");
+    const Command span = button("SPAN", "btnWYSIWYGSpan_Pressed"), bold = button("B", "btnWYSIWYGBold_Pressed");
+    const Command paragraph = button("P", "btnWYSIWYGParagraph_Pressed");
+    const Command backspace = {"Backspace", nullptr, nullptr, {}, "\b"}, del = {"Delete", nullptr, nullptr, {}, "\x7f"};
+    const Command backspaceThenZ = {"Backspace, then Z", nullptr, nullptr, {}, "\bZ"};
+    const Command deleteThenZ = {"Delete, then Z", nullptr, nullptr, {}, "\x7fZ"};
+    const Command typeX = {"x over the selection", nullptr, nullptr, {}, "x"};
+#define DIV_STYLE                                                                                                      \
+    "border: 1px dashed rgb(204, 204, 204); padding: 10px; margin: 5px 0px; background-color: rgb(249, 249, 249);"
+#define SEC_STYLE                                                                                                      \
+    "border: 2px solid rgb(74, 144, 226); border-radius: 5px; padding: 15px; margin: 10px 0px; background-color: "     \
+    "rgb(240, 248, 255);"
+#define SPAN_OPEN "<span style=\"background-color: rgb(255, 255, 153); padding: 2px 4px;\">"
+#define LEAD "<p id=\"lead\">See the items.</p>\n<ul>\n<li id=\"item1\">first</li>\n"
+#define LINK "<a href=\"guide.html#start\">the whole guide</a>"
+    const struct {
+        const char *page, *what, *selection;
+        const Command *command;
+        std::vector<Change> changes;
+    } cases[] = {
+        // The block that takes the text keeps its id; the id of the one that goes stands on an anchor there.
+        {"index.html",
+         "Backspace at the start of a list's first item after a paragraph",
+         "caret('#item1', 'first', 0)",
+         &backspace,
+         {{LEAD, "<p id=\"lead\">See the items.<a id=\"item1\"></a>first</p>\n<ul>\n\n"}}},
+        {"index.html",
+         "Delete over a selection from a paragraph into a list item",
+         "extent('#lead', 'items.', 2, '#item1', 'first', 3)",
+         &del,
+         {{LEAD, "<p id=\"lead\">See the it<a id=\"item1\"></a>st</p>\n<ul>\n\n"}}},
+        {"index.html",
+         "Backspace over a selection from a heading into a paragraph",
+         "extent('#basic-usage', 'usage', 0, '#lead', 'the', 0)",
+         &backspace,
+         {{"<h2 id=\"basic-usage\">Basic usage</h2>\n<p id=\"lead\">See the items.</p>",
+           "<h2 id=\"basic-usage\">Basic <a id=\"lead\"></a>the items.</h2>"}}},
+        {"index.html",
+         "typing over a selection from a paragraph into a list item",
+         "extent('#lead', 'items.', 2, '#item1', 'first', 3)",
+         &typeX,
+         {{LEAD, "<p id=\"lead\">See the itx<a id=\"item1\"></a>st</p>\n<ul>\n\n"}}},
+        {"index.html",
+         "Delete over a whole paragraph into a list item",
+         "extent('#lead', 'See', 0, '#item1', 'first', 3)",
+         &del,
+         {{LEAD, "<ul>\n<li id=\"item1\"><a id=\"lead\"></a>st</li>\n"}}},
+        // At the edge of a listing, a folded section or a summary the keys do what they do at the page's ends.
+        {"edges.html",
+         "Backspace at the start of a paragraph after a listing",
+         "caret('#after-listing', 'Prose', 0)",
+         &backspaceThenZ,
+         {{"<p id=\"after-listing\">Prose", "<p id=\"after-listing\">ZProse"}}},
+        {"edges.html",
+         "Delete at the end of a listing before a paragraph",
+         "caret('#listing', 'cargo build', 11)",
+         &deleteThenZ,
+         {{"cargo build</code>", "cargo buildZ</code>"}}},
+        {"edges.html",
+         "Backspace at the start of a quote after a listing",
+         "caret('#note', 'Quoted', 0)",
+         &backspaceThenZ,
+         {{"<p>Quoted after", "<p>ZQuoted after"}}},
+        {"edges.html",
+         "Delete at the end of the last paragraph of an open section",
+         "caret('#last-folded', 'paragraph.', 10)",
+         &deleteThenZ,
+         {{"Last folded paragraph.</p>", "Last folded paragraph.Z</p>"}}},
+        {"edges.html",
+         "Backspace at the start of a paragraph after an open section",
+         "caret('#after-open', 'After', 0)",
+         &backspaceThenZ,
+         {{"<p id=\"after-open\">After", "<p id=\"after-open\">ZAfter"}}},
+        {"edges.html",
+         "Backspace before a description straight in a division after a summary",
+         "caret('.docblock', 'Returns', 0)",
+         &backspaceThenZ,
+         {{"<div class='docblock'>Returns", "<div class='docblock'>ZReturns"}}},
+        {"edges.html",
+         "Backspace between two folded paragraphs",
+         "caret('#last-folded', 'Last', 0)",
+         &backspace,
+         {{"<p>Folded text.</p>\n<p id=\"last-folded\">Last folded paragraph.</p>",
+           "<p id=\"last-folded\">Folded text.Last folded paragraph.</p>\n"}}},
+        // A wrap over several blocks: an inline one in each block, a block one around the whole blocks.
+        {"index.html",
+         "SPAN over a paragraph and a list item",
+         "extent('#lead', 'items.', 0, '#item1', 'first', 3)",
+         &span,
+         {{LEAD,
+           "<p id=\"lead\">See the " SPAN_OPEN "items.</span></p>\n<ul>\n<li id=\"item1\">" SPAN_OPEN
+           "fir</span>st</li>\n"}}},
+        {"index.html",
+         "DIV over a heading and a paragraph",
+         "extent('#basic-usage', 'usage', 0, '#lead', 'See', 3)",
+         &div,
+         {{"<h2 id=\"basic-usage\">Basic usage</h2>\n<p id=\"lead\">See the items.</p>",
+           "<div style=\"" DIV_STYLE
+           "\"><h2 id=\"basic-usage\">Basic usage</h2>\n<p id=\"lead\">See the items.</p></div>"}}},
+        {"index.html",
+         "P over a heading and a paragraph",
+         "extent('#basic-usage', 'usage', 0, '#lead', 'See', 3)",
+         &paragraph,
+         {{"<h2 id=\"basic-usage\">Basic usage</h2>\n<p id=\"lead\">See the items.</p>",
+           "<h2 id=\"basic-usage\">Basic </h2><p>usage</p>\n<p>See</p><p id=\"lead\"> the items.</p>"}}},
+        // A block at a caret in a link goes after the link.
+        {"edges.html",
+         "HR at a caret inside a link",
+         "caret('#linked', 'whole', 2)",
+         &kRule,
+         {{"<p id=\"linked\">Read " LINK " first.</p>", "<p id=\"linked\">Read " LINK "</p><hr><p> first.</p>"}}},
+        {"edges.html",
+         "DIV at a caret inside a link",
+         "caret('#linked', 'whole', 2)",
+         &div,
+         {{"<p id=\"linked\">Read " LINK " first.</p>",
+           "<p id=\"linked\">Read " LINK "</p><div style=\"" DIV_STYLE
+           "\">DIV Container - Click to edit</div><p> first.</p>"}}},
+        {"edges.html",
+         "SEC at a caret inside a link",
+         "caret('#linked', 'whole', 2)",
+         &section,
+         {{"<p id=\"linked\">Read " LINK " first.</p>",
+           "<p id=\"linked\">Read " LINK "</p><section style=\"" SEC_STYLE
+           "\"><h3>Section Title</h3><p>Section content goes here...</p></section><p> first.</p>"}}},
+        // B in a heading that is bold already marks the word bold, and B again takes the mark away.
+        {"edges.html",
+         "B on a word of a bold heading",
+         "select('#bold-heading', 'bold')",
+         &bold,
+         {{"<h2 id=\"bold-heading\">A bold heading</h2>", "<h2 id=\"bold-heading\">A <b>bold</b> heading</h2>"}}},
+        {"edges.html",
+         "B on a marked word of a bold heading",
+         "select('#marked-heading', 'marked')",
+         &bold,
+         {{"<h2 id=\"marked-heading\">A <b>marked</b> word</h2>", "<h2 id=\"marked-heading\">A marked word</h2>"}}},
+    };
+#undef DIV_STYLE
+#undef SEC_STYLE
+#undef SPAN_OPEN
+#undef LEAD
+#undef LINK
+    redo = true;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.page) + ": " + c.what);
+        const QString original = testsupport::readFixture(QStringLiteral("selection/") + QLatin1String(c.page));
+        ASSERT_FALSE(original.isEmpty());
+        openPageOnce(QLatin1String(c.page), original);
+        QString expected = original;
+        for (const Change &change : c.changes)
+            expected = expectedSource(expected, change.from, change.to);
+        expectCommand(original, c.selection, *c.command, expected);
+    }
+}
+
+// A folded section the file keeps closed is open in the view, so that its content can be edited; the file
+// keeps it closed after an edit in it, after a command over the whole page and after their Undo.
+TEST_F(VisualBlockCommandsTest, AClosedSectionIsOpenWhileEditing)
+{
+    const QString original = testsupport::readFixture(QStringLiteral("selection/edges.html"));
+    openPage(original);
+    showVisual(original);
+    EXPECT_EQ(eval(QStringLiteral("return String(document.querySelector('#closed').open);")), QStringLiteral("true"));
+    EXPECT_EQ(eval(QStringLiteral("var r = document.querySelector('#closed p').getBoundingClientRect();"
+                                  "return String(r.height > 0);")),
+              QStringLiteral("true"));
+    eval(QStringLiteral("caret('#closed p', 'Hidden', 0); return '';"));
+    type(QStringLiteral("Z"));
+    ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+    const QString typed = expectedSource(original, "<p>Hidden until", "<p>ZHidden until");
+    EXPECT_TRUE(source() == typed) << difference(source(), typed);
+    pageUndo();
+    ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+    EXPECT_TRUE(source() == original) << difference(source(), original);
+    expectWithin(original, "window.getSelection().selectAllChildren(document.body)", kH2, "<h1 id=\"top\">",
+                 "</html>\n");
+    EXPECT_TRUE(source().contains(QLatin1String("<details id=\"closed\"><summary>"))) << source().toStdString();
+}
+
+// Shift+click extends the selection to the place clicked, inside a link as in other text, and the link is
+// not followed.
+TEST_F(VisualBlockCommandsTest, ShiftClickInALinkExtendsTheSelection)
+{
+    const QString original = testsupport::readFixture(QStringLiteral("selection/edges.html"));
+    openPage(original);
+    showVisual(original);
+    const QString url = view->url().toString();
+    eval(QStringLiteral("document.body.focus(); caret('#linked', 'Read', 0); return '';"));
+    const QStringList at =
+        eval(QStringLiteral("var t = textPoint('#linked a', 'whole', 2), r = document.createRange();"
+                            "r.setStart(t[0], t[1]); r.setEnd(t[0], t[1] + 1); var b = r.getBoundingClientRect();"
+                            "return Math.round(b.left + 1) + ',' + Math.round(b.top + b.height / 2);"))
+            .split(QLatin1Char(','));
+    ASSERT_EQ(at.size(), 2);
+    QWidget *target = view->focusProxy() ? view->focusProxy() : view;
+    const QPoint point(at[0].toInt(), at[1].toInt());
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, point, target->mapToGlobal(point), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::ShiftModifier);
+        QApplication::sendEvent(target, &event);
+    }
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return eval(QStringLiteral("return window.getSelection().toString();")) == QLatin1String("Read the wh");
+    })) << eval(QStringLiteral("return window.getSelection().toString();")).toStdString();
+    EXPECT_EQ(view->url().toString(), url);
 }
 
 // A click in a summary places the caret there and leaves its details open, in the page and in the file; so

@@ -91,9 +91,11 @@ const Typed kOnTheSmallPage[] = {
      "<p id=\"one\">one two</p>\n        <p id=\"three\">three four</p>",
      "<p id=\"one\">one two<a id=\"three\"></a>three four</p>\n        "},
     {"deleting a selection over two paragraphs", "extent('#one', 'two', 0, '#three', 'four', 0)", "\b",
-     "<p id=\"one\">one two</p>\n        <p id=\"three\">three four</p>", "<p id=\"one\">one four</p>"},
+     "<p id=\"one\">one two</p>\n        <p id=\"three\">three four</p>",
+     "<p id=\"one\">one <a id=\"three\"></a>four</p>"},
     {"typing over a selection over two paragraphs", "extent('#one', 'two', 0, '#three', 'four', 0)", "x",
-     "<p id=\"one\">one two</p>\n        <p id=\"three\">three four</p>", "<p id=\"one\">one xfour</p>"},
+     "<p id=\"one\">one two</p>\n        <p id=\"three\">three four</p>",
+     "<p id=\"one\">one x<a id=\"three\"></a>four</p>"},
     {"HR in a list item", "caret('#item', 'item', 0)", "\x01", "<li id=\"item\">list item</li>",
      "<li id=\"item\">list <hr>item</li>"},
     {"a paste of two lines in a paragraph with id", "caret('#intro', 'world', 5)", "\x16", "Hello world and more",
@@ -593,6 +595,60 @@ TEST_F(VisualTypingTest, SizeAndFontFamilyAtACaretStyleWhatIsTypedNext)
         key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, QString());
         key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, QString());
         EXPECT_TRUE(testsupport::waitUntil([&] { return body() == typed; }, 5000)) << difference(body(), typed);
+    }
+}
+
+// What is typed goes where the caret shows it: the first word of the line Return made before a space and
+// inline code stays outside the code, with the one space; a space typed first after Size or Font Family at
+// a caret is styled and stays where it was typed. Undo takes the typing back, then the Return or the look.
+TEST_F(VisualTypingTest, TypedTextGoesWhereTheCaretShowsIt)
+{
+    const struct {
+        const char *what, *selection;
+        std::vector<std::pair<const char *, const char *>> choices;
+        const char *keys, *from, *to;
+        int undos;
+    } cases[] = {
+        {"Return before the space before inline code, then a word",
+         "caret('#code-line', 'with', 4)",
+         {},
+         "\rzqx",
+         "<p id=\"code-line\">Run the tool with <code>--cfg</code> set.</p>",
+         "<p id=\"code-line\">Run the tool with</p><p>zqx <code>--cfg</code> set.</p>",
+         3},
+        {"Size at the end of a paragraph, then a space and words",
+         "caret('#sized', 'evaluation.', 11)",
+         {{"popWYSIWYGFontSize", "20px"}},
+         " two words",
+         "evaluation.</p>",
+         "evaluation.<span style=\"font-size: 20px;\"> two words</span></p>",
+         2},
+        {"Font Family in the middle of a paragraph, then a space and a word",
+         "caret('#sized', 'for', 3)",
+         {{"popWYSIWYGFontFamily", "Arial (Sans-serif)"}},
+         " xy",
+         "A sentence for evaluation.",
+         "A sentence for<span style=\"font-family: Arial, Helvetica, sans-serif;\"> xy</span> evaluation.",
+         2},
+    };
+    const QString original = testsupport::readFixture(QStringLiteral("selection/edges.html"));
+    openPage(original);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        showVisual(original);
+        const QString loaded = body();
+        eval(QString::fromUtf8(c.selection) + QStringLiteral("; return '';"));
+        for (const auto &choice : c.choices)
+            choose(choice.first, choice.second);
+        type(QString::fromUtf8(c.keys));
+        ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+        const QString expected = expectedSource(original, c.from, c.to);
+        EXPECT_TRUE(source() == expected) << difference(source(), expected);
+        for (int k = 0; k < c.undos; ++k)
+            undoInPage();
+        EXPECT_TRUE(body() == loaded) << "page Undo:" << difference(body(), loaded);
+        ASSERT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+        EXPECT_TRUE(source() == original) << "after Undo:" << difference(source(), original);
     }
 }
 

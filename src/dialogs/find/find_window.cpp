@@ -311,11 +311,19 @@ void FindWindow::ReplaceAllButton_Pressed(QPushButton *)
     if (!editor)
         return;
     const QString replaceText = ReplaceField()->text();
+    // Where the user is: the caret, and the line at the top of the view, found again in the new text.
+    const long caret = editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    const long topLine = editor->SendScintilla(QsciScintillaBase::SCI_DOCLINEFROMVISIBLE,
+                                               editor->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE));
+    const long top =
+        editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(topLine));
+    const long xOffset = editor->SendScintilla(QsciScintillaBase::SCI_GETXOFFSET);
     struct Outcome {
         QString problem;
         bool none = false;
         std::vector<FindText::Replacement> pieces; // the matches' new text, in pieces
-        long caret = 0;                            // the end of the last replacement, once all are made
+        long caret = 0;                            // the caret and the top line's start in the new text
+        long top = 0;
     };
     const std::optional<Outcome> outcome =
         searchOffThread(*editor, FindField()->text(), SearchFlags, kReplacing, [&](EditorSearch &search) {
@@ -325,9 +333,21 @@ void FindWindow::ReplaceAllButton_Pressed(QPushButton *)
             o.none = search.isEmpty() || !all || all->empty();
             if (o.problem.isEmpty() && !o.none) {
                 o.pieces = FindText::replacedPieces(search.text().bytes(), 0, *all, kReplacePieceBytes);
-                o.caret = long(all->back().range.end);
-                for (const FindText::Replacement &r : *all)
-                    o.caret += long(r.text.size() - (r.range.end - r.range.start));
+                // A position keeps its place among the text around it; one inside a match goes to the start
+                // of its replacement.
+                const auto moved = [&](long position) {
+                    long shift = 0;
+                    for (const FindText::Replacement &r : *all) {
+                        if (long(r.range.start) >= position)
+                            break;
+                        if (long(r.range.end) > position)
+                            return long(r.range.start) + shift;
+                        shift += long(r.text.size() - (r.range.end - r.range.start));
+                    }
+                    return position + shift;
+                };
+                o.caret = moved(caret);
+                o.top = moved(top);
             }
             return o;
         });
@@ -344,12 +364,17 @@ void FindWindow::ReplaceAllButton_Pressed(QPushButton *)
     }
     // The editor replaces a large span slowly: piece by piece from the last, the window answering between
     // two pieces and taking no input, in one undo step. Should the text change otherwise meanwhile, the
-    // pieces left are not made.
+    // pieces left are not made. The editor paints once all are in: a paint between two pieces would colour
+    // the text from the piece just made to the view again each time.
     const QPointer<SourceEditor> watched = editor;
+    QWidget *const view = editor->viewport();
+    view->setUpdatesEnabled(false);
     editor->SendScintilla(QsciScintillaBase::SCI_BEGINUNDOACTION);
     const auto oneStep = qScopeGuard([&] {
-        if (watched)
-            watched->SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
+        if (!watched)
+            return;
+        watched->SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
+        view->setUpdatesEnabled(true);
     });
     for (auto piece = outcome->pieces.rbegin(); piece != outcome->pieces.rend(); ++piece) {
         if (piece != outcome->pieces.rbegin()) {
@@ -360,7 +385,14 @@ void FindWindow::ReplaceAllButton_Pressed(QPushButton *)
         }
         editor->replaceBytes(long(piece->range.start), long(piece->range.end), piece->text);
     }
-    editor->selectAndReveal(outcome->caret, outcome->caret);
+    // The caret and the view stay where the user was.
+    editor->SendScintilla(QsciScintillaBase::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(outcome->caret));
+    const long newTopLine =
+        editor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(outcome->top));
+    editor->SendScintilla(
+        QsciScintillaBase::SCI_SETFIRSTVISIBLELINE,
+        editor->SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(newTopLine)));
+    editor->SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, static_cast<unsigned long>(xOffset));
     NextPos = outcome->caret;
     m_match.reset();
     ReplaceButton()->setEnabled(false);

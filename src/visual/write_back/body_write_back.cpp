@@ -89,6 +89,8 @@ QString withCrLf(const QString &text)
 struct Edit {
     qsizetype from, to; // in the source
     QString text;
+    QString engine; // the current body's text for the span, as the engine wrote it
+    QString was;    // the recorded body's text the span stood for
 };
 
 class WriteBack {
@@ -156,6 +158,17 @@ public:
     }
 
 private:
+    // Where a position of A lies in its text.
+    qsizetype rawAtA(Pos p) const
+    {
+        if (!A.has(p.tok))
+            return m_recorded.size();
+        if (p.offset == 0)
+            return A.at(p.tok).start;
+        std::vector<qsizetype> starts;
+        A.decodedText(p.tok, &starts);
+        return A.contentStart(p.tok) + starts[std::size_t(p.offset)];
+    }
     // Where a position of B lies in its text.
     qsizetype rawAtB(Pos p) const
     {
@@ -332,7 +345,9 @@ private:
         QString replacement = opening + writtenPending(start.pending, bStart, b0, b1, s1) + text + closing;
         if (m_crlf)
             replacement = withCrLf(replacement);
-        return Edit{s0, s1, replacement};
+        const qsizetype a0 = rawAtA(aStart), a1 = std::max(a0, rawAtA(aEnd));
+        return Edit{s0, s1, replacement, B.text().sliced(b0, std::max<qsizetype>(0, b1 - b0)).toString(),
+                    QStringView(m_recorded).sliced(a0, a1 - a0).toString()};
     }
 
     // The current body's text [b0, b1), from token k on, with each whole tag in it as the source wrote it
@@ -532,6 +547,44 @@ void SourceTagSpellings::note(QStringView engine, QStringView source)
     m_spellings.insert(engine.toString(), spelling);
 }
 
+const QString *SourceTagSpellings::writtenBefore(const QString &source, qsizetype from, qsizetype to,
+                                                 QStringView engine) const
+{
+    for (auto it = m_written.rbegin(); it != m_written.rend(); ++it)
+        if (it->from == from && it->from + it->text.size() == to && it->engine == engine
+            && QStringView(source).sliced(from, to - from) == it->text)
+            return &it->before;
+    return nullptr;
+}
+
+void SourceTagSpellings::moved(qsizetype from, qsizetype to, qsizetype textSize)
+{
+    const qsizetype shift = textSize - (to - from);
+    std::vector<Written> kept;
+    kept.reserve(m_written.size());
+    for (Written &w : m_written) {
+        const qsizetype end = w.from + w.text.size();
+        if (end <= from && !(end == from && w.from == from && from < to)) {
+            kept.push_back(std::move(w));
+        } else if (w.from >= to && !(w.from == to && from < to)) {
+            w.from += shift;
+            kept.push_back(std::move(w));
+        }
+    }
+    m_written = std::move(kept);
+}
+
+void SourceTagSpellings::noteWritten(qsizetype from, const QString &text, const QString &before, const QString &engine)
+{
+    if (text == before)
+        return;
+    // The recent write-backs' spans, as many as a command over a whole page writes.
+    constexpr std::size_t kMostWritten = 20000;
+    if (m_written.size() >= kMostWritten)
+        m_written.erase(m_written.begin(), m_written.begin() + std::ptrdiff_t(m_written.size() / 2));
+    m_written.push_back({from, text, before, engine});
+}
+
 const QString *SourceTagSpellings::find(QStringView engine) const
 {
     if (m_spellings.isEmpty())
@@ -599,13 +652,18 @@ BodySourceEdit writeBackBodyChange(const QString &source, const QString &recorde
     tries.push_back({false, nullptr});
     for (const Try &attempt : tries) {
         WriteBack writeBack(source, recorded, change, attempt.windowed, attempt.start, spellings);
-        const std::optional<std::vector<Edit>> edits = writeBack.edits();
+        std::optional<std::vector<Edit>> edits = writeBack.edits();
         if (attempt.windowed && writeBack.lost())
             continue;
         if (!edits)
             break;
         if (edits->empty())
             return BodySourceEdit();
+        // A span written before that gets back what it stood for gets its own text back.
+        if (spellings)
+            for (Edit &e : *edits)
+                if (const QString *before = spellings->writtenBefore(source, e.from, e.to, e.engine))
+                    e.text = *before;
         // The regions and the source between them, as one replacement.
         const qsizetype from = edits->front().from, to = edits->back().to;
         QString text;
@@ -618,9 +676,19 @@ BodySourceEdit writeBackBodyChange(const QString &source, const QString &recorde
         BodySourceEdit edit = trimmedEdit(source, from, to, text);
         edit.regions = int(edits->size());
         edit.alignedFrom = attempt.start ? attempt.start->recorded : 0;
+        if (spellings) {
+            spellings->moved(edit.from, edit.to, edit.text.size());
+            qsizetype shift = 0;
+            for (const Edit &e : *edits) {
+                spellings->noteWritten(e.from + shift, e.text, source.sliced(e.from, e.to - e.from), e.was);
+                shift += e.text.size() - (e.to - e.from);
+            }
+        }
         return edit;
     }
     // Copied whole, for this copy only.
+    if (spellings)
+        spellings->moved(0, source.size(), 0);
     QString current;
     current.reserve(change.common + change.middle.size() + change.tail);
     current += QStringView(recorded).left(change.common);

@@ -39,15 +39,38 @@ BodyChange bodyChangeBetween(const QString &recorded, const QString &current);
 // page gives back later (a page Undo of a command already written back) is written as the source had it
 // (its quotes, its "/>", its capitals and spacing) rather than as the engine writes it. The alignment matched
 // the two spellings by meaning, so either stands for the same tag.
+//
+// Each span the write-back wrote is kept too, with the source's text it replaced and the engine's text that
+// text stood for: when a later write-back replaces exactly that span, still as written, by that very
+// engine text (the page's Undo of the edit, or its Redo after an Undo), the span gets its old text back
+// byte for byte, whatever the engine writes for it (a raw no-break space, an end tag left out, "/>").
 class SourceTagSpellings {
 public:
     void note(QStringView engine, QStringView source);
     // The source's spelling for the engine's, if one was noted.
     const QString *find(QStringView engine) const;
-    void clear() { m_spellings.clear(); }
+    void clear()
+    {
+        m_spellings.clear();
+        m_written.clear();
+    }
+
+    // A span [from, to) of source, to be replaced by what stands for engine: the text it had before a
+    // write-back wrote it, when that text stood for engine.
+    const QString *writtenBefore(const QString &source, qsizetype from, qsizetype to, QStringView engine) const;
+    // After a write-back replaced [from, to) of the source by text: the spans noted before move with it or
+    // go (those it overlaps).
+    void moved(qsizetype from, qsizetype to, qsizetype textSize);
+    // The write-back wrote text at from of the new source, in place of before, which stood for engine.
+    void noteWritten(qsizetype from, const QString &text, const QString &before, const QString &engine);
 
 private:
     QHash<QString, QString> m_spellings;
+    struct Written {
+        qsizetype from = 0;
+        QString text, before, engine;
+    };
+    std::vector<Written> m_written;
 };
 
 // One replacement of the source: [from, to) becomes text, the smallest span that holds every change.

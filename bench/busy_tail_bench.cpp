@@ -1,0 +1,161 @@
+// What the program still does once a command on the Edit tab has ended: the processor time the window's
+// thread takes after the command's result has painted, until it is quiet (no 250 ms in which it took more
+// than 10 ms; at most five minutes), and how long that lasts. In the shown window at 1400x900, on the book
+// page with its body repeated (one document whose outer elements span the whole text) at 1.5 and 10 MB, after
+// a few keys typed at both ends of the page:
+// - Tidy HTML, Tidy All, and Indent Selection over Select All;
+// - each command's own time until its result painted, beside the tail.
+// The caret does not blink, so that the tail is the program's own work.
+//
+//   QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 build/bench/busy_tail_bench [sizes in MB...]
+
+#include "app/application.h"
+#include "app/command_line.h"
+#include "app/win_main.h"
+#include "bench_corpus.h"
+#include "bench_timing.h"
+#include "platform/source_editor.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QStyleHints>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+QElapsedTimer g_clock;
+
+double now()
+{
+    return g_clock.nsecsElapsed() / 1e6;
+}
+
+struct Tail {
+    double command = -1; // from the command's start until its result painted, ms
+    double cpu = 0;      // processor time of the window's thread after that paint, ms
+    double lasted = 0;   // from that paint until the quiet spell began, ms
+};
+
+// Runs the event loop until this thread took at most 10 ms of processor time in 250 ms (bound: five
+// minutes); answers when the quiet spell began and the processor time taken until then.
+std::pair<double, double> untilQuiet()
+{
+    const double started = now(), cpuAtStart = cpuMs();
+    double quietSince = started, cpuThen = cpuAtStart;
+    while (now() - quietSince < 250 && now() - started < 300000) {
+        wait(25);
+        const double c = cpuMs();
+        if (c - cpuThen > 10 * (now() - quietSince) / 250.0 + 1) {
+            quietSince = now();
+            cpuThen = c;
+        }
+    }
+    return {quietSince - started, cpuThen - cpuAtStart};
+}
+
+void typeAt(SourceEditor &editor, long position, const QString &text)
+{
+    editor.SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(position));
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(&editor, &press);
+        QKeyEvent release(QEvent::KeyRelease, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(&editor, &release);
+        wait(20);
+    }
+}
+
+Tail runCommand(winMain &w, const QString &handler, bool selectAll)
+{
+    Tail tail;
+    SourceEditor &editor = *w.ScintillaControlMBS1();
+    typeAt(editor, editor.byteLength(), QStringLiteral("xy"));
+    untilQuiet();
+    typeAt(editor, 0, QStringLiteral("xy"));
+    untilQuiet();
+    if (selectAll)
+        editor.selectAll();
+    const quint64 version = editor.textVersion();
+    PaintWatch *watch = nullptr;
+    const double started = now();
+    w.runMenuAction(handler);
+    // The command may finish later (a helper process): its paint is the first after the text changed.
+    while (now() - started < 300000) {
+        if (!watch && editor.textVersion() != version)
+            watch = new PaintWatch(editor.viewport());
+        if (watch && watch->painted)
+            break;
+        wait(1);
+    }
+    tail.command = now() - started;
+    delete watch;
+    const auto [lasted, cpu] = untilQuiet();
+    tail.lasted = lasted;
+    tail.cpu = cpu;
+    return tail;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    g_clock.start();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    Startup::prepareEnvironment();
+    App app(argc, argv);
+    Startup::earlyStartup(app);
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
+    std::vector<double> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::max(1.0, atof(argv[i])));
+    if (sizes.empty())
+        sizes = {1.5, 10};
+    QTemporaryDir dir;
+    const struct {
+        const char *name, *handler;
+        bool selectAll;
+    } commands[] = {{"Tidy HTML", "FormatTidyHTML", false},
+                    {"Tidy All", "FormatTidyAll", false},
+                    {"Indent over Select All", "FormatIndentHTML", true}};
+    std::printf("the window's thread after the command's result painted: processor time / how long until quiet "
+                "(no 250 ms with more than 10 ms)\n");
+    std::printf("%7s | %-24s | %-16s | %s\n", "MB", "command", "command (ms)", "busy tail: cpu s / lasted s");
+    for (const double mb : sizes) {
+        const QByteArray bytes = bookBodies(qsizetype(mb + 0.5));
+        if (bytes.isEmpty()) {
+            std::fprintf(stderr, "corpus file missing\n");
+            return 1;
+        }
+        // 1.5 MB: the page itself, one body.
+        const QByteArray page = mb < 2 ? bookBodies(0) : bytes;
+        const QString path = dir.filePath(QStringLiteral("page-%1.html").arg(mb));
+        for (const auto &command : commands) {
+            QFile out(path);
+            if (!out.open(QIODevice::WriteOnly) || out.write(page) != page.size())
+                return 1;
+            out.close();
+            wait(3000); // the window title's change test keeps reading a file written in the last seconds
+            ReadCommandLine::setProcessArguments({QStringLiteral("bench"), path});
+            winMain *w = winMain::instance();
+            w->resize(1400, 900);
+            w->show();
+            w->activateWindow();
+            untilQuiet();
+            const Tail tail = runCommand(*w, QString::fromLatin1(command.handler), command.selectAll);
+            std::printf("%7.1f | %-24s | %16.0f | %6.2f / %6.2f\n", page.size() / 1048576.0, command.name, tail.command,
+                        tail.cpu / 1000, tail.lasted / 1000);
+            std::fflush(stdout);
+            delete w;
+        }
+    }
+    return 0;
+}

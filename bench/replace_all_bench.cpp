@@ -1,0 +1,191 @@
+// The find window's Replace All in the shown window at 1400x900, on the book page with its body repeated to
+// 10 MB (one document), beside Python's re.sub making the same change of the same text (its own time for
+// the substitution alone, the text already read), for a plain word (`the` to `THE`, case ignored as the
+// window ignores it) and a regular expression (t(h)e to T\1E): from the press of Replace All until the editor
+// painted the result, then the Undo from the Edit menu until painted; for each, the longest time the window
+// did not answer (the longest gap between two turns of a 5 ms timer), and whether the caret and the view
+// stayed where the user was (the caret in the middle of the page).
+//
+//   QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 build/bench/replace_all_bench [rounds] [MB]
+
+#include "app/application.h"
+#include "app/command_line.h"
+#include "app/win_main.h"
+#include "bench_corpus.h"
+#include "bench_timing.h"
+#include "dialogs/find/find_window.h"
+#include "platform/source_editor.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStyleHints>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+// The longest gap between two turns of a 5 ms timer while it lives: how long the window did not answer.
+class Responsiveness : public QObject {
+public:
+    Responsiveness()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const double t = m_clock.nsecsElapsed() / 1e6;
+            longest = std::max(longest, t - m_last);
+            m_last = t;
+        });
+        m_timer.start();
+    }
+    double longest = 0;
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    double m_last;
+};
+
+struct Step {
+    double ms = 0, stalled = 0;
+};
+
+// Runs action, then the event loop until the editor painted after it.
+template <typename Action> Step timed(SourceEditor &editor, Action action)
+{
+    Step step;
+    Responsiveness watch;
+    PaintWatch paint(editor.viewport());
+    QElapsedTimer t;
+    t.start();
+    action();
+    while (!paint.painted && t.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    step.ms = ms(t);
+    step.stalled = std::max(watch.longest, 0.0);
+    return step;
+}
+
+// Python's time for re.sub over the file's text, in ms, and its count of replacements.
+std::pair<double, long> python(const QString &path, const char *pattern, const char *replacement, int rounds)
+{
+    const QString script = QStringLiteral(
+        "import re, sys, time\n"
+        "t = open(sys.argv[1], encoding='utf-8', newline='').read()\n"
+        "p = re.compile(sys.argv[2], re.IGNORECASE)\n"
+        "best = []\n"
+        "for i in range(int(sys.argv[4])):\n"
+        "    s = time.perf_counter(); u, n = p.subn(sys.argv[3], t); best.append(time.perf_counter() - s)\n"
+        "best.sort(); print(best[len(best) // 2] * 1000, n)\n");
+    QProcess p;
+    p.start(QStringLiteral("python3"),
+            {QStringLiteral("-c"), script, path, QString::fromLatin1(pattern), QString::fromLatin1(replacement),
+             QString::number(rounds)});
+    p.waitForFinished(600000);
+    const QList<QByteArray> out = p.readAllStandardOutput().trimmed().split(' ');
+    return {out.value(0).toDouble(), out.value(1).toLong()};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    Startup::prepareEnvironment();
+    App app(argc, argv);
+    Startup::earlyStartup(app);
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    const int megabytes = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
+    const QByteArray bytes = bookBodies(megabytes);
+    if (bytes.isEmpty()) {
+        std::fprintf(stderr, "corpus file missing\n");
+        return 1;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.html"));
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        return 1;
+    out.close();
+    wait(3000); // the window title's change test keeps reading a file written in the last seconds
+    ReadCommandLine::setProcessArguments({QStringLiteral("bench"), path});
+    winMain *w = winMain::instance();
+    w->resize(1400, 900);
+    w->show();
+    w->activateWindow();
+    SourceEditor &editor = *w->ScintillaControlMBS1();
+    wait(2000);
+
+    const struct {
+        const char *name, *find, *replace, *pyFind, *pyReplace;
+        bool regex;
+    } cases[] = {{"plain", "the", "THE", "the", "THE", false}, {"regex", "t\\(h\\)e", "T\\1E", "t(h)e", "T\\1E", true}};
+    std::printf("%.1f MB, rounds: %d; times in ms, medians; stalled: the longest the window did not answer\n",
+                bytes.size() / 1048576.0, rounds);
+    std::printf("%-6s | %-10s | %-22s | %-22s | %-8s | %s\n", "", "python", "Replace All (stalled)", "Undo (stalled)",
+                "ratio", "caret, view kept; matches");
+    for (const auto &c : cases) {
+        const auto [pyMs, pyCount] = python(path, c.pyFind, c.pyReplace, rounds);
+        std::vector<double> replaceMs, replaceStall, undoMs, undoStall;
+        bool kept = true, undone = true;
+        long matches = 0;
+        const QString original = editor.documentText();
+        for (int r = 0; r < rounds; ++r) {
+            // The user is reading the middle of the page, the caret on a line there.
+            const long lines = editor.SendScintilla(Sci::SCI_GETLINECOUNT);
+            const long caret = editor.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(lines / 2));
+            editor.SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(caret));
+            editor.SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(lines / 2 - 10));
+            const long top = editor.SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE);
+            wait(500);
+            w->runMenuAction(QStringLiteral("EditFind"));
+            FindWindow *f = w->myFindWindow;
+            if (!f)
+                return 1;
+            f->FindField()->setText(QString::fromLatin1(c.find));
+            f->ReplaceField()->setText(QString::fromLatin1(c.replace));
+            f->CheckRegEx()->setChecked(c.regex);
+            const long before = editor.byteLength();
+            const Step replace = timed(editor, [&] { f->ReplaceAllButton()->click(); });
+            replaceMs.push_back(replace.ms);
+            replaceStall.push_back(replace.stalled);
+            // What the replacements wrote: THE, or ThE where the group took a lower-case h.
+            const auto written = [](const QString &t) {
+                return t.count(QLatin1String("THE")) + t.count(QLatin1String("ThE"));
+            };
+            matches = long(written(editor.documentText()) - written(original));
+            const long lineOfCaret =
+                editor.SendScintilla(Sci::SCI_LINEFROMPOSITION, editor.SendScintilla(Sci::SCI_GETCURRENTPOS));
+            kept = kept && lineOfCaret == lines / 2 && editor.SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE) == top
+                && editor.byteLength() == before;
+            f->close();
+            wait(300);
+            const Step undo = timed(editor, [&] { w->runMenuAction(QStringLiteral("EditUndo")); });
+            undoMs.push_back(undo.ms);
+            undoStall.push_back(undo.stalled);
+            undone = undone && editor.documentText() == original;
+            wait(500);
+        }
+        const double replace = median(replaceMs);
+        std::printf("%-6s | %10.0f | %9.0f (%9.0f) | %9.0f (%9.0f) | %4.2f %4.2f | %s, %s; %ld (python %ld)\n", c.name,
+                    pyMs, replace, median(replaceStall), median(undoMs), median(undoStall),
+                    pyMs > 0 ? replace / pyMs : 0, pyMs > 0 ? median(undoMs) / pyMs : 0, kept ? "yes" : "NO",
+                    undone ? "undone" : "NOT UNDONE", matches, pyCount);
+        std::fflush(stdout);
+    }
+    delete w;
+    return 0;
+}

@@ -1,0 +1,276 @@
+#include "html/html5_conversion_sheets.h"
+
+#include "markup/html_tokens.h"
+#include "markup/markup_text.h"
+#include "markup/tag_scan.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+using namespace markup;
+
+namespace html5sheets {
+
+namespace {
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'-' || c == u'_' || c.unicode() >= 0x80;
+}
+
+// Past the comment or string that starts at i (a "/*" or a quote), or i when none does.
+qsizetype skipCommentOrString(QStringView css, qsizetype i)
+{
+    const qsizetype n = css.size();
+    if (css[i] == u'/' && i + 1 < n && css[i + 1] == u'*') {
+        const qsizetype end = css.indexOf(u"*/", i + 2);
+        return end < 0 ? n : end + 2;
+    }
+    if (css[i] == u'"' || css[i] == u'\'') {
+        const QChar quote = css[i];
+        for (qsizetype j = i + 1; j < n; ++j) {
+            if (css[j] == u'\\')
+                ++j;
+            else if (css[j] == quote || css[j] == u'\n')
+                return j + 1;
+        }
+        return n;
+    }
+    return i;
+}
+
+// Past the block whose "{" is at i.
+qsizetype skipBlock(QStringView css, qsizetype i)
+{
+    int depth = 0;
+    const qsizetype n = css.size();
+    while (i < n) {
+        const qsizetype past = skipCommentOrString(css, i);
+        if (past != i) {
+            i = past;
+            continue;
+        }
+        if (css[i] == u'{')
+            ++depth;
+        else if (css[i] == u'}' && --depth == 0)
+            return i + 1;
+        ++i;
+    }
+    return n;
+}
+
+// The names of a selector list's compounds, those in the selector lists of :is(), :not() and the like too.
+void addSelectors(StyledNames &names, QStringView selectors)
+{
+    const qsizetype n = selectors.size();
+    qsizetype i = 0;
+    while (i < n) {
+        // One compound: a name first, if any, then its tests.
+        while (i < n
+               && (isHtmlSpace(selectors[i]) || selectors[i] == u',' || selectors[i] == u'>' || selectors[i] == u'+'
+                   || selectors[i] == u'~'))
+            ++i;
+        const qsizetype nameStart = i;
+        while (i < n && isNameChar(selectors[i]))
+            ++i;
+        const QString name = selectors.sliced(nameStart, i - nameStart).toString().toLower();
+        bool qualified = false;
+        while (i < n && !isHtmlSpace(selectors[i]) && selectors[i] != u',' && selectors[i] != u'>'
+               && selectors[i] != u'+' && selectors[i] != u'~') {
+            const QChar c = selectors[i];
+            if (c == u'.' || c == u'#' || c == u'[')
+                qualified = true;
+            if (c == u'[') {
+                const qsizetype close = selectors.indexOf(u']', i);
+                i = close < 0 ? n : close + 1;
+            } else if (c == u'(') {
+                int depth = 1;
+                const qsizetype open = i + 1;
+                for (++i; i < n && depth > 0; ++i)
+                    depth += selectors[i] == u'(' ? 1 : selectors[i] == u')' ? -1 : 0;
+                addSelectors(names, selectors.sliced(open, std::max<qsizetype>(0, i - open - 1)));
+            } else {
+                ++i;
+            }
+        }
+        if (!name.isEmpty() && !name[0].isDigit()) {
+            names.named.insert(name);
+            if (!qualified)
+                names.bare.insert(name);
+        }
+        if (i == nameStart)
+            ++i;
+    }
+}
+
+// The addresses of a sheet's @import rules.
+QStringList importsOf(QStringView css)
+{
+    QStringList found;
+    for (qsizetype p = indexOfIgnoringCase(css, u"@import"); p >= 0; p = indexOfIgnoringCase(css, u"@import", p + 7)) {
+        qsizetype i = p + 7;
+        while (i < css.size() && isHtmlSpace(css[i]))
+            ++i;
+        if (textAt(css, i, u"url("))
+            i += 4;
+        while (i < css.size() && isHtmlSpace(css[i]))
+            ++i;
+        if (i >= css.size())
+            break;
+        const QChar quote = css[i] == u'"' || css[i] == u'\'' ? css[i] : QChar();
+        if (!quote.isNull())
+            ++i;
+        qsizetype end = i;
+        while (end < css.size()
+               && (quote.isNull() ? !isHtmlSpace(css[end]) && css[end] != u')' && css[end] != u';' : css[end] != quote))
+            ++end;
+        found << css.sliced(i, end - i).toString();
+    }
+    return found;
+}
+
+// The local file an address names, relative to folder; empty for another host or scheme.
+QString localFile(const QString &address, const QString &folder)
+{
+    QString a = decodeHtmlText(address, true).trimmed();
+    if (a.isEmpty() || a.startsWith(u"//") || a.startsWith(u'#'))
+        return {};
+    const QUrl url(a);
+    if (!url.scheme().isEmpty() && url.scheme().size() > 1) {
+        if (url.scheme() != QLatin1String("file"))
+            return {};
+        return url.toLocalFile();
+    }
+    a = QUrl::fromPercentEncoding(a.section(u'?', 0, 0).section(u'#', 0, 0).toUtf8());
+    return QDir(folder).filePath(a);
+}
+
+void readSheet(const QString &path, QStringList &sheets, QSet<QString> &seen, int depth)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (canonical.isEmpty() || seen.contains(canonical) || depth > 8)
+        return;
+    seen.insert(canonical);
+    QFile file(canonical);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QString css = QString::fromUtf8(file.read(8 << 20));
+    sheets << css;
+    for (const QString &import : importsOf(css))
+        if (const QString next = localFile(import, QFileInfo(canonical).path()); !next.isEmpty())
+            readSheet(next, sheets, seen, depth + 1);
+}
+
+} // namespace
+
+void StyledNames::add(QStringView css)
+{
+    const qsizetype n = css.size();
+    qsizetype i = 0;
+    QString prelude;
+    while (i < n) {
+        const qsizetype past = skipCommentOrString(css, i);
+        if (past != i) {
+            if (css[i] != u'/')
+                prelude += css.sliced(i, past - i);
+            i = past;
+            continue;
+        }
+        const QChar c = css[i];
+        if (c == u'{') {
+            const QString p = prelude.trimmed();
+            prelude.clear();
+            if (p.startsWith(u'@')) {
+                const QString rule = p.section(u' ', 0, 0).toLower();
+                if (rule == u"@media" || rule == u"@supports" || rule == u"@layer" || rule == u"@container"
+                    || rule == u"@document" || rule == u"@-moz-document" || rule == u"@scope") {
+                    ++i; // its rules follow
+                    continue;
+                }
+            } else {
+                addSelectors(*this, p);
+            }
+            i = skipBlock(css, i);
+            continue;
+        }
+        if (c == u'}' || c == u';')
+            prelude.clear();
+        else
+            prelude += c;
+        ++i;
+    }
+}
+
+QStringList styleElementTexts(QStringView page)
+{
+    QStringList texts;
+    for (qsizetype p = indexOfIgnoringCase(page, u"<style"); p >= 0; p = indexOfIgnoringCase(page, u"<style", p + 6)) {
+        const qsizetype gt = page.indexOf(u'>', p);
+        if (gt < 0)
+            break;
+        qsizetype end = indexOfIgnoringCase(page, u"</style", gt);
+        if (end < 0)
+            end = page.size();
+        texts << page.sliced(gt + 1, end - gt - 1).toString();
+        p = end - 1;
+    }
+    return texts;
+}
+
+bool setsLineHeights(QStringView page, const QStringList &linkedSheets)
+{
+    const auto sets = [](QStringView css) {
+        if (indexOfIgnoringCase(css, u"line-height") >= 0)
+            return true;
+        for (qsizetype p = indexOfIgnoringCase(css, u"font"); p >= 0; p = indexOfIgnoringCase(css, u"font", p + 4)) {
+            qsizetype i = p + 4;
+            while (i < css.size() && isHtmlSpace(css[i]))
+                ++i;
+            if (i >= css.size() || css[i] != u':')
+                continue;
+            for (++i; i < css.size() && css[i] != u';' && css[i] != u'}' && css[i] != u'"' && css[i] != u'\''; ++i)
+                if (css[i] == u'/')
+                    return true;
+        }
+        return false;
+    };
+    return sets(page) || std::any_of(linkedSheets.begin(), linkedSheets.end(), sets);
+}
+
+QStringList linkedStyleSheets(QStringView page, const QString &folder)
+{
+    QStringList sheets;
+    if (folder.isEmpty())
+        return sheets;
+    QSet<QString> seen;
+    HtmlTokenizer tokenizer(page);
+    HtmlToken token;
+    while (tokenizer.next(token)) {
+        if (token.kind != HtmlToken::Kind::StartTag
+            || !equalsIgnoringCase(page.sliced(token.nameStart, token.nameEnd - token.nameStart), u"link"))
+            continue;
+        const QStringView tag = page.sliced(token.start, token.end - token.start);
+        const auto rel = attributeIn(tag, u"rel");
+        const auto href = attributeIn(tag, u"href");
+        if (!rel || !href)
+            continue;
+        bool stylesheet = false;
+        for (const QStringView word : tag.sliced(rel->valueStart, rel->valueEnd - rel->valueStart).split(u' '))
+            stylesheet = stylesheet || equalsIgnoringCase(word.trimmed(), u"stylesheet");
+        if (!stylesheet)
+            continue;
+        if (const QString file =
+                localFile(tag.sliced(href->valueStart, href->valueEnd - href->valueStart).toString(), folder);
+            !file.isEmpty())
+            readSheet(file, sheets, seen, 0);
+    }
+    for (const QString &css : styleElementTexts(page))
+        for (const QString &import : importsOf(css))
+            if (const QString file = localFile(import, folder); !file.isEmpty())
+                readSheet(file, sheets, seen, 1);
+    return sheets;
+}
+
+} // namespace html5sheets

@@ -1,0 +1,35 @@
+#pragma once
+
+// The page's own style sheets, as the HTML5 conversion needs them: which element names their selectors
+// name, so that an element the conversion would rename is left as it is wherever the page's rules would
+// then reach it otherwise.
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace html5sheets {
+
+// The element names (lower case) that the selectors of style sheets name: in any compound selector (named),
+// and in one with no class, id or attribute test of its own (bare), which an element without them matches.
+struct StyledNames {
+    QSet<QString> named;
+    QSet<QString> bare;
+    void add(QStringView css);
+};
+
+// The text of the style elements in the page (any "<style" to its "</style": a mention inside a script or a
+// comment counts too, which only keeps more elements as they are).
+QStringList styleElementTexts(QStringView page);
+
+// The text of the local style sheets the page links to (link elements whose rel names a stylesheet), and of
+// the sheets these and the page's style elements import, read from folder; sheets of another host or scheme
+// are not read. An empty folder reads none.
+QStringList linkedStyleSheets(QStringView page, const QString &folder);
+
+// Whether the page (its style elements and style attributes) or the sheets it links to set a line height,
+// with line-height or a font shorthand that holds one ("/" after the size).
+bool setsLineHeights(QStringView page, const QStringList &linkedSheets);
+
+} // namespace html5sheets

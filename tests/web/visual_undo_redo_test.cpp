@@ -1,0 +1,336 @@
+// Undo and Redo on the WYSIWYG tab give back exactly what was there: every command of the visual toolbar
+// (the list read from the toolbar itself) and the keys, at places of a small page and of a page written in
+// capitals with implied end tags, each saved after the command, after the page's Undo and after its Redo
+// by either key (Ctrl+Shift+Z, Ctrl+Y); the whole saved source after Undo is the original, after Redo the
+// one the command wrote.
+
+#include "dialogs/form/form_dialog.h"
+#include "dialogs/image/image_dialog.h"
+#include "dialogs/input/input_dialog.h"
+#include "dialogs/link/link_dialog.h"
+#include "dialogs/list/list_dialog.h"
+#include "dialogs/video/video_dialog.h"
+#include "platform/source_editor.h"
+#include "platform/tab_bar.h"
+#include "support/saved_source.h"
+#include "support/visual_page.h"
+#include "visual/sync.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QColor>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QPushButton>
+
+#include <functional>
+#include <iostream>
+#include <map>
+
+namespace {
+
+using testsupport::difference;
+using testsupport::ScriptedPrompts;
+
+// The answers of the dialog a toolbar button opens, by the button's name; a button not here opens none.
+const std::map<QString, std::function<void(ScriptedPrompts &)>> &dialogAnswers()
+{
+    static const std::map<QString, std::function<void(ScriptedPrompts &)>> answers = {
+        {QStringLiteral("btnWYSIWYGLink"),
+         [](ScriptedPrompts &p) {
+             p.expectDialog<LinkRequest>(LinkResult{{.linkText = QStringLiteral("more"),
+                                                     .url = QStringLiteral("https://example.com/more"),
+                                                     .target = QString(),
+                                                     .title = QString()}});
+         }},
+        {QStringLiteral("btnWYSIWYGImage"),
+         [](ScriptedPrompts &p) {
+             ImageResult r;
+             r.src = QStringLiteral("pic.png");
+             r.alt = QStringLiteral("Pic");
+             p.expectDialog<ImageRequest>(r);
+         }},
+        {QStringLiteral("btnWYSIWYGBGImage"),
+         [](ScriptedPrompts &p) {
+             ImageResult r;
+             r.src = QStringLiteral("back.png");
+             r.alt = QStringLiteral("Back");
+             p.expectDialog<ImageRequest>(r);
+         }},
+        {QStringLiteral("btnWYSIWYGTable"),
+         [](ScriptedPrompts &p) {
+             p.expectDialog<InputRequest>({.text = QStringLiteral("2")});
+             p.expectDialog<InputRequest>({.text = QStringLiteral("1")});
+         }},
+        {QStringLiteral("btnWYSIWYGColor"),
+         [](ScriptedPrompts &p) { p.expect(QStringLiteral("color"), QColor(0x12, 0x34, 0x56)); }},
+        {QStringLiteral("btnWYSIWYGBGColor"),
+         [](ScriptedPrompts &p) { p.expect(QStringLiteral("color"), QColor(0xAB, 0xCD, 0xEF)); }},
+        {QStringLiteral("btnWYSIWYGList"),
+         [](ScriptedPrompts &p) { p.expectDialog<ListRequest>({.code = QStringLiteral("ol")}); }},
+        {QStringLiteral("btnWYSIWYGForm"),
+         [](ScriptedPrompts &p) {
+             p.expectDialog<FormRequest>(FormResult{.action = QStringLiteral("send.php"),
+                                                    .method = QStringLiteral("POST"),
+                                                    .autocomplete = QStringLiteral("on"),
+                                                    .enctype = QStringLiteral("application/x-www-form-urlencoded"),
+                                                    .elements = {QStringLiteral("text")}});
+         }},
+        {QStringLiteral("btnWYSIWYGVideo"),
+         [](ScriptedPrompts &p) {
+             p.expectDialog<VideoRequest>({.markup = QStringLiteral("<video src=\"clip.mp4\" controls></video>")});
+         }},
+    };
+    return answers;
+}
+
+// A command as the user gives it: a toolbar button, a row of a toolbar popup, or keys ("\r" Return, "\b"
+// Backspace, "\x7f" Delete, "\x16" Ctrl+V of clipboard; other characters are typed).
+struct Command {
+    QString name;
+    QString button; // a button's name
+    QString popup;  // or a popup's, with its row
+    int row = -1;
+    QString keys; // or keys
+    QString clipboard;
+};
+
+// A place of the selection, by a helper call of the selection helpers (tests/support/visual_page.h).
+struct Place {
+    const char *name;
+    const char *selection;
+};
+
+class VisualUndoRedoTest : public visualtest::SavedPageTest {
+protected:
+    // The commands of the visual toolbar: each button that edits the page, and for each popup a row that
+    // sets a value and its row None.
+    std::vector<Command> toolbarCommands()
+    {
+        std::vector<Command> commands;
+        QWidget *toolbar = w->findChild<QWidget *>(QStringLiteral("grpWYSIWYGToolbar"));
+        EXPECT_NE(toolbar, nullptr);
+        if (!toolbar)
+            return commands;
+        for (QPushButton *b : toolbar->findChildren<QPushButton *>()) {
+            if (b->objectName() == QLatin1String("btnWYSIWYGSyncAllTabs"))
+                continue; // copies the page's edits, changes none
+            commands.push_back({b->toolTip(), b->objectName()});
+        }
+        for (QComboBox *box : toolbar->findChildren<QComboBox *>()) {
+            const int none = box->findText(QStringLiteral("None"));
+            EXPECT_GE(none, 0) << box->objectName().toStdString();
+            commands.push_back({box->itemText(none + 2), QString(), box->objectName(), none + 2});
+            commands.push_back({box->toolTip() + QStringLiteral(" None"), QString(), box->objectName(), none});
+        }
+        EXPECT_GE(commands.size(), 30u);
+        return commands;
+    }
+
+    void key(int k, Qt::KeyboardModifiers modifiers, const QString &text = QString())
+    {
+        view->setFocus();
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return eval(QStringLiteral("return String(document.hasFocus());")) == QLatin1String("true"); },
+            20000));
+        QWidget *target = view->focusProxy() ? view->focusProxy() : view;
+        QKeyEvent press(QEvent::KeyPress, k, modifiers, text);
+        QKeyEvent release(QEvent::KeyRelease, k, modifiers, text);
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+    }
+    void give(const Command &c)
+    {
+        if (!c.keys.isEmpty()) {
+            if (!c.clipboard.isEmpty())
+                QApplication::clipboard()->setText(c.clipboard);
+            for (const QChar ch : c.keys) {
+                const QString before = body();
+                if (ch == QLatin1Char('\r'))
+                    key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+                else if (ch == QLatin1Char('\b'))
+                    key(Qt::Key_Backspace, Qt::NoModifier);
+                else if (ch == QLatin1Char('\x7f'))
+                    key(Qt::Key_Delete, Qt::NoModifier);
+                else if (ch == QLatin1Char('\x16'))
+                    key(Qt::Key_V, Qt::ControlModifier);
+                else
+                    key(int(ch.toUpper().unicode()), Qt::NoModifier, QString(ch));
+                testsupport::waitUntil([&] { return body() != before; }, 5000);
+            }
+            return;
+        }
+        if (!c.button.isEmpty()) {
+            const auto answers = dialogAnswers().find(c.button);
+            if (answers != dialogAnswers().end())
+                answers->second(prompts.get());
+            w->clearFocus();
+            ASSERT_TRUE(w->invokeHandler(c.button + QStringLiteral("_Pressed")));
+            return;
+        }
+        auto *box = w->controlAs<QComboBox>(c.popup);
+        ASSERT_NE(box, nullptr);
+        w->clearFocus();
+        ASSERT_TRUE(testsupport::chooseFromList(box, c.row));
+        // Headless, the closed list keeps the window from being active again, as no window manager gives it
+        // back.
+        w->activateWindow();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == w; }));
+    }
+    // The page as the user sees it: the body's own style (BG Color) and its content.
+    QString state()
+    {
+        return eval(QStringLiteral("return document.body.getAttribute('style') + '|' + document.body.innerHTML;"));
+    }
+    QString saved()
+    {
+        EXPECT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+        return source();
+    }
+    // A page Undo or Redo by its key; waits for the page to show wanted.
+    void history(int k, Qt::KeyboardModifiers modifiers, const QString &wanted)
+    {
+        key(k, modifiers);
+        testsupport::waitUntil([&] { return state() == wanted; }, 5000);
+    }
+
+    // Gives the command at the place on the page text original, then checks Undo and both Redo keys by the
+    // whole saved source. Answers whether every one was byte-exact (and counts it).
+    void expectUndoRedo(const QString &original, const Place &place, const Command &command)
+    {
+        SCOPED_TRACE(command.name.toStdString() + " at " + place.name);
+        if (shown != original || w->tabPane()->SelectedIndex() != 1) {
+            showVisual(original);
+            shown = original;
+            shownBody = state();
+        }
+        eval(QString::fromUtf8(place.selection) + QStringLiteral("; return '';"));
+        const QString before = state();
+        give(command);
+        const QString after = state();
+        const QString afterCommand = saved();
+        ++tries;
+        if (mostChangedLines >= 0) {
+            EXPECT_LE(changedLines(original, afterCommand), mostChangedLines)
+                << "the command:" << difference(afterCommand, original);
+        }
+        if (after == before) {
+            EXPECT_TRUE(afterCommand == original)
+                << "a command that changed nothing:" << difference(afterCommand, original);
+            ++exact;
+            return;
+        }
+        bool ok = true;
+        const auto check = [&](const QString &what, const QString &wanted) {
+            const QString now = saved();
+            if (now != wanted) {
+                ok = false;
+                ADD_FAILURE() << what.toStdString() << ":" << difference(now, wanted);
+            }
+        };
+        history(Qt::Key_Z, Qt::ControlModifier, before);
+        check(QStringLiteral("after Undo"), original);
+        history(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, after);
+        check(QStringLiteral("after Redo by Ctrl+Shift+Z"), afterCommand);
+        history(Qt::Key_Z, Qt::ControlModifier, before);
+        check(QStringLiteral("after the second Undo"), original);
+        history(Qt::Key_Y, Qt::ControlModifier, after);
+        check(QStringLiteral("after Redo by Ctrl+Y"), afterCommand);
+        history(Qt::Key_Z, Qt::ControlModifier, before);
+        check(QStringLiteral("after the third Undo"), original);
+        if (ok)
+            ++exact;
+        // A page given back whole is used again as it stands.
+        if (state() != shownBody || source() != original)
+            shown.clear();
+    }
+    // The lines between the first and the last that differ, in the longer of the two texts.
+    static int changedLines(const QString &a, const QString &b)
+    {
+        const QStringList x = a.split(QLatin1Char('\n')), y = b.split(QLatin1Char('\n'));
+        qsizetype head = 0, tail = 0;
+        while (head < x.size() && head < y.size() && x[head] == y[head])
+            ++head;
+        while (tail < x.size() - head && tail < y.size() - head && x[x.size() - 1 - tail] == y[y.size() - 1 - tail])
+            ++tail;
+        return int(std::max(x.size(), y.size()) - head - tail);
+    }
+    void report(const char *what) const
+    {
+        std::cout << what << ": " << exact << " of " << tries << " tries byte-exact" << std::endl;
+    }
+
+    QString shown, shownBody;
+    int tries = 0, exact = 0;
+    int mostChangedLines = -1; // when set, the command may change no more lines of the source
+};
+
+const Place kPlaces[] = {
+    {"a selection from inside one paragraph into the next, which holds code",
+     "extent('#one', 'charlie', 2, '#two', 'golf', 2)"},
+    {"a caret at the end of a link in a paragraph of links", "caret('#links', 'November', 8)"},
+    {"a selection from a paragraph over a list into the next paragraph",
+     "extent('#two', 'golf', 1, '#links', 'Mike', 2)"},
+};
+
+TEST_F(VisualUndoRedoTest, EveryToolbarCommand)
+{
+    const QString original = testsupport::readFixture(QStringLiteral("undo/page.html"));
+    openPage(original);
+    for (const Command &command : toolbarCommands())
+        for (const Place &place : kPlaces)
+            expectUndoRedo(original, place, command);
+    report("toolbar commands");
+}
+
+TEST_F(VisualUndoRedoTest, TheKeys)
+{
+    const QString original = testsupport::readFixture(QStringLiteral("undo/page.html"));
+    openPage(original);
+    const struct {
+        Place place;
+        Command command;
+    } cases[] = {
+        {{"a caret in a link straight in the body", "caret('#bare', 'quebec', 3)"}, {"Return", {}, {}, -1, "\r"}},
+        {{"a caret in a link straight in the body", "caret('#bare', 'quebec', 3)"},
+         {"a paste of two lines", {}, {}, -1, "\x16", "one\ntwo"}},
+        {{"a caret at the start of a paragraph", "caret('#two', 'Echo', 0)"}, {"Return", {}, {}, -1, "\r"}},
+        {{"a caret at the end of a link in a paragraph of links", "caret('#links', 'November', 8)"},
+         {"Return", {}, {}, -1, "\r"}},
+        {{"a caret at the start of a list's first item", "caret('#item1', 'India', 0)"},
+         {"Backspace", {}, {}, -1, "\b"}},
+        {{"a caret at the end of a paragraph before a list", "caret('#two', 'hotel', 5)"},
+         {"Delete", {}, {}, -1, "\x7f"}},
+        {{"a selection from a paragraph into a list item", "extent('#two', 'golf', 0, '#item1', 'juliet', 0)"},
+         {"Delete", {}, {}, -1, "\x7f"}},
+        {{"a caret in a paragraph", "caret('#one', 'bravo', 5)"}, {"typing", {}, {}, -1, " xy"}},
+    };
+    for (const auto &c : cases)
+        expectUndoRedo(original, c.place, c.command);
+    report("keys");
+}
+
+// A page written as an old API documentation generator wrote it: tags in capitals, paragraphs and terms
+// never closed, a list of definitions left open at the end.
+TEST_F(VisualUndoRedoTest, APageInCapitalsWithImpliedEndTags)
+{
+    const QString original = testsupport::readFixture(QStringLiteral("undo/capitals.html"));
+    openPage(original);
+    Command h2{QStringLiteral("H2"), QString(), QStringLiteral("popWYSIWYGHeading")};
+    h2.row = 3;
+    const Command indent{QStringLiteral("Indent"), QStringLiteral("btnWYSIWYGIndent")};
+    const Command backspace{QStringLiteral("Backspace"), {}, {}, -1, QStringLiteral("\b")};
+    const Command del{QStringLiteral("Delete"), {}, {}, -1, QStringLiteral("\x7f")};
+    const Place second{"the start of a paragraph", "caret('#second', 'Each reader', 0)"};
+    const Place term{"a term", "caret('dl', 'extends', 3)"};
+    const Place item{"the end of a list item", "caret('ul', 'in order.', 9)"};
+    // Only the block the command acts on changes: the source's spelling stays everywhere else.
+    mostChangedLines = 8;
+    for (const Command &command : {h2, indent, backspace, del}) {
+        for (const Place &place : {second, term, item})
+            expectUndoRedo(original, place, command);
+    }
+    report("capitals");
+}
+
+} // namespace
