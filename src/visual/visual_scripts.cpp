@@ -218,5 +218,5 @@ QString setBodyStyleScript(const StyleDeclarations &declarations)
 QString visualNoteText()
 {
     return QStringLiteral("When in the WYSIWYG editing tab you need to use the keyboard shortcuts for Cut, Copy, "
-                          "and Paste.\n\nThis is due to security restrictions in the HTML viewer.");
+                          "and Paste.\r\n\r\nThis is due to security restrictions in the HTML viewer.");
 }

@@ -269,7 +269,7 @@ TEST_F(VisualLoadTest, HelpMenuShowsTheClipboardNote)
     EXPECT_TRUE(w->runMenuAction(QStringLiteral("HelpWYSIWYGNote")));
     const QString note =
         QStringLiteral("When in the WYSIWYG editing tab you need to use the keyboard shortcuts for Cut, "
-                       "Copy, and Paste.\n\nThis is due to security restrictions in the HTML viewer.");
+                       "Copy, and Paste.\r\n\r\nThis is due to security restrictions in the HTML viewer.");
     EXPECT_EQ(prompts->messages(), (QStringList{note, note}));
 }
 
