@@ -695,6 +695,32 @@ TEST(Html5Conversion, RenamedElementsKeepThePagesRules)
         EXPECT_EQ(log, c.log) << c.name;
     }
 
+    // A font, u, big, strike or s whose content the parser carries past a block or an enclosing element's end
+    // keeps its name: the parser opens it again there, which it never does for a span or del.
+    const QString spans = QStringLiteral("warning: Kept 1 <%1> element as written: what they hold reaches past a "
+                                         "block or an element around them, where the parser opens them again and a "
+                                         "<%2> would end");
+    const struct {
+        const char *body, *expected;
+        QStringList log;
+    } spanning[] = {
+        {"<p><font color=\"red\">a<ul><li>b</li></ul></font><font>c</font>",
+         "<p><font color=\"red\">a<ul><li>b</li></ul></font><span>c</span>",
+         {elements(1, "font", "<span>"), spans.arg("font", "span")}},
+        {"<div><u>a</div>b</u><s><div>c</s></div>",
+         "<div><u>a</div>b</u><s><div>c</s></div>",
+         {spans.arg("u", "span"), spans.arg("s", "del")}},
+        {"<td><u>a</u></td><big><b>x</b></big>",
+         "<td><span class=\"legacy-1\">a</span></td><span class=\"legacy-2\"><strong>x</strong></span>",
+         {elements(1, "b", "<strong>"), elements(1, "u", "styled <span>"), elements(1, "big", "styled <span>")}},
+    };
+    for (const auto &c : spanning) {
+        QStringList log;
+        const QString out = ConvertDeprecatedElements(QLatin1String(c.body), log);
+        EXPECT_TRUE(out.endsWith(QLatin1String(c.expected))) << c.body << "\n" << out.toStdString();
+        EXPECT_EQ(log, c.log) << c.body;
+    }
+
     // The pipeline reads the sheets the page links to from its folder, and the sheets they import; not those
     // of another host.
     QTemporaryDir dir;
