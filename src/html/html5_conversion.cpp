@@ -59,6 +59,41 @@ qsizetype skipSpaces(QStringView t, qsizetype i)
     return i;
 }
 
+// The quoted public identifier of the declaration at i ("<!DOCTYPE", "html", "PUBLIC" and the identifier,
+// separated by white space), if it has one.
+std::optional<QStringView> publicIdAt(QStringView t, qsizetype i)
+{
+    qsizetype p = i + 9; // "<!DOCTYPE"
+    qsizetype q = skipSpaces(t, p);
+    if (q == p || !textAt(t, q, u"html"))
+        return std::nullopt;
+    p = q + 4;
+    q = skipSpaces(t, p);
+    if (q == p || !textAt(t, q, u"public"))
+        return std::nullopt;
+    p = skipSpaces(t, q + 6);
+    if (p >= t.size() || (t[p] != u'"' && t[p] != u'\''))
+        return std::nullopt;
+    const qsizetype close = t.indexOf(t[p], p + 1);
+    if (close < 0)
+        return std::nullopt;
+    return t.sliced(p + 1, close - p - 1);
+}
+
+// How the log names a document type by its public identifier: the name of its DTD ("HTML 4.0
+// Transitional" of "-//W3C//DTD HTML 4.0 Transitional//EN"), else the identifier.
+QString doctypeName(QStringView id)
+{
+    const qsizetype dtd = indexOfIgnoringCase(id, u"//DTD ");
+    if (dtd >= 0) {
+        const qsizetype end = id.indexOf(u"//", dtd + 6);
+        const QStringView name = id.sliced(dtd + 6, (end < 0 ? id.size() : end) - dtd - 6).trimmed();
+        if (!name.isEmpty())
+            return name.toString();
+    }
+    return id.toString();
+}
+
 // The legacy type of the declaration at i ("<!DOCTYPE", "html", "PUBLIC" and the quoted public
 // identifier, separated by white space), or -1.
 int legacyDoctypeAt(QStringView t, qsizetype i)
@@ -1322,10 +1357,14 @@ QString ConvertDoctype(const QString &text, QStringList &log)
     bool declared = false;
     QString out;
     qsizetype copied = 0;
+    QStringList others; // the other legacy types converted, by name, in order
     for (qsizetype i = indexOfIgnoringCase(t, u"<!DOCTYPE"); i >= 0; i = indexOfIgnoringCase(t, u"<!DOCTYPE", i + 1)) {
         declared = true;
         const int k = legacyDoctypeAt(t, i);
-        if (k < 0)
+        // Every other type with a public identifier is a legacy one too (HTML 4.0, 3.2, 2.0, the framesets,
+        // the browsers' own): the page is drawn by HTML5's rules once it declares HTML5.
+        const std::optional<QStringView> id = k < 0 ? publicIdAt(t, i) : std::nullopt;
+        if (k < 0 && !id)
             continue;
         const qsizetype gt = t.indexOf(u'>', i);
         if (gt < 0)
@@ -1335,12 +1374,17 @@ QString ConvertDoctype(const QString &text, QStringList &log)
         out += t.sliced(copied, i - copied);
         out += u"<!DOCTYPE html>";
         copied = gt + 1;
-        converted[k] = true;
+        if (k >= 0)
+            converted[k] = true;
+        else if (const QString name = doctypeName(*id); !others.contains(name))
+            others << name;
         i = gt;
     }
     for (int k = 0; k < kLegacyCount; ++k)
         if (converted[k])
             LogConversion(log, QStringLiteral("success"), kLegacyDoctypes[k].message);
+    for (const QString &name : others)
+        LogConversion(log, QStringLiteral("success"), QStringLiteral("Converted %1 DOCTYPE to HTML5").arg(name));
     if (copied > 0) {
         out += t.sliced(copied);
         return out;
