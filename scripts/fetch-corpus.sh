@@ -19,6 +19,7 @@
 #                             document type, centred rules)
 #     lynx-common             lynx_help_main.html: HTML 4.01 without a system identifier
 #     libconfuse-doc          structcfg__t.html: doxygen, XHTML 1.0 Transitional, with its scripts
+#     m4-doc                  Operation-modes.html: a texinfo manual, its options as <dt><code> terms
 # A second run with every file in place does nothing.
 set -euo pipefail
 
@@ -34,7 +35,8 @@ pages=(libxslt1-dev/Libxslt-Logo-180x168.gif libxslt1-dev/redhat.gif libxslt1-de
   libogg-dev/libogg/ogg_page.html libogg-dev/libogg/style.css
   libvorbis-dev/libvorbis/overview.html libvorbis-dev/libvorbis/style.css
   libsdl1.2-dev/html/guideinput.html libsdl1.2-dev/index.html
-  lynx-common/lynx_help_main.html "${confuse[@]/#/libconfuse-doc/}")
+  lynx-common/lynx_help_main.html "${confuse[@]/#/libconfuse-doc/}"
+  m4-doc/Operation-modes.html)
 for p in "${pages[@]}"; do files+=("pages/$p"); done
 
 complete=yes
@@ -46,7 +48,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work" # apt's download user writes here when it can
 
-packages=(rust-doc nodejs-doc libxslt1-dev libogg-dev libvorbis-dev libsdl1.2-dev lynx-common libconfuse-doc)
+packages=(rust-doc nodejs-doc libxslt1-dev libogg-dev libvorbis-dev libsdl1.2-dev lynx-common libconfuse-doc m4-doc)
 echo "Fetching the test pages from Debian's packages: ${packages[*]}"
 if ! (cd "$work" && apt-get download -q "${packages[@]}" >/dev/null 2>&1); then
   # A fresh machine may not know the packages yet.
@@ -78,6 +80,7 @@ unpack libvorbis-dev './usr/share/doc/libvorbis-dev/html/libvorbis/overview.html
 unpack libsdl1.2-dev './usr/share/doc/libsdl1.2-dev/docs/html/guideinput.html' './usr/share/doc/libsdl1.2-dev/docs/index.html'
 unpack lynx-common './usr/share/doc/lynx-common/lynx_help/lynx_help_main.html*'
 unpack libconfuse-doc "${confuse[@]/#/./usr/share/doc/libconfuse-dev/html/}"
+unpack m4-doc './usr/share/doc/m4/Operation-modes.html'
 
 rust="$work/root/usr/share/doc/rust-doc/html"
 node="$work/root/usr/share/doc/nodejs/api"
@@ -122,5 +125,6 @@ lynx="$doc/lynx-common/lynx_help/lynx_help_main.html"
 mkdir -p "$dest/pages/lynx-common"
 if [ -f "$lynx.gz" ]; then gzip -dc "$lynx.gz" >"$dest/pages/lynx-common/lynx_help_main.html.part"; else keep_page lynx-common/lynx_help_main.html "$lynx"; fi
 for f in "${confuse[@]}"; do keep_page "libconfuse-doc/$f" "$doc/libconfuse-dev/html/$f"; done
+keep_page m4-doc/Operation-modes.html "$doc/m4/Operation-modes.html"
 
 for f in "${files[@]}"; do mv -f "$dest/$f.part" "$dest/$f"; done

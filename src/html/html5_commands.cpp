@@ -79,6 +79,14 @@ bool FormatConverttoHTML5TidyAll_Action(winMain &w)
 {
     if (!onSourceTab(w))
         return true;
+    // The conversion and the formatting after it are one step of the editor's Undo.
+    struct UndoStep {
+        SourceEditor &editor;
+        explicit UndoStep(SourceEditor &e) : editor(e) { editor.beginUndoAction(); }
+        ~UndoStep() { editor.endUndoAction(); }
+        UndoStep(const UndoStep &) = delete;
+        UndoStep &operator=(const UndoStep &) = delete;
+    } step(w.sourceEditor());
     const Outcome converted = convertSource(w, kMenuMessages);
     if (converted == Outcome::Blank)
         return true;

@@ -5,7 +5,8 @@ class winMain;
 // The Format menu's HTML5 conversion commands, on the source editor's whole text. Both work only on the
 // Edit tab (elsewhere they say so), convert, and after a change put the caret at the start, focus the
 // editor and show the conversion summary. A failed conversion shows "Error converting to HTML5: " and
-// the reason. The Tidy All variant then formats the document once. Both answer true.
+// the reason. The Tidy All variant then formats the document once, one Undo taking back both. Both answer
+// true.
 bool FormatConvertHTML5_Action(winMain &w);
 bool FormatConverttoHTML5TidyAll_Action(winMain &w);
 

@@ -59,6 +59,41 @@ qsizetype skipSpaces(QStringView t, qsizetype i)
     return i;
 }
 
+// The quoted public identifier of the declaration at i ("<!DOCTYPE", "html", "PUBLIC" and the identifier,
+// separated by white space), if it has one.
+std::optional<QStringView> publicIdAt(QStringView t, qsizetype i)
+{
+    qsizetype p = i + 9; // "<!DOCTYPE"
+    qsizetype q = skipSpaces(t, p);
+    if (q == p || !textAt(t, q, u"html"))
+        return std::nullopt;
+    p = q + 4;
+    q = skipSpaces(t, p);
+    if (q == p || !textAt(t, q, u"public"))
+        return std::nullopt;
+    p = skipSpaces(t, q + 6);
+    if (p >= t.size() || (t[p] != u'"' && t[p] != u'\''))
+        return std::nullopt;
+    const qsizetype close = t.indexOf(t[p], p + 1);
+    if (close < 0)
+        return std::nullopt;
+    return t.sliced(p + 1, close - p - 1);
+}
+
+// How the log names a document type by its public identifier: the name of its DTD ("HTML 4.0
+// Transitional" of "-//W3C//DTD HTML 4.0 Transitional//EN"), else the identifier.
+QString doctypeName(QStringView id)
+{
+    const qsizetype dtd = indexOfIgnoringCase(id, u"//DTD ");
+    if (dtd >= 0) {
+        const qsizetype end = id.indexOf(u"//", dtd + 6);
+        const QStringView name = id.sliced(dtd + 6, (end < 0 ? id.size() : end) - dtd - 6).trimmed();
+        if (!name.isEmpty())
+            return name.toString();
+    }
+    return id.toString();
+}
+
 // The legacy type of the declaration at i ("<!DOCTYPE", "html", "PUBLIC" and the quoted public
 // identifier, separated by white space), or -1.
 int legacyDoctypeAt(QStringView t, qsizetype i)
@@ -1322,10 +1357,14 @@ QString ConvertDoctype(const QString &text, QStringList &log)
     bool declared = false;
     QString out;
     qsizetype copied = 0;
+    QStringList others; // the other legacy types converted, by name, in order
     for (qsizetype i = indexOfIgnoringCase(t, u"<!DOCTYPE"); i >= 0; i = indexOfIgnoringCase(t, u"<!DOCTYPE", i + 1)) {
         declared = true;
         const int k = legacyDoctypeAt(t, i);
-        if (k < 0)
+        // Every other type with a public identifier is a legacy one too (HTML 4.0, 3.2, 2.0, the framesets,
+        // the browsers' own): the page is drawn by HTML5's rules once it declares HTML5.
+        const std::optional<QStringView> id = k < 0 ? publicIdAt(t, i) : std::nullopt;
+        if (k < 0 && !id)
             continue;
         const qsizetype gt = t.indexOf(u'>', i);
         if (gt < 0)
@@ -1335,12 +1374,17 @@ QString ConvertDoctype(const QString &text, QStringList &log)
         out += t.sliced(copied, i - copied);
         out += u"<!DOCTYPE html>";
         copied = gt + 1;
-        converted[k] = true;
+        if (k >= 0)
+            converted[k] = true;
+        else if (const QString name = doctypeName(*id); !others.contains(name))
+            others << name;
         i = gt;
     }
     for (int k = 0; k < kLegacyCount; ++k)
         if (converted[k])
             LogConversion(log, QStringLiteral("success"), kLegacyDoctypes[k].message);
+    for (const QString &name : others)
+        LogConversion(log, QStringLiteral("success"), QStringLiteral("Converted %1 DOCTYPE to HTML5").arg(name));
     if (copied > 0) {
         out += t.sliced(copied);
         return out;
@@ -1410,6 +1454,96 @@ QString EnsureHTML5Structure(const QString &text, QStringList &log)
     return out;
 }
 
+// The start tags of the font, u, big, strike and s elements that the parser does not end where their own
+// end tag stands: an end tag of an element around them or a block that ends the paragraph they stand in
+// ends them first, and the parser opens them again in what follows; or their end tag finds other elements
+// still open in them. A span or del, which the parser never opens again, would leave out what follows.
+std::vector<qsizetype> spanningElements(QStringView t)
+{
+    struct Open {
+        QStringView name; // lower case, from the rules' and these tables' names
+        QString own;
+        qsizetype position;
+        bool reopened; // one of the elements the parser opens again
+    };
+    static const QStringView kReopened[] = {u"font", u"u", u"big", u"strike", u"s"};
+    static const QStringView kVoid[] = {u"area",  u"base", u"br",   u"col",   u"embed",  u"hr",    u"img",
+                                        u"input", u"link", u"meta", u"param", u"source", u"track", u"wbr"};
+    std::vector<qsizetype> found;
+    std::vector<Open> open;
+    int reopenedOpen = 0;
+    const auto popTo = [&](size_t k) {
+        while (open.size() > k) {
+            if (open.back().reopened) {
+                found.push_back(open.back().position);
+                --reopenedOpen;
+            }
+            open.pop_back();
+        }
+    };
+    PageTokens tokens(t);
+    HtmlToken token;
+    while (tokens.nextHtmlTag(token)) {
+        const LowerName name(tokens.name(token));
+        const bool start = token.kind == HtmlToken::Kind::StartTag;
+        const bool reopened = std::find(std::begin(kReopened), std::end(kReopened), name.view()) != std::end(kReopened);
+        if (!reopened && reopenedOpen == 0) {
+            // Nothing to watch: only the elements' nesting is kept, cheaply.
+            if (start && std::find(std::begin(kVoid), std::end(kVoid), name.view()) == std::end(kVoid))
+                open.push_back({QStringView(), name.view().toString(), token.start, false});
+            else if (!start)
+                for (size_t k = open.size(); k-- > 0;)
+                    if (open[k].own == name.view()) {
+                        open.resize(k);
+                        break;
+                    }
+            continue;
+        }
+        if (start) {
+            if (std::find(std::begin(kVoid), std::end(kVoid), name.view()) != std::end(kVoid))
+                continue;
+            // A block ends the paragraph open around it, an item the item before it.
+            const bool endsParagraph =
+                isOneOf(name, {u"address", u"article", u"aside", u"blockquote", u"center", u"details", u"dialog",
+                               u"dir",     u"div",     u"dl",    u"fieldset",   u"figure", u"footer",  u"form",
+                               u"h1",      u"h2",      u"h3",    u"h4",         u"h5",     u"h6",      u"header",
+                               u"hr",      u"main",    u"menu",  u"nav",        u"ol",     u"p",       u"pre",
+                               u"section", u"ul",      u"li",    u"dt",         u"dd"});
+            for (size_t k = open.size(); endsParagraph && k-- > 0;) {
+                const QString &n = open[k].own;
+                if (n == u"p" || ((name == u"li") && n == u"li")
+                    || ((name == u"dt" || name == u"dd") && (n == u"dt" || n == u"dd"))) {
+                    popTo(k);
+                    break;
+                }
+                if (isOneOf(n, {u"td", u"th", u"table", u"button", u"ul", u"ol", u"dl", u"div", u"body"}))
+                    break;
+            }
+            open.push_back({QStringView(), name.view().toString(), token.start, reopened});
+            reopenedOpen += reopened;
+            continue;
+        }
+        for (size_t k = open.size(); k-- > 0;) {
+            if (open[k].own != name.view())
+                continue;
+            if (open[k].reopened && k + 1 < open.size()) {
+                found.push_back(open[k].position); // its end tag finds others open in it
+                --reopenedOpen;
+                open.erase(open.begin() + qsizetype(k));
+                popTo(k);
+            } else {
+                popTo(k + 1);
+                reopenedOpen -= open[k].reopened;
+                open.pop_back();
+            }
+            break;
+        }
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
 QString ConvertDeprecatedElements(QString text, QStringList &log, const QStringList &linkedSheets)
 {
     // One walk over the tags, as the page's parser reads them (any letter case, white space or line breaks
@@ -1435,6 +1569,10 @@ QString ConvertDeprecatedElements(QString text, QStringList &log, const QStringL
     int starts[std::size(kElementRules)] = {};
     int ends[std::size(kElementRules)] = {};
     int kept[std::size(kElementRules)] = {};
+    int spanning[std::size(kElementRules)] = {};
+    const std::vector<qsizetype> reopened = spanningElements(t);
+    // Whether each open element of a rule was kept as written, so that its end tag is too.
+    std::vector<bool> keptOpen[std::size(kElementRules)];
     int obsolete[std::size(kObsoleteElements)] = {};
     int engineKeywords = 0;
     QString out;
@@ -1462,6 +1600,19 @@ QString ConvertDeprecatedElements(QString text, QStringList &log, const QStringL
         if (keep[r]) {
             kept[r] += token.kind == HtmlToken::Kind::StartTag;
             continue;
+        }
+        if (token.kind == HtmlToken::Kind::StartTag) {
+            const bool spans = !reopened.empty() && std::binary_search(reopened.begin(), reopened.end(), token.start);
+            keptOpen[r].push_back(spans);
+            if (spans) {
+                ++spanning[r];
+                continue;
+            }
+        } else if (!keptOpen[r].empty()) {
+            const bool wasKept = keptOpen[r].back();
+            keptOpen[r].pop_back();
+            if (wasKept)
+                continue;
         }
         if (!writing) {
             out = takeBuffer(text.size() + text.size() / 8);
@@ -1501,6 +1652,14 @@ QString ConvertDeprecatedElements(QString text, QStringList &log, const QStringL
                                                   "them as <%1>")
                                        .arg(newName)));
     }
+    for (size_t r = 0; r < std::size(kElementRules); ++r)
+        if (spanning[r] > 0)
+            LogConversion(log, QStringLiteral("warning"),
+                          QStringLiteral("Kept ") + elementCount(spanning[r], kElementRules[r].name)
+                              + QStringLiteral(" as written: what they hold reaches past a block or an element "
+                                               "around them, where the parser opens them again and a <%1> would "
+                                               "end")
+                                    .arg(kElementRules[r].newName));
     if (engineKeywords > 0)
         LogConversion(log, QStringLiteral("info"),
                       QStringLiteral("Centred the tables in %1 of the <center> elements with text-align: "

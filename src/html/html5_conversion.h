@@ -35,8 +35,9 @@ Html5Conversion ConvertToHTML5(const QString &text, QStringList &log, const QStr
 enum class RenderingMode { NoQuirks, LimitedQuirks, Quirks };
 RenderingMode renderingModeOf(QStringView text);
 
-// Replaces the five legacy document types (from "<!DOCTYPE" through its ">", over several lines too) by
-// "<!DOCTYPE html>"; a document without any "<!DOCTYPE" gets it in front.
+// Replaces the five legacy document types, and every other one with a public identifier (HTML 4.0, 3.2,
+// 2.0, the framesets...), from "<!DOCTYPE" through its ">" (over several lines too), by "<!DOCTYPE html>";
+// a document without any "<!DOCTYPE" gets it in front.
 QString ConvertDoctype(const QString &text, QStringList &log);
 // Gives the first html start tag lang="en" (unless it names a language already), and puts a UTF-8
 // charset line and a viewport line after the head's start tag, each unless a meta element before the body

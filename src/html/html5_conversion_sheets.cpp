@@ -9,6 +9,10 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
 using namespace markup;
 
 namespace html5sheets {
@@ -165,7 +169,9 @@ void readSheet(const QString &path, QStringList &sheets, QSet<QString> &seen, in
 
 } // namespace
 
-void StyledNames::add(QStringView css)
+// Calls rule with the selector list and the declaration block of each style rule of the sheet, those inside
+// @media, @supports and the like too.
+static void forEachRule(QStringView css, const std::function<void(QStringView selectors, QStringView block)> &rule)
 {
     const qsizetype n = css.size();
     qsizetype i = 0;
@@ -183,16 +189,18 @@ void StyledNames::add(QStringView css)
             const QString p = prelude.trimmed();
             prelude.clear();
             if (p.startsWith(u'@')) {
-                const QString rule = p.section(u' ', 0, 0).toLower();
-                if (rule == u"@media" || rule == u"@supports" || rule == u"@layer" || rule == u"@container"
-                    || rule == u"@document" || rule == u"@-moz-document" || rule == u"@scope") {
+                const QString at = p.section(u' ', 0, 0).toLower();
+                if (at == u"@media" || at == u"@supports" || at == u"@layer" || at == u"@container"
+                    || at == u"@document" || at == u"@-moz-document" || at == u"@scope") {
                     ++i; // its rules follow
                     continue;
                 }
-            } else {
-                addSelectors(*this, p);
+                i = skipBlock(css, i);
+                continue;
             }
-            i = skipBlock(css, i);
+            const qsizetype end = skipBlock(css, i);
+            rule(p, css.sliced(i, end - i));
+            i = end;
             continue;
         }
         if (c == u'}' || c == u';')
@@ -201,6 +209,11 @@ void StyledNames::add(QStringView css)
             prelude += c;
         ++i;
     }
+}
+
+void StyledNames::add(QStringView css)
+{
+    forEachRule(css, [&](QStringView selectors, QStringView) { addSelectors(*this, selectors); });
 }
 
 QStringList styleElementTexts(QStringView page)
@@ -219,9 +232,18 @@ QStringList styleElementTexts(QStringView page)
     return texts;
 }
 
+static qsizetype countLineHeights(QStringView text)
+{
+    qsizetype n = 0;
+    for (qsizetype p = indexOfIgnoringCase(text, u"line-height"); p >= 0;
+         p = indexOfIgnoringCase(text, u"line-height", p + 11))
+        ++n;
+    return n;
+}
+
 bool setsLineHeights(QStringView page, const QStringList &linkedSheets)
 {
-    const auto sets = [](QStringView css) {
+    const auto declares = [](QStringView css) {
         if (indexOfIgnoringCase(css, u"line-height") >= 0)
             return true;
         for (qsizetype p = indexOfIgnoringCase(css, u"font"); p >= 0; p = indexOfIgnoringCase(css, u"font", p + 4)) {
@@ -236,7 +258,43 @@ bool setsLineHeights(QStringView page, const QStringList &linkedSheets)
         }
         return false;
     };
-    return sets(page) || std::any_of(linkedSheets.begin(), linkedSheets.end(), sets);
+    // A rule counts when what it selects may hold a block: a rule for links or code alone sets the line
+    // height of nothing a line of text inherits.
+    const auto sheetSets = [&](QStringView css) {
+        bool sets = false;
+        forEachRule(css, [&](QStringView selectors, QStringView block) {
+            if (sets || !declares(block))
+                return;
+            for (const QStringView selector : selectors.split(u',')) {
+                QStringView subject = selector.trimmed();
+                for (qsizetype k = subject.size(); k-- > 0;)
+                    if (isHtmlSpace(subject[k]) || subject[k] == u'>' || subject[k] == u'+' || subject[k] == u'~') {
+                        subject = subject.sliced(k + 1);
+                        break;
+                    }
+                qsizetype e = 0;
+                while (e < subject.size() && isNameChar(subject[e]))
+                    ++e;
+                const QString name = subject.first(e).toString().toLower();
+                static const QSet<QString> inline_ = {u"a"_s,    u"span"_s, u"code"_s,   u"tt"_s,    u"b"_s,
+                                                      u"i"_s,    u"em"_s,   u"strong"_s, u"var"_s,   u"kbd"_s,
+                                                      u"samp"_s, u"sup"_s,  u"sub"_s,    u"small"_s, u"big"_s,
+                                                      u"font"_s, u"img"_s,  u"abbr"_s,   u"cite"_s,  u"q"_s};
+                if (!inline_.contains(name))
+                    sets = true;
+            }
+        });
+        return sets;
+    };
+    // Style attributes count wherever they stand.
+    const QStringList own = styleElementTexts(page);
+    qsizetype inSheets = 0;
+    for (const QString &css : own)
+        inSheets += css.count(QLatin1String("line-height"), Qt::CaseInsensitive);
+    if (countLineHeights(page) > inSheets)
+        return true;
+    return std::any_of(own.begin(), own.end(), sheetSets)
+        || std::any_of(linkedSheets.begin(), linkedSheets.end(), sheetSets);
 }
 
 QStringList linkedStyleSheets(QStringView page, const QString &folder)

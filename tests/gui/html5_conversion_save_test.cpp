@@ -211,6 +211,21 @@ TEST_F(Html5ConversionSave, TheSavedCorpusPageDiffersOnlyInTheConvertedMarkup)
     }
 }
 
+// Convert to HTML5 + Tidy All is one step of the editor's Undo: one Undo gives the page back as it was.
+TEST_F(Html5ConversionSave, ConvertAndTidyAllIsUndoneAtOnce)
+{
+    const QByteArray bytes = readBytes(corpusPath(QStringLiteral("legacy-html4.html")));
+    const QString path = writeDoc(QStringLiteral("legacy-html4.html"), bytes);
+    winMain &w = openWindow({QStringLiteral("zovezur-html-editor"), path});
+    SourceEditor &editor = w.sourceEditor();
+    const QString page = editor.documentText();
+    prompts->expect(QStringLiteral("message")); // the summary
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatConverttoHTML5TidyAll")));
+    ASSERT_NE(editor.documentText(), page);
+    editor.undo();
+    EXPECT_EQ(editor.documentText(), page);
+}
+
 // The check itself sees what a conversion must not do.
 TEST(Html5ConversionSaveCheck, SeesChangesOutsideTheConvertedMarkup)
 {

@@ -77,9 +77,22 @@ TEST(Html5Conversion, DocumentType)
              "<!DOCTYPE html><!DOCTYPE html>",
              {ok("Converted HTML 4.01 Strict DOCTYPE to HTML5"), ok("Converted XHTML 1.1 DOCTYPE to HTML5")}},
             {"already HTML5", "<!DOCTYPE html>\r\n<p>", "<!DOCTYPE html>\r\n<p>", {}},
-            {"HTML 3.2 is left alone",
-             "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\"><p>",
-             "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\"><p>",
+            {"other legacy types: HTML 4.0, 3.2, 2.0, framesets, a browser's own",
+             "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\"><!DOCTYPE HTML PUBLIC "
+             "\"-//W3C//DTD HTML 4.0 Frameset//EN\" \"http://www.w3.org/TR/REC-html40/frameset.dtd\">"
+             "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\"><!doctype html public '-//IETF//DTD HTML "
+             "2.0//EN'>"
+             "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Frameset//EN\"><!DOCTYPE HTML PUBLIC "
+             "\"-//Netscape Comm. Corp.//DTD HTML//EN\"><!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0//EN\"><p>",
+             "<!DOCTYPE html><!DOCTYPE html><!DOCTYPE html><!DOCTYPE html><!DOCTYPE html><!DOCTYPE html>"
+             "<!DOCTYPE html><p>",
+             {ok("Converted HTML 4.0 Transitional DOCTYPE to HTML5"),
+              ok("Converted HTML 4.0 Frameset DOCTYPE to HTML5"), ok("Converted HTML 3.2 Final DOCTYPE to HTML5"),
+              ok("Converted HTML 2.0 DOCTYPE to HTML5"), ok("Converted HTML 4.01 Frameset DOCTYPE to HTML5"),
+              ok("Converted HTML DOCTYPE to HTML5"), ok("Converted HTML 4.0 DOCTYPE to HTML5")}},
+            {"a system identifier alone is not legacy",
+             "<!DOCTYPE html SYSTEM \"about:legacy-compat\"><p>",
+             "<!DOCTYPE html SYSTEM \"about:legacy-compat\"><p>",
              {}},
             {"a legacy type without its > is left and not logged",
              "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\"",
@@ -695,6 +708,32 @@ TEST(Html5Conversion, RenamedElementsKeepThePagesRules)
         EXPECT_EQ(log, c.log) << c.name;
     }
 
+    // A font, u, big, strike or s whose content the parser carries past a block or an enclosing element's end
+    // keeps its name: the parser opens it again there, which it never does for a span or del.
+    const QString spans = QStringLiteral("warning: Kept 1 <%1> element as written: what they hold reaches past a "
+                                         "block or an element around them, where the parser opens them again and a "
+                                         "<%2> would end");
+    const struct {
+        const char *body, *expected;
+        QStringList log;
+    } spanning[] = {
+        {"<p><font color=\"red\">a<ul><li>b</li></ul></font><font>c</font>",
+         "<p><font color=\"red\">a<ul><li>b</li></ul></font><span>c</span>",
+         {elements(1, "font", "<span>"), spans.arg("font", "span")}},
+        {"<div><u>a</div>b</u><s><div>c</s></div>",
+         "<div><u>a</div>b</u><s><div>c</s></div>",
+         {spans.arg("u", "span"), spans.arg("s", "del")}},
+        {"<td><u>a</u></td><big><b>x</b></big>",
+         "<td><span class=\"legacy-1\">a</span></td><span class=\"legacy-2\"><strong>x</strong></span>",
+         {elements(1, "b", "<strong>"), elements(1, "u", "styled <span>"), elements(1, "big", "styled <span>")}},
+    };
+    for (const auto &c : spanning) {
+        QStringList log;
+        const QString out = ConvertDeprecatedElements(QLatin1String(c.body), log);
+        EXPECT_TRUE(out.endsWith(QLatin1String(c.expected))) << c.body << "\n" << out.toStdString();
+        EXPECT_EQ(log, c.log) << c.body;
+    }
+
     // The pipeline reads the sheets the page links to from its folder, and the sheets they import; not those
     // of another host.
     QTemporaryDir dir;
@@ -1128,9 +1167,13 @@ TEST(Html5Conversion, TheFormerRenderingModeIsKept)
                                 "paragraph, the fonts of tables, the place of 1 table begun in a paragraph")));
     EXPECT_EQ(log.filter(QStringLiteral("warning: Not kept from quirks mode")).size(), 1);
 
-    // A page drawn in standards mode before gets none of it; nor does one that keeps its document type.
-    for (const QString &doctype : {QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">"),
-                                   QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">")}) {
+    // A page drawn in standards mode before gets none of it; one of HTML 3.2, drawn in quirks mode, gets it as
+    // its type is converted too.
+    rules.clear();
+    t = convert(QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\"><html><head></head>") + body,
+                rules, log);
+    EXPECT_TRUE(t.contains(QLatin1String("legacy-image-line"))) << t.toStdString();
+    for (const QString &doctype : {QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">")}) {
         rules.clear();
         t = convert(doctype + "<html><head></head>" + body, rules, log);
         EXPECT_TRUE(rules.isEmpty()) << doctype.toStdString();

@@ -319,7 +319,7 @@ TEST_F(ConversionRender, CorpusLegacyPagesLookTheSame)
 // package has it), drawn whole before and after the conversion with their images, style sheets and
 // scripts: old API pages of two generators, hand-written manuals, DocBook pages with line breaks inside
 // their tags, pages without a document type, with one of HTML 4.01 without its system identifier, and with
-// XHTML 1.0 Transitional.
+// XHTML 1.0 Transitional; a texinfo manual whose terms are lines of code.
 TEST_F(ConversionRender, RealLegacyPagesLookTheSame)
 {
     const struct {
@@ -335,6 +335,7 @@ TEST_F(ConversionRender, RealLegacyPagesLookTheSame)
         {"libsdl1.2-dev", "index.html", nullptr},
         {"lynx-common", "lynx_help_main.html", nullptr},
         {"libconfuse-doc", "structcfg__t.html", nullptr},
+        {"m4-doc", "Operation-modes.html", nullptr},
     };
     for (const auto &p : pages) {
         SCOPED_TRACE(p.page);
