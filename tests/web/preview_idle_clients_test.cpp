@@ -2,11 +2,13 @@
 // session has descriptors, and never finishes a request on any of them, neither ends the editor nor stops
 // it: the tabs switch, the preview shows its images, Save writes the file, the File menu opens, and a
 // SIGTERM still ends the program by its own way out; the server lets go of clients that never finish a
-// request, and once the clients are gone it holds none of their connections.
+// request, and once the clients are gone it holds none of their connections. Nor does a flood of new
+// connections push out a request of the engine's that has not fully come in.
 
 #include "app/end_signals.h"
 #include "app/win_main.h"
 #include "menus/main_menu_bar.h"
+#include "platform/file_server.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
@@ -21,6 +23,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QTcpSocket>
+#include <QUrl>
 
 #include "support/temp_page_files.h"
 
@@ -30,11 +34,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -318,6 +324,67 @@ TEST_F(PreviewIdleClientsTest, ThousandsOfIdleClientsLeaveTheEditorWorking)
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 128 + SIGTERM);
     EXPECT_EQ(testsupport::tempPages(folder), QStringList());
+}
+
+// A request of the engine's (it carries the pass) whose headers have not all come in is not pushed out by
+// a flood of newer connections that fills the server: the flood's own unfinished requests make the room.
+TEST_F(PreviewIdleClientsTest, AFloodOfNewConnectionsDoesNotPushOutTheEnginesRequest)
+{
+    winMain &w = openWindow({QStringLiteral("zovezur-html-editor"), writePage()});
+    WebView *preview = w.HTMLViewer1();
+    w.tabPane()->setSelectedIndex(2);
+    ASSERT_TRUE(preview->waitForLoad(60000));
+    QString image;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            image = preview
+                        ->evaluateScript(
+                            QStringLiteral("return getComputedStyle(document.getElementById('b')).backgroundImage;"))
+                        .value_or(QString());
+            return image.contains(QLatin1String("http://127.0.0.1:"));
+        },
+        30000))
+        << image.toStdString();
+    const QUrl url(image.sliced(5, image.size() - 7)); // url("...")
+    ASSERT_TRUE(url.isValid()) << image.toStdString();
+    const quint16 port = quint16(url.port());
+    const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
+
+    // All but the end of the request's headers, taken by the server.
+    QTcpSocket engine;
+    engine.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(engine.waitForConnected(5000));
+    engine.write("GET " + url.path(QUrl::FullyEncoded).toLatin1() + " HTTP/1.1\r\n" + host + FileServer::passHeader()
+                 + ": " + FileServer::instance().pass() + "\r\n");
+    ASSERT_TRUE(engine.waitForBytesWritten(5000));
+    ASSERT_TRUE(waitUntil([&] { return connectionsTo(port).untaken == 0; }, 5000));
+
+    // Twice as many newer connections as the server holds, each with the start of a request.
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    for (int i = 0; i < 2 * FileServer::kMaxConnections; ++i) {
+        flood.push_back(std::make_unique<QTcpSocket>());
+        QTcpSocket *client = flood.back().get();
+        client->connectToHost(QHostAddress::LocalHost, port);
+        QObject::connect(client, &QTcpSocket::connected, client,
+                         [client, host] { client->write("GET /x HTTP/1.1\r\n" + host); });
+    }
+    // The server made room: the oldest of the flood were let go.
+    EXPECT_TRUE(waitUntil(
+        [&] { return connectionsTo(port).untaken == 0 && flood.front()->state() == QAbstractSocket::UnconnectedState; },
+        10000));
+    EXPECT_EQ(FileServer::instance().connections(), FileServer::kMaxConnections);
+
+    // The engine's request, ended now, is answered whole.
+    engine.write("\r\n");
+    QByteArray answer;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            answer += engine.readAll();
+            return engine.state() == QAbstractSocket::UnconnectedState && !engine.bytesAvailable();
+        },
+        10000));
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK\r\n")) << answer.left(200).toStdString();
+    EXPECT_TRUE(answer.contains("\x89PNG"));
 }
 
 } // namespace
