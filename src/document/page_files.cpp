@@ -50,22 +50,23 @@ QString referencedPath(const QString &value, const QUrl &base)
 
 } // namespace
 
-void cssReferences(QStringView css, QStringList &urls, QList<bool> &imports)
+QList<CssReference> cssReferenceList(QStringView css)
 {
+    QList<CssReference> references;
     const qsizetype n = css.size();
     const auto skipSpace = [&](qsizetype i) {
         while (i < n && (css[i] == u' ' || css[i] == u'\t' || css[i] == u'\n' || css[i] == u'\r' || css[i] == u'\f'))
             ++i;
         return i;
     };
-    // A quoted string at i: its text, and i past it.
+    // The quoted string at i as a reference, and i past it.
     const auto quoted = [&](qsizetype &i) {
         const QChar quote = css[i];
         const qsizetype close = css.indexOf(quote, i + 1);
         const qsizetype end = close < 0 ? n : close;
-        const QString text = css.sliced(i + 1, end - i - 1).toString();
+        CssReference reference{css.sliced(i + 1, end - i - 1).toString(), i + 1, end, quote, false};
         i = close < 0 ? n : close + 1;
-        return text;
+        return reference;
     };
     // The value of the url( whose "(" is just before i, and i past it.
     const auto urlValue = [&](qsizetype &i) {
@@ -73,10 +74,12 @@ void cssReferences(QStringView css, QStringList &urls, QList<bool> &imports)
         if (i < n && (css[i] == u'"' || css[i] == u'\''))
             return quoted(i);
         const qsizetype close = css.indexOf(u')', i);
-        const qsizetype end = close < 0 ? n : close;
-        const QString text = css.sliced(i, end - i).trimmed().toString();
+        qsizetype end = close < 0 ? n : close;
+        const qsizetype start = i;
         i = end;
-        return text;
+        while (end > start && css[end - 1].isSpace())
+            --end;
+        return CssReference{css.sliced(start, end - start).toString(), start, end, QChar(), false};
     };
     for (qsizetype i = 0; i < n;) {
         if (textAt(css, i, u"/*")) {
@@ -86,21 +89,29 @@ void cssReferences(QStringView css, QStringList &urls, QList<bool> &imports)
             quoted(i);
         } else if (textAt(css, i, u"url(")) {
             i += 4;
-            urls.append(urlValue(i));
-            imports.append(false);
+            references.append(urlValue(i));
         } else if (textAt(css, i, u"@import")) {
             i = skipSpace(i + 7);
             if (i < n && (css[i] == u'"' || css[i] == u'\'')) {
-                urls.append(quoted(i));
-                imports.append(true);
+                references.append(quoted(i));
+                references.last().import = true;
             } else if (textAt(css, i, u"url(")) {
                 i += 4;
-                urls.append(urlValue(i));
-                imports.append(true);
+                references.append(urlValue(i));
+                references.last().import = true;
             }
         } else {
             ++i;
         }
+    }
+    return references;
+}
+
+void cssReferences(QStringView css, QStringList &urls, QList<bool> &imports)
+{
+    for (const CssReference &reference : cssReferenceList(css)) {
+        urls.append(reference.value);
+        imports.append(reference.import);
     }
 }
 

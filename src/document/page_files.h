@@ -15,8 +15,17 @@ constexpr qint64 kMaxResourceBytes = 50LL * 1024 * 1024;
 // Whether a link tag's rel, a list of words, holds word (letter case ignored).
 bool linkRelHas(QStringView tag, QStringView word);
 
-// The references of a style sheet's text, in order: url() values, and the @import ones (imports[i] true),
-// which are style sheets too. Comments and strings outside them are skipped.
+// A reference in a style sheet's text: a url() value or an @import one (a style sheet too).
+struct CssReference {
+    QString value;       // as written, between its quotes or the parentheses (white space around it dropped)
+    qsizetype start = 0; // [start, end): where that text stands in the sheet
+    qsizetype end = 0;
+    QChar quote; // the quote around it, or none
+    bool import = false;
+};
+// The references of a style sheet's text, in order. Comments and strings outside them are skipped.
+QList<CssReference> cssReferenceList(QStringView css);
+// The same as values, imports[i] telling an @import one.
 void cssReferences(QStringView css, QStringList &urls, QList<bool> &imports);
 
 // A local file a page names: the file, every link followed, and the paths (absolute, clean, no link

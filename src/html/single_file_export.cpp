@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
-#include <QUrl>
 
 #include <cstring>
 #include <utility>
@@ -314,21 +313,67 @@ QString ExtractSrcFromScript(QStringView tag)
 
 namespace {
 
-// The local style sheets a built-in style sheet imports stay references, which the page no longer
-// resolves from the sheet's folder: each is named as left, by its path from the document's folder.
-void leaveImportsOf(const QString &css, const QString &sheet, ResourceReader &files)
+// A style sheet's reference that resolves from the sheet's own place: no scheme, not from the root and
+// not a fragment of the page; a value beginning with an escape is left as written.
+bool isSheetRelative(const QString &value)
 {
-    QStringList urls;
-    QList<bool> imports;
-    cssReferences(css, urls, imports);
-    const QString folder =
-        sheet.contains(QLatin1Char('/')) ? sheet.left(sheet.lastIndexOf(QLatin1Char('/')) + 1) : QString();
-    for (qsizetype k = 0; k < urls.size(); ++k) {
-        const QString value = urls[k].trimmed();
-        if (!imports[k] || value.isEmpty() || value.startsWith(u'/') || !QUrl(value).isRelative())
-            continue;
-        files.leave(QDir::cleanPath(folder + value));
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    return !value.isEmpty() && !value.startsWith(u'/') && !value.startsWith(u'#') && !value.startsWith(u'\\')
+        && !scheme.match(value).hasMatch();
+}
+
+// The path of a reference before its query or fragment, and the rest.
+std::pair<QString, QString> splitQuery(const QString &value)
+{
+    static const QRegularExpression query(QStringLiteral("[?#]"));
+    const qsizetype at = value.indexOf(query);
+    return at < 0 ? std::pair{value, QString()} : std::pair{value.left(at), value.mid(at)};
+}
+
+// A folder's path as it can stand in any url() or string of a style sheet: quotes, parentheses, "\" and
+// white space percent-encoded, as the browser reads them back.
+QString cssSafePath(const QString &path)
+{
+    QString out;
+    for (const QChar c : path) {
+        if (c == u'"' || c == u'\'' || c == u'(' || c == u')' || c == u'\\' || c.isSpace() || c.unicode() < 0x20)
+            out += QStringLiteral("%%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            out += c;
     }
+    return out;
+}
+
+// A built-in style sheet's text as it reads in the document: the page now resolves its relative
+// references from the document's folder, so those of a sheet named from another folder (href "css/a.css"
+// or "../a.css") are written as paths from the document's folder to the same files. The local style sheets
+// it imports stay references, each named as left by that path.
+QString rebasedStyleSheet(const QString &css, const QString &href, ResourceReader &files)
+{
+    const QString sheet = splitQuery(href).first;
+    const qsizetype slash = sheet.lastIndexOf(u'/');
+    const QString folder = slash < 0 ? QString() : QDir::cleanPath(sheet.left(slash + 1));
+    const bool moved = !folder.isEmpty() && folder != QLatin1String(".");
+    const QString safeFolder = cssSafePath(folder);
+    const auto fromDocument = [](const QString &from, const QString &path) {
+        return from.isEmpty() || from == QLatin1String(".") ? QDir::cleanPath(path)
+                                                            : QDir::cleanPath(from + u'/' + path);
+    };
+    Splicer out(css);
+    for (const CssReference &reference : cssReferenceList(css)) {
+        if (!isSheetRelative(reference.value))
+            continue;
+        const auto [path, rest] = splitQuery(reference.value);
+        if (reference.import)
+            files.leave(path.isEmpty() ? sheet + rest : fromDocument(folder, path) + rest);
+        if (!moved)
+            continue;
+        // A reference of nothing but a query names the sheet itself.
+        const QString rebased = (path.isEmpty() ? cssSafePath(sheet) : fromDocument(safeFolder, path)) + rest;
+        if (rebased != reference.value)
+            out.replace(reference.start, reference.end, rebased);
+    }
+    return out.result();
 }
 
 } // namespace
@@ -357,8 +402,7 @@ QString InlineExternalCSS(const QString &text, ResourceReader &files)
         const QString css = files.ReadExternalFile(href, ResourceKind::StyleSheet);
         if (css.isEmpty())
             continue;
-        out.replace(i, gt + 1, styleElement(tag, css, eol));
-        leaveImportsOf(css, href, files);
+        out.replace(i, gt + 1, styleElement(tag, rebasedStyleSheet(css, href, files), eol));
     }
     return out.result();
 }

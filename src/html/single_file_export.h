@@ -84,7 +84,9 @@ inline QString ExtractSrcFromImg(QStringView tag)
 
 // Replaces every link to a local style sheet (rel holding "stylesheet") that can be read by a style element
 // holding its text (and its media). The text cannot end the element early: "</style" is written
-// "<\/style". An alternate style sheet, which no style element can be, stays a reference.
+// "<\/style". The relative url() and @import values of a sheet from another folder are written from the
+// document's folder, so that they name the files they named from the sheet's place; the local sheets it
+// imports stay references. An alternate style sheet, which no style element can be, stays a reference.
 QString InlineExternalCSS(const QString &text, ResourceReader &files);
 // Replaces every script element that loads a local file that can be read by an inline script holding its
 // text, written so that it can neither end the element early nor run it past its end tag (see

@@ -11,6 +11,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 namespace {
 
 const char kPassHeader[] = "X-Zovezur-Pass";
@@ -59,6 +61,19 @@ QByteArray headerValue(const QList<QByteArray> &lines, const QByteArray &name)
         }
     }
     return found == 1 ? value : QByteArray();
+}
+
+// Whether what has come of a connection's request, read or still in the system's buffer, holds the header
+// line of the pass (passLine, lower case).
+bool carriesPass(QTcpSocket *socket, const QByteArray &passLine)
+{
+    QByteArray seen = socket->property(kRequestProperty).toByteArray() + socket->peek(kMaxRequestBytes);
+    QByteArray waiting(kMaxRequestBytes, Qt::Uninitialized);
+    const ssize_t got =
+        ::recv(int(socket->socketDescriptor()), waiting.data(), size_t(waiting.size()), MSG_PEEK | MSG_DONTWAIT);
+    if (got > 0)
+        seen += waiting.first(got);
+    return seen.toLower().contains(passLine);
 }
 
 } // namespace
@@ -126,11 +141,13 @@ void FileServer::accept()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         if (m_open.size() >= kMaxConnections) {
-            // Room is made by the oldest connection whose request is not in yet; with none, the new one
-            // is refused.
+            // Room is made by the oldest connection whose request is not in yet, unless what came of it
+            // carries the pass: a request of the engine's is never pushed out by newer connections, however
+            // many. With none, the new one is refused.
+            const QByteArray passLine = "\r\n" + QByteArray(kPassHeader).toLower() + ": " + m_pass.toLower() + "\r\n";
             QTcpSocket *idle = nullptr;
             for (QTcpSocket *open : std::as_const(m_open))
-                if (!open->property(kAnsweredProperty).toBool()) {
+                if (!open->property(kAnsweredProperty).toBool() && !carriesPass(open, passLine)) {
                     idle = open;
                     break;
                 }

@@ -19,8 +19,8 @@ class QTcpSocket;
 // own host, 127.0.0.1:<port> (a page's other names of the loopback, and a name a hostile DNS server points
 // at it, are refused). Every answer is a sandbox that runs no script, and is taken only as what its type
 // says. It holds no client long: a request's headers must come in a few seconds, a transfer that stops
-// moving is ended, and beyond a number of connections the oldest still-unfinished request makes room for
-// a new one, or, with none, the new one is refused.
+// moving is ended, and beyond a number of connections the oldest still-unfinished request that does not
+// carry the pass makes room for a new one, or, with none, the new one is refused.
 class FileServer {
 public:
     // Made once the application runs, and closed with it.

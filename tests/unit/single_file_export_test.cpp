@@ -182,18 +182,56 @@ TEST_F(ExportFolder, StyleSheetsInlinedFromRegularFilesOnly)
     EXPECT_TRUE(unsaved.missing().isEmpty());
 }
 
-// A built-in style sheet's own imports of local sheets stay references, and are named as left, by their
-// path from the document's folder; remote ones are no local file.
-TEST_F(ExportFolder, AStyleSheetsLocalImportsAreNamedAsLeft)
+// A built-in style sheet from another folder names, from the document's folder, the files it named from
+// its own place, as the browser resolved them; its local imports stay references, named as left by that
+// path. Remote, data, rooted and fragment references, comments and strings stay as written, and so does
+// every reference of a sheet beside the document.
+TEST_F(ExportFolder, ABuiltInSheetsReferencesResolveFromItsOwnPlace)
 {
-    writeBytes(site + QStringLiteral("/css/imports.css"),
-               "@import \"base.css\";\r\n@import url(../print.css) print;\r\n"
-               "@import url(\"https://cdn.example/x.css\");\r\np { background: url(bg.png); }\r\n");
-    ResourceReader files(document);
-    const QString result =
-        InlineExternalCSS(QStringLiteral("<link rel=\"stylesheet\" href=\"css/imports.css\">"), files);
-    EXPECT_TRUE(result.startsWith(QLatin1String("<style type=\"text/css\">"))) << result.toStdString();
-    EXPECT_EQ(files.leftExternal(), (QStringList{"css/base.css", "print.css"}));
+    const QByteArray tail = "@import url(\"https://cdn.example/x.css\");\r\n"
+                            "r { background: url(data:image/png;base64,AA==), url(/abs.png), url(#f) }\r\n"
+                            "/* url(comment.png) */ s::after { content: \"url(text.png)\" }\r\n";
+    const QByteArray sheet = "@import \"base.css\";\r\n@import url(../print.css) print;\r\n"
+                             "p { background: url(../img/x.png) } q { background: url( 'img2.png?v=1#a' ) }\r\n"
+                             "t { background: url(\"sub/../../../up.png\"), url(?v=2) }\r\n"
+        + tail;
+    QDir().mkpath(site + QStringLiteral("/my (css)"));
+    QDir().mkpath(root.filePath(QStringLiteral("shared")));
+    for (const char *file : {"site/css/sheet.css", "site/my (css)/sheet.css", "site/sheet.css", "shared/sheet.css"})
+        writeBytes(root.filePath(QLatin1String(file)), sheet);
+    const struct {
+        const char *href;
+        QString css;
+        QStringList left;
+    } cases[] = {
+        {"css/sheet.css",
+         "@import \"css/base.css\";\r\n@import url(print.css) print;\r\n"
+         "p { background: url(img/x.png) } q { background: url( 'css/img2.png?v=1#a' ) }\r\n"
+         "t { background: url(\"../up.png\"), url(css/sheet.css?v=2) }\r\n"
+             + tail,
+         {"css/base.css", "print.css"}},
+        {"my (css)/sheet.css",
+         "@import \"my%20%28css%29/base.css\";\r\n@import url(print.css) print;\r\n"
+         "p { background: url(img/x.png) } q { background: url( 'my%20%28css%29/img2.png?v=1#a' ) }\r\n"
+         "t { background: url(\"../up.png\"), url(my%20%28css%29/sheet.css?v=2) }\r\n"
+             + tail,
+         {"my (css)/base.css", "print.css"}},
+        {"../shared/sheet.css",
+         "@import \"../shared/base.css\";\r\n@import url(../print.css) print;\r\n"
+         "p { background: url(../img/x.png) } q { background: url( '../shared/img2.png?v=1#a' ) }\r\n"
+         "t { background: url(\"../../up.png\"), url(../shared/sheet.css?v=2) }\r\n"
+             + tail,
+         {"../shared/base.css", "../print.css"}},
+        {"./sheet.css", QString::fromLatin1(sheet), {"base.css", "../print.css"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.href);
+        ResourceReader files(document, {resolved(QStringLiteral("shared/sheet.css"))});
+        const QString link = QStringLiteral("<link rel=\"stylesheet\" href=\"%1\">").arg(QLatin1String(c.href));
+        EXPECT_EQ(InlineExternalCSS(link, files),
+                  QStringLiteral("<style type=\"text/css\">\r\n") + c.css + QStringLiteral("\r\n</style>"));
+        EXPECT_EQ(files.leftExternal(), c.left);
+    }
 }
 
 TEST_F(ExportFolder, ScriptsInlinedAndCannotEndTheirElement)

@@ -289,7 +289,8 @@ TEST_F(PreviewPrint, AnExportShowsItsStylesScriptAndImageOffline)
 {
     QDir().mkpath(docPath(QStringLiteral("css")));
     QDir().mkpath(docPath(QStringLiteral("img")));
-    writeBytes(docPath(QStringLiteral("css/site.css")), "p {\r\n  color: rgb(255, 0, 0);\r\n}\r\n");
+    writeBytes(docPath(QStringLiteral("css/site.css")),
+               "p {\r\n  color: rgb(255, 0, 0);\r\n  background-image: url(../img/dot.png);\r\n}\r\n");
     writeBytes(docPath(QStringLiteral("css/heading.css")), "h1 { color: rgb(0, 0, 255); }");
     ASSERT_TRUE(QFile::link(docPath(QStringLiteral("css/heading.css")), docPath(QStringLiteral("heading.css"))));
     writeBytes(docPath(QStringLiteral("empty.css")), "");
@@ -321,6 +322,15 @@ TEST_F(PreviewPrint, AnExportShowsItsStylesScriptAndImageOffline)
     EXPECT_EQ(ask("return getComputedStyle(document.querySelector('h1')).color;"), QStringLiteral("rgb(0, 0, 255)"));
     EXPECT_EQ(ask("return document.querySelector('img').naturalWidth;"), QStringLiteral("3"));
     EXPECT_EQ(ask("return document.title;"), QStringLiteral("scripted </script> title"));
+
+    // Saved beside the document, the built-in sheet's image is the one the sheet named from its folder.
+    const QString beside = docPath(QStringLiteral("export.html"));
+    prompts->expect(QStringLiteral("saveFile"), beside).expect(QStringLiteral("message"));
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileExportSingleFile")));
+    view.loadFile(beside);
+    ASSERT_TRUE(view.waitForLoad(kSlowBound));
+    EXPECT_EQ(ask("return getComputedStyle(document.querySelector('p')).backgroundImage;"),
+              ask("return 'url(\"' + new URL('img/dot.png', document.baseURI).href + '\")';"));
 }
 
 } // namespace

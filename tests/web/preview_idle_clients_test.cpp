@@ -1,9 +1,14 @@
 // Another process on this machine that opens more connections to the preview's file server than a desktop
 // session has descriptors, and never finishes a request on any of them, neither ends the editor nor stops
-// it: the tabs switch, the preview shows its images, Save writes the file; the server lets go of clients
-// that never finish a request, and once the clients are gone it holds none of their connections.
+// it: the tabs switch, the preview shows its images, Save writes the file, the File menu opens, and a
+// SIGTERM still ends the program by its own way out; the server lets go of clients that never finish a
+// request, and once the clients are gone it holds none of their connections. Nor does a flood of new
+// connections push out a request of the engine's that has not fully come in.
 
+#include "app/end_signals.h"
 #include "app/win_main.h"
+#include "menus/main_menu_bar.h"
+#include "platform/file_server.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
@@ -12,21 +17,30 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QMenu>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QTcpSocket>
+#include <QUrl>
+
+#include "support/temp_page_files.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -40,6 +54,7 @@ constexpr int kClients = 1100;
 // The lines the child and the test say to each other.
 const char kHeld[] = "HELD";
 const char kLeft[] = "LEFT";
+const char kClean[] = "CLEAN";
 
 // The next line on standard input, once one has come whole; empty until then.
 QByteArray lineFromInput()
@@ -105,6 +120,23 @@ void say(const QByteArray &line)
 
 class PreviewIdleClientsTest : public WindowTest {
 protected:
+    // The page: an image, and a style sheet whose background image is served under the server's address.
+    QString writePage()
+    {
+        const QString document = docPath(QStringLiteral("page.html"));
+        QFile page(document);
+        EXPECT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write("<html><head><link rel=\"stylesheet\" href=\"style.css\"></head><body><p id=\"b\">A page</p>"
+                   "<img id=\"i\" src=\"pic.png\"></body></html>\n");
+        QFile style(docPath(QStringLiteral("style.css")));
+        EXPECT_TRUE(style.open(QIODevice::WriteOnly));
+        style.write("#b { background-image: url(pic.png); }");
+        QImage image(7, 7, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        EXPECT_TRUE(image.save(docPath(QStringLiteral("pic.png"))));
+        return document;
+    }
+
     // In the child: the program under the descriptor limit of a desktop session, on the document; it tells
     // the file server's port, waits for the clients, then is used as a user would.
     [[noreturn]] void runChild(const QString &document)
@@ -151,6 +183,11 @@ protected:
         QFile file(document);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(QString::fromUtf8(file.readAll()), saved);
+        // From the Edit tab, the File menu opens.
+        QMenu *fileMenu = w.mainMenuBar()->menu(QStringLiteral("FileMenu"));
+        w.mainMenuBar()->setActiveAction(fileMenu->menuAction());
+        EXPECT_TRUE(waitUntil([&] { return fileMenu->isVisible(); }, 10000));
+        fileMenu->hide();
         std::fprintf(stderr, "descriptors open under %d clients: %d of %d\n", kClients, openDescriptors(),
                      int(kChildDescriptors));
         EXPECT_LT(openDescriptors(), int(kChildDescriptors) / 2);
@@ -161,9 +198,14 @@ protected:
         EXPECT_EQ(line, kLeft);
         EXPECT_TRUE(waitUntil([&] { return connectionsTo(serverPort).closeWait == 0; }, 30000))
             << connectionsTo(serverPort).closeWait << " in CLOSE-WAIT";
-        closeWindow();
+
+        // Then the program runs as it does, until a SIGTERM under a new flood of clients ends it: the loop
+        // returns once the window is gone, as in the program's main.
+        EndSignals::install();
+        say(kClean);
+        const int code = QCoreApplication::exec();
         std::fflush(nullptr);
-        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        std::_Exit(::testing::Test::HasFailure() ? 1 : code);
     }
 };
 
@@ -180,20 +222,7 @@ TEST_F(PreviewIdleClientsTest, ThousandsOfIdleClientsLeaveTheEditorWorking)
     limit.rlim_cur = std::max<rlim_t>(limit.rlim_cur, kClients + 256);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
 
-    const QString document = docPath(QStringLiteral("page.html"));
-    {
-        QFile page(document);
-        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-        page.write("<html><head><link rel=\"stylesheet\" href=\"style.css\"></head><body><p id=\"b\">A page</p>"
-                   "<img id=\"i\" src=\"pic.png\"></body></html>\n");
-        QFile style(docPath(QStringLiteral("style.css")));
-        ASSERT_TRUE(style.open(QIODevice::WriteOnly));
-        style.write("#b { background-image: url(pic.png); }");
-    }
-    QImage image(7, 7, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    ASSERT_TRUE(image.save(docPath(QStringLiteral("pic.png"))));
-
+    const QString document = writePage();
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kChildVariable), document);
@@ -222,37 +251,42 @@ TEST_F(PreviewIdleClientsTest, ThousandsOfIdleClientsLeaveTheEditorWorking)
     const quint16 port = portLine.sliced(5).toUShort();
     ASSERT_NE(port, 0);
 
-    // The clients: each connects and sends the start of a request it never ends.
-    const QByteArray start = "GET /x HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    QList<int> clients;
-    for (int i = 0; i < kClients; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        ASSERT_GE(fd, 0);
-        clients.append(fd);
-        ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
-    }
-    // Each sends as soon as it is connected (bounded: the server takes them while the child runs).
-    QList<int> waiting = clients;
-    waitUntil(
-        [&] {
-            QList<int> still;
-            for (const int fd : std::as_const(waiting)) {
-                pollfd p{fd, POLLOUT, 0};
-                if (::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT))
-                    (void)!::send(fd, start.constData(), size_t(start.size()), MSG_NOSIGNAL);
-                else
-                    still.append(fd);
-            }
-            waiting = still;
-            return waiting.isEmpty();
-        },
-        30000);
-    std::fprintf(stderr, "%lld of %d clients connected\n", qlonglong(clients.size() - waiting.size()), kClients);
-    EXPECT_GE(clients.size() - waiting.size(), kClients * 9 / 10);
+    // The clients: each connects and sends the start of a request it never ends; each sends as soon as it
+    // is connected (bounded: the server takes them while the child runs).
+    const auto openClients = [port] {
+        const QByteArray start = "GET /x HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QList<int> clients;
+        for (int i = 0; i < kClients; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (fd < 0)
+                break;
+            clients.append(fd);
+            ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        }
+        QList<int> waiting = clients;
+        waitUntil(
+            [&] {
+                QList<int> still;
+                for (const int fd : std::as_const(waiting)) {
+                    pollfd p{fd, POLLOUT, 0};
+                    if (::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT))
+                        (void)!::send(fd, start.constData(), size_t(start.size()), MSG_NOSIGNAL);
+                    else
+                        still.append(fd);
+                }
+                waiting = still;
+                return waiting.isEmpty();
+            },
+            30000);
+        std::fprintf(stderr, "%lld of %d clients connected\n", qlonglong(clients.size() - waiting.size()), kClients);
+        EXPECT_GE(clients.size() - waiting.size(), kClients * 9 / 10);
+        return clients;
+    };
+    const QList<int> clients = openClients();
     child.write(QByteArray(kHeld) + '\n');
     EXPECT_FALSE(childSays("DONE").isEmpty());
     // The server lets go of every one of them by itself: none finished its request in time.
@@ -274,9 +308,83 @@ TEST_F(PreviewIdleClientsTest, ThousandsOfIdleClientsLeaveTheEditorWorking)
     for (const int fd : std::as_const(clients))
         ::close(fd);
     child.write(QByteArray(kLeft) + '\n');
+
+    // A SIGTERM while a new flood is held ends the program by its own way out: its code, and the
+    // temporary pages of its views gone.
+    ASSERT_FALSE(childSays(kClean).isEmpty());
+    const QString folder = QFileInfo(document).path();
+    EXPECT_FALSE(testsupport::tempPages(folder).isEmpty());
+    const QList<int> flood = openClients();
+    EXPECT_TRUE(waitUntil([&] { return connectionsTo(port).untaken == 0; }, 60000))
+        << connectionsTo(port).untaken << " connections not taken";
+    ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
     ASSERT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; }, 120000));
+    for (const int fd : flood)
+        ::close(fd);
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_EQ(child.exitCode(), 128 + SIGTERM);
+    EXPECT_EQ(testsupport::tempPages(folder), QStringList());
+}
+
+// A request of the engine's (it carries the pass) whose headers have not all come in is not pushed out by
+// a flood of newer connections that fills the server: the flood's own unfinished requests make the room.
+TEST_F(PreviewIdleClientsTest, AFloodOfNewConnectionsDoesNotPushOutTheEnginesRequest)
+{
+    winMain &w = openWindow({QStringLiteral("zovezur-html-editor"), writePage()});
+    WebView *preview = w.HTMLViewer1();
+    w.tabPane()->setSelectedIndex(2);
+    ASSERT_TRUE(preview->waitForLoad(60000));
+    QString image;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            image = preview
+                        ->evaluateScript(
+                            QStringLiteral("return getComputedStyle(document.getElementById('b')).backgroundImage;"))
+                        .value_or(QString());
+            return image.contains(QLatin1String("http://127.0.0.1:"));
+        },
+        30000))
+        << image.toStdString();
+    const QUrl url(image.sliced(5, image.size() - 7)); // url("...")
+    ASSERT_TRUE(url.isValid()) << image.toStdString();
+    const quint16 port = quint16(url.port());
+    const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
+
+    // All but the end of the request's headers, taken by the server.
+    QTcpSocket engine;
+    engine.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(engine.waitForConnected(5000));
+    engine.write("GET " + url.path(QUrl::FullyEncoded).toLatin1() + " HTTP/1.1\r\n" + host + FileServer::passHeader()
+                 + ": " + FileServer::instance().pass() + "\r\n");
+    ASSERT_TRUE(engine.waitForBytesWritten(5000));
+    ASSERT_TRUE(waitUntil([&] { return connectionsTo(port).untaken == 0; }, 5000));
+
+    // Twice as many newer connections as the server holds, each with the start of a request.
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    for (int i = 0; i < 2 * FileServer::kMaxConnections; ++i) {
+        flood.push_back(std::make_unique<QTcpSocket>());
+        QTcpSocket *client = flood.back().get();
+        client->connectToHost(QHostAddress::LocalHost, port);
+        QObject::connect(client, &QTcpSocket::connected, client,
+                         [client, host] { client->write("GET /x HTTP/1.1\r\n" + host); });
+    }
+    // The server made room: the oldest of the flood were let go.
+    EXPECT_TRUE(waitUntil(
+        [&] { return connectionsTo(port).untaken == 0 && flood.front()->state() == QAbstractSocket::UnconnectedState; },
+        10000));
+    EXPECT_EQ(FileServer::instance().connections(), FileServer::kMaxConnections);
+
+    // The engine's request, ended now, is answered whole.
+    engine.write("\r\n");
+    QByteArray answer;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            answer += engine.readAll();
+            return engine.state() == QAbstractSocket::UnconnectedState && !engine.bytesAvailable();
+        },
+        10000));
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK\r\n")) << answer.left(200).toStdString();
+    EXPECT_TRUE(answer.contains("\x89PNG"));
 }
 
 } // namespace
