@@ -283,6 +283,20 @@ TEST(BodyWriteBack, UndoAndRedoOfACommandGiveBackTheBytesEachHad)
         text = apply(text, recorded, command);
         EXPECT_EQ(text, commanded) << "Redo " << round;
     }
+
+    // A heading and a paragraph partly moved into a division: the difference of the Undo lines up the
+    // tags otherwise than the command's did (it keeps the moved heading's end tag), and the source still
+    // gets its own bytes back.
+    const QString page =
+        QStringLiteral("<BODY\n><H2\nCLASS=\"s\"\n>Initialization</H2\n><P\n>The first</P\n></BODY\n>");
+    const QString loaded = QStringLiteral("<h2 class=\"s\">Initialization</h2><p>The first</p>");
+    const QString moved =
+        QStringLiteral("<h2 class=\"s\">In</h2><div><h2 class=\"s\">itialization</h2><p>Th</p></div><p>e first</p>");
+    spellings.clear();
+    const QString wrapped = apply(page, loaded, moved);
+    EXPECT_NE(wrapped, page);
+    EXPECT_EQ(apply(wrapped, moved, loaded), page);
+    EXPECT_EQ(apply(page, loaded, moved), wrapped);
 }
 
 // A long page of many kinds of markup: most stretches are written alike in the source and the recorded
