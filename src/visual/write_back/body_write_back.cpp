@@ -641,28 +641,48 @@ std::vector<AlignmentStart> alignmentStarts(const QString &source, const QString
     return starts;
 }
 
-std::optional<BodySourceEdit> SourceTagSpellings::bodyAsBefore(const QString &source, const QString &recorded,
-                                                               const BodyChange &change) const
+std::optional<BodySourceEdit> SourceTagSpellings::bodyAgain(const QString &source, const QString &recorded,
+                                                            const BodyChange &change)
 {
-    const qsizetype now = change.common + change.middle.size() + change.tail;
-    for (auto b = m_bodies.rbegin(); b != m_bodies.rend(); ++b) {
-        if (recorded.size() != b->recordedAfter || source.size() != b->sourceAfter
-            || b->common + b->recordedMiddle.size() + b->tail != now
-            || QStringView(source).sliced(b->from, b->text.size()) != b->text)
-            continue;
-        // Both bodies are the recorded one outside their changes: only the part that holds either differs.
-        const qsizetype m = std::min(b->common, change.common), s = std::min(b->tail, change.tail);
-        const QStringView r(recorded);
-        const auto window = [&](qsizetype common, QStringView middle, qsizetype tail) {
+    const QStringView r(recorded);
+    // Whether the body now is the recorded one with the characters between b's common and tail being
+    // middle (outside them the recorded body is the one b stands for).
+    const auto bodyIs = [&](const Body &b, QStringView middle) {
+        if (b.common + middle.size() + b.tail != change.common + change.middle.size() + change.tail)
+            return false;
+        const qsizetype m = std::min(b.common, change.common), s = std::min(b.tail, change.tail);
+        const auto window = [&](qsizetype common, QStringView mid, qsizetype tail) {
             QString w;
             w += r.sliced(m, common - m);
-            w += middle;
+            w += mid;
             w += r.sliced(r.size() - tail, tail - s);
             return w;
         };
-        if (window(b->common, b->recordedMiddle, b->tail) != window(change.common, change.middle, change.tail))
-            continue;
-        return trimmedEdit(source, b->from, b->from + b->text.size(), b->before);
+        return window(b.common, middle, b.tail) == window(change.common, change.middle, change.tail);
+    };
+    const auto holds = [&](const Body &b, const QString &text, qsizetype size) {
+        return source.size() == size && b.from + text.size() <= source.size()
+            && QStringView(source).sliced(b.from, text.size()) == text;
+    };
+    if (!m_done.empty()) {
+        const Body &b = m_done.back();
+        if (r.size() == b.common + b.bodyAfter.size() + b.tail && holds(b, b.sourceAfter, b.sizeAfter)
+            && bodyIs(b, b.bodyBefore)) {
+            const BodySourceEdit edit = trimmedEdit(source, b.from, b.from + b.sourceAfter.size(), b.sourceBefore);
+            m_undone.push_back(std::move(m_done.back()));
+            m_done.pop_back();
+            return edit;
+        }
+    }
+    if (!m_undone.empty()) {
+        const Body &b = m_undone.back();
+        if (r.size() == b.common + b.bodyBefore.size() + b.tail && holds(b, b.sourceBefore, b.sizeBefore)
+            && bodyIs(b, b.bodyAfter)) {
+            const BodySourceEdit edit = trimmedEdit(source, b.from, b.from + b.sourceBefore.size(), b.sourceAfter);
+            m_done.push_back(std::move(m_undone.back()));
+            m_undone.pop_back();
+            return edit;
+        }
     }
     return std::nullopt;
 }
@@ -670,20 +690,36 @@ std::optional<BodySourceEdit> SourceTagSpellings::bodyAsBefore(const QString &so
 void SourceTagSpellings::noteBody(const QString &source, const QString &recorded, const BodyChange &change,
                                   const BodySourceEdit &edit)
 {
-    // The last few: a page's Undo and Redo of its last commands.
+    m_undone.clear();
+    // The last few, as far as they fit in a page's worth of memory: a page's Undo and Redo of its last
+    // commands. One too large to keep ends the run: the ones before it no longer follow on.
     constexpr std::size_t kMostBodies = 16;
-    if (m_bodies.size() >= kMostBodies)
-        m_bodies.erase(m_bodies.begin());
+    constexpr qsizetype kMostCharacters = 32 * 1024 * 1024;
+    const auto size = [](const Body &b) {
+        return b.bodyBefore.size() + b.bodyAfter.size() + b.sourceBefore.size() + b.sourceAfter.size();
+    };
     Body b;
     b.common = change.common;
     b.tail = change.tail;
-    b.recordedMiddle = recorded.sliced(change.common, recorded.size() - change.tail - change.common);
-    b.recordedAfter = change.common + change.middle.size() + change.tail;
+    b.bodyBefore = recorded.sliced(change.common, recorded.size() - change.tail - change.common);
+    b.bodyAfter = change.middle;
     b.from = edit.from;
-    b.text = edit.text;
-    b.before = source.sliced(edit.from, edit.to - edit.from);
-    b.sourceAfter = source.size() - (edit.to - edit.from) + edit.text.size();
-    m_bodies.push_back(std::move(b));
+    b.sourceBefore = source.sliced(edit.from, edit.to - edit.from);
+    b.sourceAfter = edit.text;
+    b.sizeBefore = source.size();
+    b.sizeAfter = source.size() - (edit.to - edit.from) + edit.text.size();
+    if (size(b) > kMostCharacters) {
+        m_done.clear();
+        return;
+    }
+    qsizetype total = size(b);
+    for (const Body &d : m_done)
+        total += size(d);
+    while (!m_done.empty() && (m_done.size() >= kMostBodies || total > kMostCharacters)) {
+        total -= size(m_done.front());
+        m_done.erase(m_done.begin());
+    }
+    m_done.push_back(std::move(b));
 }
 
 namespace {
@@ -702,10 +738,13 @@ BodySourceEdit writeBackBodyChange(const QString &source, const QString &recorde
     if (change.middle.isEmpty() && change.common + change.tail == recorded.size())
         return BodySourceEdit(); // the body is as recorded
     // The page's Undo (or Redo) of what the last write-backs wrote gives the source back as it was.
-    std::optional<BodySourceEdit> back = spellings ? spellings->bodyAsBefore(source, recorded, change) : std::nullopt;
-    if (back)
-        spellings->moved(back->from, back->to, back->text.size());
-    const BodySourceEdit edit = back ? *back : alignedBodyChange(source, recorded, change, starts, spellings);
+    if (spellings) {
+        if (std::optional<BodySourceEdit> back = spellings->bodyAgain(source, recorded, change)) {
+            spellings->moved(back->from, back->to, back->text.size());
+            return *back;
+        }
+    }
+    const BodySourceEdit edit = alignedBodyChange(source, recorded, change, starts, spellings);
     if (spellings && !edit.isEmpty())
         spellings->noteBody(source, recorded, change, edit);
     return edit;

@@ -69,7 +69,8 @@ public:
     {
         m_spellings.clear();
         m_written.clear();
-        m_bodies.clear();
+        m_done.clear();
+        m_undone.clear();
     }
 
     // A span [from, to) of source that stands for the engine's text was, to be replaced by what stands
@@ -85,25 +86,24 @@ public:
     void noteWritten(qsizetype from, const QString &text, const QString &before, const QString &was,
                      const QString &now);
 
-    // Whole write-backs: the recorded body with change (see writeBackBodyChange) is the body as it was
-    // before one of the last write-backs, and the source is still as that one left it: the replacement
-    // that gives the source back as it was then.
-    std::optional<BodySourceEdit> bodyAsBefore(const QString &source, const QString &recorded,
-                                               const BodyChange &change) const;
+    // Whole write-backs, kept as the page's Undo keeps its steps: when the recorded body with change (see
+    // writeBackBodyChange) is the body as it was before the last write-back kept (the page's Undo of it),
+    // or after the last one given back so (its Redo), and the source is as that one left it: the
+    // replacement that gives the source back its bytes of then.
+    std::optional<BodySourceEdit> bodyAgain(const QString &source, const QString &recorded, const BodyChange &change);
     // The write-back of change to recorded replaced [edit.from, edit.to) of source.
     void noteBody(const QString &source, const QString &recorded, const BodyChange &change, const BodySourceEdit &edit);
 
 private:
     QHash<QString, QString> m_spellings;
     struct Body {
-        qsizetype common = 0, tail = 0; // of the change, in the recorded body before it
-        QString recordedMiddle;         // the recorded body's characters the change replaced
-        qsizetype recordedAfter = 0;    // the length of the body after it
-        qsizetype from = 0;             // where in the source after it the write-back wrote text
-        QString text, before;           // in place of before
-        qsizetype sourceAfter = 0;      // the length of the source after it
+        qsizetype common = 0, tail = 0;          // of the change, in the recorded body
+        QString bodyBefore, bodyAfter;           // the body's characters between them, before and after it
+        qsizetype from = 0;                      // where in the source the write-back wrote
+        QString sourceBefore, sourceAfter;       // what it replaced there, and what it wrote
+        qsizetype sizeBefore = 0, sizeAfter = 0; // the source's lengths
     };
-    std::vector<Body> m_bodies;
+    std::vector<Body> m_done, m_undone;
     struct Written {
         qsizetype from = 0;
         QString text, before;
