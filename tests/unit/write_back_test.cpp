@@ -283,6 +283,34 @@ TEST(BodyWriteBack, UndoAndRedoOfACommandGiveBackTheBytesEachHad)
         text = apply(text, recorded, command);
         EXPECT_EQ(text, commanded) << "Redo " << round;
     }
+
+    // A heading and a paragraph partly moved into a division: the difference of the Undo lines up the
+    // tags otherwise than the command's did (it keeps the moved heading's end tag), and the source still
+    // gets its own bytes back.
+    const QString page =
+        QStringLiteral("<BODY\n><H2\nCLASS=\"s\"\n>Initialization</H2\n><P\n>The first</P\n></BODY\n>");
+    const QString loaded = QStringLiteral("<h2 class=\"s\">Initialization</h2><p>The first</p>");
+    const QString moved =
+        QStringLiteral("<h2 class=\"s\">In</h2><div><h2 class=\"s\">itialization</h2><p>Th</p></div><p>e first</p>");
+    // Two commands each copied, then two Undos each copied and two Redos: the sources step back and forth.
+    spellings.clear();
+    const QString twoParagraphs = QStringLiteral("<BODY>\n<P CLASS=a>one\n<P>two&#160;three\n");
+    const QString bodies[] = {QStringLiteral("\n<p class=\"a\">one\n</p><p>two&nbsp;three\n</p>"),
+                              QStringLiteral("\n<h2 class=\"a\">one\n</h2><p>two&nbsp;three\n</p>"),
+                              QStringLiteral("\n<h2 class=\"a\">one\n</h2><h3>two&nbsp;three\n</h3>")};
+    QString sources[3] = {twoParagraphs};
+    sources[1] = apply(sources[0], bodies[0], bodies[1]);
+    sources[2] = apply(sources[1], bodies[1], bodies[2]);
+    EXPECT_EQ(apply(sources[2], bodies[2], bodies[1]), sources[1]);
+    EXPECT_EQ(apply(sources[1], bodies[1], bodies[0]), sources[0]);
+    EXPECT_EQ(apply(sources[0], bodies[0], bodies[1]), sources[1]);
+    EXPECT_EQ(apply(sources[1], bodies[1], bodies[2]), sources[2]);
+
+    spellings.clear();
+    const QString wrapped = apply(page, loaded, moved);
+    EXPECT_NE(wrapped, page);
+    EXPECT_EQ(apply(wrapped, moved, loaded), page);
+    EXPECT_EQ(apply(page, loaded, moved), wrapped);
 }
 
 // A long page of many kinds of markup: most stretches are written alike in the source and the recorded

@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QColor>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPushButton>
 
@@ -195,8 +196,8 @@ protected:
     }
 
     // Gives the command at the place on the page text original, then checks Undo and both Redo keys by the
-    // whole saved source. Answers whether every one was byte-exact (and counts it).
-    void expectUndoRedo(const QString &original, const Place &place, const Command &command)
+    // whole saved source, counting the tries that were byte-exact. Answers the source the command wrote.
+    QString expectUndoRedo(const QString &original, const Place &place, const Command &command)
     {
         SCOPED_TRACE(command.name.toStdString() + " at " + place.name);
         if (shown != original || w->tabPane()->SelectedIndex() != 1) {
@@ -218,7 +219,7 @@ protected:
             EXPECT_TRUE(afterCommand == original)
                 << "a command that changed nothing:" << difference(afterCommand, original);
             ++exact;
-            return;
+            return afterCommand;
         }
         bool ok = true;
         const auto check = [&](const QString &what, const QString &wanted) {
@@ -243,6 +244,7 @@ protected:
         // A page given back whole is used again as it stands.
         if (state() != shownBody || source() != original)
             shown.clear();
+        return afterCommand;
     }
     // The lines between the first and the last that differ, in the longer of the two texts.
     static int changedLines(const QString &a, const QString &b)
@@ -280,6 +282,11 @@ TEST_F(VisualUndoRedoTest, EveryToolbarCommand)
     for (const Command &command : toolbarCommands())
         for (const Place &place : kPlaces)
             expectUndoRedo(original, place, command);
+    // Every block at once: the source's "<br />" beside its "<br>", its raw no-break space and its "/>" in
+    // svg come back as they were.
+    Command h2{QStringLiteral("H2"), QString(), QStringLiteral("popWYSIWYGHeading")};
+    h2.row = 3;
+    expectUndoRedo(original, {"the whole page", "window.getSelection().selectAllChildren(document.body)"}, h2);
     report("toolbar commands");
 }
 
@@ -330,7 +337,67 @@ TEST_F(VisualUndoRedoTest, APageInCapitalsWithImpliedEndTags)
         for (const Place &place : {second, term, item})
             expectUndoRedo(original, place, command);
     }
+    // Return at the start of a paragraph: the paragraph the user goes on in keeps the source's spelling,
+    // and the new empty one before it is the engine's.
+    const Command enter{QStringLiteral("Return"), {}, {}, -1, QStringLiteral("\r")};
+    const QString entered = expectUndoRedo(original, second, enter);
+    EXPECT_TRUE(entered.contains(QLatin1String("<P id=\"second\">\nEach reader"))) << entered.toStdString();
+    // Every block of the page at once.
+    mostChangedLines = -1;
+    expectUndoRedo(original, {"the whole page", "window.getSelection().selectAllChildren(document.body)"}, h2);
     report("capitals");
+}
+
+// Pages of Debian's documentation (old markup written in capitals, tags over several lines, XHTML): the
+// commands over every block, over two blocks, and the keys at the start and in the middle of one.
+TEST_F(VisualUndoRedoTest, RealPages)
+{
+    const QString blocks = QStringLiteral(
+        "var blocks = Array.from(document.body.querySelectorAll('p, li, dd, h2, h3')).filter(function (b) {"
+        "  return b.isContentEditable && /\\S{6}/.test(b.textContent); });"
+        "function textIn(b) {"
+        "  var walker = document.createTreeWalker(b, NodeFilter.SHOW_TEXT), t;"
+        "  while ((t = walker.nextNode())) if (t.data.trim().length > 4) return t;"
+        "  throw new Error('no text'); }"
+        "var first = textIn(blocks[0]), second = textIn(blocks[1]);"
+        "var lead = second.data.search(/\\S/);");
+    const std::string twoBlocks =
+        (blocks
+         + QStringLiteral(
+             "window.getSelection().setBaseAndExtent(first, first.data.search(/\\S/) + 2, second, lead + 2)"))
+            .toStdString();
+    const std::string start =
+        (blocks + QStringLiteral("window.getSelection().setBaseAndExtent(second, lead, second, lead)")).toStdString();
+    const std::string middle =
+        (blocks + QStringLiteral("window.getSelection().setBaseAndExtent(second, lead + 3, second, lead + 3)"))
+            .toStdString();
+    Command h2{QStringLiteral("H2"), QString(), QStringLiteral("popWYSIWYGHeading")};
+    h2.row = 3;
+    const Command div{QStringLiteral("DIV"), QStringLiteral("btnWYSIWYGDiv")};
+    const Command enter{QStringLiteral("Return"), {}, {}, -1, QStringLiteral("\r")};
+    const Command backspace{QStringLiteral("Backspace"), {}, {}, -1, QStringLiteral("\b")};
+    const struct {
+        Place place;
+        Command command;
+    } cases[] = {
+        {{"the whole page", "window.getSelection().selectAllChildren(document.body)"}, h2},
+        {{"two blocks", twoBlocks.c_str()}, div},
+        {{"the start of a block", start.c_str()}, enter},
+        {{"the start of a block", start.c_str()}, backspace},
+        {{"the middle of a block", middle.c_str()}, enter},
+    };
+    for (const char *page : {"legacy-xhtml-latin1.html", "pages/libsdl1.2-dev/html/guideinput.html",
+                             "pages/lynx-common/lynx_help_main.html"}) {
+        SCOPED_TRACE(page);
+        const QString original =
+            QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(QLatin1String(page))));
+        ASSERT_FALSE(original.isEmpty()) << page;
+        openPage(original, QFileInfo(QLatin1String(page)).fileName());
+        shown.clear();
+        for (const auto &c : cases)
+            expectUndoRedo(original, c.place, c.command);
+    }
+    report("real pages");
 }
 
 } // namespace

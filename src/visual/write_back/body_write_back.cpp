@@ -547,14 +547,29 @@ void SourceTagSpellings::note(QStringView engine, QStringView source)
     m_spellings.insert(engine.toString(), spelling);
 }
 
-const QString *SourceTagSpellings::writtenBefore(const QString &source, qsizetype from, qsizetype to,
-                                                 QStringView engine) const
+std::optional<QString> SourceTagSpellings::writtenBefore(const QString &source, qsizetype from, qsizetype to,
+                                                         QStringView was, QStringView engine) const
 {
-    for (auto it = m_written.rbegin(); it != m_written.rend(); ++it)
-        if (it->from == from && it->from + it->text.size() == to && it->engine == engine
-            && QStringView(source).sliced(from, to - from) == it->text)
-            return &it->before;
-    return nullptr;
+    for (auto it = m_written.rbegin(); it != m_written.rend(); ++it) {
+        const qsizetype end = it->from + it->text.size();
+        if (it->from < from || end > to || QStringView(source).sliced(it->from, it->text.size()) != it->text)
+            continue;
+        // engine is was with the written part's engine text as it was before.
+        const qsizetype head = commonStart(was, engine);
+        for (qsizetype k = was.indexOf(it->now); k >= 0 && k <= head; k = was.indexOf(it->now, k + 1)) {
+            const QStringView tail = was.sliced(k + it->now.size());
+            if (engine.size() != k + it->was.size() + tail.size() || engine.sliced(0, k) != was.sliced(0, k)
+                || engine.sliced(k, it->was.size()) != it->was || engine.sliced(k + it->was.size()) != tail)
+                continue;
+            QString text;
+            text.reserve(to - from - it->text.size() + it->before.size());
+            text += QStringView(source).sliced(from, it->from - from);
+            text += it->before;
+            text += QStringView(source).sliced(end, to - end);
+            return text;
+        }
+    }
+    return std::nullopt;
 }
 
 void SourceTagSpellings::moved(qsizetype from, qsizetype to, qsizetype textSize)
@@ -574,7 +589,8 @@ void SourceTagSpellings::moved(qsizetype from, qsizetype to, qsizetype textSize)
     m_written = std::move(kept);
 }
 
-void SourceTagSpellings::noteWritten(qsizetype from, const QString &text, const QString &before, const QString &engine)
+void SourceTagSpellings::noteWritten(qsizetype from, const QString &text, const QString &before, const QString &was,
+                                     const QString &now)
 {
     if (text == before)
         return;
@@ -582,7 +598,7 @@ void SourceTagSpellings::noteWritten(qsizetype from, const QString &text, const 
     constexpr std::size_t kMostWritten = 20000;
     if (m_written.size() >= kMostWritten)
         m_written.erase(m_written.begin(), m_written.begin() + std::ptrdiff_t(m_written.size() / 2));
-    m_written.push_back({from, text, before, engine});
+    m_written.push_back({from, text, before, was, now});
 }
 
 const QString *SourceTagSpellings::find(QStringView engine) const
@@ -625,6 +641,94 @@ std::vector<AlignmentStart> alignmentStarts(const QString &source, const QString
     return starts;
 }
 
+std::optional<BodySourceEdit> SourceTagSpellings::bodyAgain(const QString &source, const QString &recorded,
+                                                            const BodyChange &change)
+{
+    const QStringView r(recorded);
+    // Whether the body now is the recorded one with the characters between b's common and tail being
+    // middle (outside them the recorded body is the one b stands for).
+    const auto bodyIs = [&](const Body &b, QStringView middle) {
+        if (b.common + middle.size() + b.tail != change.common + change.middle.size() + change.tail)
+            return false;
+        const qsizetype m = std::min(b.common, change.common), s = std::min(b.tail, change.tail);
+        const auto window = [&](qsizetype common, QStringView mid, qsizetype tail) {
+            QString w;
+            w += r.sliced(m, common - m);
+            w += mid;
+            w += r.sliced(r.size() - tail, tail - s);
+            return w;
+        };
+        return window(b.common, middle, b.tail) == window(change.common, change.middle, change.tail);
+    };
+    const auto holds = [&](const Body &b, const QString &text, qsizetype size) {
+        return source.size() == size && b.from + text.size() <= source.size()
+            && QStringView(source).sliced(b.from, text.size()) == text;
+    };
+    if (!m_done.empty()) {
+        const Body &b = m_done.back();
+        if (r.size() == b.common + b.bodyAfter.size() + b.tail && holds(b, b.sourceAfter, b.sizeAfter)
+            && bodyIs(b, b.bodyBefore)) {
+            const BodySourceEdit edit = trimmedEdit(source, b.from, b.from + b.sourceAfter.size(), b.sourceBefore);
+            m_undone.push_back(std::move(m_done.back()));
+            m_done.pop_back();
+            return edit;
+        }
+    }
+    if (!m_undone.empty()) {
+        const Body &b = m_undone.back();
+        if (r.size() == b.common + b.bodyBefore.size() + b.tail && holds(b, b.sourceBefore, b.sizeBefore)
+            && bodyIs(b, b.bodyAfter)) {
+            const BodySourceEdit edit = trimmedEdit(source, b.from, b.from + b.sourceBefore.size(), b.sourceAfter);
+            m_done.push_back(std::move(m_undone.back()));
+            m_undone.pop_back();
+            return edit;
+        }
+    }
+    return std::nullopt;
+}
+
+void SourceTagSpellings::noteBody(const QString &source, const QString &recorded, const BodyChange &change,
+                                  const BodySourceEdit &edit)
+{
+    m_undone.clear();
+    // The last few, as far as they fit in a page's worth of memory: a page's Undo and Redo of its last
+    // commands. One too large to keep ends the run: the ones before it no longer follow on.
+    constexpr std::size_t kMostBodies = 16;
+    constexpr qsizetype kMostCharacters = 32 * 1024 * 1024;
+    const auto size = [](const Body &b) {
+        return b.bodyBefore.size() + b.bodyAfter.size() + b.sourceBefore.size() + b.sourceAfter.size();
+    };
+    Body b;
+    b.common = change.common;
+    b.tail = change.tail;
+    b.bodyBefore = recorded.sliced(change.common, recorded.size() - change.tail - change.common);
+    b.bodyAfter = change.middle;
+    b.from = edit.from;
+    b.sourceBefore = source.sliced(edit.from, edit.to - edit.from);
+    b.sourceAfter = edit.text;
+    b.sizeBefore = source.size();
+    b.sizeAfter = source.size() - (edit.to - edit.from) + edit.text.size();
+    if (size(b) > kMostCharacters) {
+        m_done.clear();
+        return;
+    }
+    qsizetype total = size(b);
+    for (const Body &d : m_done)
+        total += size(d);
+    while (!m_done.empty() && (m_done.size() >= kMostBodies || total > kMostCharacters)) {
+        total -= size(m_done.front());
+        m_done.erase(m_done.begin());
+    }
+    m_done.push_back(std::move(b));
+}
+
+namespace {
+
+BodySourceEdit alignedBodyChange(const QString &source, const QString &recorded, const BodyChange &change,
+                                 const std::vector<AlignmentStart> &starts, SourceTagSpellings *spellings);
+
+} // namespace
+
 BodySourceEdit writeBackBodyChange(const QString &source, const QString &recorded, const BodyChange &asGiven,
                                    const std::vector<AlignmentStart> &starts, SourceTagSpellings *spellings)
 {
@@ -633,6 +737,24 @@ BodySourceEdit writeBackBodyChange(const QString &source, const QString &recorde
     change.tail = std::clamp<qsizetype>(change.tail, 0, recorded.size() - change.common);
     if (change.middle.isEmpty() && change.common + change.tail == recorded.size())
         return BodySourceEdit(); // the body is as recorded
+    // The page's Undo (or Redo) of what the last write-backs wrote gives the source back as it was.
+    if (spellings) {
+        if (std::optional<BodySourceEdit> back = spellings->bodyAgain(source, recorded, change)) {
+            spellings->moved(back->from, back->to, back->text.size());
+            return *back;
+        }
+    }
+    const BodySourceEdit edit = alignedBodyChange(source, recorded, change, starts, spellings);
+    if (spellings && !edit.isEmpty())
+        spellings->noteBody(source, recorded, change, edit);
+    return edit;
+}
+
+namespace {
+
+BodySourceEdit alignedBodyChange(const QString &source, const QString &recorded, const BodyChange &change,
+                                 const std::vector<AlignmentStart> &starts, SourceTagSpellings *spellings)
+{
     // The last start well before the change: the alignment then looks back a little way at most.
     constexpr qsizetype kStartMargin = 64 * 1024;
     const AlignmentStart *start = nullptr;
@@ -662,8 +784,8 @@ BodySourceEdit writeBackBodyChange(const QString &source, const QString &recorde
         // A span written before that gets back what it stood for gets its own text back.
         if (spellings)
             for (Edit &e : *edits)
-                if (const QString *before = spellings->writtenBefore(source, e.from, e.to, e.engine))
-                    e.text = *before;
+                if (std::optional<QString> before = spellings->writtenBefore(source, e.from, e.to, e.was, e.engine))
+                    e.text = std::move(*before);
         // The regions and the source between them, as one replacement.
         const qsizetype from = edits->front().from, to = edits->back().to;
         QString text;
@@ -680,7 +802,7 @@ BodySourceEdit writeBackBodyChange(const QString &source, const QString &recorde
             spellings->moved(edit.from, edit.to, edit.text.size());
             qsizetype shift = 0;
             for (const Edit &e : *edits) {
-                spellings->noteWritten(e.from + shift, e.text, source.sliced(e.from, e.to - e.from), e.was);
+                spellings->noteWritten(e.from + shift, e.text, source.sliced(e.from, e.to - e.from), e.was, e.engine);
                 shift += e.text.size() - (e.to - e.from);
             }
         }
@@ -698,6 +820,8 @@ BodySourceEdit writeBackBodyChange(const QString &source, const QString &recorde
     edit.placed = false;
     return edit;
 }
+
+} // namespace
 
 BodyWriteBack writeBackBodyEdits(const QString &source, const QString &recorded, const QString &current)
 {

@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <atomic>
+#include <optional>
 #include <vector>
 
 // Writing the visual view's edits back into the source, as a patch.
@@ -35,44 +36,6 @@ struct BodyChange {
 // The change of the body between two whole texts (for callers that hold both).
 BodyChange bodyChangeBetween(const QString &recorded, const QString &current);
 
-// How the source wrote the tags that a write-back replaced, by the engine's spelling of each: a tag the
-// page gives back later (a page Undo of a command already written back) is written as the source had it
-// (its quotes, its "/>", its capitals and spacing) rather than as the engine writes it. The alignment matched
-// the two spellings by meaning, so either stands for the same tag.
-//
-// Each span the write-back wrote is kept too, with the source's text it replaced and the engine's text that
-// text stood for: when a later write-back replaces exactly that span, still as written, by that very
-// engine text (the page's Undo of the edit, or its Redo after an Undo), the span gets its old text back
-// byte for byte, whatever the engine writes for it (a raw no-break space, an end tag left out, "/>").
-class SourceTagSpellings {
-public:
-    void note(QStringView engine, QStringView source);
-    // The source's spelling for the engine's, if one was noted.
-    const QString *find(QStringView engine) const;
-    void clear()
-    {
-        m_spellings.clear();
-        m_written.clear();
-    }
-
-    // A span [from, to) of source, to be replaced by what stands for engine: the text it had before a
-    // write-back wrote it, when that text stood for engine.
-    const QString *writtenBefore(const QString &source, qsizetype from, qsizetype to, QStringView engine) const;
-    // After a write-back replaced [from, to) of the source by text: the spans noted before move with it or
-    // go (those it overlaps).
-    void moved(qsizetype from, qsizetype to, qsizetype textSize);
-    // The write-back wrote text at from of the new source, in place of before, which stood for engine.
-    void noteWritten(qsizetype from, const QString &text, const QString &before, const QString &engine);
-
-private:
-    QHash<QString, QString> m_spellings;
-    struct Written {
-        qsizetype from = 0;
-        QString text, before, engine;
-    };
-    std::vector<Written> m_written;
-};
-
 // One replacement of the source: [from, to) becomes text, the smallest span that holds every change.
 struct BodySourceEdit {
     qsizetype from = 0;
@@ -85,6 +48,68 @@ struct BodySourceEdit {
     bool isEmpty() const { return from == to && text.isEmpty(); }
     // The source with the replacement made.
     QString appliedTo(const QString &source) const;
+};
+
+// How the source wrote the tags that a write-back replaced, by the engine's spelling of each: a tag the
+// page gives back later (a page Undo of a command already written back) is written as the source had it
+// (its quotes, its "/>", its capitals and spacing) rather than as the engine writes it. The alignment matched
+// the two spellings by meaning, so either stands for the same tag.
+//
+// Each span the write-back wrote is kept too, with the source's text it replaced and the engine's texts
+// for it before and after: when a later write-back replaces a span that holds it, still as written, by
+// the engine's text of the span with just that part as it was before (the page's Undo of the edit, or its
+// Redo after an Undo), the part gets its old text back byte for byte, whatever the engine writes for it (a
+// raw no-break space, an end tag left out, "/>"), and the rest of the span keeps the source's own text.
+class SourceTagSpellings {
+public:
+    void note(QStringView engine, QStringView source);
+    // The source's spelling for the engine's, if one was noted.
+    const QString *find(QStringView engine) const;
+    void clear()
+    {
+        m_spellings.clear();
+        m_written.clear();
+        m_done.clear();
+        m_undone.clear();
+    }
+
+    // A span [from, to) of source that stands for the engine's text was, to be replaced by what stands
+    // for engine: the source's text for engine, when the span holds a part written before and engine is was
+    // with that part as it was before it was written.
+    std::optional<QString> writtenBefore(const QString &source, qsizetype from, qsizetype to, QStringView was,
+                                         QStringView engine) const;
+    // After a write-back replaced [from, to) of the source by text: the spans noted before move with it or
+    // go (those it overlaps).
+    void moved(qsizetype from, qsizetype to, qsizetype textSize);
+    // The write-back wrote text at from of the new source, in place of before: the engine's text was
+    // became now.
+    void noteWritten(qsizetype from, const QString &text, const QString &before, const QString &was,
+                     const QString &now);
+
+    // Whole write-backs, kept as the page's Undo keeps its steps: when the recorded body with change (see
+    // writeBackBodyChange) is the body as it was before the last write-back kept (the page's Undo of it),
+    // or after the last one given back so (its Redo), and the source is as that one left it: the
+    // replacement that gives the source back its bytes of then.
+    std::optional<BodySourceEdit> bodyAgain(const QString &source, const QString &recorded, const BodyChange &change);
+    // The write-back of change to recorded replaced [edit.from, edit.to) of source.
+    void noteBody(const QString &source, const QString &recorded, const BodyChange &change, const BodySourceEdit &edit);
+
+private:
+    QHash<QString, QString> m_spellings;
+    struct Body {
+        qsizetype common = 0, tail = 0;          // of the change, in the recorded body
+        QString bodyBefore, bodyAfter;           // the body's characters between them, before and after it
+        qsizetype from = 0;                      // where in the source the write-back wrote
+        QString sourceBefore, sourceAfter;       // what it replaced there, and what it wrote
+        qsizetype sizeBefore = 0, sizeAfter = 0; // the source's lengths
+    };
+    std::vector<Body> m_done, m_undone;
+    struct Written {
+        qsizetype from = 0;
+        QString text, before;
+        QString was, now; // the engine's texts for before and for text
+    };
+    std::vector<Written> m_written;
 };
 
 // A place where the alignment of a source with a recorded body can go on from, instead of from the body's
