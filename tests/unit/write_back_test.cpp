@@ -431,4 +431,31 @@ TEST(BodyWriteBack, AnAlignmentStartedLateWritesWhatOneFromTheBodysStartWrites)
     EXPECT_GE(late, 20);
 }
 
+// The parser ignores an end tag with nothing to close (an old generator's "</PRE>" after the list that
+// closed the listing) and joins the texts around it.
+TEST(BodyWriteBack, TextsJoinedAcrossAStrayEndTag)
+{
+    const Case cases[] = {
+        {"a paragraph after a stray end tag at the body's start",
+         "<BODY>\n</PRE>\n\n<P>\nThe class.\n<P>\nEach.\n</BODY>", "\n\n\n<p>\nThe class.\n</p><p>\nEach.\n</p>",
+         "\n\n\n<h2>\nThe class.\n</h2><p>\nEach.\n</p>",
+         "<BODY>\n</PRE>\n\n<h2>\nThe class.\n</h2><P>\nEach.\n</BODY>"},
+        {"a word typed after the joined text", "<BODY><B>x</B>\n</PRE>\n\n<P>\nThe class.\n<P>\nEach.\n</BODY>",
+         "<b>x</b>\n\n\n<p>\nThe class.\n</p><p>\nEach.\n</p>",
+         "<b>x</b>\n\n\n<p>\nThe new class.\n</p><p>\nEach.\n</p>",
+         "<BODY><B>x</B>\n</PRE>\n\n<P>\nThe new class.\n<P>\nEach.\n</BODY>"},
+        {"a paragraph after a listing closed twice",
+         "<BODY>\n<DL>\n<DT><PRE>public class <B>R</B><DT>extends Object</DL>\n</PRE>\n\n<P>\nThe "
+         "class.\n<P>\nEach.\n</BODY>",
+         "\n<dl>\n<dt><pre>public class <b>R</b><dt>extends Object</dt></pre></dt></dl>\n\n\n<p>\nThe "
+         "class.\n</p><p>\nEach.\n</p>",
+         "\n<dl>\n<dt><pre>public class <b>R</b><dt>extends Object</dt></pre></dt></dl>\n\n\n<h2>\nThe "
+         "class.\n</h2><p>\nEach.\n</p>",
+         "<BODY>\n<DL>\n<DT><PRE>public class <B>R</B><DT>extends Object</DL>\n</PRE>\n\n<h2>\nThe "
+         "class.\n</h2><P>\nEach.\n</BODY>"},
+    };
+    for (const Case &c : cases)
+        check(c);
+}
+
 } // namespace

@@ -348,6 +348,36 @@ TEST_F(VisualUndoRedoTest, APageInCapitalsWithImpliedEndTags)
     report("capitals");
 }
 
+// A class page as an old API documentation generator wrote it: tables of navigation and summaries with
+// no tbody, a class heading in a list of definitions closed inside a listing, paragraphs never closed, the
+// last list of definitions left open. A command at the start of any of its blocks changes only that block.
+TEST_F(VisualUndoRedoTest, AnApiClassPageInCapitals)
+{
+    const QString original = testsupport::readFixture(QStringLiteral("undo/api-class.html"));
+    ASSERT_FALSE(original.isEmpty());
+    openPage(original);
+    Command h2{QStringLiteral("H2"), QString(), QStringLiteral("popWYSIWYGHeading")};
+    h2.row = 3;
+    const Command indent{QStringLiteral("Indent"), QStringLiteral("btnWYSIWYGIndent")};
+    const Command backspace{QStringLiteral("Backspace"), {}, {}, -1, QStringLiteral("\b")};
+    const Command del{QStringLiteral("Delete"), {}, {}, -1, QStringLiteral("\x7f")};
+    const Place places[] = {
+        {"a paragraph after the class heading", "caret('body', 'Each writer', 0)"},
+        {"a paragraph after a summary table", "caret('body', 'A writer flushes', 0)"},
+        {"a description in a list of definitions", "caret('body', 'Makes a writer of the records.', 0)"},
+        {"a description in the list left open", "caret('body', 'Writes one record', 0)"},
+        {"a paragraph after the list that closed a listing", "caret('body', 'class writes', 0)"},
+        {"the last description of the page", "caret('body', ' - the record', 3)"},
+        {"a table cell", "caret('body', 'Makes a writer.', 0)"},
+        {"the class heading in a listing", "caret('body', 'extends java', 0)"},
+    };
+    mostChangedLines = 8;
+    for (const Command &command : {h2, indent, backspace, del})
+        for (const Place &place : places)
+            expectUndoRedo(original, place, command);
+    report("an API class page");
+}
+
 // Pages of Debian's documentation (old markup written in capitals, tags over several lines, XHTML): the
 // commands over every block, over two blocks, and the keys at the start and in the middle of one.
 TEST_F(VisualUndoRedoTest, RealPages)

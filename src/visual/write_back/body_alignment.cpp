@@ -31,7 +31,7 @@ bool Alignment::softInS(int i) const
                           {"html", "head", "body", "caption", "col", "colgroup", "tbody", "td", "tfoot", "th", "thead",
                            "tr", "frame"});
     case HtmlToken::Kind::Comment: return afterBody;
-    case HtmlToken::Kind::Text: return afterBody && S.looseSpaceAfterBody(i);
+    case HtmlToken::Kind::Text: return m_runEnd.get(i) >= 0 || (afterBody && S.looseSpaceAfterBody(i));
     }
     return false;
 }
@@ -59,9 +59,37 @@ bool Alignment::equal(int i, int j) const
         return false;
     if (s.kind == HtmlToken::Kind::Doctype || s.kind == HtmlToken::Kind::Ignored)
         return false;
+    if (m_runEnd.get(i) >= 0)
+        return false;
     if (s.textKind == a.textKind && !S.dropsFirstLineEnd(i) && S.raw(i) == A.raw(j))
         return true;
     return S.key(i) == A.key(j);
+}
+
+int Alignment::joinedText(int i, int j) const
+{
+    if (S.at(i).kind != HtmlToken::Kind::Text || A.at(j).kind != HtmlToken::Kind::Text || S.dropsFirstLineEnd(i))
+        return -1;
+    const QString whole = A.decodedText(j);
+    QString joined = S.decodedText(i);
+    if (!whole.startsWith(joined))
+        return -1;
+    bool tagsBetween = false;
+    for (int k = i + 1; S.has(k) && k - i < 64; ++k) {
+        const HtmlToken t = S.at(k);
+        if (t.kind == HtmlToken::Kind::EndTag || t.kind == HtmlToken::Kind::Ignored) {
+            tagsBetween = true;
+            continue;
+        }
+        if (t.kind != HtmlToken::Kind::Text || S.dropsFirstLineEnd(k))
+            return -1;
+        joined += S.decodedText(k);
+        if (!whole.startsWith(joined))
+            return -1;
+        if (joined.size() == whole.size())
+            return tagsBetween ? k : -1;
+    }
+    return -1;
 }
 
 bool Alignment::weak(int j) const
@@ -121,6 +149,13 @@ void Alignment::run(int limit, qsizetype pausePos)
                 mirror(pausePos);
             continue;
         }
+        // Texts the parser joined across an end tag it ignored: the first stands for the whole.
+        if (const int last = joinedText(i, j); last > i) {
+            matchJoined(i, j, last);
+            i = last + 1;
+            ++j;
+            continue;
+        }
         // A token or two the parser added (only in A) or ignored (only in the source) is the common
         // case: try those steps first.
         bool found = false;
@@ -159,7 +194,7 @@ bool Alignment::resync(int &i, int &j)
     for (int a = n - 1; a >= 0; --a) {
         for (int b = m - 1; b >= 0; --b) {
             int v = std::max(at(a + 1, b), at(a, b + 1));
-            if (equal(i + a, j + b)) {
+            if (equal(i + a, j + b) || joinedText(i + a, j + b) > i + a) {
                 same[std::size_t(a * m + b)] = 1;
                 v = std::max(v, (weak(j + b) ? 1 : 4) + at(a + 1, b + 1));
             }
@@ -176,7 +211,13 @@ bool Alignment::resync(int &i, int &j)
         if (same[std::size_t(a * m + b)] && at(a, b) == (weak(j + b) ? 1 : 4) + at(a + 1, b + 1)) {
             if (lastA >= 0 && (a >= takeS || b >= takeA))
                 break;
-            match(i + a, j + b);
+            const int joined = equal(i + a, j + b) ? -1 : joinedText(i + a, j + b);
+            if (joined > i + a) {
+                matchJoined(i + a, j + b, joined);
+                a = joined - i;
+            } else {
+                match(i + a, j + b);
+            }
             lastA = a;
             lastB = b;
             ++a;
@@ -251,6 +292,7 @@ void Alignment::dropBehind()
     S.dropBefore(i);
     A.dropBefore(j);
     m_sToA.dropBefore(i);
+    m_runEnd.dropBefore(i);
     m_aToS.dropBefore(j);
     m_weak.dropBefore(j);
 }

@@ -17,13 +17,15 @@ public:
     // windowed: the tokens passed on the way to the change may be dropped (see advanceBefore). start: the
     // place the alignment goes on from (S and A read from there), instead of the first tokens.
     Alignment(TokenSeq &s, TokenSeq &a, bool windowed, bool *lost, const AlignmentStart *start = nullptr)
-        : S(s), A(a), m_windowed(windowed), m_aToS(-1, lost), m_sToA(-1, lost), m_weak(-1, lost), m_lost(lost)
+        : S(s), A(a), m_windowed(windowed), m_aToS(-1, lost), m_sToA(-1, lost), m_runEnd(-1, lost), m_weak(-1, lost),
+          m_lost(lost)
     {
         if (start) {
             m_i = start->sourceToken;
             m_j = start->recordedToken;
             m_aToS.startAt(m_j);
             m_sToA.startAt(m_i);
+            m_runEnd.startAt(m_i);
             m_weak.startAt(m_j);
         }
     }
@@ -47,6 +49,13 @@ public:
 
     int sourceOf(int j) const { return j >= 0 ? m_aToS.get(j) : -1; }
     int recordedOf(int i) const { return i >= 0 ? m_sToA.get(i) : -1; }
+    // Where the source's text i ends, with the texts after it that the parser joined to it (across end
+    // tags it ignored, as a stray "</PRE>" between two line ends): the end of the last of them.
+    qsizetype textRunEnd(int i) const
+    {
+        const int last = i >= 0 ? m_runEnd.get(i) : -1;
+        return S.at(last > i ? last : i).end;
+    }
     // Whether token j of A was aligned (matched or found to match nothing); past the limit it was not.
     bool known(int j) const { return m_reachedEnd || j < m_endA; }
 
@@ -67,11 +76,21 @@ private:
     bool weak(int j) const;
     bool computeWeak(int j) const;
     bool confirmed(int i, int j) const;
+    // The source's texts from i on, with only end tags between them, that spell together the text j of
+    // A: the last of them, or -1.
+    int joinedText(int i, int j) const;
 
     void match(int i, int j)
     {
         m_aToS.slot(j) = i;
         m_sToA.slot(i) = j;
+    }
+    // The source's texts i to last stand for A's text j: the first matches it, the others count as ignored.
+    void matchJoined(int i, int j, int last)
+    {
+        match(i, j);
+        for (int k = i; k <= last; ++k)
+            m_runEnd.slot(k) = last;
     }
 
     static constexpr int kNoLimit = 1 << 29;
@@ -103,6 +122,9 @@ private:
     int m_mirrorRest = 0;
     bool m_stopped = false;
     Windowed<int> m_aToS, m_sToA;
+    // For each text of the source that the parser joined with the ones after it: the last of them (set on
+    // each of the run's texts; the first is matched, the others count as ignored).
+    Windowed<int> m_runEnd;
     mutable Windowed<signed char> m_weak;
     int m_endA = 0;
     bool m_reachedEnd = false;

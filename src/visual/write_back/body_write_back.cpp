@@ -286,7 +286,7 @@ private:
         for (int i = ip + 1; i < in; ++i)
             if (!m_align.softInS(i))
                 return place;
-        qsizetype pos = ip >= 0 ? S.at(ip).end : m_tags.contentStart;
+        qsizetype pos = ip >= 0 ? m_align.textRunEnd(ip) : m_tags.contentStart;
         if (isStart && p.tok == jn) {
             // New content after the landmarks that open the body ("</head>", a body tag), before the
             // ones that close it.
