@@ -20,6 +20,9 @@
 #     lynx-common             lynx_help_main.html: HTML 4.01 without a system identifier
 #     libconfuse-doc          structcfg__t.html: doxygen, XHTML 1.0 Transitional, with its scripts
 #     m4-doc                  Operation-modes.html: a texinfo manual, its options as <dt><code> terms
+#     lua5.1-doc              doc/manual.html: a reference manual, HTML 4.01 Transitional without a system
+#                             identifier, its section anchors inside the headings, with its two style sheets
+#     libexpat1-dev           expat.html/reference.html: XHTML 1.0 Strict, its style sheets styling b and code
 # A second run with every file in place does nothing.
 set -euo pipefail
 
@@ -36,7 +39,9 @@ pages=(libxslt1-dev/Libxslt-Logo-180x168.gif libxslt1-dev/redhat.gif libxslt1-de
   libvorbis-dev/libvorbis/overview.html libvorbis-dev/libvorbis/style.css
   libsdl1.2-dev/html/guideinput.html libsdl1.2-dev/index.html
   lynx-common/lynx_help_main.html "${confuse[@]/#/libconfuse-doc/}"
-  m4-doc/Operation-modes.html)
+  m4-doc/Operation-modes.html lua5.1-doc/doc/manual.html lua5.1-doc/doc/lua.css lua5.1-doc/doc/manual.css
+  lua5.1-doc/doc/logo.gif libexpat1-dev/expat.html/reference.html libexpat1-dev/expat.html/ok.min.css
+  libexpat1-dev/expat.html/style.css)
 for p in "${pages[@]}"; do files+=("pages/$p"); done
 
 complete=yes
@@ -48,7 +53,8 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work" # apt's download user writes here when it can
 
-packages=(rust-doc nodejs-doc libxslt1-dev libogg-dev libvorbis-dev libsdl1.2-dev lynx-common libconfuse-doc m4-doc)
+packages=(rust-doc nodejs-doc libxslt1-dev libogg-dev libvorbis-dev libsdl1.2-dev lynx-common libconfuse-doc m4-doc lua5.1-doc
+  libexpat1-dev)
 echo "Fetching the test pages from Debian's packages: ${packages[*]}"
 if ! (cd "$work" && apt-get download -q "${packages[@]}" >/dev/null 2>&1); then
   # A fresh machine may not know the packages yet.
@@ -81,6 +87,10 @@ unpack libsdl1.2-dev './usr/share/doc/libsdl1.2-dev/docs/html/guideinput.html' '
 unpack lynx-common './usr/share/doc/lynx-common/lynx_help/lynx_help_main.html*'
 unpack libconfuse-doc "${confuse[@]/#/./usr/share/doc/libconfuse-dev/html/}"
 unpack m4-doc './usr/share/doc/m4/Operation-modes.html'
+unpack lua5.1-doc './usr/share/doc/lua5.1-doc/doc/manual.html' './usr/share/doc/lua5.1-doc/doc/*.css' \
+  './usr/share/doc/lua5.1-doc/doc/logo.gif'
+unpack libexpat1-dev './usr/share/doc/libexpat1-dev/expat.html/reference.html' \
+  './usr/share/doc/libexpat1-dev/expat.html/*.css'
 
 rust="$work/root/usr/share/doc/rust-doc/html"
 node="$work/root/usr/share/doc/nodejs/api"
@@ -126,5 +136,9 @@ mkdir -p "$dest/pages/lynx-common"
 if [ -f "$lynx.gz" ]; then gzip -dc "$lynx.gz" >"$dest/pages/lynx-common/lynx_help_main.html.part"; else keep_page lynx-common/lynx_help_main.html "$lynx"; fi
 for f in "${confuse[@]}"; do keep_page "libconfuse-doc/$f" "$doc/libconfuse-dev/html/$f"; done
 keep_page m4-doc/Operation-modes.html "$doc/m4/Operation-modes.html"
+for f in manual.html lua.css manual.css logo.gif; do keep_page "lua5.1-doc/doc/$f" "$doc/lua5.1-doc/doc/$f"; done
+for f in reference.html ok.min.css style.css; do
+  keep_page "libexpat1-dev/expat.html/$f" "$doc/libexpat1-dev/expat.html/$f"
+done
 
 for f in "${files[@]}"; do mv -f "$dest/$f.part" "$dest/$f"; done

@@ -1183,6 +1183,11 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
             apart = afterChild = false; // a line of its own begins and ends with it
         } else if (!start && !isOneOf(name, {u"br", u"p"})) {
             close(); // the end of what holds the block ends it
+        } else if (start && kind == LineBlock::Paragraph && depth == 0
+                   && isOneOf(name,
+                              {u"hr", u"div", u"pre", u"ul", u"ol", u"dl", u"blockquote", u"address", u"center",
+                               u"form", u"menu", u"dir"})) {
+            close(); // a paragraph left open ends before the block that follows it (a table does not end it)
         } else {
             cell = -1; // another block, a line break, a control: not one line
         }

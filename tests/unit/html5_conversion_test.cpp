@@ -1133,7 +1133,8 @@ TEST(Html5Conversion, TheFormerRenderingModeIsKept)
                                "<meta charset=\"utf-8\"><meta name=\"viewport\" content=\"x\"></head><body>"
                                "<dl><dt><code>a</code></dt><dd><font size=\"-1\"><code>b</code></font></dd></dl>"
                                "<ul><li><p><em>c</em></p></li></ul><a name=\"s\"></a>\r\n<h2>S</h2>"
-                               "<table><tr><td><code>d</code><br>e</td></tr></table></body>"),
+                               "<table><tr><td><code>d</code><br>e</td></tr></table>"
+                               "<p>\n<small>f</small>\n<hr></body>"),
                 rules, log);
     EXPECT_TRUE(
         t.contains(QLatin1String("<dl><dt class=\"legacy-text-line\"><code class=\"legacy-line-text\">a</code></dt><dd "
@@ -1143,8 +1144,12 @@ TEST(Html5Conversion, TheFormerRenderingModeIsKept)
                                  "class=\"legacy-text-line\"><em class=\"legacy-line-text\">c</em></p></li></ul>")))
         << t.toStdString();
     EXPECT_TRUE(t.contains(QLatin1String("<td><code>d</code><br>e</td>"))) << t.toStdString();
+    // A paragraph left open ends before the rule after it, as the parser ends it.
+    EXPECT_TRUE(
+        t.contains(QLatin1String("<p class=\"legacy-text-line\">\n<small class=\"legacy-line-text\">f</small>\n<hr>")))
+        << t.toStdString();
     EXPECT_TRUE(log.contains(ok("Kept in the head's style what the page's former limited quirks mode drew otherwise: "
-                                "the height of 3 other blocks (list items, terms, paragraphs or headings) whose line "
+                                "the height of 4 other blocks (list items, terms, paragraphs or headings) whose line "
                                 "holds no text of their own")))
         << log.join(u'\n').toStdString();
     EXPECT_EQ(log.filter(QStringLiteral("as above 1 heading where an empty anchor stands before it")).size(), 1)

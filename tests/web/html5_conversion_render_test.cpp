@@ -319,7 +319,9 @@ TEST_F(ConversionRender, CorpusLegacyPagesLookTheSame)
 // package has it), drawn whole before and after the conversion with their images, style sheets and
 // scripts: old API pages of two generators, hand-written manuals, DocBook pages with line breaks inside
 // their tags, pages without a document type, with one of HTML 4.01 without its system identifier, and with
-// XHTML 1.0 Transitional; a texinfo manual whose terms are lines of code.
+// XHTML 1.0 Transitional; a texinfo manual whose terms are lines of code; a reference manual in quirks mode
+// whose section anchors sit inside its headings and whose sheets size its code; an XHTML 1.0 Strict reference
+// whose sheets style its bold notes.
 TEST_F(ConversionRender, RealLegacyPagesLookTheSame)
 {
     const struct {
@@ -336,6 +338,8 @@ TEST_F(ConversionRender, RealLegacyPagesLookTheSame)
         {"lynx-common", "lynx_help_main.html", nullptr},
         {"libconfuse-doc", "structcfg__t.html", nullptr},
         {"m4-doc", "Operation-modes.html", nullptr},
+        {"lua5.1-doc", "doc/manual.html", nullptr},
+        {"libexpat1-dev", "expat.html/reference.html", nullptr},
     };
     for (const auto &p : pages) {
         SCOPED_TRACE(p.page);
