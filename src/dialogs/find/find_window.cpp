@@ -65,7 +65,7 @@ SourceEditor::Range editorRange(SearchText::Range r)
 constexpr qsizetype kReplacePieceBytes = 1 << 19;
 // Replace All makes pieces for up to this long before the window answers again: each turn of its events
 // costs a little, so it does not take one after every piece.
-constexpr qint64 kReplaceStretchNs = 25'000'000;
+constexpr qint64 kReplaceStretchNs = 16'000'000;
 
 const QString kSearching = QStringLiteral("Searching…");
 const QString kReplacing = QStringLiteral("Replacing…");
