@@ -61,6 +61,8 @@ TEST(FindTextFolded, FindsWhatQtsCaseInsensitiveSearchFinds)
         {"héllo wörld HÉLLO héllo", "HÉLLO"},
         {"ΣΊΣΥΦΟΣ σίσυφος σίσυφοσ", "σίσυφος"}, // capital, small and final sigma fold alike
         {"20 K and 20 k and 20 K", "20 k"},     // the Kelvin sign folds to k
+        {"Kelvin kelvin KELVIN", "kelvin"},     // ... where a match starts, too
+        {"ſtop STOP ſ stop", "stop"},           // and the long s to s
         {"STRASSE Straße straẞe", "straße"},    // capital sharp s folds to ß; ß stays one letter
         {"😀x 😀X 😁x", "😀X"},
         {"aaaab aab aaab", "aab"}, // a partial match that must be resumed inside itself

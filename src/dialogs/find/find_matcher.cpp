@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <cstring>
 #include <tuple>
 #include <unordered_map>
 
@@ -71,6 +72,15 @@ PlainPattern::PlainPattern(const QString &needle, bool matchCase) : m_matchCase(
             ++k;
         m_border[i] = static_cast<int>(k);
     }
+    // The bytes a match may start at: the first character's own (either case) and every byte that starts a
+    // character of more than one byte (a character outside ASCII may fold to the first one, as the Kelvin
+    // sign folds to "k", and an overlong form may spell it). Continuation bytes start nothing.
+    if (!m_chars.empty()) {
+        for (int b = 0; b < 0x80; ++b)
+            m_startBytes[b] = (matchCase ? char32_t(b) : fold(char32_t(b))) == m_chars[0];
+        for (int b = 0xC0; b < 0x100; ++b)
+            m_startBytes[b] = true;
+    }
 }
 
 void PlainPattern::scan(QByteArrayView text, qsizetype offset, qsizetype from, const Accept &accept,
@@ -87,6 +97,13 @@ void PlainPattern::scan(QByteArrayView text, qsizetype offset, qsizetype from, c
     size_t count = 0;
     size_t k = 0; // characters of the pattern matched so far
     while (p < end) {
+        if (k == 0) {
+            // Nothing matched yet: bytes that start no match are passed over unread. They hold no part of
+            // a match either, so the starts of the characters read stay those the next match needs.
+            p = skipToStart(p, end);
+            if (p == end)
+                break;
+        }
         char32_t c;
         const qsizetype at = offset + (p - begin);
         p += decode(p, end, c);
@@ -109,6 +126,24 @@ void PlainPattern::scan(QByteArrayView text, qsizetype offset, qsizetype from, c
             return;
         k = 0; // the next match starts after this one
     }
+}
+
+const unsigned char *PlainPattern::skipToStart(const unsigned char *p, const unsigned char *end) const
+{
+    while (end - p >= 4) {
+        if (m_startBytes[p[0]])
+            return p;
+        if (m_startBytes[p[1]])
+            return p + 1;
+        if (m_startBytes[p[2]])
+            return p + 2;
+        if (m_startBytes[p[3]])
+            return p + 3;
+        p += 4;
+    }
+    while (p < end && !m_startBytes[*p])
+        ++p;
+    return p;
 }
 
 std::optional<ByteRange> PlainPattern::next(QByteArrayView text, qsizetype offset, qsizetype from,
@@ -1040,43 +1075,52 @@ QByteArray expandReplacement(QByteArrayView replacement, const std::function<QBy
     return out;
 }
 
-QByteArray replacedSpan(QByteArrayView text, qsizetype offset, const std::vector<Replacement> &replacements)
+namespace {
+
+// The new text of the span of replacements [first, last): its size reckoned first, so that it is written
+// into one buffer.
+QByteArray spanText(QByteArrayView text, qsizetype offset, const Replacement *first, const Replacement *last)
 {
-    if (replacements.empty())
+    if (first == last)
         return {};
-    const qsizetype spanStart = replacements.front().range.start;
-    const qsizetype spanEnd = replacements.back().range.end;
-    qsizetype size = spanEnd - spanStart;
-    for (const Replacement &r : replacements)
-        size += r.text.size() - (r.range.end - r.range.start);
-    QByteArray span;
-    span.reserve(size);
+    const qsizetype spanStart = first->range.start;
+    qsizetype size = (last - 1)->range.end - spanStart;
+    for (const Replacement *r = first; r != last; ++r)
+        size += r->text.size() - (r->range.end - r->range.start);
+    QByteArray span(size, Qt::Uninitialized);
+    char *out = span.data();
+    const char *in = text.data() - offset;
     qsizetype at = spanStart;
-    for (const Replacement &r : replacements) {
-        span.append(text.sliced(at - offset, r.range.start - at));
-        span.append(r.text);
-        at = r.range.end;
+    for (const Replacement *r = first; r != last; ++r) {
+        const qsizetype kept = r->range.start - at;
+        std::memcpy(out, in + at, size_t(kept));
+        out += kept;
+        std::memcpy(out, r->text.constData(), size_t(r->text.size()));
+        out += r->text.size();
+        at = r->range.end;
     }
     return span;
+}
+
+} // namespace
+
+QByteArray replacedSpan(QByteArrayView text, qsizetype offset, const std::vector<Replacement> &replacements)
+{
+    return spanText(text, offset, replacements.data(), replacements.data() + replacements.size());
 }
 
 std::vector<Replacement> replacedPieces(QByteArrayView text, qsizetype offset,
                                         const std::vector<Replacement> &replacements, qsizetype pieceBytes)
 {
     std::vector<Replacement> pieces;
-    std::vector<Replacement> piece;
-    const auto close = [&] {
-        if (piece.empty())
-            return;
-        pieces.push_back({{piece.front().range.start, piece.back().range.end}, replacedSpan(text, offset, piece)});
-        piece.clear();
-    };
-    for (const Replacement &r : replacements) {
-        if (!piece.empty() && r.range.end - piece.front().range.start > pieceBytes)
-            close();
-        piece.push_back(r);
+    const Replacement *const end = replacements.data() + replacements.size();
+    for (const Replacement *first = replacements.data(); first != end;) {
+        const Replacement *last = first + 1;
+        while (last != end && last->range.end - first->range.start <= pieceBytes)
+            ++last;
+        pieces.push_back({{first->range.start, (last - 1)->range.end}, spanText(text, offset, first, last)});
+        first = last;
     }
-    close();
     return pieces;
 }
 

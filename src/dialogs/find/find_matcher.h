@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -50,9 +51,13 @@ private:
     void scan(QByteArrayView text, qsizetype offset, qsizetype from, const Accept &accept,
               const std::function<bool(ByteRange)> &onMatch) const;
 
+    // The first byte at or after p (before end) that may start a match, or end.
+    const unsigned char *skipToStart(const unsigned char *p, const unsigned char *end) const;
+
     bool m_matchCase;
     std::vector<char32_t> m_chars; // folded without matchCase
-    std::vector<int> m_border;     // the longest proper border of each prefix of m_chars
+    std::array<bool, 256> m_startBytes{};
+    std::vector<int> m_border; // the longest proper border of each prefix of m_chars
 };
 
 // A regular expression in the editor's syntax, matched on whole characters of the editor's UTF-8 text:

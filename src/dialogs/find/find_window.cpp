@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,6 +63,9 @@ SourceEditor::Range editorRange(SearchText::Range r)
 
 // The editor replaces half a megabyte in a few milliseconds (ten on a busy machine).
 constexpr qsizetype kReplacePieceBytes = 1 << 19;
+// Replace All makes pieces for up to this long before the window answers again: each turn of its events
+// costs a little, so it does not take one after every piece.
+constexpr qint64 kReplaceStretchNs = 16'000'000;
 
 const QString kSearching = QStringLiteral("Searching…");
 const QString kReplacing = QStringLiteral("Replacing…");
@@ -376,14 +380,22 @@ void FindWindow::ReplaceAllButton_Pressed(QPushButton *)
         watched->SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
         view->setUpdatesEnabled(true);
     });
+    // The window answers before a piece that might take the stretch since it last answered past its bound,
+    // judged by the longest piece so far.
+    QElapsedTimer stretch;
+    stretch.start();
+    qint64 longestPiece = 0;
     for (auto piece = outcome->pieces.rbegin(); piece != outcome->pieces.rend(); ++piece) {
-        if (piece != outcome->pieces.rbegin()) {
+        if (piece != outcome->pieces.rbegin() && stretch.nsecsElapsed() + longestPiece > kReplaceStretchNs) {
             const quint64 version = editor->textVersion();
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             if (!watched || watched->textVersion() != version)
                 return;
+            stretch.restart();
         }
+        const qint64 pieceStart = stretch.nsecsElapsed();
         editor->replaceBytes(long(piece->range.start), long(piece->range.end), piece->text);
+        longestPiece = std::max(longestPiece, stretch.nsecsElapsed() - pieceStart);
     }
     // The caret and the view stay where the user was.
     editor->SendScintilla(QsciScintillaBase::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(outcome->caret));
