@@ -18,20 +18,6 @@
 
 namespace {
 
-QString withSlash(const QString &folder)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
-// Whether a path below a folder (its names from there) has a name that begins with ".".
-bool hasHiddenName(QStringView below)
-{
-    for (const QStringView name : below.split(u'/', Qt::SkipEmptyParts))
-        if (name.startsWith(u'.'))
-            return true;
-    return false;
-}
-
 // Whether a file has more than one name.
 bool hasOtherNames(const QString &file)
 {
@@ -125,4 +111,17 @@ bool isTooWideTree(const QString &tree)
     const QString home = QDir(QDir::homePath()).canonicalPath();
     const QString temp = QDir(QDir::tempPath()).canonicalPath();
     return tree == home || tree == temp || (!home.isEmpty() && home.startsWith(withSlash(tree)));
+}
+
+QString withSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+bool hasHiddenName(QStringView below)
+{
+    for (const QStringView name : below.split(u'/', Qt::SkipEmptyParts))
+        if (name.startsWith(u'.'))
+            return true;
+    return false;
 }

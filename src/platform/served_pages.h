@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 // The pages of the browser role being served, and the local files each may have (see page_server.cpp for
 // how their addresses are made). They are used on the user-interface thread only.
@@ -51,3 +52,8 @@ QString servedFile(const ServedPage &page, const QString &address, LocalKind kin
 // Whether a folder is too wide to be a page's own tree: the home folder, the temporary folder, the root
 // or a folder above the home folder (every link followed).
 bool isTooWideTree(const QString &tree);
+
+// A folder's path with a "/" at its end, for telling the paths below it.
+QString withSlash(const QString &folder);
+// Whether a path below a folder (its names from there) has a name that begins with ".".
+bool hasHiddenName(QStringView below);

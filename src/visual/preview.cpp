@@ -5,6 +5,7 @@
 #include "platform/file_writes.h"
 #include "platform/prompts.h"
 #include "platform/served_kinds.h"
+#include "platform/served_pages.h"
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
 #include "visual/temp_pages.h"
@@ -29,19 +30,6 @@ using OutsideFilesAnswers = PreviewAnswers;
 OutsideFilesAnswers &answersOf(winMain &w)
 {
     return w.openDocument().previewAnswers();
-}
-
-QString withSlash(const QString &folder)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
-bool hasHiddenName(QStringView below)
-{
-    for (const QStringView name : below.split(u'/', Qt::SkipEmptyParts))
-        if (name.startsWith(u'.'))
-            return true;
-    return false;
 }
 
 // Whether the preview could ever serve a file the page names: a file of a kind a page shows, named by a
