@@ -9,7 +9,9 @@
 #include "support/window_fixture.h"
 #include "visual/editable_page.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 namespace visualtest {
@@ -143,6 +145,19 @@ protected:
         return r.text;
     }
     QString body() { return eval(QStringLiteral("return document.body.innerHTML;")); }
+    // Sends one key to the page, once it has the focus (a page just loaded may not have it yet).
+    void key(int k, Qt::KeyboardModifiers modifiers, const QString &text = QString())
+    {
+        view->setFocus();
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return eval(QStringLiteral("return String(document.hasFocus());")) == QLatin1String("true"); },
+            20000));
+        QWidget *target = view->focusProxy() ? view->focusProxy() : view;
+        QKeyEvent press(QEvent::KeyPress, k, modifiers, text);
+        QKeyEvent release(QEvent::KeyRelease, k, modifiers, text);
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+    }
     // Opens text as openPage does, unless the page opened last by this was the one of that key (a page
     // several cases share is opened once).
     void openPageOnce(const QString &key, const QString &text, const QString &name = QStringLiteral("page.html"))

@@ -130,19 +130,6 @@ protected:
         w->activateWindow();
         ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == w; }));
     }
-    void key(int k, Qt::KeyboardModifiers modifiers, const QString &text)
-    {
-        // The keys reach the page once it has the focus (a page just loaded may not have it yet).
-        view->setFocus();
-        ASSERT_TRUE(testsupport::waitUntil(
-            [&] { return eval(QStringLiteral("return String(document.hasFocus());")) == QLatin1String("true"); },
-            20000));
-        QWidget *target = view->focusProxy() ? view->focusProxy() : view;
-        QKeyEvent press(QEvent::KeyPress, k, modifiers, text);
-        QKeyEvent release(QEvent::KeyRelease, k, modifiers, text);
-        QApplication::sendEvent(target, &press);
-        QApplication::sendEvent(target, &release);
-    }
     // Types keys as the user does (see Typed) and waits for the page to show each.
     void type(const QString &keys, const QString &then = QString())
     {

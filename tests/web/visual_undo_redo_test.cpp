@@ -128,18 +128,6 @@ protected:
         return commands;
     }
 
-    void key(int k, Qt::KeyboardModifiers modifiers, const QString &text = QString())
-    {
-        view->setFocus();
-        ASSERT_TRUE(testsupport::waitUntil(
-            [&] { return eval(QStringLiteral("return String(document.hasFocus());")) == QLatin1String("true"); },
-            20000));
-        QWidget *target = view->focusProxy() ? view->focusProxy() : view;
-        QKeyEvent press(QEvent::KeyPress, k, modifiers, text);
-        QKeyEvent release(QEvent::KeyRelease, k, modifiers, text);
-        QApplication::sendEvent(target, &press);
-        QApplication::sendEvent(target, &release);
-    }
     void give(const Command &c)
     {
         if (!c.keys.isEmpty()) {
