@@ -23,6 +23,8 @@
 #     lua5.1-doc              doc/manual.html: a reference manual, HTML 4.01 Transitional without a system
 #                             identifier, its section anchors inside the headings, with its two style sheets
 #     libexpat1-dev           expat.html/reference.html: XHTML 1.0 Strict, its style sheets styling b and code
+#     libregexp-java-doc      api/org/apache/regexp/RE.html: javadoc, HTML 4.01 Transitional, summary tables
+#                             whose cells hold only code, or a line of code above a description
 # A second run with every file in place does nothing.
 set -euo pipefail
 
@@ -41,7 +43,8 @@ pages=(libxslt1-dev/Libxslt-Logo-180x168.gif libxslt1-dev/redhat.gif libxslt1-de
   lynx-common/lynx_help_main.html "${confuse[@]/#/libconfuse-doc/}"
   m4-doc/Operation-modes.html lua5.1-doc/doc/manual.html lua5.1-doc/doc/lua.css lua5.1-doc/doc/manual.css
   lua5.1-doc/doc/logo.gif libexpat1-dev/expat.html/reference.html libexpat1-dev/expat.html/ok.min.css
-  libexpat1-dev/expat.html/style.css)
+  libexpat1-dev/expat.html/style.css libregexp-java-doc/api/org/apache/regexp/RE.html
+  libregexp-java-doc/api/stylesheet.css libregexp-java-doc/api/script.js)
 for p in "${pages[@]}"; do files+=("pages/$p"); done
 
 complete=yes
@@ -54,7 +57,7 @@ trap 'rm -rf "$work"' EXIT
 chmod 755 "$work" # apt's download user writes here when it can
 
 packages=(rust-doc nodejs-doc libxslt1-dev libogg-dev libvorbis-dev libsdl1.2-dev lynx-common libconfuse-doc m4-doc lua5.1-doc
-  libexpat1-dev)
+  libexpat1-dev libregexp-java-doc)
 echo "Fetching the test pages from Debian's packages: ${packages[*]}"
 if ! (cd "$work" && apt-get download -q "${packages[@]}" >/dev/null 2>&1); then
   # A fresh machine may not know the packages yet.
@@ -91,6 +94,8 @@ unpack lua5.1-doc './usr/share/doc/lua5.1-doc/doc/manual.html' './usr/share/doc/
   './usr/share/doc/lua5.1-doc/doc/logo.gif'
 unpack libexpat1-dev './usr/share/doc/libexpat1-dev/expat.html/reference.html' \
   './usr/share/doc/libexpat1-dev/expat.html/*.css'
+unpack libregexp-java-doc './usr/share/doc/libregexp-java/api/org/apache/regexp/RE.html' \
+  './usr/share/doc/libregexp-java/api/stylesheet.css' './usr/share/doc/libregexp-java/api/script.js'
 
 rust="$work/root/usr/share/doc/rust-doc/html"
 node="$work/root/usr/share/doc/nodejs/api"
@@ -139,6 +144,10 @@ keep_page m4-doc/Operation-modes.html "$doc/m4/Operation-modes.html"
 for f in manual.html lua.css manual.css logo.gif; do keep_page "lua5.1-doc/doc/$f" "$doc/lua5.1-doc/doc/$f"; done
 for f in reference.html ok.min.css style.css; do
   keep_page "libexpat1-dev/expat.html/$f" "$doc/libexpat1-dev/expat.html/$f"
+done
+
+for f in org/apache/regexp/RE.html stylesheet.css script.js; do
+  keep_page "libregexp-java-doc/api/$f" "$doc/libregexp-java/api/$f"
 done
 
 for f in "${files[@]}"; do mv -f "$dest/$f.part" "$dest/$f"; done

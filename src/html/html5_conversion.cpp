@@ -1055,6 +1055,7 @@ struct LineCell {
     qsizetype position; // the block's start tag
     bool imagesOnly;    // no text at all
     bool cell = true;   // a table cell
+    bool item = false;  // a list item, whose first line is a division's or heading's
     bool operator<(const LineCell &other) const { return position < other.position; }
 };
 
@@ -1099,9 +1100,17 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
     bool text = false, images = false, apart = false, afterChild = false;
     std::vector<qsizetype> open;        // the open inline elements' start tags
     std::vector<qsizetype> cellHolders; // those of the block that hold text
+    // A division or heading in the block: its lines are the block's own, or (when it holds text of its own)
+    // lines of text below or above them, which take the page's line height again.
+    int divisions = 0;            // open divisions in the block
+    qsizetype divisionStart = -1; // the outermost one's start tag
+    size_t divisionHolders = 0;   // the holders found before it
+    bool divisionText = false, blockText = false;
+    bool markerLine = false; // an item's first line holds its marker, text of its own
     const auto close = [&] {
-        if (cell >= 0 && (text || (images && kind == LineBlock::Cell))) {
-            cells.push_back({cell, !text, kind == LineBlock::Cell});
+        if (cell >= 0 && !(kind == LineBlock::Item && markerLine)
+            && (text || (images && kind == LineBlock::Cell && !blockText))) {
+            cells.push_back({cell, !text, kind == LineBlock::Cell, kind == LineBlock::Item});
             holders.insert(holders.end(), cellHolders.begin(), cellHolders.end());
         }
         cell = -1;
@@ -1133,6 +1142,8 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
                     if (!open.empty() && (cellHolders.empty() || cellHolders.back() != open.back()))
                         cellHolders.push_back(open.back());
                 }
+            } else if (!blank && divisions > 0) {
+                divisionText = true;
             } else if (!blank) {
                 cell = -1; // text of the block's own
             } else if (afterChild) {
@@ -1148,7 +1159,26 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
         const LowerName name(tokens.name(token));
         const bool start = token.kind == HtmlToken::Kind::StartTag;
         const LineBlock block = lineBlockOf(name);
-        if (start && block != LineBlock::None) {
+        // A division or heading in a cell, item, term or description stands on lines of its own. An item's
+        // marker stands in its first line: a first line of the item's own has text, one of a division takes
+        // the division's height.
+        const bool division = cell >= 0 && depth == 0
+            && (kind == LineBlock::Cell || kind == LineBlock::Item || kind == LineBlock::Term)
+            && (name == u"div" || (block == LineBlock::Other && name != u"caption"));
+        if (division) {
+            apart = afterChild = false; // a line of its own begins and ends with it
+            if (start && divisions++ == 0) {
+                divisionStart = token.start;
+                divisionHolders = cellHolders.size();
+                divisionText = false;
+                markerLine = markerLine && text;
+            } else if (!start && divisions > 0 && --divisions == 0 && divisionText) {
+                cellHolders.resize(divisionHolders); // what it holds takes its line height
+                cellHolders.push_back(divisionStart);
+                blockText = true;
+                divisionText = false;
+            }
+        } else if (start && block != LineBlock::None) {
             // A cell ends the cell before it, an item the item, a term or description the one before it, and
             // every block a paragraph; any other block begun inside a block makes it more than one line.
             const bool ends = cell >= 0
@@ -1158,15 +1188,16 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
                 close();
             cell = token.start;
             kind = block;
-            depth = 0;
-            text = images = apart = afterChild = false;
+            depth = divisions = 0;
+            text = images = apart = afterChild = divisionText = blockText = false;
+            markerLine = block == LineBlock::Item;
             open.clear();
             cellHolders.clear();
         } else if (!start
                    && (block != LineBlock::None || isOneOf(name, {u"tr", u"table", u"tbody", u"thead", u"tfoot"}))) {
             close();
         } else if (name == u"img" || isPhrasing(name)) {
-            if (start && depth == 0 && apart)
+            if (start && depth == 0 && apart && !divisionText)
                 cell = -1;
             if (name == u"img") {
                 images = images || start;
@@ -1179,8 +1210,6 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
                 if (--depth == 0)
                     afterChild = true;
             }
-        } else if (name == u"div" && kind == LineBlock::Cell) {
-            apart = afterChild = false; // a line of its own begins and ends with it
         } else if (!start && !isOneOf(name, {u"br", u"p"})) {
             close(); // the end of what holds the block ends it
         } else if (start && kind == LineBlock::Paragraph && depth == 0
@@ -1884,9 +1913,14 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
             notKept += QStringLiteral(", as in %1 whose line is made of inline elements, since the page's style "
                                       "sheets set line heights that the elements holding the text would lose")
                            .arg(counted(textLinesLeft, "block", "blocks"));
-        if (emptyBeforeHeadings > 0)
+        if (emptyBeforeHeadings > 0 && html5sheets::makesInlineBlocks(t, linkedSheets))
             notKept += QStringLiteral(", as above %1 where an empty anchor stands before it")
                            .arg(counted(emptyBeforeHeadings, "heading", "headings"));
+        if (const auto items = std::count_if(lines.begin(), lines.end(), [](const LineCell &l) { return l.item; });
+            items > 0)
+            notKept += QStringLiteral(", and the markers of %1 whose first line is a heading or division may stand "
+                                      "higher")
+                           .arg(counted(items, "list item", "list items"));
         if (drawsLines)
             LogConversion(log, QStringLiteral("warning"), notKept);
     }

@@ -297,6 +297,17 @@ bool setsLineHeights(QStringView page, const QStringList &linkedSheets)
         || std::any_of(linkedSheets.begin(), linkedSheets.end(), sheetSets);
 }
 
+bool makesInlineBlocks(QStringView page, const QStringList &linkedSheets)
+{
+    const auto makes = [](QStringView css) {
+        for (const QStringView value : {u"inline-block", u"inline-table", u"inline-flex", u"inline-grid"})
+            if (indexOfIgnoringCase(css, value) >= 0)
+                return true;
+        return false;
+    };
+    return makes(page) || std::any_of(linkedSheets.begin(), linkedSheets.end(), makes);
+}
+
 QStringList linkedStyleSheets(QStringView page, const QString &folder)
 {
     QStringList sheets;

@@ -32,4 +32,9 @@ QStringList linkedStyleSheets(QStringView page, const QString &folder);
 // with line-height or a font shorthand that holds one ("/" after the size).
 bool setsLineHeights(QStringView page, const QStringList &linkedSheets);
 
+// Whether the page (its style elements and style attributes) or the sheets it links to make any element an
+// inline block (inline-block, inline-table, inline-flex or inline-grid): an element that holds nothing
+// takes no room in a line otherwise.
+bool makesInlineBlocks(QStringView page, const QStringList &linkedSheets);
+
 } // namespace html5sheets

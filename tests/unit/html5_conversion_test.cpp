@@ -1125,12 +1125,14 @@ TEST(Html5Conversion, TheFormerRenderingModeIsKept)
                                 "the height of 2 table cells whose line holds no text of their own")));
 
     // Terms, items, paragraphs and headings of one line of inline elements keep their height the same way;
-    // a block of more lines does not, nor one with a block inside. An empty anchor before a heading is named.
+    // a block of more lines does not, nor one with a block inside. An empty anchor before a heading is named
+    // where the page's sheet makes anchors inline blocks.
     rules.clear();
     log.clear();
     t = convert(QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
                                "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\r\n<html><head>"
-                               "<meta charset=\"utf-8\"><meta name=\"viewport\" content=\"x\"></head><body>"
+                               "<meta charset=\"utf-8\"><meta name=\"viewport\" content=\"x\">"
+                               "<style>a[name] { display: inline-block }</style></head><body>"
                                "<dl><dt><code>a</code></dt><dd><font size=\"-1\"><code>b</code></font></dd></dl>"
                                "<ul><li><p><em>c</em></p></li></ul><a name=\"s\"></a>\r\n<h2>S</h2>"
                                "<table><tr><td><code>d</code><br>e</td></tr></table>"
@@ -1184,6 +1186,46 @@ TEST(Html5Conversion, TheFormerRenderingModeIsKept)
         EXPECT_TRUE(rules.isEmpty()) << doctype.toStdString();
         EXPECT_FALSE(t.contains(QLatin1String("legacy-"))) << doctype.toStdString();
     }
+}
+
+// A javadoc summary's cell holds a line of code above a description, its inherited methods' item a line of
+// code below a heading: the line of code keeps its height, the description and heading take the page's line
+// height again. An item's first line holds its marker, text of its own.
+TEST(Html5Conversion, LinesOfCodeBesideBlocksKeepTheirHeight)
+{
+    QStringList log;
+    const Html5Conversion c = ConvertToHTML5(
+        QStringLiteral(
+            "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" \"http://www.w3.org/TR/html4/loose.dtd\">"
+            "<html><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"x\"></head><body><table><tr>"
+            "<td><code><a href=\"#a\">indexOf</a>(c)</code>\n<div class=\"block\">Where <code>c</code> is.</div>\n</td>"
+            "<td><code>x</code><div><code>y</code></div></td>"
+            "<td><img src=\"i.png\"><div>text</div></td>"
+            "<td><code>z</code><div>text<br>more</div></td></tr></table>"
+            "<ul><li><code>one</code></li><li><a name=\"m\"></a>\n<h3>Inherited</h3>\n<code>clone</code></li>"
+            "<li><code>first</code><div>below</div></li></ul><a name=\"s\"></a><h2>S</h2></body></html>"),
+        log);
+    ASSERT_FALSE(c.error);
+    const QString &t = c.text;
+    EXPECT_TRUE(t.contains(
+        QLatin1String("<td class=\"legacy-text-line\"><code class=\"legacy-line-text\"><a href=\"#a\" "
+                      "class=\"legacy-line-text\">indexOf</a>(c)</code>\n"
+                      "<div class=\"block legacy-line-text\">Where <code>c</code> is.</div>\n</td>"
+                      "<td class=\"legacy-text-line\"><code class=\"legacy-line-text\">x</code><div><code "
+                      "class=\"legacy-line-text\">y</code></div></td>"
+                      "<td><img src=\"i.png\"><div>text</div></td><td><code>z</code><div>text<br>more</div></td>")))
+        << t.toStdString();
+    EXPECT_TRUE(t.contains(
+        QLatin1String("<ul><li><code>one</code></li><li class=\"legacy-text-line\"><a name=\"m\"></a>\n<h3 "
+                      "class=\"legacy-line-text\">Inherited</h3>\n<code class=\"legacy-line-text\">clone</code></li>"
+                      "<li><code>first</code><div>below</div></li></ul>")))
+        << t.toStdString();
+    const QStringList notKept = log.filter(QStringLiteral("Not kept from limited quirks mode"));
+    ASSERT_EQ(notKept.size(), 1) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(notKept[0].endsWith(
+        QLatin1String("and the markers of 1 list item whose first line is a heading or division may stand higher")))
+        << notKept[0].toStdString();
+    EXPECT_FALSE(notKept[0].contains(QLatin1String("empty anchor"))) << "no sheet makes the anchor an inline block";
 }
 
 TEST(Html5Conversion, AFailingStepGivesBackTheInput)

@@ -223,10 +223,12 @@ TEST_F(ConversionRender, FixturePagesLookTheSame)
 {
     // The page's own style sheet beats the converted attributes as it beat them (a white cell whose class
     // makes it dark blue, padding its rule sets); images alone in cells and lines of one element's text
-    // under an XHTML 1.0 Transitional declaration; a page without a document type, drawn in quirks mode.
+    // under an XHTML 1.0 Transitional declaration; a page without a document type, drawn in quirks mode;
+    // lines of code alone in cells, terms and items, above a description in a cell and below a heading in an
+    // item, under a sheet that gives code margins and padding.
     for (const char *name : {"table-align.html", "image-align.html", "cell-padding.html", "neighbour-sizes.html",
                              "containers.html", "colours.html", "stylesheet-rules.html", "image-cells-xhtml.html",
-                             "quirks.html", "script-comment.html", "page-rules-win.html"}) {
+                             "quirks.html", "script-comment.html", "page-rules-win.html", "code-lines.html"}) {
         SCOPED_TRACE(name);
         expectSameLook(fixture(name), QLatin1String(name));
     }
@@ -321,7 +323,8 @@ TEST_F(ConversionRender, CorpusLegacyPagesLookTheSame)
 // their tags, pages without a document type, with one of HTML 4.01 without its system identifier, and with
 // XHTML 1.0 Transitional; a texinfo manual whose terms are lines of code; a reference manual in quirks mode
 // whose section anchors sit inside its headings and whose sheets size its code; an XHTML 1.0 Strict reference
-// whose sheets style its bold notes.
+// whose sheets style its bold notes; a javadoc class page in limited quirks mode whose summary cells hold only
+// code, or a line of code above a description, and whose list items end in a line of code below a heading.
 TEST_F(ConversionRender, RealLegacyPagesLookTheSame)
 {
     const struct {
@@ -340,6 +343,7 @@ TEST_F(ConversionRender, RealLegacyPagesLookTheSame)
         {"m4-doc", "Operation-modes.html", nullptr},
         {"lua5.1-doc", "doc/manual.html", nullptr},
         {"libexpat1-dev", "expat.html/reference.html", nullptr},
+        {"libregexp-java-doc", "api/org/apache/regexp/RE.html", nullptr},
     };
     for (const auto &p : pages) {
         SCOPED_TRACE(p.page);
