@@ -38,7 +38,8 @@
     copyAttributes = editing.copyAttributes,
     attributesOf = editing.attributesOf,
     setAttributes = editing.setAttributes,
-    noteFilled = editing.noteFilled;
+    noteFilled = editing.noteFilled,
+    unmended = editing.unmended;
   // ---- The page's own edits, each one page Undo step ----
   var journalNode = null, applied = [], reverted = [], touched = null;
   function toArray(list) { return Array.prototype.slice.call(list); }
@@ -1266,6 +1267,86 @@
     ownCommand(function (host, r) {
       var caret = deleteAcross(r, blocks);
       return typing ? typeAt(caret, e.data) : caret;
+    });
+  }, true);
+
+  // A paste of plain text over such a selection is the same, its lines at the join: the first goes on at the
+  // caret, each next one starts a block of its own after it, a copy without id of the block it splits, as
+  // Return makes it; in a listing the lines stay lines of the listing. A space that would show nothing where
+  // it stands (at the edge of a line, after another space) is a no-break space, as the engine types it.
+  function visibleSpaces(line, atStart, atEnd) {
+    var out = '', space = atStart;
+    for (var i = 0; i < line.length; ++i) {
+      var c = line.charAt(i);
+      if (c === ' ' && (space || (atEnd && i === line.length - 1))) c = '\u00a0';
+      space = c === ' ';
+      out += c;
+    }
+    return out;
+  }
+  // Whether a space at the place would show nothing on the side: nothing shows there in block, or a white
+  // space character stands right there.
+  function spaceCollapses(block, caret, backward) {
+    var node = caret[0], offset = caret[1], t = node, at = offset;
+    if (node.nodeType === 1) {
+      t = node.childNodes[backward ? offset - 1 : offset];
+      at = t && t.nodeType === 3 && backward ? t.data.length : 0;
+    }
+    if (t && t.nodeType === 3) {
+      var c = backward ? t.data.charAt(at - 1) : t.data.charAt(at);
+      if (c) return /[ \t\n\f\r]/.test(c);
+    }
+    return atEdge(block, { node: node, offset: offset }, backward);
+  }
+  // Splits block at the caret as Return does; answers the second part.
+  function splitBlockAt(block, caret) {
+    var node = caret[0], offset = caret[1];
+    if (node.nodeType === 3) {
+      var i = indexIn(node);
+      if (offset > 0 && offset < node.data.length) splitText(node, offset, true);
+      offset = offset > 0 ? i + 1 : i;
+      node = node.parentNode;
+    }
+    var second = secondHalf(block, splitUpTo(node, offset, block));
+    return second;
+  }
+  // A block left showing nothing keeps a line break, so that it stays a line to type in.
+  function keepsLine(block) {
+    if (!/\S/.test(block.textContent.replace(/\u00a0/g, 'x')) && !block.querySelector(SHOWN))
+      block.appendChild(document.createElement('br'));
+  }
+  function pasteAt(caret, text, host) {
+    var block = blockAt(caret[0], host);
+    if (block === host || /^pre/.test(getComputedStyle(block).whiteSpace)) return text ? typeAt(caret, text) : caret;
+    var lines = text.split('\n');
+    lines.forEach(function (line, k) {
+      if (k > 0) {
+        var second = splitBlockAt(block, caret);
+        keepsLine(block);
+        block = second;
+        caret = [block, 0];
+      }
+      var last = k === lines.length - 1;
+      line = visibleSpaces(line, spaceCollapses(block, caret, true), !last || spaceCollapses(block, caret, false));
+      if (line) caret = typeAt(caret, line);
+    });
+    keepsLine(block);
+    return caret;
+  }
+  window.addEventListener('beforeinput', function (e) {
+    if (e.defaultPrevented || e.inputType !== 'insertFromPaste' || !e.dataTransfer) return;
+    var types = toArray(e.dataTransfer.types || []);
+    if (types.indexOf('text/html') >= 0 || types.indexOf('text/plain') < 0) return;
+    var text = e.dataTransfer.getData('text/plain').replace(/\r\n?/g, '\n');
+    var sel = window.getSelection(), host = editingHost(sel);
+    if (!host || sel.isCollapsed || !text) return;
+    var blocks = blocksOfSelection(sel.getRangeAt(0), host);
+    if (!blocks) return;
+    e.preventDefault();
+    ownCommand(function (host, r) {
+      var caret = pasteAt(deleteAcross(r, blocks), text, host);
+      unmended();
+      return caret;
     });
   }, true);
 

@@ -1337,7 +1337,10 @@
     copyAttributes: copyAttributes,
     attributesOf: attributesOf,
     setAttributes: setAttributes,
-    noteFilled: noteFilled
+    noteFilled: noteFilled,
+    // A change of the page's own that wrote its text as it is meant to stand (no-break spaces where spaces
+    // are to show) is no edit for the mends of the engine's edits.
+    unmended: function () { typed.takeRecords(); }
   });
 
   // Every folded section shows its content while the page is edited: a details the file keeps closed is

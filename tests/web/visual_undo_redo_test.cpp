@@ -285,6 +285,7 @@ TEST_F(VisualUndoRedoTest, TheKeys)
     const struct {
         Place place;
         Command command;
+        const char *written = nullptr; // where given, the source the command wrote holds this
     } cases[] = {
         {{"a caret in a link straight in the body", "caret('#bare', 'quebec', 3)"}, {"Return", {}, {}, -1, "\r"}},
         {{"a caret in a link straight in the body", "caret('#bare', 'quebec', 3)"},
@@ -299,9 +300,29 @@ TEST_F(VisualUndoRedoTest, TheKeys)
         {{"a selection from a paragraph into a list item", "extent('#two', 'golf', 0, '#item1', 'juliet', 0)"},
          {"Delete", {}, {}, -1, "\x7f"}},
         {{"a caret in a paragraph", "caret('#one', 'bravo', 5)"}, {"typing", {}, {}, -1, " xy"}},
+        // A paste over a selection from one block into the next keeps both ids, as Delete there does: the
+        // block that takes the text keeps its own, the other's stands on an anchor at the join. Pasted spaces
+        // at the edge of a line stand as no-break spaces, so that they show.
+        {{"a selection from a paragraph into a list item", "extent('#two', 'golf', 0, '#item1', 'juliet', 0)"},
+         {"a paste of one line", {}, {}, -1, "\x16", "xy"},
+         "<p id=\"two\">Echo <code>foxtrot</code> xy<a id=\"item1\"></a>juliet</p>"},
+        {{"a selection from a paragraph into a list item", "extent('#two', 'golf', 0, '#item1', 'juliet', 0)"},
+         {"a paste of two lines", {}, {}, -1, "\x16", "one\r\ntwo"},
+         "<p id=\"two\">Echo <code>foxtrot</code> one</p><p>two<a id=\"item1\"></a>juliet</p>"},
+        {{"a selection from a paragraph into the next", "extent('#one', 'charlie', 2, '#two', 'golf', 2)"},
+         {"a paste of two lines", {}, {}, -1, "\x16", "one  \n  two"},
+         "<p id=\"one\">Alpha bravo chone &nbsp;</p><p>&nbsp; two<a id=\"two\"></a>lf hotel</p>"},
+        {{"a selection from a paragraph into the next", "extent('#one', 'charlie', 2, '#two', 'golf', 2)"},
+         {"a paste of one line", {}, {}, -1, "\x16", "xy"},
+         "<p id=\"one\">Alpha bravo chxy<a id=\"two\"></a>lf hotel</p>"},
     };
-    for (const auto &c : cases)
-        expectUndoRedo(original, c.place, c.command);
+    for (const auto &c : cases) {
+        const QString written = expectUndoRedo(original, c.place, c.command);
+        if (c.written) {
+            EXPECT_TRUE(written.contains(QString::fromUtf8(c.written)))
+                << c.place.name << ": " << written.toStdString();
+        }
+    }
     report("keys");
 }
 
