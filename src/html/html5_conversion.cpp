@@ -826,10 +826,12 @@ std::optional<QString> rewriteStartTag(const StartTag &s, qsizetype nameLength, 
         classes << kImageLineClass;
         for (const QString &rule : kImageLineRules)
             sheet.addRule(rule);
-    } else if (mode.lineClass) {
-        classes << *mode.lineClass;
+    } else if (mode.lineClass == &kTextLineClass) {
+        classes << kTextLineClass;
         for (const QString &rule : kTextLineRules)
             sheet.addRule(rule);
+    } else if (mode.lineClass) {
+        classes << *mode.lineClass; // the rules came with the block it stands in
     }
     return reclassedTag(s.tag, nameLength, s.attributes, taken, classes.join(u' '));
 }
@@ -1134,6 +1136,8 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
         }
         if (cell < 0 && !(token.kind == HtmlToken::Kind::StartTag && !tokens.inForeignContent()))
             continue;
+        if (token.kind == HtmlToken::Kind::Text && token.textKind == HtmlToken::TextKind::Raw)
+            continue; // a script's text, which draws nothing
         if (token.kind == HtmlToken::Kind::Text) {
             const bool blank = std::all_of(t.begin() + token.start, t.begin() + token.end, isHtmlSpace);
             if (depth > 0) {
@@ -1158,6 +1162,8 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
         }
         const LowerName name(tokens.name(token));
         const bool start = token.kind == HtmlToken::Kind::StartTag;
+        if (name == u"script" || name == u"noscript")
+            continue; // nothing drawn while scripts run
         const LineBlock block = lineBlockOf(name);
         // A division or heading in a cell, item, term or description stands on lines of its own. An item's
         // marker stands in its first line: a first line of the item's own has text, one of a division takes
@@ -1210,6 +1216,8 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
                 if (--depth == 0)
                     afterChild = true;
             }
+        } else if (name == u"br" && depth > 0) {
+            // A line break inside an inline element: the lines on both sides of it are made of inline elements.
         } else if (!start && !isOneOf(name, {u"br", u"p"})) {
             close(); // the end of what holds the block ends it
         } else if (start && kind == LineBlock::Paragraph && depth == 0
@@ -1495,10 +1503,16 @@ QString EnsureHTML5Structure(const QString &text, QStringList &log)
 std::vector<qsizetype> spanningElements(QStringView t)
 {
     struct Open {
-        QStringView name; // lower case, from the rules' and these tables' names
-        QString own;
-        qsizetype position;
-        bool reopened; // one of the elements the parser opens again
+        char16_t chars[12] = {}; // the name in lower case, as LowerName has it (no allocation a tag)
+        qsizetype size = 0;
+        qsizetype position = 0;
+        bool reopened = false; // one of the elements the parser opens again
+        Open() = default;
+        Open(QStringView name, qsizetype at, bool again) : size(name.size()), position(at), reopened(again)
+        {
+            std::copy(name.utf16(), name.utf16() + name.size(), chars);
+        }
+        QStringView own() const { return QStringView(chars, size); }
     };
     static const QStringView kReopened[] = {u"font", u"u", u"big", u"strike", u"s"};
     static const QStringView kVoid[] = {u"area",  u"base", u"br",   u"col",   u"embed",  u"hr",    u"img",
@@ -1524,10 +1538,10 @@ std::vector<qsizetype> spanningElements(QStringView t)
         if (!reopened && reopenedOpen == 0) {
             // Nothing to watch: only the elements' nesting is kept, cheaply.
             if (start && std::find(std::begin(kVoid), std::end(kVoid), name.view()) == std::end(kVoid))
-                open.push_back({QStringView(), name.view().toString(), token.start, false});
+                open.emplace_back(name.view(), token.start, false);
             else if (!start)
                 for (size_t k = open.size(); k-- > 0;)
-                    if (open[k].own == name.view()) {
+                    if (open[k].own() == name.view()) {
                         open.resize(k);
                         break;
                     }
@@ -1544,7 +1558,7 @@ std::vector<qsizetype> spanningElements(QStringView t)
                                u"hr",      u"main",    u"menu",  u"nav",        u"ol",     u"p",       u"pre",
                                u"section", u"ul",      u"li",    u"dt",         u"dd"});
             for (size_t k = open.size(); endsParagraph && k-- > 0;) {
-                const QString &n = open[k].own;
+                const QStringView n = open[k].own();
                 if (n == u"p" || ((name == u"li") && n == u"li")
                     || ((name == u"dt" || name == u"dd") && (n == u"dt" || n == u"dd"))) {
                     popTo(k);
@@ -1553,12 +1567,12 @@ std::vector<qsizetype> spanningElements(QStringView t)
                 if (isOneOf(n, {u"td", u"th", u"table", u"button", u"ul", u"ol", u"dl", u"div", u"body"}))
                     break;
             }
-            open.push_back({QStringView(), name.view().toString(), token.start, reopened});
+            open.emplace_back(name.view(), token.start, reopened);
             reopenedOpen += reopened;
             continue;
         }
         for (size_t k = open.size(); k-- > 0;) {
-            if (open[k].own != name.view())
+            if (open[k].own() != name.view())
                 continue;
             if (open[k].reopened && k + 1 < open.size()) {
                 found.push_back(open[k].position); // its end tag finds others open in it

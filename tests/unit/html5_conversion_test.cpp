@@ -1201,7 +1201,9 @@ TEST(Html5Conversion, LinesOfCodeBesideBlocksKeepTheirHeight)
             "<td><code><a href=\"#a\">indexOf</a>(c)</code>\n<div class=\"block\">Where <code>c</code> is.</div>\n</td>"
             "<td><code>x</code><div><code>y</code></div></td>"
             "<td><img src=\"i.png\"><div>text</div></td>"
-            "<td><code>z</code><div>text<br>more</div></td></tr></table>"
+            "<td><code>z</code><div>text<br>more</div></td>"
+            "<td><em><b>a</b><br><tt>b</tt></em></td><td><tt>c<script>document.write('d')</script>"
+            "<noscript><a href=\"#n\">e</a></noscript></tt></td></tr></table>"
             "<ul><li><code>one</code></li><li><a name=\"m\"></a>\n<h3>Inherited</h3>\n<code>clone</code></li>"
             "<li><code>first</code><div>below</div></li></ul><a name=\"s\"></a><h2>S</h2></body></html>"),
         log);
@@ -1214,6 +1216,13 @@ TEST(Html5Conversion, LinesOfCodeBesideBlocksKeepTheirHeight)
                       "<td class=\"legacy-text-line\"><code class=\"legacy-line-text\">x</code><div><code "
                       "class=\"legacy-line-text\">y</code></div></td>"
                       "<td><img src=\"i.png\"><div>text</div></td><td><code>z</code><div>text<br>more</div></td>")))
+        << t.toStdString();
+    // A line break inside an inline element, a script and what shows without scripts leave a cell's lines
+    // made of inline elements.
+    EXPECT_TRUE(t.contains(
+        QLatin1String("<td class=\"legacy-text-line\"><em><strong class=\"legacy-line-text\">a</strong><br><code "
+                      "class=\"legacy-line-text\">b</code></em></td><td class=\"legacy-text-line\"><code "
+                      "class=\"legacy-line-text\">c<script>")))
         << t.toStdString();
     EXPECT_TRUE(t.contains(
         QLatin1String("<ul><li><code>one</code></li><li class=\"legacy-text-line\"><a name=\"m\"></a>\n<h3 "

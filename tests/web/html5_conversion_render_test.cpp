@@ -324,7 +324,9 @@ TEST_F(ConversionRender, CorpusLegacyPagesLookTheSame)
 // XHTML 1.0 Transitional; a texinfo manual whose terms are lines of code; a reference manual in quirks mode
 // whose section anchors sit inside its headings and whose sheets size its code; an XHTML 1.0 Strict reference
 // whose sheets style its bold notes; a javadoc class page in limited quirks mode whose summary cells hold only
-// code, or a line of code above a description, and whose list items end in a line of code below a heading.
+// code, or a line of code above a description, and whose list items end in a line of code below a heading;
+// an older javadoc page whose summary cells hold <FONT SIZE="-1"><CODE> alone or a line of code above a line
+// break, and whose navigation cells hold scripts.
 TEST_F(ConversionRender, RealLegacyPagesLookTheSame)
 {
     const struct {
@@ -344,6 +346,7 @@ TEST_F(ConversionRender, RealLegacyPagesLookTheSame)
         {"lua5.1-doc", "doc/manual.html", nullptr},
         {"libexpat1-dev", "expat.html/reference.html", nullptr},
         {"libregexp-java-doc", "api/org/apache/regexp/RE.html", nullptr},
+        {"db5.3-doc", "java/com/sleepycat/db/SequenceStats.html", nullptr},
     };
     for (const auto &p : pages) {
         SCOPED_TRACE(p.page);
