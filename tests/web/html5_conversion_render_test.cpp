@@ -326,7 +326,8 @@ TEST_F(ConversionRender, CorpusLegacyPagesLookTheSame)
 // whose sheets style its bold notes; a javadoc class page in limited quirks mode whose summary cells hold only
 // code, or a line of code above a description, and whose list items end in a line of code below a heading;
 // an older javadoc page whose summary cells hold <FONT SIZE="-1"><CODE> alone or a line of code above a line
-// break, and whose navigation cells hold scripts.
+// break, and whose navigation cells hold scripts; a word processor's page without a document type whose long
+// table has superscripts in its rows.
 TEST_F(ConversionRender, RealLegacyPagesLookTheSame)
 {
     const struct {
@@ -347,6 +348,7 @@ TEST_F(ConversionRender, RealLegacyPagesLookTheSame)
         {"libexpat1-dev", "expat.html/reference.html", nullptr},
         {"libregexp-java-doc", "api/org/apache/regexp/RE.html", nullptr},
         {"db5.3-doc", "java/com/sleepycat/db/SequenceStats.html", nullptr},
+        {"libhdf5-doc", "html/cpplus_RM/C2Cppfunction_map.htm", nullptr},
     };
     for (const auto &p : pages) {
         SCOPED_TRACE(p.page);
