@@ -1054,10 +1054,11 @@ void appendCleanedTag(QString &out, QStringView t, qsizetype tagStart, qsizetype
 // mode the line is as high as what stands in it (a cell's images, or the text of its inline elements in
 // their own font), without the room a line of the block's own font takes.
 struct LineCell {
-    qsizetype position; // the block's start tag
-    bool imagesOnly;    // no text at all
-    bool cell = true;   // a table cell
-    bool item = false;  // a list item, whose first line is a division's or heading's
+    qsizetype position;        // the block's start tag
+    bool imagesOnly;           // no text at all
+    bool cell = true;          // a table cell
+    bool item = false;         // a list item, whose first line is a division's or heading's
+    bool superscripts = false; // all its text stands in superscripts
     bool operator<(const LineCell &other) const { return position < other.position; }
 };
 
@@ -1109,10 +1110,18 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
     size_t divisionHolders = 0;   // the holders found before it
     bool divisionText = false, blockText = false;
     bool markerLine = false; // an item's first line holds its marker, text of its own
+    bool textOutsideSuperscripts = false;
+    const auto inSuperscript = [&] {
+        return std::any_of(open.begin(), open.end(), [&](qsizetype at) {
+            return at + 4 < t.size() && equalsIgnoringCase(t.sliced(at + 1, 3), u"sup")
+                && (t[at + 4] == u'>' || isHtmlSpace(t[at + 4]) || t[at + 4] == u'/');
+        });
+    };
     const auto close = [&] {
         if (cell >= 0 && !(kind == LineBlock::Item && markerLine)
             && (text || (images && kind == LineBlock::Cell && !blockText))) {
-            cells.push_back({cell, !text, kind == LineBlock::Cell, kind == LineBlock::Item});
+            cells.push_back({cell, !text, kind == LineBlock::Cell, kind == LineBlock::Item,
+                             text && !textOutsideSuperscripts && !blockText});
             holders.insert(holders.end(), cellHolders.begin(), cellHolders.end());
         }
         cell = -1;
@@ -1143,6 +1152,7 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
             if (depth > 0) {
                 if (!blank) {
                     text = true;
+                    textOutsideSuperscripts = textOutsideSuperscripts || !inSuperscript();
                     if (!open.empty() && (cellHolders.empty() || cellHolders.back() != open.back()))
                         cellHolders.push_back(open.back());
                 }
@@ -1195,7 +1205,7 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
             cell = token.start;
             kind = block;
             depth = divisions = 0;
-            text = images = apart = afterChild = divisionText = blockText = false;
+            text = images = apart = afterChild = divisionText = blockText = textOutsideSuperscripts = false;
             markerLine = block == LineBlock::Item;
             open.clear();
             cellHolders.clear();
@@ -1930,6 +1940,11 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
         if (emptyBeforeHeadings > 0 && html5sheets::makesInlineBlocks(t, linkedSheets))
             notKept += QStringLiteral(", as above %1 where an empty anchor stands before it")
                            .arg(counted(emptyBeforeHeadings, "heading", "headings"));
+        if (const auto alone =
+                std::count_if(lines.begin(), lines.end(), [](const LineCell &l) { return l.superscripts; });
+            alone > 0)
+            notKept += QStringLiteral(", and the superscripts alone in the line of %1 may stand a pixel or two lower")
+                           .arg(counted(alone, "block", "blocks"));
         if (const auto items = std::count_if(lines.begin(), lines.end(), [](const LineCell &l) { return l.item; });
             items > 0)
             notKept += QStringLiteral(", and the markers of %1 whose first line is a heading or division may stand "

@@ -228,7 +228,7 @@ TEST_F(ConversionRender, FixturePagesLookTheSame)
     // item, under a sheet that gives code margins and padding.
     for (const char *name : {"table-align.html", "image-align.html", "cell-padding.html", "neighbour-sizes.html",
                              "containers.html", "colours.html", "stylesheet-rules.html", "image-cells-xhtml.html",
-                             "quirks.html", "script-comment.html", "page-rules-win.html", "code-lines.html"}) {
+                             "quirks.html", "script-comment.html", "page-rules-win.html", "code-lines.html", "sup-sub-rows.html"}) {
         SCOPED_TRACE(name);
         expectSameLook(fixture(name), QLatin1String(name));
     }
