@@ -1510,8 +1510,31 @@ QString EnsureHTML5Structure(const QString &text, QStringList &log)
 // end tag stands: an end tag of an element around them or a block that ends the paragraph they stand in
 // ends them first, and the parser opens them again in what follows; or their end tag finds other elements
 // still open in them. A span or del, which the parser never opens again, would leave out what follows.
+// Whether the text holds "<" and one of the names the parser opens again, followed by what ends a tag's name:
+// a page without any needs no walk. One pass over the "<" of the text.
+bool mayHoldReopened(QStringView t)
+{
+    for (qsizetype p = t.indexOf(u'<'); p >= 0 && p + 1 < t.size(); p = t.indexOf(u'<', p + 1)) {
+        const char16_t c = t[p + 1].unicode() | 0x20;
+        if (c != u'f' && c != u'u' && c != u'b' && c != u's')
+            continue;
+        qsizetype e = p + 1;
+        while (e < t.size() && e - p <= 7 && t[e].isLetter())
+            ++e;
+        if (e < t.size() && !(isHtmlSpace(t[e]) || t[e] == u'>' || t[e] == u'/'))
+            continue;
+        const QStringView name = t.sliced(p + 1, e - p - 1);
+        for (const QStringView n : {u"font", u"u", u"big", u"strike", u"s"})
+            if (equalsIgnoringCase(name, n))
+                return true;
+    }
+    return false;
+}
+
 std::vector<qsizetype> spanningElements(QStringView t)
 {
+    if (!mayHoldReopened(t))
+        return {};
     struct Open {
         char16_t chars[12] = {}; // the name in lower case, as LowerName has it (no allocation a tag)
         qsizetype size = 0;
