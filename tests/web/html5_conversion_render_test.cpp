@@ -225,10 +225,12 @@ TEST_F(ConversionRender, FixturePagesLookTheSame)
     // makes it dark blue, padding its rule sets); images alone in cells and lines of one element's text
     // under an XHTML 1.0 Transitional declaration; a page without a document type, drawn in quirks mode;
     // lines of code alone in cells, terms and items, above a description in a cell and below a heading in an
-    // item, under a sheet that gives code margins and padding.
-    for (const char *name : {"table-align.html", "image-align.html", "cell-padding.html", "neighbour-sizes.html",
-                             "containers.html", "colours.html", "stylesheet-rules.html", "image-cells-xhtml.html",
-                             "quirks.html", "script-comment.html", "page-rules-win.html", "code-lines.html", "sup-sub-rows.html"}) {
+    // item, under a sheet that gives code margins and padding; rows of superscripts and subscripts on a page
+    // without a document type.
+    for (const char *name :
+         {"table-align.html", "image-align.html", "cell-padding.html", "neighbour-sizes.html", "containers.html",
+          "colours.html", "stylesheet-rules.html", "image-cells-xhtml.html", "quirks.html", "script-comment.html",
+          "page-rules-win.html", "code-lines.html", "sup-sub-rows.html"}) {
         SCOPED_TRACE(name);
         expectSameLook(fixture(name), QLatin1String(name));
     }
