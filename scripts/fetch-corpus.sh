@@ -25,6 +25,10 @@
 #     libexpat1-dev           expat.html/reference.html: XHTML 1.0 Strict, its style sheets styling b and code
 #     libregexp-java-doc      api/org/apache/regexp/RE.html: javadoc, HTML 4.01 Transitional, summary tables
 #                             whose cells hold only code, or a line of code above a description
+#     db5.3-doc               java/com/sleepycat/db/SequenceStats.html: javadoc 1.x, summary tables of
+#                             <FONT SIZE="-1"><CODE> cells and of a line of code above a line break
+#     libhdf5-doc             html/cpplus_RM/C2Cppfunction_map.htm: a word processor's page without a document
+#                             type, a long table whose rows hold superscripts
 # A second run with every file in place does nothing.
 set -euo pipefail
 
@@ -44,7 +48,9 @@ pages=(libxslt1-dev/Libxslt-Logo-180x168.gif libxslt1-dev/redhat.gif libxslt1-de
   m4-doc/Operation-modes.html lua5.1-doc/doc/manual.html lua5.1-doc/doc/lua.css lua5.1-doc/doc/manual.css
   lua5.1-doc/doc/logo.gif libexpat1-dev/expat.html/reference.html libexpat1-dev/expat.html/ok.min.css
   libexpat1-dev/expat.html/style.css libregexp-java-doc/api/org/apache/regexp/RE.html
-  libregexp-java-doc/api/stylesheet.css libregexp-java-doc/api/script.js)
+  libregexp-java-doc/api/stylesheet.css libregexp-java-doc/api/script.js
+  db5.3-doc/java/com/sleepycat/db/SequenceStats.html db5.3-doc/java/style.css db5.3-doc/java/resources/inherit.gif
+  libhdf5-doc/html/cpplus_RM/C2Cppfunction_map.htm)
 for p in "${pages[@]}"; do files+=("pages/$p"); done
 
 complete=yes
@@ -57,7 +63,7 @@ trap 'rm -rf "$work"' EXIT
 chmod 755 "$work" # apt's download user writes here when it can
 
 packages=(rust-doc nodejs-doc libxslt1-dev libogg-dev libvorbis-dev libsdl1.2-dev lynx-common libconfuse-doc m4-doc lua5.1-doc
-  libexpat1-dev libregexp-java-doc)
+  libexpat1-dev libregexp-java-doc db5.3-doc libhdf5-doc)
 echo "Fetching the test pages from Debian's packages: ${packages[*]}"
 if ! (cd "$work" && apt-get download -q "${packages[@]}" >/dev/null 2>&1); then
   # A fresh machine may not know the packages yet.
@@ -96,6 +102,9 @@ unpack libexpat1-dev './usr/share/doc/libexpat1-dev/expat.html/reference.html' \
   './usr/share/doc/libexpat1-dev/expat.html/*.css'
 unpack libregexp-java-doc './usr/share/doc/libregexp-java/api/org/apache/regexp/RE.html' \
   './usr/share/doc/libregexp-java/api/stylesheet.css' './usr/share/doc/libregexp-java/api/script.js'
+unpack db5.3-doc './usr/share/doc/db5.3-doc/java/com/sleepycat/db/SequenceStats.html' \
+  './usr/share/doc/db5.3-doc/java/style.css' './usr/share/doc/db5.3-doc/java/resources/inherit.gif'
+unpack libhdf5-doc './usr/share/doc/libhdf5-doc/html/cpplus_RM/C2Cppfunction_map.htm'
 
 rust="$work/root/usr/share/doc/rust-doc/html"
 node="$work/root/usr/share/doc/nodejs/api"
@@ -149,5 +158,9 @@ done
 for f in org/apache/regexp/RE.html stylesheet.css script.js; do
   keep_page "libregexp-java-doc/api/$f" "$doc/libregexp-java/api/$f"
 done
+for f in com/sleepycat/db/SequenceStats.html style.css resources/inherit.gif; do
+  keep_page "db5.3-doc/java/$f" "$doc/db5.3-doc/java/$f"
+done
+keep_page libhdf5-doc/html/cpplus_RM/C2Cppfunction_map.htm "$doc/libhdf5-doc/html/cpplus_RM/C2Cppfunction_map.htm"
 
 for f in "${files[@]}"; do mv -f "$dest/$f.part" "$dest/$f"; done

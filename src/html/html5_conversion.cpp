@@ -826,10 +826,12 @@ std::optional<QString> rewriteStartTag(const StartTag &s, qsizetype nameLength, 
         classes << kImageLineClass;
         for (const QString &rule : kImageLineRules)
             sheet.addRule(rule);
-    } else if (mode.lineClass) {
-        classes << *mode.lineClass;
+    } else if (mode.lineClass == &kTextLineClass) {
+        classes << kTextLineClass;
         for (const QString &rule : kTextLineRules)
             sheet.addRule(rule);
+    } else if (mode.lineClass) {
+        classes << *mode.lineClass; // the rules came with the block it stands in
     }
     return reclassedTag(s.tag, nameLength, s.attributes, taken, classes.join(u' '));
 }
@@ -1052,10 +1054,11 @@ void appendCleanedTag(QString &out, QStringView t, qsizetype tagStart, qsizetype
 // mode the line is as high as what stands in it (a cell's images, or the text of its inline elements in
 // their own font), without the room a line of the block's own font takes.
 struct LineCell {
-    qsizetype position; // the block's start tag
-    bool imagesOnly;    // no text at all
-    bool cell = true;   // a table cell
-    bool item = false;  // a list item, whose first line is a division's or heading's
+    qsizetype position;        // the block's start tag
+    bool imagesOnly;           // no text at all
+    bool cell = true;          // a table cell
+    bool item = false;         // a list item, whose first line is a division's or heading's
+    bool superscripts = false; // all its text stands in superscripts
     bool operator<(const LineCell &other) const { return position < other.position; }
 };
 
@@ -1107,10 +1110,18 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
     size_t divisionHolders = 0;   // the holders found before it
     bool divisionText = false, blockText = false;
     bool markerLine = false; // an item's first line holds its marker, text of its own
+    bool textOutsideSuperscripts = false;
+    const auto inSuperscript = [&] {
+        return std::any_of(open.begin(), open.end(), [&](qsizetype at) {
+            return at + 4 < t.size() && equalsIgnoringCase(t.sliced(at + 1, 3), u"sup")
+                && (t[at + 4] == u'>' || isHtmlSpace(t[at + 4]) || t[at + 4] == u'/');
+        });
+    };
     const auto close = [&] {
         if (cell >= 0 && !(kind == LineBlock::Item && markerLine)
             && (text || (images && kind == LineBlock::Cell && !blockText))) {
-            cells.push_back({cell, !text, kind == LineBlock::Cell, kind == LineBlock::Item});
+            cells.push_back({cell, !text, kind == LineBlock::Cell, kind == LineBlock::Item,
+                             text && !textOutsideSuperscripts && !blockText});
             holders.insert(holders.end(), cellHolders.begin(), cellHolders.end());
         }
         cell = -1;
@@ -1134,11 +1145,14 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
         }
         if (cell < 0 && !(token.kind == HtmlToken::Kind::StartTag && !tokens.inForeignContent()))
             continue;
+        if (token.kind == HtmlToken::Kind::Text && token.textKind == HtmlToken::TextKind::Raw)
+            continue; // a script's text, which draws nothing
         if (token.kind == HtmlToken::Kind::Text) {
             const bool blank = std::all_of(t.begin() + token.start, t.begin() + token.end, isHtmlSpace);
             if (depth > 0) {
                 if (!blank) {
                     text = true;
+                    textOutsideSuperscripts = textOutsideSuperscripts || !inSuperscript();
                     if (!open.empty() && (cellHolders.empty() || cellHolders.back() != open.back()))
                         cellHolders.push_back(open.back());
                 }
@@ -1158,6 +1172,8 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
         }
         const LowerName name(tokens.name(token));
         const bool start = token.kind == HtmlToken::Kind::StartTag;
+        if (name == u"script" || name == u"noscript")
+            continue; // nothing drawn while scripts run
         const LineBlock block = lineBlockOf(name);
         // A division or heading in a cell, item, term or description stands on lines of its own. An item's
         // marker stands in its first line: a first line of the item's own has text, one of a division takes
@@ -1189,7 +1205,7 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
             cell = token.start;
             kind = block;
             depth = divisions = 0;
-            text = images = apart = afterChild = divisionText = blockText = false;
+            text = images = apart = afterChild = divisionText = blockText = textOutsideSuperscripts = false;
             markerLine = block == LineBlock::Item;
             open.clear();
             cellHolders.clear();
@@ -1210,6 +1226,8 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
                 if (--depth == 0)
                     afterChild = true;
             }
+        } else if (name == u"br" && depth > 0) {
+            // A line break inside an inline element: the lines on both sides of it are made of inline elements.
         } else if (!start && !isOneOf(name, {u"br", u"p"})) {
             close(); // the end of what holds the block ends it
         } else if (start && kind == LineBlock::Paragraph && depth == 0
@@ -1492,13 +1510,42 @@ QString EnsureHTML5Structure(const QString &text, QStringList &log)
 // end tag stands: an end tag of an element around them or a block that ends the paragraph they stand in
 // ends them first, and the parser opens them again in what follows; or their end tag finds other elements
 // still open in them. A span or del, which the parser never opens again, would leave out what follows.
+// Whether the text holds "<" and one of the names the parser opens again, followed by what ends a tag's name:
+// a page without any needs no walk. One pass over the "<" of the text.
+bool mayHoldReopened(QStringView t)
+{
+    for (qsizetype p = t.indexOf(u'<'); p >= 0 && p + 1 < t.size(); p = t.indexOf(u'<', p + 1)) {
+        const char16_t c = t[p + 1].unicode() | 0x20;
+        if (c != u'f' && c != u'u' && c != u'b' && c != u's')
+            continue;
+        qsizetype e = p + 1;
+        while (e < t.size() && e - p <= 7 && t[e].isLetter())
+            ++e;
+        if (e < t.size() && !(isHtmlSpace(t[e]) || t[e] == u'>' || t[e] == u'/'))
+            continue;
+        const QStringView name = t.sliced(p + 1, e - p - 1);
+        for (const QStringView n : {u"font", u"u", u"big", u"strike", u"s"})
+            if (equalsIgnoringCase(name, n))
+                return true;
+    }
+    return false;
+}
+
 std::vector<qsizetype> spanningElements(QStringView t)
 {
+    if (!mayHoldReopened(t))
+        return {};
     struct Open {
-        QStringView name; // lower case, from the rules' and these tables' names
-        QString own;
-        qsizetype position;
-        bool reopened; // one of the elements the parser opens again
+        char16_t chars[12] = {}; // the name in lower case, as LowerName has it (no allocation a tag)
+        qsizetype size = 0;
+        qsizetype position = 0;
+        bool reopened = false; // one of the elements the parser opens again
+        Open() = default;
+        Open(QStringView name, qsizetype at, bool again) : size(name.size()), position(at), reopened(again)
+        {
+            std::copy(name.utf16(), name.utf16() + name.size(), chars);
+        }
+        QStringView own() const { return QStringView(chars, size); }
     };
     static const QStringView kReopened[] = {u"font", u"u", u"big", u"strike", u"s"};
     static const QStringView kVoid[] = {u"area",  u"base", u"br",   u"col",   u"embed",  u"hr",    u"img",
@@ -1524,10 +1571,10 @@ std::vector<qsizetype> spanningElements(QStringView t)
         if (!reopened && reopenedOpen == 0) {
             // Nothing to watch: only the elements' nesting is kept, cheaply.
             if (start && std::find(std::begin(kVoid), std::end(kVoid), name.view()) == std::end(kVoid))
-                open.push_back({QStringView(), name.view().toString(), token.start, false});
+                open.emplace_back(name.view(), token.start, false);
             else if (!start)
                 for (size_t k = open.size(); k-- > 0;)
-                    if (open[k].own == name.view()) {
+                    if (open[k].own() == name.view()) {
                         open.resize(k);
                         break;
                     }
@@ -1544,7 +1591,7 @@ std::vector<qsizetype> spanningElements(QStringView t)
                                u"hr",      u"main",    u"menu",  u"nav",        u"ol",     u"p",       u"pre",
                                u"section", u"ul",      u"li",    u"dt",         u"dd"});
             for (size_t k = open.size(); endsParagraph && k-- > 0;) {
-                const QString &n = open[k].own;
+                const QStringView n = open[k].own();
                 if (n == u"p" || ((name == u"li") && n == u"li")
                     || ((name == u"dt" || name == u"dd") && (n == u"dt" || n == u"dd"))) {
                     popTo(k);
@@ -1553,12 +1600,12 @@ std::vector<qsizetype> spanningElements(QStringView t)
                 if (isOneOf(n, {u"td", u"th", u"table", u"button", u"ul", u"ol", u"dl", u"div", u"body"}))
                     break;
             }
-            open.push_back({QStringView(), name.view().toString(), token.start, reopened});
+            open.emplace_back(name.view(), token.start, reopened);
             reopenedOpen += reopened;
             continue;
         }
         for (size_t k = open.size(); k-- > 0;) {
-            if (open[k].own != name.view())
+            if (open[k].own() != name.view())
                 continue;
             if (open[k].reopened && k + 1 < open.size()) {
                 found.push_back(open[k].position); // its end tag finds others open in it
@@ -1916,6 +1963,11 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
         if (emptyBeforeHeadings > 0 && html5sheets::makesInlineBlocks(t, linkedSheets))
             notKept += QStringLiteral(", as above %1 where an empty anchor stands before it")
                            .arg(counted(emptyBeforeHeadings, "heading", "headings"));
+        if (const auto alone =
+                std::count_if(lines.begin(), lines.end(), [](const LineCell &l) { return l.superscripts; });
+            alone > 0)
+            notKept += QStringLiteral(", and the superscripts alone in the line of %1 may stand a pixel or two lower")
+                           .arg(counted(alone, "block", "blocks"));
         if (const auto items = std::count_if(lines.begin(), lines.end(), [](const LineCell &l) { return l.item; });
             items > 0)
             notKept += QStringLiteral(", and the markers of %1 whose first line is a heading or division may stand "

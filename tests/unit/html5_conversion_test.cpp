@@ -1201,7 +1201,9 @@ TEST(Html5Conversion, LinesOfCodeBesideBlocksKeepTheirHeight)
             "<td><code><a href=\"#a\">indexOf</a>(c)</code>\n<div class=\"block\">Where <code>c</code> is.</div>\n</td>"
             "<td><code>x</code><div><code>y</code></div></td>"
             "<td><img src=\"i.png\"><div>text</div></td>"
-            "<td><code>z</code><div>text<br>more</div></td></tr></table>"
+            "<td><code>z</code><div>text<br>more</div></td>"
+            "<td><em><b>a</b><br><tt>b</tt></em></td><td><tt>c<script>document.write('d')</script>"
+            "<noscript><a href=\"#n\">e</a></noscript></tt></td><td><sup>1</sup></td></tr></table>"
             "<ul><li><code>one</code></li><li><a name=\"m\"></a>\n<h3>Inherited</h3>\n<code>clone</code></li>"
             "<li><code>first</code><div>below</div></li></ul><a name=\"s\"></a><h2>S</h2></body></html>"),
         log);
@@ -1215,6 +1217,13 @@ TEST(Html5Conversion, LinesOfCodeBesideBlocksKeepTheirHeight)
                       "class=\"legacy-line-text\">y</code></div></td>"
                       "<td><img src=\"i.png\"><div>text</div></td><td><code>z</code><div>text<br>more</div></td>")))
         << t.toStdString();
+    // A line break inside an inline element, a script and what shows without scripts leave a cell's lines
+    // made of inline elements.
+    EXPECT_TRUE(t.contains(
+        QLatin1String("<td class=\"legacy-text-line\"><em><strong class=\"legacy-line-text\">a</strong><br><code "
+                      "class=\"legacy-line-text\">b</code></em></td><td class=\"legacy-text-line\"><code "
+                      "class=\"legacy-line-text\">c<script>")))
+        << t.toStdString();
     EXPECT_TRUE(t.contains(
         QLatin1String("<ul><li><code>one</code></li><li class=\"legacy-text-line\"><a name=\"m\"></a>\n<h3 "
                       "class=\"legacy-line-text\">Inherited</h3>\n<code class=\"legacy-line-text\">clone</code></li>"
@@ -1226,6 +1235,12 @@ TEST(Html5Conversion, LinesOfCodeBesideBlocksKeepTheirHeight)
         QLatin1String("and the markers of 1 list item whose first line is a heading or division may stand higher")))
         << notKept[0].toStdString();
     EXPECT_FALSE(notKept[0].contains(QLatin1String("empty anchor"))) << "no sheet makes the anchor an inline block";
+    // A superscript alone in its cell's line keeps the line's height but may stand lower.
+    EXPECT_TRUE(
+        t.contains(QLatin1String("<td class=\"legacy-text-line\"><sup class=\"legacy-line-text\">1</sup></td>")));
+    EXPECT_TRUE(notKept[0].contains(
+        QLatin1String("and the superscripts alone in the line of 1 block may stand a pixel or two lower")))
+        << notKept[0].toStdString();
 }
 
 TEST(Html5Conversion, AFailingStepGivesBackTheInput)

@@ -225,10 +225,12 @@ TEST_F(ConversionRender, FixturePagesLookTheSame)
     // makes it dark blue, padding its rule sets); images alone in cells and lines of one element's text
     // under an XHTML 1.0 Transitional declaration; a page without a document type, drawn in quirks mode;
     // lines of code alone in cells, terms and items, above a description in a cell and below a heading in an
-    // item, under a sheet that gives code margins and padding.
-    for (const char *name : {"table-align.html", "image-align.html", "cell-padding.html", "neighbour-sizes.html",
-                             "containers.html", "colours.html", "stylesheet-rules.html", "image-cells-xhtml.html",
-                             "quirks.html", "script-comment.html", "page-rules-win.html", "code-lines.html"}) {
+    // item, under a sheet that gives code margins and padding; rows of superscripts and subscripts on a page
+    // without a document type.
+    for (const char *name :
+         {"table-align.html", "image-align.html", "cell-padding.html", "neighbour-sizes.html", "containers.html",
+          "colours.html", "stylesheet-rules.html", "image-cells-xhtml.html", "quirks.html", "script-comment.html",
+          "page-rules-win.html", "code-lines.html", "sup-sub-rows.html"}) {
         SCOPED_TRACE(name);
         expectSameLook(fixture(name), QLatin1String(name));
     }
@@ -324,7 +326,10 @@ TEST_F(ConversionRender, CorpusLegacyPagesLookTheSame)
 // XHTML 1.0 Transitional; a texinfo manual whose terms are lines of code; a reference manual in quirks mode
 // whose section anchors sit inside its headings and whose sheets size its code; an XHTML 1.0 Strict reference
 // whose sheets style its bold notes; a javadoc class page in limited quirks mode whose summary cells hold only
-// code, or a line of code above a description, and whose list items end in a line of code below a heading.
+// code, or a line of code above a description, and whose list items end in a line of code below a heading;
+// an older javadoc page whose summary cells hold <FONT SIZE="-1"><CODE> alone or a line of code above a line
+// break, and whose navigation cells hold scripts; a word processor's page without a document type whose long
+// table has superscripts in its rows.
 TEST_F(ConversionRender, RealLegacyPagesLookTheSame)
 {
     const struct {
@@ -344,6 +349,8 @@ TEST_F(ConversionRender, RealLegacyPagesLookTheSame)
         {"lua5.1-doc", "doc/manual.html", nullptr},
         {"libexpat1-dev", "expat.html/reference.html", nullptr},
         {"libregexp-java-doc", "api/org/apache/regexp/RE.html", nullptr},
+        {"db5.3-doc", "java/com/sleepycat/db/SequenceStats.html", nullptr},
+        {"libhdf5-doc", "html/cpplus_RM/C2Cppfunction_map.htm", nullptr},
     };
     for (const auto &p : pages) {
         SCOPED_TRACE(p.page);
