@@ -911,13 +911,13 @@
     return ownCommand(function (host, range) { wrapIn(host, range, made); });
   };
 
-  // E.splitWith(block, pos, fragment): the paragraph or heading block is split at pos, a place between
-  // its children (beside a link), and the fragment's blocks go between its halves (the second without id).
-  // Answers the nodes put in. One page Undo step.
+  // E.splitWith(block, pos, fragment): the paragraph or heading block is split at pos (in a text, or a
+  // place between its children beside a link), and the fragment's blocks go between its halves (the
+  // second without id). Answers the nodes put in. One page Undo step.
   E.splitWith = function (block, pos, fragment) {
     var nodes = children(fragment);
     ownCommand(function () {
-      var second = secondHalf(block, splitUpTo(pos.node, pos.offset, block));
+      var second = splitBlockAt(block, [pos.node, pos.offset]);
       nodes.forEach(function (n) { block.parentNode.insertBefore(n, second); });
       return [second, 0];
     });

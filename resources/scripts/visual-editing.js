@@ -497,17 +497,6 @@
     restoreSpaces(spaces, block, second);
     return nodes;
   }
-  // Where the engine will not do that: its own paragraph split first, then the block between.
-  function splitInTwoSteps(block, pos, fragment, spaces) {
-    var originals = new Set(elementsIn(block));
-    caretAt(pos.node, pos.offset);
-    document.execCommand('insertParagraph', false, null);
-    var second = block.nextSibling;
-    if (!second || second.nodeType !== 1 || originals.has(second)) return null;
-    dropCopiedIds(second, originals);
-    restoreSpaces(spaces, block, second);
-    return viaHarbour(fragment, block.parentNode, second, after(block));
-  }
   // The caret after a block: at the start of the paragraph that follows it, else just after it.
   function caretAfterBlock(last) {
     var next = last.nextSibling;
@@ -555,7 +544,9 @@
     var nodes = where === 'empty' ? atEmpty(block, fragment.cloneNode(true), pos, host, spaces) : null;
     fragment = asBlocks(fragment);
     if (where === 'split' && link) nodes = E.splitWith(block, pos, fragment);
-    else if (where === 'split') nodes = split(block, pos, fragment, spaces) || splitInTwoSteps(block, pos, fragment, spaces);
+    // Where the engine will not split the paragraph so (it splits a list item around it instead, or
+    // makes no block of the markup), the page splits it itself.
+    else if (where === 'split') nodes = split(block, pos, fragment, spaces) || E.splitWith(block, pos, fragment);
     else if (where === 'empty') nodes = nodes || viaHarbour(fragment, block.parentNode, block.nextSibling, after(block));
     else if (where === 'before') nodes = viaHarbour(fragment, block.parentNode, block, before(block));
     else if (where === 'after') nodes = viaHarbour(fragment, block.parentNode, block.nextSibling, after(block));

@@ -171,6 +171,14 @@ protected:
     {
         return eval(QStringLiteral("return document.body.getAttribute('style') + '|' + document.body.innerHTML;"));
     }
+    // The state with each of the body's texts apart: an Undo may leave a text split in two.
+    QString textNodes()
+    {
+        return state()
+            + eval(QStringLiteral("var w = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT), n, "
+                                  "all = []; while ((n = w.nextNode())) all.push(n.data); "
+                                  "return JSON.stringify(all);"));
+    }
     QString saved()
     {
         EXPECT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
@@ -191,7 +199,7 @@ protected:
         if (shown != original || w->tabPane()->SelectedIndex() != 1) {
             showVisual(original);
             shown = original;
-            shownBody = state();
+            shownBody = textNodes();
         }
         eval(QString::fromUtf8(place.selection) + QStringLiteral("; return '';"));
         const QString before = state();
@@ -229,8 +237,8 @@ protected:
         check(QStringLiteral("after the third Undo"), original);
         if (ok)
             ++exact;
-        // A page given back whole is used again as it stands.
-        if (state() != shownBody || source() != original)
+        // A page given back whole, down to how its texts are split, is used again as it stands.
+        if (textNodes() != shownBody || source() != original)
             shown.clear();
         return afterCommand;
     }
@@ -261,6 +269,7 @@ const Place kPlaces[] = {
     {"a caret at the end of a link in a paragraph of links", "caret('#links', 'November', 8)"},
     {"a selection from a paragraph over a list into the next paragraph",
      "extent('#two', 'golf', 1, '#links', 'Mike', 2)"},
+    {"a caret in the last of the paragraphs of a list item", "caret('#step2', 'brook', 2)"},
 };
 
 TEST_F(VisualUndoRedoTest, EveryToolbarCommand)
