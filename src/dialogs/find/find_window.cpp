@@ -367,18 +367,16 @@ void FindWindow::ReplaceAllButton_Pressed(QPushButton *)
         return;
     }
     // The editor replaces a large span slowly: piece by piece from the last, the window answering between
-    // two pieces and taking no input, in one undo step. Should the text change otherwise meanwhile, the
-    // pieces left are not made. The editor paints once all are in: a paint between two pieces would colour
-    // the text from the piece just made to the view again each time.
+    // two pieces and taking no input, as one change of the undo history made in parts (which its Undo and
+    // Redo take likewise). Should the text change otherwise meanwhile, the pieces left are not made. The
+    // editor paints once all are in: a paint between two pieces would colour the text from the piece just
+    // made to the view again each time.
     const QPointer<SourceEditor> watched = editor;
     QWidget *const view = editor->viewport();
     view->setUpdatesEnabled(false);
-    editor->SendScintilla(QsciScintillaBase::SCI_BEGINUNDOACTION);
-    const auto oneStep = qScopeGuard([&] {
-        if (!watched)
-            return;
-        watched->SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
-        view->setUpdatesEnabled(true);
+    const auto paintAtEnd = qScopeGuard([&] {
+        if (watched)
+            view->setUpdatesEnabled(true);
     });
     // The window answers before a piece that might take the stretch since it last answered past its bound,
     // judged by the longest piece so far.
@@ -394,7 +392,8 @@ void FindWindow::ReplaceAllButton_Pressed(QPushButton *)
             stretch.restart();
         }
         const qint64 pieceStart = stretch.nsecsElapsed();
-        editor->replaceBytes(long(piece->range.start), long(piece->range.end), piece->text);
+        editor->replaceBytesAsPart(long(piece->range.start), long(piece->range.end), piece->text,
+                                   piece == outcome->pieces.rbegin(), piece + 1 == outcome->pieces.rend());
         longestPiece = std::max(longestPiece, stretch.nsecsElapsed() - pieceStart);
     }
     // The caret and the view stay where the user was.
