@@ -458,6 +458,17 @@ void SourceEditor::replaceBytesAsPart(long start, long end, QByteArrayView utf8,
     SendScintilla(SCI_ENDUNDOACTION);
 }
 
+void SourceEditor::holdStyling(long &styledTo)
+{
+    styledTo = std::min(styledTo, sci(SCI_GETENDSTYLED));
+    SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(byteLength()), 0L);
+}
+
+void SourceEditor::releaseStyling(long styledTo)
+{
+    SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(std::min(styledTo, byteLength())), 0L);
+}
+
 void SourceEditor::undo()
 {
     QsciScintilla::undo();
@@ -492,14 +503,8 @@ void SourceEditor::notePartOfChange(bool undone, int token)
 void SourceEditor::takeRestOfChange()
 {
     const QPointer<SourceEditor> self = this;
-    // While the parts are taken the text counts as styled: the background styling would colour the text
-    // from each part to the view, which the next part changes again.
-    long styledTo = sci(SCI_GETENDSTYLED);
-    const auto holdStyling = [&] {
-        styledTo = std::min(styledTo, sci(SCI_GETENDSTYLED));
-        SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(byteLength()), 0L);
-    };
-    holdStyling();
+    long styledTo = byteLength();
+    holdStyling(styledTo);
     QElapsedTimer stretch;
     stretch.start();
     while (m_nextPartStep != 0) {
@@ -523,12 +528,11 @@ void SourceEditor::takeRestOfChange()
             SendScintilla(step == SCI_UNDO ? SCI_REDO : SCI_UNDO);
             m_nextPartStep = 0;
         }
-        holdStyling();
+        holdStyling(styledTo);
     }
     m_nextPartStep = 0;
     m_partsQueued = false;
-    // The styling goes on from the first change as after any other.
-    SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(styledTo), 0L);
+    releaseStyling(styledTo);
     viewport()->setUpdatesEnabled(true);
 }
 

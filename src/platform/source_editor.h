@@ -120,6 +120,12 @@ public:
     // ends it). One Undo takes the whole change back and one Redo makes it again, the window answering
     // between two parts (taking no input) and the view painting once at the end.
     void replaceBytesAsPart(long start, long end, QByteArrayView utf8, bool first, bool last);
+    // While a large change is made in steps that each change the text again from further on or back: the text
+    // counts as styled, the background styling held (it would colour the text from each step on, which the
+    // next changes again), styledTo lowered to where the styling must go on from. releaseStyling goes on
+    // from there, as after any other change.
+    void holdStyling(long &styledTo);
+    void releaseStyling(long styledTo);
     // Undo and Redo. Of a change made in parts they take all of it before they return; through Scintilla's
     // own SCI_UNDO and SCI_REDO (the Edit menu, the keys) the rest follows as the window answers.
     void undo() override;

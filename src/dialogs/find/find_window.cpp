@@ -374,9 +374,12 @@ void FindWindow::ReplaceAllButton_Pressed(QPushButton *)
     const QPointer<SourceEditor> watched = editor;
     QWidget *const view = editor->viewport();
     view->setUpdatesEnabled(false);
+    long styledTo = editor->byteLength();
     const auto paintAtEnd = qScopeGuard([&] {
-        if (watched)
-            view->setUpdatesEnabled(true);
+        if (!watched)
+            return;
+        watched->releaseStyling(styledTo);
+        view->setUpdatesEnabled(true);
     });
     // The window answers before a piece that might take the stretch since it last answered past its bound,
     // judged by the longest piece so far.
@@ -394,6 +397,7 @@ void FindWindow::ReplaceAllButton_Pressed(QPushButton *)
         const qint64 pieceStart = stretch.nsecsElapsed();
         editor->replaceBytesAsPart(long(piece->range.start), long(piece->range.end), piece->text,
                                    piece == outcome->pieces.rbegin(), piece + 1 == outcome->pieces.rend());
+        editor->holdStyling(styledTo);
         longestPiece = std::max(longestPiece, stretch.nsecsElapsed() - pieceStart);
     }
     // The caret and the view stay where the user was.
