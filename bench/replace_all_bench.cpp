@@ -2,7 +2,8 @@
 // 10 MB (one document), beside Python's re.sub making the same change of the same text (its own time for
 // the substitution alone, the text already read), for a plain word (`the` to `THE`, case ignored as the
 // window ignores it) and a regular expression (t(h)e to T\1E): from the press of Replace All until the editor
-// painted the result, then the Undo from the Edit menu until painted; for each, the longest time the window
+// painted the result, then the Undo from the Edit menu until painted, and the Redo (Ctrl+Y, the editor's own
+// key; undone again after) until painted; for each, the longest time the window
 // did not answer (the longest gap between two turns of a 5 ms timer), and whether the caret and the view
 // stayed where the user was (the caret in the middle of the page).
 //
@@ -135,11 +136,11 @@ int main(int argc, char **argv)
     } cases[] = {{"plain", "the", "THE", "the", "THE", false}, {"regex", "t\\(h\\)e", "T\\1E", "t(h)e", "T\\1E", true}};
     std::printf("%.1f MB, rounds: %d; times in ms, medians; stalled: the longest the window did not answer\n",
                 bytes.size() / 1048576.0, rounds);
-    std::printf("%-6s | %-10s | %-22s | %-22s | %-8s | %s\n", "", "python", "Replace All (stalled)", "Undo (stalled)",
-                "ratio", "caret, view kept; matches");
+    std::printf("%-6s | %-10s | %-22s | %-22s | %-22s | %-8s | %s\n", "", "python", "Replace All (stalled)",
+                "Undo (stalled)", "Redo (stalled)", "ratio", "caret, view kept; matches");
     for (const auto &c : cases) {
         const auto [pyMs, pyCount] = python(path, c.pyFind, c.pyReplace, rounds);
-        std::vector<double> replaceMs, replaceStall, undoMs, undoStall;
+        std::vector<double> replaceMs, replaceStall, undoMs, undoStall, redoMs, redoStall;
         bool kept = true, undone = true;
         long matches = 0;
         const QString original = editor.documentText();
@@ -178,12 +179,20 @@ int main(int argc, char **argv)
             undoStall.push_back(undo.stalled);
             undone = undone && editor.documentText() == original;
             wait(500);
+            const Step redo = timed(editor, [&] { editor.SendScintilla(Sci::SCI_REDO); });
+            redoMs.push_back(redo.ms);
+            redoStall.push_back(redo.stalled);
+            undone = undone && written(editor.documentText()) - written(original) == matches;
+            timed(editor, [&] { editor.SendScintilla(Sci::SCI_UNDO); });
+            undone = undone && editor.documentText() == original;
+            wait(500);
         }
         const double replace = median(replaceMs);
-        std::printf("%-6s | %10.0f | %9.0f (%9.0f) | %9.0f (%9.0f) | %4.2f %4.2f | %s, %s; %ld (python %ld)\n", c.name,
-                    pyMs, replace, median(replaceStall), median(undoMs), median(undoStall),
-                    pyMs > 0 ? replace / pyMs : 0, pyMs > 0 ? median(undoMs) / pyMs : 0, kept ? "yes" : "NO",
-                    undone ? "undone" : "NOT UNDONE", matches, pyCount);
+        std::printf("%-6s | %10.0f | %9.0f (%9.0f) | %9.0f (%9.0f) | %9.0f (%9.0f) | %4.2f %4.2f | %s, %s; %ld "
+                    "(python %ld)\n",
+                    c.name, pyMs, replace, median(replaceStall), median(undoMs), median(undoStall), median(redoMs),
+                    median(redoStall), pyMs > 0 ? replace / pyMs : 0, pyMs > 0 ? median(undoMs) / pyMs : 0,
+                    kept ? "yes" : "NO", undone ? "undone" : "NOT UNDONE", matches, pyCount);
         std::fflush(stdout);
     }
     delete w;

@@ -13,7 +13,8 @@
 // With "enter" as its first argument it times entering the visual view instead, at 10 MB: against a bare,
 // visible QWebEngineView loading the same file (target: at most 1.3 times that load). With "preview [rounds]
 // [sizes in MB...]" it times entering the Preview tab beside the bare view at 1.5 (the book page itself), 10
-// and 24 MB.
+// and 24 MB, and beside a bare view reading the file through a scheme handler of its own (as the Preview's
+// pages are read), with the time at which each bare view's document had its whole body.
 
 #include "app/application.h"
 #include "app/command_line.h"
@@ -34,6 +35,10 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 #include <algorithm>
 #include <cstdio>
@@ -177,12 +182,80 @@ Row measure(qsizetype megabytes, int rounds, QTemporaryDir &dir)
     return row;
 }
 
+// When the page's document had its whole body, in ms from the start of its navigation.
+double bodyReceivedMs(QWebEnginePage *page)
+{
+    QEventLoop loop;
+    double received = 0;
+    page->runJavaScript(QStringLiteral("performance.getEntriesByType('navigation')[0].responseEnd"),
+                        [&](const QVariant &v) {
+                            received = v.toDouble();
+                            loop.quit();
+                        });
+    loop.exec();
+    return received;
+}
+
 // Loads the file into a bare engine view and waits for the load to finish.
 void bareLoad(QWebEngineView &view, const QString &path)
 {
     QEventLoop loop;
     const QMetaObject::Connection c = QObject::connect(&view, &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
     view.load(QUrl::fromLocalFile(path));
+    loop.exec();
+    QObject::disconnect(c);
+}
+
+// A scheme of the bench's own, answered as the Preview's pages are (the engine reads a file through a
+// scheme handler) but with nothing of the program around it: what the engine's reading through a handler
+// costs by itself, beside its reading of a file: address.
+const char kBenchScheme[] = "zovezur-bench";
+
+void registerBenchScheme()
+{
+    QWebEngineUrlScheme scheme(kBenchScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    // The flags of the Preview's scheme; the others (secure, local, CORS, no CSP) load no faster.
+    scheme.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+class BenchSchemeHandler : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    QString file;
+    void requestStarted(QWebEngineUrlRequestJob *job) override
+    {
+        if (job->requestUrl().path() != QLatin1String("/page.html")) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto *device = new QFile(file, job);
+        if (!device->open(QIODevice::ReadOnly)) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        job->reply("text/html", device);
+    }
+};
+
+BenchSchemeHandler &benchSchemeHandler()
+{
+    static BenchSchemeHandler *handler = [] {
+        auto *h = new BenchSchemeHandler(QWebEngineProfile::defaultProfile());
+        QWebEngineProfile::defaultProfile()->installUrlSchemeHandler(kBenchScheme, h);
+        return h;
+    }();
+    return *handler;
+}
+
+// Loads the file through the bench's scheme into a bare engine view and waits for the load to finish.
+void bareSchemeLoad(QWebEngineView &view, const QString &path)
+{
+    benchSchemeHandler().file = path;
+    QEventLoop loop;
+    const QMetaObject::Connection c = QObject::connect(&view, &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
+    view.load(QUrl(QLatin1String(kBenchScheme) + QStringLiteral("://bench/page.html")));
     loop.exec();
     QObject::disconnect(c);
 }
@@ -231,7 +304,8 @@ int previewRows(int rounds, const std::vector<qsizetype> &sizes)
     std::printf("rounds: %d; ms from the click on the Preview tab (or the bare view's load) until loaded, medians "
                 "(min-max)\n",
                 rounds);
-    std::printf("%8s | %-24s | %-24s | %s\n", "page MB", "bare view load", "Preview tab", "ratio (target 1.1)");
+    std::printf("%8s | %-24s | %-24s | %-24s | %s\n", "page MB", "bare view load", "bare view, scheme", "Preview tab",
+                "ratio (target 1.1)");
     for (const qsizetype mb : sizes) {
         const QByteArray bytes = bookPages(mb); // 1: the book page itself, 1.5 MB
         const QString path = dir.filePath(QStringLiteral("page-%1.html").arg(mb));
@@ -244,19 +318,26 @@ int previewRows(int rounds, const std::vector<qsizetype> &sizes)
         winMain *w = winMain::instance();
         w->show();
         wait(500);
-        std::vector<double> bareMs, previewMs;
+        std::vector<double> bareMs, schemeMs, previewMs, fileBodyMs, schemeBodyMs;
         for (int r = 0; r < rounds; ++r) {
-            for (int turn = 0; turn < 2; ++turn) {
-                if ((turn + r) % 2 == 0) {
+            for (int turn = 0; turn < 3; ++turn) {
+                const int which = (turn + r) % 3;
+                QElapsedTimer t;
+                if (which < 2) {
                     QWebEngineView bare;
                     bare.resize(w->size());
                     bare.show();
-                    QElapsedTimer t;
                     t.start();
-                    bareLoad(bare, path);
-                    bareMs.push_back(ms(t));
+                    if (which == 0) {
+                        bareLoad(bare, path);
+                        bareMs.push_back(ms(t));
+                        fileBodyMs.push_back(bodyReceivedMs(bare.page()));
+                    } else {
+                        bareSchemeLoad(bare, path);
+                        schemeMs.push_back(ms(t));
+                        schemeBodyMs.push_back(bodyReceivedMs(bare.page()));
+                    }
                 } else {
-                    QElapsedTimer t;
                     t.start();
                     clickTab(*w, 2);
                     w->previewView().waitForLoad();
@@ -268,12 +349,16 @@ int previewRows(int rounds, const std::vector<qsizetype> &sizes)
         }
         const auto cell = [](const std::vector<double> &v) {
             char buffer[64];
+            if (v.empty())
+                return std::string("-");
             std::snprintf(buffer, sizeof buffer, "%7.0f (%.0f-%.0f)", median(v), *std::min_element(v.begin(), v.end()),
                           *std::max_element(v.begin(), v.end()));
             return std::string(buffer);
         };
-        std::printf("%8.1f | %-24s | %-24s | %.2f\n", bytes.size() / 1048576.0, cell(bareMs).c_str(),
-                    cell(previewMs).c_str(), median(previewMs) / median(bareMs));
+        std::printf("%8.1f | %-24s | %-24s | %-24s | %.2f\n", bytes.size() / 1048576.0, cell(bareMs).c_str(),
+                    cell(schemeMs).c_str(), cell(previewMs).c_str(), median(previewMs) / median(bareMs));
+        std::printf("%8s | body in at %7.0f        | body in at %7.0f        |\n", "", median(fileBodyMs),
+                    median(schemeBodyMs));
         std::fflush(stdout);
         delete w;
     }
@@ -285,6 +370,7 @@ int previewRows(int rounds, const std::vector<qsizetype> &sizes)
 int main(int argc, char **argv)
 {
     Startup::prepareEnvironment();
+    registerBenchScheme();
     App app(argc, argv);
     Startup::earlyStartup(app);
     if (bookPages(1).isEmpty()) {

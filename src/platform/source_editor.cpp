@@ -4,9 +4,12 @@
 #include "platform/source_editor_accessible.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QMetaMethod>
 #include <QPainter>
+#include <QPointer>
 #include <QRect>
 #include <QStringDecoder>
 #include <Qsci/qscicommand.h>
@@ -109,14 +112,17 @@ SourceEditor::SourceEditor(QWidget *parent) : QsciScintilla(parent), m_textVersi
     // before they happen instead, and this editor tells its listeners, and assistive technology, itself.
     // The mask lists kinds of change only: a change is reported when its kind is listed (the flags saying
     // who made it would let every kind through). Folding and markers stay as QScintilla had them.
+    // The program's own undo actions (SC_MOD_CONTAINER) tell the parts of a change made in parts.
     SendScintilla(SCI_SETMODEVENTMASK,
                   static_cast<unsigned long>(SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE | SC_MOD_CHANGEFOLD
-                                             | SC_MOD_CHANGEMARKER));
+                                             | SC_MOD_CHANGEMARKER | SC_MOD_CONTAINER));
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int type, const char *text, int length, int, int line, int levelNow, int levelPrev,
-                   int, int) {
+                   int token, int) {
                 if (type & SC_MOD_CHANGEFOLD)
                     noteFoldChange(line, levelNow, levelPrev);
+                if (type & SC_MOD_CONTAINER)
+                    notePartOfChange(type & SC_PERFORMED_UNDO, token);
                 noteModification(position, type, text, length);
             });
 
@@ -174,6 +180,9 @@ void SourceEditor::noteModification(int position, int modificationType, const ch
     const bool inserting = modificationType & SC_MOD_BEFOREINSERT;
     if (!inserting && !(modificationType & SC_MOD_BEFOREDELETE))
         return;
+    // A change of another kind before the rest of a change made in parts is taken: the rest stays.
+    if (!(modificationType & (SC_PERFORMED_UNDO | SC_PERFORMED_REDO)))
+        m_nextPartStep = 0;
     followHiddenLines();
     noteTextChange();
     // The lines around the change may grow past the long-line bound: a deletion joins the lines on its two
@@ -389,6 +398,7 @@ void SourceEditor::replaceBytes(long startPos, long endPos, QByteArrayView utf8)
     // A replace is a deletion and an insertion to Scintilla. The editor's modification notices are held back
     // during it; its listeners, and assistive technology, hear of it below as one change.
     noteTextChange();
+    m_nextPartStep = 0;
     const bool accessible = QAccessible::isActive();
     SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(startPos), endPos);
     QString oldText;
@@ -421,6 +431,109 @@ void SourceEditor::replaceBytes(long startPos, long endPos, QByteArrayView utf8)
     }
     Q_EMIT textChanged();
     noteLineCount();
+}
+
+namespace {
+
+// The token of the undo action that marks a part of a change made in parts, and its bits for the part that
+// starts the change and the one that ends it.
+constexpr int kPartToken = 0x5a7000;
+constexpr int kPartTokenMask = ~3;
+constexpr int kFirstPart = 1;
+constexpr int kLastPart = 2;
+// How long the parts taken back or made again run before the window answers.
+constexpr qint64 kPartsStretchNs = 16'000'000;
+
+} // namespace
+
+void SourceEditor::replaceBytesAsPart(long start, long end, QByteArrayView utf8, bool first, bool last)
+{
+    // Marked at both ends of its step: Undo and Redo, which take a step's actions in opposite orders, hear
+    // of the part before they change the text, and the view is held before it would ask to paint.
+    const unsigned long token = kPartToken | (first ? kFirstPart : 0) | (last ? kLastPart : 0);
+    SendScintilla(SCI_BEGINUNDOACTION);
+    SendScintilla(SCI_ADDUNDOACTION, token, 0L);
+    replaceBytes(start, end, utf8);
+    SendScintilla(SCI_ADDUNDOACTION, token, 0L);
+    SendScintilla(SCI_ENDUNDOACTION);
+}
+
+void SourceEditor::holdStyling(long &styledTo)
+{
+    styledTo = std::min(styledTo, sci(SCI_GETENDSTYLED));
+    SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(byteLength()), 0L);
+}
+
+void SourceEditor::releaseStyling(long styledTo)
+{
+    SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(std::min(styledTo, byteLength())), 0L);
+}
+
+void SourceEditor::undo()
+{
+    QsciScintilla::undo();
+    if (m_nextPartStep != 0)
+        takeRestOfChange();
+}
+
+void SourceEditor::redo()
+{
+    QsciScintilla::redo();
+    if (m_nextPartStep != 0)
+        takeRestOfChange();
+}
+
+void SourceEditor::notePartOfChange(bool undone, int token)
+{
+    if ((token & kPartTokenMask) != kPartToken)
+        return;
+    m_partTaken = true;
+    // Undo goes on until the first part is taken back, Redo until the last is made again.
+    const bool more = !(token & (undone ? kFirstPart : kLastPart));
+    m_nextPartStep = more ? (undone ? SCI_UNDO : SCI_REDO) : 0;
+    if (more && !m_partsQueued) {
+        m_partsQueued = true;
+        // The view paints once all parts are in: a paint between two would colour the text from the part
+        // just taken to the view again each time.
+        viewport()->setUpdatesEnabled(false);
+        QMetaObject::invokeMethod(this, &SourceEditor::takeRestOfChange, Qt::QueuedConnection);
+    }
+}
+
+void SourceEditor::takeRestOfChange()
+{
+    const QPointer<SourceEditor> self = this;
+    long styledTo = byteLength();
+    holdStyling(styledTo);
+    QElapsedTimer stretch;
+    stretch.start();
+    while (m_nextPartStep != 0) {
+        const unsigned int step = std::exchange(m_nextPartStep, 0);
+        if (stretch.nsecsElapsed() > kPartsStretchNs) {
+            // Should the text change otherwise meanwhile, the parts left stay as they are.
+            const quint64 version = m_textVersion;
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (!self)
+                return;
+            if (m_textVersion != version)
+                break;
+            stretch.restart();
+        }
+        if (!sci(step == SCI_UNDO ? SCI_CANUNDO : SCI_CANREDO))
+            break;
+        m_partTaken = false;
+        SendScintilla(step); // sets the next step again, unless it took the part that ends the change
+        if (!m_partTaken) {
+            // A step of another change (one made while the parts were, which ended them early): put back.
+            SendScintilla(step == SCI_UNDO ? SCI_REDO : SCI_UNDO);
+            m_nextPartStep = 0;
+        }
+        holdStyling(styledTo);
+    }
+    m_nextPartStep = 0;
+    m_partsQueued = false;
+    releaseStyling(styledTo);
+    viewport()->setUpdatesEnabled(true);
 }
 
 int SourceEditor::selectionStartIndex() const

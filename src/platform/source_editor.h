@@ -115,6 +115,21 @@ public:
     void replaceBytes(long start, long end, QByteArrayView utf8);
     // Selects [start, end) with the caret at end, unfolding and scrolling the lines so the range is seen.
     void selectAndReveal(long start, long end);
+    // A large change made in parts: replaceBytes as one part of it, a step of Scintilla's undo history of its
+    // own, in the order the parts are made (first and last: the part that starts the change and the one that
+    // ends it). One Undo takes the whole change back and one Redo makes it again, the window answering
+    // between two parts (taking no input) and the view painting once at the end.
+    void replaceBytesAsPart(long start, long end, QByteArrayView utf8, bool first, bool last);
+    // While a large change is made in steps that each change the text again from further on or back: the text
+    // counts as styled, the background styling held (it would colour the text from each step on, which the
+    // next changes again), styledTo lowered to where the styling must go on from. releaseStyling goes on
+    // from there, as after any other change.
+    void holdStyling(long &styledTo);
+    void releaseStyling(long styledTo);
+    // Undo and Redo. Of a change made in parts they take all of it before they return; through Scintilla's
+    // own SCI_UNDO and SCI_REDO (the Edit menu, the keys) the rest follows as the window answers.
+    void undo() override;
+    void redo() override;
 
     // Scintilla's automatic folding (SC_AUTOMATICFOLD_* flags). What it does when an edit or the styling changes
     // the fold structure (SC_AUTOMATICFOLD_CHANGE) matters only while lines are folded away: it shows the lines
@@ -172,6 +187,10 @@ private:
     void followHiddenLines();
     void noteFoldChange(int line, int levelNow, int levelPrev);
 
+    // A part of a change made in parts (markPartOfChange) was undone or made again: the rest follow.
+    void notePartOfChange(bool undone, int token);
+    void takeRestOfChange();
+
     // Colours on, or the plain text of long lines, as the text now asks; whole checks every line.
     void chooseColouring();
     bool hasLongLine(long from, long to) const;
@@ -210,6 +229,11 @@ private:
     bool m_changeReportQueued = false;
     long m_reportedLines = 1;
     int m_automaticFold = 0;
+    // While a change made in parts is undone or made again: the step still to take (SCI_UNDO or SCI_REDO,
+    // 0 when none), and whether the rest of it is queued.
+    unsigned int m_nextPartStep = 0;
+    bool m_partsQueued = false;
+    bool m_partTaken = false; // the step just taken was a part
     int m_reportedCaret = -1; // the caret and selection assistive technology was last told of
     int m_reportedSelectionStart = -1;
     int m_reportedSelectionEnd = -1;

@@ -814,6 +814,31 @@ TEST_F(FindTest, ReplaceAllOnTenMegabytesIsOneUndoStep)
     EXPECT_TRUE(editor->documentText().toUtf8() == bytes) << "one undo restores the text byte for byte";
     EXPECT_FALSE(editor->isUndoAvailable());
 
+    // The Edit menu and the keys send Scintilla's own Undo and Redo: the whole change follows while the
+    // window answers, and nothing else is taken with it.
+    using Sci = QsciScintillaBase;
+    editor->SendScintilla(Sci::SCI_REDO);
+    EXPECT_TRUE(waitUntil([&] { return editor->documentText() == replaced; })) << "one redo makes it all again";
+    EXPECT_FALSE(editor->isRedoAvailable());
+    editor->SendScintilla(Sci::SCI_UNDO);
+    EXPECT_TRUE(waitUntil([&] { return editor->documentText().toUtf8() == bytes; })) << "one undo takes it all";
+    EXPECT_FALSE(editor->isUndoAvailable());
+    // A change made before the rest of an Undo is taken ends it there: the change stays, and is undone
+    // first, and the next Undo takes the rest.
+    editor->SendScintilla(Sci::SCI_REDO);
+    ASSERT_TRUE(waitUntil([&] { return editor->documentText() == replaced; }));
+    editor->SendScintilla(Sci::SCI_UNDO);
+    editor->replaceBytes(0, 0, "X");
+    QCoreApplication::processEvents();
+    const QString between = editor->documentText();
+    EXPECT_TRUE(between.startsWith(QLatin1Char('X')) && between != QLatin1Char('X') + text
+                && between != QLatin1Char('X') + replaced)
+        << "part of the change undone, the new text kept";
+    editor->SendScintilla(Sci::SCI_UNDO);
+    EXPECT_TRUE(editor->documentText() == between.sliced(1)) << "the new text undone alone";
+    editor->SendScintilla(Sci::SCI_UNDO);
+    EXPECT_TRUE(waitUntil([&] { return editor->documentText().toUtf8() == bytes; }));
+
     fw.FindField()->setText(QStringLiteral("no such text anywhere"));
     pressExpectingBeep(fw.ReplaceAllButton());
 }

@@ -367,17 +367,18 @@ void FindWindow::ReplaceAllButton_Pressed(QPushButton *)
         return;
     }
     // The editor replaces a large span slowly: piece by piece from the last, the window answering between
-    // two pieces and taking no input, in one undo step. Should the text change otherwise meanwhile, the
-    // pieces left are not made. The editor paints once all are in: a paint between two pieces would colour
-    // the text from the piece just made to the view again each time.
+    // two pieces and taking no input, as one change of the undo history made in parts (which its Undo and
+    // Redo take likewise). Should the text change otherwise meanwhile, the pieces left are not made. The
+    // editor paints once all are in: a paint between two pieces would colour the text from the piece just
+    // made to the view again each time.
     const QPointer<SourceEditor> watched = editor;
     QWidget *const view = editor->viewport();
     view->setUpdatesEnabled(false);
-    editor->SendScintilla(QsciScintillaBase::SCI_BEGINUNDOACTION);
-    const auto oneStep = qScopeGuard([&] {
+    long styledTo = editor->byteLength();
+    const auto paintAtEnd = qScopeGuard([&] {
         if (!watched)
             return;
-        watched->SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
+        watched->releaseStyling(styledTo);
         view->setUpdatesEnabled(true);
     });
     // The window answers before a piece that might take the stretch since it last answered past its bound,
@@ -394,7 +395,9 @@ void FindWindow::ReplaceAllButton_Pressed(QPushButton *)
             stretch.restart();
         }
         const qint64 pieceStart = stretch.nsecsElapsed();
-        editor->replaceBytes(long(piece->range.start), long(piece->range.end), piece->text);
+        editor->replaceBytesAsPart(long(piece->range.start), long(piece->range.end), piece->text,
+                                   piece == outcome->pieces.rbegin(), piece + 1 == outcome->pieces.rend());
+        editor->holdStyling(styledTo);
         longestPiece = std::max(longestPiece, stretch.nsecsElapsed() - pieceStart);
     }
     // The caret and the view stay where the user was.
