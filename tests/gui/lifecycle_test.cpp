@@ -703,8 +703,9 @@ TEST_F(Lifecycle, EveryWayADocumentArrivesStartsItsOwnerAfresh)
         EXPECT_EQ(replacements, step.freshAnswers ? 1 : 0);
         EXPECT_EQ(w.document().currentFile, QDir::toNativeSeparators(step.file));
         EXPECT_EQ(owner.onDisk().path, step.onDisk);
-        if (!step.onDisk.isEmpty())
+        if (!step.onDisk.isEmpty()) {
             EXPECT_EQ(owner.onDisk().size, readBytes(step.onDisk).size());
+        }
         EXPECT_EQ(w.document().currentFileEncoding, step.encoding);
         EXPECT_EQ(owner.lineEnd(), step.lineEnd);
         EXPECT_EQ(owner.previewAnswers().allowed.isEmpty(), step.freshAnswers);
@@ -885,12 +886,14 @@ TEST_F(Lifecycle, NewLoadAndCloseAfterAnotherProgramsChangeAskOnlyAboutTheUsersE
         }
         EXPECT_FALSE(prompts->shownKinds().contains(QStringLiteral("savePrompt"))) << "no \"unsaved changes\"";
         EXPECT_EQ(readBytes(path), theirs) << "the other program's text stays";
-        if (close)
+        if (close) {
             EXPECT_EQ(wentOn, c.goesOn);
+        }
         const bool replaced = !close && c.goesOn;
         EXPECT_EQ(text() == mine, !replaced);
-        if (c.answer && QByteArray(c.answer) == "Save &As")
+        if (c.answer && QByteArray(c.answer) == "Save &As") {
             EXPECT_EQ(readBytes(copy), mine.toUtf8());
+        }
         closeWindow();
     }
 }
