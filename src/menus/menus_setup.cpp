@@ -13,6 +13,8 @@
 #include "platform/web_view.h"
 
 #include <QKeySequence>
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 
 namespace {
 
@@ -43,6 +45,12 @@ void releaseMenuKeysFromEditor(winMain &w)
         if (!key.isEmpty())
             editor->releaseKey(key[0].toCombined());
     }
+    // The editor's Redo had Ctrl+Y alone, which Beautify CSS takes: it keeps the other usual Redo key, the
+    // one the WYSIWYG tab answers too, unless a menu item carries that one as well.
+    QsciCommand *redo = editor->standardCommands()->find(QsciCommand::Redo);
+    const int otherRedoKey = QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z).toCombined();
+    if (redo && redo->key() == 0 && redo->alternateKey() == 0 && !editor->standardCommands()->boundTo(otherRedoKey))
+        redo->setKey(otherRedoKey);
 }
 
 } // namespace

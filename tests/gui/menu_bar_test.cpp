@@ -371,6 +371,14 @@ TEST_F(WindowTest, EveryShortcutPressedInTheEditorReachesItsCommand)
     EXPECT_FALSE(pressKey(editor, QKeySequence(QStringLiteral("Ctrl+D"))));
     EXPECT_TRUE(ran->isEmpty());
     EXPECT_NE(editor->documentText(), text);
+
+    // Ctrl+Y is Beautify CSS's; the editor's Redo still has a key: Ctrl+Shift+Z makes the undone duplicate again.
+    const QString duplicated = editor->documentText();
+    editor->undo();
+    ASSERT_EQ(editor->documentText(), text);
+    EXPECT_FALSE(pressKey(editor, QKeySequence(QStringLiteral("Ctrl+Shift+Z"))));
+    EXPECT_TRUE(ran->isEmpty());
+    EXPECT_EQ(editor->documentText(), duplicated);
 }
 
 } // namespace
