@@ -2,8 +2,8 @@
 // 10 MB (one document), beside Python's re.sub making the same change of the same text (its own time for
 // the substitution alone, the text already read), for a plain word (`the` to `THE`, case ignored as the
 // window ignores it) and a regular expression (t(h)e to T\1E): from the press of Replace All until the editor
-// painted the result, then the Undo from the Edit menu until painted, and the Redo (Ctrl+Y, the editor's own
-// key; undone again after) until painted; for each, the longest time the window
+// painted the result, then the Undo from the Edit menu until painted, and the Redo (SCI_REDO, as the
+// editor's Ctrl+Shift+Z sends it; undone again after) until painted; for each, the longest time the window
 // did not answer (the longest gap between two turns of a 5 ms timer), and whether the caret and the view
 // stayed where the user was (the caret in the middle of the page).
 //

@@ -187,7 +187,7 @@ private:
     void followHiddenLines();
     void noteFoldChange(int line, int levelNow, int levelPrev);
 
-    // A part of a change made in parts (markPartOfChange) was undone or made again: the rest follow.
+    // A part of a change made in parts (replaceBytesAsPart) was undone or made again: the rest follow.
     void notePartOfChange(bool undone, int token);
     void takeRestOfChange();
 

@@ -126,10 +126,27 @@ QStringList pageFilesOf(winMain &w, const QString &document, const QString &text
 
 void UpdatePreview(winMain &w)
 {
-    if (shownView(w) == View::Preview)
-        loadPreview(w);
-    else
+    if (shownView(w) != View::Preview) {
         w.previewView().loadText(QString());
+        return;
+    }
+    // Shown while it loads, the page is styled and laid out again each time a piece of it has come in, which
+    // on a large page takes most of the load (the engine hands it over from the program a small piece at a
+    // time): the view shows the page once it is in.
+    WebView &view = w.previewView();
+    view.hide();
+    auto *waiting = new QObject(&view);
+    QObject::connect(&view, &WebView::pageLoaded, waiting, [&view, waiting] {
+        view.show();
+        waiting->deleteLater();
+    });
+    try {
+        loadPreview(w);
+    } catch (...) {
+        view.show();
+        delete waiting;
+        throw;
+    }
 }
 
 void loadPreview(winMain &w)

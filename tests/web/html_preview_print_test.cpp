@@ -1,6 +1,7 @@
 // The preview's PDF export and printing, read back with Qt PDF: the page's text, the current document off
 // the Preview tab and from the visual view, a page whose style sheet and images lie above its folder; and a
-// single-file export shown offline with its styles, script and image.
+// single-file export shown offline with its styles, script and image; the Preview tab showing its page once
+// loaded.
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
 #include "support/window_fixture.h"
@@ -124,6 +125,19 @@ protected:
         ASSERT_EQ(shownView(w), view);
     }
 };
+
+TEST_F(PreviewPrint, ThePreviewTabShowsItsPageOnceLoaded)
+{
+    winMain &w = openSavedWindow(QStringLiteral("<html><body><p id=\"p\">Loaded</p></body></html>"));
+    WebView &view = w.previewView();
+    for (int visit = 0; visit < 2; ++visit) {
+        show(w, View::Preview);
+        EXPECT_TRUE(view.isHidden()) << "held while its page loads";
+        EXPECT_TRUE(waitUntil([&] { return !view.isHidden(); }));
+        EXPECT_EQ(ask(&view, "return document.getElementById('p').textContent;"), QStringLiteral("Loaded"));
+        show(w, View::Source);
+    }
+}
 
 TEST_F(PreviewPrint, ExportAsPdfHoldsThePageAndLeavesTheDocument)
 {
