@@ -310,10 +310,15 @@ void WebView::watchAnswered(quint64 generation, const QVariant &v)
     const QUrl href(answer.value(0).toString());
     const QString state = answer.value(1).toString();
     // A document of this load was made after the program asked for it: that tells a page given as text from
-    // the text shown before it.
-    const bool made = answer.value(2).toDouble() + kMadeSlackMs >= double(m_loadBegunAtMs);
+    // the text shown before it. A served page's address is new with each load: a document there is the load's
+    // (the page's clock can be several ms behind the program's).
+    const bool made = m_ownAddress || answer.value(2).toDouble() + kMadeSlackMs >= double(m_loadBegunAtMs);
     m_watch.asking = false;
     m_watch.showsLoad = made && holdsLoadingPage(href);
+    if (m_watch.showsLoad && state != QLatin1String("loading") && !m_watch.parsedTold) {
+        m_watch.parsedTold = true;
+        Q_EMIT pageParsed();
+    }
     const QString text = QStringLiteral("%1 %2, %3")
                              .arg(shortAddress(href), state,
                                   m_watch.showsLoad ? QStringLiteral("this load's document")
@@ -448,6 +453,7 @@ void WebView::beginLoad(const QUrl &url, const QUrl &base)
     ++m_loadGeneration;
     m_loadingUrl = url;
     m_loadingBase = base;
+    m_ownAddress = false;
     m_loadingHtml.clear();
     m_scriptlessLoads = 0;
     m_askedAgain = 0;
@@ -470,6 +476,7 @@ void WebView::loadServedPage(const QString &path, const QByteArray &bytes, bool 
     const QUrl url = m_server.serve(path, bytes, fromFile, localFiles, m_pageFiles);
     m_page->setProgramPage(url);
     beginLoad(url);
+    m_ownAddress = true;
     m_page->load(url);
 }
 

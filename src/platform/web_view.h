@@ -166,6 +166,9 @@ public:
 Q_SIGNALS:
     // The program started a load (loadFile, loadText); pageLoaded follows once it is over.
     void loadBegun();
+    // The document of that load is read whole (its images and other files may still be coming): once a load,
+    // before pageLoaded, unless the load ends first.
+    void pageParsed();
     void pageLoaded(bool ok);
 
 private:
@@ -226,14 +229,16 @@ private:
         qint64 askedAt = 0;
         qint64 answeredAt = -1; // the last answer and when it came (-1: none since the load began)
         QString answer;
-        bool showsLoad = false; // the last answer came from a document of the load under way
-        qint64 progressAt = 0;  // the last sign of progress: the engine's, or an answer that changed
-        int settledPolls = 0;   // answers in a row that found the view at rest on another document
+        bool showsLoad = false;  // the last answer came from a document of the load under way
+        qint64 progressAt = 0;   // the last sign of progress: the engine's, or an answer that changed
+        int settledPolls = 0;    // answers in a row that found the view at rest on another document
+        bool parsedTold = false; // pageParsed was sent for this load
     };
     QTimer m_watchTimer;
     int m_watchBoundMs = kLoadWatchBoundMs;
     LoadWatch m_watch;
     QElapsedTimer m_clock;       // the watch's times, in ms since the view was made
+    bool m_ownAddress = false;   // the load under way has an address no earlier load had (a served page)
     qint64 m_loadBegunAtMs = 0;  // when the program asked for the load under way, in ms since the epoch
     qint64 m_restartedAtMs = -1; // when it last asked for the same load again (-1: not yet), the same way
     QString m_largeTextFile;

@@ -130,16 +130,19 @@ void UpdatePreview(winMain &w)
         w.previewView().loadText(QString());
         return;
     }
-    // Shown while it loads, the page is styled and laid out again each time a piece of it has come in, which
+    // Shown while it is read, the page is styled and laid out again each time a piece of it has come in, which
     // on a large page takes most of the load (the engine hands it over from the program a small piece at a
-    // time): the view shows the page once it is in.
+    // time): the view shows the page once its document is read whole, and its images and other files come in
+    // as the page is shown (one that never answers holds nothing up).
     WebView &view = w.previewView();
     view.hide();
     auto *waiting = new QObject(&view);
-    QObject::connect(&view, &WebView::pageLoaded, waiting, [&view, waiting] {
+    const auto showPage = [&view, waiting] {
         view.show();
         waiting->deleteLater();
-    });
+    };
+    QObject::connect(&view, &WebView::pageParsed, waiting, showPage);
+    QObject::connect(&view, &WebView::pageLoaded, waiting, showPage);
     try {
         loadPreview(w);
     } catch (...) {

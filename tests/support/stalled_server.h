@@ -11,7 +11,7 @@ namespace testsupport {
 
 class StalledServer {
 public:
-    StalledServer()
+    explicit StalledServer(const QHostAddress &address = QHostAddress(QHostAddress::LocalHost)) : m_address(address)
     {
         QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
@@ -21,13 +21,13 @@ public:
                     m_held.append(socket);
             }
         });
-        m_listening = m_server.listen(QHostAddress::LocalHost);
+        m_listening = m_server.listen(m_address);
     }
     bool listening() const { return m_listening; }
     // An address on this server.
     QString url(const QString &name) const
     {
-        return QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort()) + name;
+        return QStringLiteral("http://%1:%2/").arg(m_address.toString()).arg(m_server.serverPort()) + name;
     }
     bool hasConnections() const { return !m_held.isEmpty(); }
     // Drops every connection held so far: the requests fail. The server keeps listening and holds the next ones.
@@ -47,6 +47,7 @@ public:
     }
 
 private:
+    QHostAddress m_address;
     QTcpServer m_server;
     QList<QTcpSocket *> m_held;
     bool m_listening = false;

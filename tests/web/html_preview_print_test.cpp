@@ -4,12 +4,14 @@
 // loaded.
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
+#include "support/stalled_server.h"
 #include "support/window_fixture.h"
 #include "visual/view_switching.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QNetworkInterface>
 #include <QPdfDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -126,7 +128,7 @@ protected:
     }
 };
 
-TEST_F(PreviewPrint, ThePreviewTabShowsItsPageOnceLoaded)
+TEST_F(PreviewPrint, ThePreviewTabShowsItsPageOnceRead)
 {
     winMain &w = openSavedWindow(QStringLiteral("<html><body><p id=\"p\">Loaded</p></body></html>"));
     WebView &view = w.previewView();
@@ -137,6 +139,32 @@ TEST_F(PreviewPrint, ThePreviewTabShowsItsPageOnceLoaded)
         EXPECT_EQ(ask(&view, "return document.getElementById('p').textContent;"), QStringLiteral("Loaded"));
         show(w, View::Source);
     }
+}
+
+TEST_F(PreviewPrint, ThePreviewTabShowsItsPageWhileAnImageNeverComes)
+{
+    // The Preview refuses the loopback's other servers, so the stalled one listens on another address.
+    QHostAddress address;
+    for (const QHostAddress &a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback() && !a.isLinkLocal())
+            address = a;
+    if (address.isNull())
+        GTEST_SKIP() << "no network address but the loopback";
+    testsupport::StalledServer server(address);
+    ASSERT_TRUE(server.listening());
+    winMain &w = openSavedWindow(QStringLiteral("<html><body><p id=\"p\">Shown</p><img src=\"")
+                                 + server.url(QStringLiteral("never.png")) + QStringLiteral("\"></body></html>"));
+    WebView &view = w.previewView();
+    QSignalSpy parsed(&view, &WebView::pageParsed);
+    QSignalSpy loaded(&view, &WebView::pageLoaded);
+    show(w, View::Preview);
+    ASSERT_TRUE(waitUntil([&] { return server.hasConnections(); }, kSlowBound)) << "the image is asked for";
+    EXPECT_TRUE(waitUntil([&] { return !view.isHidden(); }, kSlowBound));
+    EXPECT_EQ(parsed.count(), 1);
+    EXPECT_TRUE(loaded.isEmpty()) << "still loading the image";
+    server.shutDown();
+    EXPECT_TRUE(waitUntil([&] { return !loaded.isEmpty(); }, kSlowBound));
+    EXPECT_EQ(ask(&view, "return document.getElementById('p').textContent;"), QStringLiteral("Shown"));
 }
 
 TEST_F(PreviewPrint, ExportAsPdfHoldsThePageAndLeavesTheDocument)
