@@ -749,7 +749,8 @@ const QuirksRule kQuirksRules[] = {
     {{u"p", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"blockquote", u"ul", u"ol", u"dl", u"menu", u"dir", u"pre",
       u"listing", u"xmp", u"plaintext"},
      ":is(body, td, th) > :is(p, h1, h2, h3, h4, h5, h6, blockquote, ul, ol, dl, menu, dir, pre, listing, xmp, "
-     "plaintext):first-child, :is(body, td, th) > div:first-child > :is(p, h1, h2, h3, h4, h5, h6, blockquote, ul, "
+     "plaintext):first-child:not(.legacy-after-text), :is(body, td, th) > div:first-child > :is(p, h1, h2, h3, h4, h5, "
+     "h6, blockquote, ul, "
      "ol, dl, menu, dir, pre, listing, xmp, plaintext):first-child { margin-top: 0; }\n"
      ":is(td, th) > :is(p, pre, listing, xmp, plaintext):last-child, :is(td, th) > div:last-child > :is(p, pre, "
      "listing, xmp, plaintext):last-child { margin-bottom: 0; }",
@@ -764,10 +765,15 @@ const QuirksRule kQuirksRules[] = {
      "the sizing of text fields"},
 };
 
+// A block that is its cell's or the body's first element but has text before it: quirks mode kept its top
+// margin, which :first-child cannot tell.
+const QString kAfterTextClass = QStringLiteral("legacy-after-text");
+
 // What the former rendering mode adds to a start tag.
 struct ModeChange {
     QString declarations; // of its own
     const QString *lineClass = nullptr;
+    bool afterText = false; // kAfterTextClass
 };
 
 // The start tag with its presentational attributes taken out and a class of the sheet given for their
@@ -817,9 +823,11 @@ std::optional<QString> rewriteStartTag(const StartTag &s, qsizetype nameLength, 
     if (!mode.declarations.isEmpty())
         declarations << mode.declarations;
     const QString cells = s.element == u"table" ? table->cellDeclarations.trimmed() : QString();
-    if (taken.empty() && declarations.isEmpty() && cells.isEmpty() && !mode.lineClass)
+    if (taken.empty() && declarations.isEmpty() && cells.isEmpty() && !mode.lineClass && !mode.afterText)
         return std::nullopt;
     QStringList classes;
+    if (mode.afterText)
+        classes << kAfterTextClass;
     if (!declarations.isEmpty() || !cells.isEmpty())
         classes << sheet.classFor(declarations.join(u' '), cells);
     if (mode.lineClass == &kImageLineClass) {
@@ -1242,6 +1250,42 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
     close();
     std::sort(holders.begin(), holders.end());
     return cells;
+}
+
+// The blocks of the quirks rule on first children that are the first element of a cell or of the body, with
+// text of the cell's or body's own before them: the positions of their start tags, in order.
+std::vector<qsizetype> blocksAfterText(QStringView t)
+{
+    std::vector<qsizetype> found;
+    bool pending = false, text = false;
+    PageTokens tokens(t);
+    HtmlToken token;
+    while (tokens.next(token)) {
+        if (tokens.inForeignContent() || token.kind == HtmlToken::Kind::Comment)
+            continue;
+        if (token.kind == HtmlToken::Kind::Text) {
+            text = text
+                || (pending && token.textKind == HtmlToken::TextKind::Data
+                    && !std::all_of(t.begin() + token.start, t.begin() + token.end, isHtmlSpace));
+            continue;
+        }
+        if (!token.isTag())
+            continue;
+        const LowerName name(tokens.name(token));
+        const bool start = token.kind == HtmlToken::Kind::StartTag;
+        if (start && isOneOf(name, {u"td", u"th", u"body"})) {
+            pending = true;
+            text = false;
+            continue;
+        }
+        if (pending && start && text
+            && isOneOf(name,
+                       {u"p", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"blockquote", u"ul", u"ol", u"dl", u"menu",
+                        u"dir", u"pre", u"listing", u"xmp", u"plaintext"}))
+            found.push_back(token.start);
+        pending = false;
+    }
+    return found;
 }
 
 // The paragraphs that hold a table in quirks mode, where a table does not end the paragraph it starts in,
@@ -1810,6 +1854,8 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
     }
     const std::vector<qsizetype> aroundTables =
         oldMode && formerMode == RenderingMode::Quirks ? paragraphsAroundTables(t) : std::vector<qsizetype>();
+    const std::vector<qsizetype> afterText =
+        oldMode && formerMode == RenderingMode::Quirks ? blocksAfterText(t) : std::vector<qsizetype>();
     AttributeTally tally;
     int obsolete[std::size(kObsoleteAttributes)] = {};
     int engineKeywords = 0;
@@ -1873,6 +1919,8 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
         } else if (!textHolders.empty() && std::binary_search(textHolders.begin(), textHolders.end(), token.start)) {
             modeChange.lineClass = &kLineTextClass;
         }
+        modeChange.afterText =
+            !afterText.empty() && std::binary_search(afterText.begin(), afterText.end(), qsizetype(token.start));
         if (!aroundTables.empty() && (name == u"p" || name == u"table")
             && std::binary_search(aroundTables.begin(), aroundTables.end(), qsizetype(token.start)))
             // The table now stands after the paragraph, which ended before it: the paragraph's bottom margin
@@ -1880,7 +1928,8 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
             modeChange.declarations =
                 name == u"p" ? QStringLiteral("margin-bottom: 0 !important;") : QStringLiteral("margin-bottom: 1em;");
         const qsizetype nameLength = PageTokens::nameLength(token);
-        if (!modeChange.lineClass && modeChange.declarations.isEmpty() && token.end - token.start <= nameLength + 2)
+        if (!modeChange.lineClass && !modeChange.afterText && modeChange.declarations.isEmpty()
+            && token.end - token.start <= nameLength + 2)
             continue; // no attributes
         const QStringView tag = t.sliced(token.start, token.end - token.start);
         attributesOf(tag, nameLength, attributes);
