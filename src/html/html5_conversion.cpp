@@ -735,6 +735,11 @@ const QString kTextLineClass = QStringLiteral("legacy-text-line");
 const QString kTextLineRules[] = {QStringLiteral(".legacy-text-line { line-height: 0 !important; }"),
                                   QStringLiteral(".legacy-text-line .legacy-line-text { line-height: normal; }")};
 const QString kLineTextClass = QStringLiteral("legacy-line-text");
+// A block whose first line is made of inline elements up to a line break right after them, and whose later
+// lines have text of their own: only its first line ignores the block's line height.
+const QString kFirstLineClass = QStringLiteral("legacy-first-line");
+const QString kFirstLineRules[] = {QStringLiteral(".legacy-first-line::first-line { line-height: 0; }"),
+                                   QStringLiteral(".legacy-first-line .legacy-line-text { line-height: normal; }")};
 
 // What quirks mode draws otherwise, as far as CSS can say it, each for the elements it is about: the default
 // margins at the top of the body and of table cells and a paragraph's at the bottom of a cell, the fonts of
@@ -833,6 +838,10 @@ std::optional<QString> rewriteStartTag(const StartTag &s, qsizetype nameLength, 
     if (mode.lineClass == &kImageLineClass) {
         classes << kImageLineClass;
         for (const QString &rule : kImageLineRules)
+            sheet.addRule(rule);
+    } else if (mode.lineClass == &kFirstLineClass) {
+        classes << kFirstLineClass;
+        for (const QString &rule : kFirstLineRules)
             sheet.addRule(rule);
     } else if (mode.lineClass == &kTextLineClass) {
         classes << kTextLineClass;
@@ -1067,6 +1076,7 @@ struct LineCell {
     bool cell = true;          // a table cell
     bool item = false;         // a list item, whose first line is a division's or heading's
     bool superscripts = false; // all its text stands in superscripts
+    bool firstLine = false;    // only its first line, up to a line break, is made of inline elements
     bool operator<(const LineCell &other) const { return position < other.position; }
 };
 
@@ -1236,6 +1246,15 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
             }
         } else if (name == u"br" && depth > 0) {
             // A line break inside an inline element: the lines on both sides of it are made of inline elements.
+        } else if (start && name == u"br" && depth == 0 && divisions == 0 && text && !apart && !blockText && !images
+                   && kind != LineBlock::Item) {
+            // A first line of inline elements ended by a line break right after them (a term above its
+            // description); the lines after it may have text of their own.
+            LineCell first{cell, false, kind == LineBlock::Cell};
+            first.firstLine = true;
+            cells.push_back(first);
+            holders.insert(holders.end(), cellHolders.begin(), cellHolders.end());
+            cell = -1;
         } else if (!start && !isOneOf(name, {u"br", u"p"})) {
             close(); // the end of what holds the block ends it
         } else if (start && kind == LineBlock::Paragraph && depth == 0
@@ -1915,7 +1934,9 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
         ModeChange modeChange;
         if (const auto line = std::lower_bound(lines.begin(), lines.end(), LineCell{token.start, false});
             line != lines.end() && line->position == token.start) {
-            modeChange.lineClass = line->imagesOnly ? &kImageLineClass : &kTextLineClass;
+            modeChange.lineClass = line->imagesOnly ? &kImageLineClass
+                : line->firstLine                   ? &kFirstLineClass
+                                                    : &kTextLineClass;
         } else if (!textHolders.empty() && std::binary_search(textHolders.begin(), textHolders.end(), token.start)) {
             modeChange.lineClass = &kLineTextClass;
         }
@@ -1975,9 +1996,12 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
                 kept << QLatin1String(rule.described);
             }
         }
-        if (!lines.empty()) {
-            const auto cells = std::count_if(lines.begin(), lines.end(), [](const LineCell &l) { return l.cell; });
-            const auto blocks = qsizetype(lines.size()) - cells;
+        const auto firstLines =
+            std::count_if(lines.begin(), lines.end(), [](const LineCell &l) { return l.firstLine; });
+        if (qsizetype(lines.size()) > firstLines) {
+            const auto cells =
+                std::count_if(lines.begin(), lines.end(), [](const LineCell &l) { return l.cell && !l.firstLine; });
+            const auto blocks = qsizetype(lines.size()) - firstLines - cells;
             QStringList which;
             if (cells > 0)
                 which << counted(cells, "table cell", "table cells");
@@ -1987,6 +2011,9 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
             kept << QStringLiteral("the height of %1 whose line holds no text of their own")
                         .arg(which.join(QStringLiteral(" and ")));
         }
+        if (firstLines > 0)
+            kept << QStringLiteral("the height of the first line of %1, made of inline elements up to a line break")
+                        .arg(counted(firstLines, "block", "blocks"));
         if (!aroundTables.empty())
             kept << QStringLiteral("the place of %1 begun in a paragraph")
                         .arg(counted(qsizetype(aroundTables.size() / 2), "table", "tables"));
