@@ -1129,12 +1129,20 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
     bool divisionText = false, blockText = false;
     bool markerLine = false; // an item's first line holds its marker, text of its own
     bool textOutsideSuperscripts = false;
-    const auto inSuperscript = [&] {
+    // Text in a font smaller than the block's (code, a smaller font) makes a line lower than the block's.
+    bool textInBlockFont = false;
+    const auto inElement = [&](std::initializer_list<QStringView> names) {
         return std::any_of(open.begin(), open.end(), [&](qsizetype at) {
-            return at + 4 < t.size() && equalsIgnoringCase(t.sliced(at + 1, 3), u"sup")
-                && (t[at + 4] == u'>' || isHtmlSpace(t[at + 4]) || t[at + 4] == u'/');
+            for (const QStringView n : names) {
+                const qsizetype after = at + 1 + n.size();
+                if (after < t.size() && equalsIgnoringCase(t.sliced(at + 1, n.size()), n)
+                    && (t[after] == u'>' || isHtmlSpace(t[after]) || t[after] == u'/'))
+                    return true;
+            }
+            return false;
         });
     };
+    const auto inSuperscript = [&] { return inElement({u"sup"}); };
     const auto close = [&] {
         if (cell >= 0 && !(kind == LineBlock::Item && markerLine)
             && (text || (images && kind == LineBlock::Cell && !blockText))) {
@@ -1171,6 +1179,8 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
                 if (!blank) {
                     text = true;
                     textOutsideSuperscripts = textOutsideSuperscripts || !inSuperscript();
+                    textInBlockFont = textInBlockFont
+                        || !inElement({u"code", u"tt", u"kbd", u"samp", u"font", u"small", u"sub", u"sup"});
                     if (!open.empty() && (cellHolders.empty() || cellHolders.back() != open.back()))
                         cellHolders.push_back(open.back());
                 }
@@ -1223,7 +1233,8 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
             cell = token.start;
             kind = block;
             depth = divisions = 0;
-            text = images = apart = afterChild = divisionText = blockText = textOutsideSuperscripts = false;
+            text = images = apart = afterChild = divisionText = blockText = textOutsideSuperscripts = textInBlockFont =
+                false;
             markerLine = block == LineBlock::Item;
             open.clear();
             cellHolders.clear();
@@ -1246,10 +1257,11 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
             }
         } else if (name == u"br" && depth > 0) {
             // A line break inside an inline element: the lines on both sides of it are made of inline elements.
-        } else if (start && name == u"br" && depth == 0 && divisions == 0 && text && !apart && !blockText && !images
-                   && kind != LineBlock::Item) {
-            // A first line of inline elements ended by a line break right after them (a term above its
-            // description); the lines after it may have text of their own.
+        } else if (start && name == u"br" && depth == 0 && divisions == 0 && text && !textInBlockFont && !apart
+                   && !blockText && !images && kind != LineBlock::Item) {
+            // A first line of code or smaller text ended by a line break right after it (a term above its
+            // description); the lines after it may have text of their own. (A first line in the block's own
+            // font is as high either way.)
             LineCell first{cell, false, kind == LineBlock::Cell};
             first.firstLine = true;
             cells.push_back(first);
