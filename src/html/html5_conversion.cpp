@@ -735,6 +735,11 @@ const QString kTextLineClass = QStringLiteral("legacy-text-line");
 const QString kTextLineRules[] = {QStringLiteral(".legacy-text-line { line-height: 0 !important; }"),
                                   QStringLiteral(".legacy-text-line .legacy-line-text { line-height: normal; }")};
 const QString kLineTextClass = QStringLiteral("legacy-line-text");
+// A block whose first line is made of inline elements up to a line break right after them, and whose later
+// lines have text of their own: only its first line ignores the block's line height.
+const QString kFirstLineClass = QStringLiteral("legacy-first-line");
+const QString kFirstLineRules[] = {QStringLiteral(".legacy-first-line::first-line { line-height: 0; }"),
+                                   QStringLiteral(".legacy-first-line .legacy-line-text { line-height: normal; }")};
 
 // What quirks mode draws otherwise, as far as CSS can say it, each for the elements it is about: the default
 // margins at the top of the body and of table cells and a paragraph's at the bottom of a cell, the fonts of
@@ -749,7 +754,8 @@ const QuirksRule kQuirksRules[] = {
     {{u"p", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"blockquote", u"ul", u"ol", u"dl", u"menu", u"dir", u"pre",
       u"listing", u"xmp", u"plaintext"},
      ":is(body, td, th) > :is(p, h1, h2, h3, h4, h5, h6, blockquote, ul, ol, dl, menu, dir, pre, listing, xmp, "
-     "plaintext):first-child, :is(body, td, th) > div:first-child > :is(p, h1, h2, h3, h4, h5, h6, blockquote, ul, "
+     "plaintext):first-child:not(.legacy-after-text), :is(body, td, th) > div:first-child > :is(p, h1, h2, h3, h4, h5, "
+     "h6, blockquote, ul, "
      "ol, dl, menu, dir, pre, listing, xmp, plaintext):first-child { margin-top: 0; }\n"
      ":is(td, th) > :is(p, pre, listing, xmp, plaintext):last-child, :is(td, th) > div:last-child > :is(p, pre, "
      "listing, xmp, plaintext):last-child { margin-bottom: 0; }",
@@ -764,10 +770,15 @@ const QuirksRule kQuirksRules[] = {
      "the sizing of text fields"},
 };
 
+// A block that is its cell's or the body's first element but has text before it: quirks mode kept its top
+// margin, which :first-child cannot tell.
+const QString kAfterTextClass = QStringLiteral("legacy-after-text");
+
 // What the former rendering mode adds to a start tag.
 struct ModeChange {
     QString declarations; // of its own
     const QString *lineClass = nullptr;
+    bool afterText = false; // kAfterTextClass
 };
 
 // The start tag with its presentational attributes taken out and a class of the sheet given for their
@@ -817,14 +828,20 @@ std::optional<QString> rewriteStartTag(const StartTag &s, qsizetype nameLength, 
     if (!mode.declarations.isEmpty())
         declarations << mode.declarations;
     const QString cells = s.element == u"table" ? table->cellDeclarations.trimmed() : QString();
-    if (taken.empty() && declarations.isEmpty() && cells.isEmpty() && !mode.lineClass)
+    if (taken.empty() && declarations.isEmpty() && cells.isEmpty() && !mode.lineClass && !mode.afterText)
         return std::nullopt;
     QStringList classes;
+    if (mode.afterText)
+        classes << kAfterTextClass;
     if (!declarations.isEmpty() || !cells.isEmpty())
         classes << sheet.classFor(declarations.join(u' '), cells);
     if (mode.lineClass == &kImageLineClass) {
         classes << kImageLineClass;
         for (const QString &rule : kImageLineRules)
+            sheet.addRule(rule);
+    } else if (mode.lineClass == &kFirstLineClass) {
+        classes << kFirstLineClass;
+        for (const QString &rule : kFirstLineRules)
             sheet.addRule(rule);
     } else if (mode.lineClass == &kTextLineClass) {
         classes << kTextLineClass;
@@ -1059,6 +1076,7 @@ struct LineCell {
     bool cell = true;          // a table cell
     bool item = false;         // a list item, whose first line is a division's or heading's
     bool superscripts = false; // all its text stands in superscripts
+    bool firstLine = false;    // only its first line, up to a line break, is made of inline elements
     bool operator<(const LineCell &other) const { return position < other.position; }
 };
 
@@ -1111,12 +1129,20 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
     bool divisionText = false, blockText = false;
     bool markerLine = false; // an item's first line holds its marker, text of its own
     bool textOutsideSuperscripts = false;
-    const auto inSuperscript = [&] {
+    // Text in a font smaller than the block's (code, a smaller font) makes a line lower than the block's.
+    bool textInBlockFont = false;
+    const auto inElement = [&](std::initializer_list<QStringView> names) {
         return std::any_of(open.begin(), open.end(), [&](qsizetype at) {
-            return at + 4 < t.size() && equalsIgnoringCase(t.sliced(at + 1, 3), u"sup")
-                && (t[at + 4] == u'>' || isHtmlSpace(t[at + 4]) || t[at + 4] == u'/');
+            for (const QStringView n : names) {
+                const qsizetype after = at + 1 + n.size();
+                if (after < t.size() && equalsIgnoringCase(t.sliced(at + 1, n.size()), n)
+                    && (t[after] == u'>' || isHtmlSpace(t[after]) || t[after] == u'/'))
+                    return true;
+            }
+            return false;
         });
     };
+    const auto inSuperscript = [&] { return inElement({u"sup"}); };
     const auto close = [&] {
         if (cell >= 0 && !(kind == LineBlock::Item && markerLine)
             && (text || (images && kind == LineBlock::Cell && !blockText))) {
@@ -1153,6 +1179,8 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
                 if (!blank) {
                     text = true;
                     textOutsideSuperscripts = textOutsideSuperscripts || !inSuperscript();
+                    textInBlockFont = textInBlockFont
+                        || !inElement({u"code", u"tt", u"kbd", u"samp", u"font", u"small", u"sub", u"sup"});
                     if (!open.empty() && (cellHolders.empty() || cellHolders.back() != open.back()))
                         cellHolders.push_back(open.back());
                 }
@@ -1205,7 +1233,8 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
             cell = token.start;
             kind = block;
             depth = divisions = 0;
-            text = images = apart = afterChild = divisionText = blockText = textOutsideSuperscripts = false;
+            text = images = apart = afterChild = divisionText = blockText = textOutsideSuperscripts = textInBlockFont =
+                false;
             markerLine = block == LineBlock::Item;
             open.clear();
             cellHolders.clear();
@@ -1228,6 +1257,16 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
             }
         } else if (name == u"br" && depth > 0) {
             // A line break inside an inline element: the lines on both sides of it are made of inline elements.
+        } else if (start && name == u"br" && depth == 0 && divisions == 0 && text && !textInBlockFont && !apart
+                   && !blockText && !images && kind != LineBlock::Item) {
+            // A first line of code or smaller text ended by a line break right after it (a term above its
+            // description); the lines after it may have text of their own. (A first line in the block's own
+            // font is as high either way.)
+            LineCell first{cell, false, kind == LineBlock::Cell};
+            first.firstLine = true;
+            cells.push_back(first);
+            holders.insert(holders.end(), cellHolders.begin(), cellHolders.end());
+            cell = -1;
         } else if (!start && !isOneOf(name, {u"br", u"p"})) {
             close(); // the end of what holds the block ends it
         } else if (start && kind == LineBlock::Paragraph && depth == 0
@@ -1242,6 +1281,42 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
     close();
     std::sort(holders.begin(), holders.end());
     return cells;
+}
+
+// The blocks of the quirks rule on first children that are the first element of a cell or of the body, with
+// text of the cell's or body's own before them: the positions of their start tags, in order.
+std::vector<qsizetype> blocksAfterText(QStringView t)
+{
+    std::vector<qsizetype> found;
+    bool pending = false, text = false;
+    PageTokens tokens(t);
+    HtmlToken token;
+    while (tokens.next(token)) {
+        if (tokens.inForeignContent() || token.kind == HtmlToken::Kind::Comment)
+            continue;
+        if (token.kind == HtmlToken::Kind::Text) {
+            text = text
+                || (pending && token.textKind == HtmlToken::TextKind::Data
+                    && !std::all_of(t.begin() + token.start, t.begin() + token.end, isHtmlSpace));
+            continue;
+        }
+        if (!token.isTag())
+            continue;
+        const LowerName name(tokens.name(token));
+        const bool start = token.kind == HtmlToken::Kind::StartTag;
+        if (start && isOneOf(name, {u"td", u"th", u"body"})) {
+            pending = true;
+            text = false;
+            continue;
+        }
+        if (pending && start && text
+            && isOneOf(name,
+                       {u"p", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"blockquote", u"ul", u"ol", u"dl", u"menu",
+                        u"dir", u"pre", u"listing", u"xmp", u"plaintext"}))
+            found.push_back(token.start);
+        pending = false;
+    }
+    return found;
 }
 
 // The paragraphs that hold a table in quirks mode, where a table does not end the paragraph it starts in,
@@ -1810,6 +1885,8 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
     }
     const std::vector<qsizetype> aroundTables =
         oldMode && formerMode == RenderingMode::Quirks ? paragraphsAroundTables(t) : std::vector<qsizetype>();
+    const std::vector<qsizetype> afterText =
+        oldMode && formerMode == RenderingMode::Quirks ? blocksAfterText(t) : std::vector<qsizetype>();
     AttributeTally tally;
     int obsolete[std::size(kObsoleteAttributes)] = {};
     int engineKeywords = 0;
@@ -1869,10 +1946,14 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
         ModeChange modeChange;
         if (const auto line = std::lower_bound(lines.begin(), lines.end(), LineCell{token.start, false});
             line != lines.end() && line->position == token.start) {
-            modeChange.lineClass = line->imagesOnly ? &kImageLineClass : &kTextLineClass;
+            modeChange.lineClass = line->imagesOnly ? &kImageLineClass
+                : line->firstLine                   ? &kFirstLineClass
+                                                    : &kTextLineClass;
         } else if (!textHolders.empty() && std::binary_search(textHolders.begin(), textHolders.end(), token.start)) {
             modeChange.lineClass = &kLineTextClass;
         }
+        modeChange.afterText =
+            !afterText.empty() && std::binary_search(afterText.begin(), afterText.end(), qsizetype(token.start));
         if (!aroundTables.empty() && (name == u"p" || name == u"table")
             && std::binary_search(aroundTables.begin(), aroundTables.end(), qsizetype(token.start)))
             // The table now stands after the paragraph, which ended before it: the paragraph's bottom margin
@@ -1880,7 +1961,8 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
             modeChange.declarations =
                 name == u"p" ? QStringLiteral("margin-bottom: 0 !important;") : QStringLiteral("margin-bottom: 1em;");
         const qsizetype nameLength = PageTokens::nameLength(token);
-        if (!modeChange.lineClass && modeChange.declarations.isEmpty() && token.end - token.start <= nameLength + 2)
+        if (!modeChange.lineClass && !modeChange.afterText && modeChange.declarations.isEmpty()
+            && token.end - token.start <= nameLength + 2)
             continue; // no attributes
         const QStringView tag = t.sliced(token.start, token.end - token.start);
         attributesOf(tag, nameLength, attributes);
@@ -1926,9 +2008,12 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
                 kept << QLatin1String(rule.described);
             }
         }
-        if (!lines.empty()) {
-            const auto cells = std::count_if(lines.begin(), lines.end(), [](const LineCell &l) { return l.cell; });
-            const auto blocks = qsizetype(lines.size()) - cells;
+        const auto firstLines =
+            std::count_if(lines.begin(), lines.end(), [](const LineCell &l) { return l.firstLine; });
+        if (qsizetype(lines.size()) > firstLines) {
+            const auto cells =
+                std::count_if(lines.begin(), lines.end(), [](const LineCell &l) { return l.cell && !l.firstLine; });
+            const auto blocks = qsizetype(lines.size()) - firstLines - cells;
             QStringList which;
             if (cells > 0)
                 which << counted(cells, "table cell", "table cells");
@@ -1938,6 +2023,9 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
             kept << QStringLiteral("the height of %1 whose line holds no text of their own")
                         .arg(which.join(QStringLiteral(" and ")));
         }
+        if (firstLines > 0)
+            kept << QStringLiteral("the height of the first line of %1, made of inline elements up to a line break")
+                        .arg(counted(firstLines, "block", "blocks"));
         if (!aroundTables.empty())
             kept << QStringLiteral("the place of %1 begun in a paragraph")
                         .arg(counted(qsizetype(aroundTables.size() / 2), "table", "tables"));

@@ -232,11 +232,21 @@ QStringList styleElementTexts(QStringView page)
     return texts;
 }
 
+// The place of the next "line-height" (letter case aside) from from, or -1. It looks for "-height", whose first
+// character has no case and which text holds rarely, and then at the four letters before it.
+static qsizetype indexOfLineHeight(QStringView text, qsizetype from = 0)
+{
+    for (qsizetype p = indexOfIgnoringCase(text, u"-height", from + 4); p >= 0;
+         p = indexOfIgnoringCase(text, u"-height", p + 1))
+        if (p >= 4 && equalsIgnoringCase(text.sliced(p - 4, 4), u"line"))
+            return p - 4;
+    return -1;
+}
+
 static qsizetype countLineHeights(QStringView text)
 {
     qsizetype n = 0;
-    for (qsizetype p = indexOfIgnoringCase(text, u"line-height"); p >= 0;
-         p = indexOfIgnoringCase(text, u"line-height", p + 11))
+    for (qsizetype p = indexOfLineHeight(text); p >= 0; p = indexOfLineHeight(text, p + 11))
         ++n;
     return n;
 }
@@ -244,7 +254,7 @@ static qsizetype countLineHeights(QStringView text)
 bool setsLineHeights(QStringView page, const QStringList &linkedSheets)
 {
     const auto declares = [](QStringView css) {
-        if (indexOfIgnoringCase(css, u"line-height") >= 0)
+        if (indexOfLineHeight(css) >= 0)
             return true;
         for (qsizetype p = indexOfIgnoringCase(css, u"font"); p >= 0; p = indexOfIgnoringCase(css, u"font", p + 4)) {
             qsizetype i = p + 4;

@@ -1145,14 +1145,19 @@ TEST(Html5Conversion, TheFormerRenderingModeIsKept)
                                  "<ul><li><p "
                                  "class=\"legacy-text-line\"><em class=\"legacy-line-text\">c</em></p></li></ul>")))
         << t.toStdString();
-    EXPECT_TRUE(t.contains(QLatin1String("<td><code>d</code><br>e</td>"))) << t.toStdString();
+    // A first line of inline elements right up to a line break ignores the cell's line height alone.
+    EXPECT_TRUE(t.contains(
+        QLatin1String("<td class=\"legacy-first-line\"><code class=\"legacy-line-text\">d</code><br>e</td>")))
+        << t.toStdString();
+    EXPECT_TRUE(rules.contains(QLatin1String(".legacy-first-line::first-line { line-height: 0; }")));
     // A paragraph left open ends before the rule after it, as the parser ends it.
     EXPECT_TRUE(
         t.contains(QLatin1String("<p class=\"legacy-text-line\">\n<small class=\"legacy-line-text\">f</small>\n<hr>")))
         << t.toStdString();
     EXPECT_TRUE(log.contains(ok("Kept in the head's style what the page's former limited quirks mode drew otherwise: "
                                 "the height of 4 other blocks (list items, terms, paragraphs or headings) whose line "
-                                "holds no text of their own")))
+                                "holds no text of their own, the height of the first line of 1 block, made of inline "
+                                "elements up to a line break")))
         << log.join(u'\n').toStdString();
     EXPECT_EQ(log.filter(QStringLiteral("as above 1 heading where an empty anchor stands before it")).size(), 1)
         << log.join(u'\n').toStdString();
