@@ -1264,10 +1264,73 @@
     var blocks = blocksOfSelection(sel.getRangeAt(0), host);
     if (!blocks) return;
     e.preventDefault();
-    ownCommand(function (host, r) {
+    var typed = null;
+    var done = ownCommand(function (host, r) {
       var caret = deleteAcross(r, blocks);
-      return typing ? typeAt(caret, e.data) : caret;
+      if (!typing) return caret;
+      typed = typeShown(caret, e.data, host);
+      unmended();
+      return typed.caret;
     });
+    if (done && typed && typed.caret[0].nodeType === 3)
+      typingOn = { step: applied[applied.length - 1], text: typed.caret[0], offset: typed.caret[1], soft: typed.soft };
+  }, true);
+
+  // Typing on at the caret that typing over such a selection left goes into the same page Undo step, as the
+  // engine's own typing goes into one: one Undo takes back the delete and all that was typed after it. A
+  // space typed where it would show nothing (at the end of the line, after another space) is a no-break
+  // space until a character follows it.
+  var typingOn = null;
+  // The data typed at the caret, its spaces shown; answers the caret after it and where a no-break space
+  // typed last stands in its text (-1: none).
+  function typeShown(caret, data, host) {
+    var block = blockAt(caret[0], host);
+    if (block !== host && !/^pre/.test(getComputedStyle(block).whiteSpace))
+      data = visibleSpaces(data, spaceCollapses(block, caret, true), spaceCollapses(block, caret, false));
+    var node = caret[0], at = caret[1];
+    if (node.nodeType === 3) {
+      node.insertData(at, data);
+      caret = [node, at + data.length];
+    } else caret = typeAt(caret, data);
+    var soft = caret[0].data.charAt(caret[1] - 1) === '\u00a0' && data.charAt(data.length - 1) === '\u00a0' ? caret[1] - 1 : -1;
+    return { caret: caret, soft: soft };
+  }
+  // Makes change, which changes the body's nodes, part of the page's step s, the last it took.
+  function amendStep(s, change) {
+    var watcher = new MutationObserver(function () {}), records = [];
+    quietly(function () {
+      watcher.observe(document.body, ALL_CHANGES);
+      try {
+        change();
+      } finally {
+        records = watcher.takeRecords().map(record);
+        watcher.disconnect();
+      }
+    });
+    if (!records.length) return;
+    s.records = s.records.concat(records);
+    s.children = childrenAfter(s.records);
+    s.selectionAfter = selectionState();
+    window.editorDirty = true;
+  }
+  window.addEventListener('beforeinput', function (e) {
+    if (e.defaultPrevented) return; // the handler above, which starts the typing
+    var on = typingOn;
+    typingOn = null;
+    if (!on || e.isComposing || e.inputType !== 'insertText' || typeof e.data !== 'string' || !e.data) return;
+    var sel = window.getSelection(), host = editingHost(sel), t = on.text, at = on.offset;
+    if (!host || !sel.isCollapsed || sel.focusNode !== t || sel.focusOffset !== at) return;
+    if (applied[applied.length - 1] !== on.step || reverted.length || !t.isConnected) return;
+    e.preventDefault();
+    var typed = null;
+    amendStep(on.step, function () {
+      // The no-break space typed last is a space again once a character follows it after a character.
+      if (on.soft === at - 1 && e.data.charAt(0) !== ' ' && /[^ \t\n\f\r\u00a0]/.test(t.data.charAt(at - 2)))
+        t.replaceData(at - 1, 1, ' ');
+      typed = typeShown([t, at], e.data, host);
+      sel.setBaseAndExtent(typed.caret[0], typed.caret[1], typed.caret[0], typed.caret[1]);
+    });
+    if (typed) typingOn = { step: on.step, text: typed.caret[0], offset: typed.caret[1], soft: typed.soft };
   }, true);
 
   // A paste of plain text over such a selection is the same, its lines at the join: the first goes on at the

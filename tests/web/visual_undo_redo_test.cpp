@@ -321,6 +321,13 @@ TEST_F(VisualUndoRedoTest, TheKeys)
         {{"a selection from a paragraph into the next", "extent('#one', 'charlie', 2, '#two', 'golf', 2)"},
          {"a paste of two lines", {}, {}, -1, "\x16", "one  \n  two"},
          "<p id=\"one\">Alpha bravo chone &nbsp;</p><p>&nbsp; two<a id=\"two\"></a>lf hotel</p>"},
+        // Typing over such a selection is one Undo step with the delete, however many keys were typed.
+        {{"a selection from a paragraph into the next", "extent('#one', 'charlie', 2, '#two', 'golf', 2)"},
+         {"typing", {}, {}, -1, " xy"},
+         "<p id=\"one\">Alpha bravo ch xy<a id=\"two\"></a>lf hotel</p>"},
+        {{"a selection from a paragraph into a list item", "extent('#two', 'golf', 0, '#item1', 'juliet', 0)"},
+         {"typing", {}, {}, -1, " z"},
+         "<p id=\"two\">Echo <code>foxtrot</code> &nbsp;z<a id=\"item1\"></a>juliet</p>"},
         {{"a selection from a paragraph into the next", "extent('#one', 'charlie', 2, '#two', 'golf', 2)"},
          {"a paste of one line", {}, {}, -1, "\x16", "xy"},
          "<p id=\"one\">Alpha bravo chxy<a id=\"two\"></a>lf hotel</p>"},
