@@ -924,6 +924,26 @@
     return nodes[0] && nodes[0].isConnected ? nodes : null;
   };
 
+  // E.putAt(pos, fragment): the fragment's nodes go in at pos (a text there is split). Answers them. One
+  // page Undo step.
+  E.putAt = function (pos, fragment) {
+    var nodes = children(fragment);
+    if (!nodes.length) return null;
+    ownCommand(function () {
+      var node = pos.node, offset = pos.offset;
+      if (node.nodeType === 3) {
+        var i = indexIn(node);
+        if (offset > 0 && offset < node.data.length) splitText(node, offset, true);
+        offset = offset > 0 ? i + 1 : i;
+        node = node.parentNode;
+      }
+      var next = node.childNodes[offset] || null;
+      nodes.forEach(function (n) { node.insertBefore(n, next); });
+      return [node, indexIn(nodes[nodes.length - 1]) + 1];
+    });
+    return nodes[0].isConnected ? nodes : null;
+  };
+
   // ---- A wrap over several blocks ----
   // Whether the selection runs from one block into another.
   E.spansBlocks = function () {

@@ -207,10 +207,11 @@
     harbour.appendChild(placeholder);
     parent.insertBefore(harbour, next);
     caretAt(harbour, 0);
-    document.execCommand('insertHTML', false, engineCopy(fragment));
+    var did = document.execCommand('insertHTML', false, engineCopy(fragment));
     var nodes = children(harbour).filter(function (n) { return n !== placeholder; });
     var ok = harbour.isConnected && sameShape(nodes, wanted);
-    if (!ok && harbour.isConnected && nodes.length) undo();
+    // The engine may have put its nodes outside the harbour (out of a paragraph a table stands in).
+    if (!ok && (did || (harbour.isConnected && nodes.length))) undo();
     harbour.remove();
     if (!ok) return null;
     var h;
@@ -541,6 +542,7 @@
       var atStart = emptySide(block, pos, true), atEnd = emptySide(block, pos, false);
       where = atStart && atEnd ? 'empty' : atStart ? 'before' : atEnd ? 'after' : 'split';
     }
+    var at = where === 'before' ? before(block) : where === 'caret' ? besideInline(pos, block) : after(block);
     var nodes = where === 'empty' ? atEmpty(block, fragment.cloneNode(true), pos, host, spaces) : null;
     fragment = asBlocks(fragment);
     if (where === 'split' && link) nodes = E.splitWith(block, pos, fragment);
@@ -551,14 +553,12 @@
     else if (where === 'before') nodes = viaHarbour(fragment, block.parentNode, block, before(block));
     else if (where === 'after') nodes = viaHarbour(fragment, block.parentNode, block.nextSibling, after(block));
     else {
-      var beside = besideInline(pos, block);
-      if (beside !== pos) spaces = { before: false, after: false };
-      nodes = atPosition(fragment, beside, host, spaces);
+      if (at !== pos) spaces = { before: false, after: false };
+      nodes = atPosition(fragment, at, host, spaces);
     }
-    if (!nodes) {
-      document.execCommand('insertHTML', false, markup);
-      return null;
-    }
+    // Where the engine will not put the nodes there, the page does.
+    if (!nodes && where !== 'split') nodes = E.putAt(at, fragment);
+    if (!nodes) return null;
     caretAfterBlock(nodes[nodes.length - 1]);
     return nodes;
   }

@@ -364,6 +364,16 @@ TEST_F(VisualUndoRedoTest, APageInCapitalsWithImpliedEndTags)
     }
     // Return at the start of a paragraph: the paragraph the user goes on in keeps the source's spelling,
     // and the new empty one before it is the engine's.
+    // A block at a caret in a table that stands in a paragraph (as such a page's parser keeps it) goes in
+    // the cell, after the inline element the caret is in.
+    const Place cell{"a cell of a table in a paragraph", "caret('body', 'inherited', 3)"};
+    const Command div{QStringLiteral("DIV"), QStringLiteral("btnWYSIWYGDiv")};
+    const Command table{QStringLiteral("Table"), QStringLiteral("btnWYSIWYGTable")};
+    for (const Command &command : {div, table}) {
+        const QString written = expectUndoRedo(original, cell, command);
+        EXPECT_TRUE(written.contains(QLatin1String("<TD><B>Methods inherited from class Object</B><")))
+            << written.toStdString();
+    }
     const Command enter{QStringLiteral("Return"), {}, {}, -1, QStringLiteral("\r")};
     const QString entered = expectUndoRedo(original, second, enter);
     EXPECT_TRUE(entered.contains(QLatin1String("<P id=\"second\">\nEach reader"))) << entered.toStdString();
