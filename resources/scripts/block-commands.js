@@ -1262,6 +1262,51 @@
     if (!a.firstChild) a.appendChild(document.createElement('br'));
     return caret;
   }
+  // ---- Backspace at the start of a block after a line of text straight in a container ----
+  // (Text an old page wrote in the body before its first paragraph.) The block's content goes on at the end
+  // of that line, as the engine's join puts it, but the block's id stays, on an empty anchor at the join,
+  // and the white space that ends the block's content (the line break before the next block) stays too.
+  // The last node of that line, a text that shows or an inline element; null where none stands right before
+  // block (past white space and comments) or it ends with a line break.
+  function lineBefore(block) {
+    var parent = block.parentNode;
+    if (!parent || !/^(BODY|DIV|SECTION|ARTICLE|MAIN|ASIDE|NAV|HEADER|FOOTER|BLOCKQUOTE|CENTER|FORM|LI|DD|TD|TH)$/.test(parent.tagName))
+      return null;
+    for (var n = block.previousSibling; n; n = n.previousSibling) {
+      if (n.nodeType === 8 || (n.nodeType === 3 && !shows(n))) continue;
+      if (n.nodeType === 3) return n;
+      return n.nodeType === 1 && inline(n) && n.nodeName !== 'BR' && !n.matches(SHOWN) ? n : null;
+    }
+    return null;
+  }
+  function joinIntoLine(block, last) {
+    var parent = block.parentNode;
+    // Nothing that would show as a space stays between the two: the line's white space at its end, what
+    // stands between it and the block, the white space the block's content starts with.
+    if (last.nodeType === 3) {
+      var m = TRAILING_SPACES.exec(last.data);
+      if (m) last.deleteData(m.index, m[0].length);
+    }
+    for (var n = last.nextSibling, next; n !== block; n = next) {
+      next = n.nextSibling;
+      if (n.nodeType === 3) parent.removeChild(n);
+    }
+    var first = block.firstChild;
+    if (first && first.nodeType === 3) {
+      var lead = SPACES.exec(first.data);
+      if (lead) first.deleteData(0, lead[0].length);
+    }
+    var id = block.getAttribute('id'), at = [parent, indexIn(block)];
+    if (id) {
+      var a = document.createElement('a');
+      a.setAttribute('id', id);
+      parent.insertBefore(a, block);
+    }
+    putBefore(parent, children(block), block);
+    parent.removeChild(block);
+    return last.nodeType === 3 ? [last, last.data.length] : at;
+  }
+
   // The typed text at the caret place (a text of the block's there takes it).
   function typeAt(caret, data) {
     var node = caret[0], offset = caret[1], before = node.childNodes[offset - 1];
@@ -1456,7 +1501,14 @@
       return;
     }
     var beside = blockBeside(block, backward, host), other = beside.other;
-    if (!other) return;
+    if (!other) {
+      var line = backward && beside.level === block ? lineBefore(block) : null;
+      if (line) {
+        e.preventDefault();
+        ownCommand(function () { return joinIntoLine(block, line); });
+      }
+      return;
+    }
     var near = textBlockAt(other, backward);
     if (beside.level !== block) {
       // Across the end of a block around: never into or out of a summary; into a block of text, the page's

@@ -364,6 +364,11 @@ TEST_F(VisualUndoRedoTest, APageInCapitalsWithImpliedEndTags)
     }
     // Return at the start of a paragraph: the paragraph the user goes on in keeps the source's spelling,
     // and the new empty one before it is the engine's.
+    // Backspace at the start of the paragraph after the text the body starts with: the paragraph's text
+    // goes on at the end of that text, its id on an anchor there, and the line break that ends it stays.
+    const QString joined = expectUndoRedo(original, second, backspace);
+    EXPECT_TRUE(joined.contains(QLatin1String("holds them.<a id=\"second\"></a>Each reader"))) << joined.toStdString();
+    EXPECT_TRUE(joined.contains(QLatin1String("read in parts.\n<P>\nA reader"))) << joined.toStdString();
     // A block at a caret in a table that stands in a paragraph (as such a page's parser keeps it) goes in
     // the cell, after the inline element the caret is in.
     const Place cell{"a cell of a table in a paragraph", "caret('body', 'inherited', 3)"};
