@@ -214,6 +214,9 @@
     restoreSelection(s.selectionAfter);
     window.editorDirty = true;
   }
+  // The page's step the next one goes into (E.amendNext), as one step with it.
+  var amendInto = null;
+  E.amendNext = function () { amendInto = applied[applied.length - 1] || null; };
   // Runs change, which changes the body's nodes (and calls no editing command of the engine), as one page
   // Undo step. Answers whether anything changed; a change that throws is taken back whole.
   function ownStep(host, change) {
@@ -239,7 +242,19 @@
       restoreSelection(selectionBefore);
       throw failed;
     }
+    var into = amendInto;
+    amendInto = null;
     if (!records.length) return false;
+    if (into && applied[applied.length - 1] === into) {
+      // The rest of the step before, which the command began.
+      into.records = into.records.concat(records);
+      attrsBefore.forEach(function (list, e) { if (!into.before.has(e)) into.before.set(e, list); });
+      into.before.forEach(function (list, e) { into.after.set(e, attributesOf(e)); });
+      into.children = childrenAfter(into.records);
+      into.selectionAfter = selectionState();
+      window.editorDirty = true;
+      return true;
+    }
     var s = { records: records, before: attrsBefore, after: new Map(), selectionBefore: selectionBefore,
               selectionAfter: selectionState(), children: childrenAfter(records) };
     attrsBefore.forEach(function (list, e) { s.after.set(e, attributesOf(e)); });
@@ -1262,6 +1277,15 @@
     if (!a.firstChild) a.appendChild(document.createElement('br'));
     return caret;
   }
+  // E.deleteAcross(): a selection from one block of text into another is deleted as Delete does it (see
+  // above), one page Undo step; answers whether it was.
+  E.deleteAcross = function () {
+    var sel = window.getSelection(), host = editingHost(sel);
+    if (!host || sel.isCollapsed) return false;
+    var blocks = blocksOfSelection(sel.getRangeAt(0), host);
+    return !!blocks && ownCommand(function (host, r) { return deleteAcross(r, blocks); });
+  };
+
   // ---- Backspace at the start of a block after a line of text straight in a container ----
   // (Text an old page wrote in the body before its first paragraph.) The block's content goes on at the end
   // of that line, as the engine's join puts it, but the block's id stays, on an empty anchor at the join,

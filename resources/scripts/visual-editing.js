@@ -526,7 +526,10 @@
     var sel = window.getSelection(), host = editingHost(sel);
     if (!host) return;
     var fragment = parse(markup), spaces = edgeSpaces(sel);
-    if (!sel.isCollapsed) document.execCommand('delete', false, null);
+    // A selection from one block into another goes as Delete takes it (the engine's delete would make a
+    // term a description).
+    var deleted = !sel.isCollapsed && E.deleteAcross();
+    if (!sel.isCollapsed && !deleted) document.execCommand('delete', false, null);
     if (!fragment.firstChild || !sel.rangeCount) return;
     var pos = selectionPos(sel);
     var listing = outermost(pos.node, 'PRE', host);
@@ -543,9 +546,13 @@
       where = atStart && atEnd ? 'empty' : atStart ? 'before' : atEnd ? 'after' : 'split';
     }
     var at = where === 'before' ? before(block) : where === 'caret' ? besideInline(pos, block) : after(block);
-    var nodes = where === 'empty' ? atEmpty(block, fragment.cloneNode(true), pos, host, spaces) : null;
+    var nodes = where === 'empty' && !deleted ? atEmpty(block, fragment.cloneNode(true), pos, host, spaces) : null;
     fragment = asBlocks(fragment);
-    if (where === 'split' && link) nodes = E.splitWith(block, pos, fragment);
+    if (deleted) {
+      // The page's own delete and insert, one page Undo step.
+      E.amendNext();
+      nodes = where === 'split' ? E.splitWith(block, pos, fragment) : E.putAt(at, fragment);
+    } else if (where === 'split' && link) nodes = E.splitWith(block, pos, fragment);
     // Where the engine will not split the paragraph so (it splits a list item around it instead, or
     // makes no block of the markup), the page splits it itself.
     else if (where === 'split') nodes = split(block, pos, fragment, spaces) || E.splitWith(block, pos, fragment);

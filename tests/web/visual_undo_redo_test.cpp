@@ -270,6 +270,7 @@ const Place kPlaces[] = {
     {"a selection from a paragraph over a list into the next paragraph",
      "extent('#two', 'golf', 1, '#links', 'Mike', 2)"},
     {"a caret in the last of the paragraphs of a list item", "caret('#step2', 'brook', 2)"},
+    {"a selection from a description into the next term", "extent('#desc1', 'description', 3, '#term2', 'Second', 2)"},
 };
 
 TEST_F(VisualUndoRedoTest, EveryToolbarCommand)
