@@ -214,6 +214,9 @@
     restoreSelection(s.selectionAfter);
     window.editorDirty = true;
   }
+  // The page's step the next one goes into (E.amendNext), as one step with it.
+  var amendInto = null;
+  E.amendNext = function () { amendInto = applied[applied.length - 1] || null; };
   // Runs change, which changes the body's nodes (and calls no editing command of the engine), as one page
   // Undo step. Answers whether anything changed; a change that throws is taken back whole.
   function ownStep(host, change) {
@@ -239,7 +242,19 @@
       restoreSelection(selectionBefore);
       throw failed;
     }
+    var into = amendInto;
+    amendInto = null;
     if (!records.length) return false;
+    if (into && applied[applied.length - 1] === into) {
+      // The rest of the step before, which the command began.
+      into.records = into.records.concat(records);
+      attrsBefore.forEach(function (list, e) { if (!into.before.has(e)) into.before.set(e, list); });
+      into.before.forEach(function (list, e) { into.after.set(e, attributesOf(e)); });
+      into.children = childrenAfter(into.records);
+      into.selectionAfter = selectionState();
+      window.editorDirty = true;
+      return true;
+    }
     var s = { records: records, before: attrsBefore, after: new Map(), selectionBefore: selectionBefore,
               selectionAfter: selectionState(), children: childrenAfter(records) };
     attrsBefore.forEach(function (list, e) { s.after.set(e, attributesOf(e)); });
@@ -924,6 +939,26 @@
     return nodes[0] && nodes[0].isConnected ? nodes : null;
   };
 
+  // E.putAt(pos, fragment): the fragment's nodes go in at pos (a text there is split). Answers them. One
+  // page Undo step.
+  E.putAt = function (pos, fragment) {
+    var nodes = children(fragment);
+    if (!nodes.length) return null;
+    ownCommand(function () {
+      var node = pos.node, offset = pos.offset;
+      if (node.nodeType === 3) {
+        var i = indexIn(node);
+        if (offset > 0 && offset < node.data.length) splitText(node, offset, true);
+        offset = offset > 0 ? i + 1 : i;
+        node = node.parentNode;
+      }
+      var next = node.childNodes[offset] || null;
+      nodes.forEach(function (n) { node.insertBefore(n, next); });
+      return [node, indexIn(nodes[nodes.length - 1]) + 1];
+    });
+    return nodes[0].isConnected ? nodes : null;
+  };
+
   // ---- A wrap over several blocks ----
   // Whether the selection runs from one block into another.
   E.spansBlocks = function () {
@@ -1242,6 +1277,60 @@
     if (!a.firstChild) a.appendChild(document.createElement('br'));
     return caret;
   }
+  // E.deleteAcross(): a selection from one block of text into another is deleted as Delete does it (see
+  // above), one page Undo step; answers whether it was.
+  E.deleteAcross = function () {
+    var sel = window.getSelection(), host = editingHost(sel);
+    if (!host || sel.isCollapsed) return false;
+    var blocks = blocksOfSelection(sel.getRangeAt(0), host);
+    return !!blocks && ownCommand(function (host, r) { return deleteAcross(r, blocks); });
+  };
+
+  // ---- Backspace at the start of a block after a line of text straight in a container ----
+  // (Text an old page wrote in the body before its first paragraph.) The block's content goes on at the end
+  // of that line, as the engine's join puts it, but the block's id stays, on an empty anchor at the join,
+  // and the white space that ends the block's content (the line break before the next block) stays too.
+  // The last node of that line, a text that shows or an inline element; null where none stands right before
+  // block (past white space and comments) or it ends with a line break.
+  function lineBefore(block) {
+    var parent = block.parentNode;
+    if (!parent || !/^(BODY|DIV|SECTION|ARTICLE|MAIN|ASIDE|NAV|HEADER|FOOTER|BLOCKQUOTE|CENTER|FORM|LI|DD|TD|TH)$/.test(parent.tagName))
+      return null;
+    for (var n = block.previousSibling; n; n = n.previousSibling) {
+      if (n.nodeType === 8 || (n.nodeType === 3 && !shows(n))) continue;
+      if (n.nodeType === 3) return n;
+      return n.nodeType === 1 && inline(n) && n.nodeName !== 'BR' && !n.matches(SHOWN) ? n : null;
+    }
+    return null;
+  }
+  function joinIntoLine(block, last) {
+    var parent = block.parentNode;
+    // Nothing that would show as a space stays between the two: the line's white space at its end, what
+    // stands between it and the block, the white space the block's content starts with.
+    if (last.nodeType === 3) {
+      var m = TRAILING_SPACES.exec(last.data);
+      if (m) last.deleteData(m.index, m[0].length);
+    }
+    for (var n = last.nextSibling, next; n !== block; n = next) {
+      next = n.nextSibling;
+      if (n.nodeType === 3) parent.removeChild(n);
+    }
+    var first = block.firstChild;
+    if (first && first.nodeType === 3) {
+      var lead = SPACES.exec(first.data);
+      if (lead) first.deleteData(0, lead[0].length);
+    }
+    var id = block.getAttribute('id'), at = [parent, indexIn(block)];
+    if (id) {
+      var a = document.createElement('a');
+      a.setAttribute('id', id);
+      parent.insertBefore(a, block);
+    }
+    putBefore(parent, children(block), block);
+    parent.removeChild(block);
+    return last.nodeType === 3 ? [last, last.data.length] : at;
+  }
+
   // The typed text at the caret place (a text of the block's there takes it).
   function typeAt(caret, data) {
     var node = caret[0], offset = caret[1], before = node.childNodes[offset - 1];
@@ -1264,10 +1353,73 @@
     var blocks = blocksOfSelection(sel.getRangeAt(0), host);
     if (!blocks) return;
     e.preventDefault();
-    ownCommand(function (host, r) {
+    var typed = null;
+    var done = ownCommand(function (host, r) {
       var caret = deleteAcross(r, blocks);
-      return typing ? typeAt(caret, e.data) : caret;
+      if (!typing) return caret;
+      typed = typeShown(caret, e.data, host);
+      unmended();
+      return typed.caret;
     });
+    if (done && typed && typed.caret[0].nodeType === 3)
+      typingOn = { step: applied[applied.length - 1], text: typed.caret[0], offset: typed.caret[1], soft: typed.soft };
+  }, true);
+
+  // Typing on at the caret that typing over such a selection left goes into the same page Undo step, as the
+  // engine's own typing goes into one: one Undo takes back the delete and all that was typed after it. A
+  // space typed where it would show nothing (at the end of the line, after another space) is a no-break
+  // space until a character follows it.
+  var typingOn = null;
+  // The data typed at the caret, its spaces shown; answers the caret after it and where a no-break space
+  // typed last stands in its text (-1: none).
+  function typeShown(caret, data, host) {
+    var block = blockAt(caret[0], host);
+    if (block !== host && !/^pre/.test(getComputedStyle(block).whiteSpace))
+      data = visibleSpaces(data, spaceCollapses(block, caret, true), spaceCollapses(block, caret, false));
+    var node = caret[0], at = caret[1];
+    if (node.nodeType === 3) {
+      node.insertData(at, data);
+      caret = [node, at + data.length];
+    } else caret = typeAt(caret, data);
+    var soft = caret[0].data.charAt(caret[1] - 1) === '\u00a0' && data.charAt(data.length - 1) === '\u00a0' ? caret[1] - 1 : -1;
+    return { caret: caret, soft: soft };
+  }
+  // Makes change, which changes the body's nodes, part of the page's step s, the last it took.
+  function amendStep(s, change) {
+    var watcher = new MutationObserver(function () {}), records = [];
+    quietly(function () {
+      watcher.observe(document.body, ALL_CHANGES);
+      try {
+        change();
+      } finally {
+        records = watcher.takeRecords().map(record);
+        watcher.disconnect();
+      }
+    });
+    if (!records.length) return;
+    s.records = s.records.concat(records);
+    s.children = childrenAfter(s.records);
+    s.selectionAfter = selectionState();
+    window.editorDirty = true;
+  }
+  window.addEventListener('beforeinput', function (e) {
+    if (e.defaultPrevented) return; // the handler above, which starts the typing
+    var on = typingOn;
+    typingOn = null;
+    if (!on || e.isComposing || e.inputType !== 'insertText' || typeof e.data !== 'string' || !e.data) return;
+    var sel = window.getSelection(), host = editingHost(sel), t = on.text, at = on.offset;
+    if (!host || !sel.isCollapsed || sel.focusNode !== t || sel.focusOffset !== at) return;
+    if (applied[applied.length - 1] !== on.step || reverted.length || !t.isConnected) return;
+    e.preventDefault();
+    var typed = null;
+    amendStep(on.step, function () {
+      // The no-break space typed last is a space again once a character follows it after a character.
+      if (on.soft === at - 1 && e.data.charAt(0) !== ' ' && /[^ \t\n\f\r\u00a0]/.test(t.data.charAt(at - 2)))
+        t.replaceData(at - 1, 1, ' ');
+      typed = typeShown([t, at], e.data, host);
+      sel.setBaseAndExtent(typed.caret[0], typed.caret[1], typed.caret[0], typed.caret[1]);
+    });
+    if (typed) typingOn = { step: on.step, text: typed.caret[0], offset: typed.caret[1], soft: typed.soft };
   }, true);
 
   // A paste of plain text over such a selection is the same, its lines at the join: the first goes on at the
@@ -1373,7 +1525,14 @@
       return;
     }
     var beside = blockBeside(block, backward, host), other = beside.other;
-    if (!other) return;
+    if (!other) {
+      var line = backward && beside.level === block ? lineBefore(block) : null;
+      if (line) {
+        e.preventDefault();
+        ownCommand(function () { return joinIntoLine(block, line); });
+      }
+      return;
+    }
     var near = textBlockAt(other, backward);
     if (beside.level !== block) {
       // Across the end of a block around: never into or out of a summary; into a block of text, the page's

@@ -207,10 +207,11 @@
     harbour.appendChild(placeholder);
     parent.insertBefore(harbour, next);
     caretAt(harbour, 0);
-    document.execCommand('insertHTML', false, engineCopy(fragment));
+    var did = document.execCommand('insertHTML', false, engineCopy(fragment));
     var nodes = children(harbour).filter(function (n) { return n !== placeholder; });
     var ok = harbour.isConnected && sameShape(nodes, wanted);
-    if (!ok && harbour.isConnected && nodes.length) undo();
+    // The engine may have put its nodes outside the harbour (out of a paragraph a table stands in).
+    if (!ok && (did || (harbour.isConnected && nodes.length))) undo();
     harbour.remove();
     if (!ok) return null;
     var h;
@@ -525,7 +526,10 @@
     var sel = window.getSelection(), host = editingHost(sel);
     if (!host) return;
     var fragment = parse(markup), spaces = edgeSpaces(sel);
-    if (!sel.isCollapsed) document.execCommand('delete', false, null);
+    // A selection from one block into another goes as Delete takes it (the engine's delete would make a
+    // term a description).
+    var deleted = !sel.isCollapsed && E.deleteAcross();
+    if (!sel.isCollapsed && !deleted) document.execCommand('delete', false, null);
     if (!fragment.firstChild || !sel.rangeCount) return;
     var pos = selectionPos(sel);
     var listing = outermost(pos.node, 'PRE', host);
@@ -541,9 +545,14 @@
       var atStart = emptySide(block, pos, true), atEnd = emptySide(block, pos, false);
       where = atStart && atEnd ? 'empty' : atStart ? 'before' : atEnd ? 'after' : 'split';
     }
-    var nodes = where === 'empty' ? atEmpty(block, fragment.cloneNode(true), pos, host, spaces) : null;
+    var at = where === 'before' ? before(block) : where === 'caret' ? besideInline(pos, block) : after(block);
+    var nodes = where === 'empty' && !deleted ? atEmpty(block, fragment.cloneNode(true), pos, host, spaces) : null;
     fragment = asBlocks(fragment);
-    if (where === 'split' && link) nodes = E.splitWith(block, pos, fragment);
+    if (deleted) {
+      // The page's own delete and insert, one page Undo step.
+      E.amendNext();
+      nodes = where === 'split' ? E.splitWith(block, pos, fragment) : E.putAt(at, fragment);
+    } else if (where === 'split' && link) nodes = E.splitWith(block, pos, fragment);
     // Where the engine will not split the paragraph so (it splits a list item around it instead, or
     // makes no block of the markup), the page splits it itself.
     else if (where === 'split') nodes = split(block, pos, fragment, spaces) || E.splitWith(block, pos, fragment);
@@ -551,14 +560,12 @@
     else if (where === 'before') nodes = viaHarbour(fragment, block.parentNode, block, before(block));
     else if (where === 'after') nodes = viaHarbour(fragment, block.parentNode, block.nextSibling, after(block));
     else {
-      var beside = besideInline(pos, block);
-      if (beside !== pos) spaces = { before: false, after: false };
-      nodes = atPosition(fragment, beside, host, spaces);
+      if (at !== pos) spaces = { before: false, after: false };
+      nodes = atPosition(fragment, at, host, spaces);
     }
-    if (!nodes) {
-      document.execCommand('insertHTML', false, markup);
-      return null;
-    }
+    // Where the engine will not put the nodes there, the page does.
+    if (!nodes && where !== 'split') nodes = E.putAt(at, fragment);
+    if (!nodes) return null;
     caretAfterBlock(nodes[nodes.length - 1]);
     return nodes;
   }

@@ -264,8 +264,9 @@ TEST_F(VisualTypingTest, EditsOnRealPages)
     }
 }
 
-// An insert over a selection that runs over two paragraphs deletes the selection and puts the element in,
-// two steps of the engine's: one page Undo takes back both.
+// An insert over a selection that runs over two paragraphs deletes the selection and puts the element in:
+// one page Undo takes back both. A block there goes in where Delete would leave the caret, the id of the
+// paragraph the delete joins kept on an anchor.
 TEST_F(VisualTypingTest, AnInsertOverTwoParagraphsIsOneUndoStep)
 {
     const auto image = [](testsupport::ScriptedPrompts &p) {
@@ -290,7 +291,7 @@ TEST_F(VisualTypingTest, AnInsertOverTwoParagraphsIsOneUndoStep)
          "<p id=\"one\">one <img src=\"pic.png\" alt=\"Pic\">four</p>"},
         {"typing/page.html", "Video", "extent('#one', 'two', 0, '#three', 'four', 0)", video, "btnWYSIWYGVideo_Pressed",
          "<p id=\"one\">one two</p>\n        <p id=\"three\">three four</p>",
-         "<p id=\"one\">one </p><p><video src=\"clip.mp4\" controls=\"\"></video></p><p>four</p>"},
+         "<p id=\"one\">one </p><p><video src=\"clip.mp4\" controls=\"\"></video></p><p><a id=\"three\"></a>four</p>"},
         {"rust-book-print.html", "Img", "extent('main', 'does all the work', 9, 'main', 'Rust style is', 5)", image,
          "btnWYSIWYGImage_Pressed",
          "the work in this little program: it prints text to the\n"

@@ -270,6 +270,7 @@ const Place kPlaces[] = {
     {"a selection from a paragraph over a list into the next paragraph",
      "extent('#two', 'golf', 1, '#links', 'Mike', 2)"},
     {"a caret in the last of the paragraphs of a list item", "caret('#step2', 'brook', 2)"},
+    {"a selection from a description into the next term", "extent('#desc1', 'description', 3, '#term2', 'Second', 2)"},
 };
 
 TEST_F(VisualUndoRedoTest, EveryToolbarCommand)
@@ -321,6 +322,13 @@ TEST_F(VisualUndoRedoTest, TheKeys)
         {{"a selection from a paragraph into the next", "extent('#one', 'charlie', 2, '#two', 'golf', 2)"},
          {"a paste of two lines", {}, {}, -1, "\x16", "one  \n  two"},
          "<p id=\"one\">Alpha bravo chone &nbsp;</p><p>&nbsp; two<a id=\"two\"></a>lf hotel</p>"},
+        // Typing over such a selection is one Undo step with the delete, however many keys were typed.
+        {{"a selection from a paragraph into the next", "extent('#one', 'charlie', 2, '#two', 'golf', 2)"},
+         {"typing", {}, {}, -1, " xy"},
+         "<p id=\"one\">Alpha bravo ch xy<a id=\"two\"></a>lf hotel</p>"},
+        {{"a selection from a paragraph into a list item", "extent('#two', 'golf', 0, '#item1', 'juliet', 0)"},
+         {"typing", {}, {}, -1, " z"},
+         "<p id=\"two\">Echo <code>foxtrot</code> &nbsp;z<a id=\"item1\"></a>juliet</p>"},
         {{"a selection from a paragraph into the next", "extent('#one', 'charlie', 2, '#two', 'golf', 2)"},
          {"a paste of one line", {}, {}, -1, "\x16", "xy"},
          "<p id=\"one\">Alpha bravo chxy<a id=\"two\"></a>lf hotel</p>"},
@@ -357,6 +365,21 @@ TEST_F(VisualUndoRedoTest, APageInCapitalsWithImpliedEndTags)
     }
     // Return at the start of a paragraph: the paragraph the user goes on in keeps the source's spelling,
     // and the new empty one before it is the engine's.
+    // Backspace at the start of the paragraph after the text the body starts with: the paragraph's text
+    // goes on at the end of that text, its id on an anchor there, and the line break that ends it stays.
+    const QString joined = expectUndoRedo(original, second, backspace);
+    EXPECT_TRUE(joined.contains(QLatin1String("holds them.<a id=\"second\"></a>Each reader"))) << joined.toStdString();
+    EXPECT_TRUE(joined.contains(QLatin1String("read in parts.\n<P>\nA reader"))) << joined.toStdString();
+    // A block at a caret in a table that stands in a paragraph (as such a page's parser keeps it) goes in
+    // the cell, after the inline element the caret is in.
+    const Place cell{"a cell of a table in a paragraph", "caret('body', 'inherited', 3)"};
+    const Command div{QStringLiteral("DIV"), QStringLiteral("btnWYSIWYGDiv")};
+    const Command table{QStringLiteral("Table"), QStringLiteral("btnWYSIWYGTable")};
+    for (const Command &command : {div, table}) {
+        const QString written = expectUndoRedo(original, cell, command);
+        EXPECT_TRUE(written.contains(QLatin1String("<TD><B>Methods inherited from class Object</B><")))
+            << written.toStdString();
+    }
     const Command enter{QStringLiteral("Return"), {}, {}, -1, QStringLiteral("\r")};
     const QString entered = expectUndoRedo(original, second, enter);
     EXPECT_TRUE(entered.contains(QLatin1String("<P id=\"second\">\nEach reader"))) << entered.toStdString();
