@@ -89,11 +89,11 @@ const std::map<QString, std::function<void(ScriptedPrompts &)>> &dialogAnswers()
 // Backspace, "\x7f" Delete, "\x16" Ctrl+V of clipboard; other characters are typed).
 struct Command {
     QString name;
-    QString button; // a button's name
-    QString popup;  // or a popup's, with its row
+    QString button{}; // a button's name
+    QString popup{};  // or a popup's, with its row
     int row = -1;
-    QString keys; // or keys
-    QString clipboard;
+    QString keys{}; // or keys
+    QString clipboard{};
 };
 
 // A place of the selection, by a helper call of the selection helpers (tests/support/visual_page.h).
