@@ -73,6 +73,15 @@ TEST(BodyWriteBack, AnEditChangesOnlyItsOwnMarkup)
          "<pre>line one\nline 2</pre>", "<body><pre>\nline one\nline 2</pre></body>"},
         {"a stray end tag stays", "<body><p>a</span>b</p><p>c</p></body>", "<p>ab</p><p>c</p>", "<p>ab</p><p>C</p>",
          "<body><p>a</span>b</p><p>C</p></body>"},
+        // The paragraph that was there keeps the source's start tag; the new empty one is the engine's.
+        {"an empty paragraph before one with the same start tag", "<body>\n<P ALIGN=center CLASS=note>Text\n</body>",
+         "\n<p align=\"center\" class=\"note\">Text\n</p>",
+         "\n<p align=\"center\" class=\"note\"><br></p><p align=\"center\" class=\"note\">Text\n</p>",
+         "<body>\n<p align=\"center\" class=\"note\"><br></p><P ALIGN=center CLASS=note>Text\n</body>"},
+        {"an empty paragraph deleted before one with the same start tag",
+         "<body><p class=note><br></p><P CLASS=note>Text</P></body>",
+         "<p class=\"note\"><br></p><p class=\"note\">Text</p>", "<p class=\"note\">Text</p>",
+         "<body><P CLASS=note>Text</P></body>"},
     };
     for (const Case &c : cases)
         check(c);

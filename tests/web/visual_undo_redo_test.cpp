@@ -383,6 +383,10 @@ TEST_F(VisualUndoRedoTest, APageInCapitalsWithImpliedEndTags)
     const Command enter{QStringLiteral("Return"), {}, {}, -1, QStringLiteral("\r")};
     const QString entered = expectUndoRedo(original, second, enter);
     EXPECT_TRUE(entered.contains(QLatin1String("<P id=\"second\">\nEach reader"))) << entered.toStdString();
+    // So too when the new block's start tag is the same as the paragraph's.
+    const QString note =
+        expectUndoRedo(original, {"the start of a paragraph of a class", "caret('body', 'Close a reader', 0)"}, enter);
+    EXPECT_TRUE(note.contains(QLatin1String("<P ALIGN=center CLASS=note>Close a reader"))) << note.toStdString();
     // Every block of the page at once.
     mostChangedLines = -1;
     expectUndoRedo(original, {"the whole page", "window.getSelection().selectAllChildren(document.body)"}, h2);

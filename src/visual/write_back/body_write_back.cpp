@@ -128,6 +128,22 @@ public:
         }
         if (a0 == a1 && b0 == b1)
             return std::vector<Edit>();
+        // A block inserted before one that starts with the same tag (Return at the start of a paragraph)
+        // reads as well as the second start tag and what follows it inserted after the first. The block
+        // that was there keeps its own start tag, as the source spelled it: the new one goes before it.
+        // The same for such a block deleted.
+        const auto startTag = [this](int k) { return A.at(k).kind == HtmlToken::Kind::StartTag; };
+        if (a0 == a1) {
+            while (a0 > m_aFrom && b0 > 0 && startTag(a0 - 1) && A.raw(a0 - 1) == B.raw(b1 - 1)) {
+                --a0, --a1;
+                --b0, --b1;
+            }
+        } else if (b0 == b1) {
+            while (a0 > m_aFrom && b0 > 0 && startTag(a0 - 1) && A.raw(a0 - 1) == A.raw(a1 - 1)) {
+                --a0, --a1;
+                --b0, --b1;
+            }
+        }
         std::vector<Hunk> hunks;
         if (auto diff = tokenDiff(A, a0, a1, B, b0, b1, 2000))
             hunks = std::move(*diff);
@@ -442,6 +458,9 @@ private:
         const qsizetype changedEnd = m_recorded.size() - m_change.tail;
         int from = A.firstEndingAfter(p);
         while (from > 0 && A.has(from) && A.isText(from) && A.at(from).textKind != HtmlToken::TextKind::Data)
+            --from;
+        // The start tag before the change is read too: a block inserted right after it may stand before it.
+        if (from > 0 && A.has(from - 1) && A.at(from - 1).kind == HtmlToken::Kind::StartTag)
             --from;
         m_aFrom = from;
         const qsizetype startPos = A.has(from) ? A.at(from).start : m_recorded.size();
