@@ -1,8 +1,9 @@
 #pragma once
 // The timings the window benches report: wall time of a timer, processor time of the calling thread (the
 // program's own work, whatever else the machine runs), the median of a row of samples, and a watch that
-// notes when a widget has painted; a wait that runs the event loop meanwhile; and a click on a tab of the
-// window, as the mouse gives it.
+// notes when a widget has painted; a wait that runs the event loop meanwhile; a click on a tab of the
+// window, as the mouse gives it; and the window shown on a page written for it.
+#include "app/command_line.h"
 #include "app/win_main.h"
 #include "platform/tab_bar.h"
 
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QMouseEvent>
 #include <QObject>
 #include <QTimer>
@@ -73,4 +75,22 @@ inline void clickTab(winMain &w, int index)
     QMouseEvent release(QEvent::MouseButtonRelease, at, tabs->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QApplication::sendEvent(tabs, &release);
+}
+
+// Writes bytes to path and shows the window on that file at 1400x900, once the file has stood long enough
+// (the window title's change test keeps reading a file written in the last seconds). Null when the file
+// cannot be written.
+inline winMain *openWindowOn(const QString &path, const QByteArray &bytes)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        return nullptr;
+    out.close();
+    wait(3000);
+    ReadCommandLine::setProcessArguments({QStringLiteral("bench"), path});
+    winMain *w = winMain::instance();
+    w->resize(1400, 900);
+    w->show();
+    w->activateWindow();
+    return w;
 }

@@ -139,16 +139,9 @@ int main(int argc, char **argv)
         const QByteArray page = mb < 2 ? bookBodies(0) : bytes;
         const QString path = dir.filePath(QStringLiteral("page-%1.html").arg(mb));
         for (const auto &command : commands) {
-            QFile out(path);
-            if (!out.open(QIODevice::WriteOnly) || out.write(page) != page.size())
+            winMain *w = openWindowOn(path, page);
+            if (!w)
                 return 1;
-            out.close();
-            wait(3000); // the window title's change test keeps reading a file written in the last seconds
-            ReadCommandLine::setProcessArguments({QStringLiteral("bench"), path});
-            winMain *w = winMain::instance();
-            w->resize(1400, 900);
-            w->show();
-            w->activateWindow();
             untilQuiet();
             const Tail tail = runCommand(*w, QString::fromLatin1(command.handler), command.selectAll);
             std::printf("%7.1f | %-24s | %16.0f | %6.2f / %6.2f\n", page.size() / 1048576.0, command.name, tail.command,

@@ -117,16 +117,9 @@ int main(int argc, char **argv)
     }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("page.html"));
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+    winMain *w = openWindowOn(path, bytes);
+    if (!w)
         return 1;
-    out.close();
-    wait(3000); // the window title's change test keeps reading a file written in the last seconds
-    ReadCommandLine::setProcessArguments({QStringLiteral("bench"), path});
-    winMain *w = winMain::instance();
-    w->resize(1400, 900);
-    w->show();
-    w->activateWindow();
     SourceEditor &editor = *w->ScintillaControlMBS1();
     wait(2000);
 
