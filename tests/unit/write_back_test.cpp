@@ -82,6 +82,37 @@ TEST(BodyWriteBack, AnEditChangesOnlyItsOwnMarkup)
          "<body><p class=note><br></p><P CLASS=note>Text</P></body>",
          "<p class=\"note\"><br></p><p class=\"note\">Text</p>", "<p class=\"note\">Text</p>",
          "<body><P CLASS=note>Text</P></body>"},
+        // So too for start tags nested one in the other, all repeated.
+        {"an empty item before one with the same start tags", "<body><UL>\n<LI><P>Text\n</UL></body>",
+         "<ul>\n<li><p>Text\n</p></li></ul>", "<ul>\n<li><p><br></p></li><li><p>Text\n</p></li></ul>",
+         "<body><UL>\n<li><p><br></p></li><LI><P>Text\n</UL></body>"},
+        {"an empty division before divisions with the same start tags",
+         "<body><DIV CLASS=a><DIV CLASS=a>Text</DIV></DIV></body>",
+         "<div class=\"a\"><div class=\"a\">Text</div></div>",
+         "<div class=\"a\"><div class=\"a\"><br></div></div><div class=\"a\"><div class=\"a\">Text</div></div>",
+         "<body><div class=\"a\"><div class=\"a\"><br></div></div><DIV CLASS=a><DIV CLASS=a>Text</DIV></DIV></body>"},
+        {"an empty item deleted before one with the same start tags",
+         "<body><UL><li><p><br></p></li><LI><P>Text\n</UL></body>",
+         "<ul><li><p><br></p></li><li><p>Text\n</p></li></ul>", "<ul><li><p>Text\n</p></li></ul>",
+         "<body><UL><LI><P>Text\n</UL></body>"},
+        // A term that takes in the description after it ends where the description did: the end tag the
+        // source left out stays out. One the source wrote is replaced.
+        {"a term joined with the next description, end tags left out",
+         "<body><DL>\n<DT><B>Parameters:</B><DD><CODE>catalog</CODE> - a bundle<DD><CODE>key</CODE> - a "
+         "key</DL></body>",
+         "<dl>\n<dt><b>Parameters:</b></dt><dd><code>catalog</code> - a bundle</dd><dd><code>key</code> - a "
+         "key</dd></dl>",
+         "<dl>\n<dt><b>Parax</b><code>alog</code> - a bundle</dt><dd><code>key</code> - a key</dd></dl>",
+         "<body><DL>\n<DT><B>Parax</B><CODE>alog</CODE> - a bundle<DD><CODE>key</CODE> - a key</DL></body>"},
+        {"a term joined with the last description, end tags left out",
+         "<body><DL><DT>Term<DD><CODE>x</CODE> words\n</DL></body>",
+         "<dl><dt>Term</dt><dd><code>x</code> words\n</dd></dl>", "<dl><dt>T<code>x</code> words\n</dt></dl>",
+         "<body><DL><DT>T<CODE>x</CODE> words\n</DL></body>"},
+        {"a term joined with the next description, its end tag written",
+         "<body><DL><DT>Term<DD><CODE>x</CODE> words</DD><DD>More</DL></body>",
+         "<dl><dt>Term</dt><dd><code>x</code> words</dd><dd>More</dd></dl>",
+         "<dl><dt>T<code>x</code> words</dt><dd>More</dd></dl>",
+         "<body><DL><DT>T<CODE>x</CODE> words</dt><DD>More</DL></body>"},
     };
     for (const Case &c : cases)
         check(c);

@@ -393,6 +393,59 @@ TEST_F(VisualUndoRedoTest, APageInCapitalsWithImpliedEndTags)
     report("capitals");
 }
 
+// The details of a method as such a generator wrote them: terms and descriptions never closed. A term that
+// takes in the rest of the description after it (a selection from one into the other, typed over, pasted
+// over or deleted) ends where the description did, and the source still leaves that end out.
+TEST_F(VisualUndoRedoTest, ATermJoinedWithTheDescriptionAfterIt)
+{
+    const QString original = testsupport::readFixture(QStringLiteral("undo/terms.html"));
+    ASSERT_FALSE(original.isEmpty());
+    openPage(original);
+    const Place intoNext{"from a term into the description after it",
+                         "extent('dl dl', 'Parameters:', 4, 'dl dl', "
+                         "'bundle', 3)"};
+    const Place intoLast{"from a term into the last description",
+                         "extent('dl dl', 'Returns:', 3, 'dl dl', "
+                         "'the entry', 4)"};
+    const Command commands[] = {
+        {QStringLiteral("typing"), {}, {}, -1, QStringLiteral("x")},
+        {QStringLiteral("a paste of one line"), {}, {}, -1, QStringLiteral("\x16"), QStringLiteral("yz")},
+        {QStringLiteral("Backspace"), {}, {}, -1, QStringLiteral("\b")},
+    };
+    mostChangedLines = 1;
+    for (const Command &command : commands) {
+        for (const Place &place : {intoNext, intoLast}) {
+            const QString written = expectUndoRedo(original, place, command);
+            EXPECT_FALSE(written.contains(QLatin1String("</dt>"), Qt::CaseInsensitive)) << written.toStdString();
+        }
+    }
+    report("terms");
+}
+
+// Return at the start of a block nested in another whose start tags the new blocks repeat: the blocks the
+// user goes on in keep the source's start tags, the new empty ones are the engine's.
+TEST_F(VisualUndoRedoTest, ReturnAtTheStartOfNestedBlocks)
+{
+    const QString original = testsupport::readFixture(QStringLiteral("undo/nested.html"));
+    ASSERT_FALSE(original.isEmpty());
+    openPage(original);
+    const Command enter{QStringLiteral("Return"), {}, {}, -1, QStringLiteral("\r")};
+    const struct {
+        Place place;
+        const char *kept;
+    } cases[] = {
+        {{"a paragraph in a list item", "caret('ul', 'Read the', 0)"}, "<LI><P>Read the records."},
+        {{"a paragraph of a class in an item of that class", "caret('ol', 'Close', 0)"},
+         "<LI CLASS=step><P CLASS=step>Close the ledger."},
+    };
+    mostChangedLines = 1;
+    for (const auto &c : cases) {
+        const QString written = expectUndoRedo(original, c.place, enter);
+        EXPECT_TRUE(written.contains(QLatin1String(c.kept))) << c.place.name << ": " << written.toStdString();
+    }
+    report("nested blocks");
+}
+
 // A class page as an old API documentation generator wrote it: tables of navigation and summaries with
 // no tbody, a class heading in a list of definitions closed inside a listing, paragraphs never closed, the
 // last list of definitions left open. A command at the start of any of its blocks changes only that block.

@@ -350,6 +350,7 @@ private:
         }
 
         const qsizetype b0 = rawAtB(bStart), b1 = rawAtB(bEnd);
+        const qsizetype written = closing.isEmpty() ? withoutImpliedEnds(aStart, aEnd, bStart, bEnd, s1, b1) : b1;
         // The source's tags that the region replaces: the page may give them back (its Undo), or write them
         // anew where they move.
         if (m_spellings)
@@ -357,13 +358,41 @@ private:
                 if (const int i = m_align.sourceOf(j);
                     i >= 0 && A.at(j).isTag() && (!S.at(i).selfClosing || isVoidName(S.name(i))))
                     m_spellings->note(A.raw(j), S.raw(i));
-        const QString text = spelled(bStart.tok, b0, b1);
+        const QString text = spelled(bStart.tok, b0, written);
         QString replacement = opening + writtenPending(start.pending, bStart, b0, b1, s1) + text + closing;
         if (m_crlf)
             replacement = withCrLf(replacement);
         const qsizetype a0 = rawAtA(aStart), a1 = std::max(a0, rawAtA(aEnd));
         return Edit{s0, s1, replacement, B.text().sliced(b0, std::max<qsizetype>(0, b1 - b0)).toString(),
                     QStringView(m_recorded).sliced(a0, a1 - a0).toString()};
+    }
+
+    // Where the text to write for a region that ends at s1 of the source and b1 of the current body ends:
+    // the end tags it ends with stand where the recorded body has end tags the source left out (the parser
+    // implies them before the token after the span), and that token ends those elements as well (a term
+    // that took in the text of the description after it, ending where the description did). Those end tags
+    // are left out as the source left them out.
+    qsizetype withoutImpliedEnds(Pos aStart, Pos aEnd, Pos bStart, Pos bEnd, qsizetype s1, qsizetype b1) const
+    {
+        if (aEnd.offset > 0 || bEnd.offset > 0)
+            return b1;
+        const int i = S.firstEndingAfter(s1);
+        if (!S.has(i) || S.at(i).start != s1)
+            return b1;
+        const HtmlToken next = S.at(i);
+        // An end tag that follows must end an element of the page (its parent), not be one the parser ignores.
+        if (next.kind == HtmlToken::Kind::EndTag && m_align.recordedOf(i) < 0
+            && m_align.landmark(i) != Alignment::Landmark::Closing)
+            return b1;
+        const QString nextName = next.isTag() ? S.name(i) : QString();
+        qsizetype end = b1;
+        for (int ka = aEnd.tok - 1, kb = bEnd.tok - 1; ka >= aStart.tok && kb >= bStart.tok; --ka, --kb) {
+            if (A.at(ka).kind != HtmlToken::Kind::EndTag || B.at(kb).kind != HtmlToken::Kind::EndTag
+                || m_align.sourceOf(ka) >= 0 || !m_align.softInA(ka) || !closes(B.name(kb), next, nextName))
+                break;
+            end = B.at(kb).start;
+        }
+        return end;
     }
 
     // The current body's text [b0, b1), from token k on, with each whole tag in it as the source wrote it
@@ -459,8 +488,9 @@ private:
         int from = A.firstEndingAfter(p);
         while (from > 0 && A.has(from) && A.isText(from) && A.at(from).textKind != HtmlToken::TextKind::Data)
             --from;
-        // The start tag before the change is read too: a block inserted right after it may stand before it.
-        if (from > 0 && A.has(from - 1) && A.at(from - 1).kind == HtmlToken::Kind::StartTag)
+        // The start tags right before the change are read too: a block inserted right after them may stand
+        // before them (a list item with a paragraph in it, nested divisions of one class).
+        while (from > 0 && A.has(from - 1) && A.at(from - 1).kind == HtmlToken::Kind::StartTag)
             --from;
         m_aFrom = from;
         const qsizetype startPos = A.has(from) ? A.at(from).start : m_recorded.size();
