@@ -402,11 +402,9 @@ TEST_F(VisualUndoRedoTest, ATermJoinedWithTheDescriptionAfterIt)
     ASSERT_FALSE(original.isEmpty());
     openPage(original);
     const Place intoNext{"from a term into the description after it",
-                         "extent('dl dl', 'Parameters:', 4, 'dl dl', "
-                         "'bundle', 3)"};
+                         "extent('dl dl', 'Parameters:', 4, 'dl dl', 'bundle', 3)"};
     const Place intoLast{"from a term into the last description",
-                         "extent('dl dl', 'Returns:', 3, 'dl dl', "
-                         "'the entry', 4)"};
+                         "extent('dl dl', 'Returns:', 3, 'dl dl', 'the entry', 4)"};
     const Command commands[] = {
         {QStringLiteral("typing"), {}, {}, -1, QStringLiteral("x")},
         {QStringLiteral("a paste of one line"), {}, {}, -1, QStringLiteral("\x16"), QStringLiteral("yz")},
