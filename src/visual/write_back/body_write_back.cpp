@@ -359,7 +359,7 @@ private:
                     i >= 0 && A.at(j).isTag() && (!S.at(i).selfClosing || isVoidName(S.name(i))))
                     m_spellings->note(A.raw(j), S.raw(i));
         const QString text = spelled(bStart.tok, b0, written);
-        QString replacement = opening + writtenPending(start.pending, bStart, b0, b1, s1) + text + closing;
+        QString replacement = opening + writtenPending(start.pending, bStart, b0, written, s1) + text + closing;
         if (m_crlf)
             replacement = withCrLf(replacement);
         const qsizetype a0 = rawAtA(aStart), a1 = std::max(a0, rawAtA(aEnd));
