@@ -109,9 +109,11 @@ TEST(BodyWriteBack, ARewrittenBlockKeepsTheSourcesReferences)
          "<p>Café café &amp; &amp; a &gt; b &nbsp;c\n</p><p>d&nbsp;e</p>",
          "<blockquote>Café café &amp; &amp; a &gt; b &nbsp;c<br>d&nbsp;e</blockquote>",
          "<body><blockquote>Caf&eacute; café &#38; &AMP; a > b &#160;c<br>d&nbsp;e</blockquote></body>"},
-        // A character the command took out: the others keep the one spelling the source had for it.
-        {"a heading of fewer characters", "<body><P>x&eacute;y &eacute;&#x1F600;<P>z</body>", "<p>xéy é😀</p><p>z</p>",
-         "<h2>xy é😀</h2><p>z</p>", "<body><h2>xy &eacute;&#x1F600;</h2><P>z</body>"},
+        // A character the command took out: the others keep the one spelling the source had for it. A raw
+        // no-break space stays raw.
+        {"a heading of fewer characters", "<body><P>x&eacute;y &eacute;&#x1F600;\u00a0!<P>z</body>",
+         "<p>xéy é😀&nbsp;!</p><p>z</p>", "<h2>xy é😀&nbsp;!</h2><p>z</p>",
+         "<body><h2>xy &eacute;&#x1F600;\u00a0!</h2><P>z</body>"},
     };
     for (const Case &c : cases)
         check(c);
