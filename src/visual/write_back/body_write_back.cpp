@@ -373,28 +373,34 @@ private:
     QString spelled(int k, qsizetype b0, qsizetype b1, qsizetype s0, qsizetype s1) const
     {
         const CharacterSpellings characters = sourceCharacterSpellings(s0, s1);
+        // The region's characters that the source wrote as references, in order, and how many of each.
+        struct Occurrence {
+            char32_t c;
+            qsizetype from, to;
+        };
+        std::vector<Occurrence> occurrences;
         std::unordered_map<char32_t, int> wanted, seen;
         for (int i = k; !characters.empty() && B.has(i) && B.at(i).start < b1; ++i)
-            forEachCharacter(B, i, b0, b1, [&](char32_t c, qsizetype, qsizetype) {
-                if (characters.contains(c))
-                    ++wanted[c];
+            forEachCharacter(B, i, b0, b1, [&](char32_t c, qsizetype from, qsizetype to) {
+                if (!characters.has(c))
+                    return;
+                occurrences.push_back({c, from, to});
+                ++wanted[c];
             });
         QString out;
         qsizetype at = b0;
+        auto next = occurrences.cbegin();
         for (; B.has(k) && B.at(k).start < b1; ++k) {
             const HtmlToken &t = B.at(k);
-            if (t.kind == HtmlToken::Kind::Text && !wanted.empty()) {
-                forEachCharacter(B, k, b0, b1, [&](char32_t c, qsizetype from, qsizetype to) {
-                    const auto it = characters.find(c);
-                    if (it == characters.end())
-                        return;
-                    const QString spelling = spellingOf(it->second, wanted[c], seen[c]++);
-                    if (spelling.isEmpty() || B.text().sliced(from, to - from) == spelling)
-                        return;
-                    out += B.text().sliced(at, from - at);
+            if (t.kind == HtmlToken::Kind::Text) {
+                for (; next != occurrences.cend() && next->from < t.end; ++next) {
+                    const QStringView spelling = characters.spellingOf(next->c, wanted[next->c], seen[next->c]++);
+                    if (spelling.isEmpty() || B.text().sliced(next->from, next->to - next->from) == spelling)
+                        continue;
+                    out += B.text().sliced(at, next->from - at);
                     out += spelling;
-                    at = to;
-                });
+                    at = next->to;
+                }
                 continue;
             }
             if (!m_spellings || !t.isTag() || t.start < b0 || t.end > b1)
@@ -413,7 +419,43 @@ private:
     // the spelling of each occurrence in turn (empty: as the engine writes it). Only characters the source
     // wrote as a reference ending in ";" at least once are kept, and a no-break space or ">" the source wrote
     // as itself.
-    using CharacterSpellings = std::unordered_map<char32_t, std::vector<QString>>;
+    class CharacterSpellings {
+    public:
+        bool empty() const { return m_byCharacter.empty(); }
+        bool has(char32_t c) const { return c < 0x10000 ? m_bmp[c] : m_byCharacter.contains(c); }
+        void add(char32_t c)
+        {
+            if (m_bmp.empty())
+                m_bmp.assign(0x10000, false);
+            m_byCharacter.try_emplace(c);
+            if (c < 0x10000)
+                m_bmp[c] = true;
+        }
+        void addOccurrence(char32_t c, QStringView spelling)
+        {
+            Spellings &s = m_byCharacter.find(c)->second;
+            if (!s.each.empty() && spelling != s.each.front())
+                s.uniform = false;
+            s.each.push_back(spelling);
+        }
+        // The spelling of occurrence n of character c that the region's texts hold count times: the
+        // source's occurrence n when the counts agree, or the source's one spelling of it when it had only one.
+        QStringView spellingOf(char32_t c, int count, int n) const
+        {
+            const Spellings &s = m_byCharacter.find(c)->second;
+            if (std::size_t(count) == s.each.size())
+                return s.each[std::size_t(n)];
+            return s.uniform && !s.each.empty() ? s.each.front() : QStringView();
+        }
+
+    private:
+        struct Spellings {
+            std::vector<QStringView> each; // views of the source
+            bool uniform = true;
+        };
+        std::unordered_map<char32_t, Spellings> m_byCharacter;
+        std::vector<bool> m_bmp;
+    };
 
     // Calls f(character, from, to) for each character of text token k of seq whose text [from, to) lies
     // in [p0, p1); none for script, style and the like.
@@ -423,9 +465,23 @@ private:
         if (t.kind != HtmlToken::Kind::Text || t.end <= p0 || t.start >= p1
             || (t.textKind != HtmlToken::TextKind::Data && t.textKind != HtmlToken::TextKind::RcData))
             return;
+        const qsizetype base = seq.contentStart(k);
+        const QStringView content = seq.text().sliced(base, t.nameEnd - base);
+        if (!content.contains(QLatin1Char('&')) && !content.contains(QLatin1Char('\r')) && !seq.dropsFirstLineEnd(k)) {
+            // The text is its own characters.
+            for (qsizetype d = 0; d < content.size();) {
+                const bool pair =
+                    content[d].isHighSurrogate() && d + 1 < content.size() && content[d + 1].isLowSurrogate();
+                const qsizetype n = pair ? 2 : 1;
+                if (base + d >= p0 && base + d + n <= p1)
+                    f(pair ? QChar::surrogateToUcs4(content[d], content[d + 1]) : char32_t(content[d].unicode()),
+                      base + d, base + d + n);
+                d += n;
+            }
+            return;
+        }
         std::vector<qsizetype> starts;
         const QString decoded = seq.decodedText(k, &starts);
-        const qsizetype base = seq.contentStart(k);
         for (qsizetype d = 0; d < decoded.size();) {
             const bool pair = decoded[d].isHighSurrogate() && d + 1 < decoded.size() && decoded[d + 1].isLowSurrogate();
             const qsizetype n = pair ? 2 : 1;
@@ -458,27 +514,17 @@ private:
             if (S.isText(i) && mayHold(i))
                 forEachCharacter(S, i, s0, s1, [&](char32_t c, qsizetype from, qsizetype to) {
                     if (!spellingIn(c, from, to).isEmpty())
-                        spellings.try_emplace(c);
+                        spellings.add(c);
                 });
         if (spellings.empty())
             return spellings;
         for (int i = S.firstEndingAfter(s0); S.has(i) && S.at(i).start < s1; ++i)
             if (S.isText(i))
                 forEachCharacter(S, i, s0, s1, [&](char32_t c, qsizetype from, qsizetype to) {
-                    if (const auto it = spellings.find(c); it != spellings.end())
-                        it->second.push_back(spellingIn(c, from, to).toString());
+                    if (spellings.has(c))
+                        spellings.addOccurrence(c, spellingIn(c, from, to));
                 });
         return spellings;
-    }
-    // The spelling of occurrence n of a character that the region's texts hold count times: the source's
-    // occurrence n when the counts agree, or the source's one spelling of it when it had only one.
-    static QString spellingOf(const std::vector<QString> &source, int count, int n)
-    {
-        if (std::size_t(count) == source.size())
-            return source[std::size_t(n)];
-        if (std::all_of(source.begin(), source.end(), [&](const QString &s) { return s == source.front(); }))
-            return source.front();
-        return QString();
     }
 
     // The tokens the parser added before the region's start become written tags, unless the token that
