@@ -7,8 +7,9 @@
 //   content before they move to the caret. An inline insert leaves its block one element; a block insert
 //   splits a paragraph or heading at the caret (the new half keeps no id), goes after a listing, beside
 //   (never into) a link or other phrasing content, and copies nothing of its neighbours. An insert over a
-//   selection, which the engine deletes first, is one step of the page's Undo; an empty paragraph that
-//   takes an insert gives up its line break (Undo gives it back).
+//   selection, which the engine deletes first, is one step of the page's Undo, and the white space beside
+//   it (a no-break space, a line end) stays as the text had it where it shows the same; an empty paragraph
+//   that takes an insert gives up its line break (Undo gives it back).
 // - The block commands (heading, indent, outdent, list, align, rule; see block-commands.js) change the
 //   nodes themselves, each as one page Undo step.
 // - The paragraph separator is p, and Return in text straight inside a container (main, section, div,
