@@ -118,6 +118,38 @@ TEST(BodyWriteBack, AnEditChangesOnlyItsOwnMarkup)
         check(c);
 }
 
+// A command that rewrites a block (a list or a quote made of it) writes its texts again: each character
+// the source wrote as a reference is written as the source wrote it, only the markup changes.
+TEST(BodyWriteBack, ARewrittenBlockKeepsTheSourcesReferences)
+{
+    const Case cases[] = {
+        {"text and a listing made a list",
+         "<BODY>\n<PRE>x</PRE>\nFor &#x0b06;&#x0b2a;\n&#x0b15; &amp; Caf&eacute;:\n<PRE>\n  \"&#x0b06; "
+         "&lt;a&gt;\"\n</PRE>\n\n"
+         "<P>\nSec.&nbsp;2 &#2949;\n<PRE>y</PRE>\n</BODY>",
+         "\n<pre>x</pre>\nFor ଆପ\nକ &amp; Café:\n<pre>  \"ଆ &lt;a&gt;\"\n</pre>\n\n<p>\nSec.&nbsp;2 "
+         "அ\n</p><pre>y</pre>\n",
+         "\n<pre>x</pre>\n<ol><li>For ଆପ\nକ &amp; Café:</li><li><pre>  \"ଆ "
+         "&lt;a&gt;\"\n</pre></li>\n\n<li>\nSec.&nbsp;2 அ\n</li></ol>"
+         "<pre>y</pre>\n",
+         "<BODY>\n<PRE>x</PRE>\n<ol><li>For &#x0b06;&#x0b2a;\n&#x0b15; &amp; Caf&eacute;:</li><li><PRE>\n  \"&#x0b06; "
+         "&lt;a&gt;\"\n"
+         "</PRE></li>\n\n<li>\nSec.&nbsp;2 &#2949;\n</li></ol><PRE>y</PRE>\n</BODY>"},
+        // Written both ways in the block, each occurrence keeps its own spelling.
+        {"two paragraphs made a quote", "<body><P>Caf&eacute; café &#38; &AMP; a > b &#160;c\n<P>d&nbsp;e</body>",
+         "<p>Café café &amp; &amp; a &gt; b &nbsp;c\n</p><p>d&nbsp;e</p>",
+         "<blockquote>Café café &amp; &amp; a &gt; b &nbsp;c<br>d&nbsp;e</blockquote>",
+         "<body><blockquote>Caf&eacute; café &#38; &AMP; a > b &#160;c<br>d&nbsp;e</blockquote></body>"},
+        // A character the command took out: the others keep the one spelling the source had for it. A raw
+        // no-break space stays raw.
+        {"a heading of fewer characters", "<body><P>x&eacute;y &eacute;&#x1F600;\u00a0!<P>z</body>",
+         "<p>xéy é😀&nbsp;!</p><p>z</p>", "<h2>xy é😀&nbsp;!</h2><p>z</p>",
+         "<body><h2>xy &eacute;&#x1F600;\u00a0!</h2><P>z</body>"},
+    };
+    for (const Case &c : cases)
+        check(c);
+}
+
 TEST(BodyWriteBack, MarkupOutsideTheBodySpanStaysWhereItIs)
 {
     const Case cases[] = {

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <functional>
 #include <iostream>
@@ -472,6 +473,63 @@ TEST_F(VisualUndoRedoTest, AnApiClassPageInCapitals)
         for (const Place &place : places)
             expectUndoRedo(original, place, command);
     report("an API class page");
+}
+
+// A page of old generated documentation that writes characters as references (numeric, named, in
+// capitals) and spaces as no-break spaces beside its words. A command that rewrites blocks writes each of
+// their characters as the source did; a link on a word beside a no-break space leaves the white space
+// around it as it was.
+TEST_F(VisualUndoRedoTest, ReferencesAndNoBreakSpacesStayAsWritten)
+{
+    const QString original = testsupport::readFixture(QStringLiteral("undo/references.html"));
+    ASSERT_FALSE(original.isEmpty());
+    openPage(original);
+    const auto references = [](const QString &text) {
+        QStringList all;
+        static const QRegularExpression reference(QStringLiteral("&#?[A-Za-z0-9]+;"));
+        for (auto it = reference.globalMatch(text); it.hasNext();)
+            all << it.next().captured();
+        return all;
+    };
+    Command h2{QStringLiteral("H2"), QString(), QStringLiteral("popWYSIWYGHeading")};
+    h2.row = 3;
+    const Command list{QStringLiteral("List"), QStringLiteral("btnWYSIWYGList")};
+    const Place twoBlocks{"text after a listing into the next paragraph",
+                          "extent('body', 'For the new', 2, 'body', 'Compile it', 2)"};
+    const Place whole{"the whole page", "window.getSelection().selectAllChildren(document.body)"};
+    const Place intro{"a paragraph into the text after its listing",
+                      "extent('#intro', 'Caf', 1, 'body', 'For the new', 3)"};
+    const Command para{QStringLiteral("P"), QStringLiteral("btnWYSIWYGParagraph")};
+    const struct {
+        Place place;
+        Command command;
+    } blocks[] = {
+        {twoBlocks, list}, {twoBlocks, h2}, {twoBlocks, para}, {intro, list}, {intro, h2}, {whole, h2}, {whole, list},
+    };
+    for (const auto &c : blocks) {
+        const QString written = expectUndoRedo(original, c.place, c.command);
+        EXPECT_EQ(references(written), references(original))
+            << c.command.name.toStdString() << " at " << c.place.name << ":" << difference(written, original);
+    }
+
+    const Command link{QStringLiteral("Link"), QStringLiteral("btnWYSIWYGLink")};
+    const struct {
+        Place place;
+        const char *written;
+    } links[] = {
+        {{"a word between no-break spaces after a space", "select('body', 'INNER')"},
+         "SUMMARY: &nbsp;<a href=\"https://example.com/more\">more</a>&nbsp;|&nbsp;<A HREF=\"#fields\">"},
+        {{"words between no-break spaces and line ends", "select('body', 'PREV CLASS')"},
+         "<FONT SIZE=\"-2\">\n&nbsp;<a href=\"https://example.com/more\">more</a>&nbsp;\n&nbsp;NEXT CLASS"},
+        {{"a word after a no-break space", "extent('body', 'static', 7, 'body', 'static', 11)"},
+         "<CODE>static&nbsp;<a href=\"https://example.com/more\">more</a>.lang.String</CODE>"},
+    };
+    for (const auto &c : links) {
+        const QString written = expectUndoRedo(original, c.place, link);
+        EXPECT_TRUE(written.contains(QString::fromUtf8(c.written)))
+            << c.place.name << ":" << difference(written, original);
+    }
+    report("references and no-break spaces");
 }
 
 // Pages of Debian's documentation (old markup written in capitals, tags over several lines, XHTML): the
