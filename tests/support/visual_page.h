@@ -145,8 +145,9 @@ protected:
         return r.text;
     }
     QString body() { return eval(QStringLiteral("return document.body.innerHTML;")); }
-    // Sends one key to the page, once it has the focus (a page just loaded may not have it yet).
-    void key(int k, Qt::KeyboardModifiers modifiers, const QString &text = QString())
+    // Gives the page the focus as a click at its selection would, once it can take it (a page just loaded
+    // may not have it yet).
+    void focusPage()
     {
         view->setFocus();
         ASSERT_TRUE(testsupport::waitUntil(
@@ -168,6 +169,13 @@ protected:
                 "s.setBaseAndExtent(at[0], at[1], at[2], at[3]);"
                 "return host.matches(':focus') ? 'kept' : 'no focus';")),
             QStringLiteral("kept"));
+    }
+    // Sends one key to the page, once it has the focus.
+    void key(int k, Qt::KeyboardModifiers modifiers, const QString &text = QString())
+    {
+        focusPage();
+        if (::testing::Test::HasFatalFailure())
+            return;
         QWidget *target = view->focusProxy() ? view->focusProxy() : view;
         QKeyEvent press(QEvent::KeyPress, k, modifiers, text);
         QKeyEvent release(QEvent::KeyRelease, k, modifiers, text);

@@ -188,9 +188,9 @@ protected:
     // shows where the caret went once the key was handled.
     void type(const QString &keys)
     {
-        view->setFocus();
-        ASSERT_TRUE(testsupport::waitUntil(
-            [&] { return eval(QStringLiteral("return String(document.hasFocus());")) == QLatin1String("true"); }));
+        focusPage();
+        if (HasFatalFailure())
+            return;
         QWidget *target = view->focusProxy() ? view->focusProxy() : view;
         for (qsizetype i = 0; i < keys.size(); ++i) {
             const QChar c = keys[i];

@@ -201,7 +201,9 @@ protected:
     // page to show the change.
     void type(const QString &keys)
     {
-        view->setFocus();
+        focusPage();
+        if (HasFatalFailure())
+            return;
         QWidget *target = view->focusProxy() ? view->focusProxy() : view;
         for (const QChar c : keys) {
             const QString before = body();
