@@ -78,6 +78,17 @@ TEST(BodyWriteBack, AnEditChangesOnlyItsOwnMarkup)
          "\n<p align=\"center\" class=\"note\">Text\n</p>",
          "\n<p align=\"center\" class=\"note\"><br></p><p align=\"center\" class=\"note\">Text\n</p>",
          "<body>\n<p align=\"center\" class=\"note\"><br></p><P ALIGN=center CLASS=note>Text\n</body>"},
+        // "<a name=f/>" read as HTML stays open: the engine's body holds a copy of it at the start of the
+        // listing after the heading, which the source does not write.
+        {"the start tag of a block whose first text is in an anchor opened again",
+         "<body><h3><a name=\"f\"/>f ()</h3><pre class=\"p\">int\tf (<a "
+         "href=\"t\">T</a>)<br/>\n</pre>\n<p>P</p></body>",
+         "<h3><a name=\"f\">f ()</a></h3><pre class=\"p\"><a name=\"f\">int\tf (</a><a "
+         "href=\"t\">T</a>)<br>\n</pre>\n<p>P</p>",
+         "<h3><a name=\"f\">f ()</a></h3><pre class=\"p\" style=\"text-align: right;\"><a name=\"f\">int\tf (</a><a "
+         "href=\"t\">T</a>)<br>\n</pre>\n<p>P</p>",
+         "<body><h3><a name=\"f\"/>f ()</h3><pre class=\"p\" style=\"text-align: right;\">int\tf (<a "
+         "href=\"t\">T</a>)<br/>\n</pre>\n<p>P</p></body>"},
         {"an empty paragraph deleted before one with the same start tag",
          "<body><p class=note><br></p><P CLASS=note>Text</P></body>",
          "<p class=\"note\"><br></p><p class=\"note\">Text</p>", "<p class=\"note\">Text</p>",
