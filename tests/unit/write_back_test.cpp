@@ -89,6 +89,17 @@ TEST(BodyWriteBack, AnEditChangesOnlyItsOwnMarkup)
          "href=\"t\">T</a>)<br>\n</pre>\n<p>P</p>",
          "<body><h3><a name=\"f\"/>f ()</h3><pre class=\"p\" style=\"text-align: right;\">int\tf (<a "
          "href=\"t\">T</a>)<br/>\n</pre>\n<p>P</p></body>"},
+        // The parser opens that copy again before the text typed at the listing's start: it is not written.
+        {"text typed at the start of a text in an anchor opened again",
+         "<body><h3><a name=\"f\"/>f ()</h3><pre class=\"p\">int\tf (<a href=\"t\">T</a>)</pre></body>",
+         "<h3><a name=\"f\">f ()</a></h3><pre class=\"p\"><a name=\"f\">int\tf (</a><a href=\"t\">T</a>)</pre>",
+         "<h3><a name=\"f\">f ()</a></h3><pre class=\"p\"><a name=\"f\">xy int\tf (</a><a href=\"t\">T</a>)</pre>",
+         "<body><h3><a name=\"f\"/>f ()</h3><pre class=\"p\">xy int\tf (<a href=\"t\">T</a>)</pre></body>"},
+        {"the first word of a text in an anchor opened again deleted",
+         "<body><h3><a name=\"f\"/>f ()</h3><pre class=\"p\">int\tf (<a href=\"t\">T</a>)</pre></body>",
+         "<h3><a name=\"f\">f ()</a></h3><pre class=\"p\"><a name=\"f\">int\tf (</a><a href=\"t\">T</a>)</pre>",
+         "<h3><a name=\"f\">f ()</a></h3><pre class=\"p\"><a name=\"f\">\tf (</a><a href=\"t\">T</a>)</pre>",
+         "<body><h3><a name=\"f\"/>f ()</h3><pre class=\"p\">\tf (<a href=\"t\">T</a>)</pre></body>"},
         {"an empty paragraph deleted before one with the same start tag",
          "<body><p class=note><br></p><P CLASS=note>Text</P></body>",
          "<p class=\"note\"><br></p><p class=\"note\">Text</p>", "<p class=\"note\">Text</p>",

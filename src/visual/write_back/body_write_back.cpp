@@ -57,6 +57,25 @@ bool closes(const QString &endName, const HtmlToken &next, const QString &nextNa
     return false;
 }
 
+// Whether the parser opens again a formatting element left open (name) right before the token next: it
+// does so before text and before an inline element, not before a block or a new element of that name.
+bool reopensBefore(const QString &name, const HtmlToken &next, const QString &nextName)
+{
+    if (next.kind == HtmlToken::Kind::Text)
+        return next.textKind == HtmlToken::TextKind::Data;
+    if (next.kind != HtmlToken::Kind::StartTag || nextName == name)
+        return false;
+    return !oneOfNames(nextName, {"address", "article",  "aside",     "blockquote", "body",   "caption",  "center",
+                                  "col",     "colgroup", "dd",        "details",    "dialog", "dir",      "div",
+                                  "dl",      "dt",       "fieldset",  "figcaption", "figure", "footer",   "form",
+                                  "frame",   "frameset", "h1",        "h2",         "h3",     "h4",       "h5",
+                                  "h6",      "head",     "header",    "hgroup",     "hr",     "html",     "iframe",
+                                  "li",      "listing",  "main",      "menu",       "nav",    "noembed",  "noframes",
+                                  "ol",      "p",        "plaintext", "pre",        "script", "search",   "section",
+                                  "style",   "summary",  "table",     "tbody",      "td",     "template", "textarea",
+                                  "tfoot",   "th",       "thead",     "title",      "tr",     "ul"});
+}
+
 // A position in a token list: before token tok (offset 0), or inside text token tok at offset characters
 // of its text.
 struct Pos {
@@ -414,13 +433,14 @@ private:
             if (!blank(seq, k))
                 solid = f;
         };
-        // What follows: the region's new tokens, then the source's tokens after the span.
+        // What follows: the region's new tokens, then the source's tokens after the span (the rest of a text
+        // the span ends in first).
         if (b1 > b0 && bStart.offset == 0)
             for (int k = bStart.tok; B.has(k) && B.at(k).start < b1 && !solid.have; ++k)
                 take(B, k);
         if (!solid.have)
             for (int i = S.firstEndingAfter(s1); S.has(i) && !solid.have; ++i)
-                if (S.at(i).start >= s1)
+                if (S.at(i).start >= s1 || S.isText(i))
                     take(S, i);
         std::vector<int> kept;
         for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
@@ -434,6 +454,8 @@ private:
                 implied = closes(name, f.token, f.name);
             else if (f.have && t.kind == HtmlToken::Kind::StartTag && name == QLatin1String("tbody"))
                 implied = f.token.kind == HtmlToken::Kind::StartTag && oneOfNames(f.name, {"tr", "td", "th"});
+            else if (f.have && t.kind == HtmlToken::Kind::StartTag && m_align.reopened(j))
+                implied = reopensBefore(name, f.token, f.name);
             if (implied)
                 continue;
             kept.push_back(j);
