@@ -145,6 +145,12 @@ TEST(BodyWriteBack, WhatTheAlignmentCannotPlaceIsCopiedWhole)
            "x<table><tbody><tr><td>c</td></tr></tbody></table>", "y<table><tbody><tr><td>c</td></tr></tbody></table>",
            "<body>y<table><tbody><tr><td>c</td></tr></tbody></table></body>"},
           false);
+    // Bold taken off the text the parser puts in a copy of a bold left open: the source's text would be
+    // bold again.
+    check({"a formatting element left open taken off", "<body><P><B>one<P>two</body>",
+           "<p><b>one</b></p><p><b>two</b></p>", "<p><b>one</b></p><p>two</p>",
+           "<body><p><b>one</b></p><p>two</p></body>"},
+          false);
     // An edit far from it is still placed.
     check({"an edit elsewhere", "<body><table>x<tr><td>c</td></tr></table><p>p</p></body>",
            "x<table><tbody><tr><td>c</td></tr></tbody></table><p>p</p>",

@@ -340,10 +340,25 @@ private:
         const qsizetype s0 = start.pos;
         // Tokens of A inside the region that match nothing must be ones the parser adds; the source's
         // tokens inside the span must be matched inside the region or be ones the parser ignores.
+        // A formatting element the parser opens again must stay in the region as well (the same element, or
+        // one of its name written in its place): the parser would open it again where the source's text
+        // goes on, whatever the region holds.
         const int aFirst = aStart.tok, aLast = aEnd.offset > 0 ? aEnd.tok + 1 : aEnd.tok;
-        for (int j = aFirst; j < aLast; ++j)
-            if (m_align.sourceOf(j) < 0 && !m_align.softInA(j))
+        const int bLast = bEnd.offset > 0 ? bEnd.tok + 1 : bEnd.tok;
+        const auto keptInB = [&](int j) {
+            for (int k = bStart.tok; k < bLast && B.has(k); ++k)
+                if (B.at(k).kind == HtmlToken::Kind::StartTag && B.name(k) == A.name(j))
+                    return true;
+            return false;
+        };
+        for (int j = aFirst; j < aLast; ++j) {
+            if (m_align.sourceOf(j) >= 0)
+                continue;
+            if (!m_align.softInA(j))
                 return std::nullopt;
+            if (A.at(j).kind == HtmlToken::Kind::StartTag && m_align.reopened(j) && !keptInB(j))
+                return std::nullopt;
+        }
         QString opening, closing;
         for (int i = S.firstEndingAfter(s0); S.has(i) && S.at(i).start < s1; ++i) {
             const HtmlToken t = S.at(i);
