@@ -7,8 +7,9 @@
 //   content before they move to the caret. An inline insert leaves its block one element; a block insert
 //   splits a paragraph or heading at the caret (the new half keeps no id), goes after a listing, beside
 //   (never into) a link or other phrasing content, and copies nothing of its neighbours. An insert over a
-//   selection, which the engine deletes first, is one step of the page's Undo; an empty paragraph that
-//   takes an insert gives up its line break (Undo gives it back).
+//   selection, which the engine deletes first, is one step of the page's Undo, and the white space beside
+//   it (a no-break space, a line end) stays as the text had it where it shows the same; an empty paragraph
+//   that takes an insert gives up its line break (Undo gives it back).
 // - The block commands (heading, indent, outdent, list, align, rule; see block-commands.js) change the
 //   nodes themselves, each as one page Undo step.
 // - The paragraph separator is p, and Return in text straight inside a container (main, section, div,
@@ -185,15 +186,49 @@
     var i = atEnd ? node.data.length - 1 : 0;
     if (node.data.charAt(i) === '\u00a0') node.replaceData(i, 1, ' ');
   }
-  // Which edges of the selection have a space beside them, before anything is deleted.
+  // The white space (spaces, no-break spaces, line ends) beside a boundary point in its text, and that text.
+  function runBeside(pos, beforeIt) {
+    var node = pos.node, offset = pos.offset;
+    if (node.nodeType !== 3) {
+      node = beforeIt ? node.childNodes[offset - 1] : node.childNodes[offset];
+      if (!node || node.nodeType !== 3) return { text: '', node: null };
+      offset = beforeIt ? node.data.length : 0;
+    }
+    var m = beforeIt ? /[ \u00a0\t\n\r\f]*$/.exec(node.data.slice(0, offset)) : /^[ \u00a0\t\n\r\f]*/.exec(node.data.slice(offset));
+    return { text: m[0], node: node };
+  }
+  // The white space that stood beside an inline insert, which the engine rewrote in its own way (a space
+  // for the no-break space the text had, a space for its line end), is as it was again where it shows the
+  // same: between the inserted node, which shows no white space at that edge, and what stood past it (a
+  // character of the text, or what stands beyond the text that held it). The engine's own no-break space
+  // stays where the white space would no longer show. The engine's Redo writes its own text again: the
+  // text gets what was put back as a mended one (mendedAgain).
+  function restoreRun(node, atEnd, was) {
+    var inserted = atEnd ? node && node.nextSibling : node && node.previousSibling, run = was && was.text;
+    while (node && node.nodeType === 1) node = atEnd ? node.lastChild : node.firstChild;
+    if (!run || !node || node.nodeType !== 3 || !inserted || !isInline(inserted)) return false;
+    var edge = inserted.textContent.charAt(atEnd ? 0 : inserted.textContent.length - 1);
+    if (!inserted.textContent.length || /[ \u00a0\t\n\r\f]/.test(edge)) return false;
+    var m = atEnd ? /[ \u00a0\t\n\r\f]+$/.exec(node.data) : /^[ \u00a0\t\n\r\f]+/.exec(node.data);
+    if (!m || m[0].length !== run.length || (m[0].length === node.data.length && node !== was.node)) return false;
+    if (m[0] !== run) {
+      var engine = node.data;
+      node.replaceData(m.index, run.length, run);
+      mended.push({ text: node, engine: engine, mended: node.data });
+    }
+    return true;
+  }
+  // Which edges of the selection have a space beside them, and the white space there, before anything is
+  // deleted.
   function edgeSpaces(sel) {
-    var r = sel.getRangeAt(0);
-    return { before: charBeside({ node: r.startContainer, offset: r.startOffset }, true) === ' ',
-             after: charBeside({ node: r.endContainer, offset: r.endOffset }, false) === ' ' };
+    var r = sel.getRangeAt(0), start = { node: r.startContainer, offset: r.startOffset };
+    var end = { node: r.endContainer, offset: r.endOffset };
+    return { before: charBeside(start, true) === ' ', after: charBeside(end, false) === ' ',
+             runBefore: runBeside(start, true), runAfter: runBeside(end, false) };
   }
   function restoreSpaces(spaces, left, right) {
-    if (spaces.before) restoreSpace(left, true);
-    if (spaces.after) restoreSpace(right, false);
+    if (!restoreRun(left, true, spaces.runBefore) && spaces.before) restoreSpace(left, true);
+    if (!restoreRun(right, false, spaces.runAfter) && spaces.after) restoreSpace(right, false);
   }
 
   // The engine inserts into a harbour: an empty block of its own beside where the nodes belong, where
@@ -214,7 +249,7 @@
     if (!ok && (did || (harbour.isConnected && nodes.length))) undo();
     harbour.remove();
     if (!ok) return null;
-    var h;
+    var h, cut = pos.node.nodeType === 3 && pos.offset > 0 && pos.offset < pos.node.data.length ? pos.node : null;
     quietly(function () {
       h = fill(nodes, wanted);
       var target = rangeAt(pos), f = document.createDocumentFragment();
@@ -225,7 +260,37 @@
     h.parent = nodes[0].parentNode;
     h.previous = nodes[0].previousSibling;
     h.next = nodes[nodes.length - 1].nextSibling;
+    if (cut) h.cut = { left: cut, right: h.next, joined: false };
     return nodes;
+  }
+  // A text that the nodes of an insert through a harbour went into is cut in two by the page, not by the
+  // engine, whose Undo of the steps before the insert (the delete of a selection) counts in the whole text:
+  // once Undo takes the nodes out, the two halves are one text again; Redo cuts it again where it was cut,
+  // each half as the command left it.
+  function joinCut(h) {
+    var c = h.cut;
+    if (!c || c.joined || !c.left.isConnected || c.left.nextSibling !== c.right || c.right.nodeType !== 3) return;
+    var sel = window.getSelection(), at = null, length = c.left.data.length;
+    if (sel.rangeCount) at = [sel.anchorNode, sel.anchorOffset, sel.focusNode, sel.focusOffset];
+    c.leftData = c.left.data;
+    c.rightData = c.right.data;
+    quietly(function () {
+      c.left.appendData(c.right.data);
+      c.right.remove();
+    });
+    c.joined = true;
+    if (!at) return;
+    var point = function (node, offset) { return node === c.right ? [c.left, length + offset] : [node, offset]; };
+    var a = point(at[0], at[1]), f = point(at[2], at[3]);
+    sel.setBaseAndExtent(a[0], a[1], f[0], f[1]);
+  }
+  function cutAgain(h) {
+    var c = h.cut;
+    if (!c || !c.joined || !c.left.isConnected || c.left.data.length !== c.leftData.length + c.rightData.length) return;
+    c.left.data = c.leftData;
+    c.right.data = c.rightData;
+    c.left.parentNode.insertBefore(c.right, c.left.nextSibling);
+    c.joined = false;
   }
   // The engine's Undo of its insert of nodes the page then filled (see fill) takes away the attributes the
   // page gave them, and its Redo brings the nodes back without them; the nodes of an insert through a
@@ -267,6 +332,7 @@
   }
   // Before the node that followed them, else after the one before them; false where neither stands.
   function placeAgain(h) {
+    cutAgain(h);
     var parent = h.parent, next;
     if (h.previous && h.previous.parentNode === parent) next = h.previous.nextSibling;
     else if (!h.previous) next = parent.firstChild;
@@ -284,6 +350,7 @@
         var h = filled[k];
         if (h.shown && outOfPage(h)) {
           h.shown = false;
+          joinCut(h);
           if (!gone) gone = h;
         } else if (!h.shown && inPage(h)) {
           h.shown = true;

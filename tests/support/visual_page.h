@@ -152,6 +152,22 @@ protected:
         ASSERT_TRUE(testsupport::waitUntil(
             [&] { return eval(QStringLiteral("return String(document.hasFocus());")) == QLatin1String("true"); },
             20000));
+        // A selection a script placed while the page had no focus yet (a page just loaded, whose focus came
+        // after the script) leaves its editing host without the focus, as no click would: the engine's
+        // editing keys (Backspace, Delete, and sometimes typing) then do nothing. The host takes it as a click
+        // there gives it, the selection kept. A page that has an element with the focus is left as it is.
+        ASSERT_EQ(
+            eval(QStringLiteral(
+                "var s = window.getSelection();"
+                "if (!s.rangeCount || document.querySelector(':focus')) return 'kept';"
+                "var host = null;"
+                "for (var e = s.anchorNode; e; e = e.parentNode) if (e.nodeType === 1 && e.isContentEditable) host = e;"
+                "if (!host) return 'kept';"
+                "var at = [s.anchorNode, s.anchorOffset, s.focusNode, s.focusOffset];"
+                "host.focus({ preventScroll: true });"
+                "s.setBaseAndExtent(at[0], at[1], at[2], at[3]);"
+                "return host.matches(':focus') ? 'kept' : 'no focus';")),
+            QStringLiteral("kept"));
         QWidget *target = view->focusProxy() ? view->focusProxy() : view;
         QKeyEvent press(QEvent::KeyPress, k, modifiers, text);
         QKeyEvent release(QEvent::KeyRelease, k, modifiers, text);

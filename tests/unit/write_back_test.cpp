@@ -104,6 +104,69 @@ TEST(BodyWriteBack, AnEditChangesOnlyItsOwnMarkup)
          "<body><p class=note><br></p><P CLASS=note>Text</P></body>",
          "<p class=\"note\"><br></p><p class=\"note\">Text</p>", "<p class=\"note\">Text</p>",
          "<body><P CLASS=note>Text</P></body>"},
+        // So too for start tags nested one in the other, all repeated.
+        {"an empty item before one with the same start tags", "<body><UL>\n<LI><P>Text\n</UL></body>",
+         "<ul>\n<li><p>Text\n</p></li></ul>", "<ul>\n<li><p><br></p></li><li><p>Text\n</p></li></ul>",
+         "<body><UL>\n<li><p><br></p></li><LI><P>Text\n</UL></body>"},
+        {"an empty division before divisions with the same start tags",
+         "<body><DIV CLASS=a><DIV CLASS=a>Text</DIV></DIV></body>",
+         "<div class=\"a\"><div class=\"a\">Text</div></div>",
+         "<div class=\"a\"><div class=\"a\"><br></div></div><div class=\"a\"><div class=\"a\">Text</div></div>",
+         "<body><div class=\"a\"><div class=\"a\"><br></div></div><DIV CLASS=a><DIV CLASS=a>Text</DIV></DIV></body>"},
+        {"an empty item deleted before one with the same start tags",
+         "<body><UL><li><p><br></p></li><LI><P>Text\n</UL></body>",
+         "<ul><li><p><br></p></li><li><p>Text\n</p></li></ul>", "<ul><li><p>Text\n</p></li></ul>",
+         "<body><UL><LI><P>Text\n</UL></body>"},
+        // A term that takes in the description after it ends where the description did: the end tag the
+        // source left out stays out. One the source wrote is replaced.
+        {"a term joined with the next description, end tags left out",
+         "<body><DL>\n<DT><B>Parameters:</B><DD><CODE>catalog</CODE> - a bundle<DD><CODE>key</CODE> - a "
+         "key</DL></body>",
+         "<dl>\n<dt><b>Parameters:</b></dt><dd><code>catalog</code> - a bundle</dd><dd><code>key</code> - a "
+         "key</dd></dl>",
+         "<dl>\n<dt><b>Parax</b><code>alog</code> - a bundle</dt><dd><code>key</code> - a key</dd></dl>",
+         "<body><DL>\n<DT><B>Parax</B><CODE>alog</CODE> - a bundle<DD><CODE>key</CODE> - a key</DL></body>"},
+        {"a term joined with the last description, end tags left out",
+         "<body><DL><DT>Term<DD><CODE>x</CODE> words\n</DL></body>",
+         "<dl><dt>Term</dt><dd><code>x</code> words\n</dd></dl>", "<dl><dt>T<code>x</code> words\n</dt></dl>",
+         "<body><DL><DT>T<CODE>x</CODE> words\n</DL></body>"},
+        {"a term joined with the next description, its end tag written",
+         "<body><DL><DT>Term<DD><CODE>x</CODE> words</DD><DD>More</DL></body>",
+         "<dl><dt>Term</dt><dd><code>x</code> words</dd><dd>More</dd></dl>",
+         "<dl><dt>T<code>x</code> words</dt><dd>More</dd></dl>",
+         "<body><DL><DT>T<CODE>x</CODE> words</dt><DD>More</DL></body>"},
+    };
+    for (const Case &c : cases)
+        check(c);
+}
+
+// A command that rewrites a block (a list or a quote made of it) writes its texts again: each character
+// the source wrote as a reference is written as the source wrote it, only the markup changes.
+TEST(BodyWriteBack, ARewrittenBlockKeepsTheSourcesReferences)
+{
+    const Case cases[] = {
+        {"text and a listing made a list",
+         "<BODY>\n<PRE>x</PRE>\nFor &#x0b06;&#x0b2a;\n&#x0b15; &amp; Caf&eacute;:\n<PRE>\n  \"&#x0b06; "
+         "&lt;a&gt;\"\n</PRE>\n\n"
+         "<P>\nSec.&nbsp;2 &#2949;\n<PRE>y</PRE>\n</BODY>",
+         "\n<pre>x</pre>\nFor ଆପ\nକ &amp; Café:\n<pre>  \"ଆ &lt;a&gt;\"\n</pre>\n\n<p>\nSec.&nbsp;2 "
+         "அ\n</p><pre>y</pre>\n",
+         "\n<pre>x</pre>\n<ol><li>For ଆପ\nକ &amp; Café:</li><li><pre>  \"ଆ "
+         "&lt;a&gt;\"\n</pre></li>\n\n<li>\nSec.&nbsp;2 அ\n</li></ol>"
+         "<pre>y</pre>\n",
+         "<BODY>\n<PRE>x</PRE>\n<ol><li>For &#x0b06;&#x0b2a;\n&#x0b15; &amp; Caf&eacute;:</li><li><PRE>\n  \"&#x0b06; "
+         "&lt;a&gt;\"\n"
+         "</PRE></li>\n\n<li>\nSec.&nbsp;2 &#2949;\n</li></ol><PRE>y</PRE>\n</BODY>"},
+        // Written both ways in the block, each occurrence keeps its own spelling.
+        {"two paragraphs made a quote", "<body><P>Caf&eacute; café &#38; &AMP; a > b &#160;c\n<P>d&nbsp;e</body>",
+         "<p>Café café &amp; &amp; a &gt; b &nbsp;c\n</p><p>d&nbsp;e</p>",
+         "<blockquote>Café café &amp; &amp; a &gt; b &nbsp;c<br>d&nbsp;e</blockquote>",
+         "<body><blockquote>Caf&eacute; café &#38; &AMP; a > b &#160;c<br>d&nbsp;e</blockquote></body>"},
+        // A character the command took out: the others keep the one spelling the source had for it. A raw
+        // no-break space stays raw.
+        {"a heading of fewer characters", "<body><P>x&eacute;y &eacute;&#x1F600;\u00a0!<P>z</body>",
+         "<p>xéy é😀&nbsp;!</p><p>z</p>", "<h2>xy é😀&nbsp;!</h2><p>z</p>",
+         "<body><h2>xy &eacute;&#x1F600;\u00a0!</h2><P>z</body>"},
     };
     for (const Case &c : cases)
         check(c);

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <functional>
 #include <iostream>
@@ -393,6 +394,57 @@ TEST_F(VisualUndoRedoTest, APageInCapitalsWithImpliedEndTags)
     report("capitals");
 }
 
+// The details of a method as such a generator wrote them: terms and descriptions never closed. A term that
+// takes in the rest of the description after it (a selection from one into the other, typed over, pasted
+// over or deleted) ends where the description did, and the source still leaves that end out.
+TEST_F(VisualUndoRedoTest, ATermJoinedWithTheDescriptionAfterIt)
+{
+    const QString original = testsupport::readFixture(QStringLiteral("undo/terms.html"));
+    ASSERT_FALSE(original.isEmpty());
+    openPage(original);
+    const Place intoNext{"from a term into the description after it",
+                         "extent('dl dl', 'Parameters:', 4, 'dl dl', 'bundle', 3)"};
+    const Place intoLast{"from a term into the last description",
+                         "extent('dl dl', 'Returns:', 3, 'dl dl', 'the entry', 4)"};
+    const Command commands[] = {
+        {QStringLiteral("typing"), {}, {}, -1, QStringLiteral("x")},
+        {QStringLiteral("a paste of one line"), {}, {}, -1, QStringLiteral("\x16"), QStringLiteral("yz")},
+        {QStringLiteral("Backspace"), {}, {}, -1, QStringLiteral("\b")},
+    };
+    mostChangedLines = 1;
+    for (const Command &command : commands) {
+        for (const Place &place : {intoNext, intoLast}) {
+            const QString written = expectUndoRedo(original, place, command);
+            EXPECT_FALSE(written.contains(QLatin1String("</dt>"), Qt::CaseInsensitive)) << written.toStdString();
+        }
+    }
+    report("terms");
+}
+
+// Return at the start of a block nested in another whose start tags the new blocks repeat: the blocks the
+// user goes on in keep the source's start tags, the new empty ones are the engine's.
+TEST_F(VisualUndoRedoTest, ReturnAtTheStartOfNestedBlocks)
+{
+    const QString original = testsupport::readFixture(QStringLiteral("undo/nested.html"));
+    ASSERT_FALSE(original.isEmpty());
+    openPage(original);
+    const Command enter{QStringLiteral("Return"), {}, {}, -1, QStringLiteral("\r")};
+    const struct {
+        Place place;
+        const char *kept;
+    } cases[] = {
+        {{"a paragraph in a list item", "caret('ul', 'Read the', 0)"}, "<LI><P>Read the records."},
+        {{"a paragraph of a class in an item of that class", "caret('ol', 'Close', 0)"},
+         "<LI CLASS=step><P CLASS=step>Close the ledger."},
+    };
+    mostChangedLines = 1;
+    for (const auto &c : cases) {
+        const QString written = expectUndoRedo(original, c.place, enter);
+        EXPECT_TRUE(written.contains(QLatin1String(c.kept))) << c.place.name << ": " << written.toStdString();
+    }
+    report("nested blocks");
+}
+
 // A class page as an old API documentation generator wrote it: tables of navigation and summaries with
 // no tbody, a class heading in a list of definitions closed inside a listing, paragraphs never closed, the
 // last list of definitions left open. A command at the start of any of its blocks changes only that block.
@@ -456,6 +508,63 @@ TEST_F(VisualUndoRedoTest, AListingAfterAnAnchorLeftOpen)
         EXPECT_TRUE(written.contains(QString::fromUtf8(c.written))) << c.place.name << ": " << written.toStdString();
     }
     report("a listing after an anchor left open");
+}
+
+// A page of old generated documentation that writes characters as references (numeric, named, in
+// capitals) and spaces as no-break spaces beside its words. A command that rewrites blocks writes each of
+// their characters as the source did; a link on a word beside a no-break space leaves the white space
+// around it as it was.
+TEST_F(VisualUndoRedoTest, ReferencesAndNoBreakSpacesStayAsWritten)
+{
+    const QString original = testsupport::readFixture(QStringLiteral("undo/references.html"));
+    ASSERT_FALSE(original.isEmpty());
+    openPage(original);
+    const auto references = [](const QString &text) {
+        QStringList all;
+        static const QRegularExpression reference(QStringLiteral("&#?[A-Za-z0-9]+;"));
+        for (auto it = reference.globalMatch(text); it.hasNext();)
+            all << it.next().captured();
+        return all;
+    };
+    Command h2{QStringLiteral("H2"), QString(), QStringLiteral("popWYSIWYGHeading")};
+    h2.row = 3;
+    const Command list{QStringLiteral("List"), QStringLiteral("btnWYSIWYGList")};
+    const Place twoBlocks{"text after a listing into the next paragraph",
+                          "extent('body', 'For the new', 2, 'body', 'Compile it', 2)"};
+    const Place whole{"the whole page", "window.getSelection().selectAllChildren(document.body)"};
+    const Place intro{"a paragraph into the text after its listing",
+                      "extent('#intro', 'Caf', 1, 'body', 'For the new', 3)"};
+    const Command para{QStringLiteral("P"), QStringLiteral("btnWYSIWYGParagraph")};
+    const struct {
+        Place place;
+        Command command;
+    } blocks[] = {
+        {twoBlocks, list}, {twoBlocks, h2}, {twoBlocks, para}, {intro, list}, {intro, h2}, {whole, h2}, {whole, list},
+    };
+    for (const auto &c : blocks) {
+        const QString written = expectUndoRedo(original, c.place, c.command);
+        EXPECT_EQ(references(written), references(original))
+            << c.command.name.toStdString() << " at " << c.place.name << ":" << difference(written, original);
+    }
+
+    const Command link{QStringLiteral("Link"), QStringLiteral("btnWYSIWYGLink")};
+    const struct {
+        Place place;
+        const char *written;
+    } links[] = {
+        {{"a word between no-break spaces after a space", "select('body', 'INNER')"},
+         "SUMMARY: &nbsp;<a href=\"https://example.com/more\">more</a>&nbsp;|&nbsp;<A HREF=\"#fields\">"},
+        {{"words between no-break spaces and line ends", "select('body', 'PREV CLASS')"},
+         "<FONT SIZE=\"-2\">\n&nbsp;<a href=\"https://example.com/more\">more</a>&nbsp;\n&nbsp;NEXT CLASS"},
+        {{"a word after a no-break space", "extent('body', 'static', 7, 'body', 'static', 11)"},
+         "<CODE>static&nbsp;<a href=\"https://example.com/more\">more</a>.lang.String</CODE>"},
+    };
+    for (const auto &c : links) {
+        const QString written = expectUndoRedo(original, c.place, link);
+        EXPECT_TRUE(written.contains(QString::fromUtf8(c.written)))
+            << c.place.name << ":" << difference(written, original);
+    }
+    report("references and no-break spaces");
 }
 
 // Pages of Debian's documentation (old markup written in capitals, tags over several lines, XHTML): the

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 using markup::BodySpan;
@@ -384,6 +385,7 @@ private:
         }
 
         const qsizetype b0 = rawAtB(bStart), b1 = rawAtB(bEnd);
+        const qsizetype written = closing.isEmpty() ? withoutImpliedEnds(aStart, aEnd, bStart, bEnd, s1, b1) : b1;
         // The source's tags that the region replaces: the page may give them back (its Undo), or write them
         // anew where they move.
         if (m_spellings)
@@ -391,8 +393,8 @@ private:
                 if (const int i = m_align.sourceOf(j);
                     i >= 0 && A.at(j).isTag() && (!S.at(i).selfClosing || isVoidName(S.name(i))))
                     m_spellings->note(A.raw(j), S.raw(i));
-        const QString text = spelled(bStart.tok, b0, b1);
-        QString replacement = opening + writtenPending(start.pending, bStart, b0, b1, s1) + text + closing;
+        const QString text = spelled(bStart.tok, b0, written, s0, s1);
+        QString replacement = opening + writtenPending(start.pending, bStart, b0, written, s1) + text + closing;
         if (m_crlf)
             replacement = withCrLf(replacement);
         const qsizetype a0 = rawAtA(aStart), a1 = std::max(a0, rawAtA(aEnd));
@@ -400,15 +402,71 @@ private:
                     QStringView(m_recorded).sliced(a0, a1 - a0).toString()};
     }
 
-    // The current body's text [b0, b1), from token k on, with each whole tag in it as the source wrote it
-    // before a write-back replaced it, where that is known.
-    QString spelled(int k, qsizetype b0, qsizetype b1) const
+    // Where the text to write for a region that ends at s1 of the source and b1 of the current body ends:
+    // the end tags it ends with stand where the recorded body has end tags the source left out (the parser
+    // implies them before the token after the span), and that token ends those elements as well (a term
+    // that took in the text of the description after it, ending where the description did). Those end tags
+    // are left out as the source left them out.
+    qsizetype withoutImpliedEnds(Pos aStart, Pos aEnd, Pos bStart, Pos bEnd, qsizetype s1, qsizetype b1) const
     {
+        if (aEnd.offset > 0 || bEnd.offset > 0)
+            return b1;
+        const int i = S.firstEndingAfter(s1);
+        if (!S.has(i) || S.at(i).start != s1)
+            return b1;
+        const HtmlToken next = S.at(i);
+        // An end tag that follows must end an element of the page (its parent), not be one the parser ignores.
+        if (next.kind == HtmlToken::Kind::EndTag && m_align.recordedOf(i) < 0
+            && m_align.landmark(i) != Alignment::Landmark::Closing)
+            return b1;
+        const QString nextName = next.isTag() ? S.name(i) : QString();
+        qsizetype end = b1;
+        for (int ka = aEnd.tok - 1, kb = bEnd.tok - 1; ka >= aStart.tok && kb >= bStart.tok; --ka, --kb) {
+            if (A.at(ka).kind != HtmlToken::Kind::EndTag || B.at(kb).kind != HtmlToken::Kind::EndTag
+                || m_align.sourceOf(ka) >= 0 || !m_align.softInA(ka) || !closes(B.name(kb), next, nextName))
+                break;
+            end = B.at(kb).start;
+        }
+        return end;
+    }
+
+    // The current body's text [b0, b1), from token k on, with each whole tag in it as the source wrote it
+    // before a write-back replaced it, where that is known, and each character of its texts that the
+    // source's span [s0, s1) wrote as a reference written so again.
+    QString spelled(int k, qsizetype b0, qsizetype b1, qsizetype s0, qsizetype s1) const
+    {
+        const CharacterSpellings characters = sourceCharacterSpellings(s0, s1);
+        // The region's characters that the source wrote as references, in order, and how many of each.
+        struct Occurrence {
+            char32_t c;
+            qsizetype from, to;
+        };
+        std::vector<Occurrence> occurrences;
+        std::unordered_map<char32_t, int> wanted, seen;
+        for (int i = k; !characters.empty() && B.has(i) && B.at(i).start < b1; ++i)
+            forEachCharacter(B, i, b0, b1, [&](char32_t c, qsizetype from, qsizetype to) {
+                if (!characters.has(c))
+                    return;
+                occurrences.push_back({c, from, to});
+                ++wanted[c];
+            });
         QString out;
         qsizetype at = b0;
-        for (; m_spellings && B.has(k) && B.at(k).start < b1; ++k) {
+        auto next = occurrences.cbegin();
+        for (; B.has(k) && B.at(k).start < b1; ++k) {
             const HtmlToken &t = B.at(k);
-            if (!t.isTag() || t.start < b0 || t.end > b1)
+            if (t.kind == HtmlToken::Kind::Text) {
+                for (; next != occurrences.cend() && next->from < t.end; ++next) {
+                    const QStringView spelling = characters.spellingOf(next->c, wanted[next->c], seen[next->c]++);
+                    if (spelling.isEmpty() || B.text().sliced(next->from, next->to - next->from) == spelling)
+                        continue;
+                    out += B.text().sliced(at, next->from - at);
+                    out += spelling;
+                    at = next->to;
+                }
+                continue;
+            }
+            if (!m_spellings || !t.isTag() || t.start < b0 || t.end > b1)
                 continue;
             if (const QString *spelling = m_spellings->find(B.raw(k))) {
                 out += B.text().sliced(at, t.start - at);
@@ -418,6 +476,118 @@ private:
         }
         out += B.text().sliced(at, std::max<qsizetype>(0, b1 - at));
         return out;
+    }
+
+    // How the source wrote the characters of its texts that the engine writes otherwise, by character:
+    // the spelling of each occurrence in turn (empty: as the engine writes it). Only characters the source
+    // wrote as a reference ending in ";" at least once are kept, and a no-break space or ">" the source wrote
+    // as itself.
+    class CharacterSpellings {
+    public:
+        bool empty() const { return m_byCharacter.empty(); }
+        bool has(char32_t c) const { return c < 0x10000 ? m_bmp[c] : m_byCharacter.contains(c); }
+        void add(char32_t c)
+        {
+            if (m_bmp.empty())
+                m_bmp.assign(0x10000, false);
+            m_byCharacter.try_emplace(c);
+            if (c < 0x10000)
+                m_bmp[c] = true;
+        }
+        void addOccurrence(char32_t c, QStringView spelling)
+        {
+            Spellings &s = m_byCharacter.find(c)->second;
+            if (!s.each.empty() && spelling != s.each.front())
+                s.uniform = false;
+            s.each.push_back(spelling);
+        }
+        // The spelling of occurrence n of character c that the region's texts hold count times: the
+        // source's occurrence n when the counts agree, or the source's one spelling of it when it had only one.
+        QStringView spellingOf(char32_t c, int count, int n) const
+        {
+            const Spellings &s = m_byCharacter.find(c)->second;
+            if (std::size_t(count) == s.each.size())
+                return s.each[std::size_t(n)];
+            return s.uniform && !s.each.empty() ? s.each.front() : QStringView();
+        }
+
+    private:
+        struct Spellings {
+            std::vector<QStringView> each; // views of the source
+            bool uniform = true;
+        };
+        std::unordered_map<char32_t, Spellings> m_byCharacter;
+        std::vector<bool> m_bmp;
+    };
+
+    // Calls f(character, from, to) for each character of text token k of seq whose text [from, to) lies
+    // in [p0, p1); none for script, style and the like.
+    template <typename F> static void forEachCharacter(const TokenSeq &seq, int k, qsizetype p0, qsizetype p1, F f)
+    {
+        const HtmlToken &t = seq.at(k);
+        if (t.kind != HtmlToken::Kind::Text || t.end <= p0 || t.start >= p1
+            || (t.textKind != HtmlToken::TextKind::Data && t.textKind != HtmlToken::TextKind::RcData))
+            return;
+        const qsizetype base = seq.contentStart(k);
+        const QStringView content = seq.text().sliced(base, t.nameEnd - base);
+        if (!content.contains(QLatin1Char('&')) && !content.contains(QLatin1Char('\r')) && !seq.dropsFirstLineEnd(k)) {
+            // The text is its own characters.
+            for (qsizetype d = 0; d < content.size();) {
+                const bool pair =
+                    content[d].isHighSurrogate() && d + 1 < content.size() && content[d + 1].isLowSurrogate();
+                const qsizetype n = pair ? 2 : 1;
+                if (base + d >= p0 && base + d + n <= p1)
+                    f(pair ? QChar::surrogateToUcs4(content[d], content[d + 1]) : char32_t(content[d].unicode()),
+                      base + d, base + d + n);
+                d += n;
+            }
+            return;
+        }
+        std::vector<qsizetype> starts;
+        const QString decoded = seq.decodedText(k, &starts);
+        for (qsizetype d = 0; d < decoded.size();) {
+            const bool pair = decoded[d].isHighSurrogate() && d + 1 < decoded.size() && decoded[d + 1].isLowSurrogate();
+            const qsizetype n = pair ? 2 : 1;
+            const char32_t c = pair ? QChar::surrogateToUcs4(decoded[d], decoded[d + 1]) : decoded[d].unicode();
+            const qsizetype from = base + starts[std::size_t(d)], to = base + starts[std::size_t(d + n)];
+            // A reference that stands for two characters is not one character's spelling.
+            const bool whole = to > from && (d == 0 || starts[std::size_t(d - 1)] != starts[std::size_t(d)]);
+            if (whole && from >= p0 && to <= p1)
+                f(c, from, to);
+            d += n;
+        }
+    }
+    // Those of the source's texts in [s0, s1).
+    CharacterSpellings sourceCharacterSpellings(qsizetype s0, qsizetype s1) const
+    {
+        const auto spellingIn = [this](char32_t c, qsizetype from, qsizetype to) {
+            const QStringView piece = S.text().sliced(from, to - from);
+            const bool reference =
+                piece.size() > 2 && piece.startsWith(QLatin1Char('&')) && piece.endsWith(QLatin1Char(';'));
+            const bool itself = piece.size() == 1 && (c == 0xA0 || c == '>');
+            return reference || itself ? piece : QStringView();
+        };
+        const auto mayHold = [this](int i) {
+            const QStringView raw = S.raw(i);
+            return raw.contains(QLatin1Char('&')) || raw.contains(QChar(0xA0)) || raw.contains(QLatin1Char('>'));
+        };
+        // The characters to keep, then each of their occurrences.
+        CharacterSpellings spellings;
+        for (int i = S.firstEndingAfter(s0); S.has(i) && S.at(i).start < s1; ++i)
+            if (S.isText(i) && mayHold(i))
+                forEachCharacter(S, i, s0, s1, [&](char32_t c, qsizetype from, qsizetype to) {
+                    if (!spellingIn(c, from, to).isEmpty())
+                        spellings.add(c);
+                });
+        if (spellings.empty())
+            return spellings;
+        for (int i = S.firstEndingAfter(s0); S.has(i) && S.at(i).start < s1; ++i)
+            if (S.isText(i))
+                forEachCharacter(S, i, s0, s1, [&](char32_t c, qsizetype from, qsizetype to) {
+                    if (spellings.has(c))
+                        spellings.addOccurrence(c, spellingIn(c, from, to));
+                });
+        return spellings;
     }
 
     // The tokens the parser added before the region's start become written tags, unless the token that
@@ -496,8 +666,9 @@ private:
         int from = A.firstEndingAfter(p);
         while (from > 0 && A.has(from) && A.isText(from) && A.at(from).textKind != HtmlToken::TextKind::Data)
             --from;
-        // The start tag before the change is read too: a block inserted right after it may stand before it.
-        if (from > 0 && A.has(from - 1) && A.at(from - 1).kind == HtmlToken::Kind::StartTag)
+        // The start tags right before the change are read too: a block inserted right after them may stand
+        // before them (a list item with a paragraph in it, nested divisions of one class).
+        while (from > 0 && A.has(from - 1) && A.at(from - 1).kind == HtmlToken::Kind::StartTag)
             --from;
         m_aFrom = from;
         const qsizetype startPos = A.has(from) ? A.at(from).start : m_recorded.size();

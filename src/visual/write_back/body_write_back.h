@@ -17,9 +17,11 @@
 // same (same tag name and attributes with decoded values, same decoded text); tokens the parser added
 // (an implied tbody or end tag) or ignored (a stray end tag, a second body tag) match nothing. A region
 // replaces only its own span of the source, with the engine's text for it; inside a text the source keeps
-// its own character references and white space outside the changed characters, and a CR LF source keeps
-// CR LF. A region the alignment cannot place safely (next to markup the parser moved or rebuilt) makes
-// the whole body content be copied instead (spliceBodyContent), for this copy only.
+// its own character references and white space outside the changed characters, the texts a region writes
+// again (a block a command rewrote) spell each character as the source's span did where it wrote a
+// reference (or a raw no-break space or ">"), and a CR LF source keeps CR LF. A region the alignment
+// cannot place safely (next to markup the parser moved or rebuilt) makes the whole body content be copied
+// instead (spliceBodyContent), for this copy only.
 //
 // The work follows the size of the change and where it lies, not the size of the page: the current body
 // is never built whole, the alignment keeps only the tokens near the change, and the answer is one
