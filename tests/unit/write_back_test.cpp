@@ -78,6 +78,28 @@ TEST(BodyWriteBack, AnEditChangesOnlyItsOwnMarkup)
          "\n<p align=\"center\" class=\"note\">Text\n</p>",
          "\n<p align=\"center\" class=\"note\"><br></p><p align=\"center\" class=\"note\">Text\n</p>",
          "<body>\n<p align=\"center\" class=\"note\"><br></p><P ALIGN=center CLASS=note>Text\n</body>"},
+        // "<a name=f/>" read as HTML stays open: the engine's body holds a copy of it at the start of the
+        // listing after the heading, which the source does not write.
+        {"the start tag of a block whose first text is in an anchor opened again",
+         "<body><h3><a name=\"f\"/>f ()</h3><pre class=\"p\">int\tf (<a "
+         "href=\"t\">T</a>)<br/>\n</pre>\n<p>P</p></body>",
+         "<h3><a name=\"f\">f ()</a></h3><pre class=\"p\"><a name=\"f\">int\tf (</a><a "
+         "href=\"t\">T</a>)<br>\n</pre>\n<p>P</p>",
+         "<h3><a name=\"f\">f ()</a></h3><pre class=\"p\" style=\"text-align: right;\"><a name=\"f\">int\tf (</a><a "
+         "href=\"t\">T</a>)<br>\n</pre>\n<p>P</p>",
+         "<body><h3><a name=\"f\"/>f ()</h3><pre class=\"p\" style=\"text-align: right;\">int\tf (<a "
+         "href=\"t\">T</a>)<br/>\n</pre>\n<p>P</p></body>"},
+        // The parser opens that copy again before the text typed at the listing's start: it is not written.
+        {"text typed at the start of a text in an anchor opened again",
+         "<body><h3><a name=\"f\"/>f ()</h3><pre class=\"p\">int\tf (<a href=\"t\">T</a>)</pre></body>",
+         "<h3><a name=\"f\">f ()</a></h3><pre class=\"p\"><a name=\"f\">int\tf (</a><a href=\"t\">T</a>)</pre>",
+         "<h3><a name=\"f\">f ()</a></h3><pre class=\"p\"><a name=\"f\">xy int\tf (</a><a href=\"t\">T</a>)</pre>",
+         "<body><h3><a name=\"f\"/>f ()</h3><pre class=\"p\">xy int\tf (<a href=\"t\">T</a>)</pre></body>"},
+        {"the first word of a text in an anchor opened again deleted",
+         "<body><h3><a name=\"f\"/>f ()</h3><pre class=\"p\">int\tf (<a href=\"t\">T</a>)</pre></body>",
+         "<h3><a name=\"f\">f ()</a></h3><pre class=\"p\"><a name=\"f\">int\tf (</a><a href=\"t\">T</a>)</pre>",
+         "<h3><a name=\"f\">f ()</a></h3><pre class=\"p\"><a name=\"f\">\tf (</a><a href=\"t\">T</a>)</pre>",
+         "<body><h3><a name=\"f\"/>f ()</h3><pre class=\"p\">\tf (<a href=\"t\">T</a>)</pre></body>"},
         {"an empty paragraph deleted before one with the same start tag",
          "<body><p class=note><br></p><P CLASS=note>Text</P></body>",
          "<p class=\"note\"><br></p><p class=\"note\">Text</p>", "<p class=\"note\">Text</p>",
@@ -185,6 +207,12 @@ TEST(BodyWriteBack, WhatTheAlignmentCannotPlaceIsCopiedWhole)
     check({"text moved out of a table", "<body><table>x<tr><td>c</td></tr></table></body>",
            "x<table><tbody><tr><td>c</td></tr></tbody></table>", "y<table><tbody><tr><td>c</td></tr></tbody></table>",
            "<body>y<table><tbody><tr><td>c</td></tr></tbody></table></body>"},
+          false);
+    // Bold taken off the text the parser puts in a copy of a bold left open: the source's text would be
+    // bold again.
+    check({"a formatting element left open taken off", "<body><P><B>one<P>two</body>",
+           "<p><b>one</b></p><p><b>two</b></p>", "<p><b>one</b></p><p>two</p>",
+           "<body><p><b>one</b></p><p>two</p></body>"},
           false);
     // An edit far from it is still placed.
     check({"an edit elsewhere", "<body><table>x<tr><td>c</td></tr></table><p>p</p></body>",

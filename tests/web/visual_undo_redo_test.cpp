@@ -475,6 +475,41 @@ TEST_F(VisualUndoRedoTest, AnApiClassPageInCapitals)
     report("an API class page");
 }
 
+// A reference manual page as gtk-doc writes it, XHTML read as HTML: "<a name=x/>" before a function's
+// name stays open, so the engine opens the anchor again at the start of the listing that follows the
+// heading; a navigation table without tbody holds an "<img .../>". A command on the listing changes only
+// the listing's line, in the source's spelling everywhere else.
+TEST_F(VisualUndoRedoTest, AListingAfterAnAnchorLeftOpen)
+{
+    const QString original = testsupport::readFixture(QStringLiteral("undo/reference-manual.html"));
+    ASSERT_FALSE(original.isEmpty());
+    openPage(original);
+    const Command link{QStringLiteral("Link"), QStringLiteral("btnWYSIWYGLink")};
+    const Command right{QStringLiteral("Align Right"), QStringLiteral("btnWYSIWYGAlignRight")};
+    const Command center{QStringLiteral("Align Center"), QStringLiteral("btnWYSIWYGAlignCenter")};
+    const struct {
+        Place place;
+        Command command;
+        const char *written;
+    } cases[] = {
+        {{"a word of a listing", "extent('body', 'int\ttreeDump', 0, 'body', 'int\ttreeDump', 3)"},
+         link,
+         "<pre class=\"programlisting\"><a name=\"treeDump\" href=\"https://example.com/more\">more<"},
+        {{"a caret at the end of a listing", "caret('body', 'const char * filename)', 22)"},
+         right,
+         "<pre class=\"programlisting\" style=\"text-align: right;\">void\ttreeSave\t\t(<a "},
+        {{"a word of a listing", "extent('body', 'treeSave\t', 0, 'body', 'treeSave\t', 8)"},
+         center,
+         "<pre class=\"programlisting\" style=\"text-align: center;\">void\ttreeSave\t\t(<a "},
+    };
+    mostChangedLines = 1;
+    for (const auto &c : cases) {
+        const QString written = expectUndoRedo(original, c.place, c.command);
+        EXPECT_TRUE(written.contains(QString::fromUtf8(c.written))) << c.place.name << ": " << written.toStdString();
+    }
+    report("a listing after an anchor left open");
+}
+
 // A page of old generated documentation that writes characters as references (numeric, named, in
 // capitals) and spaces as no-break spaces beside its words. A command that rewrites blocks writes each of
 // their characters as the source did; a link on a word beside a no-break space leaves the white space

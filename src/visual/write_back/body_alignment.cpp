@@ -13,8 +13,25 @@ bool Alignment::softInA(int j) const
     const HtmlToken t = A.at(j);
     if (t.kind == HtmlToken::Kind::EndTag)
         return true;
-    if (t.kind == HtmlToken::Kind::StartTag && !A.hasAttributes(j))
-        return oneOfNames(A.name(j), {"tbody", "colgroup", "tr", "p", "br"});
+    if (t.kind != HtmlToken::Kind::StartTag)
+        return false;
+    if (!A.hasAttributes(j) && oneOfNames(A.name(j), {"tbody", "colgroup", "tr", "p", "br"}))
+        return true;
+    return reopened(j);
+}
+
+bool Alignment::reopened(int j) const
+{
+    if (!oneOfNames(A.name(j),
+                    {"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt", "u"}))
+        return false;
+    // The parser opens such a copy right where the source goes on after the element that closed the
+    // first: most often a few tokens on, at most a table's worth.
+    constexpr int kLookBack = 512;
+    const int first = std::max({0, j - kLookBack, A.firstKept(), m_aToS.base()});
+    for (int k = j - 1; k >= first; --k)
+        if (A.at(k).kind == HtmlToken::Kind::StartTag && sourceOf(k) >= 0 && A.raw(k) == A.raw(j))
+            return true;
     return false;
 }
 

@@ -62,6 +62,11 @@ public:
     // Whether an unmatched token of A can stand there without a counterpart in the source: an end tag or
     // a start tag the parser implies (tbody, colgroup, tr, an empty p for a stray "</p>", br for "</br>").
     bool softInA(int j) const;
+    // Whether an unmatched start tag of A is a formatting element the parser opened again, a copy of
+    // one the source opened before and left open when the element around it closed (as "<a name=x/>" in
+    // a heading, which an HTML parser keeps open): the copy stands at the start of what follows, with the
+    // same tag as the source's, and the source has no tag of its own there.
+    bool reopened(int j) const;
     // Whether an unmatched token of the source has no part in the body the parser builds: an end tag, a
     // doctype, a landmark or table tag the body ignores, and comments and white space after the body.
     bool softInS(int i) const;

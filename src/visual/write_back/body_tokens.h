@@ -140,6 +140,8 @@ public:
     }
     // The first token that ends after pos (size() when none does).
     int firstEndingAfter(qsizetype pos) const;
+    // The first token still kept (those before it were dropped).
+    int firstKept() const { return m_tokens.base(); }
     // Drops the tokens before k (they are not read again).
     void dropBefore(int k);
     // Token k, which has(k) must have read.

@@ -58,6 +58,25 @@ bool closes(const QString &endName, const HtmlToken &next, const QString &nextNa
     return false;
 }
 
+// Whether the parser opens again a formatting element left open (name) right before the token next: it
+// does so before text and before an inline element, not before a block or a new element of that name.
+bool reopensBefore(const QString &name, const HtmlToken &next, const QString &nextName)
+{
+    if (next.kind == HtmlToken::Kind::Text)
+        return next.textKind == HtmlToken::TextKind::Data;
+    if (next.kind != HtmlToken::Kind::StartTag || nextName == name)
+        return false;
+    return !oneOfNames(nextName, {"address", "article",  "aside",     "blockquote", "body",   "caption",  "center",
+                                  "col",     "colgroup", "dd",        "details",    "dialog", "dir",      "div",
+                                  "dl",      "dt",       "fieldset",  "figcaption", "figure", "footer",   "form",
+                                  "frame",   "frameset", "h1",        "h2",         "h3",     "h4",       "h5",
+                                  "h6",      "head",     "header",    "hgroup",     "hr",     "html",     "iframe",
+                                  "li",      "listing",  "main",      "menu",       "nav",    "noembed",  "noframes",
+                                  "ol",      "p",        "plaintext", "pre",        "script", "search",   "section",
+                                  "style",   "summary",  "table",     "tbody",      "td",     "template", "textarea",
+                                  "tfoot",   "th",       "thead",     "title",      "tr",     "ul"});
+}
+
 // A position in a token list: before token tok (offset 0), or inside text token tok at offset characters
 // of its text.
 struct Pos {
@@ -322,10 +341,25 @@ private:
         const qsizetype s0 = start.pos;
         // Tokens of A inside the region that match nothing must be ones the parser adds; the source's
         // tokens inside the span must be matched inside the region or be ones the parser ignores.
+        // A formatting element the parser opens again must stay in the region as well (the same element, or
+        // one of its name written in its place): the parser would open it again where the source's text
+        // goes on, whatever the region holds.
         const int aFirst = aStart.tok, aLast = aEnd.offset > 0 ? aEnd.tok + 1 : aEnd.tok;
-        for (int j = aFirst; j < aLast; ++j)
-            if (m_align.sourceOf(j) < 0 && !m_align.softInA(j))
+        const int bLast = bEnd.offset > 0 ? bEnd.tok + 1 : bEnd.tok;
+        const auto keptInB = [&](int j) {
+            for (int k = bStart.tok; k < bLast && B.has(k); ++k)
+                if (B.at(k).kind == HtmlToken::Kind::StartTag && B.name(k) == A.name(j))
+                    return true;
+            return false;
+        };
+        for (int j = aFirst; j < aLast; ++j) {
+            if (m_align.sourceOf(j) >= 0)
+                continue;
+            if (!m_align.softInA(j))
                 return std::nullopt;
+            if (A.at(j).kind == HtmlToken::Kind::StartTag && m_align.reopened(j) && !keptInB(j))
+                return std::nullopt;
+        }
         QString opening, closing;
         for (int i = S.firstEndingAfter(s0); S.has(i) && S.at(i).start < s1; ++i) {
             const HtmlToken t = S.at(i);
@@ -584,13 +618,14 @@ private:
             if (!blank(seq, k))
                 solid = f;
         };
-        // What follows: the region's new tokens, then the source's tokens after the span.
+        // What follows: the region's new tokens, then the source's tokens after the span (the rest of a text
+        // the span ends in first).
         if (b1 > b0 && bStart.offset == 0)
             for (int k = bStart.tok; B.has(k) && B.at(k).start < b1 && !solid.have; ++k)
                 take(B, k);
         if (!solid.have)
             for (int i = S.firstEndingAfter(s1); S.has(i) && !solid.have; ++i)
-                if (S.at(i).start >= s1)
+                if (S.at(i).start >= s1 || S.isText(i))
                     take(S, i);
         std::vector<int> kept;
         for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
@@ -604,6 +639,8 @@ private:
                 implied = closes(name, f.token, f.name);
             else if (f.have && t.kind == HtmlToken::Kind::StartTag && name == QLatin1String("tbody"))
                 implied = f.token.kind == HtmlToken::Kind::StartTag && oneOfNames(f.name, {"tr", "td", "th"});
+            else if (f.have && t.kind == HtmlToken::Kind::StartTag && m_align.reopened(j))
+                implied = reopensBefore(name, f.token, f.name);
             if (implied)
                 continue;
             kept.push_back(j);
