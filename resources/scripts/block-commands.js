@@ -1705,4 +1705,73 @@
     e.preventDefault();
     document.execCommand('insertLineBreak', false, null);
   }, true);
+
+  // ---- A line break over a selection from one block into another ----
+  // E.breakAcross(): the selection goes as Delete takes it, and the line break stands at the join, one
+  // page Undo step: the text the join moves keeps its own markup (the engine's delete and insert would
+  // copy the look in effect onto it). At the end of a block a second line break makes the new line show.
+  // Answers whether the selection was such.
+  E.breakAcross = function () {
+    var sel = window.getSelection(), host = editingHost(sel);
+    if (!host || sel.isCollapsed || !blocksOfSelection(sel.getRangeAt(0), host) || !E.deleteAcross()) return false;
+    var pos = { node: sel.focusNode, offset: sel.focusOffset }, block = blockAt(pos.node, host);
+    var fragment = document.createDocumentFragment();
+    fragment.appendChild(document.createElement('br'));
+    if (block !== host && atEdge(block, pos, false)) fragment.appendChild(document.createElement('br'));
+    E.amendNext();
+    E.putAt(pos, fragment);
+    return true;
+  };
+
+  // ---- Return, or a paste of lines, in a paragraph of a list item that holds more blocks after it ----
+  // The engine would put the rest of the paragraph in a new item after the whole item, past the blocks
+  // after the paragraph. The paragraph is split where it is, in the item, as one page Undo step; at its
+  // start a new empty paragraph goes before it.
+  function itemParagraphAt(sel, host) {
+    if (!host || !sel.rangeCount || !sel.isCollapsed) return null;
+    var block = blockAt(sel.getRangeAt(0).startContainer, host);
+    if (block === host || block.tagName !== 'P' || !isItem(block.parentNode)) return null;
+    for (var n = block.nextSibling; n; n = n.nextSibling) if (n.nodeType === 1 && !inline(n)) return block;
+    return null;
+  }
+  window.addEventListener('beforeinput', function (e) {
+    if (e.inputType !== 'insertParagraph' || e.defaultPrevented) return;
+    var sel = window.getSelection(), host = editingHost(sel), block = itemParagraphAt(sel, host);
+    if (!block) return;
+    e.preventDefault();
+    var pos = selectionPos(sel);
+    ownCommand(function () {
+      if (emptySide(block, pos, true)) {
+        var empty = emptyCopy(block);
+        empty.appendChild(document.createElement('br'));
+        block.parentNode.insertBefore(empty, block);
+        return [pos.node, pos.offset];
+      }
+      var second = splitBlockAt(block, [pos.node, pos.offset]);
+      keepsLine(second);
+      return [second, 0];
+    });
+  }, true);
+  window.addEventListener('beforeinput', function (e) {
+    if (e.defaultPrevented || e.inputType !== 'insertFromPaste' || !e.dataTransfer) return;
+    var types = toArray(e.dataTransfer.types || []);
+    if (types.indexOf('text/html') >= 0 || types.indexOf('text/plain') < 0) return;
+    var text = e.dataTransfer.getData('text/plain').replace(/\r\n?/g, '\n');
+    var sel = window.getSelection(), host = editingHost(sel);
+    if (text.indexOf('\n') < 0 || !itemParagraphAt(sel, host)) return;
+    e.preventDefault();
+    var pos = selectionPos(sel);
+    ownCommand(function (host) {
+      // The lines go in at a place between nodes: a text the caret is in is split there.
+      var caret = [pos.node, pos.offset];
+      if (pos.node.nodeType === 3) {
+        var t = pos.node, i = indexIn(t);
+        if (pos.offset > 0 && pos.offset < t.data.length) splitText(t, pos.offset, true);
+        caret = [t.parentNode, pos.offset > 0 ? i + 1 : i];
+      }
+      caret = pasteAt(caret, text, host);
+      unmended();
+      return caret;
+    });
+  }, true);
 })
