@@ -972,12 +972,37 @@
   function partsOf(r, host) {
     var parts = [];
     targetsOf(r, host).forEach(function (t) {
+      wholesOf(t).forEach(function (whole) { addPart(whole); });
+    });
+    // The ranges of a block or line: a paragraph that holds blocks (a page in quirks mode keeps a table in
+    // the paragraph open before it) has a range for each run of inline nodes straight inside it; the
+    // blocks in it are targets of their own.
+    function wholesOf(t) {
       var whole = document.createRange();
-      if (t.block) whole.selectNodeContents(t.block);
-      else {
+      if (!t.block) {
         whole.setStartBefore(t.first);
         whole.setEndAfter(t.last);
+        return [whole];
       }
+      if (!hasBlocks(t.block)) {
+        whole.selectNodeContents(t.block);
+        return [whole];
+      }
+      var runs = [], run = null;
+      children(t.block).forEach(function (n) {
+        if (!inline(n)) {
+          run = null;
+          return;
+        }
+        if (!run) {
+          runs.push((run = document.createRange()));
+          run.setStartBefore(n);
+        }
+        run.setEndAfter(n);
+      });
+      return runs;
+    }
+    function addPart(whole) {
       if (whole.compareBoundaryPoints(Range.START_TO_START, r) < 0) whole.setStart(r.startContainer, r.startOffset);
       if (whole.compareBoundaryPoints(Range.END_TO_END, r) > 0) whole.setEnd(r.endContainer, r.endOffset);
       if (whole.collapsed || !/\S/.test(whole.toString()) && !whole.cloneContents().querySelector(SHOWN)) return;
@@ -989,7 +1014,7 @@
         e = [t, t.data.length];
       }
       parts.push({ start: pointAt(s[0], s[1]), end: pointAt(e[0], e[1]) });
-    });
+    }
     return parts.reverse();
   }
   function rangeOfPart(part) {

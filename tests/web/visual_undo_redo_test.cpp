@@ -534,31 +534,48 @@ TEST_F(VisualUndoRedoTest, ReferencesAndNoBreakSpacesStayAsWritten)
 
 // Pages of Debian's documentation (old markup written in capitals, tags over several lines, XHTML): the
 // commands over every block, over two blocks, and the keys at the start and in the middle of one.
-// Size and Font Family over a selection from one block into another (a paragraph, items, a cell, a listing,
+// Size and Font Family over a selection from one block into another (a paragraph, items, cells, a listing,
 // a description never closed): each block's part gets a span of its own, and no block is split, copied or
-// held in a span.
+// held in a span; a cell's line break before its no-break spaces stays.
 TEST_F(VisualUndoRedoTest, SizeAndFontOverSeveralBlocks)
 {
-    const QString original = testsupport::readFixture(QStringLiteral("undo/items.html"));
-    ASSERT_FALSE(original.isEmpty());
-    openPage(original);
-    std::vector<Command> commands;
-    for (const auto &[popup, row] :
-         {std::pair{"popWYSIWYGFontSize", "12px"}, std::pair{"popWYSIWYGFontFamily", "Helvetica (Sans-serif)"}}) {
-        auto *box = w->controlAs<QComboBox>(QLatin1String(popup));
-        ASSERT_NE(box, nullptr);
-        const int index = box->findText(QLatin1String(row));
-        ASSERT_GE(index, 0) << row;
-        commands.push_back({QLatin1String(row), QString(), QLatin1String(popup), index});
-    }
-    const Place places[] = {
+    const Place itemPlaces[] = {
         {"from one list item into the next", "extent('#way1', 'golf', 2, '#way2', 'india', 2)"},
         {"from a paragraph of an item over a list into the next item", "extent('#q1', 'bravo', 2, '#way1', 'golf', 2)"},
         {"from a paragraph into a table cell", "extent('#p1', 'november', 3, '.table td', 'romeo', 2)"},
         {"from a listing into a description", "extent('pre', 'uniform', 3, 'dd', 'victor', 2)"},
+        {"from a cell of a table over a line into the next table",
+         "extent('#fields', 'static', 6, '#inherited', 'inherited', 3)"},
+        {"from one cell into the next", "extent('#fields', 'static', 6, '#fields', 'verbose', 3)"},
+    };
+    // A page in quirks mode keeps its tables inside the paragraph open before them.
+    const Place quirksPlaces[] = {
+        {"from a cell of a table in a paragraph into the next table",
+         "extent('table', 'static', 6, 'table + a + table', 'inherited', 3)"},
+    };
+    const struct {
+        const char *fixture;
+        std::vector<Place> places;
+    } pages[] = {
+        {"undo/items.html", {std::begin(itemPlaces), std::end(itemPlaces)}},
+        {"undo/table-in-paragraph.html", {std::begin(quirksPlaces), std::end(quirksPlaces)}},
+    };
+    // The rows of the size and font popups, once the window is there.
+    const auto popupRows = [this] {
+        std::vector<Command> rows;
+        for (const auto &[popup, row] :
+             {std::pair{"popWYSIWYGFontSize", "12px"}, std::pair{"popWYSIWYGFontFamily", "Helvetica (Sans-serif)"}}) {
+            auto *box = w->controlAs<QComboBox>(QLatin1String(popup));
+            EXPECT_NE(box, nullptr);
+            const int index = box ? box->findText(QLatin1String(row)) : -1;
+            EXPECT_GE(index, 0) << row;
+            rows.push_back({QLatin1String(row), QString(), QLatin1String(popup), index});
+        }
+        return rows;
     };
     const QRegularExpression blockTag(QStringLiteral("</?(p|pre|dl|dd|li|ul|ol|table|tbody|tr|td|div)\\b"),
                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression lineBreak(QStringLiteral("<br\\b"), QRegularExpression::CaseInsensitiveOption);
     const QRegularExpression styled(QStringLiteral("<span style=\"font-[^\"]*\">(.*?)</span>"),
                                     QRegularExpression::DotMatchesEverythingOption);
     const auto count = [](const QRegularExpression &re, const QString &text) {
@@ -567,15 +584,22 @@ TEST_F(VisualUndoRedoTest, SizeAndFontOverSeveralBlocks)
             ++n;
         return n;
     };
-    for (const Command &command : commands) {
-        for (const Place &place : places) {
-            const QString written = expectUndoRedo(original, place, command);
-            SCOPED_TRACE(command.name.toStdString() + " " + place.name + ": " + written.toStdString());
-            EXPECT_EQ(count(blockTag, written), count(blockTag, original));
-            EXPECT_GE(count(styled, written), 2);
-            for (auto it = styled.globalMatch(written); it.hasNext();) {
-                const QString inside = it.next().captured(1);
-                EXPECT_FALSE(inside.contains(blockTag)) << inside.toStdString();
+    for (const auto &page : pages) {
+        const QString original = testsupport::readFixture(QLatin1String(page.fixture));
+        ASSERT_FALSE(original.isEmpty()) << page.fixture;
+        openPage(original);
+        shown.clear();
+        for (const Command &command : popupRows()) {
+            for (const Place &place : page.places) {
+                const QString written = expectUndoRedo(original, place, command);
+                SCOPED_TRACE(command.name.toStdString() + " " + place.name + ": " + written.toStdString());
+                EXPECT_EQ(count(blockTag, written), count(blockTag, original));
+                EXPECT_EQ(count(lineBreak, written), count(lineBreak, original));
+                EXPECT_GE(count(styled, written), 2);
+                for (auto it = styled.globalMatch(written); it.hasNext();) {
+                    const QString inside = it.next().captured(1);
+                    EXPECT_FALSE(inside.contains(blockTag)) << inside.toStdString();
+                }
             }
         }
     }
