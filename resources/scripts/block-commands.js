@@ -1748,16 +1748,18 @@
     return true;
   };
 
-  // ---- Return, or a paste of lines, in a paragraph of a list item that holds more blocks after it ----
+  // ---- Return, or a paste of lines, in a paragraph of a list item that holds more than that paragraph ----
   // The engine would put the rest of the paragraph in a new item after the whole item, past the blocks
-  // after the paragraph. The paragraph is split where it is, in the item, as one page Undo step; at its
-  // start a new empty paragraph goes before it.
+  // after the paragraph, or make a new item of it beside the item's heading words. The paragraph is split
+  // where it is, in the item, as one page Undo step; at its start a new empty paragraph goes before it.
   function itemParagraphAt(sel, host) {
     if (!host || !sel.rangeCount || !sel.isCollapsed) return null;
     var block = blockAt(sel.getRangeAt(0).startContainer, host);
     if (block === host || block.tagName !== 'P' || !isItem(block.parentNode)) return null;
-    for (var n = block.nextSibling; n; n = n.nextSibling) if (n.nodeType === 1 && !inline(n)) return block;
-    return null;
+    var others = children(block.parentNode).some(function (n) {
+      return n !== block && (n.nodeType === 1 || (n.nodeType === 3 && shows(n)));
+    });
+    return others ? block : null;
   }
   window.addEventListener('beforeinput', function (e) {
     if (e.inputType !== 'insertParagraph' || e.defaultPrevented) return;

@@ -634,8 +634,8 @@ TEST_F(VisualUndoRedoTest, ABreakOverTwoListItems)
     report("break over items");
 }
 
-// Return, or a paste of two lines, in a paragraph of a list item that holds a list after it: the new
-// paragraph stands right after the one split, in the same item, before the list.
+// Return, or a paste of two lines, in a paragraph of a list item that holds more (a list after it, the
+// item's heading words before it): the new paragraph stands right after the one split, in the same item.
 TEST_F(VisualUndoRedoTest, ReturnInAParagraphOfAListItem)
 {
     const QString original = testsupport::readFixture(QStringLiteral("undo/items.html"));
@@ -658,6 +658,10 @@ TEST_F(VisualUndoRedoTest, ReturnInAParagraphOfAListItem)
         {middle, paste, "<p id=\"q1\">alpha bravoone</p><p>two charlie</p>\n    <ul>"},
         {start, paste, "<p id=\"q1\">one</p><p>twoalpha bravo charlie</p>\n    <ul>"},
         {end, paste, "<p id=\"q1\">alpha bravo charlieone</p><p>two</p>\n    <ul>"},
+        // The item's last paragraph, after the item's heading words.
+        {{"the middle of a paragraph after an item's heading words", "caret('#q2', 'tango', 5)"},
+         enter,
+         "<li><em>Encoding</em>\n    <p id=\"q2\">sierra tango</p><p> uniform</p>\n  </li>"},
     };
     mostChangedLines = 1;
     for (const auto &c : cases) {
