@@ -972,12 +972,37 @@
   function partsOf(r, host) {
     var parts = [];
     targetsOf(r, host).forEach(function (t) {
+      wholesOf(t).forEach(function (whole) { addPart(whole); });
+    });
+    // The ranges of a block or line: a paragraph that holds blocks (a page in quirks mode keeps a table in
+    // the paragraph open before it) has a range for each run of inline nodes straight inside it; the
+    // blocks in it are targets of their own.
+    function wholesOf(t) {
       var whole = document.createRange();
-      if (t.block) whole.selectNodeContents(t.block);
-      else {
+      if (!t.block) {
         whole.setStartBefore(t.first);
         whole.setEndAfter(t.last);
+        return [whole];
       }
+      if (!hasBlocks(t.block)) {
+        whole.selectNodeContents(t.block);
+        return [whole];
+      }
+      var runs = [], run = null;
+      children(t.block).forEach(function (n) {
+        if (!inline(n)) {
+          run = null;
+          return;
+        }
+        if (!run) {
+          runs.push((run = document.createRange()));
+          run.setStartBefore(n);
+        }
+        run.setEndAfter(n);
+      });
+      return runs;
+    }
+    function addPart(whole) {
       if (whole.compareBoundaryPoints(Range.START_TO_START, r) < 0) whole.setStart(r.startContainer, r.startOffset);
       if (whole.compareBoundaryPoints(Range.END_TO_END, r) > 0) whole.setEnd(r.endContainer, r.endOffset);
       if (whole.collapsed || !/\S/.test(whole.toString()) && !whole.cloneContents().querySelector(SHOWN)) return;
@@ -989,7 +1014,7 @@
         e = [t, t.data.length];
       }
       parts.push({ start: pointAt(s[0], s[1]), end: pointAt(e[0], e[1]) });
-    });
+    }
     return parts.reverse();
   }
   function rangeOfPart(part) {
@@ -1704,5 +1729,76 @@
     if (!host || !outermost(sel.getRangeAt(0).startContainer, 'PRE', host)) return;
     e.preventDefault();
     document.execCommand('insertLineBreak', false, null);
+  }, true);
+
+  // ---- A line break over a selection from one block into another ----
+  // E.breakAcross(): the selection goes as Delete takes it, and the line break stands at the join, one
+  // page Undo step: the text the join moves keeps its own markup (the engine's delete and insert would
+  // copy the look in effect onto it). At the end of a block a second line break makes the new line show.
+  // Answers whether the selection was such.
+  E.breakAcross = function () {
+    var sel = window.getSelection(), host = editingHost(sel);
+    if (!host || sel.isCollapsed || !blocksOfSelection(sel.getRangeAt(0), host) || !E.deleteAcross()) return false;
+    var pos = { node: sel.focusNode, offset: sel.focusOffset }, block = blockAt(pos.node, host);
+    var fragment = document.createDocumentFragment();
+    fragment.appendChild(document.createElement('br'));
+    if (block !== host && atEdge(block, pos, false)) fragment.appendChild(document.createElement('br'));
+    E.amendNext();
+    E.putAt(pos, fragment);
+    return true;
+  };
+
+  // ---- Return, or a paste of lines, in a paragraph of a list item that holds more than that paragraph ----
+  // The engine would put the rest of the paragraph in a new item after the whole item, past the blocks
+  // after the paragraph, or make a new item of it beside the item's heading words. The paragraph is split
+  // where it is, in the item, as one page Undo step; at its start a new empty paragraph goes before it.
+  function itemParagraphAt(sel, host) {
+    if (!host || !sel.rangeCount || !sel.isCollapsed) return null;
+    var block = blockAt(sel.getRangeAt(0).startContainer, host);
+    if (block === host || block.tagName !== 'P' || !isItem(block.parentNode)) return null;
+    var others = children(block.parentNode).some(function (n) {
+      return n !== block && (n.nodeType === 1 || (n.nodeType === 3 && shows(n)));
+    });
+    return others ? block : null;
+  }
+  window.addEventListener('beforeinput', function (e) {
+    if (e.inputType !== 'insertParagraph' || e.defaultPrevented) return;
+    var sel = window.getSelection(), host = editingHost(sel), block = itemParagraphAt(sel, host);
+    if (!block) return;
+    e.preventDefault();
+    var pos = selectionPos(sel);
+    ownCommand(function () {
+      if (emptySide(block, pos, true)) {
+        var empty = emptyCopy(block);
+        empty.appendChild(document.createElement('br'));
+        block.parentNode.insertBefore(empty, block);
+        return [pos.node, pos.offset];
+      }
+      var second = splitBlockAt(block, [pos.node, pos.offset]);
+      keepsLine(second);
+      return [second, 0];
+    });
+  }, true);
+  window.addEventListener('beforeinput', function (e) {
+    if (e.defaultPrevented || e.inputType !== 'insertFromPaste' || !e.dataTransfer) return;
+    var types = toArray(e.dataTransfer.types || []);
+    if (types.indexOf('text/html') >= 0 || types.indexOf('text/plain') < 0) return;
+    var text = e.dataTransfer.getData('text/plain').replace(/\r\n?/g, '\n');
+    var sel = window.getSelection(), host = editingHost(sel);
+    if (text.indexOf('\n') < 0 || !itemParagraphAt(sel, host)) return;
+    e.preventDefault();
+    var pos = selectionPos(sel);
+    ownCommand(function (host) {
+      // The lines go in at a place between nodes: a text the caret is in is split there.
+      var caret = [pos.node, pos.offset];
+      if (pos.node.nodeType === 3) {
+        var t = pos.node, i = indexIn(t);
+        if (pos.offset > 0 && pos.offset < t.data.length) splitText(t, pos.offset, true);
+        caret = [t.parentNode, pos.offset > 0 ? i + 1 : i];
+      }
+      caret = pasteAt(caret, text, host);
+      unmended();
+      return caret;
+    });
   }, true);
 })

@@ -8,6 +8,8 @@
   }
   var selection = window.getSelection();
   var upper = tagName.toUpperCase();
+  // A line break over a selection from one block into another: the page's own delete and insert.
+  if (upper === 'BR' && window.__zovezurEdit && window.__zovezurEdit.breakAcross()) return;
   function findTarget(node, tagName) {
     if (!node) return null;
     if (node.nodeType !== 1) node = node.parentNode;

@@ -1018,7 +1018,8 @@
       if (breaks.length !== 1 || info.madeSet.has(breaks[0]) || isInline(b) || !b.isContentEditable) return;
       var others = kids.filter(function (n) { return n !== breaks[0]; });
       if (!others.some(function (n) { return !blank(n); })) return;
-      if (!others.every(function (n) { return info.madeSet.has(n) || blank(n); })) return;
+      // A no-break space the block held already shows, so its line break was no placeholder.
+      if (!others.every(function (n) { return info.madeSet.has(n) || (blank(n) && !/\u00a0/.test(n.data)); })) return;
       breaks[0].remove();
       placeholders.set(b, breaks[0]);
     });

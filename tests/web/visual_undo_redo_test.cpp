@@ -569,6 +569,144 @@ TEST_F(VisualUndoRedoTest, ReferencesAndNoBreakSpacesStayAsWritten)
 
 // Pages of Debian's documentation (old markup written in capitals, tags over several lines, XHTML): the
 // commands over every block, over two blocks, and the keys at the start and in the middle of one.
+// Size and Font Family over a selection from one block into another (a paragraph, items, cells, a listing,
+// a description never closed): each block's part gets a span of its own, and no block is split, copied or
+// held in a span; a cell's line break before its no-break spaces stays.
+TEST_F(VisualUndoRedoTest, SizeAndFontOverSeveralBlocks)
+{
+    const Place itemPlaces[] = {
+        {"from one list item into the next", "extent('#way1', 'golf', 2, '#way2', 'india', 2)"},
+        {"from a paragraph of an item over a list into the next item", "extent('#q1', 'bravo', 2, '#way1', 'golf', 2)"},
+        {"from a paragraph into a table cell", "extent('#p1', 'november', 3, '.table td', 'romeo', 2)"},
+        {"from a listing into a description", "extent('pre', 'uniform', 3, 'dd', 'victor', 2)"},
+        {"from a cell of a table over a line into the next table",
+         "extent('#fields', 'static', 6, '#inherited', 'inherited', 3)"},
+        {"from one cell into the next", "extent('#fields', 'static', 6, '#fields', 'verbose', 3)"},
+    };
+    // A page in quirks mode keeps its tables inside the paragraph open before them.
+    const Place quirksPlaces[] = {
+        {"from a cell of a table in a paragraph into the next table",
+         "extent('table', 'static', 6, 'table + a + table', 'inherited', 3)"},
+    };
+    const struct {
+        const char *fixture;
+        std::vector<Place> places;
+    } pages[] = {
+        {"undo/items.html", {std::begin(itemPlaces), std::end(itemPlaces)}},
+        {"undo/table-in-paragraph.html", {std::begin(quirksPlaces), std::end(quirksPlaces)}},
+    };
+    // The rows of the size and font popups, once the window is there.
+    const auto popupRows = [this] {
+        std::vector<Command> rows;
+        for (const auto &[popup, row] :
+             {std::pair{"popWYSIWYGFontSize", "12px"}, std::pair{"popWYSIWYGFontFamily", "Helvetica (Sans-serif)"}}) {
+            auto *box = w->controlAs<QComboBox>(QLatin1String(popup));
+            EXPECT_NE(box, nullptr);
+            const int index = box ? box->findText(QLatin1String(row)) : -1;
+            EXPECT_GE(index, 0) << row;
+            rows.push_back({QLatin1String(row), QString(), QLatin1String(popup), index});
+        }
+        return rows;
+    };
+    const QRegularExpression blockTag(QStringLiteral("</?(p|pre|dl|dd|li|ul|ol|table|tbody|tr|td|div)\\b"),
+                                      QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression lineBreak(QStringLiteral("<br\\b"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression styled(QStringLiteral("<span style=\"font-[^\"]*\">(.*?)</span>"),
+                                    QRegularExpression::DotMatchesEverythingOption);
+    const auto count = [](const QRegularExpression &re, const QString &text) {
+        int n = 0;
+        for (auto it = re.globalMatch(text); it.hasNext(); it.next())
+            ++n;
+        return n;
+    };
+    for (const auto &page : pages) {
+        const QString original = testsupport::readFixture(QLatin1String(page.fixture));
+        ASSERT_FALSE(original.isEmpty()) << page.fixture;
+        openPage(original);
+        shown.clear();
+        for (const Command &command : popupRows()) {
+            for (const Place &place : page.places) {
+                const QString written = expectUndoRedo(original, place, command);
+                SCOPED_TRACE(command.name.toStdString() + " " + place.name + ": " + written.toStdString());
+                EXPECT_EQ(count(blockTag, written), count(blockTag, original));
+                EXPECT_EQ(count(lineBreak, written), count(lineBreak, original));
+                EXPECT_GE(count(styled, written), 2);
+                for (auto it = styled.globalMatch(written); it.hasNext();) {
+                    const QString inside = it.next().captured(1);
+                    EXPECT_FALSE(inside.contains(blockTag)) << inside.toStdString();
+                }
+            }
+        }
+    }
+    report("size and font over blocks");
+}
+
+// A line break over a selection from one list item into the next: the text the join moves keeps its own
+// markup, and nothing else of the page changes.
+TEST_F(VisualUndoRedoTest, ABreakOverTwoListItems)
+{
+    const QString original = testsupport::readFixture(QStringLiteral("undo/items.html"));
+    ASSERT_FALSE(original.isEmpty());
+    openPage(original);
+    const Command lineBreak{QStringLiteral("Insert Break"), QStringLiteral("btnWYSIWYGBR")};
+    const struct {
+        Place place;
+        const char *written;
+    } cases[] = {
+        {{"from inside one item into the next", "extent('#way1', 'golf', 2, '#way2', 'dangerous', 3)"},
+         "<li id=\"way1\">the correct way is to go<br><a id=\"way2\"></a>gerous way is <strong>india</strong> "
+         "juliet. See <a\n        href=\"k.html\">kilo</a> and <a href=\"l.html\">lima</a></li>"},
+        // At the end of the item a second line break makes the new line show.
+        {{"from inside one item to the end of the next", "extent('#way1', 'golf', 2, '#way2', 'lima', 4)"},
+         "<li id=\"way1\">the correct way is to go<br><br><a id=\"way2\"></a></li>"},
+    };
+    mostChangedLines = 3;
+    for (const auto &c : cases) {
+        const QString written = expectUndoRedo(original, c.place, lineBreak);
+        EXPECT_TRUE(written.contains(QString::fromUtf8(c.written))) << c.place.name << ": " << written.toStdString();
+        EXPECT_FALSE(written.contains(QLatin1String("style="))) << written.toStdString();
+    }
+    report("break over items");
+}
+
+// Return, or a paste of two lines, in a paragraph of a list item that holds more (a list after it, the
+// item's heading words before it): the new paragraph stands right after the one split, in the same item.
+TEST_F(VisualUndoRedoTest, ReturnInAParagraphOfAListItem)
+{
+    const QString original = testsupport::readFixture(QStringLiteral("undo/items.html"));
+    ASSERT_FALSE(original.isEmpty());
+    openPage(original);
+    const Command enter{QStringLiteral("Return"), {}, {}, -1, QStringLiteral("\r")};
+    const Command paste{
+        QStringLiteral("a paste of two lines"), {}, {}, -1, QStringLiteral("\x16"), QStringLiteral("one\ntwo")};
+    const Place start{"the start of the paragraph", "caret('#q1', 'alpha', 0)"};
+    const Place middle{"the middle of the paragraph", "caret('#q1', 'bravo', 5)"};
+    const Place end{"the end of the paragraph", "caret('#q1', 'charlie', 7)"};
+    const struct {
+        Place place;
+        Command command;
+        const char *written;
+    } cases[] = {
+        {middle, enter, "<p id=\"q1\">alpha bravo</p><p> charlie</p>\n    <ul>"},
+        {start, enter, "<p><br></p><p id=\"q1\">alpha bravo charlie</p>\n    <ul>"},
+        {end, enter, "<p id=\"q1\">alpha bravo charlie</p><p><br></p>\n    <ul>"},
+        {middle, paste, "<p id=\"q1\">alpha bravoone</p><p>two charlie</p>\n    <ul>"},
+        {start, paste, "<p id=\"q1\">one</p><p>twoalpha bravo charlie</p>\n    <ul>"},
+        {end, paste, "<p id=\"q1\">alpha bravo charlieone</p><p>two</p>\n    <ul>"},
+        // The item's last paragraph, after the item's heading words.
+        {{"the middle of a paragraph after an item's heading words", "caret('#q2', 'tango', 5)"},
+         enter,
+         "<li><em>Encoding</em>\n    <p id=\"q2\">sierra tango</p><p> uniform</p>\n  </li>"},
+    };
+    mostChangedLines = 1;
+    for (const auto &c : cases) {
+        const QString written = expectUndoRedo(original, c.place, c.command);
+        EXPECT_TRUE(written.contains(QString::fromUtf8(c.written)))
+            << c.command.name.toStdString() << " at " << c.place.name << ": " << written.toStdString();
+    }
+    report("return in an item's paragraph");
+}
+
 TEST_F(VisualUndoRedoTest, RealPages)
 {
     const QString blocks = QStringLiteral(
