@@ -941,8 +941,8 @@
   // was typed, white space it cut from a text goes back in a text of its own beside it, and where the
   // engine's no-break space stands for the white space it took, that space takes one of its characters and
   // the text beside it the rest. The texts of the engine's keep their lengths, so its Undo still counts
-  // right; Undo of the typing takes the texts of this script's away again.
-  var layoutKept = [];
+  // right; Undo of the typing takes the texts of this script's away again, and its Redo brings them back.
+  var layoutKept = [], layoutUndone = [];
   var LAYOUT = /^[ \t\n\r\f]*[\t\n\r\f][ \t\n\r\f]*$|^[ \t\n\r\f]{2,}$/;
   function showsSomething(node) {
     var r = document.createRange();
@@ -989,19 +989,67 @@
         stands = true;
       }
       if (!kept.data) return;
-      t.parentNode.insertBefore(kept, first ? t : t.nextSibling);
+      var place = layoutPlace(t, first, stands, info);
+      place.parent.insertBefore(kept, place.next);
       if (!stands && showsSomething(kept)) {
         kept.remove();
         return;
       }
-      layoutKept.push({ node: kept, text: t, was: was });
+      layoutKept.push({ node: kept, text: t, was: was, parent: place.parent, next: place.next, done: null });
     });
+  }
+  // Where white space kept beside a text goes: before it or after it, or, where the text ends a block that
+  // the next block follows straight (a paragraph whose end tag the source left out, before a listing), after
+  // that block: the engine takes white space it finds after the caret at the end of a block away with the
+  // next key typed there, and its Undo then no longer takes the keys back in one step. Blocks the edit made
+  // (the lines of a paste) stand between the text and its white space as the source had it: the white space
+  // goes after the last of them, or, for the start of a block the edit split, at the start of its first part.
+  function layoutPlace(t, first, stands, info) {
+    var parent = t.parentNode, next = first ? t : t.nextSibling;
+    var block = parent, host = hostOf(t);
+    if (block === host || isInline(block) || !block.parentNode || !block.parentNode.isContentEditable)
+      return { parent: parent, next: next };
+    var madeBlock = function (n) { return !!n && info.madeSet.has(n) && n.nodeType === 1 && !isInline(n); };
+    if (first) {
+      var part = block.previousSibling;
+      if (next === block.firstChild && madeBlock(block) && part && part.nodeType === 1 && !isInline(part) && !info.madeSet.has(part))
+        return { parent: part, next: part.firstChild };
+      return { parent: parent, next: next };
+    }
+    if (stands || next || /^(TD|TH|LI|DD|DT)$/.test(block.nodeName)) return { parent: parent, next: next };
+    var last = block;
+    while (madeBlock(last.nextSibling)) last = last.nextSibling;
+    var after = last.nextSibling;
+    if (after && after.nodeType === 1 && !isInline(after)) return { parent: block.parentNode, next: after };
+    return { parent: parent, next: next };
   }
   function dropLayoutKept() {
     layoutKept = layoutKept.filter(function (k) {
       if (!k.node.isConnected) return false;
       if (k.text.data !== k.was) return true;
-      k.node.remove();
+      quietly(function () { k.node.remove(); }); // no white space for the keeper to put back
+      if (k.done !== null) layoutUndone.push(k);
+      return false;
+    });
+    if (layoutUndone.length > 64) layoutUndone.splice(0, layoutUndone.length - 64);
+  }
+  // What the texts beside the kept white space hold once an edit is mended: a Redo that gives such a text
+  // that data again (the engine's own text of the edit, mended again) puts its kept white space back where
+  // the edit had put it, so that the Redo is the edit as it was.
+  function noteLayoutDone() {
+    layoutKept.forEach(function (k) { if (k.node.isConnected && k.text.isConnected) k.done = k.text.data; });
+  }
+  function layoutKeptAgain() {
+    layoutUndone = layoutUndone.filter(function (k) {
+      if (!k.text.isConnected || !k.text.parentNode) return false;
+      if (k.text.data !== k.done) return true;
+      if (k.node.isConnected) {
+        layoutKept.push(k);
+        return false;
+      }
+      if (k.next ? k.next.parentNode !== k.parent : !k.parent.isConnected) return false;
+      k.parent.insertBefore(k.node, k.next);
+      layoutKept.push(k);
       return false;
     });
   }
@@ -1154,6 +1202,7 @@
         // spaces again where a space shows the same, as they were when the edit was made.
         var redone = whatChanged(records);
         mendedAgain(redone);
+        layoutKeptAgain();
         keepLayoutSpace(redone, records);
         spacesAgain(redone);
       }
@@ -1165,6 +1214,8 @@
       spacesAgain(info);
       if (inputType === null) dropPlaceholders(info);
       noteMended(engineTexts);
+      noteLayoutDone();
+      layoutUndone = []; // an edit after Undo leaves nothing to redo
       noteCommands(true);
     }
     typed.takeRecords();

@@ -421,6 +421,50 @@ TEST_F(VisualUndoRedoTest, ATermJoinedWithTheDescriptionAfterIt)
     report("terms");
 }
 
+// Text typed or pasted beside the line break that ends a start tag or comes before the next block's (a
+// paragraph in capitals whose end tag is left out, a listing after it) keeps that line break where it was,
+// in the command's source and after its Redo by either key.
+TEST_F(VisualUndoRedoTest, TypingBesideALineBreakAtABlocksEdge)
+{
+    const QString original = testsupport::readFixture(QStringLiteral("undo/line-ends.html"));
+    ASSERT_FALSE(original.isEmpty());
+    openPage(original);
+    const Command typing{QStringLiteral("typing"), {}, {}, -1, QStringLiteral(" zq")};
+    const Command pasteOne{
+        QStringLiteral("a paste of one line"), {}, {}, -1, QStringLiteral("\x16"), QStringLiteral("zq")};
+    const Command pasteTwo{
+        QStringLiteral("a paste of two lines"), {}, {}, -1, QStringLiteral("\x16"), QStringLiteral("zq\nxy")};
+    const Place start{"the start of a paragraph whose start tag ends a line", "caret('body', 'To compile', 0)"};
+    const Place beforeListing{"the end of a paragraph before a listing", "caret('body', 'look like:', 10)"};
+    const Place beforeParagraph{"the end of a paragraph before the next one", "caret('body', 'in order', 8)"};
+    const Place beforeEndTag{"the end of a paragraph before its end tag on a line of its own",
+                             "caret('body', 'the strings.', 12)"};
+    // A paste of two lines makes a paragraph of the second, and the line break stays after both.
+    const struct {
+        Place place;
+        Command command;
+        const char *written; // a pattern the source the command wrote matches
+    } cases[] = {
+        {start, typing, "<P>\\n &nbsp;zqTo compile"},
+        {start, pasteOne, "<P>\\n zqTo compile"},
+        {start, pasteTwo, "<P>\\n zq</p><p>xyTo compile"},
+        {beforeListing, typing, "look like: zq(</p>)?\\n<PRE>"},
+        {beforeListing, pasteOne, "look like:zq(</p>)?\\n<PRE>"},
+        {beforeListing, pasteTwo, "look like:zq(</p>)?<p>xy</p>\\n<PRE>"},
+        {beforeParagraph, typing, "in order zq(</p>)?\\n<P>"},
+        {beforeParagraph, pasteOne, "in orderzq(</p>)?\\n<P>"},
+        {beforeParagraph, pasteTwo, "in orderzq(</p>)?<p>xy</p>\\n<P>"},
+        {beforeEndTag, pasteOne, "strings.zq\\n</p>"},
+    };
+    mostChangedLines = 1;
+    for (const auto &c : cases) {
+        const QString written = expectUndoRedo(original, c.place, c.command);
+        EXPECT_TRUE(written.contains(QRegularExpression(QString::fromUtf8(c.written))))
+            << c.command.name.toStdString() << " at " << c.place.name << ":" << difference(written, original);
+    }
+    report("typing beside line breaks");
+}
+
 // Return at the start of a block nested in another whose start tags the new blocks repeat: the blocks the
 // user goes on in keep the source's start tags, the new empty ones are the engine's.
 TEST_F(VisualUndoRedoTest, ReturnAtTheStartOfNestedBlocks)
