@@ -1279,6 +1279,8 @@
   // Deletes the selection of blocks (see blocksOfSelection) and joins its two blocks; answers the caret.
   function deleteAcross(r, blocks) {
     var a = blocks.a, b = blocks.b, common = blocks.common;
+    // From a listing into prose (or back) the two stay apart: a join would make the one the other.
+    if (changesKind(a, b)) return deleteApart(r);
     var between = selectionBetweenNodes(r, a);
     var startAt = [between.startContainer, between.startOffset], endAt = [between.endContainer, between.endOffset];
     var tail = splitUpTo(endAt[0], endAt[1], b);
@@ -1525,6 +1527,95 @@
       unmended();
       return caret;
     });
+  }, true);
+
+  // ---- Keys over a selection from one table cell into another ----
+  // Cells are never joined: the selected content goes, the cells, rows and sections of a table it runs
+  // through stay (emptied where wholly selected), and the text before and after the selection stays where
+  // it stood. Typed or pasted text goes at the start of the selection. One page Undo step, as over blocks.
+  var TABLE_PARTS = /^(TABLE|CAPTION|COLGROUP|COL|THEAD|TBODY|TFOOT|TR|TD|TH)$/;
+  function cellOf(node, host) {
+    for (var n = node; n && n !== host; n = n.parentNode) if (n.nodeType === 1 && /^(TD|TH)$/.test(n.tagName)) return n;
+    return null;
+  }
+  // Whether the selection runs from one cell out of it (into another cell or out of the table).
+  function acrossCells(r, host) {
+    return cellOf(r.startContainer, host) !== cellOf(r.endContainer, host);
+  }
+  // Takes n, wholly selected, away; a row, a section or a cell of a table the selection runs into only
+  // stays, its content taken away so.
+  function clearOut(n) {
+    if (n.nodeType === 1 && TABLE_PARTS.test(n.tagName) && n.tagName !== 'TABLE') children(n).forEach(clearOut);
+    else dropAllButLayout([n]);
+  }
+  // The nodes wholly in a range on the side of one of its ends (c, o), below common, the node around both;
+  // answers them and the child of common the end stands in (null where the end is in common itself).
+  function wholeBeside(c, o, forward, common) {
+    var nodes = [];
+    if (c === common) return { nodes: nodes, top: null };
+    if (c.nodeType === 1) {
+      var kids = children(c);
+      nodes = forward ? kids.slice(o) : kids.slice(0, o);
+    }
+    for (var x = c; x.parentNode !== common; x = x.parentNode) nodes = nodes.concat(siblingsFrom(x, forward));
+    return { nodes: nodes, top: x };
+  }
+  // Deletes what r holds, joining nothing; answers the caret at its start. A block of text left with
+  // nothing in it keeps a line break, so that it stays a line to type in.
+  function deleteApart(r) {
+    var sc = r.startContainer, so = r.startOffset, ec = r.endContainer, eo = r.endOffset;
+    var common = r.commonAncestorContainer, host = editingHost(window.getSelection()) || document.body;
+    var block = textBlockIn(sc, host);
+    if (sc === ec && sc.nodeType !== 1) {
+      sc.deleteData(so, eo - so);
+      return so ? [sc.parentNode, indexIn(sc) + 1] : [sc.parentNode, indexIn(sc)];
+    }
+    var head = wholeBeside(sc, so, true, common), tail = wholeBeside(ec, eo, false, common);
+    var kids = children(common);
+    var from = head.top ? kids.indexOf(head.top) + 1 : so, to = tail.top ? kids.indexOf(tail.top) : eo;
+    head.nodes.concat(kids.slice(from, to), tail.nodes).forEach(clearOut);
+    if (ec.nodeType !== 1) ec.deleteData(0, eo);
+    var caret = [sc, Math.min(so, sc.childNodes.length)];
+    if (sc.nodeType !== 1) {
+      sc.deleteData(so, sc.data.length - so);
+      caret = [sc.parentNode, indexIn(sc) + 1];
+      if (!so) {
+        caret = [sc.parentNode, indexIn(sc)];
+        sc.parentNode.removeChild(sc);
+      }
+    }
+    if (block && block.isConnected && !block.firstChild) block.appendChild(document.createElement('br'));
+    return caret;
+  }
+  window.addEventListener('beforeinput', function (e) {
+    if (e.defaultPrevented || e.isComposing) return;
+    var typing = e.inputType === 'insertText' && typeof e.data === 'string' && e.data.length > 0;
+    var text = null;
+    if (e.inputType === 'insertFromPaste' && e.dataTransfer) {
+      var types = toArray(e.dataTransfer.types || []);
+      if (types.indexOf('text/html') >= 0 || types.indexOf('text/plain') < 0) return;
+      text = e.dataTransfer.getData('text/plain').replace(/\r\n?/g, '\n');
+      if (!text) return;
+    } else if (!typing && !DELETES.test(e.inputType) && e.inputType !== 'deleteByCut') return;
+    var sel = window.getSelection(), host = editingHost(sel);
+    if (!host || sel.isCollapsed || !acrossCells(sel.getRangeAt(0), host)) return;
+    var start = cellOf(sel.getRangeAt(0).startContainer, host);
+    // Lines of a paste go on in a block of their own, which a cell is not.
+    if (text !== null && text.indexOf('\n') >= 0 && (start || !textBlockIn(sel.getRangeAt(0).startContainer, host))) return;
+    e.preventDefault();
+    var typed = null;
+    var done = ownCommand(function (host, r) {
+      var caret = deleteApart(r);
+      if (text !== null) caret = pasteAt(caret, text, host);
+      else if (typing) {
+        typed = typeShown(caret, e.data, host);
+        caret = typed.caret;
+      }
+      unmended();
+      return caret;
+    });
+    if (done && typed && typed.caret[0].nodeType === 3)
+      typingOn = { step: applied[applied.length - 1], text: typed.caret[0], offset: typed.caret[1], soft: typed.soft };
   }, true);
 
   window.addEventListener('beforeinput', function (e) {

@@ -935,6 +935,31 @@
     });
   }
 
+  // The no-break spaces of the page after the caret that typing or a paste there made spaces (the engine
+  // evens out the white space next to what it types) are no-break spaces again: the text after the caret
+  // stays as the page had it. Where anything else of it changed, it is left as the engine wrote it.
+  var afterCaret = null;
+  document.addEventListener('beforeinput', function (e) {
+    afterCaret = null;
+    if (!/^insert(Text|FromPaste)$/.test(e.inputType)) return;
+    var sel = window.getSelection();
+    if (!sel.rangeCount || !sel.isCollapsed || sel.focusNode.nodeType !== 3) return;
+    var rest = sel.focusNode.data.slice(sel.focusOffset);
+    if (rest.indexOf('\u00a0') >= 0) afterCaret = rest;
+  }, true);
+  function noBreakSpacesAgain(inputType) {
+    var rest = afterCaret, sel = window.getSelection();
+    afterCaret = null;
+    if (!rest || !/^insert(Text|FromPaste)$/.test(inputType)) return;
+    if (!sel.rangeCount || !sel.isCollapsed || sel.focusNode.nodeType !== 3) return;
+    var t = sel.focusNode, at = sel.focusOffset, now = t.data.slice(at, at + rest.length), i;
+    if (now.length !== rest.length) return;
+    for (i = 0; i < rest.length; ++i)
+      if (now[i] !== rest[i] && !(rest[i] === '\u00a0' && now[i] === ' ')) return;
+    // (Not through the selection: a selection set anew would end the engine's typing step.)
+    for (i = 0; i < rest.length; ++i) if (now[i] !== rest[i]) t.replaceData(at + i, 1, '\u00a0');
+  }
+
   // Layout white space (a line break and indentation between tags) that the engine took out while the user
   // typed or pasted beside it is put back as it was where it shows nothing, as the keeper above does for a
   // white-space text the engine drops between two tags: a white-space text it removed goes back beside what
@@ -1212,6 +1237,7 @@
       if (/^insert(Text|CompositionText|ReplacementText|FromPaste)$/.test(inputType)) keepLayoutSpace(info, records);
       uniqueIds(info);
       spacesAgain(info);
+      noBreakSpacesAgain(inputType);
       if (inputType === null) dropPlaceholders(info);
       noteMended(engineTexts);
       noteLayoutDone();

@@ -802,3 +802,54 @@ TEST_F(VisualUndoRedoTest, RealPages)
 }
 
 } // namespace
+
+// A page of generated reference documentation: descriptions of arguments in the cells of a table, a note
+// in a table, code with no-break spaces in a cell and in a listing, a listing with a description after it.
+// Keys over a selection from one cell into another, or from a paragraph into a cell, leave the cells
+// apart and are one Undo step; over a selection from a listing into its description they leave the two
+// blocks apart too; typing beside a no-break space in code keeps it.
+TEST_F(VisualUndoRedoTest, KeysOverCellsAndTheEndOfAListing)
+{
+    const QString original = testsupport::readFixture(QStringLiteral("undo/cells.html"));
+    ASSERT_FALSE(original.isEmpty());
+    openPage(original);
+    const Command typing{QStringLiteral("typing"), {}, {}, -1, QStringLiteral(" xy")};
+    const Command paste{
+        QStringLiteral("a paste of one line"), {}, {}, -1, QStringLiteral("\x16"), QStringLiteral("xy")};
+    const Command backspace{QStringLiteral("Backspace"), {}, {}, -1, QStringLiteral("\b")};
+    const Command del{QStringLiteral("Delete"), {}, {}, -1, QStringLiteral("\x7f")};
+    const Place cells{"from one cell into a cell of the next row",
+                      "extent('table', 'the current', 11, '#enc', 'encoding', 8)"};
+    const Place intoCell{"from a paragraph into a paragraph in a cell",
+                         "extent('#text', 'element is', 10, '.note', 'the string', 10)"};
+    const Place listing{"from a listing into the description after it",
+                        "extent('#code', 'bundle,', 3, 'dd', 'the entry', 4)"};
+    const struct {
+        Place place;
+        Command command;
+        const char *written;
+    } cases[] = {
+        {cells, typing, "<td>the current xy</td></tr><tr><td></td><td id=\"enc\"> string (unused)</td>"},
+        {cells, paste, "<td>the currentxy</td></tr><tr><td></td><td id=\"enc\"> string (unused)</td>"},
+        {cells, backspace, "<td>the current</td></tr><tr><td></td><td id=\"enc\"> string (unused)</td>"},
+        {cells, del, "<td>the current</td></tr><tr><td></td><td id=\"enc\"> string (unused)</td>"},
+        {intoCell, typing, "an element is xy</p>"},
+        {intoCell, backspace, " it returns, you must use"},
+        {listing, typing, "int rc = write(bun xy</pre>\n<dl>\n<dd>entry of <var>name</var> to the bundle.</dd>"},
+        {listing, paste, "int rc = write(bunxy</pre>\n<dl>\n<dd>entry of <var>name</var> to the bundle.</dd>"},
+        {listing, backspace, "int rc = write(bun</pre>\n<dl>\n<dd>entry of <var>name</var> to the bundle.</dd>"},
+        {listing, del, "int rc = write(bun</pre>\n<dl>\n<dd>entry of <var>name</var> to the bundle.</dd>"},
+        {{"after a word before a no-break space in code in a cell", "caret('code', 'String', 6)"},
+         typing,
+         "java.lang.String xy&nbsp;name)</code>"},
+        {{"after a word before a no-break space in a listing", "caret('#code', 'bundle,', 7)"},
+         typing,
+         "write(bundle, xy&nbsp;name);"},
+    };
+    for (const auto &c : cases) {
+        const QString written = expectUndoRedo(original, c.place, c.command);
+        EXPECT_TRUE(written.contains(QString::fromUtf8(c.written)))
+            << c.command.name.toStdString() << " " << c.place.name << ":" << difference(written, original);
+    }
+    report("cells and listings");
+}
