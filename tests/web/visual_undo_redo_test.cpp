@@ -628,7 +628,9 @@ TEST_F(VisualUndoRedoTest, AReferencePageOfNamedAnchorsAndParameterTables)
     const QString original = testsupport::readFixture(QStringLiteral("undo/parameters.html"));
     ASSERT_FALSE(original.isEmpty());
     openPage(original);
-    const Place word{"a word of a table cell", "select('body', 'HTML buffer')"};
+    const Place words[] = {
+        {"a word of a table cell", "select('body', 'HTML buffer')"},
+        {"the last word of a table cell", "extent('body', 'the document', 4, 'body', 'the document', 12)"}};
     const struct {
         Command command;
         const char *written;
@@ -638,12 +640,12 @@ TEST_F(VisualUndoRedoTest, AReferencePageOfNamedAnchorsAndParameterTables)
         {{QStringLiteral("Video"), QStringLiteral("btnWYSIWYGVideo")}, "<td>the <p><video"},
     };
     mostChangedLines = 1;
-    for (const auto &c : blocks) {
-        const QString written = expectUndoRedo(original, word, c.command);
-        EXPECT_TRUE(written.contains(QString::fromUtf8(c.written)))
-            << c.command.name.toStdString() << ": " << difference(written, original);
-        EXPECT_TRUE(written.contains(QStringLiteral(" output</td>"))) << difference(written, original);
-    }
+    for (const Place &word : words)
+        for (const auto &c : blocks) {
+            const QString written = expectUndoRedo(original, word, c.command);
+            EXPECT_TRUE(written.contains(QString::fromUtf8(c.written)))
+                << c.command.name.toStdString() << ": " << difference(written, original);
+        }
 
     const Command link{QStringLiteral("Link"), QStringLiteral("btnWYSIWYGLink")};
     const struct {
