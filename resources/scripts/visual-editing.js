@@ -481,7 +481,7 @@
     var fragment = parse(markup), nodes = null, spaces = edgeSpaces(sel);
     // A link cannot stand inside a link: markup that holds one goes after the link around the caret.
     var linked = !!fragment.querySelector('a');
-    var named = linked && !sel.isCollapsed ? namedAnchorHolding(sel.getRangeAt(0), host) : null;
+    var named = linked ? namedAnchorHolding(sel.getRangeAt(0), host) : null;
     if (named) {
       var put = E.linkInAnchor(named, fragment);
       if (put) caretAfter(put[put.length - 1]);
