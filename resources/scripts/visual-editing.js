@@ -470,6 +470,22 @@
     }
     return null;
   }
+  // E.linkAsSelected(url, target, title): where the selection lies inside an anchor without href, the
+  // selected content becomes a new link there (see block-commands.js, linkInAnchor); answers whether it did.
+  E.linkAsSelected = function (url, target, title) {
+    var sel = window.getSelection(), host = editingHost(sel);
+    var named = host && !sel.isCollapsed ? namedAnchorHolding(sel.getRangeAt(0), host) : null;
+    if (!named) return false;
+    var a = document.createElement('a'), fragment = document.createDocumentFragment();
+    a.setAttribute('href', url);
+    if (target) a.setAttribute('target', target);
+    if (title) a.setAttribute('title', title);
+    a.appendChild(sel.getRangeAt(0).cloneContents());
+    fragment.appendChild(a);
+    var put = E.linkInAnchor(named, fragment);
+    if (put) caretAfter(put[put.length - 1]);
+    return !!put;
+  };
   // Inline markup (an image, a link) at the selection, inside the block the caret stands in: the
   // paragraph, heading, item, cell or listing stays one element.
   E.insertInline = function (markup) {

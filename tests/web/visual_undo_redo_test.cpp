@@ -653,9 +653,14 @@ TEST_F(VisualUndoRedoTest, AReferencePageOfNamedAnchorsAndParameterTables)
         const char *written;
     } links[] = {
         {{"a word of a listing after an anchor left open", "select('pre', 'docDump')"},
-         "<pre class=\"programlisting\">int\t<a href=\"https://example.com/more\">more</a>\t\t\t(<a "},
+         "<pre class=\"programlisting\">int\t<a href=\"https://example.com/more\">more</a>\t\t\t(more, <a "},
         {{"a word inside an anchor that names a place", "select('h2', 'document')"},
-         "<h2><a name=\"output\">Writing a </a><a href=\"https://example.com/more\">more</a>"},
+         "<h2><a name=\"output\">Writing a </a><a href=\"https://example.com/more\">more</a> out and more</h2>"},
+        // The dialog's text is the selected word: the selection itself becomes the link.
+        {{"the selected word of the link's text in a listing", "select('pre', 'more')"},
+         "docDump\t\t\t(<a href=\"https://example.com/more\">more</a>, <a "},
+        {{"the selected word of the link's text inside an anchor", "select('h2', 'more')"},
+         "<h2><a name=\"output\">Writing a document out and </a><a href=\"https://example.com/more\">more</a></h2>"},
     };
     for (const auto &c : links) {
         const QString written = expectUndoRedo(original, c.place, link);
