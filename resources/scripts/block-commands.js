@@ -959,6 +959,61 @@
     return nodes[0].isConnected ? nodes : null;
   };
 
+  // E.deleteInText(): a selection inside one text is deleted by the page, as one page Undo step, the spaces
+  // around it left as they were (the engine's delete writes one of them as a no-break space, which its Undo
+  // and Redo then give back differently); answers whether it was.
+  E.deleteInText = function () {
+    var sel = window.getSelection();
+    if (!sel.rangeCount || sel.isCollapsed) return false;
+    var r = sel.getRangeAt(0);
+    if (r.startContainer !== r.endContainer || r.startContainer.nodeType !== 3) return false;
+    var t = r.startContainer, from = r.startOffset, count = r.endOffset - r.startOffset;
+    return ownCommand(function () {
+      t.deleteData(from, count);
+      return [t, from];
+    });
+  };
+
+  // Whether the <a> is the parser's copy of an anchor left open before it: one before it in the page has
+  // the same attributes, in the same order.
+  function parserCopy(a) {
+    var mine = toArray(a.attributes).map(function (x) { return x.name + '=' + x.value; }).join('\n');
+    var all = document.getElementsByTagName('a');
+    for (var i = 0; i < all.length && all[i] !== a; ++i) {
+      if (toArray(all[i].attributes).map(function (x) { return x.name + '=' + x.value; }).join('\n') === mine)
+        return true;
+    }
+    return false;
+  }
+  // E.linkInAnchor(anchor, fragment): a link put in at a selection inside anchor, an <a> that only names a
+  // place (or the parser's copy of one left open before the block): as the parser reads a link's start tag
+  // there, anchor ends where the link starts and what follows the selection in it goes on after the link.
+  // The selection is deleted first; one page Undo step. Answers the nodes put in.
+  E.linkInAnchor = function (anchor, fragment) {
+    var nodes = children(fragment);
+    if (!nodes.length) return null;
+    ownCommand(function (host, r) {
+      r.deleteContents();
+      var node = r.startContainer, offset = r.startOffset;
+      if (node.nodeType === 3) {
+        if (offset > 0 && offset < node.data.length) splitText(node, offset, true);
+        var i = indexIn(node);
+        offset = offset > 0 ? i + 1 : i;
+        node = node.parentNode;
+      }
+      var next = splitUpTo(node, offset, anchor), rest = next ? nodesFrom(next, null) : [];
+      var parent = anchor.parentNode, after = anchor.nextSibling;
+      nodes.concat(rest).forEach(function (n) { parent.insertBefore(n, after); });
+      // The parser's copy holds no markup of the source's: it goes, its content staying in its place.
+      if (parserCopy(anchor)) {
+        toArray(anchor.childNodes).forEach(function (n) { parent.insertBefore(n, anchor); });
+        parent.removeChild(anchor);
+      }
+      return [parent, indexIn(nodes[nodes.length - 1]) + 1];
+    });
+    return nodes[0].isConnected ? nodes : null;
+  };
+
   // ---- A wrap over several blocks ----
   // Whether the selection runs from one block into another.
   E.spansBlocks = function () {

@@ -454,6 +454,38 @@
     return element && element.isContentEditable ? hostOf(node) : null;
   }
 
+  // The link around node: an <a> with an href (one without only names a place, or is the parser's copy of
+  // such an anchor left open before the block).
+  function linkAround(node, host) {
+    for (var n = node; n && n !== host; n = n.parentNode)
+      if (n.nodeType === 1 && n.tagName === 'A' && n.hasAttribute('href')) return n;
+    return null;
+  }
+  // The <a> without href that holds the whole range (null where none does, or a link stands inside it).
+  function namedAnchorHolding(range, host) {
+    var around = range.commonAncestorContainer;
+    for (var n = around; n && n !== host; n = n.parentNode) {
+      if (n.nodeType !== 1 || n.tagName !== 'A') continue;
+      return n.hasAttribute('href') ? null : n;
+    }
+    return null;
+  }
+  // E.linkAsSelected(url, target, title): where the selection lies inside an anchor without href, the
+  // selected content becomes a new link there (see block-commands.js, linkInAnchor); answers whether it did.
+  E.linkAsSelected = function (url, target, title) {
+    var sel = window.getSelection(), host = editingHost(sel);
+    var named = host && !sel.isCollapsed ? namedAnchorHolding(sel.getRangeAt(0), host) : null;
+    if (!named) return false;
+    var a = document.createElement('a'), fragment = document.createDocumentFragment();
+    a.setAttribute('href', url);
+    if (target) a.setAttribute('target', target);
+    if (title) a.setAttribute('title', title);
+    a.appendChild(sel.getRangeAt(0).cloneContents());
+    fragment.appendChild(a);
+    var put = E.linkInAnchor(named, fragment);
+    if (put) caretAfter(put[put.length - 1]);
+    return !!put;
+  };
   // Inline markup (an image, a link) at the selection, inside the block the caret stands in: the
   // paragraph, heading, item, cell or listing stays one element.
   E.insertInline = function (markup) {
@@ -465,15 +497,21 @@
     var fragment = parse(markup), nodes = null, spaces = edgeSpaces(sel);
     // A link cannot stand inside a link: markup that holds one goes after the link around the caret.
     var linked = !!fragment.querySelector('a');
+    var named = linked ? namedAnchorHolding(sel.getRangeAt(0), host) : null;
+    if (named) {
+      var put = E.linkInAnchor(named, fragment);
+      if (put) caretAfter(put[put.length - 1]);
+      return put;
+    }
     if (!sel.isCollapsed) {
-      var inLink = enclosing(sel.getRangeAt(0).startContainer, /^A$/, host);
+      var inLink = linkAround(sel.getRangeAt(0).startContainer, host);
       if (fragment.firstChild && !(linked && inLink))
         nodes = replaceText(fragment, sel.getRangeAt(0), host, spaces) || replaceSelection(fragment, host, spaces);
       if (!nodes) document.execCommand('delete', false, null);
     }
     if (!fragment.firstChild || !sel.rangeCount) return;
     if (!nodes) {
-      var pos = selectionPos(sel), outer = linked ? enclosing(pos.node, /^A$/, host) : null;
+      var pos = selectionPos(sel), outer = linked ? linkAround(pos.node, host) : null;
       if (outer) {
         pos = after(outer);
         spaces = { before: false, after: false };
@@ -582,6 +620,14 @@
     if (!outer) return pos;
     return emptySide(outer, pos, true) ? before(outer) : after(outer);
   }
+  // Whether the selection lies in a text of a block that takes a block at the caret (an item, a term, a
+  // cell, a division): the page deletes it there itself, so that Undo and Redo give back its spaces.
+  function inTextOfBlock(sel, host) {
+    var node = sel.getRangeAt(0).startContainer;
+    if (outermost(node, 'PRE', host)) return false;
+    var block = blockOf(node, host);
+    return block !== host && !PARAGRAPHS.test(block.tagName);
+  }
   // Block markup (a video, a form, a table) at the selection as a block of its own: a paragraph or
   // heading the caret stands in is split there (the markup goes before or after it when the caret is at
   // its start or end, in place of it when it is empty), a listing keeps it after itself, and in other
@@ -595,7 +641,7 @@
     var fragment = parse(markup), spaces = edgeSpaces(sel);
     // A selection from one block into another goes as Delete takes it (the engine's delete would make a
     // term a description).
-    var deleted = !sel.isCollapsed && E.deleteAcross();
+    var deleted = !sel.isCollapsed && (E.deleteAcross() || (inTextOfBlock(sel, host) && E.deleteInText()));
     if (!sel.isCollapsed && !deleted) document.execCommand('delete', false, null);
     if (!fragment.firstChild || !sel.rangeCount) return;
     var pos = selectionPos(sel);

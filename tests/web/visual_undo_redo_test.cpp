@@ -538,7 +538,7 @@ TEST_F(VisualUndoRedoTest, AListingAfterAnAnchorLeftOpen)
     } cases[] = {
         {{"a word of a listing", "extent('body', 'int\ttreeDump', 0, 'body', 'int\ttreeDump', 3)"},
          link,
-         "<pre class=\"programlisting\"><a name=\"treeDump\" href=\"https://example.com/more\">more<"},
+         "<pre class=\"programlisting\"><a href=\"https://example.com/more\">more</a>\ttreeDump\t\t\t(FILE"},
         {{"a caret at the end of a listing", "caret('body', 'const char * filename)', 22)"},
          right,
          "<pre class=\"programlisting\" style=\"text-align: right;\">void\ttreeSave\t\t(<a "},
@@ -799,6 +799,57 @@ TEST_F(VisualUndoRedoTest, RealPages)
             expectUndoRedo(original, c.place, c.command);
     }
     report("real pages");
+}
+
+// A reference page of generated XHTML (read as HTML): a block over a word of a parameter's description
+// in a table cell keeps the spaces around the word on Undo and Redo; a link on a word of a listing after
+// a heading whose anchor only names a place (and which the parser leaves open) is a new link on that word,
+// as it is on a word inside an anchor that names a place.
+TEST_F(VisualUndoRedoTest, AReferencePageOfNamedAnchorsAndParameterTables)
+{
+    const QString original = testsupport::readFixture(QStringLiteral("undo/parameters.html"));
+    ASSERT_FALSE(original.isEmpty());
+    openPage(original);
+    const Place words[] = {
+        {"a word of a table cell", "select('body', 'HTML buffer')"},
+        {"the last word of a table cell", "extent('body', 'the document', 4, 'body', 'the document', 12)"}};
+    const struct {
+        Command command;
+        const char *written;
+    } blocks[] = {
+        {{QStringLiteral("Table"), QStringLiteral("btnWYSIWYGTable")}, "<td>the <table"},
+        {{QStringLiteral("Form"), QStringLiteral("btnWYSIWYGForm")}, "<td>the <form"},
+        {{QStringLiteral("Video"), QStringLiteral("btnWYSIWYGVideo")}, "<td>the <p><video"},
+    };
+    mostChangedLines = 1;
+    for (const Place &word : words)
+        for (const auto &c : blocks) {
+            const QString written = expectUndoRedo(original, word, c.command);
+            EXPECT_TRUE(written.contains(QString::fromUtf8(c.written)))
+                << c.command.name.toStdString() << ": " << difference(written, original);
+        }
+
+    const Command link{QStringLiteral("Link"), QStringLiteral("btnWYSIWYGLink")};
+    const struct {
+        Place place;
+        const char *written;
+    } links[] = {
+        {{"a word of a listing after an anchor left open", "select('pre', 'docDump')"},
+         "<pre class=\"programlisting\">int\t<a href=\"https://example.com/more\">more</a>\t\t\t(more, <a "},
+        {{"a word inside an anchor that names a place", "select('h2', 'document')"},
+         "<h2><a name=\"output\">Writing a </a><a href=\"https://example.com/more\">more</a> out and more</h2>"},
+        // The dialog's text is the selected word: the selection itself becomes the link.
+        {{"the selected word of the link's text in a listing", "select('pre', 'more')"},
+         "docDump\t\t\t(<a href=\"https://example.com/more\">more</a>, <a "},
+        {{"the selected word of the link's text inside an anchor", "select('h2', 'more')"},
+         "<h2><a name=\"output\">Writing a document out and </a><a href=\"https://example.com/more\">more</a></h2>"},
+    };
+    for (const auto &c : links) {
+        const QString written = expectUndoRedo(original, c.place, link);
+        EXPECT_TRUE(written.contains(QString::fromUtf8(c.written)))
+            << c.place.name << ":" << difference(written, original);
+    }
+    report("a reference page of named anchors and parameter tables");
 }
 
 } // namespace
