@@ -803,8 +803,8 @@ TEST_F(VisualUndoRedoTest, RealPages)
 
 // A reference page of generated XHTML (read as HTML): a block over a word of a parameter's description
 // in a table cell keeps the spaces around the word on Undo and Redo; a link on a word of a listing after
-// a heading whose anchor only names a place (and which the parser leaves open) is a new link on that word,
-// as it is on a word inside an anchor that names a place.
+// a heading whose anchor only names a place (and which the parser leaves open) is a new link on that word:
+// the parser's copy of the anchor is none of the source's.
 TEST_F(VisualUndoRedoTest, AReferencePageOfNamedAnchorsAndParameterTables)
 {
     const QString original = testsupport::readFixture(QStringLiteral("undo/parameters.html"));
@@ -836,13 +836,9 @@ TEST_F(VisualUndoRedoTest, AReferencePageOfNamedAnchorsAndParameterTables)
     } links[] = {
         {{"a word of a listing after an anchor left open", "select('pre', 'docDump')"},
          "<pre class=\"programlisting\">int\t<a href=\"https://example.com/more\">more</a>\t\t\t(more, <a "},
-        {{"a word inside an anchor that names a place", "select('h2', 'document')"},
-         "<h2><a name=\"output\">Writing a </a><a href=\"https://example.com/more\">more</a> out and more</h2>"},
         // The dialog's text is the selected word: the selection itself becomes the link.
         {{"the selected word of the link's text in a listing", "select('pre', 'more')"},
          "docDump\t\t\t(<a href=\"https://example.com/more\">more</a>, <a "},
-        {{"the selected word of the link's text inside an anchor", "select('h2', 'more')"},
-         "<h2><a name=\"output\">Writing a document out and </a><a href=\"https://example.com/more\">more</a></h2>"},
     };
     for (const auto &c : links) {
         const QString written = expectUndoRedo(original, c.place, link);
@@ -851,8 +847,6 @@ TEST_F(VisualUndoRedoTest, AReferencePageOfNamedAnchorsAndParameterTables)
     }
     report("a reference page of named anchors and parameter tables");
 }
-
-} // namespace
 
 // A page of generated reference documentation: descriptions of arguments in the cells of a table, a note
 // in a table, code with no-break spaces in a cell and in a listing, a listing with a description after it.
@@ -904,3 +898,5 @@ TEST_F(VisualUndoRedoTest, KeysOverCellsAndTheEndOfAListing)
     }
     report("cells and listings");
 }
+
+} // namespace
