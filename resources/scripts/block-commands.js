@@ -1567,11 +1567,17 @@
     keepsLine(block);
     return caret;
   }
-  window.addEventListener('beforeinput', function (e) {
-    if (e.defaultPrevented || e.inputType !== 'insertFromPaste' || !e.dataTransfer) return;
+  // The text of a paste of plain text only, its line ends as "\n"; null for any other input (markup pasted
+  // is the engine's to place).
+  function plainPasted(e) {
+    if (e.defaultPrevented || e.inputType !== 'insertFromPaste' || !e.dataTransfer) return null;
     var types = toArray(e.dataTransfer.types || []);
-    if (types.indexOf('text/html') >= 0 || types.indexOf('text/plain') < 0) return;
-    var text = e.dataTransfer.getData('text/plain').replace(/\r\n?/g, '\n');
+    if (types.indexOf('text/html') >= 0 || types.indexOf('text/plain') < 0) return null;
+    return e.dataTransfer.getData('text/plain').replace(/\r\n?/g, '\n');
+  }
+  window.addEventListener('beforeinput', function (e) {
+    var text = plainPasted(e);
+    if (text === null) return;
     var sel = window.getSelection(), host = editingHost(sel);
     if (!host || sel.isCollapsed || !text) return;
     var blocks = blocksOfSelection(sel.getRangeAt(0), host);
@@ -1926,10 +1932,8 @@
     });
   }, true);
   window.addEventListener('beforeinput', function (e) {
-    if (e.defaultPrevented || e.inputType !== 'insertFromPaste' || !e.dataTransfer) return;
-    var types = toArray(e.dataTransfer.types || []);
-    if (types.indexOf('text/html') >= 0 || types.indexOf('text/plain') < 0) return;
-    var text = e.dataTransfer.getData('text/plain').replace(/\r\n?/g, '\n');
+    var text = plainPasted(e);
+    if (text === null) return;
     var sel = window.getSelection(), host = editingHost(sel);
     if (text.indexOf('\n') < 0 || !itemParagraphAt(sel, host)) return;
     e.preventDefault();
