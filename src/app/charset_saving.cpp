@@ -23,12 +23,11 @@ QString invalidFileMessage(const QString &fileName, const DocumentFile::Fault &f
         ? QStringLiteral("the byte %1").arg(QString::fromLatin1(fault.bytes.toHex().toUpper()))
         : QStringLiteral("the bytes %1").arg(QString::fromLatin1(fault.bytes.toHex(' ').toUpper()));
     const QString more = fault.count > 1 ? QStringLiteral(" (%1 places in all)").arg(fault.count) : QString();
-    return QStringLiteral("\"%1\" is not valid %2: line %3 holds %4, which is not %2 there%5.\n\nIt is open as %2 "
-                          "all the same, each byte that is not valid shown as its value in a box. Save writes "
-                          "those bytes, and every byte of the text you do not edit, as they were.")
-        .arg(fileName, fault.encoding)
-        .arg(fault.line)
-        .arg(found, more);
+    return QStringLiteral(
+               "\"%1\" is not valid %2: line %3 holds %4, which is not %2 there%5.\n\nIt is open as %2 "
+               "all the same, each byte (or UTF-16 unit) that is not valid shown as its value in a box. Save writes "
+               "those bytes, and every byte of the text you do not edit, as they were.")
+        .arg(fileName, fault.encoding, QString::number(fault.line), found, more);
 }
 
 void showInvalidBytes(SourceEditor &editor, const DocumentFile::Fault &fault)
