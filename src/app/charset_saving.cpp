@@ -32,17 +32,23 @@ QString invalidFileMessage(const QString &fileName, const DocumentFile::Fault &f
 
 void showInvalidBytes(SourceEditor &editor, const DocumentFile::Fault &fault)
 {
+    const bool utf16 = fault.encoding == QLatin1String("UTF-16");
     const auto represent = [&editor](char32_t c, const QString &shown) {
         const QByteArray character = QString::fromUcs4(&c, 1).toUtf8();
-        editor.SendScintilla(QsciScintillaBase::SCI_SETREPRESENTATION, character.constData(),
-                             shown.toLatin1().constData());
+        if (shown.isEmpty())
+            // The character goes as the first parameter.
+            editor.SendScintilla(QsciScintillaBase::SCI_CLEARREPRESENTATION,
+                                 static_cast<unsigned long>(reinterpret_cast<quintptr>(character.constData())), 0L);
+        else
+            editor.SendScintilla(QsciScintillaBase::SCI_SETREPRESENTATION, character.constData(),
+                                 shown.toLatin1().constData());
     };
     for (char32_t b = 0; b < 0x100; ++b)
-        represent(0xEF00 + b, QStringLiteral("%1").arg(uint(b), 2, 16, QLatin1Char('0')).toUpper());
-    if (fault.encoding == QLatin1String("UTF-16")) {
-        for (char32_t u = 0; u < 0x800; ++u)
-            represent(0xF0000 + u, QStringLiteral("%1").arg(uint(0xD800 + u), 4, 16, QLatin1Char('0')).toUpper());
-    }
+        represent(0xEF00 + b,
+                  fault.isValid() ? QString() : QStringLiteral("%1").arg(uint(b), 2, 16, QLatin1Char('0')).toUpper());
+    for (char32_t u = 0; u < 0x800; ++u)
+        represent(0xF0000 + u,
+                  !utf16 ? QString() : QStringLiteral("%1").arg(uint(0xD800 + u), 4, 16, QLatin1Char('0')).toUpper());
 }
 
 std::optional<DocumentFile::SavePlan> planDocumentSave(const QString &text, const DocumentFile::Reading &was)

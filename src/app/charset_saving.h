@@ -10,8 +10,9 @@ class winMain;
 // What the user is told on opening a file that is not valid in the encoding it was read in (fileName its
 // name): what was found and on which line, and what a Save does with it.
 QString invalidFileMessage(const QString &fileName, const DocumentFile::Fault &fault);
-// Shows each character that stands for a byte or unit that is not valid as that byte's or unit's value in
-// hexadecimal, in a box, where the editor would show a private-use character.
+// For a file read with a fault, shows each character that stands for a byte or unit that is not valid as
+// that byte's or unit's value in hexadecimal, in a box, where the editor would show a private-use
+// character; for a valid file, those characters as they are.
 void showInvalidBytes(SourceEditor &editor, const DocumentFile::Fault &fault);
 
 // Save's care for the file's encoding and the charset a page declares (DocumentFile::planSave): the

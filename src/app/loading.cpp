@@ -30,10 +30,9 @@ void openHtml(winMain &w, const QString &path)
     setShortWindowTitle(w);
     // The shown view follows; the previous page's edits are not copied back.
     Q_EMIT w.documentReplaced(DocumentArrival::Document);
-    if (!content.fault.isValid()) {
-        showInvalidBytes(editor, content.fault);
+    showInvalidBytes(editor, content.fault);
+    if (!content.fault.isValid())
         Prompts::instance().message(invalidFileMessage(QFileInfo(path).fileName(), content.fault));
-    }
 }
 
 namespace {
