@@ -40,6 +40,16 @@ void image(ScriptedPrompts &p)
     r.border = QStringLiteral("0");
     p.expectDialog<ImageRequest>(r);
 }
+// An image with a link of its own: links cannot nest.
+void linkedImage(ScriptedPrompts &p)
+{
+    ImageResult r;
+    r.src = QStringLiteral("zq.png");
+    r.alt = QStringLiteral("Zq");
+    r.border = QStringLiteral("0");
+    r.linkURL = QStringLiteral("big.png");
+    p.expectDialog<ImageRequest>(r);
+}
 // A link whose text is not the selected text: the markup takes the selection's place.
 void link(ScriptedPrompts &p)
 {
@@ -87,6 +97,11 @@ const Shape kShapes[] = {
      "extent('#one', 'alpha', 0, '#head', 'echo', 1)", image, "btnWYSIWYGImage_Pressed",
      "<p id=\"one\">alpha bravo</p>\n<h2 id=\"head\">delta echo",
      "<p id=\"one\"><img src=\"zq.png\" alt=\"Zq\" border=\"0\"></p>\n<h2 id=\"head\">cho"},
+    {"Linked image over a selection from inside a link into the next paragraph",
+     "<p id=\"one\">see <a href=\"a.html\">the page</a> now</p>\n<p id=\"two\">delta echo</p>\n",
+     "extent('#one', 'page', 0, '#two', 'echo', 0)", linkedImage, "btnWYSIWYGImage_Pressed",
+     "the page</a> now</p>\n<p id=\"two\">delta echo",
+     "the </a><a href=\"big.png\"><img src=\"zq.png\" alt=\"Zq\" border=\"0\"></a></p>\n<p id=\"two\">echo"},
     {"Link with its own text over a selection from one paragraph into the next",
      "<p id=\"one\">alpha bravo charlie</p>\n<p id=\"two\">delta echo</p>\n",
      "extent('#one', 'charlie', 0, '#two', 'echo', 0)", link, "btnWYSIWYGLink_Pressed",
