@@ -171,8 +171,10 @@ bool FileServer::Connections::carriesPass(QTcpSocket *socket)
     QByteArray seen = socket->property(kRequestProperty).toByteArray() + socket->peek(kMaxRequestBytes);
     seen += waitingBytes(socket->socketDescriptor()).value_or(QByteArray());
     const bool carries = seen.toLower().contains(passLine());
-    if (carries)
+    if (carries) {
         socket->setProperty(kPassProperty, true);
+        counted();
+    }
     return carries;
 }
 
@@ -185,24 +187,22 @@ void FileServer::Connections::incomingConnection(qintptr descriptor)
         return;
     }
     const bool pass = waiting->toLower().contains(passLine());
-    if (!pass) {
+    if (!pass && m_owner.m_connections - m_owner.m_passConnections >= FileServer::kMaxConnections) {
         // Room is made by the oldest connection without the pass whose request is not in yet; with none,
         // the new one is refused. A connection of the engine's is never pushed out, however many come.
-        qsizetype others = 0;
         QTcpSocket *idle = nullptr;
-        for (QTcpSocket *open : std::as_const(m_open)) {
-            if (carriesPass(open))
-                continue;
-            ++others;
-            if (!idle && !open->property(kAnsweredProperty).toBool())
+        for (QTcpSocket *open : std::as_const(m_open))
+            if (!open->property(kAnsweredProperty).toBool() && !carriesPass(open)) {
                 idle = open;
-        }
-        if (others >= FileServer::kMaxConnections) {
+                break;
+            }
+        if (m_owner.m_connections - m_owner.m_passConnections >= FileServer::kMaxConnections) {
             if (!idle) {
                 ::close(int(descriptor));
                 return;
             }
             m_open.removeOne(idle);
+            counted();
             idle->abort();
             idle->deleteLater();
         }
