@@ -24,6 +24,8 @@ public:
     // The whole text. A large text is decoded once per change of the document: the copy answers again
     // until the next change.
     QString documentText() const;
+    // Lets go of the decoded copy documentText() keeps (the next call decodes the text again).
+    void releaseTextCopy() { m_decoded = QString(); }
     // Puts text into the editor as a freshly loaded document: the undo history starts empty, and the
     // line end that Return and paste write follows the text's own (followDocumentLineEnds).
     void loadDocumentText(const QString &text);
