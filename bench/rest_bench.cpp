@@ -2,11 +2,12 @@
 // QT_QPA_PLATFORM=xcb): the processor time of the whole process (every thread) over some seconds, as % of
 // one core, and the paints its widgets receive meanwhile (how many a second, and the area they cover a
 // second, in pixels), for
+// - the program's window on the Edit tab after a visit to the WYSIWYG and the Preview tabs, on the page;
 // - a plain QsciScintilla alone in a window of the same size, holding the same page;
 // - the same with a QWebEngineView beside it in a QStackedWidget, shown once on a small page and then
-//   hidden, as the program's web views are on the Edit tab: the whole window is then composed through
-//   OpenGL at every flush, a caret blink's too, though the paints stay as small;
-// - the program's window on the Edit tab after a visit to the WYSIWYG and the Preview tabs, on the page.
+//   hidden, as the program's web views are on the Edit tab, with the scene graph the program chose (Qt
+//   Quick's software one). With Qt Quick's OpenGL one (QT_QUICK_BACKEND=rhi) a window that held a web view
+//   is composed whole through OpenGL at every flush, a caret blink's too, though the paints stay as small.
 // The page is the book page of the corpus with its body repeated to the size asked (10 MB unless told).
 //
 //   DISPLAY=:NN QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1 build/bench/rest_bench [seconds] [MB]
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QPaintEvent>
+#include <QQuickWindow>
 #include <QStackedWidget>
 #include <QStyleHints>
 #include <QTemporaryDir>
@@ -64,7 +66,7 @@ protected:
 
 PaintCounter *g_counter = nullptr;
 
-void measure(const char *what, QWidget *window, QWidget *focus, int seconds)
+void measure(const QString &what, QWidget *window, QWidget *focus, int seconds)
 {
     window->activateWindow();
     focus->setFocus();
@@ -74,7 +76,7 @@ void measure(const char *what, QWidget *window, QWidget *focus, int seconds)
     const double cpu = processCpuMs();
     wait(seconds * 1000);
     const double used = processCpuMs() - cpu;
-    std::printf("%-40s | %6.2f %% | %6.1f | %10.0f | %s\n", what, 100 * used / (seconds * 1000.0),
+    std::printf("%-40s | %6.2f %% | %6.1f | %10.0f | %s\n", qPrintable(what), 100 * used / (seconds * 1000.0),
                 (g_counter->paints - paints) / double(seconds), (g_counter->pixels - pixels) / seconds,
                 QApplication::focusWidget() == focus ? "focused" : "NOT FOCUSED (no blink)");
     std::fflush(stdout);
@@ -102,31 +104,8 @@ int main(int argc, char **argv)
     std::printf("platform %s; %.1f MB; at rest for %d s, the caret blinking every %d ms\n",
                 qPrintable(QGuiApplication::platformName()), page.size() / 1048576.0, seconds,
                 QGuiApplication::styleHints()->cursorFlashTime() / 2);
+    std::fflush(stdout);
     std::printf("%-40s | %8s | %6s | %10s |\n", "", "cpu", "paints/s", "pixels/s");
-
-    {
-        QWidget window;
-        window.resize(1400, 900);
-        auto *stack = new QStackedWidget(&window);
-        stack->resize(window.size());
-        auto *plain = new QsciScintilla;
-        plain->setUtf8(true);
-        plain->setText(QString::fromUtf8(page));
-        stack->addWidget(plain);
-        window.show();
-        measure("plain QsciScintilla", &window, plain, seconds);
-
-        auto *view = new QWebEngineView;
-        stack->addWidget(view);
-        bool loaded = false;
-        QObject::connect(view, &QWebEngineView::loadFinished, [&] { loaded = true; });
-        stack->setCurrentWidget(view);
-        view->setHtml(QStringLiteral("<p>a page</p>"));
-        for (int i = 0; i < 300 && !loaded; ++i)
-            wait(100);
-        stack->setCurrentWidget(plain);
-        measure("plain, a web view shown once beside it", &window, plain, seconds);
-    }
 
     QTemporaryDir dir;
     winMain *w = openWindowOn(dir.filePath(QStringLiteral("page.html")), page);
@@ -138,7 +117,35 @@ int main(int argc, char **argv)
     clickTab(*w, 2);
     wait(5000);
     clickTab(*w, 0);
-    measure("the program, Edit tab after both others", w, w->ScintillaControlMBS1(), seconds);
+    measure(QStringLiteral("the program, Edit tab after both others"), w, w->ScintillaControlMBS1(), seconds);
     delete w;
+
+    {
+        QWidget window;
+        window.resize(1400, 900);
+        auto *stack = new QStackedWidget(&window);
+        stack->resize(window.size());
+        auto *plain = new QsciScintilla;
+        plain->setUtf8(true);
+        plain->setText(QString::fromUtf8(page));
+        stack->addWidget(plain);
+        window.show();
+        measure(QStringLiteral("plain QsciScintilla"), &window, plain, seconds);
+
+        auto *view = new QWebEngineView;
+        stack->addWidget(view);
+        bool loaded = false;
+        QObject::connect(view, &QWebEngineView::loadFinished, [&] { loaded = true; });
+        stack->setCurrentWidget(view);
+        view->setHtml(QStringLiteral("<p>a page</p>"));
+        for (int i = 0; i < 300 && !loaded; ++i)
+            wait(100);
+        stack->setCurrentWidget(plain);
+        measure(QQuickWindow::sceneGraphBackend() == QLatin1String("software")
+                    ? "plain, a web view beside it (software)"
+                    : "plain, a web view beside it (OpenGL)",
+                &window, plain, seconds);
+    }
+
     return 0;
 }
