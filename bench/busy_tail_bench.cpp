@@ -4,10 +4,15 @@
 // page with its body repeated (one document whose outer elements span the whole text) at 1.5 and 10 MB, after
 // a few keys typed at both ends of the page:
 // - Tidy HTML, Tidy All, and Indent Selection over Select All;
-// - each command's own time until its result painted, beside the tail.
+// - each command's own time until its result painted, beside the tail;
+// - a Delete at the start of the second line (the page's <html> tag, whose level every line under it
+//   follows), with nothing folded and with the <head> element folded: with a fold closed it must leave
+//   the tail it leaves with none; and the folded one with Scintilla's own handling of fold changes, which
+//   the editor leaves out (it read the lines above each changed line up to its fold header).
 // The caret does not blink, so that the tail is the program's own work.
 //
-//   QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 build/bench/busy_tail_bench [sizes in MB...]
+//   QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 build/bench/busy_tail_bench [delete] [sizes in MB...]
+// ("delete": the Delete rows alone)
 
 #include "app/application.h"
 #include "app/command_line.h"
@@ -101,6 +106,41 @@ Tail runCommand(winMain &w, const QString &handler, bool selectAll)
     return tail;
 }
 
+// A Delete at the start of the page's second line (the first character of its <html> tag, which changes the
+// fold level of every line after it), with the <head> element folded or not, as the user folds it: until the
+// change has painted, and the tail after it.
+Tail deleteAtSecondLine(winMain &w, bool folded, bool scintillaFolds)
+{
+    Tail tail;
+    SourceEditor &editor = *w.ScintillaControlMBS1();
+    if (folded) {
+        const long head = editor.SendScintilla(
+            Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(editor.bytesFrom(0).toByteArray().indexOf("<head")));
+        editor.SendScintilla(Sci::SCI_FOLDLINE, static_cast<unsigned long>(head), long(Sci::SC_FOLDACTION_CONTRACT));
+        untilQuiet();
+        if (editor.SendScintilla(Sci::SCI_GETLINEVISIBLE, static_cast<unsigned long>(head + 1)))
+            std::fprintf(stderr, "the <head> element did not fold\n");
+        // Scintilla's own handling of fold changes, as the editor once left it on while lines were hidden.
+        if (scintillaFolds)
+            editor.SendScintilla(Sci::SCI_SETAUTOMATICFOLD, static_cast<unsigned long>(editor.automaticFold()));
+    }
+    editor.SendScintilla(Sci::SCI_GOTOLINE, 1UL);
+    untilQuiet();
+    PaintWatch watch(editor.viewport());
+    const double started = now();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(&editor, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(&editor, &release);
+    while (!watch.painted && now() - started < 300000)
+        wait(1);
+    tail.command = now() - started;
+    const auto [lasted, cpu] = untilQuiet();
+    tail.lasted = lasted;
+    tail.cpu = cpu;
+    return tail;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -115,8 +155,13 @@ int main(int argc, char **argv)
     Startup::earlyStartup(app);
     QGuiApplication::styleHints()->setCursorFlashTime(0);
     std::vector<double> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::max(1.0, atof(argv[i])));
+    bool deletesOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "delete")
+            deletesOnly = true;
+        else
+            sizes.push_back(std::max(1.0, atof(argv[i])));
+    }
     if (sizes.empty())
         sizes = {1.5, 10};
     QTemporaryDir dir;
@@ -139,12 +184,31 @@ int main(int argc, char **argv)
         const QByteArray page = mb < 2 ? bookBodies(0) : bytes;
         const QString path = dir.filePath(QStringLiteral("page-%1.html").arg(mb));
         for (const auto &command : commands) {
+            if (deletesOnly)
+                break;
             winMain *w = openWindowOn(path, page);
             if (!w)
                 return 1;
             untilQuiet();
             const Tail tail = runCommand(*w, QString::fromLatin1(command.handler), command.selectAll);
             std::printf("%7.1f | %-24s | %16.0f | %6.2f / %6.2f\n", page.size() / 1048576.0, command.name, tail.command,
+                        tail.cpu / 1000, tail.lasted / 1000);
+            std::fflush(stdout);
+            delete w;
+        }
+        const struct {
+            const char *name;
+            bool folded, scintillaFolds;
+        } deletes[] = {{"Delete, nothing folded", false, false},
+                       {"Delete, <head> folded", true, false},
+                       {"  (by Scintilla's folds)", true, true}};
+        for (const auto &d : deletes) {
+            winMain *w = openWindowOn(path, page);
+            if (!w)
+                return 1;
+            untilQuiet();
+            const Tail tail = deleteAtSecondLine(*w, d.folded, d.scintillaFolds);
+            std::printf("%7.1f | %-24s | %16.0f | %6.2f / %6.2f\n", page.size() / 1048576.0, d.name, tail.command,
                         tail.cpu / 1000, tail.lasted / 1000);
             std::fflush(stdout);
             delete w;

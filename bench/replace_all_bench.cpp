@@ -5,7 +5,8 @@
 // painted the result, then the Undo from the Edit menu until painted, and the Redo (SCI_REDO, as the
 // editor's Ctrl+Shift+Z sends it; undone again after) until painted; for each, the longest time the window
 // did not answer (the longest gap between two turns of a 5 ms timer), and whether the caret and the view
-// stayed where the user was (the caret in the middle of the page).
+// stayed where the user was (the caret in the middle of the page), after Replace All and after its Undo and Redo
+// ("kept by both"); and the longest stall of Replace All in all rounds.
 //
 //   QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 build/bench/replace_all_bench [rounds] [MB]
 
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QStyleHints>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -130,11 +132,11 @@ int main(int argc, char **argv)
     std::printf("%.1f MB, rounds: %d; times in ms, medians; stalled: the longest the window did not answer\n",
                 bytes.size() / 1048576.0, rounds);
     std::printf("%-6s | %-10s | %-22s | %-22s | %-22s | %-8s | %s\n", "", "python", "Replace All (stalled)",
-                "Undo (stalled)", "Redo (stalled)", "ratio", "caret, view kept; matches");
+                "Undo (stalled)", "Redo (stalled)", "ratio", "caret, view kept; Undo, Redo; matches");
     for (const auto &c : cases) {
         const auto [pyMs, pyCount] = python(path, c.pyFind, c.pyReplace, rounds);
         std::vector<double> replaceMs, replaceStall, undoMs, undoStall, redoMs, redoStall;
-        bool kept = true, undone = true;
+        bool kept = true, undone = true, keptByUndo = true;
         long matches = 0;
         const QString original = editor.documentText();
         for (int r = 0; r < rounds; ++r) {
@@ -171,21 +173,29 @@ int main(int argc, char **argv)
             undoMs.push_back(undo.ms);
             undoStall.push_back(undo.stalled);
             undone = undone && editor.documentText() == original;
+            const auto viewKept = [&] {
+                return editor.SendScintilla(Sci::SCI_LINEFROMPOSITION, editor.SendScintilla(Sci::SCI_GETCURRENTPOS))
+                    == lines / 2
+                    && editor.SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE) == top;
+            };
+            keptByUndo = keptByUndo && viewKept();
             wait(500);
             const Step redo = timed(editor, [&] { editor.SendScintilla(Sci::SCI_REDO); });
             redoMs.push_back(redo.ms);
             redoStall.push_back(redo.stalled);
             undone = undone && written(editor.documentText()) - written(original) == matches;
+            keptByUndo = keptByUndo && viewKept();
             timed(editor, [&] { editor.SendScintilla(Sci::SCI_UNDO); });
             undone = undone && editor.documentText() == original;
             wait(500);
         }
         const double replace = median(replaceMs);
-        std::printf("%-6s | %10.0f | %9.0f (%9.0f) | %9.0f (%9.0f) | %9.0f (%9.0f) | %4.2f %4.2f | %s, %s; %ld "
-                    "(python %ld)\n",
+        std::printf("%-6s | %10.0f | %9.0f (%9.0f) | %9.0f (%9.0f) | %9.0f (%9.0f) | %4.2f %4.2f | %s, %s, %s; %ld "
+                    "(python %ld); longest stall of Replace All %.0f\n",
                     c.name, pyMs, replace, median(replaceStall), median(undoMs), median(undoStall), median(redoMs),
                     median(redoStall), pyMs > 0 ? replace / pyMs : 0, pyMs > 0 ? median(undoMs) / pyMs : 0,
-                    kept ? "yes" : "NO", undone ? "undone" : "NOT UNDONE", matches, pyCount);
+                    kept ? "yes" : "NO", undone ? "undone" : "NOT UNDONE", keptByUndo ? "kept by both" : "NOT KEPT",
+                    matches, pyCount, *std::max_element(replaceStall.begin(), replaceStall.end()));
         std::fflush(stdout);
     }
     delete w;

@@ -10,12 +10,15 @@
 //   and until idle, and leaving for the Edit tab after it;
 // - memory: what the program and its page processes hold (proportional set size) after both the WYSIWYG and
 //   the Preview tabs were shown and the Edit tab is shown again, beside the bare view's page process, and the
-//   program's own process on the Edit tab before the visit.
+//   program's own process on the Edit tab before the visit;
+// - back (alone, as it makes no bare view): the program's own process (resident and proportional set size)
+//   on the Edit tab, and back there after keys typed in the WYSIWYG tab and a visit to the Preview: within
+//   10 % of the first.
 // The keys are X events (xdotool, through the X server to the focused window), as the user's are; the caret
 // does not blink, so that the first paint after a key is the key's.
 //
 //   DISPLAY=:NN QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1 build/bench/visual_typing_bench
-//       [keys] [sizes in MB...] [keys|heading|memory|lead...] [bodies]
+//       [keys] [sizes in MB...] [keys|heading|memory|lead|back...] [bodies]
 // ("lead": the bare view's keys also with the engine's typing command closed after each key, and with
 // spelling checks off)
 // ("bodies": the book page with its body repeated, one document, in place of whole pages repeated)
@@ -82,6 +85,18 @@ double pssMiB(qint64 pid)
     for (const QByteArray &line : file.readAll().split('\n'))
         if (line.startsWith("Pss:"))
             return line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
+// A process's resident set (VmRSS) in MiB, 0 when unknown.
+double rssMiB(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
     return 0;
 }
 
@@ -374,7 +389,40 @@ struct Options {
     bool typing = false, heading = false, memory = false;
     bool bodies = false; // the page's body repeated in one document instead of whole pages
     bool lead = false;   // the bare view's keys, also with its typing closed after each and without spelling
+    bool back = false;   // the own process's memory back on the Edit tab after both tabs (no bare view first)
 };
+
+// The program's own process on the Edit tab, and again after a visit to the WYSIWYG tab with keys typed at
+// the start, middle and end of the page, and one to the Preview tab, back on the Edit tab: no bare view is
+// made before, so that the first figure is the Edit tab's alone.
+void measureReturn(const QString &path, double mb, int keys)
+{
+    ReadCommandLine::setProcessArguments({QStringLiteral("bench"), path});
+    winMain *w = winMain::instance();
+    w->resize(1000, 700);
+    w->show();
+    w->activateWindow();
+    settle();
+    const double rssBefore = rssMiB(getpid()), pssBefore = pssMiB(getpid());
+    if (enterTab(*w, 1)) {
+        typeInView(*w->HTMLViewerWYSIWYG(), keys);
+        if (enterTab(*w, 2)) {
+            clickTab(*w, 0);
+            settle();
+        }
+    }
+    // The program's own work after the visit may end a few seconds later (a text given back, its copies let go).
+    wait(3000);
+    settle();
+    const double rssAfter = rssMiB(getpid()), pssAfter = pssMiB(getpid());
+    std::printf("%6.1f | back on the Edit tab after WYSIWYG (%d keys at each of 3 places) and the Preview: own "
+                "process %.0f MiB resident (%.0f on the Edit tab before, %+.1f %%), %.0f MiB proportional (%.0f "
+                "before, %+.1f %%)\n",
+                mb, keys, rssAfter, rssBefore, 100 * (rssAfter / rssBefore - 1), pssAfter, pssBefore,
+                100 * (pssAfter / pssBefore - 1));
+    std::fflush(stdout);
+    delete w;
+}
 
 void measure(qsizetype megabytes, const Options &options, QTemporaryDir &dir)
 {
@@ -386,6 +434,10 @@ void measure(qsizetype megabytes, const Options &options, QTemporaryDir &dir)
         return;
     out.close();
     wait(3000); // the window title's change test keeps reading a file written in the last seconds
+    if (options.back) {
+        measureReturn(path, mb, options.keys);
+        return;
+    }
 
     double bareMiB = 0;
     {
@@ -508,12 +560,14 @@ int main(int argc, char **argv)
             options.bodies = true;
         else if (arg == "lead")
             options.lead = true;
+        else if (arg == "back")
+            options.back = true;
         else if (i == 1)
             options.keys = std::max(1, arg.toInt());
         else
             options.sizes.push_back(std::max(1, arg.toInt()));
     }
-    if (!options.typing && !options.heading && !options.memory && !options.lead)
+    if (!options.typing && !options.heading && !options.memory && !options.lead && !options.back)
         options.typing = options.heading = options.memory = true;
     if (options.sizes.empty())
         options.sizes = {1, 10};

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QPainter;
 class QRect;
@@ -23,6 +24,8 @@ public:
     // The whole text. A large text is decoded once per change of the document: the copy answers again
     // until the next change.
     QString documentText() const;
+    // Lets go of the decoded copy documentText() keeps (the next call decodes the text again).
+    void releaseTextCopy() { m_decoded = QString(); }
     // Puts text into the editor as a freshly loaded document: the undo history starts empty, and the
     // line end that Return and paste write follows the text's own (followDocumentLineEnds).
     void loadDocumentText(const QString &text);
@@ -132,11 +135,11 @@ public:
     void redo() override;
 
     // Scintilla's automatic folding (SC_AUTOMATICFOLD_* flags). What it does when an edit or the styling changes
-    // the fold structure (SC_AUTOMATICFOLD_CHANGE) matters only while lines are folded away: it shows the lines
-    // a change would otherwise leave hidden. While every line shows, the editor leaves it out: for every fold
-    // header the styling finds anew, Scintilla would look through the lines of its block, which after a command
-    // that rewrote most of a large page (Tidy, an indent of every line) kept the window busy for minutes in its
-    // background styling, the lines under the page's outer elements read again for each header inside them.
+    // the fold structure (SC_AUTOMATICFOLD_CHANGE: it shows the lines a change would otherwise leave hidden) is
+    // done by the editor itself, and only while lines are folded away, at a cost that follows the lines whose
+    // levels changed: for every changed line Scintilla looks for its fold header by reading the lines above it
+    // one by one, which after an edit that changed most of a large page's levels (a tag near its top, Tidy, an
+    // indent of every line) kept the window busy for seconds to minutes.
     void setAutomaticFold(int flags);
     int automaticFold() const { return m_automaticFold; }
 
@@ -183,13 +186,22 @@ private:
 
     void placeInfoBar();
 
-    // Scintilla's handling of fold changes on while lines are folded away (setAutomaticFold).
-    void followHiddenLines();
+    // What a change of a line's fold level does while lines are folded away (setAutomaticFold).
     void noteFoldChange(int line, int levelNow, int levelPrev);
+    // The fold header that holds line (-1 for none), by the levels of the lines above it as they stand.
+    long foldParent(long line);
+    void forgetFoldParents();
+    // Opens the fold header at line, and every header under it, and shows its block (as level tells it).
+    void showFoldBlock(long line, long level);
 
     // A part of a change made in parts (replaceBytesAsPart) was undone or made again: the rest follow.
     void notePartOfChange(bool undone, int token);
     void takeRestOfChange();
+    // While a change made in parts is undone or made again: the selection and the start of the top line as
+    // they were before it, carried across each change of the text, and put back once it is all taken.
+    void keepViewAcross(long position, long length, bool inserting);
+    void placeKeptView();
+    void restoreKeptView();
 
     // Colours on, or the plain text of long lines, as the text now asks; whole checks every line.
     void chooseColouring();
@@ -229,11 +241,29 @@ private:
     bool m_changeReportQueued = false;
     long m_reportedLines = 1;
     int m_automaticFold = 0;
+    // The fold headers above line m_foldParentsRead that may hold a line below it, with their level numbers,
+    // the nearest last (foldParent).
+    std::vector<std::pair<long, long>> m_foldParents;
+    long m_foldParentsRead = 0;
     // While a change made in parts is undone or made again: the step still to take (SCI_UNDO or SCI_REDO,
     // 0 when none), and whether the rest of it is queued.
     unsigned int m_nextPartStep = 0;
     bool m_partsQueued = false;
     bool m_partTaken = false; // the step just taken was a part
+    struct KeptView {
+        struct Place {
+            long at = 0;
+            // The last change took out the text it was in (or just after): its line in that text and its
+            // column there.
+            bool inDeletion = false;
+            long linesIn = 0;
+            long column = 0;
+            long insertedLength = -1; // and the text put back there since, not yet placed in
+        };
+        Place anchor, caret, top;
+        long xOffset = 0;
+    };
+    std::optional<KeptView> m_keptView;
     int m_reportedCaret = -1; // the caret and selection assistive technology was last told of
     int m_reportedSelectionStart = -1;
     int m_reportedSelectionEnd = -1;

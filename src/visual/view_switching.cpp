@@ -12,6 +12,7 @@
 #include "visual/sync.h"
 #include "visual/visual_load.h"
 #include "visual/visual_page.h"
+#include "visual/write_back/write_back_starts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -193,8 +194,10 @@ void tabPane_SelectionChanged(winMain &w)
     applyTabMenuState(w, index);
     // Its edits are in the source now, and entering the tab again loads the page anew from there: the
     // hidden page would only hold the whole document in its page process.
-    if (view != View::Visual && last == View::Visual)
+    if (view != View::Visual && last == View::Visual) {
         w.visualView().loadText(QString());
+        w.writeBackStarts().pageLeft();
+    }
 
     if (view != View::Source && w.document().currentFile.isEmpty()) {
         Prompts::instance().message(
@@ -217,8 +220,12 @@ void tabPane_SelectionChanged(winMain &w)
         UpdatePreview(w);
     UpdateWindowTitle(w);
     w.lastTabIndex = index;
-    if (view == View::Source && last != View::Source)
-        QTimer::singleShot(0, &w, &returnFreedMemory);
+    if (view == View::Source && last != View::Source) {
+        QTimer::singleShot(0, &w, [&w] {
+            w.sourceEditor().releaseTextCopy();
+            returnFreedMemory();
+        });
+    }
 }
 
 bool SyncAllTabs(winMain &w)

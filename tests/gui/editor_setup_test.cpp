@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -565,6 +566,59 @@ TEST_F(EditorPaintTest, AnEditThatUndoesAFoldedHeaderShowsItsLines)
         for (int line = 2; line <= 3; ++line)
             EXPECT_EQ(sci(e, Sci::SCI_GETLINEVISIBLE, line), 1) << "line " << line;
         EXPECT_EQ(sci(e, Sci::SCI_GETALLLINESVISIBLE), 1);
+    }
+}
+
+// With a fold closed, an edit that changes fold levels leaves shown the same lines, and open the same
+// headers, as Scintilla's own handling of fold changes (which the editor leaves out for its cost): the
+// fold stays closed where its block is whole, a shown line taken into a closed block opens it, and so
+// does a header that is one no longer.
+TEST_F(EditorPaintTest, FoldsFollowAnEditAsScintillaWouldHaveThem)
+{
+    const QString text =
+        QStringLiteral("<div>\n  <ul>\n    <li>a</li>\n    <li>b</li>\n  </ul>\n  <p>c</p>\n</div>\n<p>d</p>\n");
+    const struct {
+        const char *what;
+        const char *from; // the first occurrence replaced
+        const char *to;
+        bool typed;             // a Delete at its start in place of a replace (from is one character then)
+        std::vector<int> shown; // lines 0 to 7 after it: 1 shown
+    } cases[] = {
+        {"levels of every line after it", "<", "", true, {1, 1, 0, 0, 0, 1, 1, 1}},
+        {"a shown line taken into the block", "  </ul>\n", "", false, {1, 1, 1, 1, 1, 1, 1}},
+        {"the header's tag undone", "<ul>", "ul>", false, {1, 1, 1, 1, 1, 1, 1, 1}},
+    };
+    SourceEditor &e = openWith(text);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> shown[2], expanded[2];
+        for (const bool scintilla : {false, true}) {
+            e.loadDocumentText(text);
+            sci(e, Sci::SCI_COLOURISE, 0, -1);
+            paint(e);
+            sci(e, Sci::SCI_FOLDLINE, 1, Sci::SC_FOLDACTION_CONTRACT);
+            ASSERT_EQ(sci(e, Sci::SCI_GETLINEVISIBLE, 2), 0);
+            if (scintilla)
+                sci(e, Sci::SCI_SETAUTOMATICFOLD, e.automaticFold());
+            const int at = int(text.indexOf(QString::fromUtf8(c.from)));
+            if (c.typed) {
+                e.setSelectionByIndex(at, at);
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+                QApplication::sendEvent(&e, &press);
+            } else {
+                e.replaceRange(at, at + int(qstrlen(c.from)), QString::fromUtf8(c.to));
+            }
+            paint(e);
+            sci(e, Sci::SCI_COLOURISE, 0, -1);
+            for (long line = 0; line < sci(e, Sci::SCI_GETLINECOUNT) - 1; ++line) {
+                shown[scintilla].push_back(int(sci(e, Sci::SCI_GETLINEVISIBLE, line)));
+                expanded[scintilla].push_back(int(sci(e, Sci::SCI_GETFOLDEXPANDED, line)));
+            }
+            sci(e, Sci::SCI_SETAUTOMATICFOLD, e.automaticFold() & ~Sci::SC_AUTOMATICFOLD_CHANGE);
+        }
+        EXPECT_EQ(shown[0], c.shown);
+        EXPECT_EQ(shown[0], shown[1]) << "the lines Scintilla would show";
+        EXPECT_EQ(expanded[0], expanded[1]) << "the headers Scintilla would open";
     }
 }
 

@@ -771,11 +771,12 @@ TEST_F(FindTest, ReplaceAllKeepsTheCaretAndTheView)
         const char *replacement;
         int expectedColumn;
         int linesPerLine; // lines each line becomes
+        int undoneColumn; // the caret's after Undo: on its line, as far as the line of then reaches
     } cases[] = {
-        {"after a match on its line", 300, 20, "W", 17, 1},
-        {"before a match on its line", 300, 2, "W", 2, 1},
-        {"inside a match", 300, 18, "W", 16, 1},
-        {"replacements that add lines above", 300, 20, "two\nlines", 25, 2},
+        {"after a match on its line", 300, 20, "W", 17, 1, 17},
+        {"before a match on its line", 300, 2, "W", 2, 1, 2},
+        {"inside a match", 300, 18, "W", 16, 1, 16},
+        {"replacements that add lines above", 300, 20, "two\nlines", 25, 2, 0},
     };
     FindWindow &fw = open(text, QStringLiteral("word"));
     for (const auto &c : cases) {
@@ -798,6 +799,20 @@ TEST_F(FindTest, ReplaceAllKeepsTheCaretAndTheView)
         EXPECT_EQ(editor->selectionStartIndex(), editor->selectionEndIndex()) << "nothing selected";
         EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), (c.caretLine - 5) * c.linesPerLine)
             << "the line that was at the top of the view is there still";
+        EXPECT_EQ(editor->statusText(), QStringLiteral("Replace All: 400 matches replaced."));
+        // Its Undo and Redo keep them too, rather than going to the last match they change (on the same
+        // line, where the replacements add none).
+        if (c.linesPerLine != 1)
+            continue;
+        const int caretAfter = editor->caretIndex();
+        editor->undo();
+        ASSERT_EQ(editor->documentText(), text);
+        EXPECT_EQ(editor->caretIndex(), lineStart + c.undoneColumn) << "undone: the same line and column";
+        EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), c.caretLine - 5) << "undone";
+        editor->redo();
+        EXPECT_EQ(editor->caretIndex(), caretAfter) << "made again";
+        EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), (c.caretLine - 5) * c.linesPerLine)
+            << "made again";
     }
 }
 
@@ -819,6 +834,8 @@ TEST_F(FindTest, ReplaceAllOnTenMegabytesIsOneUndoStep)
     editor->undo();
     EXPECT_TRUE(editor->documentText().toUtf8() == bytes) << "one undo restores the text byte for byte";
     EXPECT_FALSE(editor->isUndoAvailable());
+    EXPECT_EQ(editor->caretIndex(), 0) << "the caret stays at the start, not at the last match undone";
+    EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 0) << "so does the view";
 
     // The Edit menu and the keys send Scintilla's own Undo and Redo: the whole change follows while the
     // window answers, and nothing else is taken with it.

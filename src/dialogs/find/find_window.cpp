@@ -67,6 +67,13 @@ constexpr qsizetype kReplacePieceBytes = 1 << 19;
 // costs a little, so it does not take one after every piece.
 constexpr qint64 kReplaceStretchNs = 16'000'000;
 
+// What the editor's status line says after Replace All.
+QString replacedStatus(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("Replace All: 1 match replaced.")
+                      : QStringLiteral("Replace All: %1 matches replaced.").arg(count);
+}
+
 const QString kSearching = QStringLiteral("Searching…");
 const QString kReplacing = QStringLiteral("Replacing…");
 
@@ -328,6 +335,7 @@ void FindWindow::ReplaceAllButton_Pressed(QPushButton *)
         std::vector<FindText::Replacement> pieces; // the matches' new text, in pieces
         long caret = 0;                            // the caret and the top line's start in the new text
         long top = 0;
+        qsizetype replaced = 0; // how many matches
     };
     const std::optional<Outcome> outcome =
         searchOffThread(*editor, FindField()->text(), SearchFlags, kReplacing, [&](EditorSearch &search) {
@@ -336,6 +344,7 @@ void FindWindow::ReplaceAllButton_Pressed(QPushButton *)
             o.problem = search.problem();
             o.none = search.isEmpty() || !all || all->empty();
             if (o.problem.isEmpty() && !o.none) {
+                o.replaced = qsizetype(all->size());
                 o.pieces = FindText::replacedPieces(search.text().bytes(), 0, *all, kReplacePieceBytes);
                 // A position keeps its place among the text around it; one inside a match goes to the start
                 // of its replacement.
@@ -411,6 +420,7 @@ void FindWindow::ReplaceAllButton_Pressed(QPushButton *)
     NextPos = outcome->caret;
     m_match.reset();
     ReplaceButton()->setEnabled(false);
+    editor->setStatusText(replacedStatus(outcome->replaced));
 }
 
 // ---- window events ----

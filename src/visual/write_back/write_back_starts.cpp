@@ -78,3 +78,10 @@ void WriteBackStarts::release()
     std::unique_lock lock(m_work->mutex);
     m_work->finishedChanged.wait(lock, [this] { return m_work->finished; });
 }
+
+void WriteBackStarts::pageLeft()
+{
+    release();
+    m_work.reset();
+    m_spellings.clear();
+}

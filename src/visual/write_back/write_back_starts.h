@@ -39,6 +39,8 @@ public:
     // Stops the work under way and waits until it has let go of its texts: the recorded body is then
     // changed in place, not copied.
     void release();
+    // The page was let go (its Undo with it): its starts and spellings go too, and the texts they held.
+    void pageLeft();
 
 private:
     struct Work;
