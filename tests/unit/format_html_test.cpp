@@ -261,7 +261,7 @@ TEST(findRawElements, FindsElementsAsTheBrowserReadsThem)
     EXPECT_EQ(content(raws[2]), QStringLiteral("p{}"));
     EXPECT_TRUE(raws[2].closed);
     EXPECT_EQ(raws[3].kind, RawKind::Textarea);
-    EXPECT_TRUE(raws[3].closed) << "the end of the text ends the end tag's name";
+    EXPECT_FALSE(raws[3].closed) << "an end tag cut off by the end of the text closes nothing";
     EXPECT_EQ(content(raws[3]), QStringLiteral("x"));
 }
 
