@@ -84,8 +84,7 @@ const Case htmlCases[] = {
     // text, white space included: until its own end tag no break ends a block.
     {"MisnestedFormattingElements", "<div><p><b>x</p></div><div><p>y</b></p></div><div><p>z</p></div>",
      "<div><p><b>x</p\n    ></div><div><p>y</b\n        ></p\n            ></div><div><p>z</p>\n</div>\n"},
-    {"LinkAcrossAParagraph", "<div><a href=x><p>text</a></p></div>",
-     "<div><a href=x><p>text</a\n    ></p>\n</div>\n"},
+    {"LinkAcrossAParagraph", "<div><a href=x><p>text</a></p></div>", "<div><a href=x><p>text</a\n    ></p>\n</div>\n"},
     {"SplitBeforeWhiteSpace", "<ul><li><a>one</a></li>\n<li><a>two</a></li></ul>",
      "<ul><li><a>one</a>\n    </li>\n    <li><a>two</a>\n    </li>\n</ul>\n"},
     // Quoted attribute values are kept exactly, line breaks and markup inside them included.

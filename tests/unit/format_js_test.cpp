@@ -101,7 +101,8 @@ const BeautifierCase jsCases[] = {
     {"HtmlCommentsInScripts", "<!-- hide; {\nf();\n//-->", {"        <!-- hide; {", "        f();", "        //-->"}},
     {"NonAscii", "s='é;€';t=\"😀{\";", {"        s='é;€';", "        t=\"😀{\";", ""}},
     // A code point escape in a name is part of the name: its braces open no block.
-    {"CodePointEscapesInNames", "var A\\u{42}C = 1; b = a.\\u{62}; o = {\\u{61}: 1};",
+    {"CodePointEscapesInNames",
+     "var A\\u{42}C = 1; b = a.\\u{62}; o = {\\u{61}: 1};",
      {"        var A\\u{42}C = 1;", "        b = a.\\u{62};", "        o = {", "            \\u{61}: 1", "        }",
       "        ;", ""}},
 };

@@ -13,10 +13,10 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -85,9 +85,9 @@ protected:
             std::cout << "[ figure   ] " << c.name << ", " << at.fileName().toStdString() << ": " << before.size()
                       << " pages, " << d.differing << " pixels differ\n";
             if (!d.samePageCount || d.differing > 0) {
-                const QString kept = keepPictures(QStringLiteral("zovezur-format-pictures"),
-                                                  at.completeBaseName() + u'-' + QLatin1String(c.name).left(8).trimmed(),
-                                                  before, after);
+                const QString kept =
+                    keepPictures(QStringLiteral("zovezur-format-pictures"),
+                                 at.completeBaseName() + u'-' + QLatin1String(c.name).left(8).trimmed(), before, after);
                 ADD_FAILURE() << at.fileName().toStdString() << " looks different after " << c.name << ": "
                               << before.size() << " and " << after.size() << " pages, " << d.differing
                               << " pixels differ, on page " << d.page << " within (" << d.where.x() << ", "
@@ -137,9 +137,9 @@ TEST_F(FormatRender, WhiteSpaceInsideInlineContentIsSeen)
     const QList<QImage> listed = drawText(listing, dir.filePath(QStringLiteral("listed.html")), page.encoding);
     QString broken = listing;
     broken.replace(QStringLiteral("<a name=\"l00002\"></a>"), QStringLiteral("<a name=\"l00002\">\n    </a>"));
-    EXPECT_GT(comparePictures(listed, drawText(broken, dir.filePath(QStringLiteral("broken.html")), page.encoding))
-                  .differing,
-              0);
+    EXPECT_GT(
+        comparePictures(listed, drawText(broken, dir.filePath(QStringLiteral("broken.html")), page.encoding)).differing,
+        0);
 }
 
 // A page file drawn by headless Chromium in a window 800 pixels wide and 16 000 high (the top of a longer
@@ -149,10 +149,11 @@ QImage chromiumPicture(const QString &chromium, const QString &path)
     const QString shot = path + QStringLiteral(".png");
     QFile::remove(shot);
     QProcess p;
-    p.start(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-                       QStringLiteral("--hide-scrollbars"), QStringLiteral("--virtual-time-budget=3000"),
-                       QStringLiteral("--window-size=800,16000"), QStringLiteral("--screenshot=") + shot,
-                       QUrl::fromLocalFile(path).toString()});
+    p.start(chromium,
+            {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+             QStringLiteral("--hide-scrollbars"), QStringLiteral("--virtual-time-budget=3000"),
+             QStringLiteral("--window-size=800,16000"), QStringLiteral("--screenshot=") + shot,
+             QUrl::fromLocalFile(path).toString()});
     if (!p.waitForFinished(kSlowBound))
         p.kill();
     return QImage(shot).convertToFormat(QImage::Format_RGB32);
@@ -211,12 +212,13 @@ TEST_F(FormatRender, RealPagesLookTheSameInChromium)
             const PictureDifference d = comparePictures({before}, {after});
             std::cout << "[ figure   ] " << c.name << ", " << p.page << ": " << d.differing << " pixels differ\n";
             if (d.differing > 0) {
-                const QString kept = keepPictures(QStringLiteral("zovezur-format-pictures"),
-                                                  at.completeBaseName() + u'-' + QLatin1String(c.name).left(8).trimmed(),
-                                                  {before}, {after});
+                const QString kept = keepPictures(
+                    QStringLiteral("zovezur-format-pictures"),
+                    at.completeBaseName() + u'-' + QLatin1String(c.name).left(8).trimmed(), {before}, {after});
                 ADD_FAILURE() << p.page << " looks different after " << c.name << ": " << d.differing
                               << " pixels differ within (" << d.where.x() << ", " << d.where.y() << ", "
-                              << d.where.width() << " x " << d.where.height() << "); pictures in " << kept.toStdString();
+                              << d.where.width() << " x " << d.where.height() << "); pictures in "
+                              << kept.toStdString();
             }
         }
     }

@@ -221,7 +221,7 @@ QString beautifyCssBody(QStringView s)
     const qsizetype n = s.size();
     CssLayout layout(n);
     qsizetype i = 0;
-    int group = 0;                 // parentheses and brackets open: what they hold is no block
+    int group = 0;                // parentheses and brackets open: what they hold is no block
     bool declarationStart = true; // after "{" or ";": where a custom property's name may stand
     while (i < n) {
         const char16_t c = s[i].unicode();
@@ -294,23 +294,19 @@ QString beautifyCssBody(QStringView s)
             layout.closeBrace();
             declarationStart = true;
             ++i;
-        } else if (c == u'(' || c == u'[') {
-            layout.code(s.sliced(i, 1));
-            ++group;
-            ++i;
-        } else if (c == u')' || c == u']') {
-            layout.code(s.sliced(i, 1));
-            group = std::max(0, group - 1);
-            ++i;
         } else {
-            // A run of characters with no meaning to the layout.
-            qsizetype j = i + 1;
+            // A run of characters with no meaning to the layout but its parentheses and brackets.
+            qsizetype j = i;
             while (j < n) {
                 const char16_t d = s[j].unicode();
-                if (d == u' ' || d == u'\t' || d == u'\n' || d == u'\r' || d == u'/' || d == u'"' || d == u'\''
-                    || d == u'u' || d == u'U' || d == u'\\' || d == u';' || d == u'{' || d == u'}' || d == u'('
-                    || d == u')' || d == u'[' || d == u']')
+                if (j > i
+                    && (d == u' ' || d == u'\t' || d == u'\n' || d == u'\r' || d == u'/' || d == u'"' || d == u'\''
+                        || d == u'u' || d == u'U' || d == u'\\' || d == u';' || d == u'{' || d == u'}'))
                     break;
+                if (d == u'(' || d == u'[')
+                    ++group;
+                else if ((d == u')' || d == u']') && group > 0)
+                    --group;
                 ++j;
             }
             layout.code(s.sliced(i, j - i));

@@ -132,8 +132,7 @@ bool FormatBeautifyJS_Action(winMain &w)
                             {"JavaScript beautification is only available in the HTML Edit tab.",
                              "No JavaScript found to beautify in the document.",
                              [](const QString &text, const QString &) { return BeautifyEmbeddedJavaScript(text); },
-                             false,
-                             "Error beautifying JavaScript: "});
+                             false, "Error beautifying JavaScript: "});
 }
 
 bool FormatTidyHTML_Action(winMain &w)

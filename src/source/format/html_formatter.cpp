@@ -679,8 +679,8 @@ bool isFormattingMarker(int id)
 
 // The formatting elements: one closed by another element's end tag is opened again by the parser at the
 // next text, white space included.
-const char16_t *const formattingNames[] = {u"a",     u"b",      u"big", u"code", u"em", u"font", u"i",
-                                           u"nobr",  u"s",      u"small", u"strike", u"strong", u"tt", u"u"};
+const char16_t *const formattingNames[] = {u"a",    u"b", u"big",   u"code",   u"em",     u"font", u"i",
+                                           u"nobr", u"s", u"small", u"strike", u"strong", u"tt",   u"u"};
 
 // Calls f(name, value) for each attribute of a start tag's text (value empty for one without).
 template <typename F> void forEachAttribute(QStringView tag, qsizetype from, F f)
@@ -738,7 +738,7 @@ public:
         for (const QString &name : rules.mayBeInline.names)
             mark(names.id(name), InlineByName);
         m_attributes = !rules.keepsWhiteSpace.classes.isEmpty() || !rules.keepsWhiteSpace.ids.isEmpty()
-                       || !rules.mayBeInline.classes.isEmpty() || !rules.mayBeInline.ids.isEmpty();
+            || !rules.mayBeInline.classes.isEmpty() || !rules.mayBeInline.ids.isEmpty();
     }
 
     bool isFormatting(int id) const { return bits(id) & Formatting; }
@@ -783,7 +783,7 @@ private:
             return 0;
         const QString key = word.toString().toLower();
         return ((m_rules.keepsWhiteSpace.*set).contains(key) ? KeepsWhiteSpace : 0)
-               | ((m_rules.mayBeInline.*set).contains(key) ? MayBeInline : 0);
+            | ((m_rules.mayBeInline.*set).contains(key) ? MayBeInline : 0);
     }
 
     const pagewhitespace::WhiteSpaceRules &m_rules;
@@ -829,10 +829,7 @@ public:
 
     // Whether white space inserted now, before the end tag of element id, would be at the end of a block
     // whose white space collapses, with no formatting element waiting to be opened again.
-    bool endOfBlock(int id) const
-    {
-        return m_reopened.empty() && open.top() == id && (open.topFlags() & BlockFlag);
-    }
+    bool endOfBlock(int id) const { return m_reopened.empty() && open.top() == id && (open.topFlags() & BlockFlag); }
 
     bool keeping() const { return m_keep; }
     void startKeep(int id, int position)
@@ -1057,8 +1054,7 @@ public:
     // With a sink, the output goes to it a piece at a time, through a buffer of a piece's size.
     Formatter(const QString &text, const pagewhitespace::WhiteSpaceRules &rules, const HtmlOutputSink *sink = nullptr)
         : m_text(text), m_d(text.constData()), m_n(text.size()), m_scan(scanDocument(text, rules)),
-          m_tokens(m_scan.tokens),
-          m_out(sink ? 2 * pieceSize : 2 * text.size() + 16), m_sink(sink),
+          m_tokens(m_scan.tokens), m_out(sink ? 2 * pieceSize : 2 * text.size() + 16), m_sink(sink),
           // A text that ends in a "</" read as text: a line break after it would make it the start of a
           // comment, so the last line goes without one.
           m_endsInBareEndTagOpen(m_n >= 2 && m_d[m_n - 2] == u'<' && m_d[m_n - 1] == u'/' && !m_scan.tokens.empty()

@@ -1,6 +1,5 @@
 #include "source/format/page_white_space.h"
 
-
 namespace pagewhitespace {
 
 namespace {
@@ -13,30 +12,33 @@ bool isCssSpace(QChar c)
 // The sheet without its comments, each comment one space.
 QString withoutComments(QStringView css)
 {
+    if (!css.contains(u"/*"))
+        return css.toString();
     QString out;
     out.reserve(css.size());
-    qsizetype i = 0;
+    qsizetype i = 0, copied = 0;
     const qsizetype n = css.size();
     while (i < n) {
         const QChar c = css[i];
         if (c == u'"' || c == u'\'') {
-            const qsizetype from = i++;
+            ++i;
             while (i < n && css[i] != c && css[i] != u'\n') {
                 if (css[i] == u'\\')
                     ++i;
                 ++i;
             }
             i = std::min(n, i + 1);
-            out.append(css.sliced(from, i - from));
         } else if (c == u'/' && i + 1 < n && css[i + 1] == u'*') {
+            out.append(css.sliced(copied, i - copied));
             const qsizetype end = css.indexOf(u"*/", i + 2);
             i = end < 0 ? n : end + 2;
             out.append(u' ');
+            copied = i;
         } else {
-            out.append(c);
             ++i;
         }
     }
+    out.append(css.sliced(copied, n - copied));
     return out;
 }
 
@@ -98,9 +100,16 @@ template <typename F> void forEachDeclaration(QStringView block, F f)
         }
         const QStringView decl = block.sliced(i, std::min(end, block.size()) - i).trimmed();
         const qsizetype colon = decl.indexOf(u':');
-        if (colon > 0)
-            f(decl.first(colon).trimmed().toString().toLower(), decl.sliced(colon + 1).trimmed().toString().toLower(),
-              decl.contains(u'{'));
+        if (colon > 0) {
+            // Only the properties read here are copied out.
+            const QStringView property = decl.first(colon).trimmed();
+            const bool read = property.startsWith(u"white-space", Qt::CaseInsensitive)
+                || property.compare(u"display", Qt::CaseInsensitive) == 0;
+            const bool holdsBlock = decl.contains(u'{');
+            if (read || holdsBlock)
+                f(read ? property.toString().toLower() : QString(),
+                  read ? decl.sliced(colon + 1).trimmed().toString().toLower() : QString(), holdsBlock);
+        }
         i = end + 1;
     }
 }
@@ -108,15 +117,14 @@ template <typename F> void forEachDeclaration(QStringView block, F f)
 bool fromVariable(const QString &value)
 {
     return value.contains(QLatin1String("var(")) || value.contains(QLatin1String("env("))
-           || value.contains(QLatin1String("attr("));
+        || value.contains(QLatin1String("attr("));
 }
 
 bool keepsWhiteSpace(const QString &property, const QString &value)
 {
     if (!property.startsWith(QLatin1String("white-space")))
         return false;
-    return value.contains(QLatin1String("pre")) || value.contains(QLatin1String("break-spaces"))
-           || fromVariable(value);
+    return value.contains(QLatin1String("pre")) || value.contains(QLatin1String("break-spaces")) || fromVariable(value);
 }
 
 bool makesInline(const QString &property, const QString &value)
@@ -126,8 +134,9 @@ bool makesInline(const QString &property, const QString &value)
     if (fromVariable(value))
         return true;
     for (const QString &word : value.split(u' ', Qt::SkipEmptyParts)) {
-        if (word == QLatin1String("inline") || word == QLatin1String("contents") || word.startsWith(QLatin1String("ruby"))
-            || word == QLatin1String("run-in") || word.startsWith(QLatin1String("-")))
+        if (word == QLatin1String("inline") || word == QLatin1String("contents")
+            || word.startsWith(QLatin1String("ruby")) || word == QLatin1String("run-in")
+            || word.startsWith(QLatin1String("-")))
             return true;
     }
     return false;
