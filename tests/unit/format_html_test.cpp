@@ -297,6 +297,9 @@ const char *const listing = "<div class=\"fragment\">\n"
 
 const SheetCase sheetCases[] = {
     {"PreWrapClass", "div.line { font-family: monospace; white-space: pre-wrap; }", listing, listing},
+    {"ClassesApartAtAnyWhiteSpace", ".listing { white-space: pre }",
+     "<div>\n<div class=\"a\tlisting\n\">  x\n   y</div>\n</div>",
+     "<div>\n<div class=\"a\tlisting\n\">  x\n   y</div>\n</div>\n"},
     {"PreWrapInsideMediaAndComments", "/* } */ @media screen { .fragment .line { white-space : PRE-WRAP } }", listing,
      listing},
     {"SheetForOtherElementsFormats", "div.other { white-space: pre-wrap } .line::before { white-space: pre }",

@@ -760,8 +760,16 @@ public:
                 if (pagewhitespace::declarationsMayBeInline(value))
                     answer |= MayBeInline;
             } else if (m_attributes && name.compare(u"class", Qt::CaseInsensitive) == 0) {
-                for (QStringView c : value.split(u' ', Qt::SkipEmptyParts))
-                    answer |= lookUp(c.trimmed(), &pagewhitespace::ElementSelection::classes);
+                // The classes, apart at any white space.
+                for (qsizetype i = 0; i < value.size();) {
+                    while (i < value.size() && isSpace(value[i]))
+                        ++i;
+                    qsizetype e = i;
+                    while (e < value.size() && !isSpace(value[e]))
+                        ++e;
+                    answer |= lookUp(value.sliced(i, e - i), &pagewhitespace::ElementSelection::classes);
+                    i = e;
+                }
             } else if (m_attributes && name.compare(u"id", Qt::CaseInsensitive) == 0) {
                 answer |= lookUp(value, &pagewhitespace::ElementSelection::ids);
             }
