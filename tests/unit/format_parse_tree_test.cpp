@@ -1,9 +1,12 @@
-// The beautifiers keep the program and the sheet: every script and sheet, before and after, is parsed by a
-// real parser (acorn for ECMAScript, postcss for CSS, run with Node from Debian's packages) and the trees
-// must be the same. The inputs are hard cases written here (escapes, regular expressions, templates, braces
-// inside values and conditions) and the corpus's scripts and sheets. Without Node and those packages the
-// test is skipped.
+// The formatters keep the program, the sheet and the page: every script, sheet and page, before and after,
+// is parsed by a real parser (acorn for ECMAScript, postcss for CSS, parse5 for HTML, run with Node from
+// Debian's packages) and the trees must be the same (for a page, white space aside where it shows nothing:
+// white space only text, runs of white space, white space at a block's edges, comments). The inputs are
+// hard cases written here (escapes, regular expressions, templates, braces inside values and conditions),
+// the shapes of page the render test draws and the corpus's scripts, sheets and pages. Without Node and
+// those packages the test is skipped.
 #include "source/format/css_beautifier.h"
+#include "source/format/format_commands.h"
 #include "source/format/html_scan.h"
 #include "source/format/js_beautifier.h"
 #include "support/test_support.h"
@@ -28,7 +31,7 @@ constexpr int kSlowBound = 120000;
 
 struct Input {
     QString name;
-    QString kind; // "js" or "css"
+    QString kind; // "js", "css" or "html"
     QString text;
     bool mustParse; // a case written here: it must be one the parser reads
 };
@@ -50,7 +53,7 @@ QString nodeWithParsers()
         return {};
     QProcess p;
     p.setProcessEnvironment(nodeEnvironment());
-    p.start(node, {QStringLiteral("-e"), QStringLiteral("require('acorn'); require('postcss');")});
+    p.start(node, {QStringLiteral("-e"), QStringLiteral("require('acorn'); require('postcss'); require('parse5');")});
     return p.waitForFinished(kSlowBound) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? node
                                                                                                         : QString();
 }
@@ -64,6 +67,11 @@ QString readText(const QString &path)
 std::vector<Input> inputs()
 {
     std::vector<Input> in;
+    // Pages, formatted by Tidy HTML with the sheets beside them: the shapes of the render test and the corpus's.
+    for (const char *name : {"pre-wrap-listing.html", "icons.html", "inline-ends.html", "misnested.html"}) {
+        const QString path = fixturePath(QStringLiteral("format/") + QLatin1String(name));
+        in.push_back({path, QStringLiteral("html"), readText(path), true});
+    }
     const char *const scripts[] = {
         "var A\\u{42}C = 1; b = a.\\u{62}; o = {\\u{61}: 1}; \\u0061b = 2;",
         "x = a / b / c; r = /[/]}{/g.test(s) ? /a\\/b/ : (1) / 2; if (x) /re/.exec(y);",
@@ -106,6 +114,7 @@ std::vector<Input> inputs()
             in.push_back({file, QStringLiteral("js"), readText(file), false});
         } else if (file.endsWith(QLatin1String(".html")) || file.endsWith(QLatin1String(".htm"))) {
             const QString page = readText(file);
+            in.push_back({file, QStringLiteral("html"), page, false});
             for (const RawElement &e : findRawElements(page)) {
                 if (!e.closed || (e.kind != RawKind::Script && e.kind != RawKind::Style))
                     continue;
@@ -125,7 +134,8 @@ TEST(BeautifierTrees, ScriptsAndSheetsKeepTheirParsedTree)
 {
     const QString node = nodeWithParsers();
     if (node.isEmpty())
-        GTEST_SKIP() << "Node with acorn and postcss (Debian's nodejs, node-acorn and node-postcss) is not installed";
+        GTEST_SKIP() << "Node with acorn, postcss and parse5 (Debian's nodejs, node-acorn, node-postcss and "
+                        "node-parse5) is not installed";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::vector<Input> in = inputs();
@@ -135,7 +145,9 @@ TEST(BeautifierTrees, ScriptsAndSheetsKeepTheirParsedTree)
         const QString before = dir.filePath(QStringLiteral("%1-before").arg(n));
         const QString after = dir.filePath(QStringLiteral("%1-after").arg(n));
         ++n;
-        const QString out = i.kind == QLatin1String("js") ? BeautifyJavaScript(i.text) : BeautifyCSS(i.text);
+        const QString out = i.kind == QLatin1String("js") ? BeautifyJavaScript(i.text)
+            : i.kind == QLatin1String("css")              ? BeautifyCSS(i.text)
+                                                          : tidyPage(i.text, i.name);
         for (const auto &[path, text] : {std::pair{before, i.text}, std::pair{after, out}}) {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -159,12 +171,13 @@ TEST(BeautifierTrees, ScriptsAndSheetsKeepTheirParsedTree)
         if (a == QLatin1String("same"))
             ++same;
         EXPECT_FALSE(a.startsWith(QLatin1String("differs")))
-            << in[k].name.toStdString() << " has another tree after beautifying: " << a.toStdString();
+            << in[k].name.toStdString() << " has another tree after formatting: " << a.toStdString();
         if (in[k].mustParse) {
             EXPECT_EQ(a, QLatin1String("same")) << in[k].name.toStdString();
         }
     }
-    std::cout << "[ figure   ] " << same << " of " << in.size() << " scripts and sheets parsed to the same tree\n";
+    std::cout << "[ figure   ] " << same << " of " << in.size()
+              << " scripts, sheets and pages parsed to the same tree\n";
     EXPECT_GT(same, 20) << "too few inputs were judged";
 }
 
