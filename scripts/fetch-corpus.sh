@@ -29,6 +29,9 @@
 #                             <FONT SIZE="-1"><CODE> cells and of a line of code above a line break
 #     libhdf5-doc             html/cpplus_RM/C2Cppfunction_map.htm: a word processor's page without a document
 #                             type, a long table whose rows hold superscripts
+#     libjsoncpp-doc          writer_8h_source.html: a Doxygen 1.9 source listing, its lines in div.line
+#                             elements that its sheet makes pre-wrap, with its sheets, scripts and images
+#     python-jinja2-doc       html/templates.html: a Sphinx page, its sheets importing one another
 # A second run with every file in place does nothing.
 set -euo pipefail
 
@@ -39,6 +42,11 @@ confuse=(structcfg__t.html doxygen.css tabs.css dynsections.js jquery.js menu.js
   sync_off.png sync_on.png tab_a.png tab_b.png tab_h.png tab_s.png search/search.css search/search.js
   search/searchdata.js search/close.svg search/mag_sel.svg search/search_l.png search/search_m.png
   search/search_r.png)
+jsoncpp=(writer_8h_source.html doxygen.css tabs.css dynsections.js jquery.js menu.js menudata.js bc_s.png bdwn.png
+  closed.png doc.png folderclosed.png folderopen.png nav_f.png nav_g.png nav_h.png open.png splitbar.png sync_off.png
+  sync_on.png tab_a.png tab_b.png tab_h.png tab_s.png)
+jinja=(templates.html _static/jinja.css _static/pocoo.css _static/basic.css _static/pygments.css
+  _static/jinja-logo-sidebar.png _static/documentation_options.js _static/version_warning_offset.js)
 pages=(libxslt1-dev/Libxslt-Logo-180x168.gif libxslt1-dev/redhat.gif libxslt1-dev/html/home.png
   libxslt1-dev/html/left.png libxslt1-dev/html/right.png libxslt1-dev/html/up.png
   libogg-dev/libogg/ogg_page.html libogg-dev/libogg/style.css
@@ -50,7 +58,8 @@ pages=(libxslt1-dev/Libxslt-Logo-180x168.gif libxslt1-dev/redhat.gif libxslt1-de
   libexpat1-dev/expat.html/style.css libregexp-java-doc/api/org/apache/regexp/RE.html
   libregexp-java-doc/api/stylesheet.css libregexp-java-doc/api/script.js
   db5.3-doc/java/com/sleepycat/db/SequenceStats.html db5.3-doc/java/style.css db5.3-doc/java/resources/inherit.gif
-  libhdf5-doc/html/cpplus_RM/C2Cppfunction_map.htm)
+  libhdf5-doc/html/cpplus_RM/C2Cppfunction_map.htm "${jsoncpp[@]/#/libjsoncpp-doc/}"
+  "${jinja[@]/#/python-jinja2-doc/html/}")
 for p in "${pages[@]}"; do files+=("pages/$p"); done
 
 complete=yes
@@ -63,7 +72,7 @@ trap 'rm -rf "$work"' EXIT
 chmod 755 "$work" # apt's download user writes here when it can
 
 packages=(rust-doc nodejs-doc libxslt1-dev libogg-dev libvorbis-dev libsdl1.2-dev lynx-common libconfuse-doc m4-doc lua5.1-doc
-  libexpat1-dev libregexp-java-doc db5.3-doc libhdf5-doc)
+  libexpat1-dev libregexp-java-doc db5.3-doc libhdf5-doc libjsoncpp-doc python-jinja2-doc)
 echo "Fetching the test pages from Debian's packages: ${packages[*]}"
 if ! (cd "$work" && apt-get download -q "${packages[@]}" >/dev/null 2>&1); then
   # A fresh machine may not know the packages yet.
@@ -105,6 +114,8 @@ unpack libregexp-java-doc './usr/share/doc/libregexp-java/api/org/apache/regexp/
 unpack db5.3-doc './usr/share/doc/db5.3-doc/java/com/sleepycat/db/SequenceStats.html' \
   './usr/share/doc/db5.3-doc/java/style.css' './usr/share/doc/db5.3-doc/java/resources/inherit.gif'
 unpack libhdf5-doc './usr/share/doc/libhdf5-doc/html/cpplus_RM/C2Cppfunction_map.htm'
+unpack libjsoncpp-doc "${jsoncpp[@]/#/./usr/share/doc/libjsoncpp-doc/}"
+unpack python-jinja2-doc "${jinja[@]/#/./usr/share/doc/python-jinja2-doc/html/}"
 
 rust="$work/root/usr/share/doc/rust-doc/html"
 node="$work/root/usr/share/doc/nodejs/api"
@@ -162,5 +173,7 @@ for f in com/sleepycat/db/SequenceStats.html style.css resources/inherit.gif; do
   keep_page "db5.3-doc/java/$f" "$doc/db5.3-doc/java/$f"
 done
 keep_page libhdf5-doc/html/cpplus_RM/C2Cppfunction_map.htm "$doc/libhdf5-doc/html/cpplus_RM/C2Cppfunction_map.htm"
+for f in "${jsoncpp[@]}"; do keep_page "libjsoncpp-doc/$f" "$doc/libjsoncpp-doc/$f"; done
+for f in "${jinja[@]}"; do keep_page "python-jinja2-doc/html/$f" "$doc/python-jinja2-doc/html/$f"; done
 
 for f in "${files[@]}"; do mv -f "$dest/$f.part" "$dest/$f"; done

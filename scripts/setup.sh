@@ -13,6 +13,7 @@ PACKAGES=(
   libqscintilla2-qt6-dev libtidy-dev libmarkdown2-dev libre2-dev
   libgtest-dev libgmock-dev libbenchmark-dev qt6-pdf-dev
   xvfb xauth xdotool imagemagick fonts-dejavu-core tidy clang-format
+  nodejs node-acorn node-postcss node-parse5
 )
 
 # One query for all packages: the ones dpkg does not list as installed are missing.

@@ -79,19 +79,30 @@ bool FormatConverttoHTML5TidyAll_Action(winMain &w)
 {
     if (!onSourceTab(w))
         return true;
-    // The conversion and the formatting after it are one step of the editor's Undo.
-    struct UndoStep {
-        SourceEditor &editor;
-        explicit UndoStep(SourceEditor &e) : editor(e) { editor.beginUndoAction(); }
-        ~UndoStep() { editor.endUndoAction(); }
-        UndoStep(const UndoStep &) = delete;
-        UndoStep &operator=(const UndoStep &) = delete;
-    } step(w.sourceEditor());
-    const Outcome converted = convertSource(w, kMenuMessages);
-    if (converted == Outcome::Blank)
+    const QString original = w.sourceEditor().documentText();
+    Outcome converted = Outcome::Done;
+    QString before;
+    {
+        // The conversion and the formatting after it are one step of the editor's Undo.
+        struct UndoStep {
+            SourceEditor &editor;
+            explicit UndoStep(SourceEditor &e) : editor(e) { editor.beginUndoAction(); }
+            ~UndoStep() { editor.endUndoAction(); }
+            UndoStep(const UndoStep &) = delete;
+            UndoStep &operator=(const UndoStep &) = delete;
+        } step(w.sourceEditor());
+        converted = convertSource(w, kMenuMessages);
+        if (converted == Outcome::Blank)
+            return true;
+        before = w.sourceEditor().documentText();
+        formatDocumentPass(w);
+    }
+    if (converted == Outcome::Replaced && w.sourceEditor().documentText() == original) {
+        // The formatting took back all the conversion changed: that step goes, so Undo takes back the last
+        // change there was.
+        w.sourceEditor().undo();
         return true;
-    const QString before = w.sourceEditor().documentText();
-    formatDocumentPass(w);
+    }
     if (converted == Outcome::Replaced || w.sourceEditor().documentText() != before)
         Q_EMIT w.documentReplaced(DocumentArrival::Document);
     return true;

@@ -1,6 +1,7 @@
 // The Format menu's commands on the main window's source editor: tab refusals and messages, writing back
 // as one undo step, caret and selection afterwards, the Tidy command, indent and outdent, the block-aware
 // indent and outdent, and the formatting passes after an HTML5 conversion.
+#include "document/document_file.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "source/format/block_indent.h"
@@ -324,6 +325,32 @@ TEST_F(FormatCommandsTest, FormattingAfterAConversionRunsTwoPasses)
     EXPECT_EQ(formatAll(formatAll(page)), formatAll(page)) << "the second pass finds nothing to change";
     EXPECT_EQ(editor->selectionStartIndex(), 0);
     EXPECT_EQ(editor->selectionEndIndex(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A second Convert to HTML5 + Tidy All that leaves the document as it was leaves no step in the editor's
+// Undo: the next Undo takes back the first one.
+TEST_F(FormatCommandsTest, AConversionAndTidyAllThatChangeNothingLeaveNoUndoStep)
+{
+    winMain &w = openWindow();
+    for (const char *name : {"legacy-html4.html", "legacy-xhtml-latin1.html"}) {
+        SCOPED_TRACE(name);
+        const DocumentFile::Content legacy = DocumentFile::read(testsupport::corpusPath(QLatin1String(name)));
+        SourceEditor *editor = load(w, legacy.text);
+        prompts->expect(QStringLiteral("message"));
+        ASSERT_TRUE(w.runMenuAction(QStringLiteral("FormatConverttoHTML5TidyAll")));
+        const QString once = editor->documentText();
+        ASSERT_NE(once, legacy.text);
+        prompts->expect(QStringLiteral("message"));
+        ASSERT_TRUE(w.runMenuAction(QStringLiteral("FormatConverttoHTML5TidyAll")));
+        if (editor->documentText() != once)
+            continue; // the second run changed something: its step is a real one
+        editor->undo();
+        EXPECT_EQ(editor->documentText(), legacy.text) << "one Undo after a second run that changed nothing";
+    }
 }
 
 } // namespace

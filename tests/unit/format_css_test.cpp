@@ -49,6 +49,20 @@ const BeautifierCase cssCases[] = {
      "/* a;  { b */ p { c: d } /* x\n   y */ q { }",
      {"        /* a;  { b */ p {", "            c: d", "        }", "        /* x\n   y */ q {", "", "        }", ""}},
     {"EscapedBraceIsNoBrace", ".a\\{b { c: d }", {"        .a\\{b {", "            c: d", "        }", ""}},
+    // A hex escape ends at the one white space character after it: the white space after that one is a
+    // descendant combinator and stays.
+    {"HexEscapeThenTwoSpaces",
+     ".\\31  a{b:c} .\\31 d{e:f}",
+     {"        .\\31  a {", "            b:c", "        }", "        .\\31 d {", "            e:f", "        }", ""}},
+    // Braces inside a custom property's value, a condition or an attribute selector are no blocks.
+    {"CustomPropertyValueKeptAsWritten",
+     ":root{--bracket-block: {1,  2, 3}; --x:[a{b}] ;c:d}",
+     {"        :root {", "            --bracket-block: {1,  2, 3};", "            --x:[a{b}];", "            c:d",
+      "        }", ""}},
+    {"BracesInConditionsAndBrackets",
+     "@supports (--a: {b}) {p[x=\\{] {c: d}}",
+     {"        @supports (--a: {b}) {", "            p[x=\\{] {", "                c: d", "            }", "",
+      "        }", ""}},
     {"NonAscii",
      "p::after{content:\"é € 😀\"}",
      {"        p::after {", "            content:\"é € 😀\"", "        }", ""}},

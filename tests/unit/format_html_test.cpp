@@ -66,14 +66,25 @@ const Case htmlCases[] = {
      "<ul>\n    <li>a\n    </li><li>b\n    </li>\n</ul>\n"},
     {"StrayEndTagClosesNothing", "<div>\n<p>a</p>\n</span>\n<p>b</p>\n</div>",
      "<div>\n    <p>a</p>\n    </span>\n    <p>b</p>\n</div>\n"},
-    // An end tag after another tag gets a line of its own, at the level it leaves, only where that line
-    // break shows as nothing: white space already stands there, or no text follows.
-    {"EmptyParagraph", "<div>\n<p></p>\n</div>", "<div>\n    <p>\n    </p>\n</div>\n"},
+    // An end tag after another tag gets a line of its own, at the level it leaves, where that line break
+    // ends a block's content and white space already stands there or no text follows; elsewhere the break
+    // goes inside the tag before it, and an empty element stays as written.
+    {"EmptyElementsStay", "<div>\n<p></p>\n<h2><span class=\"num\"></span>Title</h2><a name=\"x\"></a>\n</div>",
+     "<div>\n    <p></p>\n    <h2><span class=\"num\"></span>Title</h2><a name=\"x\"></a>\n</div>\n"},
     {"NestedEndTags", "<ul><li><b>x</b></li></ul>", "<ul><li><b>x</b>\n    </li>\n</ul>\n"},
-    {"InlineMarkupIsNotSplit", "<div><strong><em>Hello</em></strong>world</div>\n<p><b>one</b></p><p>two</p>",
-     "<div><strong><em>Hello</em></strong>world</div>\n<p><b>one</b></p><p>two</p>\n"},
-    {"ImagesAreNotSplitFromText", "<p>a <a href=x><img src=y></a></span>b</p>",
-     "<p>a <a href=x><img src=y></a></span>b</p>\n"},
+    {"InlineEndsBreakInsideTheTag", "<div><strong><em>Hello</em></strong>world</div>\n<p><b>one</b></p><p>two</p>",
+     "<div><strong><em>Hello</em\n    ></strong>world</div>\n<p><b>one</b\n    ></p><p>two</p>\n"},
+    {"CodeEndingInALink", "<p>See <code><a href=\"#f\">f()</a></code> here.</p>",
+     "<p>See <code><a href=\"#f\">f()</a\n    ></code> here.</p>\n"},
+    {"ImagesAndStrayEndTags", "<p>a <a href=x><img src=y></a></span>b</p>",
+     "<p>a <a href=x><img src=y\n    ></a\n        ></span>b</p>\n"},
+    {"NoBreakInsideSelfClosingTagsOrComments", "<p><svg><path d=\"M0\"/></svg><!-- c --></b></p>",
+     "<p><svg><path d=\"M0\"/></svg><!-- c --></b>\n</p>\n"},
+    // A formatting element closed by another element's end tag is opened again by the parser at the next
+    // text, white space included: until its own end tag no break ends a block.
+    {"MisnestedFormattingElements", "<div><p><b>x</p></div><div><p>y</b></p></div><div><p>z</p></div>",
+     "<div><p><b>x</p\n    ></div><div><p>y</b\n        ></p\n            ></div><div><p>z</p>\n</div>\n"},
+    {"LinkAcrossAParagraph", "<div><a href=x><p>text</a></p></div>", "<div><a href=x><p>text</a\n    ></p>\n</div>\n"},
     {"SplitBeforeWhiteSpace", "<ul><li><a>one</a></li>\n<li><a>two</a></li></ul>",
      "<ul><li><a>one</a>\n    </li>\n    <li><a>two</a>\n    </li>\n</ul>\n"},
     // Quoted attribute values are kept exactly, line breaks and markup inside them included.
@@ -104,11 +115,11 @@ const Case htmlCases[] = {
      "<prefix>\n    <scripts>\n        x\n    </scripts>\n</prefix>\n"},
     {"UnclosedPreRunsToTheEnd", "<div>\n<pre>\n  a  \n  b", "<div>\n<pre>\n  a  \n  b\n"},
     {"ScriptEndTagMidLine", "<div>\n<script>a = 1</script>   <p></p>\n</div>",
-     "<div>\n<script>a = 1</script>   <p>\n    </p>\n</div>\n"},
+     "<div>\n<script>a = 1</script>   <p></p>\n</div>\n"},
     {"CrLfInsidePre", "<pre>a\r\n\r\nb</pre>", "<pre>a\n\nb</pre>\n"},
     // A "</" that ends the text is text, one before a line break the start of a comment: the line break
     // that ends the output is left out after the first, and the second stays a comment.
-    {"BareEndTagOpenAtTheEnd", "<div><b>x</b></div></", "<div><b>x</b></div></"},
+    {"BareEndTagOpenAtTheEnd", "<div><b>x</b></div></", "<div><b>x</b\n    ></div></"},
     {"EndTagOpenBeforeALineBreak", "<div><b>x</b></div></\n", "<div><b>x</b>\n</div></\n"},
     // Unclosed elements raise the level ten times at most: 40 columns.
     {"DeepNestingStopsAtTenLevels",
@@ -249,8 +260,72 @@ TEST(findRawElements, FindsElementsAsTheBrowserReadsThem)
     EXPECT_EQ(content(raws[2]), QStringLiteral("p{}"));
     EXPECT_TRUE(raws[2].closed);
     EXPECT_EQ(raws[3].kind, RawKind::Textarea);
-    EXPECT_TRUE(raws[3].closed) << "the end of the text ends the end tag's name";
+    EXPECT_FALSE(raws[3].closed) << "an end tag cut off by the end of the text closes nothing";
     EXPECT_EQ(content(raws[3]), QStringLiteral("x"));
 }
+
+} // namespace
+
+namespace {
+
+struct SheetCase {
+    const char *name;
+    const char *sheet;
+    const char *in;
+    const char *out;
+};
+
+class TidyHTMLSheetCases : public ::testing::TestWithParam<SheetCase> {};
+
+// The page's style sheets decide where white space shows: an element they may make pre-formatted is kept
+// as written, lines, indentation and all; one they may make inline ends like inline content.
+TEST_P(TidyHTMLSheetCases, KeepsWhatTheSheetsMakeShow)
+{
+    const SheetCase &c = GetParam();
+    const QStringList sheets{QString::fromUtf8(c.sheet)};
+    const QString out = TidyHTMLWithSheets(QString::fromUtf8(c.in), sheets);
+    EXPECT_EQ(out, QString::fromUtf8(c.out));
+    EXPECT_EQ(TidyHTMLWithSheets(out, sheets), out) << "a second run changes the output";
+}
+
+// A listing as Doxygen writes one: each line a div.line that its sheet makes pre-wrap.
+const char *const listing = "<div class=\"fragment\">\n"
+                            "<div class=\"line\"><a name=\"l00001\"></a><span class=\"lineno\">    1</span>&#160;"
+                            "<span class=\"comment\">// one</span></div>\n"
+                            "  <div class=\"line\"><a name=\"l00002\"></a>  <b>two</b>   \n\n\n  three</div>\n"
+                            "</div>\n";
+
+const SheetCase sheetCases[] = {
+    {"PreWrapClass", "div.line { font-family: monospace; white-space: pre-wrap; }", listing, listing},
+    {"ClassesApartAtAnyWhiteSpace", ".listing { white-space: pre }",
+     "<div>\n<div class=\"a\tlisting\n\">  x\n   y</div>\n</div>",
+     "<div>\n<div class=\"a\tlisting\n\">  x\n   y</div>\n</div>\n"},
+    {"PreWrapInsideMediaAndComments", "/* } */ @media screen { .fragment .line { white-space : PRE-WRAP } }", listing,
+     listing},
+    {"SheetForOtherElementsFormats", "div.other { white-space: pre-wrap } .line::before { white-space: pre }",
+     "<div class=\"fragment\">\n  <div class=\"line\"><b>x</b></div>\n</div>",
+     "<div class=\"fragment\">\n    <div class=\"line\"><b>x</b>\n    </div>\n</div>\n"},
+    {"ByNameAndId", "code, #src { white-space: pre-line }",
+     "<div>\n<code>a\n   b</code>\n<p id=\"src\">c\n   d</p>\n<p>\n   e</p>\n</div>",
+     "<div>\n<code>a\n   b</code>\n<p id=\"src\">c\n   d</p>\n    <p>\n        e</p>\n</div>\n"},
+    {"StyleAttribute", "",
+     "<div>\n<span style=\"color: red; white-space:break-spaces\"><i>x</i></span>\n   <p>y</p>\n</div>",
+     "<div>\n<span style=\"color: red; white-space:break-spaces\"><i>x</i></span>\n    <p>y</p>\n</div>\n"},
+    // A subject the reader cannot name keeps every element: the page stays as written.
+    {"UncertainSubjectKeepsAll", ":is(.a, .b) { white-space: pre }", "<div>\n  <p>x</p>\n</div>\n",
+     "<div>\n  <p>x</p>\n</div>\n"},
+    {"VariableKeepsAll", "p { color: red } .x { white-space: var(--ws) }", "<div>\n  <p class=x>x</p>\n</div>\n",
+     "<div>\n  <p class=x>x</p>\n</div>\n"},
+    // Items made inline: white space at their end shows between them.
+    {"InlineItems", "ul.menu li { display: inline; }",
+     "<ul class=\"menu\"><li><a href=\"a\">A</a></li> <li><a href=\"b\">B</a></li>\n</ul>",
+     "<ul class=\"menu\"><li><a href=\"a\">A</a\n    ></li> <li><a href=\"b\">B</a\n        ></li>\n</ul>\n"},
+    {"InlineBlockItemsStillEndLikeBlocks", "li { display: inline-block }",
+     "<ul><li><a href=\"a\">A</a></li> <li><a href=\"b\">B</a></li>\n</ul>",
+     "<ul><li><a href=\"a\">A</a>\n    </li> <li><a href=\"b\">B</a>\n    </li>\n</ul>\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Formatter, TidyHTMLSheetCases, ::testing::ValuesIn(sheetCases),
+                         [](const ::testing::TestParamInfo<SheetCase> &i) { return std::string(i.param.name); });
 
 } // namespace

@@ -100,6 +100,11 @@ const BeautifierCase jsCases[] = {
     {"BlockCommentOverLines", "/* a;\n      { b\n*/x();", {"        /* a;\n      { b\n*/x();", ""}},
     {"HtmlCommentsInScripts", "<!-- hide; {\nf();\n//-->", {"        <!-- hide; {", "        f();", "        //-->"}},
     {"NonAscii", "s='é;€';t=\"😀{\";", {"        s='é;€';", "        t=\"😀{\";", ""}},
+    // A code point escape in a name is part of the name: its braces open no block.
+    {"CodePointEscapesInNames",
+     "var A\\u{42}C = 1; b = a.\\u{62}; o = {\\u{61}: 1};",
+     {"        var A\\u{42}C = 1;", "        b = a.\\u{62};", "        o = {", "            \\u{61}: 1", "        }",
+      "        ;", ""}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Beautifier, BeautifyJavaScriptCases, ::testing::ValuesIn(jsCases),
@@ -173,6 +178,9 @@ TEST(BeautifyEmbeddedJavaScript, SkipsCommentsAndStopsAtAMissingEndTag)
     EXPECT_EQ(BeautifyEmbeddedJavaScript(doc),
               QStringLiteral("<!-- <script>a;b</script> --><script>\n        c();\n\n    </script>"
                              "<script src=x></script><SCRIPT>\n        d();\n\n    </SCRIPT><script>e();f();"));
+    // "</script" cut off by the end of the text ends no script.
+    const QString cut = QStringLiteral("<script>a();b();</script");
+    EXPECT_EQ(BeautifyEmbeddedJavaScript(cut), cut);
     const QString none = QStringLiteral("<p>a; b { c }</p><script src=\"y.js\"></script>");
     EXPECT_EQ(BeautifyEmbeddedJavaScript(none), none);
 }

@@ -158,22 +158,114 @@ private:
     bool m_endsWithBrace = false;
 };
 
+bool isHexDigit(char16_t u)
+{
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+}
+
+// The end of the escape that starts with the "\" at i: a hex escape with the one white space character that
+// may end it (that character belongs to the escape: the white space after it is what separates), or the
+// escaped character.
+qsizetype escapeEnd(QStringView s, qsizetype i)
+{
+    const qsizetype n = s.size();
+    qsizetype j = i + 1;
+    if (j >= n)
+        return n;
+    if (!isHexDigit(s[j].unicode()))
+        return j + 1;
+    while (j < n && j < i + 7 && isHexDigit(s[j].unicode()))
+        ++j;
+    if (j < n && (s[j] == u' ' || s[j] == u'\t' || s[j] == u'\n' || s[j] == u'\r' || s[j] == u'\f'))
+        ++j;
+    return j;
+}
+
+// The end of a custom property's value that starts at i: the ";" or "}" that ends the declaration, outside
+// strings, comments and the brackets, braces and parentheses the value holds (or the end of the text).
+qsizetype customValueEnd(QStringView s, qsizetype i)
+{
+    const qsizetype n = s.size();
+    int depth = 0;
+    while (i < n) {
+        const char16_t c = s[i].unicode();
+        if (c == u'"' || c == u'\'') {
+            i = skipString(s, i);
+            continue;
+        }
+        if (c == u'\\') {
+            i = escapeEnd(s, i);
+            continue;
+        }
+        if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
+            const qsizetype close = s.indexOf(u"*/", i + 2);
+            i = close < 0 ? n : close + 2;
+            continue;
+        }
+        if (c == u'{' || c == u'(' || c == u'[') {
+            ++depth;
+        } else if (c == u'}' || c == u')' || c == u']') {
+            if (depth == 0 && c == u'}')
+                return i;
+            depth = std::max(0, depth - 1);
+        } else if (c == u';' && depth == 0) {
+            return i;
+        }
+        ++i;
+    }
+    return n;
+}
+
 QString beautifyCssBody(QStringView s)
 {
     const qsizetype n = s.size();
     CssLayout layout(n);
     qsizetype i = 0;
+    int group = 0;                // parentheses and brackets open: what they hold is no block
+    bool declarationStart = true; // after "{" or ";": where a custom property's name may stand
     while (i < n) {
         const char16_t c = s[i].unicode();
         if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
             layout.space();
             ++i;
-        } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
+            continue;
+        }
+        if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
             const qsizetype close = s.indexOf(u"*/", i + 2);
             const qsizetype end = close < 0 ? n : close + 2;
             layout.code(s.sliced(i, end - i));
             i = end;
-        } else if (c == u'"' || c == u'\'') {
+            continue;
+        }
+        const bool atDeclarationStart = declarationStart;
+        declarationStart = false;
+        if (c == u'-' && atDeclarationStart && group == 0 && i + 1 < n && s[i + 1] == u'-') {
+            // A custom property: its value is kept as written, braces and all.
+            qsizetype j = i + 2;
+            while (j < n && (isNameChar(s[j]) || s[j] == u'\\'))
+                j = s[j] == u'\\' ? escapeEnd(s, j) : j + 1;
+            qsizetype k = j;
+            while (k < n && (s[k] == u' ' || s[k] == u'\t' || s[k] == u'\n' || s[k] == u'\r'))
+                ++k;
+            if (k < n && s[k] == u':') {
+                layout.code(s.sliced(i, j - i));
+                layout.code(u":");
+                qsizetype v = k + 1;
+                while (v < n && (s[v] == u' ' || s[v] == u'\t' || s[v] == u'\n' || s[v] == u'\r'))
+                    ++v;
+                if (v > k + 1)
+                    layout.space();
+                qsizetype end = customValueEnd(s, v);
+                qsizetype e = end;
+                while (e > v && (s[e - 1] == u' ' || s[e - 1] == u'\t' || s[e - 1] == u'\n' || s[e - 1] == u'\r'))
+                    --e;
+                if (e > v)
+                    layout.code(s.sliced(v, e - v));
+                i = end;
+                continue;
+            }
+        }
+        if (c == u'"' || c == u'\'') {
             const qsizetype end = skipString(s, i);
             layout.code(s.sliced(i, end - i));
             i = end;
@@ -183,26 +275,38 @@ QString beautifyCssBody(QStringView s)
             layout.code(s.sliced(i, end - i));
             i = end;
         } else if (c == u'\\') {
-            const qsizetype end = std::min(i + 2, n);
+            const qsizetype end = escapeEnd(s, i);
             layout.code(s.sliced(i, end - i));
             i = end;
+        } else if (group > 0 && (c == u';' || c == u'{' || c == u'}')) {
+            // Inside parentheses or brackets (a condition, an attribute selector): plain text.
+            layout.code(s.sliced(i, 1));
+            ++i;
         } else if (c == u';') {
             layout.semicolon();
+            declarationStart = true;
             ++i;
         } else if (c == u'{') {
             layout.openBrace();
+            declarationStart = true;
             ++i;
         } else if (c == u'}') {
             layout.closeBrace();
+            declarationStart = true;
             ++i;
         } else {
-            // A run of characters with no meaning to the layout.
-            qsizetype j = i + 1;
+            // A run of characters with no meaning to the layout but its parentheses and brackets.
+            qsizetype j = i;
             while (j < n) {
                 const char16_t d = s[j].unicode();
-                if (d == u' ' || d == u'\t' || d == u'\n' || d == u'\r' || d == u'/' || d == u'"' || d == u'\''
-                    || d == u'u' || d == u'U' || d == u'\\' || d == u';' || d == u'{' || d == u'}')
+                if (j > i
+                    && (d == u' ' || d == u'\t' || d == u'\n' || d == u'\r' || d == u'/' || d == u'"' || d == u'\''
+                        || d == u'u' || d == u'U' || d == u'\\' || d == u';' || d == u'{' || d == u'}'))
                     break;
+                if (d == u'(' || d == u'[')
+                    ++group;
+                else if ((d == u')' || d == u']') && group > 0)
+                    --group;
                 ++j;
             }
             layout.code(s.sliced(i, j - i));

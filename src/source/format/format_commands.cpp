@@ -1,6 +1,7 @@
 #include "source/format/format_commands.h"
 
 #include "app/win_main.h"
+#include "html/html5_conversion_sheets.h"
 #include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
@@ -12,6 +13,8 @@
 #include "source/format/line_indent.h"
 #include "source/format/tidy_wrapper.h"
 #include "visual/view_switching.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -43,7 +46,7 @@ void applyEdit(SourceEditor *editor, const SelectionEdit &edit)
 struct EngineCommand {
     const char *refusal;
     const char *nothingFound; // nullptr: say nothing when the text stays the same
-    QString (*engine)(const QString &);
+    QString (*engine)(const QString &text, const QString &documentFile);
     bool caretToStart;
     const char *failurePrefix;
 };
@@ -57,7 +60,7 @@ bool runEngineCommand(winMain &w, const EngineCommand &cmd)
     try {
         SourceEditor *editor = &w.sourceEditor();
         const QString text = editor->documentText();
-        const QString result = cmd.engine(text);
+        const QString result = cmd.engine(text, w.document().path());
         if (result.compare(text, Qt::CaseInsensitive) == 0) {
             if (cmd.nothingFound)
                 message(QString::fromUtf8(cmd.nothingFound));
@@ -91,16 +94,35 @@ std::pair<qint64, qint64> blockRange(const QString &text, SourceEditor *editor)
 
 } // namespace
 
+QStringList pageSheetTexts(const QString &text, const QString &documentFile)
+{
+    QStringList sheets = html5sheets::styleElementTexts(text);
+    if (!documentFile.isEmpty())
+        sheets += html5sheets::linkedStyleSheets(text, QFileInfo(documentFile).path());
+    return sheets;
+}
+
+QString tidyPage(const QString &text, const QString &documentFile)
+{
+    return TidyHTMLWithSheets(text, pageSheetTexts(text, documentFile));
+}
+
+QString formatPage(const QString &text, const QString &documentFile)
+{
+    return tidyPage(BeautifyEmbeddedJavaScript(BeautifyEmbeddedCSS(text)), documentFile);
+}
+
 QString formatAll(const QString &text)
 {
-    return TidyHTML(BeautifyEmbeddedJavaScript(BeautifyEmbeddedCSS(text)));
+    return formatPage(text, QString());
 }
 
 bool FormatBeautifyCSS_Action(winMain &w)
 {
     return runEngineCommand(w,
                             {"CSS beautification is only available in the HTML Edit tab.",
-                             "No CSS found to beautify in the document.", &BeautifyEmbeddedCSS, false,
+                             "No CSS found to beautify in the document.",
+                             [](const QString &text, const QString &) { return BeautifyEmbeddedCSS(text); }, false,
                              "Error beautifying CSS: "});
 }
 
@@ -108,20 +130,21 @@ bool FormatBeautifyJS_Action(winMain &w)
 {
     return runEngineCommand(w,
                             {"JavaScript beautification is only available in the HTML Edit tab.",
-                             "No JavaScript found to beautify in the document.", &BeautifyEmbeddedJavaScript, false,
-                             "Error beautifying JavaScript: "});
+                             "No JavaScript found to beautify in the document.",
+                             [](const QString &text, const QString &) { return BeautifyEmbeddedJavaScript(text); },
+                             false, "Error beautifying JavaScript: "});
 }
 
 bool FormatTidyHTML_Action(winMain &w)
 {
     return runEngineCommand(
-        w, {"HTML Tidy is only available in the HTML Edit tab.", nullptr, &TidyHTML, true, "Error tidying HTML: "});
+        w, {"HTML Tidy is only available in the HTML Edit tab.", nullptr, &tidyPage, true, "Error tidying HTML: "});
 }
 
 bool FormatTidyAll_Action(winMain &w)
 {
     return runEngineCommand(w,
-                            {"Format All is only available in the HTML Edit tab.", nullptr, &formatAll, true,
+                            {"Format All is only available in the HTML Edit tab.", nullptr, &formatPage, true,
                              "Error formatting document: "});
 }
 
@@ -252,7 +275,7 @@ void formatDocumentPass(winMain &w)
     try {
         SourceEditor *editor = &w.sourceEditor();
         const QString text = editor->documentText();
-        const QString result = formatAll(text);
+        const QString result = formatPage(text, w.document().path());
         if (result.compare(text, Qt::CaseInsensitive) != 0) {
             editor->replaceDocumentText(result);
             setSelection(editor, 0, 0);

@@ -3,13 +3,24 @@
 #include "source/format/tidy_wrapper.h"
 
 #include <QString>
+#include <QStringList>
 
 class SourceEditor;
 class winMain;
 
 // The Format menu's commands and the window's block-aware indent and outdent, on the source editor.
 
-// The three engines in turn: BeautifyEmbeddedCSS, BeautifyEmbeddedJavaScript, TidyHTML.
+// The texts of the page's style sheets, as the formatters read them: its style elements, then the local
+// sheets it links to (and those they import), read beside documentFile; without a file, the style elements
+// alone.
+QStringList pageSheetTexts(const QString &text, const QString &documentFile);
+
+// TidyHTML with the page's sheets (pageSheetTexts).
+QString tidyPage(const QString &text, const QString &documentFile);
+
+// The three engines in turn: BeautifyEmbeddedCSS, BeautifyEmbeddedJavaScript, TidyHTML with the page's sheets.
+QString formatPage(const QString &text, const QString &documentFile);
+// The same with the page's style elements alone.
 QString formatAll(const QString &text);
 
 // The four engine commands work only on the source tab (another tab shows why and changes nothing).

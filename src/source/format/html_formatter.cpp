@@ -3,6 +3,7 @@
 #include "memory/large_page_allocator.h"
 #include "source/format/format_text.h"
 #include "source/format/html_scan.h"
+#include "source/format/page_white_space.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -253,11 +254,21 @@ bool isHeading(int id)
     return id >= H1 && id <= H6;
 }
 
+// Told of each element the open elements lose, just before it goes.
+class PopWatcher {
+public:
+    virtual void popping(int id, int position, unsigned char flags) = 0;
+
+protected:
+    ~PopWatcher() = default;
+};
+
 // The open elements, with the position of the latest open element of each known name, so that the
-// implied end tags cost no search.
+// implied end tags cost no search. Each element carries a few bits of its own for the one who opened it.
 class OpenElements {
 public:
     OpenElements() : m_latest(KnownCount) {}
+    explicit OpenElements(PopWatcher *watcher) : m_watcher(watcher), m_latest(KnownCount) {}
 
     int depth() const { return int(m_stack.size()); }
 
@@ -271,8 +282,9 @@ public:
         return k;
     }
 
-    void push(int id)
+    void push(int id, unsigned char flags = 0)
     {
+        m_flags.push_back(flags);
         if (id < KnownCount)
             m_latest[id].push_back(int(m_stack.size()));
         if (id >= int(m_count.size()))
@@ -286,7 +298,10 @@ public:
     {
         while (int(m_stack.size()) > position) {
             const int id = m_stack.back();
+            if (m_watcher)
+                m_watcher->popping(id, int(m_stack.size()) - 1, m_flags.back());
             m_stack.pop_back();
+            m_flags.pop_back();
             --m_count[size_t(id)];
             if (id < KnownCount)
                 m_latest[id].pop_back();
@@ -309,10 +324,25 @@ public:
     }
 
     bool isOpen(int id) const { return id < int(m_count.size()) && m_count[size_t(id)] > 0; }
+    // The position of the element an end tag of that name closes, or -1.
+    int closedBy(int id) const
+    {
+        if (!isOpen(id))
+            return -1;
+        if (id < KnownCount)
+            return latest(id);
+        int k = int(m_stack.size()) - 1;
+        while (m_stack[size_t(k)] != id)
+            --k;
+        return k;
+    }
     int top() const { return m_stack.empty() ? -1 : m_stack.back(); }
+    unsigned char topFlags() const { return m_flags.empty() ? 0 : m_flags.back(); }
 
 private:
     LargeVector<int> m_stack;
+    LargeVector<unsigned char> m_flags;
+    PopWatcher *m_watcher = nullptr;
     LargeVector<int> m_count;
     std::vector<LargeVector<int>> m_latest;
 };
@@ -582,11 +612,307 @@ private:
     size_t m_i = 0;
 };
 
-// One pass over the tokens: the raw elements, the quoted values over lines, and the end tags that
-// follow another tag and may start a line of their own. Such a line break must not be white space that
-// shows: it may go only where white space already stands between the text (or inline box) before it and
-// the one after it, or where nothing shows on one side.
-Scan scanDocument(const QString &text)
+// Elements whose box holds its content in lines of its own (or shows none of it), by name: white space at
+// the end of their content, after the last text or element in it, never shows while white space collapses.
+bool isBlockContainer(int id)
+{
+    switch (id) {
+    case Address:
+    case Article:
+    case Aside:
+    case Blockquote:
+    case Body:
+    case Caption:
+    case Center:
+    case Colgroup:
+    case Datalist:
+    case Dd:
+    case Details:
+    case Dialog:
+    case Dir:
+    case Div:
+    case Dl:
+    case Dt:
+    case Fieldset:
+    case Figcaption:
+    case Figure:
+    case Footer:
+    case Form:
+    case H1:
+    case H2:
+    case H3:
+    case H4:
+    case H5:
+    case H6:
+    case Head:
+    case Header:
+    case Hgroup:
+    case Html:
+    case Li:
+    case Main:
+    case Menu:
+    case Nav:
+    case Ol:
+    case Optgroup:
+    case P:
+    case Section:
+    case Select:
+    case Summary:
+    case Table:
+    case Tbody:
+    case Td:
+    case Template:
+    case Tfoot:
+    case Th:
+    case Thead:
+    case Tr:
+    case Ul: return true;
+    default: return false;
+    }
+}
+
+// The elements that end the reach of the formatting elements opened inside them.
+bool isFormattingMarker(int id)
+{
+    return id == Td || id == Th || id == Caption || id == Applet || id == Object || id == Marquee || id == Template;
+}
+
+// The formatting elements: one closed by another element's end tag is opened again by the parser at the
+// next text, white space included.
+const char16_t *const formattingNames[] = {u"a",    u"b", u"big",   u"code",   u"em",     u"font", u"i",
+                                           u"nobr", u"s", u"small", u"strike", u"strong", u"tt",   u"u"};
+
+// Calls f(name, value) for each attribute of a start tag's text (value empty for one without).
+template <typename F> void forEachAttribute(QStringView tag, qsizetype from, F f)
+{
+    const qsizetype n = tag.size();
+    qsizetype i = from;
+    while (i < n) {
+        while (i < n && (isSpace(tag[i]) || tag[i] == u'/'))
+            ++i;
+        if (i >= n || tag[i] == u'>')
+            return;
+        const qsizetype nameStart = i++;
+        while (i < n && !isSpace(tag[i]) && tag[i] != u'/' && tag[i] != u'>' && tag[i] != u'=')
+            ++i;
+        const QStringView name = tag.sliced(nameStart, i - nameStart);
+        qsizetype k = i;
+        while (k < n && isSpace(tag[k]))
+            ++k;
+        QStringView value;
+        if (k < n && tag[k] == u'=') {
+            ++k;
+            while (k < n && isSpace(tag[k]))
+                ++k;
+            if (k < n && (tag[k] == u'"' || tag[k] == u'\'')) {
+                const QChar q = tag[k];
+                qsizetype e = k + 1;
+                while (e < n && tag[e] != q)
+                    ++e;
+                value = tag.sliced(k + 1, e - k - 1);
+                i = std::min(n, e + 1);
+            } else {
+                qsizetype e = k;
+                while (e < n && !isSpace(tag[e]) && tag[e] != u'>')
+                    ++e;
+                value = tag.sliced(k, e - k);
+                i = e;
+            }
+        }
+        f(name, value);
+    }
+}
+
+// What the page's style sheets say about the elements, looked up by element number.
+class ElementRules {
+public:
+    enum : unsigned char { KeepsByName = 1, InlineByName = 2, Formatting = 4 };
+    enum : unsigned char { KeepsWhiteSpace = 1, MayBeInline = 2 }; // an element's answer
+
+    ElementRules(const pagewhitespace::WhiteSpaceRules &rules, NameTable &names) : m_rules(rules)
+    {
+        for (const char16_t *name : formattingNames)
+            mark(names.id(QStringView(name)), Formatting);
+        for (const QString &name : rules.keepsWhiteSpace.names)
+            mark(names.id(name), KeepsByName);
+        for (const QString &name : rules.mayBeInline.names)
+            mark(names.id(name), InlineByName);
+        m_attributes = !rules.keepsWhiteSpace.classes.isEmpty() || !rules.keepsWhiteSpace.ids.isEmpty()
+            || !rules.mayBeInline.classes.isEmpty() || !rules.mayBeInline.ids.isEmpty();
+    }
+
+    bool isFormatting(int id) const { return bits(id) & Formatting; }
+
+    // The answer for a start tag of element id: the sheets' rules and its own style attribute.
+    unsigned char element(int id, QStringView tag, int nameLength) const
+    {
+        unsigned char answer = 0;
+        if (m_rules.keepsWhiteSpace.all || (bits(id) & KeepsByName))
+            answer |= KeepsWhiteSpace;
+        if (m_rules.mayBeInline.all || (bits(id) & InlineByName))
+            answer |= MayBeInline;
+        if (tag.size() <= nameLength + 2)
+            return answer;
+        forEachAttribute(tag, nameLength + 1, [&](QStringView name, QStringView value) {
+            if (name.compare(u"style", Qt::CaseInsensitive) == 0) {
+                if (pagewhitespace::declarationsKeepWhiteSpace(value))
+                    answer |= KeepsWhiteSpace;
+                if (pagewhitespace::declarationsMayBeInline(value))
+                    answer |= MayBeInline;
+            } else if (m_attributes && name.compare(u"class", Qt::CaseInsensitive) == 0) {
+                // The classes, apart at any white space.
+                for (qsizetype i = 0; i < value.size();) {
+                    while (i < value.size() && isSpace(value[i]))
+                        ++i;
+                    qsizetype e = i;
+                    while (e < value.size() && !isSpace(value[e]))
+                        ++e;
+                    answer |= lookUp(value.sliced(i, e - i), &pagewhitespace::ElementSelection::classes);
+                    i = e;
+                }
+            } else if (m_attributes && name.compare(u"id", Qt::CaseInsensitive) == 0) {
+                answer |= lookUp(value, &pagewhitespace::ElementSelection::ids);
+            }
+        });
+        return answer;
+    }
+
+private:
+    unsigned char bits(int id) const { return size_t(id) < m_bits.size() ? m_bits[size_t(id)] : 0; }
+    void mark(int id, unsigned char bit)
+    {
+        if (size_t(id) >= m_bits.size())
+            m_bits.resize(size_t(id) + 1, 0);
+        m_bits[size_t(id)] |= bit;
+    }
+    unsigned char lookUp(QStringView word, QSet<QString> pagewhitespace::ElementSelection::*set) const
+    {
+        if (word.isEmpty())
+            return 0;
+        const QString key = word.toString().toLower();
+        return ((m_rules.keepsWhiteSpace.*set).contains(key) ? KeepsWhiteSpace : 0)
+            | ((m_rules.mayBeInline.*set).contains(key) ? MayBeInline : 0);
+    }
+
+    const pagewhitespace::WhiteSpaceRules &m_rules;
+    std::vector<unsigned char> m_bits;
+    bool m_attributes = false;
+};
+
+// The open elements as the scan sees them: which formatting elements the parser would open again, and the
+// element whose white space the page keeps, until it closes.
+class ScanElements : public PopWatcher {
+public:
+    enum : unsigned char { BlockFlag = 1 };
+
+    explicit ScanElements(const ElementRules &rules) : open(this), m_rules(rules) {}
+
+    OpenElements open;
+
+    // An end tag of element id is being taken in.
+    void endTag(int id, qsizetype at)
+    {
+        m_now = at;
+        m_endTarget = open.closedBy(id);
+        if (!open.isOpen(id) && m_rules.isFormatting(id)) {
+            // The parser forgets a formatting element that is no longer open at its own end tag.
+            for (size_t k = m_reopened.size(); k-- > 0;) {
+                if (m_reopened[k].id == id) {
+                    m_reopened.erase(m_reopened.begin() + qsizetype(k));
+                    break;
+                }
+            }
+            if (m_keep && m_keepDetached && m_keepId == id)
+                endKeep();
+        }
+        open.close(id);
+        m_endTarget = -1;
+    }
+    // A start tag's implied end tags are being taken in.
+    void impliedEnds(int id, qsizetype at)
+    {
+        m_now = at;
+        applyImpliedEndTags(open, id);
+    }
+
+    // Whether white space inserted now, before the end tag of element id, would be at the end of a block
+    // whose white space collapses, with no formatting element waiting to be opened again.
+    bool endOfBlock(int id) const { return m_reopened.empty() && open.top() == id && (open.topFlags() & BlockFlag); }
+
+    bool keeping() const { return m_keep; }
+    void startKeep(int id, int position)
+    {
+        m_keep = true;
+        m_keepId = id;
+        m_keepPosition = position;
+        m_keepDetached = false;
+    }
+    // Where the element kept ends (the start of the token that closed it), once it has.
+    bool takeKeepEnd(qsizetype &at)
+    {
+        if (m_keepEnd < 0)
+            return false;
+        at = m_keepEnd;
+        m_keepEnd = -1;
+        return true;
+    }
+
+    void popping(int id, int position, unsigned char) override
+    {
+        if (isFormattingMarker(id)) {
+            std::erase_if(m_reopened, [&](const Reopened &r) { return r.marker >= position; });
+            if (m_keep && m_keepDetached && m_keepMarker >= position)
+                endKeep();
+        }
+        const bool own = position == m_endTarget; // closed by its own end tag
+        if (m_rules.isFormatting(id) && !own)
+            m_reopened.push_back({id, marker()});
+        if (m_keep && !m_keepDetached && position == m_keepPosition) {
+            if (m_rules.isFormatting(id) && !own) {
+                m_keepDetached = true; // opened again at the next text: kept until its own end tag
+                m_keepMarker = marker();
+            } else {
+                endKeep();
+            }
+        }
+    }
+
+private:
+    struct Reopened {
+        int id;
+        int marker; // the position of the marker element it lies in, or -1
+    };
+
+    int marker() const
+    {
+        static constexpr int markers[] = {Td, Th, Caption, Applet, Object, Marquee, Template};
+        return open.latestOf(markers);
+    }
+
+    void endKeep()
+    {
+        m_keep = false;
+        m_keepEnd = m_now;
+    }
+
+    const ElementRules &m_rules;
+    std::vector<Reopened> m_reopened;
+    qsizetype m_now = 0;
+    int m_endTarget = -1; // while an end tag is taken in: the position of the element it closes
+    bool m_keep = false;
+    bool m_keepDetached = false;
+    int m_keepId = -1;
+    int m_keepPosition = -1;
+    int m_keepMarker = -1;
+    qsizetype m_keepEnd = -1;
+};
+
+// One pass over the tokens: the raw elements, the elements whose white space the page keeps, the quoted
+// values over lines, and the end tags that follow another tag and may start a line of their own. Such a
+// line break must not be white space that shows: it goes where it would end the content of a block whose
+// white space collapses; otherwise it goes inside the tag before (before its ">"), or nowhere when that tag
+// opens the element the end tag closes (an empty element stays as written) or is no tag.
+Scan scanDocument(const QString &text, const pagewhitespace::WhiteSpaceRules &sheetRules)
 {
     Scan scan;
     // Room for a token every eight characters: pages are touched only as the tokens fill them.
@@ -594,18 +920,28 @@ Scan scanDocument(const QString &text)
     const QChar *d = text.constData();
     HtmlScanner scanner(text);
     NameTable names;
+    const ElementRules rules(sheetRules, names);
+    ScanElements elements(rules);
     HtmlScanToken h;
     RawCursor raw(scan.raws);
     int preId = -1, preDepth = 0; // an open pre or listing element and how many of that name are open in it
     Token prev{};                 // the token before the current one
     bool hasPrev = false;
     bool spaceBefore = true; // since the last text or box shown: white space, or nothing shown yet
-    // End tags after another tag with no white space before them: whether they may start a line waits
-    // for the first thing shown after them.
-    LargeVector<qsizetype> waiting;
+    // Where a line break may go for an end tag after another tag: at the end of a block's content, and
+    // inside the tag before (-1: not there).
+    struct Split {
+        qsizetype atEnd;
+        qsizetype insideTag;
+    };
+    // The breaks that wait for the first thing shown after them.
+    LargeVector<Split> waiting;
     auto settleWaiting = [&](bool spaceAhead) {
-        if (spaceAhead)
-            scan.splits.insert(scan.splits.end(), waiting.begin(), waiting.end());
+        for (const Split &w : waiting) {
+            const qsizetype at = spaceAhead && w.atEnd >= 0 ? w.atEnd : w.insideTag;
+            if (at >= 0)
+                scan.splits.push_back(at);
+        }
         waiting.clear();
     };
     bool cutOff = false;
@@ -618,10 +954,75 @@ Scan scanDocument(const QString &text)
             throw std::length_error("token out of order or too long");
         scan.tokens.push_back({quint32(t.end - t.start), t.id, t.type, t.selfClosing, t.complete});
         cutOff = isTag(t) && !t.complete;
+
+        // The first thing shown after the waiting end tags.
+        if (t.type == HtmlScanTokenType::Text)
+            settleWaiting(isSpace(d[t.start]));
+        else if (t.type == HtmlScanTokenType::StartTag && isInlineBox(t.id))
+            settleWaiting(false);
+        // An end tag that directly follows a whole tag, comment or declaration.
+        if (hasPrev && !cutOff && t.type == HtmlScanTokenType::EndTag && t.start == prev.end
+            && prev.type != HtmlScanTokenType::Text && prev.type != HtmlScanTokenType::RawText && prev.complete
+            && !elements.keeping() && !raw.touches(prev.end)) {
+            const bool emptyElement = prev.type == HtmlScanTokenType::StartTag && !isVoid(prev.id);
+            Split split{-1, -1};
+            if (!emptyElement && elements.endOfBlock(t.id))
+                split.atEnd = prev.end;
+            if (!emptyElement && isTag(prev) && d[prev.end - 1] == u'>' && d[prev.end - 2] != u'/') {
+                // Inside the tag before, unless a line break already stands before its ">".
+                qsizetype k = prev.end - 2;
+                while (k > prev.start && (d[k] == u' ' || d[k] == u'\t'))
+                    --k;
+                if (d[k] != u'\n')
+                    split.insideTag = prev.end - 1;
+            }
+            // The break at the block's end also must not stand between two texts that had no white space
+            // between them (the page's text as a script reads it): that waits for what is shown next.
+            if (spaceBefore)
+                scan.splits.push_back(split.atEnd >= 0 ? split.atEnd : split.insideTag);
+            else if (split.atEnd >= 0 || split.insideTag >= 0)
+                waiting.push_back(split);
+            if (!scan.splits.empty() && scan.splits.back() < 0)
+                scan.splits.pop_back();
+        }
+        if (t.type == HtmlScanTokenType::Text) {
+            qsizetype k = t.end;
+            while (k > t.start && isSpace(d[k - 1]))
+                --k;
+            spaceBefore = k < t.end; // ends with white space (or is nothing else)
+        } else if (t.type == HtmlScanTokenType::StartTag && isInlineBox(t.id)) {
+            spaceBefore = false;
+        }
+
+        // The open elements, and the end of an element kept as written.
+        if (cutOff) {
+        } else if (t.type == HtmlScanTokenType::StartTag) {
+            elements.impliedEnds(t.id, t.start);
+        } else if (t.type == HtmlScanTokenType::EndTag) {
+            elements.endTag(t.id, t.start);
+        }
+        qsizetype keepEnd = 0;
+        if (elements.takeKeepEnd(keepEnd))
+            scan.raws.back().contentEnd = keepEnd;
+        if (!cutOff && t.type == HtmlScanTokenType::StartTag && !isVoid(t.id) && !t.selfClosing) {
+            const QStringView tag = QStringView(text).sliced(t.start, t.end - t.start);
+            const unsigned char answer = rules.element(t.id, tag, h.nameLength);
+            const bool block = isBlockContainer(t.id) && !(answer & ElementRules::MayBeInline);
+            elements.open.push(t.id, block ? ScanElements::BlockFlag : 0);
+            if ((answer & ElementRules::KeepsWhiteSpace) && !elements.keeping() && preDepth == 0) {
+                elements.startKeep(t.id, elements.open.depth() - 1);
+                scan.raws.push_back({t.start, t.end, text.size(), true});
+            }
+        } else if (t.type == HtmlScanTokenType::RawText && prev.selfClosing && !isVoid(prev.id)) {
+            elements.open.push(prev.id, 0);
+        }
+
         if (cutOff) {
             // A tag cut off by the end of the text: the rest stays as it is.
-            if (preDepth == 0)
+            if (preDepth == 0 && !elements.keeping())
                 scan.raws.push_back({t.start, t.start, text.size(), true});
+        } else if (elements.keeping() && preDepth == 0) {
+            // Inside an element kept as written: nothing inside needs keeping of its own.
         } else if (preDepth > 0) {
             if (t.type == HtmlScanTokenType::StartTag && t.id == preId)
                 ++preDepth;
@@ -643,30 +1044,6 @@ Scan scanDocument(const QString &text)
                     scan.values.push_back({s, e});
             }
         }
-
-        // The first thing shown after the waiting end tags.
-        if (t.type == HtmlScanTokenType::Text)
-            settleWaiting(isSpace(d[t.start]));
-        else if (t.type == HtmlScanTokenType::StartTag && isInlineBox(t.id))
-            settleWaiting(false);
-        // The token before this one, when it is a whole tag, comment or declaration whose ">" this end tag
-        // directly follows.
-        if (hasPrev && t.type == HtmlScanTokenType::EndTag && t.start == prev.end
-            && prev.type != HtmlScanTokenType::Text && prev.type != HtmlScanTokenType::RawText && prev.complete
-            && !raw.touches(prev.end)) {
-            if (spaceBefore)
-                scan.splits.push_back(prev.end);
-            else
-                waiting.push_back(prev.end);
-        }
-        if (t.type == HtmlScanTokenType::Text) {
-            qsizetype k = t.end;
-            while (k > t.start && isSpace(d[k - 1]))
-                --k;
-            spaceBefore = k < t.end; // ends with white space (or is nothing else)
-        } else if (t.type == HtmlScanTokenType::StartTag && isInlineBox(t.id)) {
-            spaceBefore = false;
-        }
         prev = t;
         hasPrev = true;
     }
@@ -683,9 +1060,9 @@ constexpr int maxLevel = maxIndentLevels;
 class Formatter {
 public:
     // With a sink, the output goes to it a piece at a time, through a buffer of a piece's size.
-    explicit Formatter(const QString &text, const HtmlOutputSink *sink = nullptr)
-        : m_text(text), m_d(text.constData()), m_n(text.size()), m_scan(scanDocument(text)), m_tokens(m_scan.tokens),
-          m_out(sink ? 2 * pieceSize : 2 * text.size() + 16), m_sink(sink),
+    Formatter(const QString &text, const pagewhitespace::WhiteSpaceRules &rules, const HtmlOutputSink *sink = nullptr)
+        : m_text(text), m_d(text.constData()), m_n(text.size()), m_scan(scanDocument(text, rules)),
+          m_tokens(m_scan.tokens), m_out(sink ? 2 * pieceSize : 2 * text.size() + 16), m_sink(sink),
           // A text that ends in a "</" read as text: a line break after it would make it the start of a
           // comment, so the last line goes without one.
           m_endsInBareEndTagOpen(m_n >= 2 && m_d[m_n - 2] == u'<' && m_d[m_n - 1] == u'/' && !m_scan.tokens.empty()
@@ -900,19 +1277,24 @@ private:
 
 QString TidyHTML(const QString &text)
 {
+    return TidyHTMLWithSheets(text, QStringList());
+}
+
+QString TidyHTMLWithSheets(const QString &text, const QStringList &sheets)
+{
     try {
         const QString t = normalizeLineEnds(text);
-        return Formatter(t).run();
+        return Formatter(t, pagewhitespace::readRules(sheets)).run();
     } catch (...) {
         return text;
     }
 }
 
-bool TidyHTMLTo(const QString &text, const HtmlOutputSink &sink)
+bool TidyHTMLTo(const QString &text, const HtmlOutputSink &sink, const QStringList &sheets)
 {
     try {
         const QString t = normalizeLineEnds(text);
-        Formatter(t, &sink).run();
+        Formatter(t, pagewhitespace::readRules(sheets), &sink).run();
         return true;
     } catch (...) {
         return false;

@@ -295,7 +295,8 @@ std::vector<RawElement> findRawElements(QStringView text)
             if (!scanner.next(content))
                 break;
             HtmlScanToken endTag;
-            const bool closed = scanner.next(endTag);
+            // An end tag cut off by the end of the text closes nothing: the element runs on.
+            const bool closed = scanner.next(endTag) && endTag.complete;
             out.push_back({rawNames[raw].kind, t.start, t.end, content.end, closed});
             if (!closed)
                 break;

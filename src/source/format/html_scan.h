@@ -80,8 +80,8 @@ struct RawElement {
 
 // Finds the raw elements of an HTML text in one pass, in document order, as the browser reads them (see
 // HtmlScanner): not inside comments, attribute values or other raw text. A pre (or listing) element runs to
-// its matching end tag, nested pre elements counted; elements inside it are not listed. The end of the
-// text ends an end tag's name.
+// its matching end tag, nested pre elements counted; elements inside it are not listed. An end tag cut off
+// by the end of the text ("</script") closes nothing: its element is not closed.
 std::vector<RawElement> findRawElements(QStringView text);
 
 // Whether the content of an element of that kind holds its end tag ("</" + name followed by white space,

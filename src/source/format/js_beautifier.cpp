@@ -490,7 +490,15 @@ QString beautifyJsBody(QStringView s)
             statementStart = brackets.empty() || brackets.back() == Block; // after a label or a case
             break;
         case u'\\': { // an escape in an identifier; a line break after it still ends the line
-            const qsizetype end = (i + 1 < n && s[i + 1] != u'\n') ? i + 2 : i + 1;
+            qsizetype end = (i + 1 < n && s[i + 1] != u'\n') ? i + 2 : i + 1;
+            if (end == i + 2 && s[i + 1] == u'u' && i + 2 < n && s[i + 2] == u'{') {
+                // A code point escape, "\u{42}": its braces are no block.
+                qsizetype close = i + 3;
+                while (close < n && isAsciiAlnum(s[close].unicode()))
+                    ++close;
+                if (close < n && s[close] == u'}')
+                    end = close + 1;
+            }
             layout.code(s.sliced(i, end - i), s[end - 1].unicode());
             prev = Prev::Operand;
             prevCodeChar = c;
