@@ -174,6 +174,31 @@ RenderingMode doctypeMode(QStringView d)
 
 // ---- reading tags ----
 
+// A tag's name in lower case, made without allocating. A name longer than any looked for reads as "-".
+class LowerName {
+public:
+    explicit LowerName(QStringView name)
+    {
+        if (name.size() > qsizetype(std::size(m_chars))) {
+            m_chars[0] = u'-';
+            m_size = 1;
+            return;
+        }
+        for (const QChar c : name)
+            m_chars[m_size++] = (c >= u'A' && c <= u'Z') ? char16_t(c.unicode() + 32) : c.unicode();
+    }
+    LowerName(const LowerName &) = delete;
+    LowerName &operator=(const LowerName &) = delete;
+    QStringView view() const { return QStringView(m_chars, m_size); }
+    operator QStringView() const { return view(); }
+    bool operator==(QStringView other) const { return view() == other; }
+
+private:
+    char16_t m_chars[12];
+    qsizetype m_size = 0;
+};
+
+
 // The tokens of a page as its parser reads them (markup::HtmlTokenizer), each told whether it lies inside
 // svg or math, where the parser makes svg and MathML elements: a tag read there is not HTML's. The outermost
 // svg or math element's own tags lie outside, and so does a tag that breaks out of them, as p or table does;
@@ -221,6 +246,8 @@ struct HeadScan {
     qsizetype headStart = -1;      // the first head start tag: its "<"
     qsizetype headEnd = -1;        // and just past its ">"
     qsizetype headClose = -1;      // where the head ends: its end tag's or the body's start tag's "<"
+    qsizetype headBreak = -1;      // the first text or element in the head that the parser takes as the body's
+                                   // start (an <xml> island), which ends the head there
     qsizetype legacyRulesEnd = -1; // the "}" that ends the legacy layer an earlier conversion wrote
     bool declaresCharset = false;
     bool declaresViewport = false;
@@ -242,10 +269,19 @@ HeadScan scanHead(QStringView t)
                 scan.doctypeEnd = token.end;
             continue;
         }
+        if (scan.headStart >= 0 && scan.headBreak < 0 && token.kind == HtmlToken::Kind::Text
+            && token.textKind == HtmlToken::TextKind::Data
+            && !std::all_of(t.begin() + token.start, t.begin() + token.end, isHtmlSpace))
+            scan.headBreak = token.start;
         // A tag the text ends inside is none: the rest of the text is that tag.
         if (!token.isTag() || tokens.inForeignContent())
             continue;
         const QStringView name = tokens.name(token);
+        if (scan.headStart >= 0 && scan.headBreak < 0 && token.kind == HtmlToken::Kind::StartTag
+            && !isOneOf(LowerName(name),
+                        {u"html", u"head", u"body", u"base", u"basefont", u"bgsound", u"link", u"meta", u"title",
+                         u"noscript", u"script", u"style", u"template"}))
+            scan.headBreak = token.start;
         if (token.kind == HtmlToken::Kind::EndTag) {
             if (equalsIgnoringCase(name, u"head")) {
                 scan.headClose = token.start;
@@ -295,30 +331,6 @@ HeadScan scanHead(QStringView t)
 // it as a presentational attribute (the width of an image) is left alone (html5_conversion_css.cpp, attribute
 // by attribute). The declarations go to a class of the head's style sheet, in a layer below the page's own
 // style sheets, where the attributes stood too.
-
-// A tag's name in lower case, made without allocating. A name longer than any looked for reads as "-".
-class LowerName {
-public:
-    explicit LowerName(QStringView name)
-    {
-        if (name.size() > qsizetype(std::size(m_chars))) {
-            m_chars[0] = u'-';
-            m_size = 1;
-            return;
-        }
-        for (const QChar c : name)
-            m_chars[m_size++] = (c >= u'A' && c <= u'Z') ? char16_t(c.unicode() + 32) : c.unicode();
-    }
-    LowerName(const LowerName &) = delete;
-    LowerName &operator=(const LowerName &) = delete;
-    QStringView view() const { return QStringView(m_chars, m_size); }
-    operator QStringView() const { return view(); }
-    bool operator==(QStringView other) const { return view() == other; }
-
-private:
-    char16_t m_chars[12];
-    qsizetype m_size = 0;
-};
 
 // The attributes of a complete start tag, in order, positions counted in the tag's text.
 void attributesOf(QStringView tag, qsizetype nameLength, std::vector<HtmlAttribute> &list)
@@ -710,12 +722,15 @@ SheetPlace sheetPlace(const HeadScan &head)
 {
     if (head.legacyRulesEnd >= 0)
         return {head.legacyRulesEnd, true, true};
-    const qsizetype at = head.headStart >= 0 && head.headClose >= 0 ? head.headClose
-        : head.headStart >= 0                                       ? head.headEnd
+    const qsizetype at = head.headStart >= 0 && head.headBreak >= 0
+            && (head.headClose < 0 || head.headBreak < head.headClose)
+        ? head.headBreak
+        : head.headStart >= 0 && head.headClose >= 0 ? head.headClose
+        : head.headStart >= 0                        ? head.headEnd
         : head.htmlEnd >= 0                                         ? head.htmlEnd
         : head.doctypeEnd >= 0                                      ? head.doctypeEnd
                                                                     : 0;
-    return {at, false, at == 0 || (head.headStart >= 0 && head.headClose >= 0)};
+    return {at, false, at == 0 || (head.headStart >= 0 && (head.headClose >= 0 || head.headBreak >= 0))};
 }
 
 // The classes a table cell gets when no text of its own stands in its line, and their rules: in quirks and
@@ -754,9 +769,9 @@ const QuirksRule kQuirksRules[] = {
     {{u"p", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"blockquote", u"ul", u"ol", u"dl", u"menu", u"dir", u"pre",
       u"listing", u"xmp", u"plaintext"},
      ":is(body, td, th) > :is(p, h1, h2, h3, h4, h5, h6, blockquote, ul, ol, dl, menu, dir, pre, listing, xmp, "
-     "plaintext):first-child:not(.legacy-after-text), :is(body, td, th) > div:first-child > :is(p, h1, h2, h3, h4, h5, "
-     "h6, blockquote, ul, "
-     "ol, dl, menu, dir, pre, listing, xmp, plaintext):first-child { margin-top: 0; }\n"
+     "plaintext):first-child:not(.legacy-after-text), :is(body, td, th) > :is(div, span, a, strong, em, code, del, "
+     "small, sub, sup, nobr, font, b, i, u, s, strike, tt, big):first-child:not(.legacy-after-text) > :is(p, h1, h2, "
+     "h3, h4, h5, h6, blockquote, ul, ol, dl, menu, dir, pre, listing, xmp, plaintext):first-child { margin-top: 0; }\n"
      ":is(td, th) > :is(p, pre, listing, xmp, plaintext):last-child, :is(td, th) > div:last-child > :is(p, pre, "
      "listing, xmp, plaintext):last-child { margin-bottom: 0; }",
      "the margins at the top of the body and of table cells and at the bottom of a cell's last paragraph"},
@@ -884,8 +899,9 @@ void logAttributeTally(QStringList &log, const AttributeTally &tally)
 
 // ---- center and font ----
 
-// The CSS keyword of a legacy font size: "1" to "7", or "+n" and "-n" from 3, kept within 1 to 7.
-std::optional<QString> legacyFontSize(QStringView raw)
+// The CSS keyword of a legacy font size: "1" to "7", or "+n" and "-n" from 3, kept within 1 to 7. In
+// monospace text on a quirks page the two smallest sizes drew what xx-small and x-small draw there now.
+std::optional<QString> legacyFontSize(QStringView raw, bool quirksMonospace = false)
 {
     const QString v = decodeHtmlText(raw, true);
     qsizetype i = 0;
@@ -903,6 +919,8 @@ std::optional<QString> legacyFontSize(QStringView raw)
     if (i == start)
         return std::nullopt;
     const int size = std::clamp(sign == 0 ? n : 3 + sign * n, 1, 7);
+    if (quirksMonospace && size <= 2)
+        return size == 1 ? QStringLiteral("xx-small") : QStringLiteral("x-small");
     static const QString kKeywords[] = {
         QStringLiteral("x-small"), QStringLiteral("small"),    QStringLiteral("medium"),   QStringLiteral("large"),
         QStringLiteral("x-large"), QStringLiteral("xx-large"), QStringLiteral("xxx-large")};
@@ -911,7 +929,8 @@ std::optional<QString> legacyFontSize(QStringView raw)
 
 // The declarations of a font element's color, face and size, in that order. Every one of the three
 // attributes is taken out (into taken), with or without a declaration: on a span none would mean anything.
-QString fontDeclarations(QStringView tag, const std::vector<HtmlAttribute> &attributes, std::vector<size_t> &taken)
+QString fontDeclarations(QStringView tag, const std::vector<HtmlAttribute> &attributes, std::vector<size_t> &taken,
+                         bool quirksMonospace)
 {
     QString colour, family, size;
     bool seen[3] = {};
@@ -937,7 +956,7 @@ QString fontDeclarations(QStringView tag, const std::vector<HtmlAttribute> &attr
                     return c == u';' || c == u'{' || c == u'}' || c == u'!';
                 }))
                 family = QStringLiteral("font-family: ") + face.toString() + u';';
-        } else if (const auto keyword = legacyFontSize(raw)) {
+        } else if (const auto keyword = legacyFontSize(raw, quirksMonospace)) {
             size = QStringLiteral("font-size: ") + *keyword + u';';
         }
     }
@@ -999,7 +1018,8 @@ QString centreDeclaration(const LazyAlignedContent &content, qsizetype tagStart,
 // legacy sheet added for the rule's declarations (a style attribute, and every rule of the page's own style
 // sheets, still win over them).
 void appendStartTag(QString &out, QStringView tag, qsizetype nameLength, const ElementRule &rule,
-                    const LazyAlignedContent &content, qsizetype tagStart, int &engineKeywords, LegacySheet &sheet)
+                    const LazyAlignedContent &content, qsizetype tagStart, int &engineKeywords, LegacySheet &sheet,
+                    bool quirksMonospace)
 {
     if (rule.opening == OpeningTag::Renamed) {
         out += u'<';
@@ -1009,7 +1029,7 @@ void appendStartTag(QString &out, QStringView tag, qsizetype nameLength, const E
     }
     const std::vector<HtmlAttribute> attributes = attributesOf(tag, nameLength);
     std::vector<size_t> taken;
-    const QString declarations = rule.opening == OpeningTag::Font ? fontDeclarations(tag, attributes, taken)
+    const QString declarations = rule.opening == OpeningTag::Font ? fontDeclarations(tag, attributes, taken, quirksMonospace)
         : rule.opening == OpeningTag::Centred                     ? centreDeclaration(content, tagStart, engineKeywords)
                                                                   : rule.declarations.toString();
     const QString classes = declarations.isEmpty() ? QString() : sheet.classFor(declarations, QString());
@@ -1108,8 +1128,10 @@ LineBlock lineBlockOf(QStringView name)
 }
 
 // The blocks of one line, and (into holders, in order) the inline elements in them that hold text of
-// their own. A cell may hold the lines of images too, and divisions of such lines.
-std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, int &emptyBeforeHeadings)
+// their own. A cell may hold the lines of images too, and divisions of such lines. brokenLines gets the
+// blocks of several lines, one of them made of images or smaller text up to a line break.
+std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, int &emptyBeforeHeadings,
+                                std::vector<qsizetype> &brokenLines)
 {
     // An empty element standing alone before a heading: a line of its own, which no CSS makes as low as
     // the old mode drew it when the page's sheet makes it an inline block.
@@ -1258,7 +1280,7 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
         } else if (name == u"br" && depth > 0) {
             // A line break inside an inline element: the lines on both sides of it are made of inline elements.
         } else if (start && name == u"br" && depth == 0 && divisions == 0 && text && !textInBlockFont && !apart
-                   && !blockText && !images && kind != LineBlock::Item) {
+                   && !blockText && !images && kind != LineBlock::Item && kind != LineBlock::Other) {
             // A first line of code or smaller text ended by a line break right after it (a term above its
             // description); the lines after it may have text of their own. (A first line in the block's own
             // font is as high either way.)
@@ -1275,6 +1297,12 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
                                u"form", u"menu", u"dir"})) {
             close(); // a paragraph left open ends before the block that follows it (a table does not end it)
         } else {
+            // A line of images, or of smaller text, ended by a line break: quirks mode drew it as high as
+            // what it holds, which no rule says for one line of several.
+            if (start && name == u"br" && cell >= 0 && depth == 0 && divisions == 0 && !apart && !blockText
+                && (images || (text && !textInBlockFont))
+                && (brokenLines.empty() || brokenLines.back() != cell))
+                brokenLines.push_back(cell);
             cell = -1; // another block, a line break, a control: not one line
         }
     }
@@ -1312,15 +1340,18 @@ std::vector<qsizetype> blocksAfterText(QStringView t)
         if (pending && start && text
             && isOneOf(name,
                        {u"p", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"blockquote", u"ul", u"ol", u"dl", u"menu",
-                        u"dir", u"pre", u"listing", u"xmp", u"plaintext"}))
+                        u"dir", u"pre", u"listing", u"xmp", u"plaintext", u"div", u"span", u"a", u"strong", u"em",
+                        u"code", u"del", u"small", u"sub", u"sup", u"nobr", u"font", u"b", u"i", u"u", u"s",
+                        u"strike", u"tt", u"big"}))
             found.push_back(token.start);
-        pending = false;
+        // The first block inside an inline element or division that stands first is the cell's first block.
+        pending = pending && start && !text && (name == u"div" || isPhrasing(name));
     }
     return found;
 }
 
 // The paragraphs that hold a table in quirks mode, where a table does not end the paragraph it starts in,
-// and those tables: the positions of their start tags, in order.
+// and the last table of each: the positions of their start tags, in order.
 std::vector<qsizetype> paragraphsAroundTables(QStringView t)
 {
     std::vector<qsizetype> found;
@@ -1362,8 +1393,11 @@ std::vector<qsizetype> paragraphsAroundTables(QStringView t)
         }
         if (name == u"table") {
             if (!open.empty() && open.back().first) {
-                found.push_back(paragraphs.back());
-                found.push_back(token.start);
+                // The paragraph's bottom margin goes below its last table only.
+                if (!found.empty() && found[found.size() - 2] == paragraphs.back())
+                    found.back() = token.start;
+                else
+                    found.insert(found.end(), {paragraphs.back(), qsizetype(token.start)});
             }
         } else if (isOneOf(name, {u"td", u"th", u"tr", u"tbody", u"thead", u"tfoot"})) {
             // A cell or row begun ends the cell before it, within its table.
@@ -1423,21 +1457,6 @@ RenderingMode renderingModeOf(QStringView text)
 
 // ---- log ----
 
-void LogConversion(QStringList &log, const QString &type, const QString &message)
-{
-    log.append(type + QStringLiteral(": ") + message);
-}
-
-QString conversionSummaryText(const QStringList &log)
-{
-    if (log.isEmpty())
-        return QStringLiteral("HTML5 conversion completed with no changes needed.");
-    QString text = QStringLiteral("HTML5 Conversion Summary:") + kCrLf + kCrLf;
-    for (const QString &entry : log)
-        text += QStringLiteral("\u2022 ") + entry + kCrLf;
-    return text;
-}
-
 void setConversionStepProbe(ConversionStepProbe probe)
 {
     stepProbe() = std::move(probe);
@@ -1464,7 +1483,8 @@ Html5Conversion ConvertToHTML5(const QString &text, QStringList &log, const QStr
         advance(t, EnsureHTML5Structure(t, log));
         probeConversionStep(QStringLiteral("ConvertDeprecatedElements"));
         const QStringList linkedSheets = html5sheets::linkedStyleSheets(t, pageFolder);
-        advance(t, ConvertDeprecatedElements(std::move(t), log, linkedSheets));
+        advance(t, ConvertDeprecatedElements(std::move(t), log, linkedSheets,
+                                             mode == RenderingMode::NoQuirks ? formerMode : RenderingMode::NoQuirks));
         probeConversionStep(QStringLiteral("RemoveDeprecatedAttributes"));
         advance(t, RemoveDeprecatedAttributes(std::move(t), log, formerMode, mode, linkedSheets));
         probeConversionStep(QStringLiteral("AddSemanticSuggestions"));
@@ -1477,16 +1497,89 @@ Html5Conversion ConvertToHTML5(const QString &text, QStringList &log, const QStr
     }
 }
 
+namespace {
+
+// Where the front of a page lies as its parser reads it: its first token other than white space and
+// comments, and the XML declaration before it, if any. A document type after that token is read as none.
+struct PageFront {
+    qsizetype at = 0;             // the first such token, or the text's end
+    qsizetype xmlStart = -1;      // "<?xml ...?>" before it
+    qsizetype xmlEnd = -1;        // and past it, with the line end after it
+    qsizetype firstDoctype = -1;  // the first document type the tokenizer reads
+    qsizetype firstDoctypeEnd = -1;
+};
+
+// Past the line end at i, if one stands there.
+qsizetype pastLineEnd(QStringView t, qsizetype i)
+{
+    if (i < t.size() && t[i] == u'\r')
+        ++i;
+    if (i < t.size() && t[i] == u'\n')
+        ++i;
+    return i;
+}
+
+PageFront pageFront(QStringView t)
+{
+    PageFront front;
+    front.at = t.size();
+    bool atFront = true;
+    HtmlTokenizer tokenizer(t);
+    HtmlToken token;
+    while (tokenizer.next(token)) {
+        if (token.kind == HtmlToken::Kind::Doctype) {
+            if (front.firstDoctype < 0) {
+                front.firstDoctype = token.start;
+                front.firstDoctypeEnd = token.end;
+            }
+            if (atFront) {
+                front.at = token.start;
+                atFront = false;
+            }
+            break;
+        }
+        if (!atFront)
+            continue;
+        if (token.kind == HtmlToken::Kind::Comment) {
+            if (front.xmlStart < 0 && textAt(t, token.start, u"<?xml")
+                && (token.start + 5 >= t.size() || isHtmlSpace(t[token.start + 5]) || t[token.start + 5] == u'?')) {
+                front.xmlStart = token.start;
+                front.xmlEnd = pastLineEnd(t, token.end);
+            }
+            continue;
+        }
+        if (token.kind == HtmlToken::Kind::Text
+            && std::all_of(t.begin() + token.start, t.begin() + token.end, isHtmlSpace))
+            continue;
+        front.at = token.start;
+        atFront = false;
+    }
+    return front;
+}
+
+} // namespace
+
 QString ConvertDoctype(const QString &text, QStringList &log)
 {
     const QStringView t(text);
+    const PageFront front = pageFront(t);
     bool converted[kLegacyCount] = {};
     bool declared = false;
-    QString out;
-    qsizetype copied = 0;
+    std::vector<TagTextEdit> edits;
     QStringList others; // the other legacy types converted, by name, in order
+    // A document type after an element (a base element written first) leaves the page in quirks mode: the
+    // HTML5 one goes in front, where the parser reads it, and the old one goes.
+    const bool misplaced = front.firstDoctype > front.at;
+    bool moved = false;
     for (qsizetype i = indexOfIgnoringCase(t, u"<!DOCTYPE"); i >= 0; i = indexOfIgnoringCase(t, u"<!DOCTYPE", i + 1)) {
         declared = true;
+        if (misplaced && i == front.firstDoctype) {
+            const qsizetype end = front.firstDoctypeEnd;
+            // Its line goes with it when it stood alone there.
+            const bool ownLine = (i == 0 || t[i - 1] == u'\n') && pastLineEnd(t, end) > end;
+            edits.push_back({i, ownLine ? pastLineEnd(t, end) : end, QString()});
+            moved = true;
+        }
         const int k = legacyDoctypeAt(t, i);
         // Every other type with a public identifier is a legacy one too (HTML 4.0, 3.2, 2.0, the framesets,
         // the browsers' own): the page is drawn by HTML5's rules once it declares HTML5.
@@ -1496,11 +1589,8 @@ QString ConvertDoctype(const QString &text, QStringList &log)
         const qsizetype gt = t.indexOf(u'>', i);
         if (gt < 0)
             break;
-        if (copied == 0)
-            out = takeBuffer(text.size());
-        out += t.sliced(copied, i - copied);
-        out += u"<!DOCTYPE html>";
-        copied = gt + 1;
+        if (!(misplaced && i == front.firstDoctype))
+            edits.push_back({i, gt + 1, QStringLiteral("<!DOCTYPE html>")});
         if (k >= 0)
             converted[k] = true;
         else if (const QString name = doctypeName(*id); !others.contains(name))
@@ -1512,17 +1602,28 @@ QString ConvertDoctype(const QString &text, QStringList &log)
             LogConversion(log, QStringLiteral("success"), kLegacyDoctypes[k].message);
     for (const QString &name : others)
         LogConversion(log, QStringLiteral("success"), QStringLiteral("Converted %1 DOCTYPE to HTML5").arg(name));
-    if (copied > 0) {
-        out += t.sliced(copied);
-        return out;
+    const QString eol = lineEndOf(t);
+    // The XML declaration before the front draws nothing in HTML and is no part of HTML5's syntax.
+    const bool xml = front.xmlStart >= 0;
+    if (xml) {
+        edits.push_back({front.xmlStart, front.xmlEnd, QString()});
+        LogConversion(log, QStringLiteral("success"),
+                      QStringLiteral("Removed the XML declaration before the DOCTYPE (")
+                          + t.sliced(front.xmlStart, front.xmlEnd - front.xmlStart).trimmed().toString()
+                          + QStringLiteral(")"));
     }
-    if (declared)
+    if (moved) {
+        edits.push_back({front.at, front.at, QStringLiteral("<!DOCTYPE html>") + eol});
+        LogConversion(log, QStringLiteral("success"),
+                      QStringLiteral("Moved the DOCTYPE before the page's first element, where the parser reads it"));
+    } else if (!declared) {
+        LogConversion(log, QStringLiteral("success"), QStringLiteral("Added HTML5 DOCTYPE declaration"));
+        edits.push_back({xml ? front.xmlEnd : 0, xml ? front.xmlEnd : 0, QStringLiteral("<!DOCTYPE html>") + eol});
+    }
+    if (edits.empty())
         return text;
-    LogConversion(log, QStringLiteral("success"), QStringLiteral("Added HTML5 DOCTYPE declaration"));
-    out = takeBuffer(text.size() + 17);
-    out += u"<!DOCTYPE html>";
-    out += lineEndOf(t);
-    out += text;
+    QString out = takeBuffer(text.size() + 32);
+    appendEdited(out, t, edits);
     return out;
 }
 
@@ -1700,7 +1801,53 @@ std::vector<qsizetype> spanningElements(QStringView t)
     return found;
 }
 
-QString ConvertDeprecatedElements(QString text, QStringList &log, const QStringList &linkedSheets)
+// The font start tags whose text (some at least) is all monospace text: inside pre, code, tt, kbd, samp,
+// listing, xmp or plaintext, or inside such elements within the font. In order.
+std::vector<qsizetype> monospaceFonts(QStringView t)
+{
+    struct OpenFont {
+        qsizetype at;
+        bool monospace = false, proportional = false;
+    };
+    std::vector<OpenFont> fonts;
+    std::vector<qsizetype> found;
+    int monospace = 0;
+    const auto isMonospace = [](QStringView n) {
+        return isOneOf(n, {u"pre", u"code", u"tt", u"kbd", u"samp", u"listing", u"xmp", u"plaintext"});
+    };
+    PageTokens tokens(t);
+    HtmlToken token;
+    while (tokens.next(token)) {
+        if (tokens.inForeignContent())
+            continue;
+        if (token.kind == HtmlToken::Kind::Text) {
+            if (token.textKind == HtmlToken::TextKind::Raw
+                || std::all_of(t.begin() + token.start, t.begin() + token.end, isHtmlSpace))
+                continue;
+            for (OpenFont &f : fonts)
+                (monospace > 0 ? f.monospace : f.proportional) = true;
+            continue;
+        }
+        if (!token.isTag())
+            continue;
+        const LowerName name(tokens.name(token));
+        const bool start = token.kind == HtmlToken::Kind::StartTag;
+        if (isMonospace(name) && !(start && token.selfClosing))
+            monospace = std::max(0, monospace + (start ? 1 : -1));
+        else if (name == u"font" && start)
+            fonts.push_back({token.start});
+        else if (name == u"font" && !fonts.empty()) {
+            if (fonts.back().monospace && !fonts.back().proportional)
+                found.push_back(fonts.back().at);
+            fonts.pop_back();
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+QString ConvertDeprecatedElements(QString text, QStringList &log, const QStringList &linkedSheets,
+                                  RenderingMode formerMode)
 {
     // One walk over the tags, as the page's parser reads them (any letter case, white space or line breaks
     // before the ">"): the text, comments, scripts, style sheets and other raw text hold none, and inside svg
@@ -1727,6 +1874,14 @@ QString ConvertDeprecatedElements(QString text, QStringList &log, const QStringL
     int kept[std::size(kElementRules)] = {};
     int spanning[std::size(kElementRules)] = {};
     const std::vector<qsizetype> reopened = spanningElements(t);
+    // The page's own rules for monospace elements may give them another family, which the quirks table
+    // never sized: their fonts keep the ordinary keywords.
+    bool ownMonospaceRules = false;
+    for (const char *n : {"pre", "code", "tt", "kbd", "samp"})
+        ownMonospaceRules = ownMonospaceRules || styled.named.contains(QLatin1String(n));
+    const std::vector<qsizetype> monospace =
+        formerMode == RenderingMode::Quirks ? monospaceFonts(t) : std::vector<qsizetype>();
+    int monospaceSized = 0, monospaceMoved = 0;
     // Whether each open element of a rule was kept as written, so that its end tag is too.
     std::vector<bool> keptOpen[std::size(kElementRules)];
     int obsolete[std::size(kObsoleteElements)] = {};
@@ -1782,8 +1937,20 @@ QString ConvertDeprecatedElements(QString text, QStringList &log, const QStringL
             out += t.sliced(token.nameEnd, token.end - token.nameEnd);
         } else {
             ++starts[r];
-            appendStartTag(out, t.sliced(token.start, token.end - token.start), PageTokens::nameLength(token), *rule,
-                           content, token.start, engineKeywords, sheet);
+            const QStringView tag = t.sliced(token.start, token.end - token.start);
+            bool quirksMonospace = false;
+            if (rule->opening == OpeningTag::Font && !monospace.empty()
+                && std::binary_search(monospace.begin(), monospace.end(), qsizetype(token.start))) {
+                const std::vector<HtmlAttribute> attributes = attributesOf(tag, PageTokens::nameLength(token));
+                const HtmlAttribute *size = findIn(tag, attributes, u"size");
+                const auto keyword = size ? legacyFontSize(valueText(tag, *size)) : std::nullopt;
+                if (keyword && (*keyword == u"x-small" || *keyword == u"small")) {
+                    quirksMonospace = !ownMonospaceRules;
+                    ++(ownMonospaceRules ? monospaceMoved : monospaceSized);
+                }
+            }
+            appendStartTag(out, tag, PageTokens::nameLength(token), *rule, content, token.start, engineKeywords,
+                           sheet, quirksMonospace);
         }
         copied = token.end;
     }
@@ -1821,6 +1988,17 @@ QString ConvertDeprecatedElements(QString text, QStringList &log, const QStringL
                       QStringLiteral("Centred the tables in %1 of the <center> elements with text-align: "
                                      "-webkit-center, this engine's own value: no standard value centres them the same")
                           .arg(engineKeywords));
+    if (monospaceSized > 0)
+        LogConversion(log, QStringLiteral("success"),
+                      QStringLiteral("Kept the size of %1 in monospace text, which the former quirks mode drew "
+                                     "smaller: xx-small for size 1, x-small for size 2")
+                          .arg(elementCount(monospaceSized, u"font")));
+    if (monospaceMoved > 0)
+        logMayLookDifferent(log, monospaceMoved,
+                            QLatin1String(monospaceMoved == 1 ? "<font> element" : "<font> elements")
+                                + QStringLiteral(" of a smaller size in monospace text that the page's style sheets "
+                                                 "style, which quirks mode drew smaller still"),
+                            {});
     for (size_t k = 0; k < std::size(kObsoleteElements); ++k)
         if (obsolete[k] > 0)
             LogConversion(log, QStringLiteral("warning"),
@@ -1872,13 +2050,31 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
     const bool oldMode = formerMode != RenderingMode::NoQuirks && mode == RenderingMode::NoQuirks;
     std::vector<qsizetype> textHolders;
     int emptyBeforeHeadings = 0;
-    std::vector<LineCell> lines = oldMode ? lineCells(t, textHolders, emptyBeforeHeadings) : std::vector<LineCell>();
+    std::vector<qsizetype> brokenLines;
+    std::vector<LineCell> lines =
+        oldMode ? lineCells(t, textHolders, emptyBeforeHeadings, brokenLines) : std::vector<LineCell>();
+    // The page's generated text (::before, ::after) stands in the elements its rules select, which no keep
+    // can tell: the lines of images alone are left as they now draw, rather than hide that text.
+    qsizetype imageLinesLeft = 0;
+    std::vector<qsizetype> imageLinesLeftAt;
+    if (!lines.empty() && html5sheets::generatesText(t, linkedSheets)) {
+        const auto images =
+            std::stable_partition(lines.begin(), lines.end(), [](const LineCell &l) { return !l.imagesOnly; });
+        for (auto l = images; l != lines.end(); ++l)
+            imageLinesLeftAt.push_back(l->position);
+        imageLinesLeft = lines.end() - images;
+        lines.erase(images, lines.end());
+    }
     // The elements holding the text take the normal line height, which is what they had only where no
     // style sheet sets another; elsewhere the lines of inline text are named instead. Lines of images take
     // none either way.
     qsizetype textLinesLeft = 0;
+    std::vector<qsizetype> textLinesLeftAt;
     if (!lines.empty() && html5sheets::setsLineHeights(t, linkedSheets)) {
-        const auto images = std::remove_if(lines.begin(), lines.end(), [](const LineCell &l) { return !l.imagesOnly; });
+        const auto images =
+            std::stable_partition(lines.begin(), lines.end(), [](const LineCell &l) { return l.imagesOnly; });
+        for (auto l = images; l != lines.end(); ++l)
+            textLinesLeftAt.push_back(l->position);
         textLinesLeft = lines.end() - images;
         lines.erase(images, lines.end());
         textHolders.clear();
@@ -1887,6 +2083,13 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
         oldMode && formerMode == RenderingMode::Quirks ? paragraphsAroundTables(t) : std::vector<qsizetype>();
     const std::vector<qsizetype> afterText =
         oldMode && formerMode == RenderingMode::Quirks ? blocksAfterText(t) : std::vector<qsizetype>();
+    // The places no keep holds: how many, what they are, where.
+    struct Move {
+        qsizetype count;
+        QString described;
+        std::vector<qsizetype> at;
+    };
+    std::vector<Move> moves;
     AttributeTally tally;
     int obsolete[std::size(kObsoleteAttributes)] = {};
     int engineKeywords = 0;
@@ -1908,7 +2111,6 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
         copied = to;
     };
     bool quirksRuleApplies[std::size(kQuirksRules)] = {}; // the page has one of the rule's elements
-    bool drawsLines = false;                              // the page has elements of its own to draw
     PageTokens tokens(t);
     HtmlToken token;
     while (tokens.nextHtmlTag(token)) {
@@ -1916,8 +2118,6 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
         const LowerName name(tokens.name(token));
         if (name == u"svg" || name == u"math")
             continue;
-        drawsLines = drawsLines
-            || (start && !isOneOf(name, {u"html", u"head", u"body", u"meta", u"title", u"link", u"style", u"script"}));
         if (start && oldMode && formerMode == RenderingMode::Quirks)
             for (size_t r = 0; r < std::size(kQuirksRules); ++r)
                 quirksRuleApplies[r] = quirksRuleApplies[r]
@@ -2027,8 +2227,8 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
             kept << QStringLiteral("the height of the first line of %1, made of inline elements up to a line break")
                         .arg(counted(firstLines, "block", "blocks"));
         if (!aroundTables.empty())
-            kept << QStringLiteral("the place of %1 begun in a paragraph")
-                        .arg(counted(qsizetype(aroundTables.size() / 2), "table", "tables"));
+            kept << QStringLiteral("the bottom margin of %1 holding tables, below the last table")
+                        .arg(counted(qsizetype(aroundTables.size() / 2), "paragraph", "paragraphs"));
         const QString modeName =
             formerMode == RenderingMode::Quirks ? QStringLiteral("quirks") : QStringLiteral("limited quirks");
         if (!kept.isEmpty())
@@ -2037,40 +2237,82 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
                 QStringLiteral("Kept in the head's style what the page's former %1 mode drew otherwise: ").arg(modeName)
                     + kept.join(QStringLiteral(", ")));
         // What no CSS says without changing the page's boxes, and where it shows.
-        QString notKept = QStringLiteral("Not kept from %1 mode: ").arg(modeName);
         if (formerMode == RenderingMode::Quirks)
-            notKept += QStringLiteral("percentage heights measured against the window, lengths without a unit and "
-                                      "colours without \"#\" in the page's style sheets and style attributes, ");
-        notKept += QStringLiteral("the height of the other lines without text of their own (a line of images or "
-                                  "inline blocks between blocks, a line of inline elements in a block of several "
-                                  "lines): such lines may now be taller");
-        if (textLinesLeft > 0)
-            notKept += QStringLiteral(", as in %1 whose line is made of inline elements, since the page's style "
-                                      "sheets set line heights that the elements holding the text would lose")
-                           .arg(counted(textLinesLeft, "block", "blocks"));
+            if (const auto [values, which] = html5sheets::quirksValues(t, linkedSheets); values > 0)
+                moves.push_back({values,
+                                 (values == 1 ? QStringLiteral("value ") : QStringLiteral("values "))
+                                     + QStringLiteral("of the page's style sheets or style attributes that quirks "
+                                                      "mode read otherwise (")
+                                     + which + u')',
+                                 {}});
+        const auto positionsOf = [&](auto keep) {
+            std::vector<qsizetype> at;
+            for (const LineCell &l : lines)
+                if (keep(l))
+                    at.push_back(l.position);
+            return at;
+        };
+        moves.push_back({qsizetype(brokenLines.size()),
+                         brokenLines.size() == 1
+                             ? QStringLiteral("block whose line of images or smaller text ends in a line break, "
+                                              "which may now be taller")
+                             : QStringLiteral("blocks whose lines of images or smaller text end in a line break, "
+                                              "which may now be taller"),
+                         brokenLines});
+        moves.push_back({imageLinesLeft,
+                         imageLinesLeft == 1 ? QStringLiteral("block whose line holds images alone, which may now be "
+                                                              "taller: the page's rules add text that a keep would "
+                                                              "hide")
+                                             : QStringLiteral("blocks whose line holds images alone, which may now be "
+                                                              "taller: the page's rules add text that a keep would "
+                                                              "hide"),
+                         imageLinesLeftAt});
+        moves.push_back({textLinesLeft,
+                         (textLinesLeft == 1 ? QStringLiteral("block") : QStringLiteral("blocks"))
+                             + QStringLiteral(" whose line is made of inline elements, which may now be taller: the "
+                                              "page's style sheets set line heights that the elements holding the "
+                                              "text would lose"),
+                         textLinesLeftAt});
         if (emptyBeforeHeadings > 0 && html5sheets::makesInlineBlocks(t, linkedSheets))
-            notKept += QStringLiteral(", as above %1 where an empty anchor stands before it")
-                           .arg(counted(emptyBeforeHeadings, "heading", "headings"));
-        if (const auto alone =
-                std::count_if(lines.begin(), lines.end(), [](const LineCell &l) { return l.superscripts; });
-            alone > 0)
-            notKept += QStringLiteral(", and the superscripts alone in the line of %1 may stand a pixel or two lower")
-                           .arg(counted(alone, "block", "blocks"));
-        if (const auto items = std::count_if(lines.begin(), lines.end(), [](const LineCell &l) { return l.item; });
-            items > 0)
-            notKept += QStringLiteral(", and the markers of %1 whose first line is a heading or division may stand "
-                                      "higher")
-                           .arg(counted(items, "list item", "list items"));
-        if (drawsLines)
-            LogConversion(log, QStringLiteral("warning"), notKept);
+            moves.push_back({emptyBeforeHeadings,
+                             (emptyBeforeHeadings == 1 ? QStringLiteral("heading") : QStringLiteral("headings"))
+                                 + QStringLiteral(" with an empty anchor before it, whose line may now be taller"),
+                             {}});
+        const std::vector<qsizetype> superscripts = positionsOf([](const LineCell &l) { return l.superscripts; });
+        moves.push_back({qsizetype(superscripts.size()),
+                         (superscripts.size() == 1 ? QStringLiteral("block") : QStringLiteral("blocks"))
+                             + QStringLiteral(" whose superscripts stand alone in their line, a pixel or two lower"),
+                         superscripts});
+        const std::vector<qsizetype> items = positionsOf([](const LineCell &l) { return l.item; });
+        moves.push_back({qsizetype(items.size()),
+                         (items.size() == 1 ? QStringLiteral("list item") : QStringLiteral("list items"))
+                             + QStringLiteral(" whose first line is a heading or division, the marker higher"),
+                         items});
+    }
+    QString insertion;
+    if (!sheet.isEmpty())
+        insertion = sheet.insertion(lineEndOf(t), place.join, place.first);
+    // The lines of the places in the converted page: the sheet's lines stand before them.
+    const int sheetLines = int(insertion.count(u'\n'));
+    for (Move &move : moves) {
+        std::sort(move.at.begin(), move.at.end());
+        QList<int> lineNumbers;
+        qsizetype from = 0;
+        int line = 1;
+        for (const qsizetype at : move.at) {
+            line += int(t.sliced(from, at - from).count(u'\n'));
+            from = at;
+            lineNumbers << line + (at >= sheetAt ? sheetLines : 0);
+        }
+        logMayLookDifferent(log, move.count, move.described, lineNumbers);
     }
     if (sheet.isEmpty() && !writing)
         return text;
     if (!writing)
         out = takeBuffer(text.size() + 4096);
     copyTo(text.size());
-    if (!sheet.isEmpty())
-        out.insert(sheetOut, sheet.insertion(lineEndOf(t), place.join, place.first));
+    if (!insertion.isEmpty())
+        out.insert(sheetOut, insertion);
     return out;
 }
 

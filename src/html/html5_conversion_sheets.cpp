@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <functional>
@@ -316,6 +317,57 @@ bool makesInlineBlocks(QStringView page, const QStringList &linkedSheets)
         return false;
     };
     return makes(page) || std::any_of(linkedSheets.begin(), linkedSheets.end(), makes);
+}
+
+bool generatesText(QStringView page, const QStringList &linkedSheets)
+{
+    const auto generates = [](QStringView css) {
+        return (indexOfIgnoringCase(css, u":before") >= 0 || indexOfIgnoringCase(css, u":after") >= 0)
+            && indexOfIgnoringCase(css, u"content") >= 0;
+    };
+    const QStringList own = styleElementTexts(page);
+    return std::any_of(own.begin(), own.end(), generates)
+        || std::any_of(linkedSheets.begin(), linkedSheets.end(), generates);
+}
+
+std::pair<qsizetype, QString> quirksValues(QStringView page, const QStringList &linkedSheets)
+{
+    static const QRegularExpression percentHeight(
+        QStringLiteral(R"((?<![-\w])(?:min-|max-)?height\s*[:=]\s*["']?\d+(?:\.\d+)?%)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression bareLength(
+        QStringLiteral(R"((?<![-\w])(?:width|height|top|left|right|bottom|margin(?:-(?:top|right|bottom|left))?|)"
+                       R"(padding(?:-(?:top|right|bottom|left))?|font-size|text-indent)\s*:\s*-?(?:\d*\.)?\d*[1-9]\d*)"
+                       R"((?=\s*(?:;|\}|"|'|!|$)))"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression bareColour(
+        QStringLiteral(R"((?<![-\w])(?:color|background(?:-color)?|border(?:-(?:top|right|bottom|left))?-color)\s*:)"
+                       R"(\s*(?:[0-9a-f]{6}|[0-9a-f]{3})(?=\s*(?:;|\}|"|'|!|$)))"),
+        QRegularExpression::CaseInsensitiveOption);
+    qsizetype counts[3] = {};
+    const auto count = [&](QStringView text, bool attributes) {
+        // A height attribute of a page counts; in a sheet only the declarations do.
+        for (auto m = percentHeight.globalMatch(text); m.hasNext();) {
+            const QRegularExpressionMatch match = m.next();
+            if (attributes || !match.captured(0).contains(u'='))
+                ++counts[0];
+        }
+        for (auto m = bareLength.globalMatch(text); m.hasNext(); m.next())
+            ++counts[1];
+        for (auto m = bareColour.globalMatch(text); m.hasNext(); m.next())
+            ++counts[2];
+    };
+    count(page, true);
+    for (const QString &css : linkedSheets)
+        count(css, false);
+    QStringList which;
+    if (counts[0] > 0)
+        which << QStringLiteral("percentage heights measured against the window");
+    if (counts[1] > 0)
+        which << QStringLiteral("lengths without a unit");
+    if (counts[2] > 0)
+        which << QStringLiteral("colours without \"#\"");
+    return {counts[0] + counts[1] + counts[2], which.join(QStringLiteral(", "))};
 }
 
 QStringList linkedStyleSheets(QStringView page, const QString &folder)

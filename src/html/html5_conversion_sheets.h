@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <utility>
+
 namespace html5sheets {
 
 // The element names (lower case) that the selectors of style sheets name: in any compound selector (named),
@@ -36,5 +38,14 @@ bool setsLineHeights(QStringView page, const QStringList &linkedSheets);
 // inline block (inline-block, inline-table, inline-flex or inline-grid): an element that holds nothing
 // takes no room in a line otherwise.
 bool makesInlineBlocks(QStringView page, const QStringList &linkedSheets);
+
+// Whether the page's style sheets (its style elements and the sheets it links to) add text with ::before or
+// ::after (the single-colon forms too).
+bool generatesText(QStringView page, const QStringList &linkedSheets);
+
+// The values of the page (its style sheets, style attributes and a table's height) that quirks mode read
+// otherwise: percentage heights, lengths without a unit, colours without "#". How many, and which kinds
+// (their names joined).
+std::pair<qsizetype, QString> quirksValues(QStringView page, const QStringList &linkedSheets);
 
 } // namespace html5sheets

@@ -236,6 +236,20 @@ TEST_F(ConversionRender, FixturePagesLookTheSame)
     }
 }
 
+// The shapes of old generated pages: tables begun in a paragraph the page never closes (and one closed after
+// its table), smaller fonts in monospace text, a cell's first block inside a font element, headings whose
+// first line is smaller text and a line break, a cell of image links and line breaks, a declaration after a
+// base element with an XML declaration before them and a help island in the head, image cells whose links
+// the page's rule adds text to.
+TEST_F(ConversionRender, OldPageShapesLookTheSame)
+{
+    for (const char *name : {"paragraph-tables.html", "monospace-font-sizes.html", "cell-font-blocks.html",
+                             "heading-lines.html", "declaration-after-base.html", "generated-text-cell.html"}) {
+        SCOPED_TRACE(name);
+        expectSameLook(fixture(name), QLatin1String(name));
+    }
+}
+
 // Legacy markup pasted into a page converted before, and converted again: the page looks as the legacy
 // page with both parts did, and the second conversion's classes do not restyle the first one's elements.
 TEST_F(ConversionRender, ASecondConversionLooksTheSame)
