@@ -772,8 +772,9 @@ const QuirksRule kQuirksRules[] = {
      "plaintext):first-child:not(.legacy-after-text), :is(body, td, th) > :is(div, span, a, strong, em, code, del, "
      "small, sub, sup, nobr, font, b, i, u, s, strike, tt, big):first-child:not(.legacy-after-text) > :is(p, h1, h2, "
      "h3, h4, h5, h6, blockquote, ul, ol, dl, menu, dir, pre, listing, xmp, plaintext):first-child { margin-top: 0; }\n"
-     ":is(td, th) > :is(p, pre, listing, xmp, plaintext):last-child, :is(td, th) > div:last-child > :is(p, pre, "
-     "listing, xmp, plaintext):last-child { margin-bottom: 0; }",
+     ":is(td, th) > :is(p, pre, listing, xmp, plaintext):last-child, :is(td, th) > :is(div, span, a, strong, em, "
+     "code, del, small, sub, sup, nobr, font, b, i, u, s, strike, tt, big):last-child > :is(p, pre, listing, xmp, "
+     "plaintext):last-child { margin-bottom: 0; }",
      "the margins at the top of the body and of table cells and at the bottom of a cell's last paragraph"},
     {{u"table"},
      "table { font-size: medium; font-weight: normal; font-style: normal; font-variant: normal; line-height: normal; "
@@ -1300,7 +1301,7 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
             // A line of images, or of smaller text, ended by a line break: quirks mode drew it as high as
             // what it holds, which no rule says for one line of several.
             if (start && name == u"br" && cell >= 0 && depth == 0 && divisions == 0 && !apart && !blockText
-                && (images || (text && !textInBlockFont))
+                && (images || (text && (!textInBlockFont || kind == LineBlock::Other)))
                 && (brokenLines.empty() || brokenLines.back() != cell))
                 brokenLines.push_back(cell);
             cell = -1; // another block, a line break, a control: not one line
@@ -1801,48 +1802,60 @@ std::vector<qsizetype> spanningElements(QStringView t)
     return found;
 }
 
-// The font start tags whose text (some at least) is all monospace text: inside pre, code, tt, kbd, samp,
-// listing, xmp or plaintext, or inside such elements within the font. In order.
-std::vector<qsizetype> monospaceFonts(QStringView t)
+// The font start tags whose text is monospace text (inside pre, code, tt, kbd, samp, listing, xmp or
+// plaintext, or inside such elements within the font): all of it (whole), some of it beside proportional
+// text (mixed), and those of several lines in preformatted text (lines). Each in order.
+struct MonospaceFonts {
+    std::vector<qsizetype> whole, mixed, lines;
+};
+
+MonospaceFonts monospaceFonts(QStringView t)
 {
     struct OpenFont {
         qsizetype at;
-        bool monospace = false, proportional = false;
+        bool monospace = false, proportional = false, lines = false;
     };
     std::vector<OpenFont> fonts;
-    std::vector<qsizetype> found;
-    int monospace = 0;
-    const auto isMonospace = [](QStringView n) {
-        return isOneOf(n, {u"pre", u"code", u"tt", u"kbd", u"samp", u"listing", u"xmp", u"plaintext"});
-    };
+    MonospaceFonts found;
+    int monospace = 0, preformatted = 0;
     PageTokens tokens(t);
     HtmlToken token;
     while (tokens.next(token)) {
         if (tokens.inForeignContent())
             continue;
         if (token.kind == HtmlToken::Kind::Text) {
-            if (token.textKind == HtmlToken::TextKind::Raw
-                || std::all_of(t.begin() + token.start, t.begin() + token.end, isHtmlSpace))
+            const QStringView text = t.sliced(token.start, token.end - token.start);
+            if (token.textKind == HtmlToken::TextKind::Raw)
                 continue;
-            for (OpenFont &f : fonts)
-                (monospace > 0 ? f.monospace : f.proportional) = true;
+            const bool blank = std::all_of(text.begin(), text.end(), isHtmlSpace);
+            for (OpenFont &f : fonts) {
+                if (!blank)
+                    (monospace > 0 ? f.monospace : f.proportional) = true;
+                f.lines = f.lines || (preformatted > 0 && text.contains(u'\n'));
+            }
             continue;
         }
         if (!token.isTag())
             continue;
         const LowerName name(tokens.name(token));
         const bool start = token.kind == HtmlToken::Kind::StartTag;
-        if (isMonospace(name) && !(start && token.selfClosing))
+        if (isOneOf(name, {u"pre", u"code", u"tt", u"kbd", u"samp", u"listing", u"xmp", u"plaintext"})) {
             monospace = std::max(0, monospace + (start ? 1 : -1));
-        else if (name == u"font" && start)
+            if (isOneOf(name, {u"pre", u"listing", u"xmp", u"plaintext"}))
+                preformatted = std::max(0, preformatted + (start ? 1 : -1));
+        } else if (name == u"font" && start) {
             fonts.push_back({token.start});
-        else if (name == u"font" && !fonts.empty()) {
-            if (fonts.back().monospace && !fonts.back().proportional)
-                found.push_back(fonts.back().at);
+        } else if (name == u"font" && !fonts.empty()) {
+            const OpenFont &f = fonts.back();
+            if (f.monospace)
+                (f.proportional ? found.mixed : found.whole).push_back(f.at);
+            if (f.lines)
+                found.lines.push_back(f.at);
             fonts.pop_back();
         }
     }
-    std::sort(found.begin(), found.end());
+    for (std::vector<qsizetype> *list : {&found.whole, &found.mixed, &found.lines})
+        std::sort(list->begin(), list->end());
     return found;
 }
 
@@ -1879,9 +1892,11 @@ QString ConvertDeprecatedElements(QString text, QStringList &log, const QStringL
     bool ownMonospaceRules = false;
     for (const char *n : {"pre", "code", "tt", "kbd", "samp"})
         ownMonospaceRules = ownMonospaceRules || styled.named.contains(QLatin1String(n));
-    const std::vector<qsizetype> monospace =
-        formerMode == RenderingMode::Quirks ? monospaceFonts(t) : std::vector<qsizetype>();
-    int monospaceSized = 0, monospaceMoved = 0;
+    const MonospaceFonts monospace = formerMode == RenderingMode::Quirks ? monospaceFonts(t) : MonospaceFonts();
+    int monospaceSized = 0, monospaceMoved = 0, mixedMoved = 0, linesMoved = 0;
+    const auto listed = [](const std::vector<qsizetype> &list, qsizetype at) {
+        return !list.empty() && std::binary_search(list.begin(), list.end(), at);
+    };
     // Whether each open element of a rule was kept as written, so that its end tag is too.
     std::vector<bool> keptOpen[std::size(kElementRules)];
     int obsolete[std::size(kObsoleteElements)] = {};
@@ -1939,14 +1954,20 @@ QString ConvertDeprecatedElements(QString text, QStringList &log, const QStringL
             ++starts[r];
             const QStringView tag = t.sliced(token.start, token.end - token.start);
             bool quirksMonospace = false;
-            if (rule->opening == OpeningTag::Font && !monospace.empty()
-                && std::binary_search(monospace.begin(), monospace.end(), qsizetype(token.start))) {
-                const std::vector<HtmlAttribute> attributes = attributesOf(tag, PageTokens::nameLength(token));
-                const HtmlAttribute *size = findIn(tag, attributes, u"size");
-                const auto keyword = size ? legacyFontSize(valueText(tag, *size)) : std::nullopt;
-                if (keyword && (*keyword == u"x-small" || *keyword == u"small")) {
-                    quirksMonospace = !ownMonospaceRules;
-                    ++(ownMonospaceRules ? monospaceMoved : monospaceSized);
+            if (rule->opening == OpeningTag::Font && formerMode == RenderingMode::Quirks) {
+                const bool whole = listed(monospace.whole, token.start), mixed = listed(monospace.mixed, token.start);
+                if (whole || mixed) {
+                    const std::vector<HtmlAttribute> attributes = attributesOf(tag, PageTokens::nameLength(token));
+                    const HtmlAttribute *size = findIn(tag, attributes, u"size");
+                    const auto keyword = size ? legacyFontSize(valueText(tag, *size)) : std::nullopt;
+                    if (keyword && (*keyword == u"x-small" || *keyword == u"small")) {
+                        quirksMonospace = whole && !ownMonospaceRules;
+                        if (mixed)
+                            ++mixedMoved;
+                        else
+                            ++(ownMonospaceRules ? monospaceMoved : monospaceSized);
+                        linesMoved += listed(monospace.lines, token.start);
+                    }
                 }
             }
             appendStartTag(out, tag, PageTokens::nameLength(token), *rule, content, token.start, engineKeywords,
@@ -1999,6 +2020,16 @@ QString ConvertDeprecatedElements(QString text, QStringList &log, const QStringL
                                 + QStringLiteral(" of a smaller size in monospace text that the page's style sheets "
                                                  "style, which quirks mode drew smaller still"),
                             {});
+    logMayLookDifferent(log, mixedMoved,
+                        QLatin1String(mixedMoved == 1 ? "<font> element" : "<font> elements")
+                            + QStringLiteral(" of a smaller size holding code beside other text, whose code quirks "
+                                             "mode drew smaller"),
+                        {});
+    logMayLookDifferent(log, linesMoved,
+                        QLatin1String(linesMoved == 1 ? "<font> element" : "<font> elements")
+                            + QStringLiteral(" of a smaller size over several lines of preformatted text, whose lines "
+                                             "may now stand further apart"),
+                        {});
     for (size_t k = 0; k < std::size(kObsoleteElements); ++k)
         if (obsolete[k] > 0)
             LogConversion(log, QStringLiteral("warning"),

@@ -237,16 +237,40 @@ TEST_F(ConversionRender, FixturePagesLookTheSame)
 }
 
 // The shapes of old generated pages: tables begun in a paragraph the page never closes (and one closed after
-// its table), smaller fonts in monospace text, a cell's first block inside a font element, headings whose
-// first line is smaller text and a line break, a cell of image links and line breaks, a declaration after a
-// base element with an XML declaration before them and a help island in the head, image cells whose links
-// the page's rule adds text to.
-TEST_F(ConversionRender, OldPageShapesLookTheSame)
+// its table), a cell's first and last blocks inside font elements, a declaration after a base element with an
+// XML declaration before them and a help island in the head: they look the same, and the summary says so.
+// Smaller fonts in monospace text (some over several lines of preformatted text, some holding code beside
+// other text), headings whose first line is smaller text and a line break with a cell of image links and line
+// breaks, image cells on a page whose rule adds text to a link in one of them (no keep may hide that text):
+// what no keep holds moves, and the summary's first line counts it.
+TEST_F(ConversionRender, OldPageShapesLookTheSameOrTheSummarySaysWhatMoves)
 {
-    for (const char *name : {"paragraph-tables.html", "monospace-font-sizes.html", "cell-font-blocks.html",
-                             "heading-lines.html", "declaration-after-base.html", "generated-text-cell.html"}) {
-        SCOPED_TRACE(name);
-        expectSameLook(fixture(name), QLatin1String(name));
+    const struct {
+        const char *name;
+        int moves; // the places the summary's first line counts
+    } shapes[] = {
+        {"paragraph-tables.html", 0},      {"cell-font-blocks.html", 0},    {"declaration-after-base.html", 0},
+        {"monospace-font-sizes.html", 2}, {"heading-lines.html", 3},       {"generated-text-cell.html", 2},
+    };
+    for (const auto &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        const QString page = fixture(shape.name);
+        QStringList log;
+        const Html5Conversion converted = ConvertToHTML5(page, log);
+        ASSERT_FALSE(converted.error);
+        const QString first = conversionSummaryText(log).section(QStringLiteral("\r\n"), 0, 0);
+        if (shape.moves == 0) {
+            EXPECT_EQ(first, QStringLiteral("This page should look the same."));
+            expectSameLook(page, QLatin1String(shape.name));
+            continue;
+        }
+        EXPECT_TRUE(first.startsWith(QStringLiteral("%1 places may look different: ").arg(shape.moves)))
+            << first.toStdString();
+        // Not a blind count: the page does move.
+        const QList<QImage> before = draw(page, QStringLiteral("before-") + QLatin1String(shape.name));
+        const QList<QImage> after = draw(converted.text, QStringLiteral("after-") + QLatin1String(shape.name));
+        ASSERT_FALSE(before.isEmpty());
+        EXPECT_FALSE(samePictures(compare(before, after), int(before.size())));
     }
 }
 
