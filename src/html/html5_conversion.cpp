@@ -198,7 +198,6 @@ private:
     qsizetype m_size = 0;
 };
 
-
 // The tokens of a page as its parser reads them (markup::HtmlTokenizer), each told whether it lies inside
 // svg or math, where the parser makes svg and MathML elements: a tag read there is not HTML's. The outermost
 // svg or math element's own tags lie outside, and so does a tag that breaks out of them, as p or table does;
@@ -722,14 +721,14 @@ SheetPlace sheetPlace(const HeadScan &head)
 {
     if (head.legacyRulesEnd >= 0)
         return {head.legacyRulesEnd, true, true};
-    const qsizetype at = head.headStart >= 0 && head.headBreak >= 0
-            && (head.headClose < 0 || head.headBreak < head.headClose)
+    const qsizetype at =
+        head.headStart >= 0 && head.headBreak >= 0 && (head.headClose < 0 || head.headBreak < head.headClose)
         ? head.headBreak
         : head.headStart >= 0 && head.headClose >= 0 ? head.headClose
         : head.headStart >= 0                        ? head.headEnd
-        : head.htmlEnd >= 0                                         ? head.htmlEnd
-        : head.doctypeEnd >= 0                                      ? head.doctypeEnd
-                                                                    : 0;
+        : head.htmlEnd >= 0                          ? head.htmlEnd
+        : head.doctypeEnd >= 0                       ? head.doctypeEnd
+                                                     : 0;
     return {at, false, at == 0 || (head.headStart >= 0 && (head.headClose >= 0 || head.headBreak >= 0))};
 }
 
@@ -1030,9 +1029,10 @@ void appendStartTag(QString &out, QStringView tag, qsizetype nameLength, const E
     }
     const std::vector<HtmlAttribute> attributes = attributesOf(tag, nameLength);
     std::vector<size_t> taken;
-    const QString declarations = rule.opening == OpeningTag::Font ? fontDeclarations(tag, attributes, taken, quirksMonospace)
-        : rule.opening == OpeningTag::Centred                     ? centreDeclaration(content, tagStart, engineKeywords)
-                                                                  : rule.declarations.toString();
+    const QString declarations = rule.opening == OpeningTag::Font
+        ? fontDeclarations(tag, attributes, taken, quirksMonospace)
+        : rule.opening == OpeningTag::Centred ? centreDeclaration(content, tagStart, engineKeywords)
+                                              : rule.declarations.toString();
     const QString classes = declarations.isEmpty() ? QString() : sheet.classFor(declarations, QString());
     out += reclassedTag(tag, nameLength, attributes, taken, classes, rule.newName);
 }
@@ -1340,10 +1340,10 @@ std::vector<qsizetype> blocksAfterText(QStringView t)
         }
         if (pending && start && text
             && isOneOf(name,
-                       {u"p", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"blockquote", u"ul", u"ol", u"dl", u"menu",
-                        u"dir", u"pre", u"listing", u"xmp", u"plaintext", u"div", u"span", u"a", u"strong", u"em",
-                        u"code", u"del", u"small", u"sub", u"sup", u"nobr", u"font", u"b", u"i", u"u", u"s",
-                        u"strike", u"tt", u"big"}))
+                       {u"p",    u"h1",   u"h2",     u"h3",  u"h4",   u"h5",      u"h6",     u"blockquote", u"ul",
+                        u"ol",   u"dl",   u"menu",   u"dir", u"pre",  u"listing", u"xmp",    u"plaintext",  u"div",
+                        u"span", u"a",    u"strong", u"em",  u"code", u"del",     u"small",  u"sub",        u"sup",
+                        u"nobr", u"font", u"b",      u"i",   u"u",    u"s",       u"strike", u"tt",         u"big"}))
             found.push_back(token.start);
         // The first block inside an inline element or division that stands first is the cell's first block.
         pending = pending && start && !text && (name == u"div" || isPhrasing(name));
@@ -1484,8 +1484,9 @@ Html5Conversion ConvertToHTML5(const QString &text, QStringList &log, const QStr
         advance(t, EnsureHTML5Structure(t, log));
         probeConversionStep(QStringLiteral("ConvertDeprecatedElements"));
         const QStringList linkedSheets = html5sheets::linkedStyleSheets(t, pageFolder);
-        advance(t, ConvertDeprecatedElements(std::move(t), log, linkedSheets,
-                                             mode == RenderingMode::NoQuirks ? formerMode : RenderingMode::NoQuirks));
+        advance(t,
+                ConvertDeprecatedElements(std::move(t), log, linkedSheets,
+                                          mode == RenderingMode::NoQuirks ? formerMode : RenderingMode::NoQuirks));
         probeConversionStep(QStringLiteral("RemoveDeprecatedAttributes"));
         advance(t, RemoveDeprecatedAttributes(std::move(t), log, formerMode, mode, linkedSheets));
         probeConversionStep(QStringLiteral("AddSemanticSuggestions"));
@@ -1503,10 +1504,10 @@ namespace {
 // Where the front of a page lies as its parser reads it: its first token other than white space and
 // comments, and the XML declaration before it, if any. A document type after that token is read as none.
 struct PageFront {
-    qsizetype at = 0;             // the first such token, or the text's end
-    qsizetype xmlStart = -1;      // "<?xml ...?>" before it
-    qsizetype xmlEnd = -1;        // and past it, with the line end after it
-    qsizetype firstDoctype = -1;  // the first document type the tokenizer reads
+    qsizetype at = 0;            // the first such token, or the text's end
+    qsizetype xmlStart = -1;     // "<?xml ...?>" before it
+    qsizetype xmlEnd = -1;       // and past it, with the line end after it
+    qsizetype firstDoctype = -1; // the first document type the tokenizer reads
     qsizetype firstDoctypeEnd = -1;
 };
 
@@ -1970,8 +1971,8 @@ QString ConvertDeprecatedElements(QString text, QStringList &log, const QStringL
                     }
                 }
             }
-            appendStartTag(out, tag, PageTokens::nameLength(token), *rule, content, token.start, engineKeywords,
-                           sheet, quirksMonospace);
+            appendStartTag(out, tag, PageTokens::nameLength(token), *rule, content, token.start, engineKeywords, sheet,
+                           quirksMonospace);
         }
         copied = token.end;
     }

@@ -58,8 +58,8 @@ QString conversionSummaryText(const QStringList &log)
     }
     QString text = places == 0 ? QStringLiteral("This page should look the same.")
                                : QStringLiteral("%1 %2 may look different: ")
-                                         .arg(places)
-                                         .arg(places == 1 ? QStringLiteral("place") : QStringLiteral("places"))
+                                     .arg(places)
+                                     .arg(places == 1 ? QStringLiteral("place") : QStringLiteral("places"))
             + which.join(QStringLiteral("; ")) + u'.';
     text += kCrLf + kCrLf + QStringLiteral("HTML5 Conversion Summary:") + kCrLf + kCrLf;
     for (const QString &entry : log)

@@ -108,7 +108,8 @@ TEST(Html5Conversion, DocumentType)
              "<!DOCTYPE html>\r\n<BASE HREF=\"x/\">\r\n<HTML>",
              {ok("Converted HTML 4.0 Transitional DOCTYPE to HTML5"),
               ok("Moved the DOCTYPE before the page's first element, where the parser reads it")}},
-            {"an HTML5 one after an element moves too", "<base href=\"x/\"><!DOCTYPE html><p>",
+            {"an HTML5 one after an element moves too",
+             "<base href=\"x/\"><!DOCTYPE html><p>",
              "<!DOCTYPE html>\r\n<base href=\"x/\"><p>",
              {ok("Moved the DOCTYPE before the page's first element, where the parser reads it")}},
             {"an XML declaration before it goes, named",
@@ -117,11 +118,14 @@ TEST(Html5Conversion, DocumentType)
              {ok("Converted XHTML 1.1 DOCTYPE to HTML5"),
               ok("Removed the XML declaration before the DOCTYPE (<?xml version=\"1.0\" encoding=\"UTF-8\"?>)")}},
             {"an XML declaration without a doctype: the new one takes its place",
-             "<?xml version=\"1.0\"?>\r\n<html>", "<!DOCTYPE html>\r\n<html>",
+             "<?xml version=\"1.0\"?>\r\n<html>",
+             "<!DOCTYPE html>\r\n<html>",
              {ok("Removed the XML declaration before the DOCTYPE (<?xml version=\"1.0\"?>)"),
               ok("Added HTML5 DOCTYPE declaration")}},
-            {"a comment before the doctype leaves it first", "<!-- c --><!DOCTYPE html><p>",
-             "<!-- c --><!DOCTYPE html><p>", {}},
+            {"a comment before the doctype leaves it first",
+             "<!-- c --><!DOCTYPE html><p>",
+             "<!-- c --><!DOCTYPE html><p>",
+             {}},
         },
         &ConvertDoctype);
 }
@@ -1293,16 +1297,18 @@ TEST(Html5Conversion, LinesOfCodeBesideBlocksKeepTheirHeight)
     const QStringList notKept = log.filter(QStringLiteral("May look different"));
     ASSERT_EQ(notKept.size(), 2) << log.join(u'\n').toStdString();
     const auto lineOf = [&](const char *markup) { return t.left(t.indexOf(QLatin1String(markup))).count(u'\n') + 1; };
-    EXPECT_EQ(notKept[1], QStringLiteral("warning: May look different: 1 list item whose first line is a heading or "
-                                         "division, the marker higher (line %1)")
-                              .arg(lineOf("<li class=\"legacy-text-line\"><a name")));
+    EXPECT_EQ(notKept[1],
+              QStringLiteral("warning: May look different: 1 list item whose first line is a heading or "
+                             "division, the marker higher (line %1)")
+                  .arg(lineOf("<li class=\"legacy-text-line\"><a name")));
     EXPECT_FALSE(log.join(u' ').contains(QLatin1String("empty anchor"))) << "no sheet makes the anchor an inline block";
     // A superscript alone in its cell's line keeps the line's height but may stand lower.
     EXPECT_TRUE(
         t.contains(QLatin1String("<td class=\"legacy-text-line\"><sup class=\"legacy-line-text\">1</sup></td>")));
-    EXPECT_EQ(notKept[0], QStringLiteral("warning: May look different: 1 block whose superscripts stand alone in "
-                                         "their line, a pixel or two lower (line %1)")
-                              .arg(lineOf("<td class=\"legacy-text-line\"><sup")));
+    EXPECT_EQ(notKept[0],
+              QStringLiteral("warning: May look different: 1 block whose superscripts stand alone in "
+                             "their line, a pixel or two lower (line %1)")
+                  .arg(lineOf("<td class=\"legacy-text-line\"><sup")));
 }
 
 TEST(Html5Conversion, AFailingStepGivesBackTheInput)

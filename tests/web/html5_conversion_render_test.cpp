@@ -249,8 +249,8 @@ TEST_F(ConversionRender, OldPageShapesLookTheSameOrTheSummarySaysWhatMoves)
         const char *name;
         int moves; // the places the summary's first line counts
     } shapes[] = {
-        {"paragraph-tables.html", 0},      {"cell-font-blocks.html", 0},    {"declaration-after-base.html", 0},
-        {"monospace-font-sizes.html", 2}, {"heading-lines.html", 3},       {"generated-text-cell.html", 2},
+        {"paragraph-tables.html", 0},     {"cell-font-blocks.html", 0}, {"declaration-after-base.html", 0},
+        {"monospace-font-sizes.html", 2}, {"heading-lines.html", 3},    {"generated-text-cell.html", 2},
     };
     for (const auto &shape : shapes) {
         SCOPED_TRACE(shape.name);
