@@ -1,5 +1,7 @@
 #include "html/html5_conversion_sheets.h"
 
+#include "document/page_sheets.h"
+
 #include "markup/html_tokens.h"
 #include "markup/markup_text.h"
 #include "markup/tag_scan.h"
@@ -108,64 +110,6 @@ void addSelectors(StyledNames &names, QStringView selectors)
         if (i == nameStart)
             ++i;
     }
-}
-
-// The addresses of a sheet's @import rules.
-QStringList importsOf(QStringView css)
-{
-    QStringList found;
-    for (qsizetype p = indexOfIgnoringCase(css, u"@import"); p >= 0; p = indexOfIgnoringCase(css, u"@import", p + 7)) {
-        qsizetype i = p + 7;
-        while (i < css.size() && isHtmlSpace(css[i]))
-            ++i;
-        if (textAt(css, i, u"url("))
-            i += 4;
-        while (i < css.size() && isHtmlSpace(css[i]))
-            ++i;
-        if (i >= css.size())
-            break;
-        const QChar quote = css[i] == u'"' || css[i] == u'\'' ? css[i] : QChar();
-        if (!quote.isNull())
-            ++i;
-        qsizetype end = i;
-        while (end < css.size()
-               && (quote.isNull() ? !isHtmlSpace(css[end]) && css[end] != u')' && css[end] != u';' : css[end] != quote))
-            ++end;
-        found << css.sliced(i, end - i).toString();
-    }
-    return found;
-}
-
-// The local file an address names, relative to folder; empty for another host or scheme.
-QString localFile(const QString &address, const QString &folder)
-{
-    QString a = decodeHtmlText(address, true).trimmed();
-    if (a.isEmpty() || a.startsWith(u"//") || a.startsWith(u'#'))
-        return {};
-    const QUrl url(a);
-    if (!url.scheme().isEmpty() && url.scheme().size() > 1) {
-        if (url.scheme() != QLatin1String("file"))
-            return {};
-        return url.toLocalFile();
-    }
-    a = QUrl::fromPercentEncoding(a.section(u'?', 0, 0).section(u'#', 0, 0).toUtf8());
-    return QDir(folder).filePath(a);
-}
-
-void readSheet(const QString &path, QStringList &sheets, QSet<QString> &seen, int depth)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    if (canonical.isEmpty() || seen.contains(canonical) || depth > 8)
-        return;
-    seen.insert(canonical);
-    QFile file(canonical);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QString css = QString::fromUtf8(file.read(8 << 20));
-    sheets << css;
-    for (const QString &import : importsOf(css))
-        if (const QString next = localFile(import, QFileInfo(canonical).path()); !next.isEmpty())
-            readSheet(next, sheets, seen, depth + 1);
 }
 
 } // namespace
@@ -375,32 +319,10 @@ QStringList linkedStyleSheets(QStringView page, const QString &folder)
     QStringList sheets;
     if (folder.isEmpty())
         return sheets;
-    QSet<QString> seen;
-    HtmlTokenizer tokenizer(page);
-    HtmlToken token;
-    while (tokenizer.next(token)) {
-        if (token.kind != HtmlToken::Kind::StartTag
-            || !equalsIgnoringCase(page.sliced(token.nameStart, token.nameEnd - token.nameStart), u"link"))
-            continue;
-        const QStringView tag = page.sliced(token.start, token.end - token.start);
-        const auto rel = attributeIn(tag, u"rel");
-        const auto href = attributeIn(tag, u"href");
-        if (!rel || !href)
-            continue;
-        bool stylesheet = false;
-        for (const QStringView word : tag.sliced(rel->valueStart, rel->valueEnd - rel->valueStart).split(u' '))
-            stylesheet = stylesheet || equalsIgnoringCase(word.trimmed(), u"stylesheet");
-        if (!stylesheet)
-            continue;
-        if (const QString file =
-                localFile(tag.sliced(href->valueStart, href->valueEnd - href->valueStart).toString(), folder);
-            !file.isEmpty())
-            readSheet(file, sheets, seen, 0);
-    }
-    for (const QString &css : styleElementTexts(page))
-        for (const QString &import : importsOf(css))
-            if (const QString file = localFile(import, folder); !file.isEmpty())
-                readSheet(file, sheets, seen, 1);
+    for (const PageSheet &sheet :
+         pageStyleSheets(page, QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("-")))))
+        if (!sheet.file.isEmpty())
+            sheets << sheet.text;
     return sheets;
 }
 

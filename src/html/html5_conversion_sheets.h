@@ -26,8 +26,9 @@ struct StyledNames {
 QStringList styleElementTexts(QStringView page);
 
 // The text of the local style sheets the page links to (link elements whose rel names a stylesheet), and of
-// the sheets these and the page's style elements import, read from folder; sheets of another host or scheme
-// are not read. An empty folder reads none.
+// the sheets these and the page's style elements import, in cascade order, as pageStyleSheets reads them for
+// a page in folder (its base element followed); sheets of another host or scheme are not read. An empty
+// folder reads none.
 QStringList linkedStyleSheets(QStringView page, const QString &folder);
 
 // Whether the page (its style elements and style attributes) or the sheets it links to set a line height,

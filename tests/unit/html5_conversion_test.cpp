@@ -1,7 +1,10 @@
 // The HTML5 conversion's text steps: document type and structure, elements, attributes, hints, clean-up,
 // the pipeline and its log, over tables of exact cases and the corpus's legacy pages.
 #include "document/document_file.h"
+#include "document/page_files.h"
+#include "document/page_sheets.h"
 #include "html/html5_conversion.h"
+#include "html/html5_conversion_sheets.h"
 #include "platform/errors.h"
 #include "support/test_support.h"
 
@@ -782,6 +785,48 @@ TEST(Html5Conversion, RenamedElementsKeepThePagesRules)
     EXPECT_TRUE(out.contains(QLatin1String("<tt>t</tt><big>b</big><u>u</u><strong>s</strong>"))) << out.toStdString();
     const QString without = ConvertToHTML5(page, log).text;
     EXPECT_TRUE(without.contains(QLatin1String("<code>t</code>"))) << without.toStdString();
+}
+
+// The page's sheets as a browser reads them, in cascade order: through the base element, a file: address
+// too, imports before the sheet that imports them, a commented @import none, a sheet too large or missing
+// none, a Windows-1252 sheet decoded; the conversion's and the preview's readers agree on them.
+TEST(Html5Conversion, PageSheetsAreReadAsTheBrowserReadsThem)
+{
+    QTemporaryDir dir, other;
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(dir.filePath("css/x.css"), "x { }");
+    write(dir.filePath("css/a.css"), "@import \"b.css\"; /* @import \"c.css\"; */ a { }");
+    write(dir.filePath("css/b.css"), "b { content: \"\xe9\" }");
+    write(dir.filePath("css/c.css"), "c { }");
+    write(other.filePath("e.css"), "e { }");
+    {
+        QFile big(dir.filePath("css/big.css"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(kMaxResourceBytes + 1));
+    }
+    const QString page =
+        QStringLiteral("<base href=\"css/\"><style>@import \"x.css\"; s { }</style>"
+                       "<link rel=\"stylesheet\" href=\"a.css\"><link rel=\"stylesheet\" href=\"%1\">"
+                       "<link rel=\"stylesheet\" href=\"big.css\"><link rel=\"stylesheet\" href=\"none.css\">")
+            .arg(QUrl::fromLocalFile(other.filePath("e.css")).toString());
+    QStringList texts;
+    for (const PageSheet &sheet : pageStyleSheets(page, QUrl::fromLocalFile(dir.filePath("page.html"))))
+        texts << sheet.text;
+    EXPECT_EQ(texts,
+              (QStringList{"x { }", "@import \"x.css\"; s { }", QStringLiteral("b { content: \"\u00e9\" }"),
+                           "@import \"b.css\"; /* @import \"c.css\"; */ a { }", "e { }"}));
+    EXPECT_EQ(html5sheets::linkedStyleSheets(page, dir.path()),
+              (QStringList{"x { }", QStringLiteral("b { content: \"\u00e9\" }"),
+                           "@import \"b.css\"; /* @import \"c.css\"; */ a { }", "e { }"}));
+    // The preview lets the page load the same sheets (and no other file).
+    QStringList named;
+    for (const QString &file : pageOwnFiles(page, dir.filePath("page.html")))
+        named << QFileInfo(file).fileName();
+    EXPECT_EQ(named, (QStringList{"x.css", "a.css", "b.css", "e.css", "big.css"}));
 }
 
 TEST(Html5Conversion, TableAttributesReachTheirOwnCells)
