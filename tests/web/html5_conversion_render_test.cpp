@@ -22,7 +22,10 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -271,6 +274,66 @@ TEST_F(ConversionRender, OldPageShapesLookTheSameOrTheSummarySaysWhatMoves)
         const QList<QImage> after = draw(converted.text, QStringLiteral("after-") + QLatin1String(shape.name));
         ASSERT_FALSE(before.isEmpty());
         EXPECT_FALSE(samePictures(compare(before, after), int(before.size())));
+    }
+}
+
+// The page as headless Firefox draws it in a window 800 pixels wide and 2000 high, from a profile of its own;
+// a null picture when it drew none.
+QImage drawInFirefox(const QString &firefox, const QString &path, const QString &profile)
+{
+    const QString shot = path + QStringLiteral(".png");
+    QFile::remove(shot);
+    QProcess process;
+    process.start(firefox,
+                  {QStringLiteral("--headless"), QStringLiteral("--no-remote"), QStringLiteral("-profile"), profile,
+                   QStringLiteral("--window-size"), QStringLiteral("%1,%2").arg(kPageWidth).arg(kPageHeight),
+                   QStringLiteral("--screenshot"), shot, QUrl::fromLocalFile(path).toString()});
+    if (!process.waitForFinished(kSlowBound))
+        process.kill();
+    QImage image(shot);
+    return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);
+}
+
+// The fixtures look the same in Firefox too, where the machine has it: the engine many of a page's other
+// readers use. Not those where the two engines drew the original otherwise (Firefox keeps the margins of a
+// cell's first block inside an inline element and of a cell's last preformatted block, and the keeps follow
+// this engine), nor the keeps written with this engine's own values (aligned images and centred tables), nor
+// the line heights of lines of inline elements, which Firefox draws a pixel or two apart.
+TEST_F(ConversionRender, FixturePagesLookTheSameInFirefox)
+{
+    const QString firefox = [] {
+        const QString esr = QStandardPaths::findExecutable(QStringLiteral("firefox-esr"));
+        return esr.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("firefox")) : esr;
+    }();
+    if (firefox.isEmpty())
+        GTEST_SKIP() << "Firefox is not installed (firefox-esr): the pages are drawn in this engine only";
+    const QString profile = dir.filePath(QStringLiteral("firefox-profile"));
+    ASSERT_TRUE(QDir().mkpath(profile));
+    for (const char *name : {"paragraph-tables.html", "declaration-after-base.html", "table-align.html",
+                             "cell-padding.html", "neighbour-sizes.html", "colours.html", "stylesheet-rules.html",
+                             "image-cells-xhtml.html", "page-rules-win.html", "sup-sub-rows.html"}) {
+        SCOPED_TRACE(name);
+        const QString page = fixture(name);
+        QStringList log;
+        const Html5Conversion converted = ConvertToHTML5(page, log);
+        ASSERT_FALSE(converted.error);
+        const QString before = dir.filePath(QStringLiteral("ff-before-") + QLatin1String(name));
+        const QString after = dir.filePath(QStringLiteral("ff-after-") + QLatin1String(name));
+        DocumentFile::write(before, page, DocumentFile::Encoding::Utf8);
+        DocumentFile::write(after, converted.text, DocumentFile::Encoding::Utf8);
+        const QImage a = drawInFirefox(firefox, before, profile);
+        const QImage b = drawInFirefox(firefox, after, profile);
+        ASSERT_FALSE(a.isNull()) << "Firefox drew no picture";
+        ASSERT_EQ(a.size(), b.size());
+        const Comparison c = compare({a}, {b});
+        std::cout << "[ firefox  ] " << name << ": " << c.differing << " pixels differ\n";
+        if (!samePictures(c, 1))
+            ADD_FAILURE() << name << " looks different in Firefox after the conversion: " << c.differing
+                          << " pixels differ within (" << c.where.x() << ", " << c.where.y() << ", " << c.where.width()
+                          << " x " << c.where.height() << "); pictures in "
+                          << keep(QStringLiteral("firefox-") + QFileInfo(QLatin1String(name)).completeBaseName(), {a},
+                                  {b})
+                                 .toStdString();
     }
 }
 
