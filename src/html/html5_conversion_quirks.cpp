@@ -52,6 +52,7 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
     size_t divisionHolders = 0;   // the holders found before it
     bool divisionText = false, blockText = false;
     bool markerLine = false; // an item's first line holds its marker, text of its own
+    bool imageLines = false; // a cell's lines of images, ended by line breaks
     bool textOutsideSuperscripts = false;
     // Text in a font smaller than the block's (code, a smaller font) makes a line lower than the block's.
     bool textInBlockFont = false;
@@ -100,6 +101,13 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
         if (token.kind == HtmlToken::Kind::Text) {
             const bool blank = std::all_of(t.begin() + token.start, t.begin() + token.end, isHtmlSpace);
             if (depth > 0) {
+                if (!blank && imageLines) {
+                    // Text below lines of images: lines of two kinds, which no keep of the cell holds.
+                    if (brokenLines.empty() || brokenLines.back() != cell)
+                        brokenLines.push_back(cell);
+                    cell = -1;
+                    continue;
+                }
                 if (!blank) {
                     text = true;
                     textOutsideSuperscripts = textOutsideSuperscripts || !inSuperscript();
@@ -111,6 +119,8 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
             } else if (!blank && divisions > 0) {
                 divisionText = true;
             } else if (!blank) {
+                if (imageLines && (brokenLines.empty() || brokenLines.back() != cell))
+                    brokenLines.push_back(cell);
                 cell = -1; // text of the block's own
             } else if (afterChild) {
                 apart = true; // a space between two children is text of the block's own, one at the end is not
@@ -158,7 +168,7 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
             kind = block;
             depth = divisions = 0;
             text = images = apart = afterChild = divisionText = blockText = textOutsideSuperscripts = textInBlockFont =
-                false;
+                imageLines = false;
             markerLine = block == LineBlock::Item;
             open.clear();
             cellHolders.clear();
@@ -198,6 +208,12 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
                               {u"hr", u"div", u"pre", u"ul", u"ol", u"dl", u"blockquote", u"address", u"center",
                                u"form", u"menu", u"dir"})) {
             close(); // a paragraph left open ends before the block that follows it (a table does not end it)
+        } else if (start && name == u"br" && kind == LineBlock::Cell && cell >= 0 && depth == 0 && divisions == 0
+                   && images && !text && !blockText) {
+            // A cell of lines of images between line breaks: each line as high as its images, as in a cell of
+            // one such line.
+            afterChild = apart = false;
+            imageLines = true;
         } else {
             // A line of images, or of smaller text, ended by a line break: quirks mode drew it as high as
             // what it holds, which no rule says for one line of several.

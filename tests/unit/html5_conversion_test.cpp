@@ -1274,11 +1274,13 @@ TEST(Html5Conversion, TheFormerRenderingModeIsKept)
                        log)
             .text;
     const auto lineOf = [&](const char *markup) { return t.left(t.indexOf(QLatin1String(markup))).count(u'\n') + 1; };
-    EXPECT_TRUE(log.contains(QStringLiteral("warning: May look different: 2 blocks whose lines of images or smaller "
-                                            "text end in a line break, which may now be taller (lines %1 and %2)")
-                                 .arg(lineOf("<h2>"))
-                                 .arg(lineOf("<td>"))))
+    EXPECT_TRUE(log.contains(QStringLiteral("warning: May look different: 1 block whose line of images or smaller "
+                                            "text ends in a line break, which may now be taller (line %1)")
+                                 .arg(lineOf("<h2>"))))
         << log.join(u'\n').toStdString() << t.toStdString();
+    // A cell of lines of images between line breaks keeps them as high as their images.
+    EXPECT_TRUE(t.contains(QLatin1String("<td class=\"legacy-image-line\"><img src=\"a.png\"><br><img")))
+        << t.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral(
         "warning: May look different: 2 values of the page's style sheets or style attributes that quirks mode read "
         "otherwise (lengths without a unit, colours without \"#\")")))

@@ -241,7 +241,8 @@ TEST_F(ConversionRender, FixturePagesLookTheSame)
 
 // The shapes of old generated pages: tables begun in a paragraph the page never closes (and one closed after
 // its table), a cell's first and last blocks inside font elements, a declaration after a base element with an
-// XML declaration before them and a help island in the head: they look the same, and the summary says so.
+// XML declaration before them and a help island in the head, a cell of image links between line breaks: they
+// look the same, and the summary says so.
 // Smaller fonts in monospace text (some over several lines of preformatted text, some holding code beside
 // other text), headings whose first line is smaller text and a line break with a cell of image links and line
 // breaks, image cells on a page whose rule adds text to a link in one of them (no keep may hide that text):
@@ -252,8 +253,9 @@ TEST_F(ConversionRender, OldPageShapesLookTheSameOrTheSummarySaysWhatMoves)
         const char *name;
         int moves; // the places the summary's first line counts
     } shapes[] = {
-        {"paragraph-tables.html", 0},     {"cell-font-blocks.html", 0}, {"declaration-after-base.html", 0},
-        {"monospace-font-sizes.html", 2}, {"heading-lines.html", 3},    {"generated-text-cell.html", 2},
+        {"paragraph-tables.html", 0},    {"cell-font-blocks.html", 0},     {"declaration-after-base.html", 0},
+        {"image-lines-cell.html", 0},    {"monospace-font-sizes.html", 2}, {"heading-lines.html", 2},
+        {"generated-text-cell.html", 2},
     };
     for (const auto &shape : shapes) {
         SCOPED_TRACE(shape.name);
