@@ -306,12 +306,13 @@ MonospaceFonts monospaceFonts(QStringView t)
             const QStringView text = t.sliced(token.start, token.end - token.start);
             if (token.textKind == HtmlToken::TextKind::Raw)
                 continue;
-            const bool blank = std::all_of(text.begin(), text.end(), isHtmlSpace);
-            for (OpenFont &f : fonts) {
-                if (!blank)
-                    (monospace > 0 ? f.monospace : f.proportional) = true;
-                f.lines = f.lines || (preformatted > 0 && text.contains(u'\n'));
-            }
+            if (fonts.empty())
+                continue;
+            // The innermost font's; the fonts around it learn it when it ends.
+            OpenFont &f = fonts.back();
+            if (!std::all_of(text.begin(), text.end(), isHtmlSpace))
+                (monospace > 0 ? f.monospace : f.proportional) = true;
+            f.lines = f.lines || (preformatted > 0 && text.contains(u'\n'));
             continue;
         }
         if (!token.isTag())
@@ -325,12 +326,17 @@ MonospaceFonts monospaceFonts(QStringView t)
         } else if (name == u"font" && start) {
             fonts.push_back({token.start});
         } else if (name == u"font" && !fonts.empty()) {
-            const OpenFont &f = fonts.back();
+            const OpenFont f = fonts.back();
             if (f.monospace)
                 (f.proportional ? found.mixed : found.whole).push_back(f.at);
             if (f.lines)
                 found.lines.push_back(f.at);
             fonts.pop_back();
+            if (!fonts.empty()) {
+                fonts.back().monospace = fonts.back().monospace || f.monospace;
+                fonts.back().proportional = fonts.back().proportional || f.proportional;
+                fonts.back().lines = fonts.back().lines || f.lines;
+            }
         }
     }
     for (std::vector<qsizetype> *list : {&found.whole, &found.mixed, &found.lines})
