@@ -164,8 +164,9 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
     std::vector<qsizetype> textHolders;
     int emptyBeforeHeadings = 0;
     std::vector<qsizetype> brokenLines;
-    std::vector<LineCell> lines =
-        oldMode ? lineCells(t, textHolders, emptyBeforeHeadings, brokenLines) : std::vector<LineCell>();
+    std::vector<LineCell> lines = oldMode
+        ? lineCells(t, textHolders, emptyBeforeHeadings, brokenLines, formerMode == RenderingMode::Quirks)
+        : std::vector<LineCell>();
     // The page's generated text (::before, ::after) stands in the elements its rules select, which no keep
     // can tell: the lines of images alone are left as they now draw, rather than hide that text.
     qsizetype imageLinesLeft = 0;

@@ -344,6 +344,55 @@ MonospaceFonts monospaceFonts(QStringView t)
     return found;
 }
 
+// Headings whose first line is one font element of a smaller size, right after the heading's start tag, and
+// a line break right after it (an old API page's package name above its class name): each heading's start tag
+// and the keyword of its font's size. In order.
+std::vector<std::pair<qsizetype, QString>> smallFirstLineHeadings(QStringView t)
+{
+    std::vector<std::pair<qsizetype, QString>> found;
+    enum { None, Heading, Font, FontEnded } state = None;
+    qsizetype heading = -1;
+    QString keyword;
+    PageTokens tokens(t);
+    HtmlToken token;
+    while (tokens.next(token)) {
+        if (token.kind == HtmlToken::Kind::Comment)
+            continue;
+        if (token.kind == HtmlToken::Kind::Text) {
+            const bool blank = std::all_of(t.begin() + token.start, t.begin() + token.end, isHtmlSpace);
+            if (state != Font && !blank)
+                state = None;
+            continue;
+        }
+        if (!token.isTag() || tokens.inForeignContent()) {
+            state = None;
+            continue;
+        }
+        const LowerName name(tokens.name(token));
+        const bool start = token.kind == HtmlToken::Kind::StartTag;
+        if (start && name.view().size() == 2 && name.view()[0] == u'h' && name.view()[1] >= u'1'
+            && name.view()[1] <= u'6') {
+            state = Heading;
+            heading = token.start;
+        } else if (state == Heading && start && name == u"font") {
+            const QStringView tag = t.sliced(token.start, token.end - token.start);
+            const std::vector<HtmlAttribute> attributes = attributesOf(tag, PageTokens::nameLength(token));
+            const HtmlAttribute *size = findIn(tag, attributes, u"size");
+            const auto k = size ? legacyFontSize(valueText(tag, *size)) : std::nullopt;
+            state = k && (*k == u"x-small" || *k == u"small") ? Font : None;
+            keyword = k.value_or(QString());
+        } else if (state == Font && !start && name == u"font") {
+            state = FontEnded;
+        } else if (state == FontEnded && start && name == u"br") {
+            found.push_back({heading, keyword});
+            state = None;
+        } else if (state != Font || !isOneOf(name, {u"a", u"b", u"i", u"code", u"tt", u"strong", u"em"})) {
+            state = None;
+        }
+    }
+    return found;
+}
+
 QString ConvertDeprecatedElements(QString text, QStringList &log, const QStringList &linkedSheets,
                                   RenderingMode formerMode)
 {
@@ -396,11 +445,31 @@ QString ConvertDeprecatedElements(QString text, QStringList &log, const QStringL
         out += t.sliced(copied, to - copied);
         copied = to;
     };
+    // In quirks mode such a first line was as high as its smaller text: the heading's first line now takes
+    // that size, for its strut, while its text keeps its own.
+    const std::vector<std::pair<qsizetype, QString>> headings =
+        formerMode == RenderingMode::Quirks ? smallFirstLineHeadings(t) : std::vector<std::pair<qsizetype, QString>>();
+    auto nextHeading = headings.begin();
     PageTokens tokens(t);
     HtmlToken token;
     while (tokens.nextHtmlTag(token)) {
         const LowerName name(tokens.name(token));
         const ElementRule *rule = elementRule(name);
+        if (nextHeading != headings.end() && nextHeading->first == token.start) {
+            const QString firstLine = QStringLiteral("legacy-first-line-") + nextHeading->second;
+            sheet.addRule(QStringLiteral(".%1::first-line { font-size: %2; }").arg(firstLine, nextHeading->second));
+            const QStringView tag = t.sliced(token.start, token.end - token.start);
+            const std::vector<HtmlAttribute> attributes = attributesOf(tag, PageTokens::nameLength(token));
+            if (!writing) {
+                out = takeBuffer(text.size() + text.size() / 8);
+                writing = true;
+            }
+            copyTo(token.start);
+            out += reclassedTag(tag, PageTokens::nameLength(token), attributes, {}, firstLine);
+            copied = token.end;
+            ++nextHeading;
+            continue;
+        }
         if (!rule) {
             if (token.kind == HtmlToken::Kind::StartTag)
                 for (size_t k = 0; k < std::size(kObsoleteElements); ++k)
@@ -494,6 +563,12 @@ QString ConvertDeprecatedElements(QString text, QStringList &log, const QStringL
                       QStringLiteral("Centred the tables in %1 of the <center> elements with text-align: "
                                      "-webkit-center, this engine's own value: no standard value centres them the same")
                           .arg(engineKeywords));
+    if (!headings.empty())
+        LogConversion(log, QStringLiteral("success"),
+                      QStringLiteral("Kept the height of the first line of %1, smaller text up to a line break, "
+                                     "which the page's former quirks mode drew as high as that text")
+                          .arg(headings.size() == 1 ? QStringLiteral("1 heading")
+                                                    : QStringLiteral("%1 headings").arg(headings.size())));
     if (monospaceSized > 0)
         LogConversion(log, QStringLiteral("success"),
                       QStringLiteral("Kept the size of %1 in monospace text, which the former quirks mode drew "

@@ -33,7 +33,7 @@ LineBlock lineBlockOf(QStringView name)
 // their own. A cell may hold the lines of images too, and divisions of such lines. brokenLines gets the
 // blocks of several lines, one of them made of images or smaller text up to a line break.
 std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, int &emptyBeforeHeadings,
-                                std::vector<qsizetype> &brokenLines)
+                                std::vector<qsizetype> &brokenLines, bool quirks)
 {
     // An empty element standing alone before a heading: a line of its own, which no CSS makes as low as
     // the old mode drew it when the page's sheet makes it an inline block.
@@ -217,8 +217,12 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
         } else {
             // A line of images, or of smaller text, ended by a line break: quirks mode drew it as high as
             // what it holds, which no rule says for one line of several.
+            // (A heading whose first line the element step kept is not one.)
             if (start && name == u"br" && cell >= 0 && depth == 0 && divisions == 0 && !apart && !blockText
-                && (images || (text && (!textInBlockFont || kind == LineBlock::Other)))
+                && (images || (quirks && text && (!textInBlockFont || kind == LineBlock::Other)))
+                && !(kind == LineBlock::Other
+                     && indexOfIgnoringCase(t.sliced(cell, t.indexOf(u'>', cell) + 1 - cell), u"legacy-first-line-")
+                         >= 0)
                 && (brokenLines.empty() || brokenLines.back() != cell))
                 brokenLines.push_back(cell);
             cell = -1; // another block, a line break, a control: not one line

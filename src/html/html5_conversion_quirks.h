@@ -83,9 +83,9 @@ bool isPhrasing(QStringView name);
 
 // The blocks of one line, and (into holders, in order) the inline elements in them that hold text of
 // their own. A cell may hold the lines of images too, and divisions of such lines. brokenLines gets the
-// blocks of several lines, one of them made of images or smaller text up to a line break.
+// blocks of several lines, one of them made of images (or, in quirks mode, smaller text) up to a line break.
 std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, int &emptyBeforeHeadings,
-                                std::vector<qsizetype> &brokenLines);
+                                std::vector<qsizetype> &brokenLines, bool quirks);
 // The blocks of the quirks rule on first children that are the first element of a cell or of the body, with
 // text of the cell's or body's own before them: the positions of their start tags, in order.
 std::vector<qsizetype> blocksAfterText(QStringView t);

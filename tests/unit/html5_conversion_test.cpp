@@ -1274,10 +1274,15 @@ TEST(Html5Conversion, TheFormerRenderingModeIsKept)
                        log)
             .text;
     const auto lineOf = [&](const char *markup) { return t.left(t.indexOf(QLatin1String(markup))).count(u'\n') + 1; };
-    EXPECT_TRUE(log.contains(QStringLiteral("warning: May look different: 1 block whose line of images or smaller "
-                                            "text ends in a line break, which may now be taller (line %1)")
-                                 .arg(lineOf("<h2>"))))
-        << log.join(u'\n').toStdString() << t.toStdString();
+    // A heading's first line of smaller text up to a line break keeps that text's height.
+    EXPECT_TRUE(t.contains(QLatin1String("<h2 class=\"legacy-first-line-small\"><span class=\"legacy-")))
+        << t.toStdString();
+    EXPECT_TRUE(t.contains(QLatin1String(".legacy-first-line-small::first-line { font-size: small; }")));
+    EXPECT_TRUE(log.contains(ok("Kept the height of the first line of 1 heading, smaller text up to a line break, "
+                                "which the page's former quirks mode drew as high as that text")))
+        << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("line break, which may now be taller")).size(), 0)
+        << log.join(u'\n').toStdString();
     // A cell of lines of images between line breaks keeps them as high as their images.
     EXPECT_TRUE(t.contains(QLatin1String("<td class=\"legacy-image-line\"><img src=\"a.png\"><br><img")))
         << t.toStdString();
@@ -1285,6 +1290,14 @@ TEST(Html5Conversion, TheFormerRenderingModeIsKept)
         "warning: May look different: 2 values of the page's style sheets or style attributes that quirks mode read "
         "otherwise (lengths without a unit, colours without \"#\")")))
         << log.join(u'\n').toStdString();
+    // Text below a line of images: no keep holds both, and the log says where.
+    t = ConvertToHTML5(QStringLiteral("<html><body>\n<table><tr><td><img src=\"a.png\"><br>text</td></tr></table>"),
+                       log)
+            .text;
+    EXPECT_TRUE(log.contains(QStringLiteral("warning: May look different: 1 block whose line of images or smaller "
+                                            "text ends in a line break, which may now be taller (line %1)")
+                                 .arg(lineOf("<td>"))))
+        << log.join(u'\n').toStdString() << t.toStdString();
 
     // A page drawn in standards mode before gets none of it; one of HTML 3.2, drawn in quirks mode, gets it as
     // its type is converted too.

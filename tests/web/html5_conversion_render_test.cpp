@@ -254,7 +254,7 @@ TEST_F(ConversionRender, OldPageShapesLookTheSameOrTheSummarySaysWhatMoves)
         int moves; // the places the summary's first line counts
     } shapes[] = {
         {"paragraph-tables.html", 0},    {"cell-font-blocks.html", 0},     {"declaration-after-base.html", 0},
-        {"image-lines-cell.html", 0},    {"monospace-font-sizes.html", 2}, {"heading-lines.html", 2},
+        {"image-lines-cell.html", 0},    {"monospace-font-sizes.html", 2}, {"heading-lines.html", 0},
         {"generated-text-cell.html", 2},
     };
     for (const auto &shape : shapes) {
