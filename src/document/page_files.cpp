@@ -2,6 +2,7 @@
 
 #include "document/document_file.h"
 #include "document/document_state.h"
+#include "document/page_sheets.h"
 #include "markup/html_tokens.h"
 #include "markup/markup_text.h"
 #include "markup/tag_attributes.h"
@@ -135,7 +136,8 @@ class OwnFiles {
 public:
     void add(const QString &value, const QUrl &base, bool styleSheet)
     {
-        const QString path = referencedPath(value, base);
+        // A style sheet is named as the page's sheet reader names it, a file: address too.
+        const QString path = styleSheet ? sheetReferencePath(value, base) : referencedPath(value, base);
         if (path.isEmpty())
             return;
         const QString file = QFileInfo(path).canonicalFilePath();
@@ -151,13 +153,8 @@ public:
         // A style sheet is read once, from the place it is named at (its references resolve from there).
         if (styleSheet && !m_sheets.contains(file) && m_sheets.size() < kMaxSheets) {
             m_sheets.insert(file);
-            QByteArray bytes;
-            try {
-                bytes = DocumentFile::readRegularFile(file, kMaxResourceBytes);
-            } catch (const AppError &) {
-                return;
-            }
-            addCss(DocumentFile::decode(bytes), QUrl::fromLocalFile(path));
+            if (const std::optional<QString> css = readSheetFile(file))
+                addCss(*css, QUrl::fromLocalFile(path));
         }
     }
     void addCss(const QString &css, const QUrl &base)
@@ -184,25 +181,13 @@ QList<NamedPageFile> namedPageFiles(const QString &text, const QString &document
     if (documentFile.isEmpty())
         return {};
     const QStringView t(text);
-    QUrl base = QUrl::fromLocalFile(documentPath(documentFile));
     OwnFiles own;
     // The first base element with an href decides where every reference resolves; one that leaves the
     // document's folders (an absolute or remote address) leaves the page no local file.
+    const QUrl base = pageBaseUrl(t, QUrl::fromLocalFile(documentPath(documentFile)));
+    if (!base.isValid())
+        return {};
     const std::vector<HtmlToken> tokens = tokenizeHtml(t);
-    for (const HtmlToken &token : tokens) {
-        if (token.kind != HtmlToken::Kind::StartTag || !tagNameIs(t, token, "base"))
-            continue;
-        const std::optional<TagAttribute> href = findAttribute(t, u"href", token.start);
-        if (!href)
-            continue;
-        const QString value = referenceValue(href->value);
-        if (value.isEmpty())
-            break;
-        if (referencedPath(value, base).isEmpty())
-            return {};
-        base = base.resolved(QUrl(value));
-        break;
-    }
     bool inStyle = false;
     for (const HtmlToken &token : tokens) {
         if (inStyle && token.kind == HtmlToken::Kind::Text)

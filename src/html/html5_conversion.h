@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -14,8 +15,13 @@
 // ---- conversion log ----
 // An entry is the type ("success", "warning" or "info"), ": " and the message.
 void LogConversion(QStringList &log, const QString &type, const QString &message);
-// The log as the summary box shows it: a header, an empty line and one bullet line per entry; an empty
-// log says that nothing was needed.
+// Places the conversion could not keep as the page drew them: a warning, "May look different: ", their count,
+// what they are (described, in the number the count asks) and where (lines, 1-based, in the converted page;
+// none when not known).
+void logMayLookDifferent(QStringList &log, qsizetype count, const QString &described, const QList<int> &lines);
+// The log as the summary box shows it: first, in plain words, how many places may look different and
+// which (or that the page should look the same), then a header, an empty line and one bullet line per
+// entry; an empty log says that nothing was needed.
 QString conversionSummaryText(const QStringList &log);
 
 // ---- the pipeline ----
@@ -57,7 +63,10 @@ QString EnsureHTML5Structure(const QString &text, QStringList &log);
 // (see RemoveDeprecatedAttributes), below the page's own style sheets. An element whose old name the
 // page's style sheets (its style elements and linkedSheets, the text of those it links to) name, or whose
 // new name they name where it would reach it, is left as written, and the log says why.
-QString ConvertDeprecatedElements(QString text, QStringList &log, const QStringList &linkedSheets = {});
+// A page drawn in quirks mode before (formerMode) sized the smaller fonts of monospace text from a table of
+// its own: a font whose text is all monospace gets the keyword that draws its old size.
+QString ConvertDeprecatedElements(QString text, QStringList &log, const QStringList &linkedSheets = {},
+                                  RenderingMode formerMode = RenderingMode::NoQuirks);
 // Every start tag of oldName that has attributes starts with "<" + newNameText instead; the tag's attributes
 // stay as written.
 QString ReplaceTagWithAttributes(const QString &text, QStringView oldName, QStringView newNameText);

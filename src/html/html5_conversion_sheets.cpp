@@ -1,5 +1,7 @@
 #include "html/html5_conversion_sheets.h"
 
+#include "document/page_sheets.h"
+
 #include "markup/html_tokens.h"
 #include "markup/markup_text.h"
 #include "markup/tag_scan.h"
@@ -7,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <functional>
@@ -107,64 +110,6 @@ void addSelectors(StyledNames &names, QStringView selectors)
         if (i == nameStart)
             ++i;
     }
-}
-
-// The addresses of a sheet's @import rules.
-QStringList importsOf(QStringView css)
-{
-    QStringList found;
-    for (qsizetype p = indexOfIgnoringCase(css, u"@import"); p >= 0; p = indexOfIgnoringCase(css, u"@import", p + 7)) {
-        qsizetype i = p + 7;
-        while (i < css.size() && isHtmlSpace(css[i]))
-            ++i;
-        if (textAt(css, i, u"url("))
-            i += 4;
-        while (i < css.size() && isHtmlSpace(css[i]))
-            ++i;
-        if (i >= css.size())
-            break;
-        const QChar quote = css[i] == u'"' || css[i] == u'\'' ? css[i] : QChar();
-        if (!quote.isNull())
-            ++i;
-        qsizetype end = i;
-        while (end < css.size()
-               && (quote.isNull() ? !isHtmlSpace(css[end]) && css[end] != u')' && css[end] != u';' : css[end] != quote))
-            ++end;
-        found << css.sliced(i, end - i).toString();
-    }
-    return found;
-}
-
-// The local file an address names, relative to folder; empty for another host or scheme.
-QString localFile(const QString &address, const QString &folder)
-{
-    QString a = decodeHtmlText(address, true).trimmed();
-    if (a.isEmpty() || a.startsWith(u"//") || a.startsWith(u'#'))
-        return {};
-    const QUrl url(a);
-    if (!url.scheme().isEmpty() && url.scheme().size() > 1) {
-        if (url.scheme() != QLatin1String("file"))
-            return {};
-        return url.toLocalFile();
-    }
-    a = QUrl::fromPercentEncoding(a.section(u'?', 0, 0).section(u'#', 0, 0).toUtf8());
-    return QDir(folder).filePath(a);
-}
-
-void readSheet(const QString &path, QStringList &sheets, QSet<QString> &seen, int depth)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    if (canonical.isEmpty() || seen.contains(canonical) || depth > 8)
-        return;
-    seen.insert(canonical);
-    QFile file(canonical);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QString css = QString::fromUtf8(file.read(8 << 20));
-    sheets << css;
-    for (const QString &import : importsOf(css))
-        if (const QString next = localFile(import, QFileInfo(canonical).path()); !next.isEmpty())
-            readSheet(next, sheets, seen, depth + 1);
 }
 
 } // namespace
@@ -318,37 +263,66 @@ bool makesInlineBlocks(QStringView page, const QStringList &linkedSheets)
     return makes(page) || std::any_of(linkedSheets.begin(), linkedSheets.end(), makes);
 }
 
+bool generatesText(QStringView page, const QStringList &linkedSheets)
+{
+    const auto generates = [](QStringView css) {
+        return (indexOfIgnoringCase(css, u":before") >= 0 || indexOfIgnoringCase(css, u":after") >= 0)
+            && indexOfIgnoringCase(css, u"content") >= 0;
+    };
+    const QStringList own = styleElementTexts(page);
+    return std::any_of(own.begin(), own.end(), generates)
+        || std::any_of(linkedSheets.begin(), linkedSheets.end(), generates);
+}
+
+std::pair<qsizetype, QString> quirksValues(QStringView page, const QStringList &linkedSheets)
+{
+    static const QRegularExpression percentHeight(
+        QStringLiteral(R"((?<![-\w])(?:min-|max-)?height\s*[:=]\s*["']?\d+(?:\.\d+)?%)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression bareLength(
+        QStringLiteral(R"((?<![-\w])(?:width|height|top|left|right|bottom|margin(?:-(?:top|right|bottom|left))?|)"
+                       R"(padding(?:-(?:top|right|bottom|left))?|font-size|text-indent)\s*:\s*-?(?:\d*\.)?\d*[1-9]\d*)"
+                       R"((?=\s*(?:;|\}|"|'|!|$)))"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression bareColour(
+        QStringLiteral(R"((?<![-\w])(?:color|background(?:-color)?|border(?:-(?:top|right|bottom|left))?-color)\s*:)"
+                       R"(\s*(?:[0-9a-f]{6}|[0-9a-f]{3})(?=\s*(?:;|\}|"|'|!|$)))"),
+        QRegularExpression::CaseInsensitiveOption);
+    qsizetype counts[3] = {};
+    const auto count = [&](QStringView text, bool attributes) {
+        // A height attribute of a page counts; in a sheet only the declarations do.
+        for (auto m = percentHeight.globalMatch(text); m.hasNext();) {
+            const QRegularExpressionMatch match = m.next();
+            if (attributes || !match.captured(0).contains(u'='))
+                ++counts[0];
+        }
+        for (auto m = bareLength.globalMatch(text); m.hasNext(); m.next())
+            ++counts[1];
+        for (auto m = bareColour.globalMatch(text); m.hasNext(); m.next())
+            ++counts[2];
+    };
+    count(page, true);
+    for (const QString &css : linkedSheets)
+        count(css, false);
+    QStringList which;
+    if (counts[0] > 0)
+        which << QStringLiteral("percentage heights measured against the window");
+    if (counts[1] > 0)
+        which << QStringLiteral("lengths without a unit");
+    if (counts[2] > 0)
+        which << QStringLiteral("colours without \"#\"");
+    return {counts[0] + counts[1] + counts[2], which.join(QStringLiteral(", "))};
+}
+
 QStringList linkedStyleSheets(QStringView page, const QString &folder)
 {
     QStringList sheets;
     if (folder.isEmpty())
         return sheets;
-    QSet<QString> seen;
-    HtmlTokenizer tokenizer(page);
-    HtmlToken token;
-    while (tokenizer.next(token)) {
-        if (token.kind != HtmlToken::Kind::StartTag
-            || !equalsIgnoringCase(page.sliced(token.nameStart, token.nameEnd - token.nameStart), u"link"))
-            continue;
-        const QStringView tag = page.sliced(token.start, token.end - token.start);
-        const auto rel = attributeIn(tag, u"rel");
-        const auto href = attributeIn(tag, u"href");
-        if (!rel || !href)
-            continue;
-        bool stylesheet = false;
-        for (const QStringView word : tag.sliced(rel->valueStart, rel->valueEnd - rel->valueStart).split(u' '))
-            stylesheet = stylesheet || equalsIgnoringCase(word.trimmed(), u"stylesheet");
-        if (!stylesheet)
-            continue;
-        if (const QString file =
-                localFile(tag.sliced(href->valueStart, href->valueEnd - href->valueStart).toString(), folder);
-            !file.isEmpty())
-            readSheet(file, sheets, seen, 0);
-    }
-    for (const QString &css : styleElementTexts(page))
-        for (const QString &import : importsOf(css))
-            if (const QString file = localFile(import, folder); !file.isEmpty())
-                readSheet(file, sheets, seen, 1);
+    for (const PageSheet &sheet :
+         pageStyleSheets(page, QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("-")))))
+        if (!sheet.file.isEmpty())
+            sheets << sheet.text;
     return sheets;
 }
 

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <utility>
+
 namespace html5sheets {
 
 // The element names (lower case) that the selectors of style sheets name: in any compound selector (named),
@@ -24,8 +26,9 @@ struct StyledNames {
 QStringList styleElementTexts(QStringView page);
 
 // The text of the local style sheets the page links to (link elements whose rel names a stylesheet), and of
-// the sheets these and the page's style elements import, read from folder; sheets of another host or scheme
-// are not read. An empty folder reads none.
+// the sheets these and the page's style elements import, in cascade order, as pageStyleSheets reads them for
+// a page in folder (its base element followed); sheets of another host or scheme are not read. An empty
+// folder reads none.
 QStringList linkedStyleSheets(QStringView page, const QString &folder);
 
 // Whether the page (its style elements and style attributes) or the sheets it links to set a line height,
@@ -36,5 +39,14 @@ bool setsLineHeights(QStringView page, const QStringList &linkedSheets);
 // inline block (inline-block, inline-table, inline-flex or inline-grid): an element that holds nothing
 // takes no room in a line otherwise.
 bool makesInlineBlocks(QStringView page, const QStringList &linkedSheets);
+
+// Whether the page's style sheets (its style elements and the sheets it links to) add text with ::before or
+// ::after (the single-colon forms too).
+bool generatesText(QStringView page, const QStringList &linkedSheets);
+
+// The values of the page (its style sheets, style attributes and a table's height) that quirks mode read
+// otherwise: percentage heights, lengths without a unit, colours without "#". How many, and which kinds
+// (their names joined).
+std::pair<qsizetype, QString> quirksValues(QStringView page, const QStringList &linkedSheets);
 
 } // namespace html5sheets

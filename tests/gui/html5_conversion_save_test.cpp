@@ -127,6 +127,15 @@ QString differenceOutsideConvertedMarkup(const QString &page, const QString &con
             ++j;
             continue;
         }
+        // The XML declaration in front goes, with the line end after it.
+        if (i == 0 && !a.empty() && a[0].text.startsWith(QLatin1String("<?xml"), Qt::CaseInsensitive)
+            && (j >= b.size() || b[j].text != a[0].text)) {
+            ++i;
+            if (i < a.size() && a[i].type == HtmlScanTokenType::Text && a[i].text.trimmed().isEmpty()
+                && (j >= b.size() || b[j].text != a[i].text))
+                ++i;
+            continue;
+        }
         if (i >= a.size() || j >= b.size())
             return at(QStringLiteral("one page ends first"));
         const Token &x = a[i];

@@ -1,7 +1,10 @@
 // The HTML5 conversion's text steps: document type and structure, elements, attributes, hints, clean-up,
 // the pipeline and its log, over tables of exact cases and the corpus's legacy pages.
 #include "document/document_file.h"
+#include "document/page_files.h"
+#include "document/page_sheets.h"
 #include "html/html5_conversion.h"
+#include "html/html5_conversion_sheets.h"
 #include "platform/errors.h"
 #include "support/test_support.h"
 
@@ -103,6 +106,29 @@ TEST(Html5Conversion, DocumentType)
              "<!DOCTYPE html>\r\n<p>x</p>",
              {ok("Added HTML5 DOCTYPE declaration")}},
             {"one inside a comment counts", "<!-- <!doctype x> --><p>", "<!-- <!doctype x> --><p>", {}},
+            {"after a base element: the new one goes in front, where the parser reads it",
+             "<BASE HREF=\"x/\">\r\n<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\r\n<HTML>",
+             "<!DOCTYPE html>\r\n<BASE HREF=\"x/\">\r\n<HTML>",
+             {ok("Converted HTML 4.0 Transitional DOCTYPE to HTML5"),
+              ok("Moved the DOCTYPE before the page's first element, where the parser reads it")}},
+            {"an HTML5 one after an element moves too",
+             "<base href=\"x/\"><!DOCTYPE html><p>",
+             "<!DOCTYPE html>\r\n<base href=\"x/\"><p>",
+             {ok("Moved the DOCTYPE before the page's first element, where the parser reads it")}},
+            {"an XML declaration before it goes, named",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\">\n<html>",
+             "<!DOCTYPE html>\n<html>",
+             {ok("Converted XHTML 1.1 DOCTYPE to HTML5"),
+              ok("Removed the XML declaration before the DOCTYPE (<?xml version=\"1.0\" encoding=\"UTF-8\"?>)")}},
+            {"an XML declaration without a doctype: the new one takes its place",
+             "<?xml version=\"1.0\"?>\r\n<html>",
+             "<!DOCTYPE html>\r\n<html>",
+             {ok("Removed the XML declaration before the DOCTYPE (<?xml version=\"1.0\"?>)"),
+              ok("Added HTML5 DOCTYPE declaration")}},
+            {"a comment before the doctype leaves it first",
+             "<!-- c --><!DOCTYPE html><p>",
+             "<!-- c --><!DOCTYPE html><p>",
+             {}},
         },
         &ConvertDoctype);
 }
@@ -567,6 +593,11 @@ TEST(Html5Conversion, ConvertedDeclarationsStayBelowThePagesOwnStyles)
              "<head><title>t</title>\r\n" + sheet.arg(".legacy-1 { color: #000; }\r\n")
                  + "\r\n<body class=\"legacy-1\">",
              {converted(1, "text")}},
+            {"a head holding what the parser takes as the body's start: before it, where the head is still read",
+             "<head><title>t</title>\r\n<xml><k/></xml>\r\n<meta name=\"a\">\r\n</head><body text=\"#000\">",
+             "<head><title>t</title>\r\n" + sheet.arg(".legacy-1 { color: #000; }\r\n")
+                 + "\r\n<xml><k/></xml>\r\n<meta name=\"a\">\r\n</head><body class=\"legacy-1\">",
+             {converted(1, "text")}},
             {"no head: after the html start tag",
              "<html>\n<p align=\"right\">",
              "<html>\n" + sheet.arg(".legacy-1 { text-align: right; }\n").replace("\r\n", "\n")
@@ -754,6 +785,48 @@ TEST(Html5Conversion, RenamedElementsKeepThePagesRules)
     EXPECT_TRUE(out.contains(QLatin1String("<tt>t</tt><big>b</big><u>u</u><strong>s</strong>"))) << out.toStdString();
     const QString without = ConvertToHTML5(page, log).text;
     EXPECT_TRUE(without.contains(QLatin1String("<code>t</code>"))) << without.toStdString();
+}
+
+// The page's sheets as a browser reads them, in cascade order: through the base element, a file: address
+// too, imports before the sheet that imports them, a commented @import none, a sheet too large or missing
+// none, a Windows-1252 sheet decoded; the conversion's and the preview's readers agree on them.
+TEST(Html5Conversion, PageSheetsAreReadAsTheBrowserReadsThem)
+{
+    QTemporaryDir dir, other;
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(dir.filePath("css/x.css"), "x { }");
+    write(dir.filePath("css/a.css"), "@import \"b.css\"; /* @import \"c.css\"; */ a { }");
+    write(dir.filePath("css/b.css"), "b { content: \"\xe9\" }");
+    write(dir.filePath("css/c.css"), "c { }");
+    write(other.filePath("e.css"), "e { }");
+    {
+        QFile big(dir.filePath("css/big.css"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(kMaxResourceBytes + 1));
+    }
+    const QString page =
+        QStringLiteral("<base href=\"css/\"><style>@import \"x.css\"; s { }</style>"
+                       "<link rel=\"stylesheet\" href=\"a.css\"><link rel=\"stylesheet\" href=\"%1\">"
+                       "<link rel=\"stylesheet\" href=\"big.css\"><link rel=\"stylesheet\" href=\"none.css\">")
+            .arg(QUrl::fromLocalFile(other.filePath("e.css")).toString());
+    QStringList texts;
+    for (const PageSheet &sheet : pageStyleSheets(page, QUrl::fromLocalFile(dir.filePath("page.html"))))
+        texts << sheet.text;
+    EXPECT_EQ(texts,
+              (QStringList{"x { }", "@import \"x.css\"; s { }", QStringLiteral("b { content: \"\u00e9\" }"),
+                           "@import \"b.css\"; /* @import \"c.css\"; */ a { }", "e { }"}));
+    EXPECT_EQ(html5sheets::linkedStyleSheets(page, dir.path()),
+              (QStringList{"x { }", QStringLiteral("b { content: \"\u00e9\" }"),
+                           "@import \"b.css\"; /* @import \"c.css\"; */ a { }", "e { }"}));
+    // The preview lets the page load the same sheets (and no other file).
+    QStringList named;
+    for (const QString &file : pageOwnFiles(page, dir.filePath("page.html")))
+        named << QFileInfo(file).fileName();
+    EXPECT_EQ(named, (QStringList{"x.css", "a.css", "b.css", "e.css", "big.css"}));
 }
 
 TEST(Html5Conversion, TableAttributesReachTheirOwnCells)
@@ -1066,7 +1139,9 @@ TEST(Html5Conversion, PipelineRunsEveryStepAndLogsOneRun)
     ASSERT_EQ(rules.size(), 3);
     EXPECT_TRUE(rules[0].endsWith(QLatin1String("plaintext):first-child { margin-top: 0; }")));
     EXPECT_TRUE(rules[2].startsWith(QLatin1String("table { font-size: medium;")));
-    EXPECT_EQ(log.size(), 11);
+    // The general warning is gone: nothing of this page's lines moves.
+    EXPECT_EQ(log.size(), 10) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("May look different")).size(), 0);
     EXPECT_EQ(log.last(), ok("Cleaned up HTML structure"));
 }
 
@@ -1159,7 +1234,8 @@ TEST(Html5Conversion, TheFormerRenderingModeIsKept)
                                 "holds no text of their own, the height of the first line of 1 block, made of inline "
                                 "elements up to a line break")))
         << log.join(u'\n').toStdString();
-    EXPECT_EQ(log.filter(QStringLiteral("as above 1 heading where an empty anchor stands before it")).size(), 1)
+    EXPECT_TRUE(log.contains(QStringLiteral("warning: May look different: 1 heading with an empty anchor before it, "
+                                            "whose line may now be taller")))
         << log.join(u'\n').toStdString();
 
     // Quirks: the same cells, a table begun in a paragraph (which the table no longer ends), the margins at
@@ -1176,8 +1252,52 @@ TEST(Html5Conversion, TheFormerRenderingModeIsKept)
     EXPECT_TRUE(rules[2].startsWith(QLatin1String("table { font-size: medium;")));
     EXPECT_TRUE(log.contains(ok("Kept in the head's style what the page's former quirks mode drew otherwise: the "
                                 "margins at the top of the body and of table cells and at the bottom of a cell's last "
-                                "paragraph, the fonts of tables, the place of 1 table begun in a paragraph")));
-    EXPECT_EQ(log.filter(QStringLiteral("warning: Not kept from quirks mode")).size(), 1);
+                                "paragraph, the fonts of tables, the bottom margin of 1 paragraph holding tables, "
+                                "below the last table")))
+        << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("May look different")).size(), 0) << log.join(u'\n').toStdString();
+
+    // Tables one after another in a paragraph the page never closes: the paragraph's margin stands once,
+    // below the last one.
+    rules.clear();
+    t = convert("<html><body><p><table id=\"a\"><tr><td>1</td></tr></table>&nbsp;<table id=\"b\"><tr><td>2</td></tr>"
+                "</table><hr></body>",
+                rules, log);
+    EXPECT_TRUE(t.contains(QLatin1String("<table id=\"a\"><tr>"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QLatin1String("<table id=\"b\" style=\"margin-bottom: 1em;\">"))) << t.toStdString();
+
+    // Lines of images or smaller text ended by a line break, values quirks mode read otherwise: no keep holds
+    // them, and the log says where.
+    t = ConvertToHTML5(QStringLiteral("<html><head></head><body>\n<h2><font size=\"-1\">pkg</font><br>Class</h2>\n"
+                                      "<table><tr><td><img src=\"a.png\"><br><img src=\"b.png\"></td></tr></table>"
+                                      "<div style=\"width: 20; color: ff0000\"></div></body>"),
+                       log)
+            .text;
+    const auto lineOf = [&](const char *markup) { return t.left(t.indexOf(QLatin1String(markup))).count(u'\n') + 1; };
+    // A heading's first line of smaller text up to a line break keeps that text's height.
+    EXPECT_TRUE(t.contains(QLatin1String("<h2 class=\"legacy-first-line-small\"><span class=\"legacy-")))
+        << t.toStdString();
+    EXPECT_TRUE(t.contains(QLatin1String(".legacy-first-line-small::first-line { font-size: small; }")));
+    EXPECT_TRUE(log.contains(ok("Kept the height of the first line of 1 heading, smaller text up to a line break, "
+                                "which the page's former quirks mode drew as high as that text")))
+        << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("line break, which may now be taller")).size(), 0)
+        << log.join(u'\n').toStdString();
+    // A cell of lines of images between line breaks keeps them as high as their images.
+    EXPECT_TRUE(t.contains(QLatin1String("<td class=\"legacy-image-line\"><img src=\"a.png\"><br><img")))
+        << t.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "warning: May look different: 2 values of the page's style sheets or style attributes that quirks mode read "
+        "otherwise (lengths without a unit, colours without \"#\")")))
+        << log.join(u'\n').toStdString();
+    // Text below a line of images: no keep holds both, and the log says where.
+    t = ConvertToHTML5(QStringLiteral("<html><body>\n<table><tr><td><img src=\"a.png\"><br>text</td></tr></table>"),
+                       log)
+            .text;
+    EXPECT_TRUE(log.contains(QStringLiteral("warning: May look different: 1 block whose line of images or smaller "
+                                            "text ends in a line break, which may now be taller (line %1)")
+                                 .arg(lineOf("<td>"))))
+        << log.join(u'\n').toStdString() << t.toStdString();
 
     // A page drawn in standards mode before gets none of it; one of HTML 3.2, drawn in quirks mode, gets it as
     // its type is converted too.
@@ -1234,18 +1354,21 @@ TEST(Html5Conversion, LinesOfCodeBesideBlocksKeepTheirHeight)
                       "class=\"legacy-line-text\">Inherited</h3>\n<code class=\"legacy-line-text\">clone</code></li>"
                       "<li><code>first</code><div>below</div></li></ul>")))
         << t.toStdString();
-    const QStringList notKept = log.filter(QStringLiteral("Not kept from limited quirks mode"));
-    ASSERT_EQ(notKept.size(), 1) << log.join(u'\n').toStdString();
-    EXPECT_TRUE(notKept[0].endsWith(
-        QLatin1String("and the markers of 1 list item whose first line is a heading or division may stand higher")))
-        << notKept[0].toStdString();
-    EXPECT_FALSE(notKept[0].contains(QLatin1String("empty anchor"))) << "no sheet makes the anchor an inline block";
+    const QStringList notKept = log.filter(QStringLiteral("May look different"));
+    ASSERT_EQ(notKept.size(), 2) << log.join(u'\n').toStdString();
+    const auto lineOf = [&](const char *markup) { return t.left(t.indexOf(QLatin1String(markup))).count(u'\n') + 1; };
+    EXPECT_EQ(notKept[1],
+              QStringLiteral("warning: May look different: 1 list item whose first line is a heading or "
+                             "division, the marker higher (line %1)")
+                  .arg(lineOf("<li class=\"legacy-text-line\"><a name")));
+    EXPECT_FALSE(log.join(u' ').contains(QLatin1String("empty anchor"))) << "no sheet makes the anchor an inline block";
     // A superscript alone in its cell's line keeps the line's height but may stand lower.
     EXPECT_TRUE(
         t.contains(QLatin1String("<td class=\"legacy-text-line\"><sup class=\"legacy-line-text\">1</sup></td>")));
-    EXPECT_TRUE(notKept[0].contains(
-        QLatin1String("and the superscripts alone in the line of 1 block may stand a pixel or two lower")))
-        << notKept[0].toStdString();
+    EXPECT_EQ(notKept[0],
+              QStringLiteral("warning: May look different: 1 block whose superscripts stand alone in "
+                             "their line, a pixel or two lower (line %1)")
+                  .arg(lineOf("<td class=\"legacy-text-line\"><sup")));
 }
 
 TEST(Html5Conversion, AFailingStepGivesBackTheInput)
@@ -1269,8 +1392,21 @@ TEST(Html5Conversion, AFailingStepGivesBackTheInput)
 TEST(Html5Conversion, SummaryAndSmallHelpers)
 {
     EXPECT_EQ(conversionSummaryText({}), QStringLiteral("HTML5 conversion completed with no changes needed."));
+    // A plain first line, then the entries.
     EXPECT_EQ(conversionSummaryText({QStringLiteral("success: a"), QStringLiteral("info: ")}),
-              QStringLiteral("HTML5 Conversion Summary:\r\n\r\n\u2022 success: a\r\n\u2022 info: \r\n"));
+              QStringLiteral("This page should look the same.\r\n\r\nHTML5 Conversion Summary:\r\n\r\n\u2022 success: "
+                             "a\r\n\u2022 info: \r\n"));
+    QStringList log = {QStringLiteral("success: a")};
+    logMayLookDifferent(log, 2, QStringLiteral("headings"), {4, 9});
+    logMayLookDifferent(log, 0, QStringLiteral("nothing"), {});
+    logMayLookDifferent(log, 1, QStringLiteral("cell"), {12});
+    logMayLookDifferent(log, 8, QStringLiteral("rows"), {1, 2, 3, 4, 5, 6, 7, 8});
+    EXPECT_EQ(conversionSummaryText(log),
+              QStringLiteral("11 places may look different: 2 headings (lines 4 and 9); 1 cell (line 12); 8 rows "
+                             "(lines 1, 2, 3, 4, 5, 6 and 2 more).\r\n\r\nHTML5 Conversion Summary:\r\n\r\n\u2022 "
+                             "success: a\r\n\u2022 warning: May look different: 2 headings (lines 4 and 9)\r\n\u2022 "
+                             "warning: May look different: 1 cell (line 12)\r\n\u2022 warning: May look different: 8 "
+                             "rows (lines 1, 2, 3, 4, 5, 6 and 2 more)\r\n"));
     EXPECT_EQ(CountOccurrences(u"aAaa", u"aa"), 2);
     EXPECT_EQ(html5StructureStatus(QStringLiteral("<!DOCTYPE html>\n<HTML>\n<head>\n<body>")),
               QStringLiteral("HTML5 document structure is valid"));

@@ -625,7 +625,9 @@ TEST(SingleFileExport, CorpusLatin1PageDeclaresUtf8)
     QStringList log;
     const SingleFileExport result = ConvertToSingleFileHTML5(page, path, log);
     ASSERT_FALSE(result.error);
-    EXPECT_TRUE(result.text.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")));
+    // The conversion drops the XML declaration: the doctype stands first.
+    EXPECT_TRUE(result.text.startsWith(QStringLiteral("<!DOCTYPE html>")));
+    EXPECT_FALSE(result.text.contains(QStringLiteral("<?xml")));
     EXPECT_TRUE(result.text.contains(QStringLiteral("content=\"text/html; charset=UTF-8\"")));
     EXPECT_FALSE(result.text.contains(QStringLiteral("ISO-8859-1")));
     // The page's line ends are LF, and so are the lines the export adds.

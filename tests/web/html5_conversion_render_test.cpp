@@ -22,7 +22,10 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -233,6 +236,106 @@ TEST_F(ConversionRender, FixturePagesLookTheSame)
           "page-rules-win.html", "code-lines.html", "sup-sub-rows.html"}) {
         SCOPED_TRACE(name);
         expectSameLook(fixture(name), QLatin1String(name));
+    }
+}
+
+// The shapes of old generated pages: tables begun in a paragraph the page never closes (and one closed after
+// its table), a cell's first and last blocks inside font elements, a declaration after a base element with an
+// XML declaration before them and a help island in the head, a cell of image links between line breaks: they
+// look the same, and the summary says so.
+// Smaller fonts in monospace text (some over several lines of preformatted text, some holding code beside
+// other text), headings whose first line is smaller text and a line break with a cell of image links and line
+// breaks, image cells on a page whose rule adds text to a link in one of them (no keep may hide that text):
+// what no keep holds moves, and the summary's first line counts it.
+TEST_F(ConversionRender, OldPageShapesLookTheSameOrTheSummarySaysWhatMoves)
+{
+    const struct {
+        const char *name;
+        int moves; // the places the summary's first line counts
+    } shapes[] = {
+        {"paragraph-tables.html", 0},    {"cell-font-blocks.html", 0},     {"declaration-after-base.html", 0},
+        {"image-lines-cell.html", 0},    {"monospace-font-sizes.html", 2}, {"heading-lines.html", 0},
+        {"generated-text-cell.html", 2},
+    };
+    for (const auto &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        const QString page = fixture(shape.name);
+        QStringList log;
+        const Html5Conversion converted = ConvertToHTML5(page, log);
+        ASSERT_FALSE(converted.error);
+        const QString first = conversionSummaryText(log).section(QStringLiteral("\r\n"), 0, 0);
+        if (shape.moves == 0) {
+            EXPECT_EQ(first, QStringLiteral("This page should look the same."));
+            expectSameLook(page, QLatin1String(shape.name));
+            continue;
+        }
+        EXPECT_TRUE(first.startsWith(QStringLiteral("%1 places may look different: ").arg(shape.moves)))
+            << first.toStdString();
+        // Not a blind count: the page does move.
+        const QList<QImage> before = draw(page, QStringLiteral("before-") + QLatin1String(shape.name));
+        const QList<QImage> after = draw(converted.text, QStringLiteral("after-") + QLatin1String(shape.name));
+        ASSERT_FALSE(before.isEmpty());
+        EXPECT_FALSE(samePictures(compare(before, after), int(before.size())));
+    }
+}
+
+// The page as headless Firefox draws it in a window 800 pixels wide and 2000 high, from a profile of its own;
+// a null picture when it drew none.
+QImage drawInFirefox(const QString &firefox, const QString &path, const QString &profile)
+{
+    const QString shot = path + QStringLiteral(".png");
+    QFile::remove(shot);
+    QProcess process;
+    process.start(firefox,
+                  {QStringLiteral("--headless"), QStringLiteral("--no-remote"), QStringLiteral("-profile"), profile,
+                   QStringLiteral("--window-size"), QStringLiteral("%1,%2").arg(kPageWidth).arg(kPageHeight),
+                   QStringLiteral("--screenshot"), shot, QUrl::fromLocalFile(path).toString()});
+    if (!process.waitForFinished(kSlowBound))
+        process.kill();
+    QImage image(shot);
+    return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);
+}
+
+// The fixtures look the same in Firefox too, where the machine has it: the engine many of a page's other
+// readers use. Not those where the two engines drew the original otherwise (Firefox keeps the margins of a
+// cell's first block inside an inline element and of a cell's last preformatted block, and the keeps follow
+// this engine), nor the keeps written with this engine's own values (aligned images and centred tables), nor
+// the line heights of lines of inline elements, which Firefox draws a pixel or two apart.
+TEST_F(ConversionRender, FixturePagesLookTheSameInFirefox)
+{
+    const QString firefox = [] {
+        const QString esr = QStandardPaths::findExecutable(QStringLiteral("firefox-esr"));
+        return esr.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("firefox")) : esr;
+    }();
+    if (firefox.isEmpty())
+        GTEST_SKIP() << "Firefox is not installed (firefox-esr): the pages are drawn in this engine only";
+    const QString profile = dir.filePath(QStringLiteral("firefox-profile"));
+    ASSERT_TRUE(QDir().mkpath(profile));
+    for (const char *name : {"paragraph-tables.html", "declaration-after-base.html", "table-align.html",
+                             "cell-padding.html", "neighbour-sizes.html", "colours.html", "stylesheet-rules.html",
+                             "image-cells-xhtml.html", "page-rules-win.html", "sup-sub-rows.html"}) {
+        SCOPED_TRACE(name);
+        const QString page = fixture(name);
+        QStringList log;
+        const Html5Conversion converted = ConvertToHTML5(page, log);
+        ASSERT_FALSE(converted.error);
+        const QString before = dir.filePath(QStringLiteral("ff-before-") + QLatin1String(name));
+        const QString after = dir.filePath(QStringLiteral("ff-after-") + QLatin1String(name));
+        DocumentFile::write(before, page, DocumentFile::Encoding::Utf8);
+        DocumentFile::write(after, converted.text, DocumentFile::Encoding::Utf8);
+        const QImage a = drawInFirefox(firefox, before, profile);
+        const QImage b = drawInFirefox(firefox, after, profile);
+        ASSERT_FALSE(a.isNull()) << "Firefox drew no picture";
+        ASSERT_EQ(a.size(), b.size());
+        const Comparison c = compare({a}, {b});
+        std::cout << "[ firefox  ] " << name << ": " << c.differing << " pixels differ\n";
+        if (!samePictures(c, 1))
+            ADD_FAILURE() << name << " looks different in Firefox after the conversion: " << c.differing
+                          << " pixels differ within (" << c.where.x() << ", " << c.where.y() << ", " << c.where.width()
+                          << " x " << c.where.height() << "); pictures in "
+                          << keep(QStringLiteral("firefox-") + QFileInfo(QLatin1String(name)).completeBaseName(), {a},
+                                  {b})
+                                 .toStdString();
     }
 }
 

@@ -1,0 +1,431 @@
+#include "html/html5_conversion.h"
+
+#include "html/html5_conversion_quirks.h"
+#include "html/html5_conversion_sheets.h"
+#include "memory/buffer_pool.h"
+
+using namespace html5conv;
+using namespace memory;
+
+namespace {
+
+// ---- the attributes, element by element ----
+
+// Obsolete attributes that draw nothing: named in the log with their count, left as written.
+struct ObsoleteAttribute {
+    QStringView element, attribute;
+};
+constexpr ObsoleteAttribute kObsoleteAttributes[] = {{u"table", u"summary"},   {u"table", u"datapagesize"},
+                                                     {u"a", u"name"},          {u"a", u"charset"},
+                                                     {u"a", u"coords"},        {u"a", u"shape"},
+                                                     {u"a", u"rev"},           {u"a", u"urn"},
+                                                     {u"a", u"methods"},       {u"link", u"charset"},
+                                                     {u"link", u"rev"},        {u"link", u"target"},
+                                                     {u"link", u"urn"},        {u"link", u"methods"},
+                                                     {u"area", u"nohref"},     {u"head", u"profile"},
+                                                     {u"html", u"version"},    {u"meta", u"scheme"},
+                                                     {u"script", u"language"}, {u"script", u"event"},
+                                                     {u"script", u"for"},      {u"img", u"longdesc"},
+                                                     {u"img", u"lowsrc"},      {u"img", u"name"},
+                                                     {u"iframe", u"longdesc"}, {u"td", u"axis"},
+                                                     {u"th", u"axis"},         {u"td", u"abbr"},
+                                                     {u"td", u"scope"},        {u"object", u"archive"},
+                                                     {u"object", u"classid"},  {u"object", u"code"},
+                                                     {u"object", u"codebase"}, {u"object", u"codetype"},
+                                                     {u"object", u"declare"},  {u"object", u"standby"},
+                                                     {u"param", u"type"},      {u"param", u"valuetype"}};
+
+// What the step did, attribute by attribute.
+struct AttributeTally {
+    int converted[AttributeCount] = {};
+    int removed[AttributeCount] = {};
+    int kept[AttributeCount] = {};
+};
+
+// What the former rendering mode adds to a start tag.
+struct ModeChange {
+    QString declarations; // of its own
+    const QString *lineClass = nullptr;
+    bool afterText = false; // kAfterTextClass
+};
+
+// The start tag with its presentational attributes taken out and a class of the sheet given for their
+// declarations (and for those of the former rendering mode); nothing when it stays as it is. table is the
+// tag's own entry for a table, else the table it stands in.
+std::optional<QString> rewriteStartTag(const StartTag &s, qsizetype nameLength, OpenTable *table,
+                                       const ModeChange &mode, AttributeTally &tally, LegacySheet &sheet)
+{
+    QString ownDeclarations[AttributeCount];
+    std::vector<size_t> taken;
+    bool seen[AttributeCount] = {};
+    for (size_t k = 0; k < s.attributes.size(); ++k) {
+        const QStringView name = attributeName(s.tag, s.attributes[k]);
+        const auto *row = std::find_if(std::begin(kAttributeNames), std::end(kAttributeNames),
+                                       [&](QStringView n) { return equalsIgnoringCase(name, n); });
+        if (row == std::end(kAttributeNames))
+            continue;
+        const auto attribute = Attribute(row - std::begin(kAttributeNames));
+        OpenTable scratch; // a repeated attribute reaches no cell
+        Change change =
+            attributeChange(s, attribute, valueText(s.tag, s.attributes[k]), seen[attribute] ? &scratch : table);
+        if (change.kind == Change::Absent)
+            continue;
+        if (seen[attribute])
+            change = removed(); // the engine reads the first one only
+        seen[attribute] = true;
+        switch (change.kind) {
+        case Change::Converted:
+            ++tally.converted[attribute];
+            ownDeclarations[attribute] = change.declarations;
+            if (!change.rule.isEmpty())
+                sheet.addRule(change.rule);
+            taken.push_back(k);
+            break;
+        case Change::Removed:
+            ++tally.removed[attribute];
+            taken.push_back(k);
+            break;
+        case Change::Kept: ++tally.kept[attribute]; break;
+        case Change::Absent: break;
+        }
+    }
+    QStringList declarations;
+    for (const QString &d : ownDeclarations)
+        if (!d.isEmpty())
+            declarations << d;
+    if (!mode.declarations.isEmpty())
+        declarations << mode.declarations;
+    const QString cells = s.element == u"table" ? table->cellDeclarations.trimmed() : QString();
+    if (taken.empty() && declarations.isEmpty() && cells.isEmpty() && !mode.lineClass && !mode.afterText)
+        return std::nullopt;
+    QStringList classes;
+    if (mode.afterText)
+        classes << kAfterTextClass;
+    if (!declarations.isEmpty() || !cells.isEmpty())
+        classes << sheet.classFor(declarations.join(u' '), cells);
+    if (mode.lineClass == &kImageLineClass) {
+        classes << kImageLineClass;
+        for (const QString &rule : kImageLineRules)
+            sheet.addRule(rule);
+    } else if (mode.lineClass == &kFirstLineClass) {
+        classes << kFirstLineClass;
+        for (const QString &rule : kFirstLineRules)
+            sheet.addRule(rule);
+    } else if (mode.lineClass == &kTextLineClass) {
+        classes << kTextLineClass;
+        for (const QString &rule : kTextLineRules)
+            sheet.addRule(rule);
+    } else if (mode.lineClass) {
+        classes << *mode.lineClass; // the rules came with the block it stands in
+    }
+    return reclassedTag(s.tag, nameLength, s.attributes, taken, classes.join(u' '));
+}
+
+// n and the word for one or for more.
+QString counted(qsizetype n, const char *one, const char *more)
+{
+    return QString::number(n) + u' ' + QLatin1String(n == 1 ? one : more);
+}
+
+QString attributeCount(int n, QStringView attribute)
+{
+    return QStringLiteral("%1 %2 attribute%3").arg(n).arg(attribute).arg(n == 1 ? "" : "s");
+}
+
+void logAttributeTally(QStringList &log, const AttributeTally &tally)
+{
+    for (int a = 0; a < AttributeCount; ++a) {
+        if (tally.converted[a])
+            LogConversion(log, QStringLiteral("success"),
+                          QStringLiteral("Converted ") + attributeCount(tally.converted[a], kAttributeNames[a])
+                              + QStringLiteral(" to CSS style"));
+        if (tally.removed[a])
+            LogConversion(log, QStringLiteral("success"),
+                          QStringLiteral("Removed ") + attributeCount(tally.removed[a], kAttributeNames[a])
+                              + QStringLiteral(" without effect"));
+        if (tally.kept[a])
+            LogConversion(log, QStringLiteral("warning"),
+                          QStringLiteral("Kept ") + attributeCount(tally.kept[a], kAttributeNames[a])
+                              + QStringLiteral(" that no CSS draws the same way"));
+    }
+}
+
+} // namespace
+
+QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode formerMode, RenderingMode mode,
+                                   const QStringList &linkedSheets)
+{
+    // One walk over the tags, as the page's parser reads them: text, comments and raw text hold none, and svg
+    // and MathML elements are not HTML's. A stack of the open tables tells each table whether it is nested.
+    const QStringView t(text);
+    const LazyAlignedContent content(t);
+    const std::function<bool(qsizetype)> placesBlocks = [&](qsizetype at) { return content.holdsPlacedBlock(at); };
+    const bool oldMode = formerMode != RenderingMode::NoQuirks && mode == RenderingMode::NoQuirks;
+    std::vector<qsizetype> textHolders;
+    int emptyBeforeHeadings = 0;
+    std::vector<qsizetype> brokenLines;
+    std::vector<LineCell> lines = oldMode
+        ? lineCells(t, textHolders, emptyBeforeHeadings, brokenLines, formerMode == RenderingMode::Quirks)
+        : std::vector<LineCell>();
+    // The page's generated text (::before, ::after) stands in the elements its rules select, which no keep
+    // can tell: the lines of images alone are left as they now draw, rather than hide that text.
+    qsizetype imageLinesLeft = 0;
+    std::vector<qsizetype> imageLinesLeftAt;
+    if (!lines.empty() && html5sheets::generatesText(t, linkedSheets)) {
+        const auto images =
+            std::stable_partition(lines.begin(), lines.end(), [](const LineCell &l) { return !l.imagesOnly; });
+        for (auto l = images; l != lines.end(); ++l)
+            imageLinesLeftAt.push_back(l->position);
+        imageLinesLeft = lines.end() - images;
+        lines.erase(images, lines.end());
+    }
+    // The elements holding the text take the normal line height, which is what they had only where no
+    // style sheet sets another; elsewhere the lines of inline text are named instead. Lines of images take
+    // none either way.
+    qsizetype textLinesLeft = 0;
+    std::vector<qsizetype> textLinesLeftAt;
+    if (!lines.empty() && html5sheets::setsLineHeights(t, linkedSheets)) {
+        const auto images =
+            std::stable_partition(lines.begin(), lines.end(), [](const LineCell &l) { return l.imagesOnly; });
+        for (auto l = images; l != lines.end(); ++l)
+            textLinesLeftAt.push_back(l->position);
+        textLinesLeft = lines.end() - images;
+        lines.erase(images, lines.end());
+        textHolders.clear();
+    }
+    const std::vector<qsizetype> aroundTables =
+        oldMode && formerMode == RenderingMode::Quirks ? paragraphsAroundTables(t) : std::vector<qsizetype>();
+    const std::vector<qsizetype> afterText =
+        oldMode && formerMode == RenderingMode::Quirks ? blocksAfterText(t) : std::vector<qsizetype>();
+    // The places no keep holds: how many, what they are, where.
+    struct Move {
+        qsizetype count;
+        QString described;
+        std::vector<qsizetype> at;
+    };
+    std::vector<Move> moves;
+    AttributeTally tally;
+    int obsolete[std::size(kObsoleteAttributes)] = {};
+    int engineKeywords = 0;
+    std::vector<OpenTable> tables;
+    std::vector<HtmlAttribute> attributes; // of the tag being read, its memory reused
+    const HeadScan head = scanHead(t);
+    const SheetPlace place = sheetPlace(head);
+    const qsizetype sheetAt = place.at;
+    LegacySheet sheet(t, head);
+    // The rewritten page is written as the walk goes; the sheet's place in it is noted on the way.
+    QString out;
+    bool writing = false;
+    qsizetype copied = 0;
+    qsizetype sheetOut = -1;
+    const auto copyTo = [&](qsizetype to) {
+        if (sheetOut < 0 && sheetAt >= copied && sheetAt <= to)
+            sheetOut = out.size() + (sheetAt - copied);
+        out += t.sliced(copied, to - copied);
+        copied = to;
+    };
+    bool quirksRuleApplies[std::size(kQuirksRules)] = {}; // the page has one of the rule's elements
+    PageTokens tokens(t);
+    HtmlToken token;
+    while (tokens.nextHtmlTag(token)) {
+        const bool start = token.kind == HtmlToken::Kind::StartTag;
+        const LowerName name(tokens.name(token));
+        if (name == u"svg" || name == u"math")
+            continue;
+        if (start && oldMode && formerMode == RenderingMode::Quirks)
+            for (size_t r = 0; r < std::size(kQuirksRules); ++r)
+                quirksRuleApplies[r] = quirksRuleApplies[r]
+                    || std::find(kQuirksRules[r].elements.begin(), kQuirksRules[r].elements.end(), name.view())
+                        != kQuirksRules[r].elements.end();
+        if (!start) {
+            if (name == u"table" && !tables.empty())
+                tables.pop_back();
+            else if (isOneOf(name, {u"td", u"th", u"caption"}) && !tables.empty())
+                tables.back().inCell = false;
+            continue;
+        }
+        OpenTable scratch;
+        OpenTable *own = &scratch;
+        if (name == u"table") {
+            if (!tables.empty() && !tables.back().inCell)
+                tables.pop_back(); // a table begun outside any cell ends the one it stands in
+            tables.emplace_back();
+            own = &tables.back();
+        } else if (!tables.empty()) {
+            if (isOneOf(name, {u"td", u"th", u"caption"}))
+                tables.back().inCell = true;
+            else if (isOneOf(name, {u"tr", u"tbody", u"thead", u"tfoot"}))
+                tables.back().inCell = false;
+        }
+        ModeChange modeChange;
+        if (const auto line = std::lower_bound(lines.begin(), lines.end(), LineCell{token.start, false});
+            line != lines.end() && line->position == token.start) {
+            modeChange.lineClass = line->imagesOnly ? &kImageLineClass
+                : line->firstLine                   ? &kFirstLineClass
+                                                    : &kTextLineClass;
+        } else if (!textHolders.empty() && std::binary_search(textHolders.begin(), textHolders.end(), token.start)) {
+            modeChange.lineClass = &kLineTextClass;
+        }
+        modeChange.afterText =
+            !afterText.empty() && std::binary_search(afterText.begin(), afterText.end(), qsizetype(token.start));
+        if (!aroundTables.empty() && (name == u"p" || name == u"table")
+            && std::binary_search(aroundTables.begin(), aroundTables.end(), qsizetype(token.start)))
+            // The table now stands after the paragraph, which ended before it: the paragraph's bottom margin
+            // goes below the table, where it was.
+            modeChange.declarations =
+                name == u"p" ? QStringLiteral("margin-bottom: 0 !important;") : QStringLiteral("margin-bottom: 1em;");
+        const qsizetype nameLength = PageTokens::nameLength(token);
+        if (!modeChange.lineClass && !modeChange.afterText && modeChange.declarations.isEmpty()
+            && token.end - token.start <= nameLength + 2)
+            continue; // no attributes
+        const QStringView tag = t.sliced(token.start, token.end - token.start);
+        attributesOf(tag, nameLength, attributes);
+        for (size_t k = 0; k < std::size(kObsoleteAttributes); ++k)
+            if (name == kObsoleteAttributes[k].element && findIn(tag, attributes, kObsoleteAttributes[k].attribute))
+                ++obsolete[k];
+        const StartTag s{tag, name, attributes, placesBlocks, token.start, formerMode, engineKeywords};
+        const auto rewritten = rewriteStartTag(s, nameLength, own, modeChange, tally, sheet);
+        if (!rewritten)
+            continue;
+        if (!writing) {
+            // Cells that gain a class grow most: a legacy page's layout tables, an eighth.
+            out = takeBuffer(text.size() + text.size() / 8);
+            writing = true;
+        }
+        copyTo(token.start);
+        out += *rewritten;
+        copied = token.end;
+    }
+    logAttributeTally(log, tally);
+    for (size_t k = 0; k < std::size(kObsoleteAttributes); ++k)
+        if (obsolete[k] > 0)
+            LogConversion(log, QStringLiteral("warning"),
+                          QStringLiteral("Kept ") + attributeCount(obsolete[k], kObsoleteAttributes[k].attribute)
+                              + QStringLiteral(" of <") + kObsoleteAttributes[k].element.toString()
+                              + QStringLiteral(">, obsolete in HTML5"));
+    if (engineKeywords > 0)
+        LogConversion(log, QStringLiteral("info"),
+                      QStringLiteral("Wrote %1 with this engine's own values (text-align: -webkit-center, "
+                                     "-webkit-left or -webkit-right for a cell or block that places the tables in "
+                                     "it; vertical-align: -webkit-baseline-middle for an image without a height): no "
+                                     "standard value draws them the same")
+                          .arg(counted(engineKeywords, "declaration", "declarations")));
+    if (oldMode) {
+        QStringList kept;
+        if (formerMode == RenderingMode::Quirks) {
+            for (size_t r = 0; r < std::size(kQuirksRules); ++r) {
+                const QuirksRule &rule = kQuirksRules[r];
+                if (!quirksRuleApplies[r])
+                    continue;
+                for (const QString &line : QString::fromLatin1(rule.rule).split(u'\n'))
+                    sheet.addRule(line);
+                kept << QLatin1String(rule.described);
+            }
+        }
+        const auto firstLines =
+            std::count_if(lines.begin(), lines.end(), [](const LineCell &l) { return l.firstLine; });
+        if (qsizetype(lines.size()) > firstLines) {
+            const auto cells =
+                std::count_if(lines.begin(), lines.end(), [](const LineCell &l) { return l.cell && !l.firstLine; });
+            const auto blocks = qsizetype(lines.size()) - firstLines - cells;
+            QStringList which;
+            if (cells > 0)
+                which << counted(cells, "table cell", "table cells");
+            if (blocks > 0)
+                which << counted(blocks, "other block (a list item, term, paragraph or heading)",
+                                 "other blocks (list items, terms, paragraphs or headings)");
+            kept << QStringLiteral("the height of %1 whose line holds no text of their own")
+                        .arg(which.join(QStringLiteral(" and ")));
+        }
+        if (firstLines > 0)
+            kept << QStringLiteral("the height of the first line of %1, made of inline elements up to a line break")
+                        .arg(counted(firstLines, "block", "blocks"));
+        if (!aroundTables.empty())
+            kept << QStringLiteral("the bottom margin of %1 holding tables, below the last table")
+                        .arg(counted(qsizetype(aroundTables.size() / 2), "paragraph", "paragraphs"));
+        const QString modeName =
+            formerMode == RenderingMode::Quirks ? QStringLiteral("quirks") : QStringLiteral("limited quirks");
+        if (!kept.isEmpty())
+            LogConversion(
+                log, QStringLiteral("success"),
+                QStringLiteral("Kept in the head's style what the page's former %1 mode drew otherwise: ").arg(modeName)
+                    + kept.join(QStringLiteral(", ")));
+        // What no CSS says without changing the page's boxes, and where it shows.
+        if (formerMode == RenderingMode::Quirks)
+            if (const auto [values, which] = html5sheets::quirksValues(t, linkedSheets); values > 0)
+                moves.push_back({values,
+                                 (values == 1 ? QStringLiteral("value ") : QStringLiteral("values "))
+                                     + QStringLiteral("of the page's style sheets or style attributes that quirks "
+                                                      "mode read otherwise (")
+                                     + which + u')',
+                                 {}});
+        const auto positionsOf = [&](auto keep) {
+            std::vector<qsizetype> at;
+            for (const LineCell &l : lines)
+                if (keep(l))
+                    at.push_back(l.position);
+            return at;
+        };
+        moves.push_back({qsizetype(brokenLines.size()),
+                         brokenLines.size() == 1
+                             ? QStringLiteral("block whose line of images or smaller text ends in a line break, "
+                                              "which may now be taller")
+                             : QStringLiteral("blocks whose lines of images or smaller text end in a line break, "
+                                              "which may now be taller"),
+                         brokenLines});
+        moves.push_back({imageLinesLeft,
+                         imageLinesLeft == 1 ? QStringLiteral("block whose line holds images alone, which may now be "
+                                                              "taller: the page's rules add text that a keep would "
+                                                              "hide")
+                                             : QStringLiteral("blocks whose line holds images alone, which may now be "
+                                                              "taller: the page's rules add text that a keep would "
+                                                              "hide"),
+                         imageLinesLeftAt});
+        moves.push_back({textLinesLeft,
+                         (textLinesLeft == 1 ? QStringLiteral("block") : QStringLiteral("blocks"))
+                             + QStringLiteral(" whose line is made of inline elements, which may now be taller: the "
+                                              "page's style sheets set line heights that the elements holding the "
+                                              "text would lose"),
+                         textLinesLeftAt});
+        if (emptyBeforeHeadings > 0 && html5sheets::makesInlineBlocks(t, linkedSheets))
+            moves.push_back({emptyBeforeHeadings,
+                             (emptyBeforeHeadings == 1 ? QStringLiteral("heading") : QStringLiteral("headings"))
+                                 + QStringLiteral(" with an empty anchor before it, whose line may now be taller"),
+                             {}});
+        const std::vector<qsizetype> superscripts = positionsOf([](const LineCell &l) { return l.superscripts; });
+        moves.push_back({qsizetype(superscripts.size()),
+                         (superscripts.size() == 1 ? QStringLiteral("block") : QStringLiteral("blocks"))
+                             + QStringLiteral(" whose superscripts stand alone in their line, a pixel or two lower"),
+                         superscripts});
+        const std::vector<qsizetype> items = positionsOf([](const LineCell &l) { return l.item; });
+        moves.push_back({qsizetype(items.size()),
+                         (items.size() == 1 ? QStringLiteral("list item") : QStringLiteral("list items"))
+                             + QStringLiteral(" whose first line is a heading or division, the marker higher"),
+                         items});
+    }
+    QString insertion;
+    if (!sheet.isEmpty())
+        insertion = sheet.insertion(lineEndOf(t), place.join, place.first);
+    // The lines of the places in the converted page: the sheet's lines stand before them.
+    const int sheetLines = int(insertion.count(u'\n'));
+    for (Move &move : moves) {
+        std::sort(move.at.begin(), move.at.end());
+        QList<int> lineNumbers;
+        qsizetype from = 0;
+        int line = 1;
+        for (const qsizetype at : move.at) {
+            line += int(t.sliced(from, at - from).count(u'\n'));
+            from = at;
+            lineNumbers << line + (at >= sheetAt ? sheetLines : 0);
+        }
+        logMayLookDifferent(log, move.count, move.described, lineNumbers);
+    }
+    if (sheet.isEmpty() && !writing)
+        return text;
+    if (!writing)
+        out = takeBuffer(text.size() + 4096);
+    copyTo(text.size());
+    if (!insertion.isEmpty())
+        out.insert(sheetOut, insertion);
+    return out;
+}

@@ -1,0 +1,360 @@
+#include "html/html5_conversion_quirks.h"
+
+namespace html5conv {
+
+bool isPhrasing(QStringView name)
+{
+    return isOneOf(name,
+                   {u"a",     u"span", u"font", u"strong", u"em",      u"b",      u"i",   u"code", u"tt",  u"del",
+                    u"small", u"big",  u"nobr", u"u",      u"s",       u"strike", u"sub", u"sup",  u"kbd", u"samp",
+                    u"var",   u"cite", u"dfn",  u"abbr",   u"acronym", u"q",      u"ins", u"label"});
+}
+
+// The blocks whose lines are made of inline elements: table cells, list items, terms and descriptions,
+// paragraphs, headings and captions.
+enum class LineBlock { None, Cell, Item, Term, Paragraph, Other };
+
+LineBlock lineBlockOf(QStringView name)
+{
+    if (name == u"td" || name == u"th")
+        return LineBlock::Cell;
+    if (name == u"li")
+        return LineBlock::Item;
+    if (name == u"dt" || name == u"dd")
+        return LineBlock::Term;
+    if (name == u"p")
+        return LineBlock::Paragraph;
+    if (isOneOf(name, {u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"caption"}))
+        return LineBlock::Other;
+    return LineBlock::None;
+}
+
+// The blocks of one line, and (into holders, in order) the inline elements in them that hold text of
+// their own. A cell may hold the lines of images too, and divisions of such lines. brokenLines gets the
+// blocks of several lines, one of them made of images or smaller text up to a line break.
+std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, int &emptyBeforeHeadings,
+                                std::vector<qsizetype> &brokenLines, bool quirks)
+{
+    // An empty element standing alone before a heading: a line of its own, which no CSS makes as low as
+    // the old mode drew it when the page's sheet makes it an inline block.
+    enum { Nothing, EmptyOpen, EmptyClosed } empty = Nothing;
+    std::vector<LineCell> cells;
+    qsizetype cell = -1; // the block being read
+    LineBlock kind = LineBlock::None;
+    int depth = 0; // open inline elements in it
+    bool text = false, images = false, apart = false, afterChild = false;
+    std::vector<qsizetype> open;        // the open inline elements' start tags
+    std::vector<qsizetype> cellHolders; // those of the block that hold text
+    // A division or heading in the block: its lines are the block's own, or (when it holds text of its own)
+    // lines of text below or above them, which take the page's line height again.
+    int divisions = 0;            // open divisions in the block
+    qsizetype divisionStart = -1; // the outermost one's start tag
+    size_t divisionHolders = 0;   // the holders found before it
+    bool divisionText = false, blockText = false;
+    bool markerLine = false; // an item's first line holds its marker, text of its own
+    bool imageLines = false; // a cell's lines of images, ended by line breaks
+    bool textOutsideSuperscripts = false;
+    // Text in a font smaller than the block's (code, a smaller font) makes a line lower than the block's.
+    bool textInBlockFont = false;
+    const auto inElement = [&](std::initializer_list<QStringView> names) {
+        return std::any_of(open.begin(), open.end(), [&](qsizetype at) {
+            for (const QStringView n : names) {
+                const qsizetype after = at + 1 + n.size();
+                if (after < t.size() && equalsIgnoringCase(t.sliced(at + 1, n.size()), n)
+                    && (t[after] == u'>' || isHtmlSpace(t[after]) || t[after] == u'/'))
+                    return true;
+            }
+            return false;
+        });
+    };
+    const auto inSuperscript = [&] { return inElement({u"sup"}); };
+    const auto close = [&] {
+        if (cell >= 0 && !(kind == LineBlock::Item && markerLine)
+            && (text || (images && kind == LineBlock::Cell && !blockText))) {
+            cells.push_back({cell, !text, kind == LineBlock::Cell, kind == LineBlock::Item,
+                             text && !textOutsideSuperscripts && !blockText});
+            holders.insert(holders.end(), cellHolders.begin(), cellHolders.end());
+        }
+        cell = -1;
+    };
+    PageTokens tokens(t);
+    HtmlToken token;
+    while (tokens.next(token)) {
+        if (token.isTag() && !tokens.inForeignContent()) {
+            const LowerName n(tokens.name(token));
+            const bool opening = token.kind == HtmlToken::Kind::StartTag;
+            if (empty == EmptyClosed && opening && n.view().size() == 2 && n.view()[0] == u'h' && n.view()[1] >= u'1'
+                && n.view()[1] <= u'6')
+                ++emptyBeforeHeadings;
+            empty = opening && n == u"a"                      ? EmptyOpen
+                : !opening && n == u"a" && empty == EmptyOpen ? EmptyClosed
+                                                              : Nothing;
+        } else if (token.kind != HtmlToken::Kind::Comment
+                   && !(token.kind == HtmlToken::Kind::Text
+                        && std::all_of(t.begin() + token.start, t.begin() + token.end, isHtmlSpace))) {
+            empty = Nothing;
+        }
+        if (cell < 0 && !(token.kind == HtmlToken::Kind::StartTag && !tokens.inForeignContent()))
+            continue;
+        if (token.kind == HtmlToken::Kind::Text && token.textKind == HtmlToken::TextKind::Raw)
+            continue; // a script's text, which draws nothing
+        if (token.kind == HtmlToken::Kind::Text) {
+            const bool blank = std::all_of(t.begin() + token.start, t.begin() + token.end, isHtmlSpace);
+            if (depth > 0) {
+                if (!blank && imageLines) {
+                    // Text below lines of images: lines of two kinds, which no keep of the cell holds.
+                    if (brokenLines.empty() || brokenLines.back() != cell)
+                        brokenLines.push_back(cell);
+                    cell = -1;
+                    continue;
+                }
+                if (!blank) {
+                    text = true;
+                    textOutsideSuperscripts = textOutsideSuperscripts || !inSuperscript();
+                    textInBlockFont = textInBlockFont
+                        || !inElement({u"code", u"tt", u"kbd", u"samp", u"font", u"small", u"sub", u"sup"});
+                    if (!open.empty() && (cellHolders.empty() || cellHolders.back() != open.back()))
+                        cellHolders.push_back(open.back());
+                }
+            } else if (!blank && divisions > 0) {
+                divisionText = true;
+            } else if (!blank) {
+                if (imageLines && (brokenLines.empty() || brokenLines.back() != cell))
+                    brokenLines.push_back(cell);
+                cell = -1; // text of the block's own
+            } else if (afterChild) {
+                apart = true; // a space between two children is text of the block's own, one at the end is not
+            }
+            continue;
+        }
+        if (!token.isTag() || tokens.inForeignContent()) {
+            if (token.kind != HtmlToken::Kind::Comment)
+                cell = -1;
+            continue;
+        }
+        const LowerName name(tokens.name(token));
+        const bool start = token.kind == HtmlToken::Kind::StartTag;
+        if (name == u"script" || name == u"noscript")
+            continue; // nothing drawn while scripts run
+        const LineBlock block = lineBlockOf(name);
+        // A division or heading in a cell, item, term or description stands on lines of its own. An item's
+        // marker stands in its first line: a first line of the item's own has text, one of a division takes
+        // the division's height.
+        const bool division = cell >= 0 && depth == 0
+            && (kind == LineBlock::Cell || kind == LineBlock::Item || kind == LineBlock::Term)
+            && (name == u"div" || (block == LineBlock::Other && name != u"caption"));
+        if (division) {
+            apart = afterChild = false; // a line of its own begins and ends with it
+            if (start && divisions++ == 0) {
+                divisionStart = token.start;
+                divisionHolders = cellHolders.size();
+                divisionText = false;
+                markerLine = markerLine && text;
+            } else if (!start && divisions > 0 && --divisions == 0 && divisionText) {
+                cellHolders.resize(divisionHolders); // what it holds takes its line height
+                cellHolders.push_back(divisionStart);
+                blockText = true;
+                divisionText = false;
+            }
+        } else if (start && block != LineBlock::None) {
+            // A cell ends the cell before it, an item the item, a term or description the one before it, and
+            // every block a paragraph; any other block begun inside a block makes it more than one line.
+            const bool ends = cell >= 0
+                && (kind == block || kind == LineBlock::Paragraph
+                    || (kind == LineBlock::Term && block == LineBlock::Term));
+            if (ends)
+                close();
+            cell = token.start;
+            kind = block;
+            depth = divisions = 0;
+            text = images = apart = afterChild = divisionText = blockText = textOutsideSuperscripts = textInBlockFont =
+                imageLines = false;
+            markerLine = block == LineBlock::Item;
+            open.clear();
+            cellHolders.clear();
+        } else if (!start
+                   && (block != LineBlock::None || isOneOf(name, {u"tr", u"table", u"tbody", u"thead", u"tfoot"}))) {
+            close();
+        } else if (name == u"img" || isPhrasing(name)) {
+            if (start && depth == 0 && apart && !divisionText)
+                cell = -1;
+            if (name == u"img") {
+                images = images || start;
+                afterChild = afterChild || depth == 0;
+            } else if (start) {
+                ++depth;
+                open.push_back(token.start);
+            } else if (depth > 0) {
+                open.pop_back();
+                if (--depth == 0)
+                    afterChild = true;
+            }
+        } else if (name == u"br" && depth > 0) {
+            // A line break inside an inline element: the lines on both sides of it are made of inline elements.
+        } else if (start && name == u"br" && depth == 0 && divisions == 0 && text && !textInBlockFont && !apart
+                   && !blockText && !images && kind != LineBlock::Item && kind != LineBlock::Other) {
+            // A first line of code or smaller text ended by a line break right after it (a term above its
+            // description); the lines after it may have text of their own. (A first line in the block's own
+            // font is as high either way.)
+            LineCell first{cell, false, kind == LineBlock::Cell};
+            first.firstLine = true;
+            cells.push_back(first);
+            holders.insert(holders.end(), cellHolders.begin(), cellHolders.end());
+            cell = -1;
+        } else if (!start && !isOneOf(name, {u"br", u"p"})) {
+            close(); // the end of what holds the block ends it
+        } else if (start && kind == LineBlock::Paragraph && depth == 0
+                   && isOneOf(name,
+                              {u"hr", u"div", u"pre", u"ul", u"ol", u"dl", u"blockquote", u"address", u"center",
+                               u"form", u"menu", u"dir"})) {
+            close(); // a paragraph left open ends before the block that follows it (a table does not end it)
+        } else if (start && name == u"br" && kind == LineBlock::Cell && cell >= 0 && depth == 0 && divisions == 0
+                   && images && !text && !blockText) {
+            // A cell of lines of images between line breaks: each line as high as its images, as in a cell of
+            // one such line.
+            afterChild = apart = false;
+            imageLines = true;
+        } else {
+            // A line of images, or of smaller text, ended by a line break: quirks mode drew it as high as
+            // what it holds, which no rule says for one line of several.
+            // (A heading whose first line the element step kept is not one.)
+            if (start && name == u"br" && cell >= 0 && depth == 0 && divisions == 0 && !apart && !blockText
+                && (images || (quirks && text && (!textInBlockFont || kind == LineBlock::Other)))
+                && !(kind == LineBlock::Other
+                     && indexOfIgnoringCase(t.sliced(cell, t.indexOf(u'>', cell) + 1 - cell), u"legacy-first-line-")
+                         >= 0)
+                && (brokenLines.empty() || brokenLines.back() != cell))
+                brokenLines.push_back(cell);
+            cell = -1; // another block, a line break, a control: not one line
+        }
+    }
+    close();
+    std::sort(holders.begin(), holders.end());
+    return cells;
+}
+
+// The blocks of the quirks rule on first children that are the first element of a cell or of the body, with
+// text of the cell's or body's own before them: the positions of their start tags, in order.
+std::vector<qsizetype> blocksAfterText(QStringView t)
+{
+    std::vector<qsizetype> found;
+    bool pending = false, text = false;
+    PageTokens tokens(t);
+    HtmlToken token;
+    while (tokens.next(token)) {
+        if (tokens.inForeignContent() || token.kind == HtmlToken::Kind::Comment)
+            continue;
+        if (token.kind == HtmlToken::Kind::Text) {
+            text = text
+                || (pending && token.textKind == HtmlToken::TextKind::Data
+                    && !std::all_of(t.begin() + token.start, t.begin() + token.end, isHtmlSpace));
+            continue;
+        }
+        if (!token.isTag())
+            continue;
+        const LowerName name(tokens.name(token));
+        const bool start = token.kind == HtmlToken::Kind::StartTag;
+        if (start && isOneOf(name, {u"td", u"th", u"body"})) {
+            pending = true;
+            text = false;
+            continue;
+        }
+        if (pending && start && text
+            && isOneOf(name,
+                       {u"p",    u"h1",   u"h2",     u"h3",  u"h4",   u"h5",      u"h6",     u"blockquote", u"ul",
+                        u"ol",   u"dl",   u"menu",   u"dir", u"pre",  u"listing", u"xmp",    u"plaintext",  u"div",
+                        u"span", u"a",    u"strong", u"em",  u"code", u"del",     u"small",  u"sub",        u"sup",
+                        u"nobr", u"font", u"b",      u"i",   u"u",    u"s",       u"strike", u"tt",         u"big"}))
+            found.push_back(token.start);
+        // The first block inside an inline element or division that stands first is the cell's first block.
+        pending = pending && start && !text && (name == u"div" || isPhrasing(name));
+    }
+    return found;
+}
+
+// The paragraphs that hold a table in quirks mode, where a table does not end the paragraph it starts in,
+// and the last table of each: the positions of their start tags, in order.
+std::vector<qsizetype> paragraphsAroundTables(QStringView t)
+{
+    std::vector<qsizetype> found;
+    std::vector<std::pair<bool, QString>> open; // a paragraph, or a boundary of paragraphs by its name
+    std::vector<qsizetype> paragraphs;
+    const auto closeParagraph = [&] {
+        if (!open.empty() && open.back().first) {
+            open.pop_back();
+            paragraphs.pop_back();
+        }
+    };
+    PageTokens tokens(t);
+    HtmlToken token;
+    while (tokens.nextHtmlTag(token)) {
+        const LowerName name(tokens.name(token));
+        const bool start = token.kind == HtmlToken::Kind::StartTag;
+        const bool boundary =
+            isOneOf(name, {u"td", u"th", u"caption", u"table", u"button", u"object", u"marquee", u"applet"});
+        if (!start) {
+            if (name == u"p") {
+                closeParagraph();
+            } else if (boundary || name == u"tr" || name == u"body" || name == u"html") {
+                // Everything up to the nearest open element of the name ends (the cells, for a row).
+                std::optional<size_t> k;
+                if (name == u"body" || name == u"html")
+                    k = 0;
+                for (size_t j = open.size(); !k && j-- > 0;)
+                    if (!open[j].first
+                        && (name == open[j].second
+                            || (name == u"tr" && (open[j].second == u"td" || open[j].second == u"th"))))
+                        k = j;
+                while (k && open.size() > *k) {
+                    if (open.back().first)
+                        paragraphs.pop_back();
+                    open.pop_back();
+                }
+            }
+            continue;
+        }
+        if (name == u"table") {
+            if (!open.empty() && open.back().first) {
+                // The paragraph's bottom margin goes below its last table only.
+                if (!found.empty() && found[found.size() - 2] == paragraphs.back())
+                    found.back() = token.start;
+                else
+                    found.insert(found.end(), {paragraphs.back(), qsizetype(token.start)});
+            }
+        } else if (isOneOf(name, {u"td", u"th", u"tr", u"tbody", u"thead", u"tfoot"})) {
+            // A cell or row begun ends the cell before it, within its table.
+            for (size_t k = open.size(); k-- > 0;) {
+                if (open[k].first)
+                    continue;
+                if (open[k].second == u"table")
+                    break;
+                if (open[k].second == u"td" || open[k].second == u"th") {
+                    while (open.size() > k) {
+                        if (open.back().first)
+                            paragraphs.pop_back();
+                        open.pop_back();
+                    }
+                    break;
+                }
+            }
+        } else if (name == u"p"
+                   || isOneOf(name, {u"address", u"article", u"aside",   u"blockquote", u"center",   u"details",
+                                     u"dialog",  u"dir",     u"div",     u"dl",         u"fieldset", u"figcaption",
+                                     u"figure",  u"footer",  u"form",    u"h1",         u"h2",       u"h3",
+                                     u"h4",      u"h5",      u"h6",      u"header",     u"hgroup",   u"hr",
+                                     u"main",    u"menu",    u"nav",     u"ol",         u"pre",      u"section",
+                                     u"summary", u"ul",      u"listing", u"xmp",        u"plaintext"})) {
+            closeParagraph();
+        }
+        if (name == u"p") {
+            open.push_back({true, QString()});
+            paragraphs.push_back(token.start);
+        } else if (boundary) {
+            open.push_back({false, name.view().toString()});
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+} // namespace html5conv

@@ -1,0 +1,96 @@
+#pragma once
+
+// What a page's former quirks or limited quirks mode drew otherwise, kept in the legacy style sheet as far as
+// CSS can say it: the classes and rules of the keeps, and the walks that find the elements they are for.
+
+#include "html/html5_conversion_reading.h"
+
+namespace html5conv {
+
+// The classes a table cell gets when no text of its own stands in its line, and their rules: in quirks and
+// limited quirks mode such a line is as high as its images, with no room under them for the letters of a
+// line of text, or as high as the text of its one inline element in that element's font, as a block of
+// it is.
+inline const QString kImageLineClass = QStringLiteral("legacy-image-line");
+// An image that does not load shows its text in its place: in a font of its own.
+inline const QString kImageLineRules[] = {
+    QStringLiteral(
+        ".legacy-image-line, .legacy-image-line :not(img) { font-size: 0 !important; line-height: 0 !important; }"),
+    QStringLiteral(".legacy-image-line img { font-size: medium; line-height: normal; }")};
+inline const QString kTextLineClass = QStringLiteral("legacy-text-line");
+// A cell of lines of inline elements ignores its own line height, and an inline element without text of
+// its own takes none either: the cell's line height is 0, and the elements that hold text have theirs.
+// Nothing's display, box, margins or padding changes.
+inline const QString kTextLineRules[] = {
+    QStringLiteral(".legacy-text-line { line-height: 0 !important; }"),
+    QStringLiteral(".legacy-text-line .legacy-line-text { line-height: normal; }")};
+inline const QString kLineTextClass = QStringLiteral("legacy-line-text");
+// A block whose first line is made of inline elements up to a line break right after them, and whose later
+// lines have text of their own: only its first line ignores the block's line height.
+inline const QString kFirstLineClass = QStringLiteral("legacy-first-line");
+inline const QString kFirstLineRules[] = {
+    QStringLiteral(".legacy-first-line::first-line { line-height: 0; }"),
+    QStringLiteral(".legacy-first-line .legacy-line-text { line-height: normal; }")};
+
+// What quirks mode draws otherwise, as far as CSS can say it, each for the elements it is about: the default
+// margins at the top of the body and of table cells and a paragraph's at the bottom of a cell, the fonts of
+// tables,
+// the bottom margin of forms and the sizing of text fields.
+struct QuirksRule {
+    std::initializer_list<QStringView> elements; // a page with none of them needs no rule
+    const char *rule;
+    const char *described;
+};
+inline const QuirksRule kQuirksRules[] = {
+    {{u"p", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"blockquote", u"ul", u"ol", u"dl", u"menu", u"dir", u"pre",
+      u"listing", u"xmp", u"plaintext"},
+     ":is(body, td, th) > :is(p, h1, h2, h3, h4, h5, h6, blockquote, ul, ol, dl, menu, dir, pre, listing, xmp, "
+     "plaintext):first-child:not(.legacy-after-text), :is(body, td, th) > :is(div, span, a, strong, em, code, del, "
+     "small, sub, sup, nobr, font, b, i, u, s, strike, tt, big):first-child:not(.legacy-after-text) > :is(p, h1, h2, "
+     "h3, h4, h5, h6, blockquote, ul, ol, dl, menu, dir, pre, listing, xmp, plaintext):first-child { margin-top: 0; }\n"
+     ":is(td, th) > :is(p, pre, listing, xmp, plaintext):last-child, :is(td, th) > :is(div, span, a, strong, em, "
+     "code, del, small, sub, sup, nobr, font, b, i, u, s, strike, tt, big):last-child > :is(p, pre, listing, xmp, "
+     "plaintext):last-child { margin-bottom: 0; }",
+     "the margins at the top of the body and of table cells and at the bottom of a cell's last paragraph"},
+    {{u"table"},
+     "table { font-size: medium; font-weight: normal; font-style: normal; font-variant: normal; line-height: normal; "
+     "white-space: normal; text-align: start; }",
+     "the fonts of tables"},
+    {{u"form"}, "form { margin-bottom: 1em; }", "the bottom margin of forms"},
+    {{u"input", u"textarea"},
+     "input:not([type=\"image\" i]), textarea { box-sizing: border-box; }",
+     "the sizing of text fields"},
+};
+
+// A block that is its cell's or the body's first element but has text before it: quirks mode kept its top
+// margin, which :first-child cannot tell.
+inline const QString kAfterTextClass = QStringLiteral("legacy-after-text");
+
+// A table cell or other block whose one line no text of its own stands in: in quirks and limited quirks
+// mode the line is as high as what stands in it (a cell's images, or the text of its inline elements in
+// their own font), without the room a line of the block's own font takes.
+struct LineCell {
+    qsizetype position;        // the block's start tag
+    bool imagesOnly;           // no text at all
+    bool cell = true;          // a table cell
+    bool item = false;         // a list item, whose first line is a division's or heading's
+    bool superscripts = false; // all its text stands in superscripts
+    bool firstLine = false;    // only its first line, up to a line break, is made of inline elements
+    bool operator<(const LineCell &other) const { return position < other.position; }
+};
+
+bool isPhrasing(QStringView name);
+
+// The blocks of one line, and (into holders, in order) the inline elements in them that hold text of
+// their own. A cell may hold the lines of images too, and divisions of such lines. brokenLines gets the
+// blocks of several lines, one of them made of images (or, in quirks mode, smaller text) up to a line break.
+std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, int &emptyBeforeHeadings,
+                                std::vector<qsizetype> &brokenLines, bool quirks);
+// The blocks of the quirks rule on first children that are the first element of a cell or of the body, with
+// text of the cell's or body's own before them: the positions of their start tags, in order.
+std::vector<qsizetype> blocksAfterText(QStringView t);
+// The paragraphs that hold a table in quirks mode, where a table does not end the paragraph it starts in,
+// and the last table of each: the positions of their start tags, in order.
+std::vector<qsizetype> paragraphsAroundTables(QStringView t);
+
+} // namespace html5conv

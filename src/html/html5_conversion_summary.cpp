@@ -1,0 +1,68 @@
+// The conversion log and the summary a user reads after the conversion.
+#include "html/html5_conversion.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kMayLookDifferent = QStringLiteral("warning: May look different: ");
+
+// "line 4", "lines 4, 9 and 12", at most a few of them and how many more.
+QString whereText(const QList<int> &lines)
+{
+    constexpr qsizetype kShown = 6;
+    QStringList shown;
+    for (qsizetype k = 0; k < std::min(lines.size(), kShown); ++k)
+        shown << QString::number(lines[k]);
+    QString text = lines.size() == 1 ? QStringLiteral("line ") : QStringLiteral("lines ");
+    if (lines.size() > kShown)
+        return text + shown.join(QStringLiteral(", ")) + QStringLiteral(" and %1 more").arg(lines.size() - kShown);
+    const QString last = shown.takeLast();
+    return text + (shown.isEmpty() ? last : shown.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last);
+}
+
+} // namespace
+
+void LogConversion(QStringList &log, const QString &type, const QString &message)
+{
+    log.append(type + QStringLiteral(": ") + message);
+}
+
+void logMayLookDifferent(QStringList &log, qsizetype count, const QString &described, const QList<int> &lines)
+{
+    if (count <= 0)
+        return;
+    // The count leads the message, so that the summary can add them up.
+    QString message = QStringLiteral("May look different: %1 ").arg(count) + described;
+    if (!lines.isEmpty())
+        message += QStringLiteral(" (") + whereText(lines) + u')';
+    LogConversion(log, QStringLiteral("warning"), message);
+}
+
+QString conversionSummaryText(const QStringList &log)
+{
+    if (log.isEmpty())
+        return QStringLiteral("HTML5 conversion completed with no changes needed.");
+    qsizetype places = 0;
+    QStringList which;
+    for (const QString &entry : log) {
+        if (!entry.startsWith(kMayLookDifferent))
+            continue;
+        const QString what = entry.mid(kMayLookDifferent.size());
+        qsizetype digits = 0;
+        while (digits < what.size() && what[digits].isDigit())
+            ++digits;
+        places += what.left(digits).toLongLong();
+        which << what;
+    }
+    QString text = places == 0 ? QStringLiteral("This page should look the same.")
+                               : QStringLiteral("%1 %2 may look different: ")
+                                     .arg(places)
+                                     .arg(places == 1 ? QStringLiteral("place") : QStringLiteral("places"))
+            + which.join(QStringLiteral("; ")) + u'.';
+    text += kCrLf + kCrLf + QStringLiteral("HTML5 Conversion Summary:") + kCrLf + kCrLf;
+    for (const QString &entry : log)
+        text += QStringLiteral("\u2022 ") + entry + kCrLf;
+    return text;
+}
