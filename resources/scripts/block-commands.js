@@ -1176,7 +1176,7 @@
   // nothing goes instead. A summary never takes or gives content; before a table or after one, nothing
   // changes (Backspace puts the caret at the end of the table's last cell); a rule beside the caret goes.
   var TEXT_BLOCKS = /^(P|H[1-6]|ADDRESS|LI|DT|DD|PRE|DIV|SUMMARY)$/;
-  var HOLDERS = /^(UL|OL|DL|DIV|BLOCKQUOTE|SECTION|ARTICLE|ASIDE|MAIN|NAV|HEADER|FOOTER|DETAILS|LI|DD|FIGURE)$/;
+  var HOLDERS = /^(UL|OL|DL|DIV|BLOCKQUOTE|SECTION|ARTICLE|ASIDE|MAIN|NAV|HEADER|FOOTER|DETAILS|LI|DD|FIGURE|CENTER)$/;
   var CONTAINERS_KEPT = /^(DIV|BLOCKQUOTE|SECTION|ARTICLE|ASIDE|MAIN|NAV|HEADER|FOOTER|DETAILS|FIGURE|CENTER|FORM)$/;
   function showsNothing(e) {
     return !/\S/.test(e.textContent.replace(/\u00a0/g, 'x')) && !e.querySelector(':not(br)');

@@ -160,6 +160,10 @@ TEST_F(VisualJoinsTest, Shapes)
          "extent('#plain', 'words', 2, 'h2', 'heading', 3)", {"\x16", "zq\nxy"},
          "<p id=\"plain\">Plain words here.</p>\n<h2><a name=\"summary\"></a>Summary heading</h2>",
          "<p id=\"plain\">Plain wozq</p><p>xy<a name=\"summary\"></a>ding</p>"},
+        {"Delete over a paragraph into a centred heading on a coloured page", "coloured.html",
+         "extent('#before', 'before', 2, '#centred', 'heading', 3)", {"\x7f"},
+         "<p id=\"before\">Words before.</p>\n<center><h2 id=\"centred\">Centred heading</h2></center>",
+         "<p id=\"before\">Words be<a id=\"centred\"></a>ding</p>\n<center></center>"},
         // Cells keep their kind and the anchors that name them.
         {"A paste of two lines over a cell into the paragraph after the table", "cells.html",
          "extent('table', 'second value', 7, '#after', 'table', 2)", {"\x16", "zq\nxy"},
