@@ -1248,6 +1248,16 @@
     var part = range.cloneContents();
     return !/\S/.test(part.textContent.replace(/\u00a0/g, 'x')) && !part.querySelector(SHOWN);
   }
+  // The table at the side of e that faces the caret, down through the blocks that hold it; null where
+  // something else stands there.
+  function tableAtSide(e, last) {
+    for (;;) {
+      if (e.tagName === 'TABLE') return e;
+      var kids = children(e).filter(shows), c = last ? kids[kids.length - 1] : kids[0];
+      if (!c || c.nodeType !== 1 || inline(c) || (!HOLDERS.test(c.tagName) && c.tagName !== 'TABLE')) return null;
+      e = c;
+    }
+  }
   function lastCellEnd(table) {
     var cells = table.querySelectorAll('td,th');
     var cell = cells[cells.length - 1];
@@ -1877,6 +1887,14 @@
       }
       if (!near && (other.tagName === 'DETAILS' || other.querySelector('summary'))) {
         e.preventDefault();
+        return;
+      }
+      // A table inside a block beside it (a centre holding a table) is as a table beside it.
+      var table = near ? null : tableAtSide(other, backward);
+      if (table) {
+        e.preventDefault();
+        var last = backward ? lastCellEnd(table) : null;
+        if (last) sel.setBaseAndExtent(last[0], last[1], last[0], last[1]);
         return;
       }
       if (!near) return;

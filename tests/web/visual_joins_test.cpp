@@ -187,9 +187,42 @@ TEST_F(VisualJoinsTest, Shapes)
          "extent('#title', 'The title', 0, '#lead', 'lead words', 4)", {"", "", "btnWYSIWYGParagraph"},
          "<p id=\"lead\" class=\"lead\">The lead words of the page.</p>",
          "<p id=\"lead\" class=\"lead\">The lead</p><p class=\"lead\"> words of the page.</p>"},
+        // A paragraph after a centre that holds a table stays a paragraph, as after a table.
+        {"Backspace at the start of a paragraph after a centred table", "edges.html",
+         "caret('#centred', 'Centred', 0)", {"\b"}, "<p align", "<p align"},
+        // A section of the start of a paragraph that reads right to left reads so too.
+        {"SEC over the first word of a paragraph read right to left", "edges.html",
+         "select('#backwards', 'First')", {"", "", "btnWYSIWYGSection"}, "<p dir=\"rtl\" id=\"backwards\">First words",
+         "<section dir=\"rtl\" style=\"border: 2px solid rgb(74, 144, 226); border-radius: 5px; padding: 15px; "
+         "margin: 10px 0px; background-color: rgb(240, 248, 255);\">First</section><p dir=\"rtl\" id=\"backwards\"> words"},
     };
     for (const Shape &s : shapes)
         expectShape(s);
+}
+
+// A command that Undo took back and a new edit dropped never comes back by Redo: Redo brings back the new
+// edit, byte for byte, and then nothing.
+TEST_F(VisualJoinsTest, RedoAfterANewEditBringsBackOnlyThatEdit)
+{
+    const QString original = testsupport::readFixture(QStringLiteral("joins/ruby.html"));
+    show(original);
+    eval(QStringLiteral("caret('#other', 'Other', 2); return '';"));
+    const QString shown = state();
+    give({"", "", "btnWYSIWYGIndent"});
+    ASSERT_NE(state(), shown);
+    history(false, shown);
+    ASSERT_EQ(saved(), original);
+    eval(QStringLiteral("caret('#reading', ' aloud', 0); return '';"));
+    give({"\b"});
+    const QString deleted = state(), written = saved();
+    EXPECT_EQ(written, testsupport::expectedSource(original, "<rt>kan</rt>", "<rt>ka</rt>"));
+    history(false, shown);
+    EXPECT_EQ(saved(), original);
+    history(true, deleted);
+    EXPECT_EQ(saved(), written);
+    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    testsupport::waitUntil([&] { return state() != deleted; }, 1500);
+    EXPECT_EQ(saved(), written) << "a second Redo:" << difference(source(), written);
 }
 
 } // namespace
