@@ -195,6 +195,11 @@ TEST_F(VisualJoinsTest, Shapes)
          "select('#backwards', 'First')", {"", "", "btnWYSIWYGSection"}, "<p dir=\"rtl\" id=\"backwards\">First words",
          "<section dir=\"rtl\" style=\"border: 2px solid rgb(74, 144, 226); border-radius: 5px; padding: 15px; "
          "margin: 10px 0px; background-color: rgb(240, 248, 255);\">First</section><p dir=\"rtl\" id=\"backwards\"> words"},
+        // Return before the one space in front of an inline element keeps that one space.
+        {"Return before the space in front of an inline picture", "spaces.html", "caret('#icon', 'Press ', 5)",
+         {"\r"}, "<p id=\"icon\">Press <svg", "<p id=\"icon\">Press </p><p><svg"},
+        {"Return before the space in front of code", "spaces.html", "caret('#call', 'Call ', 4)", {"\r"},
+         "<p id=\"call\">Call <code>", "<p id=\"call\">Call </p><p><code>"},
     };
     for (const Shape &s : shapes)
         expectShape(s);
