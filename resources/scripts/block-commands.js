@@ -1386,18 +1386,21 @@
     return b !== host && TEXT_BLOCKS.test(b.tagName) && b.tagName !== 'SUMMARY' && !hasBlocks(b) ? b : null;
   }
   // The two blocks of a selection that runs from one block of text into another, each standing in lists
-  // and containers below the element around both; null where it does not.
+  // and containers (a font an old page sets its blocks in too) below the element around both (or the cell
+  // around both); null where it does not.
+  var OLD_HOLDERS = /^(FONT)$/;
   function blocksOfSelection(r, host) {
     var a = textBlockIn(r.startContainer, host), b = textBlockIn(r.endContainer, host);
     if (!a || !b || a === b || a.contains(b) || b.contains(a)) return null;
     var common = r.commonAncestorContainer;
     function underHolders(x) {
       for (var n = x.parentNode; n && n !== common; n = n.parentNode)
-        if (!HOLDERS.test(n.tagName) || n.tagName === 'DETAILS') return false;
+        if ((!HOLDERS.test(n.tagName) && !OLD_HOLDERS.test(n.tagName)) || n.tagName === 'DETAILS') return false;
       return !!n;
     }
     if (!underHolders(a) || !underHolders(b)) return null;
-    if (common !== host && !HOLDERS.test(common.tagName) && !/^(TD|TH|CAPTION)$/.test(common.tagName)) return null;
+    if (common !== host && !HOLDERS.test(common.tagName) && !OLD_HOLDERS.test(common.tagName) &&
+        !/^(TD|TH|CAPTION)$/.test(common.tagName)) return null;
     return { a: a, b: b, common: common };
   }
   // Takes the nodes out of their parent, all but the white space between blocks (unless all goes).

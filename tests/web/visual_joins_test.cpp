@@ -196,6 +196,12 @@ TEST_F(VisualJoinsTest, Shapes)
          {"\x7f"},
          "<p id=\"before\">Words before.</p>\n<center><h2 id=\"centred\">Centred heading</h2></center>",
          "<p id=\"before\">Words be<a id=\"centred\"></a>ding</p>\n<center></center>"},
+        {"Delete over a paragraph into a heading in a font on a coloured page",
+         "coloured.html",
+         "extent('#font-first', 'font', 2, '#font-heading', 'Heading', 3)",
+         {"\x7f"},
+         "<p id=\"font-first\">Words in a font.</p><h3 id=\"font-heading\">Heading in a font</h3>",
+         "<p id=\"font-first\">Words in a fo<a id=\"font-heading\"></a>ding in a font</p>"},
         // Cells keep their kind and the anchors that name them.
         {"A paste of two lines over a cell into the paragraph after the table",
          "cells.html",
