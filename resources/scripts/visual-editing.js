@@ -744,18 +744,6 @@
     if (paragraph !== container && paragraph.parentNode === container)
       restoreSpaces(spaces, paragraph.previousSibling, paragraph);
   }
-  // Return just before the white space that ends a text in front of an inline element (a space before code
-  // or a picture) cuts after that white space: it ends the first line, where it shows nothing, as it
-  // stood, where the engine's cut before it would write it again at the start of the new line with a
-  // no-break space of its own.
-  document.addEventListener('beforeinput', function (e) {
-    if (e.inputType !== 'insertParagraph' || e.defaultPrevented) return;
-    var sel = window.getSelection(), t = sel.focusNode;
-    if (!sel.isCollapsed || !t || t.nodeType !== 3 || !editingHost(sel) || preformatted(t)) return;
-    var rest = t.data.slice(sel.focusOffset), next = t.nextSibling;
-    if (!rest || /[^ ]/.test(rest) || !sel.focusOffset || /[ \u00a0]/.test(t.data.charAt(sel.focusOffset - 1))) return;
-    if (next && next.nodeType === 1 && isInline(next) && next.nodeName !== 'BR') caretAt(t, t.data.length);
-  }, true);
   document.addEventListener('beforeinput', function (e) {
     if (e.inputType !== 'insertParagraph' || e.defaultPrevented) return;
     var sel = window.getSelection(), host = editingHost(sel);

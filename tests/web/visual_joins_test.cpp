@@ -251,19 +251,6 @@ TEST_F(VisualJoinsTest, Shapes)
          "<section dir=\"rtl\" style=\"border: 2px solid rgb(74, 144, 226); border-radius: 5px; padding: 15px; "
          "margin: 10px 0px; background-color: rgb(240, 248, 255);\">First</section><p dir=\"rtl\" id=\"backwards\"> "
          "words"},
-        // Return before the one space in front of an inline element keeps that one space.
-        {"Return before the space in front of an inline picture",
-         "spaces.html",
-         "caret('#icon', 'Press ', 5)",
-         {"\r"},
-         "<p id=\"icon\">Press <svg",
-         "<p id=\"icon\">Press </p><p><svg"},
-        {"Return before the space in front of code",
-         "spaces.html",
-         "caret('#call', 'Call ', 4)",
-         {"\r"},
-         "<p id=\"call\">Call <code>",
-         "<p id=\"call\">Call </p><p><code>"},
         // Typing after layout white space: Redo writes the line breaks before the typed text again.
         {"Typing at the start of a line of a division",
          "layout.html",
