@@ -6,7 +6,8 @@
 #                                       commit that formatted the whole tree (its message starts with
 #                                       "Whole tree formatted")
 #   scripts/check-format.sh FILE...     those files
-# Exit status: 0 when every file that counts matches, 1 otherwise, 2 without clang-format.
+# Exit status: 0 when every file that counts matches, 1 otherwise, 2 without clang-format, or without git
+# (or outside a git work tree) where the files are listed by git.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +15,17 @@ FORMAT="${CLANG_FORMAT:-clang-format}"
 if ! command -v "$FORMAT" >/dev/null; then
   echo "clang-format is not installed (Debian package clang-format)" >&2
   exit 2
+fi
+# Every mode but a list of files finds its files with git: without it the check would pass on none.
+if [ "${1:-}" = "--all" ] || [ "${1:-}" = "--ci" ] || [ $# -eq 0 ]; then
+  if ! command -v git >/dev/null; then
+    echo "git is not installed (Debian package git): the files to check cannot be listed" >&2
+    exit 2
+  fi
+  if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    echo "not a git work tree: the files to check cannot be listed" >&2
+    exit 2
+  fi
 fi
 
 all_files() {

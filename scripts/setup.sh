@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(
-  g++ cmake make pkg-config
+  g++ cmake make pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libgl-dev
   libqscintilla2-qt6-dev libtidy-dev libmarkdown2-dev libre2-dev
   libgtest-dev libgmock-dev libbenchmark-dev qt6-pdf-dev

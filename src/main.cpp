@@ -1,5 +1,6 @@
 // Zovezur HTML Editor: the program entry. Start-up runs in its documented order and nothing else happens here.
 #include "app/application.h"
+#include "app/end_signals.h"
 
 #include <unistd.h>
 
@@ -10,8 +11,14 @@ int main(int argc, char **argv)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 
     Startup::prepareEnvironment();
-    App app(argc, argv);
-    Startup::earlyStartup(app);
-    Startup::lateStartup();
-    return app.exec();
+    int code = 0;
+    {
+        App app(argc, argv);
+        Startup::earlyStartup(app);
+        Startup::lateStartup();
+        code = app.exec();
+    }
+    // The application is gone, and the web engine with it: none of the engine's processes outlives it.
+    EndSignals::endChildProcesses();
+    return code;
 }

@@ -1812,6 +1812,45 @@
       typingOn = { step: applied[applied.length - 1], text: typed.caret[0], offset: typed.caret[1], soft: typed.soft };
   }, true);
 
+  // ---- Inline markup over a selection from one block into another ----
+  // E.insertApart(markup): an inline insert (an image, a link) joins nothing: the selected content goes as
+  // it goes between cells, both blocks stay with their ids, and the markup's nodes go in where the
+  // selection started (a link after the link that place stands in). One page Undo step; answers whether
+  // the selection was such.
+  E.insertApart = function (markup) {
+    var sel = window.getSelection(), host = editingHost(sel);
+    if (!host || sel.isCollapsed) return false;
+    var r = sel.getRangeAt(0);
+    if (blockAt(r.startContainer, host) === blockAt(r.endContainer, host)) return false;
+    var fragment = parse(markup), nodes = children(fragment);
+    if (!nodes.length) return false;
+    var linked = !!fragment.querySelector('a');
+    return ownCommand(function (host, r) {
+      var caret = deleteApart(r), node = caret[0], offset = caret[1];
+      if (node.nodeType === 3) {
+        var i = indexIn(node);
+        if (offset > 0 && offset < node.data.length) splitText(node, offset, true);
+        offset = offset > 0 ? i + 1 : i;
+        node = node.parentNode;
+      }
+      for (var n = node, link = null; linked && n && n !== host; n = n.parentNode)
+        if (n.nodeType === 1 && n.tagName === 'A' && n.hasAttribute('href')) link = n;
+      if (link) {
+        node = link.parentNode;
+        offset = indexIn(link) + 1;
+      }
+      // The line break that keeps an emptied block a line goes: the markup is that line now.
+      var block = blockAt(node, host);
+      if (block !== host && block.childNodes.length === 1 && block.firstChild.nodeName === 'BR') {
+        if (block.firstChild === node.childNodes[offset - 1]) --offset;
+        block.removeChild(block.firstChild);
+      }
+      var next = node.childNodes[offset] || null;
+      nodes.forEach(function (n) { node.insertBefore(n, next); });
+      return [node, indexIn(nodes[nodes.length - 1]) + 1];
+    });
+  };
+
   window.addEventListener('beforeinput', function (e) {
     if (e.defaultPrevented || !DELETES.test(e.inputType)) return;
     var sel = window.getSelection(), host = editingHost(sel);

@@ -179,12 +179,16 @@
     var i = beforeIt ? offset - 1 : offset;
     return i >= 0 && i < node.data.length ? node.data.charAt(i) : '';
   }
-  // A space that the engine turned into a no-break space at the edge of an edit becomes a space again.
+  // A space that the engine turned into a no-break space at the edge of an edit becomes a space again; the
+  // engine's Redo, which writes its own text again, gets it as a mended one (mendedAgain).
   function restoreSpace(node, atEnd) {
     while (node && node.nodeType === 1) node = atEnd ? node.lastChild : node.firstChild;
     if (!node || node.nodeType !== 3 || !node.data.length) return;
     var i = atEnd ? node.data.length - 1 : 0;
-    if (node.data.charAt(i) === '\u00a0') node.replaceData(i, 1, ' ');
+    if (node.data.charAt(i) !== '\u00a0') return;
+    var engine = node.data;
+    node.replaceData(i, 1, ' ');
+    mended.push({ text: node, engine: engine, mended: node.data });
   }
   // The white space (spaces, no-break spaces, line ends) beside a boundary point in its text, and that text.
   function runBeside(pos, beforeIt) {

@@ -11,8 +11,10 @@
 namespace {
 
 const QString kLostExplanation = QStringLiteral("Your changes will be lost if you don't save them.");
-const QString kChangedByAnother =
-    QStringLiteral("The file was changed by another program since it was opened or saved.");
+const QString kChangedByAnother = QStringLiteral(
+    "The file was changed by another program since it was opened or saved, and you have changes of your "
+    "own.\n\nSave As saves your changes in another file and keeps the other program's file as it is. Discard "
+    "throws away your changes and keeps the other program's file. Cancel keeps your changes here, unsaved.");
 
 // Asks whether to save the document's changes first. True when the caller may go on: "Don't Save", or
 // "Save" and the save completed; false for Cancel or a save that did not complete.

@@ -9,4 +9,8 @@
 namespace EndSignals {
 // Installs the handlers; once per run, before the event loop starts.
 void install();
+// Ends, at once, every process this one started that still runs, and theirs (the web engine's processes,
+// which would otherwise outlive a program that did not end its engine, holding what they inherited: a
+// terminal's or a test runner's output). For the program's last moments only.
+void endChildProcesses();
 } // namespace EndSignals

@@ -1,5 +1,6 @@
 #include "app/loading.h"
 
+#include "app/charset_saving.h"
 #include "app/closing.h"
 #include "app/win_main.h"
 #include "app/window_title.h"
@@ -29,11 +30,9 @@ void openHtml(winMain &w, const QString &path)
     setShortWindowTitle(w);
     // The shown view follows; the previous page's edits are not copied back.
     Q_EMIT w.documentReplaced(DocumentArrival::Document);
-    if (!content.invalid.isEmpty())
-        Prompts::instance().message(
-            QStringLiteral("\"%1\" is not valid %2: it was opened with one character for each of its "
-                           "bytes. Saved without an edit, it keeps its bytes as they were.")
-                .arg(QFileInfo(path).fileName(), content.invalid));
+    showInvalidBytes(editor, content.fault);
+    if (!content.fault.isValid())
+        Prompts::instance().message(invalidFileMessage(QFileInfo(path).fileName(), content.fault));
 }
 
 namespace {

@@ -17,8 +17,10 @@
 
 namespace {
 const QString kSaveError = QStringLiteral("Error saving file: ");
-const QString kChangedByAnother =
-    QStringLiteral("The file was changed by another program since it was opened or saved.");
+const QString kChangedByAnother = QStringLiteral(
+    "The file was changed by another program since it was opened or saved.\n\nOverwrite writes your text over "
+    "the other program's file: its changes are lost. Save As saves your text in another file and keeps the "
+    "other program's file as it is. Cancel saves nothing.");
 
 enum class OutsideChange { Overwrite, SaveAs, Cancel };
 
@@ -82,17 +84,9 @@ bool SaveDocument(winMain &w, bool saveAs)
 
     OpenDocument &owner = w.openDocument();
     SourceEditor &editor = w.sourceEditor();
-    std::optional<DocumentFile::SavePlan> plan;
-    if (QByteArray kept = owner.keptBytesFor(editor.bytesFrom(0)); !kept.isEmpty()) {
-        // A file that was not valid in its encoding, unedited: its own bytes, whatever they would decode to.
-        plan.emplace();
-        plan->text = editor.documentText();
-        plan->bytes = std::move(kept);
-        plan->written = doc.currentFileEncoding;
-    } else {
-        // The bytes keep to the charset the page declares (a question may come first: No saves nothing).
-        plan = planDocumentSave(editor.documentText(), doc.currentFileEncoding);
-    }
+    // The bytes of what the user did not touch stay as they were read (a question may come first: its
+    // Cancel saves nothing).
+    const std::optional<DocumentFile::SavePlan> plan = planDocumentSave(editor.documentText(), owner.reading());
     if (!plan)
         return false;
     try {

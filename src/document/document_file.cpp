@@ -10,8 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -71,45 +69,233 @@ std::optional<bool> utf16WithoutMark(QByteArrayView bytes)
     return std::nullopt;
 }
 
-// The UTF-16 text of units (after any mark); false for an odd number of bytes or a surrogate without its
-// partner (such a file is not UTF-16 and keeps its bytes as a legacy page).
-bool decodeUtf16(QByteArrayView units, bool bigEndian, QString *out)
+// The characters that stand for what is not valid: a byte (U+EF00 plus its value) and a UTF-16 unit that
+// is a surrogate without its partner (U+F0000 plus its distance from U+D800).
+constexpr char16_t kByteEscape = 0xEF00;
+constexpr char32_t kUnitEscape = 0xF0000;
+
+qsizetype markLength(Encoding e)
 {
-    if (units.size() % 2 != 0)
-        return false;
-    // The mark is behind: a U+FEFF after it is the text's own.
-    QStringDecoder decoder(bigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    *out = decoder.decode(units);
-    const qsizetype n = out->size();
-    const QChar *d = out->constData();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (d[i].isHighSurrogate()) {
-            if (i + 1 == n || !d[i + 1].isLowSurrogate())
-                return false;
-            ++i;
-        } else if (d[i].isLowSurrogate()) {
+    switch (e) {
+    case Encoding::Utf8Bom: return 3;
+    case Encoding::Utf16LeBom:
+    case Encoding::Utf16BeBom: return 2;
+    default: return 0;
+    }
+}
+
+QByteArray markOf(Encoding e)
+{
+    switch (e) {
+    case Encoding::Utf8Bom: return QByteArray("\xEF\xBB\xBF");
+    case Encoding::Utf16LeBom: return QByteArray("\xFF\xFE");
+    case Encoding::Utf16BeBom: return QByteArray("\xFE\xFF");
+    default: return QByteArray();
+    }
+}
+
+bool isUtf16(Encoding e)
+{
+    return e == Encoding::Utf16LeBom || e == Encoding::Utf16BeBom || e == Encoding::Utf16Le || e == Encoding::Utf16Be;
+}
+
+bool isBigEndian(Encoding e)
+{
+    return e == Encoding::Utf16BeBom || e == Encoding::Utf16Be;
+}
+
+// The bytes after the mark of e, when they begin with it.
+QByteArrayView bodyOf(QByteArrayView bytes, Encoding e)
+{
+    const qsizetype mark = markLength(e);
+    return mark > 0 && bytes.startsWith(markOf(e)) ? bytes.sliced(mark) : bytes;
+}
+
+// Reads body (the bytes after any mark) in e, one piece at a time: a character, or a byte or unit that is
+// not valid, with the UTF-16 units it stands as. step(units, unitCount, byteCount, valid) answers false to
+// stop.
+template <typename Step> void walk(QByteArrayView body, Encoding e, Step step)
+{
+    const auto *d = reinterpret_cast<const unsigned char *>(body.data());
+    const qsizetype n = body.size();
+    char16_t units[2];
+    if (e == Encoding::Windows1252) {
+        for (qsizetype i = 0; i < n; ++i) {
+            units[0] = (d[i] >= 0x80 && d[i] < 0xA0) ? kCp1252High[d[i] - 0x80] : char16_t(d[i]);
+            if (!step(units, 1, 1, true))
+                return;
+        }
+        return;
+    }
+    if (isUtf16(e)) {
+        const bool big = isBigEndian(e);
+        const auto unitAt = [&](qsizetype i) {
+            return big ? char16_t(d[i] << 8 | d[i + 1]) : char16_t(d[i + 1] << 8 | d[i]);
+        };
+        qsizetype i = 0;
+        while (i + 1 < n) {
+            const char16_t u = unitAt(i);
+            if (!QChar::isSurrogate(u)) {
+                units[0] = u;
+                if (!step(units, 1, 2, true))
+                    return;
+                i += 2;
+            } else if (QChar::isHighSurrogate(u) && i + 3 < n && QChar::isLowSurrogate(unitAt(i + 2))) {
+                units[0] = u;
+                units[1] = unitAt(i + 2);
+                if (!step(units, 2, 4, true))
+                    return;
+                i += 4;
+            } else {
+                const char32_t escape = kUnitEscape + (u - 0xD800);
+                units[0] = QChar::highSurrogate(escape);
+                units[1] = QChar::lowSurrogate(escape);
+                if (!step(units, 2, 2, false))
+                    return;
+                i += 2;
+            }
+        }
+        if (i < n) {
+            units[0] = char16_t(kByteEscape + d[i]);
+            step(units, 1, 1, false);
+        }
+        return;
+    }
+    // UTF-8, as strict as browsers read it: no overlong forms, no surrogates, nothing above U+10FFFF.
+    const auto continuation = [&](qsizetype i, unsigned char low = 0x80, unsigned char high = 0xBF) {
+        return i < n && d[i] >= low && d[i] <= high;
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char b = d[i];
+        qsizetype length = 0;
+        if (b < 0x80)
+            length = 1;
+        else if (b >= 0xC2 && b <= 0xDF)
+            length = continuation(i + 1) ? 2 : 0;
+        else if (b >= 0xE0 && b <= 0xEF)
+            length =
+                continuation(i + 1, b == 0xE0 ? 0xA0 : 0x80, b == 0xED ? 0x9F : 0xBF) && continuation(i + 2) ? 3 : 0;
+        else if (b >= 0xF0 && b <= 0xF4)
+            length = continuation(i + 1, b == 0xF0 ? 0x90 : 0x80, b == 0xF4 ? 0x8F : 0xBF) && continuation(i + 2)
+                    && continuation(i + 3)
+                ? 4
+                : 0;
+        bool more = true;
+        switch (length) {
+        case 0:
+            units[0] = char16_t(kByteEscape + b);
+            more = step(units, 1, 1, false);
+            length = 1;
+            break;
+        case 1:
+            units[0] = b;
+            more = step(units, 1, 1, true);
+            break;
+        case 2:
+            units[0] = char16_t((b & 0x1F) << 6 | (d[i + 1] & 0x3F));
+            more = step(units, 1, 2, true);
+            break;
+        case 3:
+            units[0] = char16_t((b & 0x0F) << 12 | (d[i + 1] & 0x3F) << 6 | (d[i + 2] & 0x3F));
+            more = step(units, 1, 3, true);
+            break;
+        default: {
+            const char32_t c = char32_t(b & 0x07) << 18 | char32_t(d[i + 1] & 0x3F) << 12
+                | char32_t(d[i + 2] & 0x3F) << 6 | char32_t(d[i + 3] & 0x3F);
+            units[0] = QChar::highSurrogate(c);
+            units[1] = QChar::lowSurrogate(c);
+            more = step(units, 2, 4, true);
+        }
+        }
+        if (!more)
+            return;
+        i += length;
+    }
+}
+
+// The position in bytes (its mark included) where the unit at index of their text begins.
+qsizetype byteOffset(QByteArrayView bytes, Encoding e, qsizetype index)
+{
+    const QByteArrayView body = bodyOf(bytes, e);
+    const qsizetype mark = bytes.size() - body.size();
+    if (e == Encoding::Windows1252)
+        return index;
+    qsizetype units = 0, offset = 0;
+    walk(body, e, [&](const char16_t *, int unitCount, int byteCount, bool) {
+        if (units >= index)
             return false;
+        units += unitCount;
+        offset += byteCount;
+        return true;
+    });
+    return mark + offset;
+}
+
+// The number of the line (from 1) that holds the unit at index of text: CR LF, LF and CR each end one.
+qsizetype lineOf(QStringView text, qsizetype index)
+{
+    qsizetype line = 1;
+    for (qsizetype i = 0; i < index; ++i) {
+        if (text[i] == QLatin1Char('\n')
+            || (text[i] == QLatin1Char('\r') && (i + 1 == text.size() || text[i + 1] != QLatin1Char('\n'))))
+            ++line;
+    }
+    return line;
+}
+
+// The bytes of text in e, without a mark. With escapes, the characters that stand for bytes and units
+// that were not valid are written as those; in UTF-16 a single byte only at the very end (atEnd), where
+// it leaves the units before it as they were.
+QByteArray encodeBody(QStringView text, Encoding e, bool escapes, bool atEnd)
+{
+    if (isUtf16(e)) {
+        QByteArray out;
+        out.reserve(text.size() * 2);
+        const bool big = isBigEndian(e);
+        const auto put = [&](char16_t u) {
+            if (big) {
+                out.append(char(u >> 8));
+                out.append(char(u & 0xFF));
+            } else {
+                out.append(char(u & 0xFF));
+                out.append(char(u >> 8));
+            }
+        };
+        const qsizetype n = text.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t u = text[i].unicode();
+            if (escapes && QChar::isHighSurrogate(u) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+                const char32_t c = QChar::surrogateToUcs4(u, text[i + 1].unicode());
+                if (c >= kUnitEscape && c < kUnitEscape + 0x800) {
+                    put(char16_t(0xD800 + (c - kUnitEscape)));
+                    ++i;
+                    continue;
+                }
+            }
+            if (escapes && atEnd && i + 1 == n && u >= kByteEscape && u <= kByteEscape + 0xFF) {
+                out.append(char(u - kByteEscape));
+                continue;
+            }
+            put(u);
+        }
+        return out;
+    }
+    if (!escapes)
+        return text.toUtf8();
+    QByteArray out;
+    out.reserve(text.size() * 3 / 2);
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u >= kByteEscape + 0x80 && u <= kByteEscape + 0xFF) {
+            out.append(text.sliced(run, i - run).toUtf8());
+            out.append(char(u - kByteEscape));
+            run = i + 1;
         }
     }
-    return true;
-}
-
-// The text in UTF-16, after its byte-order mark when mark is set.
-QByteArray encodeUtf16(const QString &text, bool bigEndian, bool mark)
-{
-    QStringEncoder encoder(bigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE,
-                           mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
-    return encoder.encode(text);
-}
-
-bool decodeUtf8(QByteArrayView bytes, QString *out)
-{
-    // Stateless: a sequence cut off by the end of the text is an error, not something to finish later.
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
-    *out = decoder(bytes);
-    return !decoder.hasError();
+    out.append(text.sliced(run).toUtf8());
+    return out;
 }
 
 QString decodeCp1252(const QByteArray &bytes)
@@ -228,61 +414,84 @@ QString withReferences(const QString &text, Fits fits, qsizetype *count, QString
 
 } // namespace
 
-QString decode(const QByteArray &bytes, Encoding *encoding, QString *invalid)
+QString decodeAs(QByteArrayView bytes, Encoding encoding, Fault *fault)
 {
-    QString text;
-    if (invalid)
-        invalid->clear();
-    const auto notValidIn = [invalid](const char *name) {
-        if (invalid)
-            *invalid = QString::fromLatin1(name);
-    };
-    if (const std::optional<Encoding> mark = utf16Mark(bytes)) {
-        if (decodeUtf16(QByteArrayView(bytes).sliced(2), *mark == Encoding::Utf16BeBom, &text)) {
-            if (encoding)
-                *encoding = *mark;
-            return text;
+    const QByteArrayView body = bodyOf(bytes, encoding);
+    QString text(body.size(), Qt::Uninitialized);
+    QChar *d = text.data();
+    qsizetype size = 0, firstBad = -1, bad = 0;
+    QByteArray badBytes;
+    qsizetype at = 0;
+    walk(body, encoding, [&](const char16_t *units, int unitCount, int byteCount, bool valid) {
+        if (!valid) {
+            if (bad++ == 0) {
+                firstBad = size;
+                badBytes = body.sliced(at, byteCount).toByteArray();
+            }
         }
-        notValidIn("UTF-16");
-    } else if (hasUtf8Bom(bytes)) {
-        if (decodeUtf8(QByteArrayView(bytes).sliced(3), &text)) {
-            if (encoding)
-                *encoding = Encoding::Utf8Bom;
-            return text;
+        for (int k = 0; k < unitCount; ++k)
+            d[size++] = QChar(units[k]);
+        at += byteCount;
+        return true;
+    });
+    text.truncate(size);
+    if (fault) {
+        *fault = Fault();
+        if (bad > 0) {
+            fault->encoding = isUtf16(encoding) ? QStringLiteral("UTF-16") : QStringLiteral("UTF-8");
+            fault->line = lineOf(text, firstBad);
+            fault->bytes = badBytes;
+            fault->count = bad;
         }
-        notValidIn("UTF-8");
-    } else if (const std::optional<bool> bigEndian = utf16WithoutMark(bytes)) {
-        // Before UTF-8: NUL bytes and ASCII are valid UTF-8 too.
-        if (decodeUtf16(bytes, *bigEndian, &text)) {
-            if (encoding)
-                *encoding = *bigEndian ? Encoding::Utf16Be : Encoding::Utf16Le;
-            return text;
-        }
-        notValidIn("UTF-16");
-    } else if (decodeUtf8(bytes, &text)) {
-        if (encoding)
-            *encoding = isAscii(bytes) && charsetFamily(declaredCharset(text)) == CharsetFamily::Windows1252
-                ? Encoding::Windows1252
-                : Encoding::Utf8;
-        return text;
     }
-    if (encoding)
-        *encoding = Encoding::Windows1252;
-    return decodeCp1252(bytes);
+    return text;
 }
 
-QByteArray encode(const QString &text, Encoding encoding, bool *fits)
+QString decode(const QByteArray &bytes, Encoding *encoding, Fault *fault)
+{
+    Encoding e = Encoding::Utf8;
+    Fault f;
+    QString text;
+    if (const std::optional<Encoding> mark = utf16Mark(bytes)) {
+        e = *mark;
+    } else if (hasUtf8Bom(bytes)) {
+        e = Encoding::Utf8Bom;
+    } else if (const std::optional<bool> bigEndian = utf16WithoutMark(bytes)) {
+        // Before UTF-8: NUL bytes and ASCII are valid UTF-8 too.
+        e = *bigEndian ? Encoding::Utf16Be : Encoding::Utf16Le;
+    }
+    text = decodeAs(bytes, e, &f);
+    if (e == Encoding::Utf8) {
+        if (f.isValid()) {
+            if (isAscii(bytes) && charsetFamily(declaredCharset(text)) == CharsetFamily::Windows1252)
+                e = Encoding::Windows1252;
+        } else {
+            // Not UTF-8: still UTF-8 with some bytes gone wrong (a Latin-1 character pasted into a UTF-8
+            // page) where the page says so or, declaring nothing, holds UTF-8 characters; else a legacy page.
+            QString legacy = decodeCp1252(bytes);
+            const QString declared = declaredCharset(legacy);
+            const bool utf8Characters = std::any_of(text.begin(), text.end(), [](QChar c) {
+                return c.unicode() >= 0x80 && !(c.unicode() >= kByteEscape + 0x80 && c.unicode() <= kByteEscape + 0xFF);
+            });
+            if (!(charsetFamily(declared) == CharsetFamily::Utf8 || (declared.isEmpty() && utf8Characters))) {
+                e = Encoding::Windows1252;
+                text = std::move(legacy);
+                f = Fault();
+            }
+        }
+    }
+    if (encoding)
+        *encoding = e;
+    if (fault)
+        *fault = f;
+    return text;
+}
+
+QByteArray encode(const QString &text, Encoding encoding, bool *fits, bool escapes)
 {
     if (fits)
         *fits = true;
-    switch (encoding) {
-    case Encoding::Utf8: return text.toUtf8();
-    case Encoding::Utf8Bom: return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    case Encoding::Utf16LeBom: return encodeUtf16(text, false, true);
-    case Encoding::Utf16BeBom: return encodeUtf16(text, true, true);
-    case Encoding::Utf16Le: return encodeUtf16(text, false, false);
-    case Encoding::Utf16Be: return encodeUtf16(text, true, false);
-    case Encoding::Windows1252: {
+    if (encoding == Encoding::Windows1252) {
         QByteArray out;
         if (encodeCp1252(text, &out))
             return out;
@@ -290,8 +499,7 @@ QByteArray encode(const QString &text, Encoding encoding, bool *fits)
             *fits = false;
         return text.toUtf8();
     }
-    }
-    return text.toUtf8();
+    return markOf(encoding) + encodeBody(text, encoding, escapes, true);
 }
 
 namespace {
@@ -364,10 +572,9 @@ Content read(const QString &path)
 {
     Content content;
     const QByteArray bytes = readRegularFile(path);
-    content.text = decode(bytes, &content.encoding, &content.invalid);
+    content.text = decode(bytes, &content.encoding, &content.fault);
     content.onDisk = recordOf(path, bytes);
-    if (!content.invalid.isEmpty())
-        content.bytes = bytes;
+    content.bytes = bytes;
     return content;
 }
 
@@ -394,49 +601,100 @@ DiskChange changeSince(const DiskRecord &record)
     }
 }
 
-SavePlan planSave(const QString &text, Encoding readIn)
+SavePlan planSave(const QString &text, const Reading &was, Conversion conversion)
 {
     SavePlan plan;
     plan.text = text;
     plan.declared = declaredCharset(text);
-    // UTF-16 is what browsers go by whatever a page declares (a declaration in it is read as UTF-16 or not
-    // at all), with its mark or, without one, as the file was.
-    if (readIn == Encoding::Utf8Bom || readIn == Encoding::Utf16LeBom || readIn == Encoding::Utf16BeBom
-        || readIn == Encoding::Utf16Le || readIn == Encoding::Utf16Be || plan.declared.isEmpty()) {
-        bool fits = true;
-        plan.bytes = encode(text, readIn, &fits);
-        plan.written = fits ? readIn : Encoding::Utf8;
-        plan.change = fits ? SavePlan::Change::None : SavePlan::Change::NoFit;
+    plan.written = was.encoding;
+    Fault fault;
+    const QString old = decodeAs(was.bytes, was.encoding, &fault);
+    const bool escapes = !fault.isValid();
+    if (!was.bytes.isEmpty() && old == text) {
+        plan.bytes = was.bytes;
         return plan;
     }
+    const bool unicodeFile = was.encoding != Encoding::Utf8 && was.encoding != Encoding::Windows1252;
+    if (conversion == Conversion::ToUtf8 && !unicodeFile) {
+        // The user's choice: the whole page, decoded as it was read, written as UTF-8.
+        plan.bytes = encodeBody(text, Encoding::Utf8, escapes, true);
+        plan.written = Encoding::Utf8;
+        return plan;
+    }
+
+    // The encoding of the edited text: the file's own, or for a file of ASCII alone the declared one's.
+    enum class Target { Unicode, Cp1252, Ascii } target = Target::Unicode;
+    Encoding written = was.encoding;
     const CharsetFamily family = charsetFamily(plan.declared);
-    if (family == CharsetFamily::Utf8) {
-        plan.bytes = text.toUtf8();
-        plan.written = Encoding::Utf8;
-        if (readIn != Encoding::Utf8 && hasNonAscii(text))
-            plan.change = SavePlan::Change::Declared;
-        return plan;
-    }
-    // Another charset: Windows-1252 where the page declares that family or its bytes were read in it (they
-    // stay as they are), else ASCII, which every charset a browser reads a page in agrees on.
-    const bool cp1252 = family == CharsetFamily::Windows1252 || readIn == Encoding::Windows1252;
-    const auto fitsCp1252 = [](char16_t u) { return cp1252Byte(u) >= 0; };
-    const auto fitsAscii = [](char16_t u) { return u < 0x80; };
-    plan.text = cp1252 ? withReferences(text, fitsCp1252, &plan.references, &plan.firstReferenced, &plan.unwritable)
-                       : withReferences(text, fitsAscii, &plan.references, &plan.firstReferenced, &plan.unwritable);
-    if (!plan.unwritable.isEmpty()) {
-        plan.text = text;
-        return plan;
-    }
-    if (cp1252) {
-        encodeCp1252(plan.text, &plan.bytes);
-        plan.written = Encoding::Windows1252;
-        if (readIn != Encoding::Windows1252 && hasNonAscii(plan.text))
-            plan.change = SavePlan::Change::Declared;
+    if (unicodeFile) {
+        target = Target::Unicode;
+    } else if (!isAscii(was.bytes)) {
+        target = was.encoding == Encoding::Utf8 ? Target::Unicode : Target::Cp1252;
+        if (target == Target::Cp1252 && family == CharsetFamily::Utf8 && conversion == Conversion::Ask
+            && hasNonAscii(text)) {
+            plan.declaresUtf8 = true;
+            return plan;
+        }
+    } else if (plan.declared.isEmpty()) {
+        target = was.encoding == Encoding::Utf8 ? Target::Unicode : Target::Cp1252;
+    } else if (family == CharsetFamily::Utf8) {
+        target = Target::Unicode;
+        written = Encoding::Utf8;
+    } else if (family == CharsetFamily::Windows1252) {
+        target = Target::Cp1252;
+        written = Encoding::Windows1252;
     } else {
-        plan.bytes = plan.text.toLatin1();
-        plan.written = Encoding::Utf8;
+        target = Target::Ascii;
+        written = Encoding::Utf8;
     }
+    if (target != Target::Unicode) {
+        const auto fitsCp1252 = [](char16_t u) { return cp1252Byte(u) >= 0; };
+        const auto fitsAscii = [](char16_t u) { return u < 0x80; };
+        plan.text = target == Target::Cp1252
+            ? withReferences(text, fitsCp1252, &plan.references, &plan.firstReferenced, &plan.unwritable)
+            : withReferences(text, fitsAscii, &plan.references, &plan.firstReferenced, &plan.unwritable);
+        if (!plan.unwritable.isEmpty()) {
+            plan.text = text;
+            return plan;
+        }
+    }
+    plan.written = written;
+
+    // The edited text: from the first difference to the last, never inside a surrogate pair.
+    const QStringView now(plan.text);
+    const qsizetype shorter = std::min(old.size(), now.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && old[prefix] == now[prefix])
+        ++prefix;
+    if (prefix > 0 && old[prefix - 1].isHighSurrogate())
+        --prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && old[old.size() - 1 - suffix] == now[now.size() - 1 - suffix])
+        ++suffix;
+    if (suffix > 0 && old[old.size() - suffix].isLowSurrogate())
+        --suffix;
+    const QStringView edited = now.sliced(prefix, now.size() - suffix - prefix);
+
+    QByteArray middle;
+    switch (target) {
+    case Target::Unicode: {
+        const Encoding as = written == Encoding::Windows1252 ? Encoding::Utf8 : written;
+        middle = encodeBody(edited, as, escapes && as == was.encoding, suffix == 0);
+        break;
+    }
+    case Target::Cp1252: encodeCp1252(edited.toString(), &middle); break;
+    case Target::Ascii: middle = edited.toLatin1(); break;
+    }
+    if (was.bytes.isEmpty()) {
+        plan.bytes = markOf(written) + middle;
+        return plan;
+    }
+    const qsizetype from = byteOffset(was.bytes, was.encoding, prefix);
+    const qsizetype to = byteOffset(was.bytes, was.encoding, old.size() - suffix);
+    plan.bytes.reserve(from + middle.size() + (was.bytes.size() - to));
+    plan.bytes.append(QByteArrayView(was.bytes).first(from));
+    plan.bytes.append(middle);
+    plan.bytes.append(QByteArrayView(was.bytes).sliced(to));
     return plan;
 }
 

@@ -4,14 +4,18 @@
 #include <QString>
 
 // Reading and writing document files, for every caller (command line, Load, Save), so that all of them
-// see the same text. Valid UTF-8 (with or without a byte-order mark) is UTF-8; valid UTF-16 behind its
-// byte-order mark (little or big endian) is UTF-16 and is written back so; so is UTF-16 without a mark,
-// recognised as editors recognise it (a NUL byte in every other place of the first kilobytes, the other
-// places holding almost none). Anything else is a legacy page, decoded as Windows-1252 with the five bytes
-// that code page leaves undefined kept as the matching control characters, so every byte survives a load
-// and a save. A file of ASCII bytes alone is read the same either way; it counts as Windows-1252 when the
-// page declares that family. A file that looks like UTF-8 behind its mark or like UTF-16 but is not valid
-// in it is such a legacy page too, and the reading says so (Content::invalid).
+// see the same text. A file behind a UTF-8 or UTF-16 byte-order mark is in that encoding; so is UTF-16
+// without a mark, recognised as editors recognise it (a NUL byte in every other place of the first
+// kilobytes, the other places holding almost none). Without a mark, valid UTF-8 is UTF-8. Bytes that are
+// not UTF-8 are UTF-8 all the same when the page declares UTF-8, or declares nothing and holds UTF-8
+// characters of more than one byte; else they are a legacy page, decoded as Windows-1252 with the five
+// bytes that code page leaves undefined kept as the matching control characters. A file of ASCII bytes
+// alone is read the same either way; it counts as Windows-1252 when the page declares that family.
+//
+// A file is read whole in its encoding even where it is not valid in it: each byte that is not valid UTF-8
+// stands in the text as the private-use character U+EF00 plus its value, each UTF-16 unit that is a
+// surrogate without its partner as U+F0000 plus its distance from U+D800, and a last odd byte of UTF-16 as
+// U+EF00 plus its value. Written back in that encoding, these characters are their bytes again.
 namespace DocumentFile {
 
 enum class Encoding { Utf8, Utf8Bom, Windows1252, Utf16LeBom, Utf16BeBom, Utf16Le, Utf16Be };
@@ -24,22 +28,31 @@ struct DiskRecord {
     QByteArray digest; // of the bytes read or written
 };
 
+// Where bytes are not valid in the encoding they are read in.
+struct Fault {
+    QString encoding;    // "UTF-8" or "UTF-16"; empty for bytes valid in their encoding
+    qsizetype line = 0;  // the line (from 1) of the first byte that is not valid
+    QByteArray bytes;    // that byte, or the two of a UTF-16 unit
+    qsizetype count = 0; // how many such bytes or units in all
+    bool isValid() const { return encoding.isEmpty(); }
+};
+
 struct Content {
     QString text;
     Encoding encoding = Encoding::Utf8;
     DiskRecord onDisk; // the file as it was read
-    // Empty for a file valid in its encoding; else what it is not valid in ("UTF-16"), its bytes kept here.
-    QString invalid;
-    QByteArray bytes;
+    Fault fault;
+    QByteArray bytes; // as read
 };
 
-// The text of bytes and their encoding; *invalid names the encoding the bytes look like but are not valid
-// in (a mark with bytes after it that do not follow it, NUL bytes in the places of UTF-16 that is cut off
-// or holds a surrogate without its partner), empty otherwise.
-QString decode(const QByteArray &bytes, Encoding *encoding = nullptr, QString *invalid = nullptr);
+// The text of bytes and the encoding they are read in; *fault says where they are not valid in it.
+QString decode(const QByteArray &bytes, Encoding *encoding = nullptr, Fault *fault = nullptr);
+// The text of bytes read in encoding (after its mark, where it has one), as decode() reads them.
+QString decodeAs(QByteArrayView bytes, Encoding encoding, Fault *fault = nullptr);
 // Encodes text; when it does not fit the encoding (a legacy page that gained characters Windows-1252 has
-// no byte for), answers UTF-8 and sets *fits to false.
-QByteArray encode(const QString &text, Encoding encoding, bool *fits = nullptr);
+// no byte for), answers UTF-8 and sets *fits to false. With escapes (the text was read from bytes that
+// were not valid), the characters that stand for such bytes are written as those bytes.
+QByteArray encode(const QString &text, Encoding encoding, bool *fits = nullptr, bool escapes = false);
 
 // The bytes of the regular file at path, opened without waiting, so that a named pipe or a device put
 // there is never read. Throws AppError with the reason: a folder, not a regular file, larger than maxBytes
@@ -59,30 +72,38 @@ DiskRecord recordOf(const QString &path, const QByteArray &bytes);
 enum class DiskChange { None, Changed, Gone };
 DiskChange changeSince(const DiskRecord &record);
 
-// How Save stores a document's text, read (or last written) in readIn, so that the bytes never contradict
-// the charset the page declares (declaredCharset):
-// - a file that began with a byte-order mark stays in its encoding with it (the mark is what browsers go
-//   by, whatever the page declares);
-// - a page that declares no charset is written in readIn; a legacy page whose text no longer fits
-//   Windows-1252 is written as UTF-8 (change NoFit);
-// - a page that declares UTF-8 is written as UTF-8 (change Declared when that is not readIn);
-// - a page that declares another charset is written in Windows-1252 when it declares that family or was
-//   read in it (its bytes stay as they were), else in ASCII. A character that does not fit is written as
-//   a numeric character reference where the page reads one as that character (text, a title, an attribute
-//   value); where it would not (a script, a style sheet, a comment, a tag's name), nothing is written
-//   and unwritable names the first such character. The references are in text as well.
+// What a document's file held when it was last read or written: its bytes and the encoding they were
+// read in. No bytes for a document that was never read from a file or written to one.
+struct Reading {
+    QByteArray bytes;
+    Encoding encoding = Encoding::Utf8;
+};
+
+// How Save stores a document's text, last read from or written to was: the bytes of what the user did not
+// touch are the bytes read, byte for byte (the text is compared with what the bytes read as; the part
+// between the first and the last difference is the edited text). Only the edited text is encoded:
+// - in the encoding the file was read in (a mark and UTF-16 included; characters that stand for bytes
+//   that were not valid are those bytes again);
+// - for a file of ASCII bytes alone (or none), in the charset the page declares: UTF-8, Windows-1252 for
+//   that family, ASCII for another, and the file's own encoding when it declares none;
+// - in Windows-1252 or ASCII, a character that does not fit is written as a numeric character reference
+//   where the page reads one as that character (text, a title, an attribute value); where it would not
+//   (a script, a style sheet, a comment, a tag's name), nothing is written and unwritable names the first
+//   such character. The references are in text as well.
+// A page read in Windows-1252 that now declares UTF-8 is not written either (declaresUtf8): the user
+// chooses between toUtf8, the whole page as UTF-8, and asRead, its encoding as it is.
 struct SavePlan {
-    enum class Change { None, NoFit, Declared };
     QString text; // what the file holds: the document's text, with any character references made
     QByteArray bytes;
     Encoding written = Encoding::Utf8;
-    Change change = Change::None;
-    QString declared;         // the label the page declares, as written (empty for none)
-    qsizetype references = 0; // characters written as references
-    QString firstReferenced;  // the first of them
-    QString unwritable;       // a character that neither fits nor can be a reference: no bytes then
+    QString declared;          // the label the page declares, as written (empty for none)
+    qsizetype references = 0;  // characters written as references
+    QString firstReferenced;   // the first of them
+    QString unwritable;        // a character that neither fits nor can be a reference: no bytes then
+    bool declaresUtf8 = false; // the page declares UTF-8 over Windows-1252 bytes: no bytes then
 };
-SavePlan planSave(const QString &text, Encoding readIn);
+enum class Conversion { Ask, AsRead, ToUtf8 };
+SavePlan planSave(const QString &text, const Reading &was, Conversion conversion = Conversion::Ask);
 
 // Writes bytes to path atomically, as write() does.
 void writeBytes(const QString &path, const QByteArray &bytes);

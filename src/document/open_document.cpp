@@ -21,8 +21,7 @@ void OpenDocument::replace()
     m_textSize = -1;
     m_fileHoldsText = false;
     m_textDigest.clear();
-    m_keptBytes.clear();
-    m_invalid.clear();
+    m_readBytes.clear();
     m_answers = PreviewAnswers();
     m_cachedValid = false;
 }
@@ -46,11 +45,6 @@ bool OpenDocument::textDiffers(QByteArrayView utf8) const
     return !m_fileHoldsText || !sameText(utf8);
 }
 
-QByteArray OpenDocument::keptBytesFor(QByteArrayView utf8) const
-{
-    return !m_keptBytes.isEmpty() && sameText(utf8) ? m_keptBytes : QByteArray();
-}
-
 bool OpenDocument::textDiffersCached(QByteArrayView utf8, quint64 version) const
 {
     if (m_cachedValid && m_cachedVersion == version)
@@ -68,9 +62,7 @@ void OpenDocument::opened(const QString &path, const DocumentFile::Content &cont
     m_state.setFile(path, content.encoding);
     m_onDisk = content.onDisk;
     m_lineEnd = lineEnd;
-    m_invalid = content.invalid;
-    if (!content.invalid.isEmpty())
-        m_keptBytes = content.bytes;
+    m_readBytes = content.bytes;
     recordText(editorText);
     Q_EMIT replaced();
 }
@@ -94,16 +86,15 @@ void OpenDocument::madeNew(const QString &lineEnd)
 void OpenDocument::boundTo(const QString &path)
 {
     const DocumentFile::Encoding encoding = m_state.currentFileEncoding;
-    const QString lineEnd = m_lineEnd, invalid = m_invalid;
+    const QString lineEnd = m_lineEnd;
     const qsizetype textSize = m_textSize;
-    const QByteArray textDigest = m_textDigest, keptBytes = m_keptBytes;
+    const QByteArray textDigest = m_textDigest, readBytes = m_readBytes;
     replace();
     m_state.setFile(path, encoding);
     m_lineEnd = lineEnd;
     m_textSize = textSize;
     m_textDigest = textDigest;
-    m_keptBytes = keptBytes;
-    m_invalid = invalid;
+    m_readBytes = readBytes;
     Q_EMIT replaced();
 }
 
@@ -112,11 +103,6 @@ void OpenDocument::written(const QByteArray &bytes, DocumentFile::Encoding encod
     m_state.currentFileEncoding = encoding;
     m_state.currentFileIsMarkdownSource = false;
     m_onDisk = DocumentFile::recordOf(m_state.path(), bytes);
-    // What the file holds now is the document's own text: nothing is kept of what it was read as, unless
-    // it holds those bytes still.
-    if (bytes != m_keptBytes) {
-        m_keptBytes.clear();
-        m_invalid.clear();
-    }
+    m_readBytes = bytes;
     recordText(editorText);
 }

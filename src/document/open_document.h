@@ -42,11 +42,9 @@ public:
     // The same answer kept for the editor's text of one version, so that asking again costs nothing.
     bool textDiffersCached(QByteArrayView utf8, quint64 version) const;
 
-    // The bytes of a file that was not valid in its encoding, for a save of the document unedited (utf8 the
-    // editor's text): written as they were read, whatever they decode to. Empty when the text was edited
-    // or the file was valid.
-    QByteArray keptBytesFor(QByteArrayView utf8) const;
-    const QString &invalidReason() const { return m_invalid; }
+    // What the file held when it was last read or written (its bytes and their encoding), for a save that
+    // keeps the bytes of everything the user did not touch. No bytes for a document never read or written.
+    DocumentFile::Reading reading() const { return {m_readBytes, m_state.currentFileEncoding}; }
 
     // A file was opened: content is what was read, editorText the editor's text now (UTF-8).
     void opened(const QString &path, const DocumentFile::Content &content, QByteArrayView editorText,
@@ -58,7 +56,7 @@ public:
     void madeNew(const QString &lineEnd);
     // The document is to be saved to another file (chosen in a Save As): bound to it before the write, with
     // nothing known of what it holds (the text differs from it until it is written). Another document for
-    // the Preview's answers; the text keeps its record, and the bytes of an invalid file stay kept.
+    // the Preview's answers; the text keeps its record, and the bytes read stay kept.
     void boundTo(const QString &path);
     // The document's file now holds bytes, written from the editor's text (UTF-8) in encoding.
     void written(const QByteArray &bytes, DocumentFile::Encoding encoding, QByteArrayView editorText);
@@ -80,8 +78,7 @@ private:
     qsizetype m_textSize = -1; // -1: no text recorded
     bool m_fileHoldsText = false;
     QByteArray m_textDigest;
-    QByteArray m_keptBytes;
-    QString m_invalid;
+    QByteArray m_readBytes;
     PreviewAnswers m_answers;
     mutable quint64 m_cachedVersion = 0;
     mutable bool m_cachedValid = false;

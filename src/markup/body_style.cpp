@@ -52,13 +52,11 @@ bool appliesOnScreen(QStringView text, const MarkupTag &tag)
 }
 
 // What the markup tells about the page's styles: its style element (the first one, with or without
-// attributes, that applies on screen), and, when it has none, where its head ends and whether it links
-// a style sheet of its own. Tags are read as a browser reads them: a "<style" in a comment or a script
+// attributes, that applies on screen), and, when it has none, where its head ends. Tags are read as a browser reads them: a "<style" in a comment or a script
 // is text.
 struct PageStyles {
     std::optional<Block> block;
     qsizetype headEnd = -1; // the first "</head>"
-    bool linksStyleSheet = false;
 };
 
 PageStyles pageStyles(QStringView text)
@@ -69,12 +67,6 @@ PageStyles pageStyles(QStringView text)
         if (tag->closing) {
             if (page.headEnd < 0 && equalsIgnoringCase(tag->name, u"head"))
                 page.headEnd = tag->open;
-            continue;
-        }
-        if (equalsIgnoringCase(tag->name, u"link")) {
-            const QString rel = attributeText(text, *tag, u"rel");
-            if (rel.split(u' ', Qt::SkipEmptyParts).contains(u"stylesheet", Qt::CaseInsensitive))
-                page.linksStyleSheet = true;
             continue;
         }
         if (!equalsIgnoringCase(tag->name, u"style") || !tag->terminated(text) || !appliesOnScreen(text, *tag))
@@ -343,17 +335,12 @@ Splice removal(QStringView text, Rule rule, const Declaration &d)
     return Splice{d.start, after - d.start, {}};
 }
 
-// The style element a page without one gets before its head's end. A page that links a style sheet of its
-// own gets the body rule alone; any other page a few defaults for its text as well.
-QString newStyleBlock(const QString &declaration, const QString &eol, bool withDefaults)
+// The style element a page without one gets before its head's end: the body rule with the declaration
+// alone, so that a command adds nothing to the page's look but what it was asked for.
+QString newStyleBlock(const QString &declaration, const QString &eol)
 {
-    QString block = QStringLiteral("    <style>") + eol + QStringLiteral("        body { ") + eol;
-    if (withDefaults)
-        block += kDeclarationIndent + QStringLiteral("font-family: Arial, Helvetica, sans-serif;") + eol
-            + kDeclarationIndent + QStringLiteral("margin: 20px;") + eol + kDeclarationIndent
-            + QStringLiteral("line-height: 1.6;") + eol;
-    return block + kDeclarationIndent + declaration + eol + QStringLiteral("        }") + eol
-        + QStringLiteral("    </style>") + eol;
+    return QStringLiteral("    <style>") + eol + QStringLiteral("        body { ") + eol + kDeclarationIndent
+        + declaration + eol + QStringLiteral("        }") + eol + QStringLiteral("    </style>") + eol;
 }
 
 // A body rule holding the declaration, added at the end of a style element that has none: on a line of its
@@ -452,7 +439,7 @@ std::optional<QString> UpdateBodyStyle(const QString &text, const QList<std::pai
     bool changed = false;
     for (const auto &[property, value] : declarations) {
         if (region.isEmpty()) {
-            region = newStyleBlock(property + QStringLiteral(": ") + value + u';', lineEnd, !page.linksStyleSheet);
+            region = newStyleBlock(property + QStringLiteral(": ") + value + u';', lineEnd);
             changed = true;
         } else if (auto updated = updateOne(region, property, value, lineEnd)) {
             region = std::move(*updated);

@@ -17,9 +17,8 @@ namespace markup {
 // property is replaced where it stands, unless a later declaration of the rule would override it (the same
 // property again, or a shorthand of it such as background for background-color); then it moves to the
 // rule's end. A style element without a body rule gets one at its end. A page without a style element
-// gets one before "</head>": the body rule alone when the page links a style sheet of its own, else with
-// a few defaults (Arial, a margin and a line height) as well. Nothing when the text stays the same (no
-// style element and no "</head>"). Every line written ends with lineEnd, the document's line end.
+// gets one before "</head>", holding a body rule of the declaration alone. Nothing when the text stays the
+// same (no style element and no "</head>"). Every line written ends with lineEnd, the document's line end.
 std::optional<QString> UpdateBodyStyle(const QString &text, const QString &property, const QString &value,
                                        const QString &lineEnd);
 // Several declarations, in order, in one pass over the document.

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 
-class QTcpServer;
-class QTcpSocket;
+#include <atomic>
+
+class QObject;
+class QThread;
 
 // The file server of the browser role's pages: their images, style sheets, scripts and media, over HTTP
 // on this machine's loopback address, at /<files key>/<address> (see served_pages.h). The engine keeps
@@ -18,16 +18,24 @@ class QTcpSocket;
 // server's pass (a header no page can set or read, and no other process knows), addressed to its exact
 // own host, 127.0.0.1:<port> (a page's other names of the loopback, and a name a hostile DNS server points
 // at it, are refused). Every answer is a sandbox that runs no script, and is taken only as what its type
-// says. It holds no client long: a request's headers must come in a few seconds, a transfer that stops
-// moving is ended, and beyond a number of connections the oldest still-unfinished request that does not
-// carry the pass makes room for a new one, or, with none, the new one is refused.
+// says. A request for one range of a file's bytes (Range: bytes=N-M, N- or -N) is answered with that part,
+// so a media element seeks without fetching the file from its start.
+//
+// It runs on a thread of its own, so that no other process of this machine, however many connections it
+// opens, keeps the window waiting, and it takes each connection the moment it comes. No other process
+// pushes the engine's connections out either: the system hands the server a connection only once its
+// request has begun to come in (or the client gave up waiting), so the engine's comes with the pass, and a
+// connection that carries the pass is always taken and never let go for another. Those that do not carry it
+// are held up to a number at once: beyond it, the oldest whose request is not in yet (and still shows no
+// pass) makes room for a new one, or, with none, the new one is refused. None is held long: a request's
+// headers must come in a few seconds, and a transfer that stops moving is ended.
 class FileServer {
 public:
     // Made once the application runs, and closed with it.
     static FileServer &instance();
 
     // Its port; 0 when it could not listen.
-    quint16 port() const;
+    quint16 port() const { return m_port; }
     // The address of a served page's file.
     QUrl urlOf(const QString &filesKey, const QString &address) const;
     // Whether an address is this server's own, spelt as the server answers it.
@@ -41,18 +49,34 @@ public:
     // How long a client has for its request's headers, and for taking each piece of an answer.
     static constexpr int kHeadersDeadlineMs = 5000;
     static constexpr int kStalledTransferMs = 30000;
-    // The connections open at once, at most.
+    // The connections without the pass open at once, at most.
     static constexpr int kMaxConnections = 64;
-    // The connections open now.
-    int connections() const { return int(m_open.size()); }
+    // The connections open now, and those of them that carry the pass.
+    int connections() const { return m_connections; }
+    int passConnections() const { return m_passConnections; }
+
+    // The part of a file of size bytes that a request's Range header asks for (empty: none). The whole file
+    // for none, for more than one range and for one that is not well formed; unsatisfiable for a range
+    // that begins past the file's end.
+    struct Part {
+        bool whole = true;
+        bool unsatisfiable = false;
+        qint64 first = 0;
+        qint64 last = -1;
+    };
+    static Part partOf(const QByteArray &range, qint64 size);
+
+    class Connections; // the server's side, on its thread
 
 private:
     FileServer();
-    void accept();
-    void read(QTcpSocket *socket);
-    void answer(QTcpSocket *socket, const QByteArray &request);
+    void stop();
 
-    QPointer<QTcpServer> m_server;
     QByteArray m_pass;
-    QList<QTcpSocket *> m_open; // oldest first
+    std::atomic<quint16> m_port{0};
+    std::atomic<int> m_connections{0};
+    std::atomic<int> m_passConnections{0};
+    QThread *m_thread = nullptr;
+    QObject *m_onThread = nullptr; // the receiver of what is run on the thread
+    Connections *m_side = nullptr;
 };

@@ -223,8 +223,10 @@ void PageServer::stop()
 {
     if (!m_host.isEmpty()) {
         const auto page = servedPages().constFind(m_host);
-        if (page != servedPages().constEnd())
+        if (page != servedPages().constEnd()) {
             pagesByFilesKey().remove(page->filesKey);
+            unshareServedPage(page->filesKey);
+        }
         servedPages().remove(m_host);
         m_host.clear();
     }
@@ -261,6 +263,7 @@ QUrl PageServer::serve(const QString &path, const QByteArray &bytes, bool fromFi
         }
     }
     pagesByFilesKey().insert(page.filesKey, m_host);
+    shareServedPage(page);
     servedPages().insert(m_host, page);
     return servedUrl(m_host, page.address);
 }

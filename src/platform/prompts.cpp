@@ -8,7 +8,9 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHash>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -236,16 +238,38 @@ int QtPrompts::choice(const QString &text, const QStringList &buttons)
     return pressed < 0 ? int(buttons.size() - 1) : int(pressed);
 }
 
+namespace {
+// The folder of the file last chosen in a file dialog, where the next dialog that names none starts (as
+// desktop file dialogs do); empty until one is answered: the folder the program was started from.
+QString &lastDialogFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+QString remembered(const QString &chosen)
+{
+    if (!chosen.isEmpty())
+        lastDialogFolder() = QFileInfo(chosen).absolutePath();
+    return chosen;
+}
+} // namespace
+
 QString QtPrompts::openFileName(const QString &title, const QString &filter, const QString &folder)
 {
     const KeyboardBack back;
-    return QFileDialog::getOpenFileName(parentWidget(), title, folder, filter);
+    return remembered(
+        QFileDialog::getOpenFileName(parentWidget(), title, folder.isEmpty() ? lastDialogFolder() : folder, filter));
 }
 
 QString QtPrompts::saveFileName(const QString &title, const QString &filter, const QString &suggestedPath)
 {
     const KeyboardBack back;
-    return QFileDialog::getSaveFileName(parentWidget(), title, suggestedPath, filter);
+    // A bare name is offered in the last folder answered; a path keeps its own folder.
+    const QString start = QFileInfo(suggestedPath).isRelative() && !lastDialogFolder().isEmpty()
+        ? QDir(lastDialogFolder()).filePath(suggestedPath)
+        : suggestedPath;
+    return remembered(QFileDialog::getSaveFileName(parentWidget(), title, start, filter));
 }
 
 std::optional<QColor> QtPrompts::chooseColor(const QColor &initial, const QString &title)

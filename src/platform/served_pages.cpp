@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 
 #include <sys/stat.h>
 
@@ -93,6 +95,53 @@ const ServedPage *pageOfFilesPath(const QString &path, QString *address)
         return nullptr;
     *address = path.sliced(slash);
     return &*page;
+}
+
+namespace {
+
+struct SharedPages {
+    QMutex mutex;
+    QHash<QString, std::shared_ptr<const ServedPage>> byFilesKey;
+};
+
+SharedPages &sharedPages()
+{
+    static SharedPages pages;
+    return pages;
+}
+
+} // namespace
+
+void shareServedPage(const ServedPage &page)
+{
+    auto copy = std::make_shared<const ServedPage>(page);
+    SharedPages &pages = sharedPages();
+    const QMutexLocker lock(&pages.mutex);
+    pages.byFilesKey.insert(page.filesKey, std::move(copy));
+}
+
+void unshareServedPage(const QString &filesKey)
+{
+    std::shared_ptr<const ServedPage> gone;
+    SharedPages &pages = sharedPages();
+    const QMutexLocker lock(&pages.mutex);
+    gone = pages.byFilesKey.take(filesKey);
+}
+
+std::shared_ptr<const ServedPage> sharedPageOfFilesPath(const QString &path, QString *address)
+{
+    const qsizetype slash = path.indexOf(QLatin1Char('/'), 1);
+    if (!path.startsWith(QLatin1Char('/')) || slash < 0)
+        return nullptr;
+    std::shared_ptr<const ServedPage> page;
+    {
+        SharedPages &pages = sharedPages();
+        const QMutexLocker lock(&pages.mutex);
+        page = pages.byFilesKey.value(path.sliced(1, slash - 1));
+    }
+    if (page)
+        *address = path.sliced(slash);
+    return page;
 }
 
 QString servedFile(const ServedPage &page, const QString &address, LocalKind kind)

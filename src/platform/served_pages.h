@@ -9,8 +9,11 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <memory>
+
 // The pages of the browser role being served, and the local files each may have (see page_server.cpp for
-// how their addresses are made). They are used on the user-interface thread only.
+// how their addresses are made). They are used on the user-interface thread only, but for the copies the
+// file server's thread reads (sharedPageOfFilesPath).
 
 // What each name of a page's folder is written as in its addresses.
 inline constexpr char kHiddenName[] = "_";
@@ -44,6 +47,13 @@ QHash<QString, QString> &pagesByFilesKey();
 // The page a file server's request path (/<files key>/<address>) is of, and the address in it; nullptr
 // when it is no served page's.
 const ServedPage *pageOfFilesPath(const QString &path, QString *address);
+
+// The copies of the pages being served that the file server's thread reads, by their files' key: shared when
+// a page is served, let go when it is not any more. The page a file server's request path is of, and the
+// address in it, as pageOfFilesPath answers it; from any thread.
+void shareServedPage(const ServedPage &page);
+void unshareServedPage(const QString &filesKey);
+std::shared_ptr<const ServedPage> sharedPageOfFilesPath(const QString &path, QString *address);
 
 // The file a served address names when the page may have it as kind: the name asked for and the file it
 // resolves to both of that kind. Empty for anything else.

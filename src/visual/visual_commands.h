@@ -16,13 +16,14 @@ void setupVisualCommands(winMain &w);
 void runVisualCommand(winMain &w, const QString &script);
 // Runs the script as a command, then collapses the selection onto its end and focuses the visual view.
 void ExecuteWYSIWYGAndCollapse(winMain &w, const QString &script);
-// Inserts inline markup (an image, a link) at the visual page's selection, replacing what is selected, as
-// one undoable edit that marks the page changed, then gives the visual view the focus: the markup goes in
-// as written, inside the block the caret stands in, which stays one element (visualEditingScript's
-// insertInline). The dialogs put what they build into the visual view this way.
+// Inserts inline markup (an image, a link, a video) at the visual page's selection, replacing what is
+// selected, as one undoable edit that marks the page changed, then gives the visual view the focus: the
+// markup goes in as written, inside the block the caret stands in, which stays one element
+// (visualEditingScript's insertInline); over a selection from one block into another both blocks stay.
+// The dialogs put what they build into the visual view this way.
 QString insertInlineScript(const QString &markup);
 void InsertWYSIWYGHTML(winMain &w, const QString &markup);
-// Puts markup that holds blocks (a video, a form, a table) at the selection as a block of its own, as one
+// Puts markup that holds blocks (a form, a table) at the selection as a block of its own, as one
 // undoable edit (two when a selection is replaced: its deletion first): a paragraph or heading the caret
 // stands in is split there (the markup goes before or after it at its start or end, in its place when it
 // is empty), a listing keeps it after itself, other blocks take it at the caret. Phrasing content alone

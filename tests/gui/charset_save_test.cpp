@@ -1,5 +1,6 @@
 // Save through the File menu keeps to the charset a real legacy page declares: what the user types goes
 // into the file in that charset, or as a character reference, or (asked first) the page becomes UTF-8.
+// Every question comes before anything is written.
 
 #include "app/change_tests.h"
 #include "platform/source_editor.h"
@@ -81,6 +82,49 @@ TEST_F(CharsetSave, TypedTextGoesIntoALatin1PageInItsOwnCharset)
     EXPECT_EQ(readBytes(path), expected);
     EXPECT_FALSE(HasUnsavedChanges(w));
     EXPECT_EQ(prompts->pendingExpectations(), 0);
+}
+
+// A Windows-1252 page whose declaration the user changes to UTF-8: Save asks first, Cancel (the default)
+// writes nothing, Keep Windows-1252 writes only the edit, Save as UTF-8 writes every character once in UTF-8.
+TEST_F(CharsetSave, APageThatNowDeclaresUtf8IsAskedAboutBeforeAnythingIsWritten)
+{
+    const QByteArray original = "<html><head><meta charset=iso-8859-1></head><body><p>Gr\xFC\xDF"
+                                "e</p></body></html>";
+    const QString path = writeDoc(QStringLiteral("legacy.html"), original);
+    winMain &w = openWindow({QStringLiteral("zovezur-html-editor"), path});
+    SourceEditor &editor = w.sourceEditor();
+    ASSERT_TRUE(editor.documentText().contains(QStringLiteral("Grüße")));
+    const int at = int(editor.documentText().indexOf(QStringLiteral("iso-8859-1")));
+    editor.setSelectionByIndex(at, at + 10);
+    editor.replaceSelectedText(QStringLiteral("utf-8"));
+    QByteArray kept = original;
+    kept.replace("iso-8859-1", "utf-8");
+
+    const QStringList buttons{QStringLiteral("Save as &UTF-8"), QStringLiteral("&Keep Windows-1252"),
+                              QStringLiteral("Cancel")};
+    for (const QString &answer : {buttons[2], buttons[1], buttons[0]}) {
+        SCOPED_TRACE(answer.toStdString());
+        prompts->expect(QStringLiteral("choice"), answer);
+        EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
+        EXPECT_EQ(prompts->pendingExpectations(), 0);
+        EXPECT_EQ(prompts->shown().last().request.toStringList(), buttons);
+        if (answer == buttons[2]) {
+            EXPECT_EQ(readBytes(path), original);
+            EXPECT_TRUE(HasUnsavedChanges(w));
+        } else if (answer == buttons[1]) {
+            EXPECT_EQ(readBytes(path), kept);
+            EXPECT_FALSE(HasUnsavedChanges(w));
+            editor.append(QStringLiteral(" "));
+        } else {
+            QByteArray utf8 = kept + " ";
+            utf8.replace("Gr\xFC\xDF"
+                         "e",
+                         "Gr\xC3\xBC\xC3\x9F"
+                         "e");
+            EXPECT_EQ(readBytes(path), utf8);
+            EXPECT_FALSE(HasUnsavedChanges(w));
+        }
+    }
 }
 
 } // namespace

@@ -511,10 +511,16 @@ TEST_F(FindTest, ASearchThatStopsAtItsBoundSaysSoAndReplacesNothing)
     fw.CheckRegEx()->setChecked(true);
     fw.ReplaceField()->setText(QStringLiteral("x"));
     editor->setSelectionByIndex(3, 3);
-    // Find leaves the long line and finds what comes after it; Replace All, which could not look through
-    // every line, replaces nothing and says how many it left.
+    // Find leaves the long line, finds what comes after it and says it passed one line over; Replace All,
+    // which could not look through every line, replaces nothing and says how many it left.
+    prompts->expect(QStringLiteral("message"));
     press(fw.FindButton());
     EXPECT_EQ(selection(), Selection(line.size() + 1, line.size() + 3));
+    EXPECT_EQ(prompts->pendingExpectations(), 0);
+    ASSERT_FALSE(prompts->messages().isEmpty());
+    EXPECT_TRUE(
+        prompts->messages().last().startsWith(QStringLiteral("Before this match the search passed over 1 line")))
+        << prompts->messages().last().toStdString();
     editor->setSelectionByIndex(3, 3);
     prompts->expect(QStringLiteral("message"));
     press(fw.ReplaceAllButton());

@@ -54,7 +54,7 @@ TEST_F(FormCommands, SourceFormGoesInAtTheCaretAsOneUndoStep)
         {"caret at the start", "|<p>x</p>", "%1|<p>x</p>"},
         {"caret at the end", "<p>x</p>\r\n|", "<p>x</p>\r\n%1|"},
         {"empty document", "|", "%1|"},
-        {"inside a tag's text", "<p cl|ass=\"a\">x</p>", "<p cl%1|ass=\"a\">x</p>"},
+        {"inside a tag: after it", "<p cl|ass=\"a\">x</p>", "<p class=\"a\">%1|x</p>"},
         {"selection kept after the form", "<p>[keep me]</p>", "<p>%1|keep me</p>"},
     };
     for (const auto &c : cases) {

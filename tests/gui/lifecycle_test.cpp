@@ -399,12 +399,13 @@ TEST_F(Lifecycle, LegacyAndBinaryPagesSurviveLoadAndSaveByteForByte)
     struct Case {
         QByteArray bytes;
         bool oneCharacterPerByte;
+        bool invalid = false;
     };
     const Case cases[] = {
         {QByteArray("<p>Caf\xE9 \x80 \x93quoted\x94</p>\r\n"), true},        // Windows-1252
         {QByteArray("<p>x</p>") + all + QByteArray("<p>Caf\xE9</p>"), true}, // every byte, NUL included
         {QByteArray("\xEF\xBB\xBF<p>Caf\xC3\xA9</p>\n"), false},             // UTF-8 with its mark
-        {QByteArray("<p>\xC3\xA9\xFF</p>"), true},                           // invalid UTF-8
+        {QByteArray("<p>\xC3\xA9\xFF</p>"), false, true}, // UTF-8 with a byte that is not: said at the open
     };
     winMain &w = openWindow();
     int n = 0;
@@ -412,7 +413,13 @@ TEST_F(Lifecycle, LegacyAndBinaryPagesSurviveLoadAndSaveByteForByte)
         SCOPED_TRACE(n);
         const QString path = docPath(QStringLiteral("legacy%1.html").arg(n++));
         writeBytes(path, c.bytes);
-        load(w, path);
+        if (c.invalid) {
+            prompts->expect(QStringLiteral("openFile"), path).expect(QStringLiteral("message"));
+            EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileLoad")));
+            EXPECT_EQ(prompts->pendingExpectations(), 0);
+        } else {
+            load(w, path);
+        }
         EXPECT_TRUE(text().startsWith(QStringLiteral("<p>"))) << "opened";
         if (c.oneCharacterPerByte) {
             EXPECT_EQ(text().size(), c.bytes.size()) << "nothing cut short";
@@ -457,18 +464,26 @@ TEST_F(Lifecycle, Utf16PagesOpenAsTextAndAreSavedBackInTheirByteOrderWithOrWitho
     }
 }
 
-// A file that looks like UTF-16 or UTF-8 behind its mark but is not valid in it opens with a message that says
-// so; saved unedited it keeps its bytes, even where the page declares UTF-8 (which would have its text
-// written as UTF-8).
-TEST_F(Lifecycle, APageNotValidInItsEncodingOpensWithAMessageAndKeepsItsBytesUnedited)
+// A file not valid in the encoding it is read in opens with a message that says what was found and on which
+// line; saved unedited it keeps its bytes, and an edit elsewhere changes no byte outside the edit (a UTF-8
+// page with one Latin-1 byte and no mark included, which once became Windows-1252 and was double-encoded).
+TEST_F(Lifecycle, APageNotValidInItsEncodingOpensWithAMessageAndKeepsItsBytes)
 {
     const struct {
         QByteArray bytes;
         const char *encoding;
+        const char *found;
+        QByteArray typed; // "ß" as the file's encoding writes it
     } cases[] = {
-        {QByteArray("\xEF\xBB\xBF<meta charset=\"utf-8\"><p>\xE2\x82</p>"), "UTF-8"},
-        {QByteArray("<\0p\0>\0\x3D\xD8<\0/\0p\0>\0", 16), "UTF-16"},
-        {QByteArray("<\0p\0>\0x\0y", 9), "UTF-16"},
+        {QByteArray("<meta charset=\"utf-8\">\n<p>Gr\xC3\xBC\xC3\x9F"
+                    "e \xE2\x82\xAC</p>\n<p>\xA9 2024</p>\n"),
+         "UTF-8", "line 3 holds the byte A9", "\xC3\x9F"},
+        {QByteArray("\xEF\xBB\xBF<meta charset=\"utf-8\"><p>Gr\xC3\xBC\xC3\x9F"
+                    "e</p><p>\xE2\x82</p>"),
+         "UTF-8", "line 1 holds the byte E2", "\xC3\x9F"},
+        {QByteArray("<\0p\0>\0\n\0\x3D\xD8<\0/\0p\0>\0", 18), "UTF-16", "line 2 holds the bytes 3D D8",
+         QByteArray("\xDF\0", 2)},
+        {QByteArray("<\0p\0>\0x\0y", 9), "UTF-16", "line 1 holds the byte 79", QByteArray("\xDF\0", 2)},
     };
     winMain &w = openWindow();
     for (const auto &c : cases) {
@@ -477,21 +492,37 @@ TEST_F(Lifecycle, APageNotValidInItsEncodingOpensWithAMessageAndKeepsItsBytesUne
         writeBytes(path, c.bytes);
         prompts->expect(QStringLiteral("openFile"), path).expect(QStringLiteral("message"));
         EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileLoad")));
+        EXPECT_EQ(prompts->pendingExpectations(), 0);
         ASSERT_FALSE(prompts->messages().isEmpty());
-        EXPECT_EQ(prompts->messages().last(),
-                  QStringLiteral("\"bad.html\" is not valid %1: it was opened with one character for each of its "
-                                 "bytes. Saved without an edit, it keeps its bytes as they were.")
-                      .arg(QString::fromLatin1(c.encoding)));
-        EXPECT_EQ(text().size(), c.bytes.size());
+        const QString message = prompts->messages().last();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("\"bad.html\" is not valid %1: ").arg(c.encoding)))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromLatin1(c.found))) << message.toStdString();
+        if (c.bytes.contains("Gr\xC3\xBC\xC3\x9F")) {
+            EXPECT_TRUE(text().contains(QStringLiteral("Grüß"))) << "the valid text reads as " << c.encoding;
+        }
         EXPECT_FALSE(HasUnsavedChanges(w));
+        const qsizetype messages = prompts->messages().size();
         EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
         EXPECT_EQ(readBytes(path), c.bytes);
         EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
         EXPECT_EQ(readBytes(path), c.bytes) << "and again";
+
+        // An edit at the start: the typed text in the file's encoding, every other byte as it was.
+        editor()->setSelectionByIndex(0, 0);
+        editor()->replaceSelectedText(QStringLiteral("ß"));
+        EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
+        QByteArray expected = c.bytes;
+        expected.insert(c.bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0, c.typed);
+        EXPECT_EQ(readBytes(path).toHex(' '), expected.toHex(' '));
+        EXPECT_FALSE(HasUnsavedChanges(w));
+        EXPECT_EQ(prompts->messages().size(), messages) << "nothing more to tell";
     }
 }
 
-TEST_F(Lifecycle, ALegacyPageThatGainsOtherCharactersIsSavedAsUtf8AndTheUserIsToldOnce)
+// A legacy page keeps its bytes; a character typed that its Windows-1252 cannot store is written as a
+// character reference, and the user is told so once, before the file is written.
+TEST_F(Lifecycle, ALegacyPageThatGainsOtherCharactersTakesReferencesAndTheUserIsToldOnce)
 {
     const QString path = writeDoc(QStringLiteral("legacy.html"), "<p>Caf\xE9</p>");
     winMain &w = openFile(path);
@@ -499,9 +530,9 @@ TEST_F(Lifecycle, ALegacyPageThatGainsOtherCharactersIsSavedAsUtf8AndTheUserIsTo
     editor()->append(QStringLiteral("<p>€ 😀</p>"));
     prompts->expect(QStringLiteral("message"));
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
-    EXPECT_EQ(readBytes(path), QByteArray("<p>Caf\xC3\xA9</p><p>\xE2\x82\xAC \xF0\x9F\x98\x80</p>"));
+    EXPECT_EQ(readBytes(path), QByteArray("<p>Caf\xE9</p><p>\x80 &#128512;</p>"));
     ASSERT_EQ(prompts->messages().size(), 1);
-    EXPECT_TRUE(prompts->messages().first().contains(QStringLiteral("UTF-8")));
+    EXPECT_TRUE(prompts->messages().first().contains(QStringLiteral("Windows-1252")));
     editor()->append(QStringLiteral("!"));
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
     EXPECT_EQ(prompts->messages().size(), 1) << "told once";
@@ -741,7 +772,7 @@ QByteArray changeFromOutside(const QString &path, bool byRename)
     return theirs;
 }
 
-const QString kChangedOutside = QStringLiteral("The file was changed by another program since it was opened or saved.");
+const QString kChangedOutside = QStringLiteral("The file was changed by another program since it was opened or saved");
 
 TEST_F(Lifecycle, SavingOverAnotherProgramsChangeAsksFirstAndEachAnswerKeepsToIt)
 {
@@ -767,7 +798,12 @@ TEST_F(Lifecycle, SavingOverAnotherProgramsChangeAsksFirstAndEachAnswerKeepsToIt
             ASSERT_GT(prompts->shown().size(), before);
             const testsupport::ScriptedPrompts::Shown &question = prompts->shown().at(before);
             ASSERT_EQ(question.kind, QStringLiteral("choice"));
-            EXPECT_EQ(question.text, kChangedOutside);
+            EXPECT_TRUE(question.text.startsWith(kChangedOutside));
+            // Each button says whose text it keeps.
+            EXPECT_TRUE(question.text.contains(QStringLiteral("Overwrite writes your text over the other program's "
+                                                              "file: its changes are lost.")));
+            EXPECT_TRUE(question.text.contains(QStringLiteral("Save As saves your text in another file and keeps "
+                                                              "the other program's file as it is.")));
             EXPECT_EQ(
                 question.request.toStringList(),
                 (QStringList{QStringLiteral("&Overwrite"), QStringLiteral("Save &As"), QStringLiteral("Cancel")}));
@@ -880,7 +916,10 @@ TEST_F(Lifecycle, NewLoadAndCloseAfterAnotherProgramsChangeAskOnlyAboutTheUsersE
             ASSERT_GT(prompts->shown().size(), before);
             const testsupport::ScriptedPrompts::Shown &question = prompts->shown().at(before);
             EXPECT_EQ(question.kind, QStringLiteral("choice"));
-            EXPECT_EQ(question.text, kChangedOutside);
+            EXPECT_TRUE(question.text.startsWith(kChangedOutside));
+            EXPECT_TRUE(question.text.contains(
+                QStringLiteral("Discard throws away your changes and keeps the other program's file.")));
+            EXPECT_TRUE(question.text.contains(QStringLiteral("Save As saves your changes in another file")));
             EXPECT_EQ(question.request.toStringList(),
                       (QStringList{QStringLiteral("Save &As"), QStringLiteral("&Discard"), QStringLiteral("Cancel")}));
         }

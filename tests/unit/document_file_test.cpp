@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -40,21 +41,17 @@ TEST(DocumentFile, DecodesByEncodingAndEncodesBackToTheSameBytes)
         {"\xEF\xBB\xBF<p>x</p>", Encoding::Utf8Bom, QStringLiteral("<p>x</p>")},
         {"<p>Caf\xE9 \x80 \x96</p>", Encoding::Windows1252, QStringLiteral("<p>Café € \u2013</p>")},
         {"", Encoding::Utf8, QString()},
-        // A multi-byte sequence cut off by the end of the file is not UTF-8: the last byte is a legacy character.
+        // Bytes that are not UTF-8 in a page that declares nothing and holds no UTF-8 character: a legacy page.
         {"<p>caf\xE9", Encoding::Windows1252, QStringLiteral("<p>caf\u00E9")},
         {"<p>caf\xC3", Encoding::Windows1252, QStringLiteral("<p>caf\u00C3")},
-        {"\xEF\xBB\xBF<p>\xE2\x82", Encoding::Windows1252, QStringLiteral("\u00EF\u00BB\u00BF<p>\u00E2\u201A")},
         // UTF-16 behind its mark, in either byte order, a pair of surrogates included.
         {QByteArray("\xFF\xFE<\0p\0>\0\xE9\0\x3D\xD8\x00\xDE", 14), Encoding::Utf16LeBom,
          QStringLiteral("<p>\u00E9\U0001F600")},
         {QByteArray("\xFE\xFF\0<\0p\0>\0\xE9\xD8\x3D\xDE\x00", 14), Encoding::Utf16BeBom,
          QStringLiteral("<p>\u00E9\U0001F600")},
         {"\xFF\xFE", Encoding::Utf16LeBom, QString()},
-        // Not UTF-16 after all (an odd byte, a surrogate alone): the bytes are a legacy page's.
-        {QByteArray("\xFF\xFE<\0p", 5), Encoding::Windows1252, QStringLiteral("\u00FF\u00FE<\u0000p")},
-        {QByteArray("\xFF\xFE<\0\x3D\xD8", 6), Encoding::Windows1252, QStringLiteral("\u00FF\u00FE<\u0000=\u00D8")},
-        {QByteArray("\xFE\xFF\xDE\x00\0<", 6), Encoding::Windows1252,
-         QStringLiteral("\u00FE\u00FF\u00DE\u0000\u0000<")},
+        // A second mark is the text's own.
+        {"\xEF\xBB\xBF\xEF\xBB\xBFx", Encoding::Utf8Bom, QStringLiteral("\uFEFFx")},
         // UTF-16 without a mark, told by its NUL bytes, and written back without one.
         {QByteArray("<\0p\0>\0\xE9\0\x3D\xD8\x00\xDE\r\0\n\0", 16), Encoding::Utf16Le,
          QStringLiteral("<p>\u00E9\U0001F600\r\n")},
@@ -73,30 +70,58 @@ TEST(DocumentFile, DecodesByEncodingAndEncodesBackToTheSameBytes)
     }
 }
 
-// Bytes that look like UTF-16 or like UTF-8 behind its mark but are not valid in it open one character per
-// byte, and the reading names what they are not valid in.
-TEST(DocumentFile, BytesNotValidInTheEncodingTheyLookLikeSaySoAndKeepEveryByte)
+// Bytes not valid in the encoding they are read in stay in it: each byte (or UTF-16 unit) that is not
+// valid is a character of its own, the reading says where the first one is, and written back with the
+// escapes the text is those bytes again.
+TEST(DocumentFile, BytesNotValidInTheirEncodingAreReadInItAndSayWhere)
 {
     const struct {
         QByteArray bytes;
+        Encoding encoding;
         const char *invalid;
+        qsizetype line;
+        QByteArray first;
+        qsizetype count;
+        QString text; // empty: not compared
     } cases[] = {
-        {QByteArray("<\0p\0>\0x\0y", 9), "UTF-16"},               // cut off: an odd number of bytes
-        {QByteArray("<\0p\0\x3D\xD8>\0x\0", 10), "UTF-16"},       // a surrogate without its partner
-        {QByteArray("\0<\0p\0 \xDE\x00\0>\0<\0/", 14), "UTF-16"}, // big endian, the second half alone
-        {QByteArray("\xFF\xFE<\0p", 5), "UTF-16"},                // behind its mark
-        {QByteArray("\xEF\xBB\xBF<p>\xE2\x82", 8), "UTF-8"},      // behind its mark, cut off
-        {QByteArray("<p>\xE9</p>"), ""},                          // a legacy page is valid as such
+        // UTF-8 that declares it, with one Latin-1 byte: the rest reads as UTF-8.
+        {"<meta charset=utf-8>\n<p>Gr\xC3\xBC\xC3\x9F\n\xA9 2024</p>", Encoding::Utf8, "UTF-8", 3, "\xA9", 1,
+         QStringLiteral("<meta charset=utf-8>\n<p>Grüß\n\uEFA9 2024</p>")},
+        // Declaring nothing, with UTF-8 characters; cut off at the end; CR LF and CR end lines too.
+        {"<p>\xE2\x82\xAC\r\n\r<p>\xE2\x82", Encoding::Utf8, "UTF-8", 3, "\xE2", 2,
+         QStringLiteral("<p>€\r\n\r<p>\uEFE2\uEF82")},
+        // Overlong and surrogate forms are not UTF-8.
+        {"<p>\xC3\xA9\xC0\xAF\xED\xA0\x80", Encoding::Utf8, "UTF-8", 1, "\xC0", 5, {}},
+        {QByteArray("\xEF\xBB\xBF<p>\xE2\x82", 8), Encoding::Utf8Bom, "UTF-8", 1, "\xE2", 2,
+         QStringLiteral("<p>\uEFE2\uEF82")},
+        {QByteArray("<\0p\0>\0x\0y", 9), Encoding::Utf16Le, "UTF-16", 1, "y", 1, QStringLiteral("<p>x\uEF79")},
+        {QByteArray("<\0\n\0\x3D\xD8>\0x\0", 10), Encoding::Utf16Le, "UTF-16", 2, "\x3D\xD8", 1,
+         QStringLiteral("<\n\U000F003D>x")},
+        {QByteArray("\0<\0p\0 \xDE\x00\0>\0<\0/", 14),
+         Encoding::Utf16Be,
+         "UTF-16",
+         1,
+         QByteArray("\xDE\x00", 2),
+         1,
+         {}},
+        {QByteArray("\xFF\xFE<\0p", 5), Encoding::Utf16LeBom, "UTF-16", 1, "p", 1, QStringLiteral("<\uEF70")},
+        // A legacy page is valid as such, and so is one that declares Windows-1252 over UTF-8 characters.
+        {QByteArray("<p>\xE9</p>"), Encoding::Windows1252, "", 0, "", 0, QStringLiteral("<p>é</p>")},
+        {QByteArray("<meta charset=iso-8859-1><p>\xC3\xA9\xE9"), Encoding::Windows1252, "", 0, "", 0, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.bytes.toHex().toStdString());
         Encoding e;
-        QString invalid;
-        const QString text = DocumentFile::decode(c.bytes, &e, &invalid);
-        EXPECT_EQ(invalid, QString::fromLatin1(c.invalid));
-        EXPECT_EQ(e, Encoding::Windows1252);
-        EXPECT_EQ(text.size(), c.bytes.size());
-        EXPECT_EQ(DocumentFile::encode(text, e), c.bytes);
+        DocumentFile::Fault fault;
+        const QString text = DocumentFile::decode(c.bytes, &e, &fault);
+        EXPECT_EQ(e, c.encoding);
+        EXPECT_EQ(fault.encoding, QString::fromLatin1(c.invalid));
+        EXPECT_EQ(fault.line, c.line);
+        EXPECT_EQ(fault.bytes, c.first);
+        EXPECT_EQ(fault.count, c.count);
+        if (!c.text.isEmpty())
+            EXPECT_EQ(text, c.text);
+        EXPECT_EQ(DocumentFile::encode(text, e, nullptr, !fault.isValid()), c.bytes);
     }
 }
 
@@ -151,9 +176,8 @@ std::pair<QString, Encoding> opened(const QByteArray &bytes)
     return {text, e};
 }
 
-TEST(DocumentSave, BytesKeepToTheDeclaredCharsetAndBytesAsReadStay)
+TEST(DocumentSave, TypedTextKeepsToTheFilesEncodingOrForAsciiToTheDeclaredCharset)
 {
-    using Change = DocumentFile::SavePlan::Change;
     const char *const latin1 = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">";
     const char *const cp1252 = "<meta charset=windows-1252>";
     const char *const utf8 = "<meta charset=\"utf-8\">";
@@ -167,64 +191,156 @@ TEST(DocumentSave, BytesKeepToTheDeclaredCharsetAndBytesAsReadStay)
         const char *typed;
         const char *written; // the paragraph as saved
         Encoding writtenIn;
-        Change change;
         int references;
     } cases[] = {
-        {"latin1, ASCII, fits", latin1, "cafe", Encoding::Windows1252, "é", "cafe\xE9", Encoding::Windows1252,
-         Change::None, 0},
+        {"latin1, ASCII, fits", latin1, "cafe", Encoding::Windows1252, "é", "cafe\xE9", Encoding::Windows1252, 0},
         {"latin1, ASCII, does not fit", latin1, "cafe", Encoding::Windows1252, "→", "cafe&#8594;",
-         Encoding::Windows1252, Change::None, 1},
-        {"latin1, E9, fits", latin1, "caf\xE9", Encoding::Windows1252, "é", "caf\xE9\xE9", Encoding::Windows1252,
-         Change::None, 0},
+         Encoding::Windows1252, 1},
+        {"latin1, E9, fits", latin1, "caf\xE9", Encoding::Windows1252, "é", "caf\xE9\xE9", Encoding::Windows1252, 0},
         {"latin1, E9, does not fit", latin1, "caf\xE9", Encoding::Windows1252, "→", "caf\xE9&#8594;",
-         Encoding::Windows1252, Change::None, 1},
+         Encoding::Windows1252, 1},
+        {"latin1, UTF-8 bytes", latin1, "caf\xC3\xA9", Encoding::Utf8, "é", "caf\xC3\xA9\xC3\xA9", Encoding::Utf8, 0},
         {"windows-1252, ASCII, euro fits", cp1252, "cafe", Encoding::Windows1252, "€", "cafe\x80",
-         Encoding::Windows1252, Change::None, 0},
+         Encoding::Windows1252, 0},
         {"windows-1252, E9, emoji does not fit", cp1252, "caf\xE9", Encoding::Windows1252, "😀", "caf\xE9&#128512;",
-         Encoding::Windows1252, Change::None, 1},
-        {"utf-8, ASCII, fits", utf8, "cafe", Encoding::Utf8, "é", "cafe\xC3\xA9", Encoding::Utf8, Change::None, 0},
-        {"utf-8, ASCII, arrow", utf8, "cafe", Encoding::Utf8, "→", "cafe\xE2\x86\x92", Encoding::Utf8, Change::None, 0},
-        // Bytes that were never UTF-8 under a UTF-8 declaration: the page goes by what it declares.
-        {"utf-8, E9", utf8, "caf\xE9", Encoding::Windows1252, "é", "caf\xC3\xA9\xC3\xA9", Encoding::Utf8,
-         Change::Declared, 0},
-        {"none, ASCII, fits", "", "cafe", Encoding::Utf8, "é", "cafe\xC3\xA9", Encoding::Utf8, Change::None, 0},
-        {"none, E9, fits", "", "caf\xE9", Encoding::Windows1252, "é", "caf\xE9\xE9", Encoding::Windows1252,
-         Change::None, 0},
-        {"none, E9, does not fit", "", "caf\xE9", Encoding::Windows1252, "→", "caf\xC3\xA9\xE2\x86\x92", Encoding::Utf8,
-         Change::NoFit, 0},
+         Encoding::Windows1252, 1},
+        {"utf-8, ASCII, fits", utf8, "cafe", Encoding::Utf8, "é", "cafe\xC3\xA9", Encoding::Utf8, 0},
+        {"utf-8, ASCII, arrow", utf8, "cafe", Encoding::Utf8, "→", "cafe\xE2\x86\x92", Encoding::Utf8, 0},
+        // A byte that was never UTF-8 under a UTF-8 declaration stays; what is typed is UTF-8.
+        {"utf-8, E9", utf8, "caf\xE9", Encoding::Utf8, "é", "caf\xE9\xC3\xA9", Encoding::Utf8, 0},
+        {"none, ASCII, fits", "", "cafe", Encoding::Utf8, "é", "cafe\xC3\xA9", Encoding::Utf8, 0},
+        {"none, E9, fits", "", "caf\xE9", Encoding::Windows1252, "é", "caf\xE9\xE9", Encoding::Windows1252, 0},
+        {"none, E9, does not fit", "", "caf\xE9", Encoding::Windows1252, "→", "caf\xE9&#8594;", Encoding::Windows1252,
+         1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray file = pageBytes(c.declaration, c.paragraph);
         const auto [text, readIn] = opened(file);
         EXPECT_EQ(readIn, c.readIn);
-        // Unchanged, a page is written back byte for byte, unless its bytes were never in the charset it
-        // declares: then it is written in that charset (and the user is told).
-        const DocumentFile::SavePlan same = DocumentFile::planSave(text, readIn);
-        if (c.change == Change::Declared) {
-            EXPECT_EQ(same.bytes, pageBytes(c.declaration, "caf\xC3\xA9"));
-            EXPECT_EQ(same.change, Change::Declared);
-        } else {
-            EXPECT_EQ(same.bytes, file);
-            EXPECT_EQ(same.change, Change::None);
-        }
+        const DocumentFile::Reading was{file, readIn};
+        EXPECT_EQ(DocumentFile::planSave(text, was).bytes, file);
 
         QString edited = text;
         edited.replace(QStringLiteral("</p>"), QString::fromUtf8(c.typed) + QStringLiteral("</p>"));
-        const DocumentFile::SavePlan plan = DocumentFile::planSave(edited, readIn);
+        const DocumentFile::SavePlan plan = DocumentFile::planSave(edited, was);
         EXPECT_TRUE(plan.unwritable.isEmpty());
+        EXPECT_FALSE(plan.declaresUtf8);
         EXPECT_EQ(plan.bytes, pageBytes(c.declaration, c.written)) << plan.bytes.toStdString();
         EXPECT_EQ(plan.written, c.writtenIn);
-        EXPECT_EQ(plan.change, c.change);
         EXPECT_EQ(plan.references, c.references);
         if (c.references > 0) {
             EXPECT_EQ(plan.firstReferenced, QString::fromUtf8(c.typed));
         }
         // What the file holds reads back as the text the editor keeps (with its references).
-        const auto [reread, rereadIn] = opened(plan.bytes);
-        EXPECT_EQ(reread, plan.text);
-        EXPECT_EQ(rereadIn, plan.written);
+        EXPECT_EQ(DocumentFile::decodeAs(plan.bytes, plan.written), plan.text);
     }
+}
+
+// Every kind of file, valid or not, saved unedited or with an edit at its start or end: the bytes of the
+// saved file, the edit taken out, are the bytes read; a file opens with a fault in exactly the rows that
+// are not valid in the encoding they are read in.
+TEST(DocumentSave, ASaveChangesNoByteOutsideTheEdit)
+{
+    struct Kind {
+        const char *name;
+        QByteArray mark;
+        QStringConverter::Encoding unicode;
+        Encoding readIn;
+    };
+    const Kind kinds[] = {
+        {"no mark", "", QStringConverter::Utf8, Encoding::Utf8},
+        {"UTF-8 mark", "\xEF\xBB\xBF", QStringConverter::Utf8, Encoding::Utf8Bom},
+        {"UTF-16 LE mark", "\xFF\xFE", QStringConverter::Utf16LE, Encoding::Utf16LeBom},
+        {"UTF-16 BE mark", "\xFE\xFF", QStringConverter::Utf16BE, Encoding::Utf16BeBom},
+        {"UTF-16 LE", "", QStringConverter::Utf16LE, Encoding::Utf16Le},
+        {"UTF-16 BE", "", QStringConverter::Utf16BE, Encoding::Utf16Be},
+    };
+    const char *const declarations[] = {"<meta charset=\"utf-8\">", "<meta charset=windows-1252>",
+                                        "<meta http-equiv=Content-Type content=\"text/html; charset=iso-8859-1\">", ""};
+    enum class Fault { None, Middle, End };
+    enum class Edit { None, Start, End };
+    for (const Kind &kind : kinds) {
+        const bool utf16 = kind.unicode != QStringConverter::Utf8;
+        const auto encoded = [&](const QString &text) { return QByteArray(QStringEncoder(kind.unicode).encode(text)); };
+        // A Latin-1 "é" in UTF-8, a surrogate without its partner in UTF-16; at the end a UTF-8 "€" cut off,
+        // or the first byte of the second half of a UTF-16 pair.
+        const QByteArray middleFault = utf16 ? encoded(QStringLiteral("\U0001F600")).first(2) : QByteArray("\xE9");
+        const QByteArray endFault = utf16 ? encoded(QStringLiteral("\U0001F600")).first(3) : QByteArray("\xE2\x82");
+        const QByteArray typed = utf16 ? encoded(QStringLiteral("ß")) : QByteArray("\xC3\x9F");
+        for (const char *declaration : declarations) {
+            for (const Fault fault : {Fault::None, Fault::Middle, Fault::End}) {
+                const QString head = QStringLiteral("<html><head>") + QString::fromLatin1(declaration)
+                    + QStringLiteral("<title>Grüße</title></head>\n<body>\n<p>Grüße € 😀</p>\n<p>caf");
+                const QString tail = QStringLiteral("</p>\n<p>end</p>\n</body></html>\n");
+                const QByteArray file = kind.mark + encoded(head) + (fault == Fault::Middle ? middleFault : "")
+                    + encoded(tail) + (fault == Fault::End ? endFault : "");
+                // Without a mark, a page that declares Windows-1252 and is not UTF-8 is a legacy page:
+                // valid, and typed text is Windows-1252.
+                const bool legacy = kind.readIn == Encoding::Utf8 && fault != Fault::None
+                    && (QByteArray(declaration).contains("1252") || QByteArray(declaration).contains("8859"));
+                const Encoding readIn = legacy ? Encoding::Windows1252 : kind.readIn;
+                const bool invalid = fault != Fault::None && !legacy;
+                for (const Edit edit : {Edit::None, Edit::Start, Edit::End}) {
+                    SCOPED_TRACE(std::string(kind.name) + ", " + declaration + ", fault " + std::to_string(int(fault))
+                                 + ", edit " + std::to_string(int(edit)));
+                    Encoding e;
+                    DocumentFile::Fault found;
+                    const QString text = DocumentFile::decode(file, &e, &found);
+                    ASSERT_EQ(e, readIn);
+                    EXPECT_EQ(!found.isValid(), invalid);
+                    if (invalid) {
+                        EXPECT_EQ(found.line, fault == Fault::Middle ? 4 : 7);
+                    }
+                    const QString ss = QStringLiteral("ß");
+                    const QString edited = edit == Edit::Start ? ss + text : edit == Edit::End ? text + ss : text;
+                    const DocumentFile::SavePlan plan = DocumentFile::planSave(edited, {file, e});
+                    const QByteArray typedBytes = legacy ? QByteArray("\xDF") : typed;
+                    QByteArray expected = file;
+                    if (edit == Edit::Start)
+                        expected.insert(kind.mark.size(), typedBytes);
+                    else if (edit == Edit::End)
+                        expected.append(typedBytes);
+                    EXPECT_EQ(plan.bytes.toHex(' '), expected.toHex(' '));
+                    EXPECT_EQ(plan.written, readIn);
+                    // Read again, the file is the edited text (but for text typed after half a UTF-16 unit).
+                    if (!(utf16 && fault == Fault::End && edit == Edit::End))
+                        EXPECT_EQ(DocumentFile::decodeAs(plan.bytes, plan.written), edited);
+                }
+            }
+        }
+    }
+}
+
+// A page read in Windows-1252 that now declares UTF-8 is written only as the user chooses: all of it as
+// UTF-8 (each character once), or its edits in Windows-1252 beside the bytes as they were.
+TEST(DocumentSave, APageThatNowDeclaresUtf8IsConvertedOnlyWhenChosen)
+{
+    const QByteArray file = pageBytes("<meta charset=iso-8859-1>",
+                                      "Gr\xFC\xDF"
+                                      "e");
+    const auto [text, readIn] = opened(file);
+    ASSERT_EQ(readIn, Encoding::Windows1252);
+    QString edited = text;
+    edited.replace(QStringLiteral("iso-8859-1"), QStringLiteral("utf-8"));
+    const DocumentFile::Reading was{file, readIn};
+    const DocumentFile::SavePlan asked = DocumentFile::planSave(edited, was);
+    EXPECT_TRUE(asked.declaresUtf8);
+    EXPECT_TRUE(asked.bytes.isEmpty());
+
+    const DocumentFile::SavePlan utf8 = DocumentFile::planSave(edited, was, DocumentFile::Conversion::ToUtf8);
+    EXPECT_EQ(utf8.bytes,
+              pageBytes("<meta charset=utf-8>",
+                        "Gr\xC3\xBC\xC3\x9F"
+                        "e"));
+    EXPECT_EQ(utf8.written, Encoding::Utf8);
+
+    const DocumentFile::SavePlan kept = DocumentFile::planSave(edited, was, DocumentFile::Conversion::AsRead);
+    EXPECT_EQ(kept.bytes,
+              pageBytes("<meta charset=utf-8>",
+                        "Gr\xFC\xDF"
+                        "e"));
+    EXPECT_EQ(kept.written, Encoding::Windows1252);
 }
 
 TEST(DocumentSave, AReferenceStandsOnlyWhereThePageReadsItAsTheCharacter)
@@ -248,7 +364,7 @@ TEST(DocumentSave, AReferenceStandsOnlyWhereThePageReadsItAsTheCharacter)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.body);
         const QString text = head + QString::fromUtf8(c.body);
-        const DocumentFile::SavePlan plan = DocumentFile::planSave(text, Encoding::Windows1252);
+        const DocumentFile::SavePlan plan = DocumentFile::planSave(text, {QByteArray(), Encoding::Windows1252});
         if (c.written) {
             EXPECT_TRUE(plan.unwritable.isEmpty());
             EXPECT_EQ(plan.text,
@@ -266,30 +382,31 @@ TEST(DocumentSave, AReferenceStandsOnlyWhereThePageReadsItAsTheCharacter)
 TEST(DocumentSave, OtherDeclarationsByteOrderMarksAndEveryByteValue)
 {
     // A charset this program does not write: bytes read in Windows-1252 stay, ASCII stays ASCII, and
-    // every other character becomes a reference.
+    // every other character typed becomes a reference.
     const char *const latin2 = "<meta charset=\"iso-8859-2\">";
     auto [ascii, asciiIn] = opened(pageBytes(latin2, "cafe"));
     EXPECT_EQ(asciiIn, Encoding::Utf8);
     ascii.replace(QStringLiteral("</p>"), QStringLiteral("é</p>"));
-    EXPECT_EQ(DocumentFile::planSave(ascii, asciiIn).bytes, pageBytes(latin2, "cafe&#233;"));
+    EXPECT_EQ(DocumentFile::planSave(ascii, {pageBytes(latin2, "cafe"), asciiIn}).bytes,
+              pageBytes(latin2, "cafe&#233;"));
     auto [legacy, legacyIn] = opened(pageBytes(latin2, "caf\xE9"));
     legacy.replace(QStringLiteral("</p>"), QStringLiteral("→</p>"));
-    EXPECT_EQ(DocumentFile::planSave(legacy, legacyIn).bytes, pageBytes(latin2, "caf\xE9&#8594;"));
+    EXPECT_EQ(DocumentFile::planSave(legacy, {pageBytes(latin2, "caf\xE9"), legacyIn}).bytes,
+              pageBytes(latin2, "caf\xE9&#8594;"));
 
     // A byte-order mark is what browsers go by: UTF-8 whatever the page declares.
     QByteArray marked = "\xEF\xBB\xBF" + pageBytes("<meta charset=ISO-8859-1>", "caf\xC3\xA9");
     auto [bomText, bomIn] = opened(marked);
     EXPECT_EQ(bomIn, Encoding::Utf8Bom);
     bomText.replace(QStringLiteral("</p>"), QStringLiteral("→</p>"));
-    EXPECT_EQ(DocumentFile::planSave(bomText, bomIn).bytes,
+    EXPECT_EQ(DocumentFile::planSave(bomText, {marked, bomIn}).bytes,
               "\xEF\xBB\xBF" + pageBytes("<meta charset=ISO-8859-1>", "caf\xC3\xA9\xE2\x86\x92"));
 
     // So is a UTF-16 mark: the page is saved in its own byte order with its mark, whatever it declares.
     for (const Encoding utf16 : {Encoding::Utf16LeBom, Encoding::Utf16BeBom}) {
         const QString page = QStringLiteral("<meta charset=windows-1252><p>caf\u00E9 \u2192 \U0001F600</p>");
-        const DocumentFile::SavePlan plan = DocumentFile::planSave(page, utf16);
+        const DocumentFile::SavePlan plan = DocumentFile::planSave(page, {QByteArray(), utf16});
         EXPECT_EQ(plan.written, utf16);
-        EXPECT_EQ(plan.change, DocumentFile::SavePlan::Change::None);
         EXPECT_EQ(plan.references, 0);
         Encoding readBack;
         EXPECT_EQ(DocumentFile::decode(plan.bytes, &readBack), page);
@@ -298,7 +415,7 @@ TEST(DocumentSave, OtherDeclarationsByteOrderMarksAndEveryByteValue)
 
     // An XML declaration counts when no meta declares a charset; a meta goes before it.
     const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<html><body>é</body></html>");
-    EXPECT_EQ(DocumentFile::planSave(xml, Encoding::Utf8).bytes,
+    EXPECT_EQ(DocumentFile::planSave(xml, {QByteArray(), Encoding::Utf8}).bytes,
               QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<html><body>\xE9</body></html>"));
     EXPECT_EQ(declaredCharset(u"<?xml version=\"1.0\" encoding='utf-8'?><html><head><meta charset=latin1>"),
               QStringLiteral("latin1"));
@@ -310,7 +427,7 @@ TEST(DocumentSave, OtherDeclarationsByteOrderMarksAndEveryByteValue)
     for (const char *declaration : {"<meta charset=iso-8859-1>", "<meta charset=iso-8859-2>", ""}) {
         const QByteArray file = pageBytes(declaration, "") + all;
         const auto [text, readIn] = opened(file);
-        EXPECT_EQ(DocumentFile::planSave(text, readIn).bytes, file) << declaration;
+        EXPECT_EQ(DocumentFile::planSave(text, {file, readIn}).bytes, file) << declaration;
     }
 }
 

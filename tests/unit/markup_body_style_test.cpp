@@ -26,7 +26,9 @@ QString apply(const QString &text, const char *property, const char *value, cons
     return UpdateBodyStyle(text, QString::fromUtf8(property), QString::fromUtf8(value), lineEnd).value_or(text);
 }
 
-TEST(SourceBodyStyle, DefaultBlockGoesBeforeTheHeadEnd)
+// A page without a style element gets one before its head's end, holding the declaration and nothing of a
+// look the page never had (no font, margin or line height), whether or not it links a style sheet.
+TEST(SourceBodyStyle, ANewStyleElementHoldsTheDeclarationAlone)
 {
     const QString page = crlf("<html><head>\n<title>t</title>\n</head><body>é</body></html>");
     const auto out = UpdateBodyStyle(page, QStringLiteral("background-color"), QStringLiteral("#FF0000"), kCrLf);
@@ -35,9 +37,6 @@ TEST(SourceBodyStyle, DefaultBlockGoesBeforeTheHeadEnd)
               crlf("<html><head>\n<title>t</title>\n"
                    "    <style>\n"
                    "        body { \n"
-                   "            font-family: Arial, Helvetica, sans-serif;\n"
-                   "            margin: 20px;\n"
-                   "            line-height: 1.6;\n"
                    "            background-color: #FF0000;\n"
                    "        }\n"
                    "    </style>\n"
@@ -45,19 +44,7 @@ TEST(SourceBodyStyle, DefaultBlockGoesBeforeTheHeadEnd)
     EXPECT_FALSE(
         UpdateBodyStyle(QStringLiteral("<p>no head</p>"), QStringLiteral("color"), QStringLiteral("red"), kCrLf));
 
-    // In an LF document every line written ends with LF; a page that links its own style sheet gets the
-    // body rule alone, without the defaults that would override its fonts and margins.
-    EXPECT_EQ(apply(QStringLiteral("<head>\n<title>t</title>\n</head>\n"), "background-color", "#FF0000", u"\n"_s),
-              QStringLiteral("<head>\n<title>t</title>\n"
-                             "    <style>\n"
-                             "        body { \n"
-                             "            font-family: Arial, Helvetica, sans-serif;\n"
-                             "            margin: 20px;\n"
-                             "            line-height: 1.6;\n"
-                             "            background-color: #FF0000;\n"
-                             "        }\n"
-                             "    </style>\n"
-                             "</head>\n"));
+    // In an LF document every line written ends with LF.
     EXPECT_EQ(apply(QStringLiteral("<head>\n<link rel=\"stylesheet\" href=\"site.css\">\n</head>\n"),
                     "background-color", "#FF0000", u"\n"_s),
               QStringLiteral("<head>\n<link rel=\"stylesheet\" href=\"site.css\">\n"
@@ -67,9 +54,13 @@ TEST(SourceBodyStyle, DefaultBlockGoesBeforeTheHeadEnd)
                              "        }\n"
                              "    </style>\n"
                              "</head>\n"));
-    EXPECT_EQ(apply(QStringLiteral("<head><LINK REL=\"alternate Stylesheet\" href=a.css></head>"), "color", "red"),
-              QStringLiteral("<head><LINK REL=\"alternate Stylesheet\" href=a.css>    <style>\r\n        body { \r\n"
-                             "            color: red;\r\n        }\r\n    </style>\r\n</head>"));
+    // Two declarations in one pass: the second goes into the rule the first made.
+    EXPECT_EQ(*UpdateBodyStyle(QStringLiteral("<head></head>"),
+                               {{QStringLiteral("background"), QStringLiteral("none")},
+                                {QStringLiteral("background-color"), QStringLiteral("transparent")}},
+                               u"\n"_s),
+              QStringLiteral("<head>    <style>\n        body { \n            background: none;\n"
+                             "            background-color: transparent;\n        }\n    </style>\n</head>"));
 }
 
 TEST(SourceBodyStyle, ThePagesOwnStyleElementTakesTheRuleWhateverItsAttributes)

@@ -3,9 +3,11 @@
 
 #include "app/application.h"
 #include "app/command_line.h"
+#include "app/end_signals.h"
 #include "app/win_main.h"
 #include "dialogs/find/find_window.h"
 #include "platform/tab_bar.h"
+#include "support/program_process.h"
 #include "support/temp_page_files.h"
 #include "support/test_support.h"
 
@@ -64,6 +66,7 @@ const char *const kSearchVariable = "ZOVEZUR_ENDING_TEST_SEARCH"; // the button 
     // A prompt the program should not have shown (a search's answer after the signal) fails the child.
     const int code = QCoreApplication::exec();
     std::fflush(nullptr);
+    EndSignals::endChildProcesses();
     std::_Exit(::testing::Test::HasFailure() ? 1 : code);
 }
 
@@ -79,14 +82,14 @@ TEST(EndSignals, TermHangUpAndInterruptLeaveNoTemporaryPageAndTakeNoOtherFile)
         writeBytes(document, "<html><body><p>A page</p></body></html>\n");
         writeBytes(dir.filePath(QStringLiteral("temp_preview_123.html")), "the user's own");
 
-        QProcess program;
+        testsupport::ProgramProcess child;
+        QProcess &program = child.process();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(kChildVariable), document);
-        program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(
+        child.start(
             QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--gtest_filter=EndSignals.TermHangUpAndInterruptLeaveNoTemporaryPageAndTakeNoOtherFile")});
+            {QStringLiteral("--gtest_filter=EndSignals.TermHangUpAndInterruptLeaveNoTemporaryPageAndTakeNoOtherFile")},
+            environment);
         ASSERT_TRUE(program.waitForStarted());
         // The visual view's page and the preview's, beside the user's file.
         ASSERT_TRUE(testsupport::waitUntil(
@@ -101,8 +104,10 @@ TEST(EndSignals, TermHangUpAndInterruptLeaveNoTemporaryPageAndTakeNoOtherFile)
         EXPECT_EQ(tempPages(dir.path()), QStringList{QStringLiteral("temp_preview_123.html")});
         EXPECT_EQ(testsupport::readBytes(dir.filePath(QStringLiteral("temp_preview_123.html"))),
                   QByteArray("the user's own"));
-        // Nor are the folders the views keep for themselves left behind.
+        // Nor are the folders the views keep for themselves left behind, nor a process of its engine.
         EXPECT_EQ(QDir(QDir::tempPath()).entryList({QStringLiteral("zovezur-view-%1-*").arg(pid)}), QStringList());
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !child.groupRuns(); }, 10000))
+            << "a process the program started outlived it";
     }
 }
 
@@ -124,15 +129,15 @@ TEST(EndSignals, ASignalDuringALongSearchOrReplaceAllEndsTheProgramAtOnceWriting
         const QString document = dir.filePath(QStringLiteral("page.html"));
         writeBytes(document, page);
 
-        QProcess program;
+        testsupport::ProgramProcess child;
+        QProcess &program = child.process();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(kChildVariable), document);
         environment.insert(QString::fromLatin1(kSearchVariable), QString::fromLatin1(button));
-        program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--gtest_filter=EndSignals."
-                                      "ASignalDuringALongSearchOrReplaceAllEndsTheProgramAtOnceWritingNothing")});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=EndSignals."
+                                    "ASignalDuringALongSearchOrReplaceAllEndsTheProgramAtOnceWritingNothing")},
+                    environment);
         ASSERT_TRUE(program.waitForStarted());
         ASSERT_TRUE(testsupport::waitUntil([&] {
             return QFileInfo::exists(document + QStringLiteral(".searching"))
@@ -149,6 +154,42 @@ TEST(EndSignals, ASignalDuringALongSearchOrReplaceAllEndsTheProgramAtOnceWriting
         EXPECT_EQ(program.exitCode(), 128 + SIGTERM);
         EXPECT_EQ(testsupport::readBytes(document), page) << "the document's file is whole";
         EXPECT_EQ(tempPages(dir.path()), QStringList());
+    }
+}
+
+// The program itself, ended by a signal, leaves none of the processes it started
+// (its web engine's) running after it: they would hold whatever they inherited, a terminal's or a test
+// runner's output among them.
+TEST(EndSignals, NoProcessOfTheProgramOutlivesIt)
+{
+    const QString program = QStringLiteral(ZOVEZUR_PROGRAM_DIR "/zovezur-html-editor");
+    ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+    QTemporaryDir dir;
+    const QString document = dir.filePath(QStringLiteral("page.html"));
+    writeBytes(document, "<html><body><p>A page</p><img src=\"pic.png\"></body></html>\n");
+    for (const int signal : {SIGTERM, SIGINT, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        testsupport::ProgramProcess child;
+        child.start(program, {document});
+        ASSERT_TRUE(child->waitForStarted());
+        // Its engine has started: the program is not alone in its group.
+        const auto engineRuns = [&] { return child.groupProcesses() > 1; };
+        ASSERT_TRUE(
+            testsupport::waitUntil([&] { return engineRuns() || child->state() == QProcess::NotRunning; }, 60000));
+        ASSERT_EQ(child->state(), QProcess::Running);
+        ASSERT_EQ(::kill(child.group(), signal), 0);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return child->state() == QProcess::NotRunning; }, 60000));
+        if (signal == SIGKILL) {
+            // Killed, the program takes no way out at all: its engine's processes end by themselves, once
+            // they find it gone.
+            EXPECT_TRUE(testsupport::waitUntil([&] { return !child.groupRuns(); }, 30000))
+                << "a process of the engine outlived the killed program";
+            continue;
+        }
+        EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child->exitCode(), 128 + signal);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !child.groupRuns(); }, 2000))
+            << "a process the program started outlived it";
     }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
+#include "support/program_process.h"
 #include "support/window_fixture.h"
 
 #include <QCoreApplication>
@@ -205,6 +206,7 @@ protected:
         say(kClean);
         const int code = QCoreApplication::exec();
         std::fflush(nullptr);
+        EndSignals::endChildProcesses();
         std::_Exit(::testing::Test::HasFailure() ? 1 : code);
     }
 };
@@ -223,13 +225,13 @@ TEST_F(PreviewIdleClientsTest, ThousandsOfIdleClientsLeaveTheEditorWorking)
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
 
     const QString document = writePage();
-    QProcess child;
+    testsupport::ProgramProcess program(true);
+    QProcess &child = program.process();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kChildVariable), document);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=PreviewIdleClientsTest.ThousandsOfIdleClientsLeaveTheEditorWorking")});
+    program.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=PreviewIdleClientsTest.ThousandsOfIdleClientsLeaveTheEditorWorking")},
+                  environment);
     ASSERT_TRUE(child.waitForStarted());
     const auto childSays = [&](const QByteArray &start) {
         QByteArray line;
@@ -324,6 +326,7 @@ TEST_F(PreviewIdleClientsTest, ThousandsOfIdleClientsLeaveTheEditorWorking)
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 128 + SIGTERM);
     EXPECT_EQ(testsupport::tempPages(folder), QStringList());
+    EXPECT_TRUE(waitUntil([&] { return !program.groupRuns(); }, 10000)) << "a process of the program outlived it";
 }
 
 // A request of the engine's (it carries the pass) whose headers have not all come in is not pushed out by
@@ -368,11 +371,15 @@ TEST_F(PreviewIdleClientsTest, AFloodOfNewConnectionsDoesNotPushOutTheEnginesReq
         QObject::connect(client, &QTcpSocket::connected, client,
                          [client, host] { client->write("GET /x HTTP/1.1\r\n" + host); });
     }
-    // The server made room: the oldest of the flood were let go.
+    // The server made room: the oldest of the flood were let go, and the engine's request was kept.
     EXPECT_TRUE(waitUntil(
         [&] { return connectionsTo(port).untaken == 0 && flood.front()->state() == QAbstractSocket::UnconnectedState; },
         10000));
-    EXPECT_EQ(FileServer::instance().connections(), FileServer::kMaxConnections);
+    FileServer &server = FileServer::instance();
+    EXPECT_TRUE(waitUntil(
+        [&] { return server.connections() - server.passConnections() == FileServer::kMaxConnections; }, 10000))
+        << server.connections() << " open, " << server.passConnections() << " with the pass";
+    EXPECT_GE(server.passConnections(), 1);
 
     // The engine's request, ended now, is answered whole.
     engine.write("\r\n");

@@ -62,9 +62,9 @@ TEST_F(VisualVideoCommand, ThePageHoldsTheElementWithItsAttributes)
     EXPECT_TRUE(source.contains(QStringLiteral("<p id=\"q\">after</p>")));
 }
 
-// Wherever the caret stands, the video arrives whole and the text around it stays in its own blocks: no
-// paragraph is merged into another, none is left empty.
-TEST_F(VisualVideoCommand, TheParagraphsAroundTheVideoKeepTheirText)
+// Wherever the caret stands, the video arrives whole inside the block it was put in: no block is split,
+// merged or left empty, and the block keeps its id.
+TEST_F(VisualVideoCommand, TheVideoStandsInTheBlockAtTheCaret)
 {
     const QString markup =
         QStringLiteral("<video width=\"320\" controls>\r\n  <source src=\"a.mp4\" type=\"video/mp4\">\r\n"
@@ -73,15 +73,16 @@ TEST_F(VisualVideoCommand, TheParagraphsAroundTheVideoKeepTheirText)
         const char *name;
         const char *body;
         const char *selection;
-        const char *blocks; // the text of each block in order, "V" for the block that holds only the video
+        const char *blocks; // each block's id and text in order, "V" where the video stands
     } cases[] = {
         {"caret at the paragraph's end", "<p id=\"p\">Hello world</p><p id=\"q\">after</p>", "caret('#p', 'world', 5)",
-         "Hello world|V|after"},
+         "p:Hello worldV|q:after"},
         {"caret at the paragraph's start", "<p id=\"p\">Hello world</p><p id=\"q\">after</p>",
-         "caret('#q', 'after', 0)", "Hello world|V|after"},
+         "caret('#q', 'after', 0)", "p:Hello world|q:Vafter"},
         {"caret inside a paragraph", "<p id=\"p\">Hello world</p><p id=\"q\">after</p>", "caret('#p', 'world', 0)",
-         "Hello|V|world|after"},
-        {"caret at a heading's end", "<h2 id=\"h\">Title</h2><p>next</p>", "caret('#h', 'Title', 5)", "Title|V|next"},
+         "p:Hello Vworld|q:after"},
+        {"caret in a heading", "<h2 id=\"h\">Main title</h2><p>next</p>", "caret('#h', 'title', 0)",
+         "h:Main Vtitle|:next"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,13 +93,13 @@ TEST_F(VisualVideoCommand, TheParagraphsAroundTheVideoKeepTheirText)
         ASSERT_TRUE(w->invokeHandler(QStringLiteral("btnWYSIWYGVideo_Pressed")));
         EXPECT_EQ(eval(QStringLiteral("return document.querySelectorAll('video').length;")), QStringLiteral("1"))
             << bodyMarkup().toStdString();
-        EXPECT_EQ(
-            eval(QStringLiteral("var v = document.querySelector('video'), out = [];"
-                                "for (var b = document.body.firstElementChild; b; b = b.nextElementSibling) {"
-                                "  var text = b.contains(v) ? b.textContent.replace(v.textContent, '') : b.textContent;"
-                                "  out.push(b.contains(v) && text.trim() === '' ? 'V' : text.trim()); }"
-                                "return out.join('|');")),
-            QString::fromUtf8(c.blocks))
+        EXPECT_EQ(eval(QStringLiteral("var out = [];"
+                                      "for (var b = document.body.firstElementChild; b; b = b.nextElementSibling) {"
+                                      "  var c = b.cloneNode(true), v = c.querySelector('video');"
+                                      "  if (v) v.replaceWith('V');"
+                                      "  out.push(b.id + ':' + c.textContent); }"
+                                      "return out.join('|');")),
+                  QString::fromUtf8(c.blocks))
             << bodyMarkup().toStdString();
         EXPECT_TRUE(dirty());
     }

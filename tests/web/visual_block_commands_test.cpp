@@ -379,11 +379,9 @@ TEST_F(VisualBlockCommandsTest, EachCommandAtEachCaretPlace)
     }
 }
 
-// The saved form of the video dialog's markup, as the page writes it.
-const char kVideo[] = "<p><video width=\"320\" controls=\"\">\n"
-                      "  <source src=\"clip.mp4\" type=\"video/mp4\">\n"
-                      "  Your browser does not support the video tag.\n"
-                      "</video></p>";
+// The saved form of the video dialog's markup, as the page writes it: one line, at the caret.
+const char kVideo[] = "<video width=\"320\" controls=\"\">  <source src=\"clip.mp4\" type=\"video/mp4\">  "
+                      "Your browser does not support the video tag.</video>";
 const char kTable[] = "<table border=\"1\" style=\"border-collapse: collapse; width: 100%;\"><tbody><tr>"
                       "<th style=\"border: 1px solid #ddd; padding: 8px; background-color: #f2f2f2;\">Header 1</th>"
                       "</tr></tbody></table><p></p>";
@@ -480,7 +478,7 @@ const PageCase kPageCases[] = {
      "Video in a table cell's code",
      "caret('main', 'i8', 1)",
      &kVideoInsert,
-     {{"<td><code>i8</code></td>", "<td><code>i8</code>{video}</td>"}}},
+     {{"<td><code>i8</code></td>", "<td><code>i{video}8</code></td>"}}},
     {"legacy-html4.html",
      "H3 on a term in a coloured cell",
      "caret('body', 'quote', 2)",

@@ -79,10 +79,9 @@ Press list(const char *code)
 }
 
 // The saved forms of what the commands insert, as the page writes them.
-const char kVideo[] = "<p><video width=\"320\" controls=\"\">\n"
-                      "  <source src=\"clip.mp4\" type=\"video/mp4\">\n"
-                      "  Your browser does not support the video tag.\n"
-                      "</video></p>";
+// A video is one line: the dialog's line ends go, the two spaces that began its inner lines stay.
+const char kVideo[] = "<video width=\"320\" controls=\"\">  <source src=\"clip.mp4\" type=\"video/mp4\">  "
+                      "Your browser does not support the video tag.</video>";
 const char kForm[] = "<form action=\"send.php\" method=\"POST\" autocomplete=\"on\" "
                      "enctype=\"application/x-www-form-urlencoded\"><p><label for=\"textfield\">Text Field:</label> "
                      "<input type=\"text\" id=\"textfield\" name=\"textfield\"></p></form>";
@@ -109,7 +108,7 @@ const Command kCommands[] = {
     {"BG Img left", "btnWYSIWYGBGImage_Pressed", image("left"), false,
      "<img src=\"pic.png\" alt=\"Pic\" style=\"float:left;\">"},
     {"Link", "btnWYSIWYGLink_Pressed", link, false, "<a href=\"https://example.com/more\">more</a>"},
-    {"Video", "btnWYSIWYGVideo_Pressed", video, true, kVideo},
+    {"Video", "btnWYSIWYGVideo_Pressed", video, false, kVideo},
     {"Form", "btnWYSIWYGForm_Pressed", form, true, kForm},
     {"Table", "btnWYSIWYGTable_Pressed", table, true, kTable},
 };
@@ -151,15 +150,12 @@ const Place kPlaces[] = {
 };
 
 // What a command makes of a place where it differs from the place's block form: at an empty paragraph a
-// video goes into it, and a table, which brings its own line to type in, goes before it.
+// table, which brings its own line to type in, goes before it.
 const struct {
     const char *command;
     const char *place;
     const char *from, *to;
 } kOwnWays[] = {
-    {"Video", "an empty paragraph", "<p id=\"blank\"><br></p>",
-     "<p id=\"blank\"><video width=\"320\" controls=\"\">\n  <source src=\"clip.mp4\" type=\"video/mp4\">\n"
-     "  Your browser does not support the video tag.\n</video></p>"},
     {"Table", "an empty paragraph", "<p id=\"blank\"><br></p>",
      "<table border=\"1\" style=\"border-collapse: collapse; width: 100%;\"><tbody><tr>"
      "<th style=\"border: 1px solid #ddd; padding: 8px; background-color: #f2f2f2;\">Header 1</th>"
@@ -262,7 +258,7 @@ TEST_F(VisualInsertsTest, InsertsOnRealPages)
         {"rust-book-print.html", "Img left in a paragraph", "caret('main', 'text assumes', 8)", cmd("Img left"),
          "text assumes you’re", "text ass{}umes you’re"},
         {"rust-book-print.html", "Video in a paragraph with emphasis", "caret('main', 'introductory book', 6)",
-         cmd("Video"), "an introductory book about", "an introd</p>{}<p>uctory book about"},
+         cmd("Video"), "an introductory book about", "an introd{}uctory book about"},
         {"rust-book-print.html", "Form in a listing with spans", "caret('main', '#![allow(unused)]', 3)", cmd("Form"),
          "<span class=\"boring\">}\n</span></code></pre></pre>\n<p>This line does all the work",
          "<span class=\"boring\">}\n</span></code></pre></pre>{}\n<p>This line does all the work"},
@@ -303,15 +299,14 @@ TEST_F(VisualInsertsTest, ALinkedPictureInALinkGoesAfterIt)
             "the other page</a><a href=\"big.png\"><img src=\"pic.png\" alt=\"Pic\" border=\"0\"></a> too."));
 }
 
-// A block in a CR LF page: the video's lines take the page's line ends.
-TEST_F(VisualInsertsTest, ABlockTakesTheLineEndsOfTheDocument)
+// A video in a CR LF page is one line all the same: none of the dialog's line ends reaches the page.
+TEST_F(VisualInsertsTest, AVideoIsOneLineInACrLfPage)
 {
     const QString original = testsupport::readFixture(QStringLiteral("inserts/page.html"))
                                  .replace(QLatin1String("\n"), QLatin1String("\r\n"));
     openPage(original);
-    QString saved = QString::fromUtf8(kVideo).replace(QLatin1String("\n"), QLatin1String("\r\n"));
     expectInsert(original, "caret('#intro', 'world', 1)", video, "btnWYSIWYGVideo_Pressed",
-                 expectedSource(original, "Hello world", "Hello w</p>{}<p class=\"lead\">orld", saved));
+                 expectedSource(original, "Hello world", "Hello w{}orld", QString::fromUtf8(kVideo)));
 }
 
 // The list commands: from a paragraph, a list item and a definition term, with no background or other

@@ -265,8 +265,8 @@ TEST_F(VisualTypingTest, EditsOnRealPages)
 }
 
 // An insert over a selection that runs over two paragraphs deletes the selection and puts the element in:
-// one page Undo takes back both. A block there goes in where Delete would leave the caret, the id of the
-// paragraph the delete joins kept on an anchor.
+// one page Undo takes back both. An inline element (an image, a video) joins nothing: it goes in where the
+// selection started, and both paragraphs stay with their ids.
 TEST_F(VisualTypingTest, AnInsertOverTwoParagraphsIsOneUndoStep)
 {
     const auto image = [](testsupport::ScriptedPrompts &p) {
@@ -288,20 +288,20 @@ TEST_F(VisualTypingTest, AnInsertOverTwoParagraphsIsOneUndoStep)
     } cases[] = {
         {"typing/page.html", "Img", "extent('#one', 'two', 0, '#three', 'four', 0)", image, "btnWYSIWYGImage_Pressed",
          "<p id=\"one\">one two</p>\n        <p id=\"three\">three four</p>",
-         "<p id=\"one\">one <img src=\"pic.png\" alt=\"Pic\">four</p>"},
+         "<p id=\"one\">one <img src=\"pic.png\" alt=\"Pic\"></p>\n        <p id=\"three\">four</p>"},
         {"typing/page.html", "Video", "extent('#one', 'two', 0, '#three', 'four', 0)", video, "btnWYSIWYGVideo_Pressed",
          "<p id=\"one\">one two</p>\n        <p id=\"three\">three four</p>",
-         "<p id=\"one\">one </p><p><video src=\"clip.mp4\" controls=\"\"></video></p><p><a id=\"three\"></a>four</p>"},
+         "<p id=\"one\">one <video src=\"clip.mp4\" controls=\"\"></video></p>\n        <p id=\"three\">four</p>"},
         {"rust-book-print.html", "Img", "extent('main', 'does all the work', 9, 'main', 'Rust style is', 5)", image,
          "btnWYSIWYGImage_Pressed",
          "the work in this little program: it prints text to the\n"
          "screen. There are four important details to notice here.</p>\n<p>First, Rust style",
-         "<img src=\"pic.png\" alt=\"Pic\">style"},
+         "<img src=\"pic.png\" alt=\"Pic\"></p>\n<p>style"},
         {"rust-book-print.html", "Video", "extent('main', 'does all the work', 9, 'main', 'Rust style is', 5)", video,
          "btnWYSIWYGVideo_Pressed",
          "the work in this little program: it prints text to the\n"
          "screen. There are four important details to notice here.</p>\n<p>First, Rust style",
-         "</p><p><video src=\"clip.mp4\" controls=\"\"></video></p><p>style"},
+         "<video src=\"clip.mp4\" controls=\"\"></video></p>\n<p>style"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.page) + ": " + c.what);

@@ -801,7 +801,7 @@ TEST_F(VisualUndoRedoTest, RealPages)
     report("real pages");
 }
 
-// A reference page of generated XHTML (read as HTML): a block over a word of a parameter's description
+// A reference page of generated XHTML (read as HTML): a block or a video over a word of a parameter's description
 // in a table cell keeps the spaces around the word on Undo and Redo; a link on a word of a listing after
 // a heading whose anchor only names a place (and which the parser leaves open) is a new link on that word:
 // the parser's copy of the anchor is none of the source's.
@@ -819,7 +819,7 @@ TEST_F(VisualUndoRedoTest, AReferencePageOfNamedAnchorsAndParameterTables)
     } blocks[] = {
         {{QStringLiteral("Table"), QStringLiteral("btnWYSIWYGTable")}, "<td>the <table"},
         {{QStringLiteral("Form"), QStringLiteral("btnWYSIWYGForm")}, "<td>the <form"},
-        {{QStringLiteral("Video"), QStringLiteral("btnWYSIWYGVideo")}, "<td>the <p><video"},
+        {{QStringLiteral("Video"), QStringLiteral("btnWYSIWYGVideo")}, "<td>the <video"},
     };
     mostChangedLines = 1;
     for (const Place &word : words)

@@ -95,6 +95,9 @@ public:
     // Why the last search could not look through the text, for the user: the regular expression is too
     // long, or the search gave up at its bound (its answer then tells nothing). Empty when it could.
     QString problem() const;
+    // How many lines the last search passed over without looking through them (its expression took too
+    // long there), also when it then found a match.
+    qsizetype unsearchedLines() const { return m_regex ? m_regex->unsearchedLines() : 0; }
 
 private:
     std::optional<QByteArray> replacementFor(const QByteArray &replaceUtf8,

@@ -493,6 +493,7 @@ void FindWindow::Find()
         std::optional<SearchText::Range> found;
         long resume = 0;
         QString problem;
+        qsizetype skipped = 0; // lines passed over before the match
     };
     const long from = long(NextPos);
     const std::optional<Outcome> outcome =
@@ -500,9 +501,10 @@ void FindWindow::Find()
             Outcome o;
             o.empty = search.isEmpty();
             o.found = search.next(from);
-            if (o.found)
+            if (o.found) {
                 o.resume = search.resumeAfter(*o.found);
-            else
+                o.skipped = search.unsearchedLines();
+            } else
                 o.problem = search.problem();
             return o;
         });
@@ -525,6 +527,12 @@ void FindWindow::Find()
     NextPos = outcome->resume;
     m_match = found;
     showMatchButtons(true);
+    if (outcome->skipped > 0)
+        Prompts::instance().message(
+            QStringLiteral("Before this match the search passed over %1, which it could not look through: this "
+                           "regular expression takes too long there.")
+                .arg(outcome->skipped == 1 ? QStringLiteral("1 line")
+                                           : QStringLiteral("%1 lines").arg(outcome->skipped)));
 }
 
 SourceEditor *FindWindow::editorForCommand()

@@ -7,6 +7,7 @@
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
 #include "source/commands/source_commands.h"
+#include "source/commands/source_text_commands.h"
 #include "visual/background_refresh.h"
 #include "visual/view_switching.h"
 #include "visual/visual_commands.h"
@@ -87,7 +88,9 @@ void RemoveImageRange(winMain &w, qint64 startPos, qint64 endPos)
 void InsertImageAtCaret(winMain &w, const QString &markup)
 {
     SourceEditor &editor = w.sourceEditor();
-    applyEdit(w, insertImageEdit(editor.textLength(), editor.selectionStartIndex(), markup));
+    // A caret inside a tag puts the image just after the tag.
+    const qsizetype at = SourceText::insertionPoint(editor.documentText(), editor.selectionStartIndex());
+    applyEdit(w, insertImageEdit(editor.textLength(), at, markup));
 }
 
 void ReplaceImageRange(winMain &w, qint64 startPos, qint64 endPos, const QString &markup)

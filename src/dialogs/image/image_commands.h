@@ -15,6 +15,7 @@ ImageInfo GetExistingImageInfo(winMain &w);
 // The three source edits: each replaces its span as one undo step, leaves the caret after what it put in
 // (at the span's start for a removal) with nothing selected and gives the editor the focus.
 void RemoveImageRange(winMain &w, qint64 startPos, qint64 endPos);
+// An image at a caret inside a tag goes just after the tag.
 void InsertImageAtCaret(winMain &w, const QString &markup);
 void ReplaceImageRange(winMain &w, qint64 startPos, qint64 endPos, const QString &markup);
 

@@ -6,6 +6,7 @@
 #include "platform/page_scripts.h"
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
+#include "source/commands/source_text_commands.h"
 #include "visual/view_switching.h"
 #include "visual/visual_commands.h"
 #include "visual/visual_scripts.h"
@@ -105,10 +106,13 @@ void btnLink_Pressed(winMain &w)
 {
     SourceEditor &editor = w.sourceEditor();
     const QString text = editor.documentText();
-    const int position = editor.selectionStartIndex();
+    int position = editor.selectionStartIndex();
     const int selectionEnd = editor.selectionEndIndex();
     const LinkInfo info = findSourceLink(text, position, selectionEnd);
     const int selectionLength = info.isExisting ? 0 : selectionEnd - position;
+    // A new link at a caret inside a tag goes just after the tag.
+    if (!info.isExisting && selectionLength == 0)
+        position = int(SourceText::insertionPoint(text, position));
 
     const std::optional<LinkResult> answer = winLinkDialog::GetLinkInfo(
         info.isExisting ? askAbout(info, GetCurrentPagePath(w))

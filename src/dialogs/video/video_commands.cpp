@@ -44,8 +44,10 @@ void btnVideo_Pressed(winMain &w)
 
 void btnWYSIWYGVideo_Pressed(winMain &w)
 {
+    // A video is phrasing content: it goes in at the caret as one line, inside the block the caret stands
+    // in, as the script text the page is given has no line ends.
     if (const std::optional<VideoResult> video = askVideo(w))
-        insertVisualBlock(w, video->markup);
+        InsertWYSIWYGHTML(w, QString(video->markup).remove(u'\r').remove(u'\n'));
 }
 
 void EditExistingVideo(winMain &w)

@@ -7,8 +7,8 @@ class winMain;
 // Source toolbar, Video: asks the video dialog, then inserts its element and a CR LF at the caret (a
 // selection stays after it, the caret lands after the CR LF) as one undo step and refreshes the title.
 void btnVideo_Pressed(winMain &w);
-// Visual toolbar, Video: asks the same, then has the page insert the element at its selection (the page
-// is marked changed) and gives the visual view the focus.
+// Visual toolbar, Video: asks the same, then has the page insert the element as one line at its selection,
+// inside the block the caret stands in (the page is marked changed), and gives the visual view the focus.
 void btnWYSIWYGVideo_Pressed(winMain &w);
 
 // Opens the video dialog on the <video> element at the source editor's caret, filled from its attributes,

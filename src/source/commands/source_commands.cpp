@@ -5,6 +5,7 @@
 #include "platform/source_editor.h"
 #include "source/commands/source_text_commands.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -49,7 +50,12 @@ template <typename Command> void run(winMain &w, Command command)
 void InsertText(winMain &w, const QString &s)
 {
     const QString inserted = SourceText::withLineEnds(s, w.sourceEditor().lineEnd());
-    run(w, [&](const QString &text, SourceText::Selection sel) { return SourceText::InsertText(text, sel, inserted); });
+    run(w, [&](const QString &text, SourceText::Selection sel) {
+        // Never into a tag: a point inside one moves past its ">", and a selection still follows the text.
+        sel.start = SourceText::insertionPoint(text, sel.start);
+        sel.end = std::max(sel.end, sel.start);
+        return SourceText::InsertText(text, sel, inserted);
+    });
 }
 
 void WrapText(winMain &w, const QString &opening, const QString &closing)

@@ -13,6 +13,8 @@ class winMain;
 // command that finds nothing to do leaves the editor as it was.
 
 // Inserted text and wrapping tags take the document's line ends, whatever line ends they were written with.
+// Inserted text goes in at the selection start, or just after the tag that point lies in
+// (SourceText::insertionPoint).
 void InsertText(winMain &w, const QString &s);
 void WrapText(winMain &w, const QString &opening, const QString &closing);
 void ToggleWrapText(winMain &w, const QString &opening, const QString &closing);

@@ -1,5 +1,6 @@
 #include "source/commands/source_text_commands.h"
 
+#include "markup/html_tokens.h"
 #include "markup/tag_scan.h"
 #include "source/commands/search_helpers.h"
 
@@ -136,6 +137,24 @@ Edit InsertText(const QString &text, Selection sel, const QString &s)
     sel = clamped(text, sel);
     const QStringView t(text);
     return caretAt(concat({t.left(sel.start), s, t.mid(sel.start)}), sel.start + s.size());
+}
+
+qsizetype insertionPoint(QStringView text, qsizetype point)
+{
+    point = std::clamp<qsizetype>(point, 0, text.size());
+    markup::HtmlTokenizer tokens(text);
+    markup::HtmlToken token;
+    // Only the text before point is read.
+    while (tokens.next(token)) {
+        if (token.end <= point)
+            continue;
+        using Kind = markup::HtmlToken::Kind;
+        const bool tag = token.isTag() || token.kind == Kind::Doctype;
+        if (tag && token.start < point && text[token.end - 1] == u'>')
+            return token.end;
+        break;
+    }
+    return point;
 }
 
 QString withLineEnds(QStringView text, const QString &lineEnd)
@@ -281,6 +300,9 @@ std::optional<Edit> ToggleListText(const QString &text, Selection sel, const QSt
     if (!hit) {
         if (kind.compare(u"ul", Qt::CaseInsensitive) != 0 && kind.compare(u"ol", Qt::CaseInsensitive) != 0)
             return std::nullopt;
+        // A new empty list at a caret inside a tag goes after the tag.
+        if (sel.isEmpty())
+            sel.start = sel.end = insertionPoint(text, sel.start);
         return WrapText(text, sel, u'<' + kind + u'>' + lineEnd + QStringLiteral("  <li>"),
                         QStringLiteral("</li>") + lineEnd + QStringLiteral("</") + kind + u'>');
     }

@@ -30,6 +30,10 @@ Edit WrapText(const QString &text, Selection sel, const QString &opening, const 
 Edit ToggleWrapText(const QString &text, Selection sel, const QString &opening, const QString &closing);
 // Inserts s at the selection start; a selection stays in place after it; the caret ends after s.
 Edit InsertText(const QString &text, Selection sel, const QString &s);
+// Where markup inserted at point goes: point itself, or, when point lies inside a tag or doctype (after its
+// "<" and before the ">" that ends it, tags read as a browser reads them), just after that ">", so that the
+// markup never lands in the tag's name or attributes.
+qsizetype insertionPoint(QStringView text, qsizetype point);
 
 // text with every line end (CR LF, a lone CR or a lone LF) written as lineEnd: markup made with one kind
 // of line end, put into a document that uses another.
@@ -62,7 +66,8 @@ Edit ToggleStyledElementText(const QString &text, Selection sel, const QString &
 // ---- headings and lists ----
 Edit ToggleHeadingText(const QString &text, Selection sel, qint64 level);
 std::optional<Edit> RemoveHeadingFromSelection(const QString &text, Selection sel);
-// A new list's lines end with lineEnd; a removed list's lines keep the line ends they had.
+// A new list's lines end with lineEnd; a removed list's lines keep the line ends they had. A new list at a
+// caret inside a tag goes just after the tag (insertionPoint).
 std::optional<Edit> ToggleListText(const QString &text, Selection sel, const QString &kind, const QString &lineEnd);
 QString StripImmediateListItemTags(QStringView content);
 
