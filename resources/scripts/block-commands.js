@@ -913,8 +913,16 @@
       return;
     }
     var after = tailEmpty ? null : splitUpTo(end.node, end.offset, block);
+    if (split && headEmpty && made.tagName === 'P') {
+      // A paragraph of the start of a block is the block's own first part: the block, with its id and
+      // class, keeps it, and what follows goes on in a part of its own (a copy without id).
+      secondHalf(block, after);
+      return;
+    }
     var first = headEmpty ? block.firstChild : splitUpTo(start.node, start.offset, block);
     var selected = first && first !== after ? nodesFrom(first, after ? after.previousSibling : null) : [];
+    // The part taken out of a block of a direction of its own reads in that direction still.
+    if (split && block.hasAttribute('dir') && !made.hasAttribute('dir')) made.setAttribute('dir', block.getAttribute('dir'));
     if (!split) block.insertBefore(made, first);
     else {
       if (!headEmpty && !tailEmpty) secondHalf(block, after);
@@ -1168,7 +1176,8 @@
   // nothing goes instead. A summary never takes or gives content; before a table or after one, nothing
   // changes (Backspace puts the caret at the end of the table's last cell); a rule beside the caret goes.
   var TEXT_BLOCKS = /^(P|H[1-6]|ADDRESS|LI|DT|DD|PRE|DIV|SUMMARY)$/;
-  var HOLDERS = /^(UL|OL|DL|DIV|BLOCKQUOTE|SECTION|ARTICLE|ASIDE|MAIN|NAV|HEADER|FOOTER|DETAILS|LI|DD|FIGURE)$/;
+  var HOLDERS = /^(UL|OL|DL|DIV|BLOCKQUOTE|SECTION|ARTICLE|ASIDE|MAIN|NAV|HEADER|FOOTER|DETAILS|LI|DD|FIGURE|CENTER)$/;
+  var CONTAINERS_KEPT = /^(DIV|BLOCKQUOTE|SECTION|ARTICLE|ASIDE|MAIN|NAV|HEADER|FOOTER|DETAILS|FIGURE|CENTER|FORM)$/;
   function showsNothing(e) {
     return !/\S/.test(e.textContent.replace(/\u00a0/g, 'x')) && !e.querySelector(':not(br)');
   }
@@ -1218,7 +1227,8 @@
       parent.removeChild(e);
       keepIdOf(e, keeper, next);
       toArray(e.querySelectorAll('[id]')).forEach(function (x) { keepIdOf(x, keeper, next); });
-      e = parent !== stop && !children(parent).some(shows) ? parent : null;
+      // A container (a division, a section) stays, emptied: only lists and items go with their text.
+      e = parent !== stop && !CONTAINERS_KEPT.test(parent.tagName) && !children(parent).some(shows) ? parent : null;
     }
   }
   // The content of from goes to the end of into; from goes. Answers the caret place at the join.
@@ -1237,6 +1247,16 @@
     else range.setStart(pos.node, pos.offset);
     var part = range.cloneContents();
     return !/\S/.test(part.textContent.replace(/\u00a0/g, 'x')) && !part.querySelector(SHOWN);
+  }
+  // The table at the side of e that faces the caret, down through the blocks that hold it; null where
+  // something else stands there.
+  function tableAtSide(e, last) {
+    for (;;) {
+      if (e.tagName === 'TABLE') return e;
+      var kids = children(e).filter(shows), c = last ? kids[kids.length - 1] : kids[0];
+      if (!c || c.nodeType !== 1 || inline(c) || (!HOLDERS.test(c.tagName) && c.tagName !== 'TABLE')) return null;
+      e = c;
+    }
   }
   function lastCellEnd(table) {
     var cells = table.querySelectorAll('td,th');
@@ -1283,6 +1303,68 @@
     }
     return null;
   }
+  // Whether the two nodes (the caret's and the one beside it) stay apart: one stands in a sidebar (a nav,
+  // an aside) the other is not in, or in a heading inside a container (a section, a division) the other
+  // is not in.
+  var HEADINGS = /^H[1-6]$/, SIDEBARS = /^(NAV|ASIDE)$/;
+  function keptApart(a, b, host) {
+    function apart(x, y) {
+      var heading = blockAt(x, host);
+      heading = heading !== host && HEADINGS.test(heading.tagName) ? heading : null;
+      for (var n = x.parentNode; n && n !== host; n = n.parentNode) {
+        if (n.nodeType !== 1 || n.contains(y)) continue;
+        if (SIDEBARS.test(n.tagName) || (heading && !heading.contains(n) && HOLDERS.test(n.tagName)))
+          return true;
+      }
+      return false;
+    }
+    return apart(b, a) || apart(a, b);
+  }
+  // The first leaf node past pos on the side (in document order), and whether it is content that does not
+  // show (a comment, a text of an element shown as none: a ruby's parentheses) before anything that shows.
+  function leafBeside(pos, forward, host) {
+    var n = pos.node, cur;
+    if (n.nodeType === 3) {
+      if (forward ? pos.offset < n.data.length : pos.offset > 0) return null;
+      cur = nextInOrder(n, host, forward, true);
+    } else {
+      cur = forward ? n.childNodes[pos.offset] : n.childNodes[pos.offset - 1];
+      if (!cur) cur = n === host ? null : nextInOrder(n, host, forward, true);
+    }
+    while (cur && cur.nodeType === 1 && (forward ? cur.firstChild : cur.lastChild) && inline(cur))
+      cur = forward ? cur.firstChild : cur.lastChild;
+    return cur;
+  }
+  function notShown(n) {
+    if (n.nodeType === 8) return true;
+    var e = n.nodeType === 1 ? n : n.parentElement;
+    return !!e && (e.closest('rp') !== null || getComputedStyle(e).display === 'none');
+  }
+  function hiddenBeside(pos, backward, host) {
+    var leaf = leafBeside(pos, !backward, host);
+    if (!leaf || !notShown(leaf)) return false;
+    var block = blockAt(pos.node, host);
+    return block !== host && block.contains(leaf);
+  }
+  // The character that shows first past pos on the side, in the caret's block, past what does not show:
+  // { text, offset, length }; null where none does (something else shows first, or the block ends).
+  function shownCharacter(pos, backward, host) {
+    var block = blockAt(pos.node, host), walker = document.createTreeWalker(block, NodeFilter.SHOW_ALL);
+    var leaf = leafBeside(pos, !backward, host);
+    walker.currentNode = leaf;
+    for (var n = leaf; n; n = backward ? walker.previousNode() : walker.nextNode()) {
+      if (n === block) return null;
+      if (notShown(n) || (n.nodeType === 1 && inline(n) && !n.matches(SHOWN))) continue;
+      if (n.nodeType !== 3) return null;
+      if (!n.data.length) continue;
+      var i = backward ? n.data.length - 1 : 0, length = 1;
+      var c = n.data.charCodeAt(i);
+      if (backward && i > 0 && c >= 0xdc00 && c <= 0xdfff) { --i; length = 2; }
+      else if (!backward && c >= 0xd800 && c <= 0xdbff && n.data.length > 1) length = 2;
+      return { text: n, offset: i, length: length };
+    }
+    return null;
+  }
   // Whether a join of the two nodes' text would change what the text is: one stands in a listing and the
   // other not, or they stand in different summaries or folded sections.
   function changesKind(a, b) {
@@ -1304,18 +1386,21 @@
     return b !== host && TEXT_BLOCKS.test(b.tagName) && b.tagName !== 'SUMMARY' && !hasBlocks(b) ? b : null;
   }
   // The two blocks of a selection that runs from one block of text into another, each standing in lists
-  // and containers below the element around both; null where it does not.
+  // and containers (a font an old page sets its blocks in too) below the element around both (or the cell
+  // around both); null where it does not.
+  var OLD_HOLDERS = /^(FONT)$/;
   function blocksOfSelection(r, host) {
     var a = textBlockIn(r.startContainer, host), b = textBlockIn(r.endContainer, host);
     if (!a || !b || a === b || a.contains(b) || b.contains(a)) return null;
     var common = r.commonAncestorContainer;
     function underHolders(x) {
       for (var n = x.parentNode; n && n !== common; n = n.parentNode)
-        if (!HOLDERS.test(n.tagName) || n.tagName === 'DETAILS') return false;
+        if ((!HOLDERS.test(n.tagName) && !OLD_HOLDERS.test(n.tagName)) || n.tagName === 'DETAILS') return false;
       return !!n;
     }
     if (!underHolders(a) || !underHolders(b)) return null;
-    if (common !== host && !HOLDERS.test(common.tagName)) return null;
+    if (common !== host && !HOLDERS.test(common.tagName) && !OLD_HOLDERS.test(common.tagName) &&
+        !/^(TD|TH|CAPTION)$/.test(common.tagName)) return null;
     return { a: a, b: b, common: common };
   }
   // Takes the nodes out of their parent, all but the white space between blocks (unless all goes).
@@ -1340,8 +1425,9 @@
     var startAt = [between.startContainer, between.startOffset], endAt = [between.endContainer, between.endOffset];
     var tail = splitUpTo(endAt[0], endAt[1], b);
     var head = splitUpTo(startAt[0], startAt[1], a);
-    if (head) dropAllButLayout(nodesFrom(head, null));
-    if (b.firstChild && b.firstChild !== tail) dropAllButLayout(nodesFrom(b.firstChild, tail ? tail.previousSibling : null));
+    // An anchor that names a place in the two blocks stays, at the join.
+    if (head) nodesFrom(head, null).forEach(clearOut);
+    if (b.firstChild && b.firstChild !== tail) nodesFrom(b.firstChild, tail ? tail.previousSibling : null).forEach(clearOut);
     var topA = a, topB = b;
     for (; topA.parentNode !== common; topA = topA.parentNode) dropAllButLayout(siblingsFrom(topA, true));
     for (; topB.parentNode !== common; topB = topB.parentNode) dropAllButLayout(siblingsFrom(topB, false));
@@ -1583,8 +1669,12 @@
     var blocks = blocksOfSelection(sel.getRangeAt(0), host);
     if (!blocks) return;
     e.preventDefault();
+    // Lines pasted over a term and its description end the term and start the description: each keeps
+    // its kind.
+    var apart = text.indexOf('\n') >= 0 && blocks.a.tagName !== blocks.b.tagName &&
+      /^(DT|DD)$/.test(blocks.a.tagName) && /^(DT|DD)$/.test(blocks.b.tagName);
     ownCommand(function (host, r) {
-      var caret = pasteAt(deleteAcross(r, blocks), text, host);
+      var caret = apart ? pasteApart(r, text, host) : pasteAt(deleteAcross(r, blocks), text, host);
       unmended();
       return caret;
     });
@@ -1605,9 +1695,22 @@
   }
   // Takes n, wholly selected, away; a row, a section or a cell of a table the selection runs into only
   // stays, its content taken away so.
+  // An anchor that names a place (an index's links lead to it) stays where it stood, emptied, as does one
+  // inside an element that goes.
+  function namesPlace(n) {
+    return n.nodeType === 1 && n.tagName === 'A' && !n.hasAttribute('href') && (n.hasAttribute('name') || n.hasAttribute('id'));
+  }
   function clearOut(n) {
     if (n.nodeType === 1 && TABLE_PARTS.test(n.tagName) && n.tagName !== 'TABLE') children(n).forEach(clearOut);
-    else dropAllButLayout([n]);
+    else if (namesPlace(n)) children(n).forEach(function (c) { n.removeChild(c); });
+    else {
+      if (n.nodeType === 1 && n.parentNode)
+        toArray(n.querySelectorAll('a[name]:not([href]),a[id]:not([href])')).forEach(function (a) {
+          children(a).forEach(function (c) { a.removeChild(c); });
+          n.parentNode.insertBefore(a, n);
+        });
+      dropAllButLayout([n]);
+    }
   }
   // The nodes wholly in a range on the side of one of its ends (c, o), below common, the node around both;
   // answers them and the child of common the end stands in (null where the end is in common itself).
@@ -1648,6 +1751,34 @@
     if (block && block.isConnected && !block.firstChild) block.appendChild(document.createElement('br'));
     return caret;
   }
+  // Lines pasted over a selection whose two ends stay apart (cells, a term and its description): what is
+  // selected goes as Delete takes it, the first line goes on at the start, the others at what is left of
+  // the end's block, which a line splits as Return does (a cell takes them as lines of its own). Answers
+  // the caret after the last line.
+  function linesAt(caret, lines, host) {
+    var block = blockAt(caret[0], host);
+    if (block !== host && TEXT_BLOCKS.test(block.tagName) && block.tagName !== 'SUMMARY')
+      return pasteAt(caret, lines.join('\n'), host);
+    lines.forEach(function (line, k) {
+      if (k > 0) {
+        var br = document.createElement('br');
+        caret[0].insertBefore(br, caret[0].childNodes[caret[1]] || null);
+        caret = [caret[0], caret[1] + 1];
+      }
+      line = visibleSpaces(line, spaceCollapses(block, caret, true), spaceCollapses(block, caret, false));
+      if (line) caret = typeAt(caret, line);
+    });
+    return caret;
+  }
+  function pasteApart(r, text, host) {
+    var ec = r.endContainer, eo = r.endOffset, next = ec.nodeType === 1 ? ec.childNodes[eo] || null : null;
+    var lines = text.split('\n');
+    linesAt(deleteApart(r), lines.slice(0, 1), host);
+    var end;
+    if (ec.nodeType !== 1) end = [ec.parentNode, indexIn(ec)];
+    else end = next && next.parentNode === ec ? [ec, indexIn(next)] : [ec, ec.childNodes.length];
+    return linesAt(end, lines.slice(1), host);
+  }
   window.addEventListener('beforeinput', function (e) {
     if (e.defaultPrevented || e.isComposing) return;
     var typing = e.inputType === 'insertText' && typeof e.data === 'string' && e.data.length > 0;
@@ -1660,12 +1791,14 @@
     } else if (!typing && !DELETES.test(e.inputType) && e.inputType !== 'deleteByCut') return;
     var sel = window.getSelection(), host = editingHost(sel);
     if (!host || sel.isCollapsed || !acrossCells(sel.getRangeAt(0), host)) return;
-    var start = cellOf(sel.getRangeAt(0).startContainer, host);
-    // Lines of a paste go on in a block of their own, which a cell is not.
-    if (text !== null && text.indexOf('\n') >= 0 && (start || !textBlockIn(sel.getRangeAt(0).startContainer, host))) return;
     e.preventDefault();
     var typed = null;
     var done = ownCommand(function (host, r) {
+      if (text !== null && text.indexOf('\n') >= 0) {
+        var end = pasteApart(r, text, host);
+        unmended();
+        return end;
+      }
       var caret = deleteApart(r);
       if (text !== null) caret = pasteAt(caret, text, host);
       else if (typing) {
@@ -1733,7 +1866,32 @@
       return;
     }
     if (!/^deleteContent/.test(e.inputType)) return;
+    // A sidebar, and the heading of another container (a section's, a division's), never takes text from
+    // outside it or gives its own away: the key does nothing there.
+    if (neighbour && keptApart(pos.node, neighbour, host)) {
+      e.preventDefault();
+      return;
+    }
+    // What does not show beside the caret (a ruby's parentheses) stays: the key takes the character that
+    // shows past it.
+    if (!empty && hiddenBeside(pos, backward, host)) {
+      var shown = shownCharacter(pos, backward, host);
+      e.preventDefault();
+      if (shown) ownCommand(function () {
+        shown.text.deleteData(shown.offset, shown.length);
+        return [shown.text, shown.offset];
+      });
+      return;
+    }
     var block = blockAt(pos.node, host);
+    // At the start of the first item of a list inside an item, Backspace takes the item out of that list,
+    // as Outdent does.
+    if (backward && isItem(block) && isItem(block.parentNode.parentNode) && atEdge(block, pos, true) &&
+        !siblingsFrom(block, false).some(shows)) {
+      e.preventDefault();
+      E.outdent();
+      return;
+    }
     if (block === host || !TEXT_BLOCKS.test(block.tagName) || hasBlocks(block)) return;
     if (!showsNothing(block) && !atEdge(block, pos, backward)) return;
     if (block.tagName === 'SUMMARY') {
@@ -1771,6 +1929,14 @@
       }
       if (!near && (other.tagName === 'DETAILS' || other.querySelector('summary'))) {
         e.preventDefault();
+        return;
+      }
+      // A table inside a block beside it (a centre holding a table) is as a table beside it.
+      var table = near ? null : tableAtSide(other, backward);
+      if (table) {
+        e.preventDefault();
+        var last = backward ? lastCellEnd(table) : null;
+        if (last) sel.setBaseAndExtent(last[0], last[1], last[0], last[1]);
         return;
       }
       if (!near) return;

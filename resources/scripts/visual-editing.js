@@ -1388,6 +1388,18 @@
     setTimeout(giveBack, 0);
     return giveBack;
   }
+  // The engine's deletes, typing and pastes over a selection copy the background they find in effect onto
+  // the text they move from one block into another (the editing page's white): the page's look is out of
+  // the way until the edit is done.
+  window.addEventListener('beforeinput', function (e) {
+    if (e.defaultPrevented || !/^(delete|insert(Text|FromPaste|Paragraph|LineBreak|ReplacementText)$)/.test(e.inputType)) return;
+    var sel = window.getSelection();
+    if (!sel.rangeCount || sel.isCollapsed || !editingHost(sel)) return;
+    var r = sel.getRangeAt(0);
+    if (r.startContainer === r.endContainer && r.startContainer.nodeType === 3) return;
+    var giveBack = withoutPageLookForNow();
+    document.addEventListener('input', giveBack, { once: true, capture: true });
+  }, true);
   document.addEventListener('copy', withoutPageLookForNow, true);
   document.addEventListener('cut', withoutPageLookForNow, true);
   document.addEventListener('beforeinput', function (e) {

@@ -1049,7 +1049,7 @@ TEST_F(VisualBlockCommandsTest, JoinsWrapsAndBlocksAtTheEdges)
          "extent('#basic-usage', 'usage', 0, '#lead', 'See', 3)",
          &paragraph,
          {{"<h2 id=\"basic-usage\">Basic usage</h2>\n<p id=\"lead\">See the items.</p>",
-           "<h2 id=\"basic-usage\">Basic </h2><p>usage</p>\n<p>See</p><p id=\"lead\"> the items.</p>"}}},
+           "<h2 id=\"basic-usage\">Basic </h2><p>usage</p>\n<p id=\"lead\">See</p><p> the items.</p>"}}},
         // A block at a caret in a link goes after the link.
         {"edges.html",
          "HR at a caret inside a link",

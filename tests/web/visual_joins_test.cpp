@@ -1,0 +1,303 @@
+// Deletes, joins, pastes and the paragraph and section buttons on the WYSIWYG tab where blocks stand in
+// different containers, kinds of block or table cells, or hold what does not show (ruby parentheses,
+// comments), on small pages of those shapes. Each command is given as the user gives it (keys, a paste,
+// a button) and the page saved: the saved source is the one expected (only what the command is about
+// changed, every id, anchor, container and hidden part kept), after Undo the original byte for byte, after
+// Redo the command's source byte for byte again.
+
+#include "platform/source_editor.h"
+#include "platform/tab_bar.h"
+#include "support/saved_source.h"
+#include "support/visual_page.h"
+#include "visual/sync.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+
+namespace {
+
+using testsupport::difference;
+
+// Keys ("\r" Return, "\b" Backspace, "\x7f" Delete, "\x16" Ctrl+V of the clipboard's text; other characters
+// are typed), or a toolbar button by its name.
+struct Command {
+    const char *keys = "";
+    const char *clipboard = "";
+    const char *button = "";
+};
+
+struct Shape {
+    const char *what;
+    const char *page;  // a fixture under joins/
+    const char *place; // a selection helper call (tests/support/visual_page.h)
+    Command command;
+    const char *from; // the source the command writes: the original with from replaced by to
+    const char *to;   // (the same for a command that must change nothing)
+};
+
+class VisualJoinsTest : public visualtest::SavedPageTest {
+protected:
+    QString state()
+    {
+        return eval(QStringLiteral("return document.body.getAttribute('style') + '|' + document.body.innerHTML;"));
+    }
+    QString saved()
+    {
+        EXPECT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
+        return source();
+    }
+    void show(const QString &original)
+    {
+        if (opened.isEmpty())
+            openPage(original);
+        if (opened != original || w->tabPane()->SelectedIndex() != 1)
+            showVisual(original);
+        opened = original;
+    }
+    void give(const Command &c)
+    {
+        if (*c.button) {
+            w->clearFocus();
+            ASSERT_TRUE(w->invokeHandler(QString::fromUtf8(c.button) + QStringLiteral("_Pressed")));
+            return;
+        }
+        if (*c.clipboard)
+            QApplication::clipboard()->setText(QString::fromUtf8(c.clipboard));
+        for (const QChar ch : QString::fromUtf8(c.keys)) {
+            const QString before = body();
+            if (ch == QLatin1Char('\r'))
+                key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            else if (ch == QLatin1Char('\b'))
+                key(Qt::Key_Backspace, Qt::NoModifier);
+            else if (ch == QLatin1Char('\x7f'))
+                key(Qt::Key_Delete, Qt::NoModifier);
+            else if (ch == QLatin1Char('\x16'))
+                key(Qt::Key_V, Qt::ControlModifier);
+            else
+                key(int(ch.toUpper().unicode()), Qt::NoModifier, QString(ch));
+            testsupport::waitUntil([&] { return body() != before; }, 3000);
+        }
+    }
+    // A page Undo (Ctrl+Z) or Redo (Ctrl+Shift+Z); waits for the page to show wanted.
+    void history(bool redo, const QString &wanted)
+    {
+        key(Qt::Key_Z, redo ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+        testsupport::waitUntil([&] { return state() == wanted; }, 5000);
+    }
+    // Gives the shape's command on its page and checks the source it writes, after Undo and after Redo.
+    // Answers the source the command wrote.
+    QString expectShape(const Shape &s)
+    {
+        SCOPED_TRACE(s.what);
+        const QString original = testsupport::readFixture(QStringLiteral("joins/") + QString::fromUtf8(s.page));
+        EXPECT_FALSE(original.isEmpty()) << s.page;
+        show(original);
+        if (::testing::Test::HasFatalFailure())
+            return {};
+        eval(QString::fromUtf8(s.place) + QStringLiteral("; return '';"));
+        const QString before = state();
+        give(s.command);
+        const QString after = state();
+        const QString written = saved();
+        const QString wanted = testsupport::expectedSource(original, s.from, s.to);
+        EXPECT_EQ(written, wanted) << "the command:" << difference(written, wanted);
+        if (after == before) {
+            opened.clear(); // the page is shown anew for the next shape
+            return written;
+        }
+        history(false, before);
+        EXPECT_EQ(saved(), original) << "after Undo:" << difference(source(), original);
+        history(true, after);
+        EXPECT_EQ(saved(), written) << "after Redo:" << difference(source(), written);
+        history(false, before);
+        EXPECT_EQ(saved(), original) << "after the second Undo:" << difference(source(), original);
+        opened.clear();
+        return written;
+    }
+
+    QString opened;
+};
+
+TEST_F(VisualJoinsTest, Shapes)
+{
+    const Shape shapes[] = {
+        // A skip link straight in the body, then a conditional comment and a sidebar whose text starts in
+        // its heading: Delete at the link's end joins nothing into the heading and takes nothing away.
+        {"Delete at the end of a link before a sidebar",
+         "sidebar.html",
+         "caret('body', 'Skip to the content', 19)",
+         {"\x7f"},
+         "class=\"skip\"",
+         "class=\"skip\""},
+        {"Backspace at the start of a paragraph after a sidebar",
+         "sidebar.html",
+         "caret('#first', 'The first', 0)",
+         {"\b"},
+         "<p id=\"first\">",
+         "<p id=\"first\">"},
+        {"Delete at the end of a paragraph before an aside that starts with a heading",
+         "sidebar.html",
+         "caret('#last', 'words.', 6)",
+         {"\x7f"},
+         "<aside",
+         "<aside"},
+        // Out of a division the text goes on in the paragraph before it; the division stays.
+        {"Backspace at the start of a paragraph after a division",
+         "sidebar.html",
+         "caret('#last', 'The last', 0)",
+         {"\b"},
+         "The first words.</p>\n</div>\n<p id=\"last\">The last words.</p>\n",
+         "The first words.<a id=\"last\"></a>The last words.</p>\n</div>\n\n"},
+        // A nested list's only item leaves its list as Outdent takes it out.
+        {"Backspace at the start of a nested list's only item",
+         "lists.html",
+         "caret('#child', 'Child', 0)",
+         {"\b"},
+         "<li id=\"parent\">Parent words\n<ul>\n<li id=\"child\">Child words</li>\n</ul>\n</li>",
+         "<li id=\"parent\">Parent words\n\n</li><li id=\"child\">Child words</li>"},
+        {"Outdent at the start of a nested list's only item",
+         "lists.html",
+         "caret('#child', 'Child', 0)",
+         {"", "", "btnWYSIWYGOutdent"},
+         "<li id=\"parent\">Parent words\n<ul>\n<li id=\"child\">Child words</li>\n</ul>\n</li>",
+         "<li id=\"parent\">Parent words\n\n</li><li id=\"child\">Child words</li>"},
+        // The parentheses a ruby shows only where ruby is not supported stay with their ruby: Backspace
+        // takes the last character that shows.
+        {"Backspace right after a ruby",
+         "ruby.html",
+         "caret('#reading', ' aloud', 0)",
+         {"\b"},
+         "<rt>kan</rt>",
+         "<rt>ka</rt>"},
+        // On a page of a colour of its own nothing of the editing view's white goes into the file, and the
+        // anchor that names the heading's place stays at the join.
+        {"Delete over a paragraph into the next heading of a coloured cell",
+         "coloured.html",
+         "extent('#intro', 'style sheet', 6, 'h3', 'xsltFree', 4)",
+         {"\x7f"},
+         "style sheet.</p>\n<h3><a name=\"xsltFree\" id=\"xsltFree\"></a>Function: xsltFree</h3>\n",
+         "style <a name=\"xsltFree\" id=\"xsltFree\"></a>Free</p>\n"},
+        {"Typing over a paragraph into the next heading of a coloured cell",
+         "coloured.html",
+         "extent('#intro', 'style sheet', 6, 'h3', 'xsltFree', 4)",
+         {"zq"},
+         "style sheet.</p>\n<h3><a name=\"xsltFree\" id=\"xsltFree\"></a>Function: xsltFree</h3>\n",
+         "style zq<a name=\"xsltFree\" id=\"xsltFree\"></a>Free</p>\n"},
+        {"A paste of two lines over a paragraph into a heading on a coloured page",
+         "coloured.html",
+         "extent('#plain', 'words', 2, 'h2', 'heading', 3)",
+         {"\x16", "zq\nxy"},
+         "<p id=\"plain\">Plain words here.</p>\n<h2><a name=\"summary\"></a>Summary heading</h2>",
+         "<p id=\"plain\">Plain wozq</p><p>xy<a name=\"summary\"></a>ding</p>"},
+        {"Delete over a paragraph into a centred heading on a coloured page",
+         "coloured.html",
+         "extent('#before', 'before', 2, '#centred', 'heading', 3)",
+         {"\x7f"},
+         "<p id=\"before\">Words before.</p>\n<center><h2 id=\"centred\">Centred heading</h2></center>",
+         "<p id=\"before\">Words be<a id=\"centred\"></a>ding</p>\n<center></center>"},
+        {"Delete over a paragraph into a heading in a font on a coloured page",
+         "coloured.html",
+         "extent('#font-first', 'font', 2, '#font-heading', 'Heading', 3)",
+         {"\x7f"},
+         "<p id=\"font-first\">Words in a font.</p><h3 id=\"font-heading\">Heading in a font</h3>",
+         "<p id=\"font-first\">Words in a fo<a id=\"font-heading\"></a>ding in a font</p>"},
+        // Cells keep their kind and the anchors that name them.
+        {"A paste of two lines over a cell into the paragraph after the table",
+         "cells.html",
+         "extent('table', 'second value', 7, '#after', 'table', 2)",
+         {"\x16", "zq\nxy"},
+         "second value</td></tr>\n</table>\n<p id=\"after\" class=\"note\">After the table.</p>",
+         "second zq</td></tr>\n</table>\n<p id=\"after\" class=\"note\">xyble.</p>"},
+        {"Delete over one row's cell into the next row's",
+         "cells.html",
+         "extent('table', 'first value', 0, 'table', 'SECOND', 3)",
+         {"\x7f"},
+         "<td>the first value</td></tr>\n<tr><td><a name=\"SECOND\"></a>SECOND</td>",
+         "<td>the </td></tr>\n<tr><td><a name=\"SECOND\"></a>OND</td>"},
+        {"A paste over one row's cell into the next row's",
+         "cells.html",
+         "extent('table', 'first value', 0, 'table', 'SECOND', 3)",
+         {"\x16", "zq"},
+         "<td>the first value</td></tr>\n<tr><td><a name=\"SECOND\"></a>SECOND</td>",
+         "<td>the zq</td></tr>\n<tr><td><a name=\"SECOND\"></a>OND</td>"},
+        // A term stays a term and its description a description.
+        {"A paste of two lines over a term into its description",
+         "terms.html",
+         "extent('#term', 'Term', 2, '#desc', 'Description', 4)",
+         {"\x16", "zq\nxy"},
+         "<dt id=\"term\">Term words</dt>\n<dd id=\"desc\">Description words</dd>",
+         "<dt id=\"term\">Tezq</dt>\n<dd id=\"desc\">xyription words</dd>"},
+        // The part of a paragraph that holds its start keeps its id and class.
+        {"P over a heading and the start of a paragraph",
+         "lead.html",
+         "extent('#title', 'The title', 0, '#lead', 'lead words', 4)",
+         {"", "", "btnWYSIWYGParagraph"},
+         "<p id=\"lead\" class=\"lead\">The lead words of the page.</p>",
+         "<p id=\"lead\" class=\"lead\">The lead</p><p class=\"lead\"> words of the page.</p>"},
+        // A paragraph after a centre that holds a table stays a paragraph, as after a table.
+        {"Backspace at the start of a paragraph after a centred table",
+         "edges.html",
+         "caret('#centred', 'Centred', 0)",
+         {"\b"},
+         "<p align",
+         "<p align"},
+        // A section of the start of a paragraph that reads right to left reads so too.
+        {"SEC over the first word of a paragraph read right to left",
+         "edges.html",
+         "select('#backwards', 'First')",
+         {"", "", "btnWYSIWYGSection"},
+         "<p dir=\"rtl\" id=\"backwards\">First words",
+         "<section dir=\"rtl\" style=\"border: 2px solid rgb(74, 144, 226); border-radius: 5px; padding: 15px; "
+         "margin: 10px 0px; background-color: rgb(240, 248, 255);\">First</section><p dir=\"rtl\" id=\"backwards\"> "
+         "words"},
+        // Typing after layout white space: Redo writes the line breaks before the typed text again.
+        {"Typing at the start of a line of a division",
+         "layout.html",
+         "caret('#box', 'Words', 0)",
+         {"zq"},
+         "  Words in",
+         "  zqWords in"},
+        {"Typing at the start of a list item's line",
+         "layout.html",
+         "caret('#item', 'Item', 0)",
+         {"zq"},
+         "    Item words",
+         "    zqItem words"},
+        {"Typing at the start of a paragraph's line",
+         "layout.html",
+         "caret('#para', 'Paragraph', 0)",
+         {"zq"},
+         "  Paragraph words",
+         "  zqParagraph words"},
+    };
+    for (const Shape &s : shapes)
+        expectShape(s);
+}
+
+// A command that Undo took back and a new edit dropped never comes back by Redo: Redo brings back the new
+// edit, byte for byte, and then nothing.
+TEST_F(VisualJoinsTest, RedoAfterANewEditBringsBackOnlyThatEdit)
+{
+    const QString original = testsupport::readFixture(QStringLiteral("joins/ruby.html"));
+    show(original);
+    eval(QStringLiteral("caret('#other', 'Other', 2); return '';"));
+    const QString shown = state();
+    give({"", "", "btnWYSIWYGIndent"});
+    ASSERT_NE(state(), shown);
+    history(false, shown);
+    ASSERT_EQ(saved(), original);
+    eval(QStringLiteral("caret('#reading', ' aloud', 0); return '';"));
+    give({"\b"});
+    const QString deleted = state(), written = saved();
+    EXPECT_EQ(written, testsupport::expectedSource(original, "<rt>kan</rt>", "<rt>ka</rt>"));
+    history(false, shown);
+    EXPECT_EQ(saved(), original);
+    history(true, deleted);
+    EXPECT_EQ(saved(), written);
+    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    testsupport::waitUntil([&] { return state() != deleted; }, 1500);
+    EXPECT_EQ(saved(), written) << "a second Redo:" << difference(source(), written);
+}
+
+} // namespace
