@@ -13,8 +13,12 @@ PACKAGES=(
   libqscintilla2-qt6-dev libtidy-dev libmarkdown2-dev libre2-dev
   libgtest-dev libgmock-dev libbenchmark-dev qt6-pdf-dev
   xvfb xauth xdotool imagemagick fonts-dejavu-core tidy clang-format
-  nodejs node-acorn node-postcss node-parse5
 )
+# What only the tests use: Node.js with the parsers that judge the beautifiers' results, and the two
+# browsers the render tests draw pages in beside the program's engine. Installed when everything is built.
+if [ $# -eq 0 ]; then
+  PACKAGES+=(nodejs node-acorn node-postcss node-parse5 chromium firefox-esr)
+fi
 
 # One query for all packages: the ones dpkg does not list as installed are missing.
 installed="$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${PACKAGES[@]}" 2>/dev/null | awk '$1 == "ii" { print $2 }' || true)"
