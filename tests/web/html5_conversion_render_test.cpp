@@ -11,6 +11,7 @@
 #include "html/html5_conversion.h"
 #include "markup/html_tokens.h"
 #include "platform/web_view.h"
+#include "support/page_pictures.h"
 #include "support/test_support.h"
 
 #include <QBuffer>
@@ -41,10 +42,9 @@ using testsupport::waitUntil;
 
 constexpr int kSlowBound = 120000; // bounds a stalled engine only; a busy machine is slow, not failing
 
-// The page is 800 CSS pixels wide and 2000 high (600 by 1500 points, no margins); it is drawn at one pixel
-// a CSS pixel.
-constexpr int kPageWidth = 800;
-constexpr int kPageHeight = 2000;
+// The printed page (testsupport::drawPageFile): 800 CSS pixels wide and 2000 high, one pixel a CSS pixel.
+constexpr int kPageWidth = testsupport::kPicturePageWidth;
+constexpr int kPageHeight = testsupport::kPicturePageHeight;
 
 // Two pictures differ at a pixel where a colour channel differs by more than this: the edge of a glyph
 // drawn at another sub-pixel place stays under it only in part.
@@ -54,41 +54,11 @@ constexpr int kChannelTolerance = 48;
 // already changes more, as PaddingOneLessIsSeen shows).
 constexpr qsizetype kNoisePixels = 24;
 
-struct Comparison {
-    bool samePageCount = true;
-    qsizetype differing = 0; // pixels beyond the tolerance, all pages
-    QRect where;             // their bounding box on the first page that differs
-    int page = -1;
-};
+using Comparison = testsupport::PictureDifference;
 
 Comparison compare(const QList<QImage> &before, const QList<QImage> &after)
 {
-    Comparison c;
-    c.samePageCount = before.size() == after.size();
-    for (int p = 0; p < std::min(before.size(), after.size()); ++p) {
-        const QImage &a = before[p];
-        const QImage &b = after[p];
-        qsizetype pageDiffering = 0;
-        QRect box;
-        for (int y = 0; y < a.height(); ++y) {
-            const auto *ra = reinterpret_cast<const QRgb *>(a.constScanLine(y));
-            const auto *rb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
-            for (int x = 0; x < a.width(); ++x) {
-                const int d = std::max({std::abs(qRed(ra[x]) - qRed(rb[x])), std::abs(qGreen(ra[x]) - qGreen(rb[x])),
-                                        std::abs(qBlue(ra[x]) - qBlue(rb[x]))});
-                if (d > kChannelTolerance) {
-                    ++pageDiffering;
-                    box |= QRect(x, y, 1, 1);
-                }
-            }
-        }
-        if (pageDiffering > 0 && c.page < 0) {
-            c.page = p;
-            c.where = box;
-        }
-        c.differing += pageDiffering;
-    }
-    return c;
+    return testsupport::comparePictures(before, after, kChannelTolerance);
 }
 
 bool samePictures(const Comparison &c, int pages)
@@ -144,52 +114,14 @@ protected:
     QList<QImage> drawFile(const QString &text, const QString &path,
                            DocumentFile::Encoding encoding = DocumentFile::Encoding::Utf8)
     {
-        const QString name = QFileInfo(path).fileName();
         DocumentFile::write(path, text, encoding);
-        WebView view;
-        view.loadFile(path);
-        if (!view.waitForLoad(kSlowBound)) {
-            ADD_FAILURE() << "the page did not load: " << name.toStdString();
-            return {};
-        }
-        QByteArray pdfBytes;
-        bool printed = false;
-        view.page()->printToPdf(
-            [&](const QByteArray &bytes) {
-                pdfBytes = bytes;
-                printed = true;
-            },
-            QPageLayout(QPageSize(QSizeF(600, 1500), QPageSize::Point), QPageLayout::Portrait, QMarginsF()));
-        if (!waitUntil([&] { return printed; }, kSlowBound) || pdfBytes.isEmpty()) {
-            ADD_FAILURE() << "the page was not printed: " << name.toStdString();
-            return {};
-        }
-        QBuffer buffer(&pdfBytes);
-        buffer.open(QIODevice::ReadOnly);
-        QPdfDocument pdf;
-        pdf.load(&buffer);
-        QList<QImage> pages;
-        for (int p = 0; p < pdf.pageCount(); ++p) {
-            QImage page(kPageWidth, kPageHeight, QImage::Format_RGB32);
-            page.fill(Qt::white);
-            QPainter painter(&page);
-            painter.drawImage(0, 0, pdf.render(p, QSize(kPageWidth, kPageHeight)));
-            painter.end();
-            pages << page;
-        }
-        return pages;
+        return testsupport::drawPageFile(path, kSlowBound);
     }
 
     // Keeps the pictures of a failed comparison where they can be looked at, and says where.
     QString keep(const QString &name, const QList<QImage> &before, const QList<QImage> &after)
     {
-        const QString folder = QDir::temp().filePath(QStringLiteral("zovezur-conversion-pictures"));
-        QDir().mkpath(folder);
-        for (int p = 0; p < before.size(); ++p)
-            before[p].save(QStringLiteral("%1/%2-before-%3.png").arg(folder, name).arg(p));
-        for (int p = 0; p < after.size(); ++p)
-            after[p].save(QStringLiteral("%1/%2-after-%3.png").arg(folder, name).arg(p));
-        return folder;
+        return testsupport::keepPictures(QStringLiteral("zovezur-conversion-pictures"), name, before, after);
     }
 
     // Draws the page before and after the conversion and checks that the pictures match.
