@@ -202,6 +202,20 @@ TEST_F(VisualJoinsTest, Shapes)
          {"\x7f"},
          "<p id=\"font-first\">Words in a font.</p><h3 id=\"font-heading\">Heading in a font</h3>",
          "<p id=\"font-first\">Words in a fo<a id=\"font-heading\"></a>ding in a font</p>"},
+        // Where the page itself does not join (the blocks stand in a form), the engine's join moves the
+        // heading's words without the editing view's white.
+        {"Delete over a paragraph into a heading in a form of a coloured cell",
+         "coloured.html",
+         "extent('#in-form', 'module', 3, 'form h3', 'Found', 2)",
+         {"\x7f"},
+         "<p id=\"in-form\">Search the module pages.</p>\n<h3>Found in a form</h3>",
+         "<p id=\"in-form\">Search the modund in a form</p>"},
+        {"Typing over a paragraph into a heading in a form of a coloured cell",
+         "coloured.html",
+         "extent('#in-form', 'module', 3, 'form h3', 'Found', 2)",
+         {"zq"},
+         "<p id=\"in-form\">Search the module pages.</p>\n<h3>Found in a form</h3>",
+         "<p id=\"in-form\">Search the modzqund in a form</p>"},
         // Cells keep their kind and the anchors that name them.
         {"A paste of two lines over a cell into the paragraph after the table",
          "cells.html",
