@@ -395,6 +395,15 @@ void SourceEditor::replaceRange(int start, int end, const QString &text)
     replaceBytes(positionFromIndex(start), positionFromIndex(end), text.toUtf8());
 }
 
+void SourceEditor::replaceRanges(const std::vector<Replacement> &replacements)
+{
+    // From the last: the spans before one made keep their places.
+    SendScintilla(SCI_BEGINUNDOACTION);
+    for (auto r = replacements.rbegin(); r != replacements.rend(); ++r)
+        replaceRange(r->start, r->end, r->text);
+    SendScintilla(SCI_ENDUNDOACTION);
+}
+
 void SourceEditor::replaceBytes(long startPos, long endPos, QByteArrayView utf8)
 {
     // A replace is a deletion and an insertion to Scintilla. The editor's modification notices are held back

@@ -43,6 +43,13 @@ public:
     void replaceDocumentText(const QString &currentText, const QString &newText);
     // Replaces [start, end) (QString indices) with text as one undo step.
     void replaceRange(int start, int end, const QString &text);
+    // Several replacements as one undo step: each [start, end) of the text as it was before any, in order
+    // and apart.
+    struct Replacement {
+        int start = 0, end = 0;
+        QString text;
+    };
+    void replaceRanges(const std::vector<Replacement> &replacements);
 
     // The text of [start, end) (QString indices).
     QString textBetween(int start, int end) const;

@@ -142,7 +142,7 @@ SyncResult SyncFromWYSIWYGToHTML(winMain &w)
             return result;
         }
         if (page.hasBody && page.changed) {
-            // Only what changed is written back, as one replacement: the source keeps its own markup
+            // Only what changed is written back, as one undo step: the source keeps its own markup
             // everywhere else.
             SourceEditor &editor = w.sourceEditor();
             const BodySourceEdit edit =
@@ -152,8 +152,15 @@ SyncResult SyncFromWYSIWYGToHTML(winMain &w)
             // The view's copy of the body is then changed in place: nothing else may hold it.
             page = BodyChanges();
             w.writeBackStarts().release();
-            if (!edit.isEmpty())
+            if (!edit.parts.empty()) {
+                std::vector<SourceEditor::Replacement> parts;
+                parts.reserve(edit.parts.size());
+                for (const BodySourceEdit::Part &part : edit.parts)
+                    parts.push_back({int(part.from), int(part.to), part.text});
+                editor.replaceRanges(parts);
+            } else if (!edit.isEmpty()) {
                 editor.replaceRange(int(edit.from), int(edit.to), edit.text);
+            }
             recording.acceptBodyChanges();
             view.runScript(resetDirtyFlagScript());
             result.changed = !edit.isEmpty();

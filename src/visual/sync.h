@@ -18,7 +18,7 @@ struct SyncResult {
 // Copies the visual page's edits back into the source editor. The page counts as edited when its body
 // differs from the body it recorded before it could be edited; an unedited page leaves the source as it
 // is, byte for byte, and reads no body text. An edited page changes the source only where the page
-// changed (writeBackBodyChange), as one replacement and one undo step.
+// changed (writeBackBodyChange), in one undo step.
 SyncResult SyncFromWYSIWYGToHTML(winMain &w);
 // Once the visual page's copy of its recorded body is complete, works out beside the program where a
 // later write-back can start its walk (WriteBackStarts).

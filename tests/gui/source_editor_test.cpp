@@ -87,6 +87,27 @@ TEST(SourceEditor, ReplaceChangesOnlyTheDifferenceAndKeepsUndo)
     EXPECT_EQ(editor.documentText(), QString());
 }
 
+TEST(SourceEditor, SeveralReplacementsAreOneUndoStep)
+{
+    SourceEditor editor;
+    const QString original = QStringLiteral("é€😀 <p>one</p> two 😀 <p>three</p>");
+    editor.loadDocumentText(original);
+    const auto at = [&](const char *what) { return int(original.indexOf(QString::fromUtf8(what))); };
+    // Spans of the text as it was: an insertion, and replacements after multi-byte and surrogate characters.
+    editor.replaceRanges({{at("one"), at("one"), QStringLiteral("<b>")},
+                          {at("two"), at("two") + 3, QStringLiteral("2")},
+                          {at("😀 <p>th") + 2, at("😀 <p>th") + 3, QStringLiteral("\t")},
+                          {at("three"), at("three") + 5, QStringLiteral("drei ü")}});
+    const QString edited = QStringLiteral("é€😀 <p><b>one</p> 2 😀\t<p>drei ü</p>");
+    EXPECT_EQ(editor.documentText(), edited);
+    editor.undo();
+    EXPECT_EQ(editor.documentText(), original) << "one undo step takes every replacement back";
+    EXPECT_FALSE(editor.isUndoAvailable());
+    editor.redo();
+    EXPECT_EQ(editor.documentText(), edited);
+    EXPECT_FALSE(editor.isRedoAvailable());
+}
+
 TEST(SourceEditor, ReturnAndPasteWriteTheLineEndTheDocumentMostlyUses)
 {
     SourceEditor editor;

@@ -298,6 +298,35 @@ TEST(BodyWriteBack, OnALongBodyAnEditIsOneSmallReplacement)
                 == QString(source).replace(QLatin1String("word2000 "), QLatin1String("word2000 typed ")));
 }
 
+TEST(BodyWriteBack, EditsFarApartAreWrittenAsTheirOwnSmallParts)
+{
+    // Keys typed at the start, in the middle and at the end of a long body: the change is the regions alone,
+    // not the span from the first to the last, and gives the bytes the one span gives.
+    static const LongPage page;
+    const std::pair<const char *, const char *> typed[] = {
+        {"Paragraph 3 ", "now "}, {"Paragraph 4350 ", "then "}, {"Paragraph 5999 ", "last "}};
+    QString current = page.recorded, expected = page.source;
+    for (const auto &[after, keys] : typed) {
+        const QString a = QString::fromUtf8(after), k = QString::fromUtf8(keys);
+        ASSERT_EQ(page.recorded.count(a), 1);
+        ASSERT_EQ(page.source.count(a), 1);
+        current.replace(a, a + k);
+        expected.replace(a, a + k);
+    }
+    const BodySourceEdit edit =
+        writeBackBodyChange(page.source, page.recorded, bodyChangeBetween(page.recorded, current));
+    ASSERT_EQ(edit.parts.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        const QString a = QString::fromUtf8(typed[i].first);
+        EXPECT_EQ(edit.parts[i].from, page.source.indexOf(a) + a.size()) << i;
+        EXPECT_EQ(edit.parts[i].to, edit.parts[i].from) << i;
+        EXPECT_EQ(edit.parts[i].text, QString::fromUtf8(typed[i].second)) << i;
+    }
+    EXPECT_TRUE(edit.appliedTo(page.source) == expected);
+    const QString oneSpan = page.source.left(edit.from) + edit.text + page.source.mid(edit.to);
+    EXPECT_TRUE(oneSpan == expected);
+}
+
 TEST(BodyWriteBack, AnUnchangedBodyLeavesTheSourceAsItIs)
 {
     const QString source = QStringLiteral("<body><P>x</body>");

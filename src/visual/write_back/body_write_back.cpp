@@ -849,9 +849,19 @@ QString BodySourceEdit::appliedTo(const QString &source) const
 {
     QString out;
     out.reserve(source.size() - (to - from) + text.size());
-    out += QStringView(source).left(from);
-    out += text;
-    out += QStringView(source).sliced(to);
+    if (parts.empty()) {
+        out += QStringView(source).left(from);
+        out += text;
+        out += QStringView(source).sliced(to);
+        return out;
+    }
+    qsizetype at = 0;
+    for (const Part &part : parts) {
+        out += QStringView(source).sliced(at, part.from - at);
+        out += part.text;
+        at = part.to;
+    }
+    out += QStringView(source).sliced(at);
     return out;
 }
 
@@ -1024,6 +1034,14 @@ BodySourceEdit alignedBodyChange(const QString &source, const QString &recorded,
         }
         BodySourceEdit edit = trimmedEdit(source, from, to, text);
         edit.regions = int(edits->size());
+        if (edits->size() > 1)
+            for (const Edit &e : *edits) {
+                BodySourceEdit part = trimmedEdit(source, e.from, e.to, e.text);
+                if (!part.isEmpty())
+                    edit.parts.push_back({part.from, part.to, std::move(part.text)});
+            }
+        if (edit.parts.size() == 1)
+            edit.parts.clear(); // the one replacement is that part
         edit.alignedFrom = attempt.start ? attempt.start->recorded : 0;
         if (spellings) {
             spellings->moved(edit.from, edit.to, edit.text.size());

@@ -43,12 +43,20 @@ struct BodySourceEdit {
     qsizetype from = 0;
     qsizetype to = 0;
     QString text;
+    // The same change as the changed regions alone, in order and apart, each a span of the source as it
+    // was: the editor makes them (from the last) in place of one replacement whose undo would hold the
+    // whole text between the first region and the last twice. Empty: the one replacement above.
+    struct Part {
+        qsizetype from = 0, to = 0;
+        QString text;
+    };
+    std::vector<Part> parts;
     bool placed = true;        // false: the whole body content was copied
     int regions = 0;           // the changed regions written (placed)
     qsizetype alignedFrom = 0; // where in the recorded body the alignment began (0: at its start)
 
     bool isEmpty() const { return from == to && text.isEmpty(); }
-    // The source with the replacement made.
+    // The source with the change made (through its parts when it has them).
     QString appliedTo(const QString &source) const;
 };
 
