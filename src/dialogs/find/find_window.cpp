@@ -118,6 +118,8 @@ private:
             handOver();
             return;
         }
+        // Text the editor was told to colour again meanwhile (by another colouring let go) comes first.
+        m_editor.holdStyling(m_at);
         const long length = m_editor.byteLength();
         const long lastLine =
             m_editor.SendScintilla(Sci::SCI_DOCLINEFROMVISIBLE,
