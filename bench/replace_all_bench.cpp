@@ -4,7 +4,8 @@
 // window ignores it) and a regular expression (t(h)e to T\1E): from the press of Replace All until the editor
 // painted the result, then the Undo from the Edit menu until painted, and the Redo (SCI_REDO, as the
 // editor's Ctrl+Shift+Z sends it; undone again after) until painted; for each, the longest time the window
-// did not answer (the longest gap between two turns of a 5 ms timer), and whether the caret and the view
+// did not answer (the longest gap between two turns of a 5 ms timer, from the press until 300 ms after the
+// paint, while the editor colours the changed text), and whether the caret and the view
 // stayed where the user was (the caret in the middle of the page), after Replace All and after its Undo and Redo
 // ("kept by both"); and the longest stall of Replace All in all rounds.
 //
@@ -58,6 +59,9 @@ private:
     double m_last;
 };
 
+// How long the window is watched after the paint.
+constexpr int kAfterPaintMs = 300;
+
 struct Step {
     double ms = 0, stalled = 0;
 };
@@ -74,6 +78,11 @@ template <typename Action> Step timed(SourceEditor &editor, Action action)
     while (!paint.painted && t.elapsed() < 600000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     step.ms = ms(t);
+    // The window's waits go on after the paint while the editor colours the changed text: they count too.
+    QElapsedTimer after;
+    after.start();
+    while (after.elapsed() < kAfterPaintMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     step.stalled = std::max(watch.longest, 0.0);
     return step;
 }

@@ -816,6 +816,48 @@ TEST_F(FindTest, ReplaceAllKeepsTheCaretAndTheView)
     }
 }
 
+TEST_F(FindTest, ReplaceAllColoursTheChangedTextAsAFreshColouringWould)
+{
+    // The first replacement opens a comment that runs to the end: every line below it, the view near the
+    // start and the long text below it, changes colour.
+    QString text = QStringLiteral("<html><body>\n");
+    for (int line = 0; line < 20000; ++line)
+        text += QStringLiteral("<p class=\"c\">line %1 word</p>\n").arg(line);
+    text += QStringLiteral("</body></html>\n");
+    FindWindow &fw = open(text, QStringLiteral("word"));
+    fw.ReplaceField()->setText(QStringLiteral("<!--"));
+    using Sci = QsciScintillaBase;
+    editor->SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, 1500UL);
+    QTest::qWait(50);
+    const auto styleAt = [&](long p) {
+        return editor->SendScintilla(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(p));
+    };
+    const long end = editor->byteLength() - 3; // in the last tag
+    const long tagStyle = styleAt(end);
+    press(fw.ReplaceAllButton());
+    ASSERT_TRUE(editor->documentText().contains(QStringLiteral("<!--")));
+    const long length = editor->byteLength();
+    // Replaced text has no colour until coloured; once coloured, the last tag is in the comment the first
+    // replacement opened.
+    const long opened = long(editor->documentText().indexOf(QStringLiteral("<!--"))) + 2;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return styleAt(length - 3) != 0 && styleAt(length - 3) != tagStyle
+                && styleAt(length - 3) == styleAt(opened);
+        },
+        20000))
+        << "coloured to the end";
+    const auto styles = [&] {
+        QByteArray all;
+        for (long p = 0; p < length; ++p)
+            all += char(styleAt(p));
+        return all;
+    };
+    const QByteArray coloured = styles();
+    editor->SendScintilla(Sci::SCI_COLOURISE, 0UL, -1L);
+    EXPECT_TRUE(coloured == styles()) << "the colours of the whole text, the view's among them";
+}
+
 TEST_F(FindTest, ReplaceAllOnTenMegabytesIsOneUndoStep)
 {
     const QByteArray page = testsupport::readBytes(testsupport::corpusPath(QStringLiteral("rust-book-print.html")));

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QTimer>
 
 namespace {
 
@@ -66,6 +67,104 @@ constexpr qsizetype kReplacePieceBytes = 1 << 19;
 // Replace All makes pieces for up to this long before the window answers again: each turn of its events
 // costs a little, so it does not take one after every piece.
 constexpr qint64 kReplaceStretchNs = 16'000'000;
+
+// Colours the editor's text from styledTo once its view has painted (or, should it not paint, soon), in
+// slices of a few milliseconds, one a turn of the window's events, down to the end of the view; the editor's
+// own background colouring goes on from there. The editor's own colouring would take the text above the view
+// in slices of 20 ms, each with a repaint of the whole view that colours 20 ms more before it draws.
+class ColourAfterPaint : public QObject {
+public:
+    ColourAfterPaint(SourceEditor &editor, long styledTo) : QObject(&editor), m_editor(editor), m_at(styledTo)
+    {
+        editor.viewport()->installEventFilter(this);
+        QTimer::singleShot(kLatestStartMs, this, &ColourAfterPaint::start);
+        m_slices.setInterval(0);
+        connect(&m_slices, &QTimer::timeout, this, &ColourAfterPaint::slice);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        // Posted while the paint runs, so taken after it.
+        if (event->type() == QEvent::Paint)
+            QMetaObject::invokeMethod(this, &ColourAfterPaint::start, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    static constexpr int kLatestStartMs = 200;
+    static constexpr qint64 kSliceNs = 8'000'000;
+
+    void start()
+    {
+        if (m_started)
+            return;
+        m_started = true;
+        m_editor.viewport()->removeEventFilter(this);
+        m_version = m_editor.textVersion();
+        // Plain text is coloured whole already when asked.
+        if (m_editor.showsPlainText()) {
+            handOver();
+            return;
+        }
+        m_slices.start();
+    }
+
+    void slice()
+    {
+        using Sci = QsciScintillaBase;
+        // Another change meanwhile: the editor colours from the first place either left uncoloured.
+        if (m_editor.textVersion() != m_version || m_editor.showsPlainText()) {
+            handOver();
+            return;
+        }
+        // Text the editor was told to colour again meanwhile (by another colouring let go) comes first.
+        m_editor.holdStyling(m_at);
+        const long length = m_editor.byteLength();
+        const long lastLine =
+            m_editor.SendScintilla(Sci::SCI_DOCLINEFROMVISIBLE,
+                                   static_cast<unsigned long>(m_editor.SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE)
+                                                              + m_editor.SendScintilla(Sci::SCI_LINESONSCREEN)));
+        const long viewEnd = std::min<long>(
+            length, m_editor.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(lastLine + 1)));
+        if (m_at >= viewEnd || m_at >= length) {
+            handOver();
+            return;
+        }
+        // As many bytes as the slices so far coloured in kSliceNs, ending at a line's end.
+        const long want = std::clamp<long>(long(double(kSliceNs) * m_bytesPerNs), kLeastSlice, length - m_at);
+        const long endLine = m_editor.SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(m_at + want));
+        const long end = std::min<long>(
+            length, m_editor.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(endLine + 1)));
+        QElapsedTimer t;
+        t.start();
+        m_editor.SendScintilla(Sci::SCI_COLOURISE, static_cast<unsigned long>(m_at), end);
+        const qint64 took = std::max<qint64>(t.nsecsElapsed(), 1);
+        m_bytesPerNs = double(end - m_at) / double(took);
+        m_at = end;
+        // The rest stays held: a paint colours nothing before it draws.
+        long held = length;
+        m_editor.holdStyling(held);
+    }
+
+    void handOver()
+    {
+        m_slices.stop();
+        m_editor.holdStyling(m_at); // lowered to a change made meanwhile
+        m_editor.releaseStyling(m_at);
+        // A paint of a corner of the view sets the editor's background colouring going again.
+        m_editor.viewport()->update(0, 0, 1, 1);
+        deleteLater();
+    }
+
+    static constexpr long kLeastSlice = 4096;
+    SourceEditor &m_editor;
+    long m_at;
+    quint64 m_version = 0;
+    bool m_started = false;
+    double m_bytesPerNs = 0.005; // 5 MB a second until measured
+    QTimer m_slices;
+};
 
 // What the editor's status line says after Replace All.
 QString replacedStatus(qsizetype count)
@@ -379,7 +478,9 @@ void FindWindow::ReplaceAllButton_Pressed(QPushButton *)
     // two pieces and taking no input, as one change of the undo history made in parts (which its Undo and
     // Redo take likewise). Should the text change otherwise meanwhile, the pieces left are not made. The
     // editor paints once all are in: a paint between two pieces would colour the text from the piece just
-    // made to the view again each time.
+    // made to the view again each time. That paint lays out the view alone, the colouring still held; the
+    // colouring goes on from the first change in the turn after it, in slices of its own: with it in the
+    // same turn as the paint, and the last piece before it, the window would wait for the three at once.
     const QPointer<SourceEditor> watched = editor;
     QWidget *const view = editor->viewport();
     view->setUpdatesEnabled(false);
@@ -387,8 +488,8 @@ void FindWindow::ReplaceAllButton_Pressed(QPushButton *)
     const auto paintAtEnd = qScopeGuard([&] {
         if (!watched)
             return;
-        watched->releaseStyling(styledTo);
         view->setUpdatesEnabled(true);
+        new ColourAfterPaint(*watched, styledTo);
     });
     // The window answers before a piece that might take the stretch since it last answered past its bound,
     // judged by the longest piece so far.
