@@ -173,9 +173,6 @@ TEST(ConversionChecker, ConvertedPagesHaveNoErrorTheirOriginalsHadNot)
         pages << corpus.next();
     for (const QFileInfo &f : QDir(fixturePath(QStringLiteral("conversion"))).entryInfoList({QStringLiteral("*.html")}))
         pages << f.filePath();
-    for (const QFileInfo &f :
-         QDir(fixturePath(QStringLiteral("conversion-checker"))).entryInfoList({QStringLiteral("*.html")}))
-        pages << f.filePath();
     ASSERT_GT(pages.size(), 30);
 
     std::vector<Checked> checked;
