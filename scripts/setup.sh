@@ -51,7 +51,7 @@ if [ $# -eq 0 ] && { [ ! -s "$checker/node_modules/vnu-jar/build/dist/vnu.jar" ]
   rm -rf "$checker"
   mkdir -p "$checker"
   npm install --prefix "$checker" --no-save --no-audit --no-fund --ignore-scripts --loglevel=error \
-    "vnu-jar@$CHECKER_VERSION" >/dev/null
+    --update-notifier=false "vnu-jar@$CHECKER_VERSION" >/dev/null
 fi
 
 BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
