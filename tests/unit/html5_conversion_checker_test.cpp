@@ -38,6 +38,7 @@ constexpr int kSlowBound = 600000; // bounds a stalled checker only
 using Errors = std::map<QString, int>;
 
 struct Checked {
+    bool fixture;   // one of the conversion's fixtures, else a page of the corpus
     QString name;   // as the report names it
     QString text;   // the original's text
     QString before; // the original, as it is on disk
@@ -88,7 +89,13 @@ std::map<QString, Errors> check(const QString &java, const QStringList &files, Q
         errors[file]; // a file without errors is in the answer too
     for (const QJsonValue &v : answer.object().value(QLatin1String("messages")).toArray()) {
         const QJsonObject m = v.toObject();
-        if (m.value(QLatin1String("type")).toString() != QLatin1String("error"))
+        const QString type = m.value(QLatin1String("type")).toString();
+        if (type == QLatin1String("non-document-error")) {
+            // A file it could not read, or a fault of its own: its errors are not known.
+            *failure = QStringLiteral("the checker could not check: ") + m.value(QLatin1String("message")).toString();
+            return {};
+        }
+        if (type != QLatin1String("error"))
             continue;
         const QString file = QUrl(m.value(QLatin1String("url")).toString()).toLocalFile();
         ++errors[file][m.value(QLatin1String("message")).toString()];
@@ -184,8 +191,8 @@ TEST(ConversionChecker, ConvertedPagesHaveNoErrorTheirOriginalsHadNot)
         ASSERT_FALSE(converted.error) << path.toStdString();
         // Under a folder of its own each, by the page's own file name (the checker reads the name's ending).
         const QString folder = dir.filePath(QString::number(checked.size()));
-        const Checked c{QFileInfo(path).fileName(), page.text,
-                        folder + QStringLiteral("/before/") + QFileInfo(path).fileName(),
+        const Checked c{path.startsWith(fixturePath(QStringLiteral("conversion"))), QFileInfo(path).fileName(),
+                        page.text, folder + QStringLiteral("/before/") + QFileInfo(path).fileName(),
                         folder + QStringLiteral("/after/") + QFileInfo(path).fileName()};
         ASSERT_TRUE(writeBytes(c.before, page.bytes));
         const QByteArray after = savedBytes(converted.text, page);
@@ -194,8 +201,7 @@ TEST(ConversionChecker, ConvertedPagesHaveNoErrorTheirOriginalsHadNot)
         checked.push_back(c);
         files << c.before << c.after;
     }
-    // The comparison is not blind: a page given an element the head may not hold (a paragraph) before its
-    // style element, and a style element in the body, has new errors.
+    // The comparison is not blind: a page that gains a style element in a paragraph has a new error.
     const QString control = dir.filePath(QStringLiteral("control"));
     {
         const QByteArray page = "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"UTF-8\"><title>A</title>"
@@ -216,25 +222,30 @@ TEST(ConversionChecker, ConvertedPagesHaveNoErrorTheirOriginalsHadNot)
                      .isEmpty())
         << "the checker saw nothing wrong with a style element in a paragraph";
 
-    int before = 0;
-    int after = 0;
+    int before[2] = {}; // the corpus's pages, the fixtures
+    int after[2] = {};
+    int count[2] = {};
     for (const Checked &c : checked) {
         const Errors &was = errors.at(c.before);
         const Errors &is = errors.at(c.after);
-        before += total(was);
-        after += total(is);
+        before[c.fixture] += total(was);
+        after[c.fixture] += total(is);
+        ++count[c.fixture];
         std::cout << "[ checker  ] " << c.name.toStdString() << ": " << total(was) << " errors before, " << total(is)
                   << " after\n";
         const QStringList added = newErrors(was, is, c.text);
         EXPECT_TRUE(added.isEmpty()) << c.name.toStdString() << " has errors its original had not: "
                                      << added.join(QStringLiteral("; ")).toStdString();
     }
-    std::cout << "[ checker  ] " << checked.size() << " pages: " << before << " errors before the conversion, " << after
-              << " after\n";
+    for (const bool fixtures : {false, true})
+        std::cout << "[ checker  ] " << count[fixtures] << (fixtures ? " fixtures: " : " pages of the corpus: ")
+                  << before[fixtures] << " errors before the conversion, " << after[fixtures] << " after\n";
     // The originals are legacy pages (obsolete elements, attributes and document types): a checker that found
-    // nothing in them did not read them, and the conversion takes most of those errors away.
-    EXPECT_GT(before, 0);
-    EXPECT_LT(after, before);
+    // nothing in them did not read them, and the conversion takes many of those errors away.
+    for (const bool fixtures : {false, true}) {
+        EXPECT_GT(before[fixtures], 0);
+        EXPECT_LT(after[fixtures], before[fixtures]);
+    }
 }
 
 } // namespace
