@@ -285,28 +285,27 @@ std::vector<qsizetype> spanningElements(QStringView t)
 // aria-* ones.
 bool isGlobalAttribute(QStringView name)
 {
-    const QString n = name.toString().toLower();
-    if (n.startsWith(QLatin1String("on")) || n.startsWith(QLatin1String("data-"))
-        || n.startsWith(QLatin1String("aria-")))
+    if (textAt(name, 0, u"on") || textAt(name, 0, u"data-") || textAt(name, 0, u"aria-"))
         return true;
-    static const QSet<QString> kGlobal = {QStringLiteral("accesskey"),    QStringLiteral("autocapitalize"),
-                                          QStringLiteral("autocorrect"),  QStringLiteral("autofocus"),
-                                          QStringLiteral("class"),        QStringLiteral("contenteditable"),
-                                          QStringLiteral("dir"),          QStringLiteral("draggable"),
-                                          QStringLiteral("enterkeyhint"), QStringLiteral("hidden"),
-                                          QStringLiteral("id"),           QStringLiteral("inert"),
-                                          QStringLiteral("inputmode"),    QStringLiteral("is"),
-                                          QStringLiteral("itemid"),       QStringLiteral("itemprop"),
-                                          QStringLiteral("itemref"),      QStringLiteral("itemscope"),
-                                          QStringLiteral("itemtype"),     QStringLiteral("lang"),
-                                          QStringLiteral("nonce"),        QStringLiteral("popover"),
-                                          QStringLiteral("role"),         QStringLiteral("slot"),
-                                          QStringLiteral("spellcheck"),   QStringLiteral("style"),
-                                          QStringLiteral("tabindex"),     QStringLiteral("title"),
-                                          QStringLiteral("translate"),    QStringLiteral("writingsuggestions"),
-                                          QStringLiteral("xml:lang"),     QStringLiteral("xml:space"),
-                                          QStringLiteral("xmlns")};
-    return kGlobal.contains(n);
+    static const QStringView kGlobal[] = {u"accesskey",    u"autocapitalize",
+                                          u"autocorrect",  u"autofocus",
+                                          u"class",        u"contenteditable",
+                                          u"dir",          u"draggable",
+                                          u"enterkeyhint", u"hidden",
+                                          u"id",           u"inert",
+                                          u"inputmode",    u"is",
+                                          u"itemid",       u"itemprop",
+                                          u"itemref",      u"itemscope",
+                                          u"itemtype",     u"lang",
+                                          u"nonce",        u"popover",
+                                          u"role",         u"slot",
+                                          u"spellcheck",   u"style",
+                                          u"tabindex",     u"title",
+                                          u"translate",    u"writingsuggestions",
+                                          u"xml:lang",     u"xml:space",
+                                          u"xmlns"};
+    return std::any_of(std::begin(kGlobal), std::end(kGlobal),
+                       [&](QStringView g) { return equalsIgnoringCase(name, g); });
 }
 
 // The elements of the rules that HTML5 would not allow as their new elements where they stand: those whose
