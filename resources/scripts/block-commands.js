@@ -1590,10 +1590,12 @@
     if (typed) typingOn = { step: on.step, text: typed.caret[0], offset: typed.caret[1], soft: typed.soft };
   }, true);
 
-  // A paste of plain text over such a selection is the same, its lines at the join: the first goes on at the
-  // caret, each next one starts a block of its own after it, a copy without id of the block it splits, as
-  // Return makes it; in a listing the lines stay lines of the listing. A space that would show nothing where
-  // it stands (at the edge of a line, after another space) is a no-break space, as the engine types it.
+  // A paste of one line of plain text over such a selection is the same, the line at the join; a paste of
+  // lines leaves the two blocks apart, as Return over the selection does (see blocksApart): the first line
+  // ends the first block, the last starts the rest of the other, each line between starts a block of its
+  // own, a copy without id of the block it splits, as Return makes it; in a listing the lines stay lines of
+  // the listing. A space that would show nothing where it stands (at the edge of a line, after another
+  // space) is a no-break space, as the engine types it.
   function visibleSpaces(line, atStart, atEnd) {
     var out = '', space = atStart;
     for (var i = 0; i < line.length; ++i) {
@@ -1667,14 +1669,36 @@
     var sel = window.getSelection(), host = editingHost(sel);
     if (!host || sel.isCollapsed || !text) return;
     var blocks = blocksOfSelection(sel.getRangeAt(0), host);
-    if (!blocks) return;
+    // Lines pasted over a selection from one block into another end the first block and start what is left
+    // of the other, as typing the lines with Return between them does: each block keeps its kind, id and
+    // anchors (a term and its description, a paragraph and a heading, in a form too).
+    var apart = text.indexOf('\n') >= 0 && blocksApart(sel.getRangeAt(0), host);
+    if (!blocks && !apart) return;
     e.preventDefault();
-    // Lines pasted over a term and its description end the term and start the description: each keeps
-    // its kind.
-    var apart = text.indexOf('\n') >= 0 && blocks.a.tagName !== blocks.b.tagName &&
-      /^(DT|DD)$/.test(blocks.a.tagName) && /^(DT|DD)$/.test(blocks.b.tagName);
     ownCommand(function (host, r) {
       var caret = apart ? pasteApart(r, text, host) : pasteAt(deleteAcross(r, blocks), text, host);
+      unmended();
+      return caret;
+    });
+  }, true);
+
+  // Return over a selection from one block of text into another (in a cell, a form, a division) deletes
+  // the selection as it goes between cells and leaves the two blocks apart: the first ends where the
+  // selection started, the rest of the other stays that block, with its kind, id and the anchors that name
+  // it, and the caret goes to its start. The engine's own Return would join the two and make the rest a
+  // copy of the first. One page Undo step.
+  function blocksApart(r, host) {
+    var a = textBlockIn(r.startContainer, host), b = textBlockIn(r.endContainer, host);
+    if (!a || !b || a === b || a.contains(b) || b.contains(a) || acrossCells(r, host)) return false;
+    return !changesKind(a, b);
+  }
+  window.addEventListener('beforeinput', function (e) {
+    if (e.defaultPrevented || e.inputType !== 'insertParagraph') return;
+    var sel = window.getSelection(), host = editingHost(sel);
+    if (!host || sel.isCollapsed || !blocksApart(sel.getRangeAt(0), host)) return;
+    e.preventDefault();
+    ownCommand(function (host, r) {
+      var caret = pasteApart(r, '\n', host);
       unmended();
       return caret;
     });
