@@ -39,6 +39,7 @@
     attributesOf = editing.attributesOf,
     setAttributes = editing.setAttributes,
     noteFilled = editing.noteFilled,
+    standIn = editing.standIn,
     unmended = editing.unmended;
   // ---- The page's own edits, each one page Undo step ----
   var journalNode = null, applied = [], reverted = [], touched = null;
@@ -1521,7 +1522,7 @@
     var blocks = blocksOfSelection(sel.getRangeAt(0), host);
     if (!blocks) return;
     e.preventDefault();
-    var typed = null;
+    var typed = null, names = e.inputType === 'deleteByCut' ? placeNames(sel.getRangeAt(0)) : [];
     var done = ownCommand(function (host, r) {
       var caret = deleteAcross(r, blocks);
       if (!typing) return caret;
@@ -1531,7 +1532,16 @@
     });
     if (done && typed && typed.caret[0].nodeType === 3)
       typingOn = { step: applied[applied.length - 1], text: typed.caret[0], offset: typed.caret[1], soft: typed.soft };
+    if (done) keptByCut(names);
   }, true);
+  // The anchors that name places in r (an index's links lead to them): those a cut keeps in the page stand
+  // for the start of what it cut, until a paste brings that back with its own anchor.
+  function placeNames(r) {
+    var c = r.commonAncestorContainer;
+    if (c.nodeType !== 1) return [];
+    return toArray(c.querySelectorAll('a[name]:not([href]),a[id]:not([href])')).filter(function (a) { return r.intersectsNode(a); });
+  }
+  function keptByCut(anchors) { anchors.forEach(function (a) { if (a.isConnected) standIn(a); }); }
 
   // Typing on at the caret that typing over such a selection left goes into the same page Undo step, as the
   // engine's own typing goes into one: one Undo takes back the delete and all that was typed after it. A
@@ -1816,7 +1826,7 @@
     var sel = window.getSelection(), host = editingHost(sel);
     if (!host || sel.isCollapsed || !acrossCells(sel.getRangeAt(0), host)) return;
     e.preventDefault();
-    var typed = null;
+    var typed = null, names = e.inputType === 'deleteByCut' ? placeNames(sel.getRangeAt(0)) : [];
     var done = ownCommand(function (host, r) {
       if (text !== null && text.indexOf('\n') >= 0) {
         var end = pasteApart(r, text, host);
@@ -1834,6 +1844,7 @@
     });
     if (done && typed && typed.caret[0].nodeType === 3)
       typingOn = { step: applied[applied.length - 1], text: typed.caret[0], offset: typed.caret[1], soft: typed.soft };
+    if (done) keptByCut(names);
   }, true);
 
   // ---- Inline markup over a selection from one block into another ----

@@ -355,4 +355,58 @@ TEST_F(VisualJoinsTest, RedoAfterANewEditBringsBackOnlyThatEdit)
     EXPECT_EQ(saved(), written) << "a second Redo:" << difference(source(), written);
 }
 
+// A cut over a paragraph and the start of a named heading keeps the heading's anchor at the join; a paste
+// of what it cut brings the heading's start back with its own anchor, and the anchor the cut kept goes:
+// one anchor of that name and id, at the heading's start. Undo takes back the paste, then the cut, byte for
+// byte; Redo brings back both.
+TEST_F(VisualJoinsTest, APasteOfACutHeadingStartKeepsOneAnchor)
+{
+    const struct {
+        const char *page; // a fixture under joins/, else a page of the corpus
+        const char *place;
+        const char *from, *cut, *pasted;
+    } cases[] = {
+        {"joins/anchored.html", "extent('#opening', 'reference', 3, 'h3', 'parseFile', 5)",
+         "reference.</p>\n<h3><a name=\"parseFile\" id=\"parseFile\"></a>Routine: parseFile</h3>",
+         "ref<a name=\"parseFile\" id=\"parseFile\"></a>File</p>",
+         "reference.</p><h3><a name=\"parseFile\" id=\"parseFile\"></a>Routine: parse</h3><p>File</p>"},
+        {"legacy-xhtml-latin1.html", "extent('body', 'URL for this', 4, 'body', 'Macro: XSLT_DEFAULT_VENDOR', 10)",
+         "URL for this processor.</p>\n<h3><a name=\"XSLT_DEFAULT_VENDOR\" id=\"XSLT_DEFAULT_VENDOR\"></a>Macro: "
+         "XSLT_DEFAULT_VENDOR</h3>",
+         "URL <a name=\"XSLT_DEFAULT_VENDOR\" id=\"XSLT_DEFAULT_VENDOR\"></a>T_DEFAULT_VENDOR</p>",
+         "URL for this processor.</p><h3><a name=\"XSLT_DEFAULT_VENDOR\" id=\"XSLT_DEFAULT_VENDOR\"></a>Macro: "
+         "XSL</h3><p>T_DEFAULT_VENDOR</p>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.page);
+        const QString page = QString::fromUtf8(c.page);
+        const QString original = page.startsWith(QLatin1String("joins/"))
+            ? testsupport::readFixture(page)
+            : QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(page)));
+        ASSERT_FALSE(original.isEmpty());
+        opened.clear();
+        show(original);
+        eval(QString::fromUtf8(c.place) + QStringLiteral("; return '';"));
+        const QString shown = state();
+        QApplication::clipboard()->clear();
+        key(Qt::Key_X, Qt::ControlModifier);
+        ASSERT_TRUE(testsupport::waitUntil([] { return !QApplication::clipboard()->text().isEmpty(); }));
+        testsupport::waitUntil([&] { return state() != shown; }, 3000);
+        const QString afterCut = state(), cut = saved();
+        EXPECT_EQ(cut, testsupport::expectedSource(original, c.from, c.cut)) << difference(cut, original);
+        key(Qt::Key_V, Qt::ControlModifier);
+        testsupport::waitUntil([&] { return state() != afterCut; }, 3000);
+        const QString afterPaste = state(), pasted = saved();
+        EXPECT_EQ(pasted, testsupport::expectedSource(original, c.from, c.pasted)) << difference(pasted, original);
+        history(false, afterCut);
+        EXPECT_EQ(saved(), cut) << "after Undo of the paste:" << difference(source(), cut);
+        history(false, shown);
+        EXPECT_EQ(saved(), original) << "after Undo of the cut:" << difference(source(), original);
+        history(true, afterCut);
+        EXPECT_EQ(saved(), cut) << "after Redo of the cut:" << difference(source(), cut);
+        history(true, afterPaste);
+        EXPECT_EQ(saved(), pasted) << "after Redo of the paste:" << difference(source(), pasted);
+    }
+}
+
 } // namespace
