@@ -14,7 +14,8 @@
 //   gets a paragraph of its own for it.
 // - .rule() takes away a rule at the selection, else puts one in as a block (a paragraph is split at the
 //   caret, the new half without id; a term or item takes it at the caret). In a listing it is a line break.
-// - Return in a listing is a line break in the listing; Shift+click in a link extends the selection.
+// - Return in a listing is a line break in the listing; Return (or a paste of lines) over a selection from
+//   one block into another leaves the two blocks apart; Shift+click in a link extends the selection.
 // The changes the commands make are recorded as they are made; one engine edit in a journal element
 // outside the body (never part of the document) stands for each on the engine's Undo stack, and its Undo
 // and Redo take the change back and make it again, node for node, attribute order included.

@@ -17,8 +17,9 @@
 // - A white-space-only text between two tags that the engine drops beside an edit is put back when it
 //   shows nothing where it stood, so the source keeps its own layout there.
 // - Every edit (typing, Return, a paste, a deletion, a command run through mark-changed.js, which calls
-//   .beginCommand() and .endCommand()) is mended as it ends: an element it made gives up an id another
-//   element holds; a no-break space it wrote where there was white space is that white space again where
+//   .beginCommand() and .endCommand()) is mended as it ends: an element it made gives up an id (a named
+//   anchor its name) another element holds, but an anchor a cut kept gives both up to the one its paste
+//   brings back; a no-break space it wrote where there was white space is that white space again where
 //   that shows the same; layout white space that typing took out of a text goes back where it shows
 //   nothing. The texts of the engine's keep their lengths, so that its Undo still counts right.
 // - A paste of plain text goes in as typed lines (each line break a Return), and copy, cut and a paste of
