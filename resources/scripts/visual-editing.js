@@ -843,7 +843,7 @@
       });
     });
     made = made.filter(function (n) { return n.isConnected && document.body.contains(n); });
-    return { made: made, madeSet: new Set(made), old: old };
+    return { made: made, madeSet: new Set(made), old: old, seen: first };
   }
   function isMade(node, info) {
     for (var n = node; n && n !== document.body; n = n.parentNode) if (info.madeSet.has(n)) return true;
@@ -879,10 +879,21 @@
       list.push([attribute, e.getAttribute(attribute)]);
       e.removeAttribute(attribute);
     }
+    // For many (a paste of a long index), one pass over the page's named anchors finds the holders.
+    var names = null;
+    if (named.length > 16) {
+      names = new Map();
+      document.querySelectorAll('a[name]').forEach(function (a) {
+        var list = names.get(a.getAttribute('name'));
+        if (list) list.push(a);
+        else names.set(a.getAttribute('name'), [a]);
+      });
+    }
     named.forEach(function (e) {
       var name = e.getAttribute('name');
       if (!name || !e.isConnected) return;
-      var same = document.querySelectorAll('a[name="' + CSS.escape(name) + '"]');
+      var same = names ? (names.get(name) || []).filter(function (a) { return a.getAttribute('name') === name; })
+        : document.querySelectorAll('a[name="' + CSS.escape(name) + '"]');
       if (same.length < 2) return;
       var keeper = keeperOf(same);
       Array.prototype.forEach.call(same, function (h) {
@@ -927,12 +938,25 @@
   // made), which the engine's Undo does not give back: Undo of the edit gives it back, its Redo takes it
   // again. A cut's stand-in left with nothing goes; Undo puts it back where it stood.
   var standIns = new WeakSet(), givenUp = [];
+  // Whether e is new, inside what the edit made (a pasted anchor), not a node it moved there.
+  function madeInside(e, info) {
+    for (var n = e; n && n !== document.body; n = n.parentNode) {
+      if (info.seen && info.seen.get(n) === 'moved') return false;
+      if (info.madeSet.has(n)) return n !== e;
+    }
+    return false;
+  }
   function givenUpBy(info, given) {
     given.forEach(function (list, e) {
       var entry = { element: e, attributes: list, made: info.made.slice(), removed: null, undone: false };
-      if (standIns.has(e) && !e.attributes.length && !e.firstChild && e.parentNode) {
+      var left = e.tagName === 'A' && !e.attributes.length && !e.firstChild && e.parentNode;
+      if (left && standIns.has(e)) {
         entry.removed = { next: e.nextSibling, prev: e.previousSibling };
         e.parentNode.removeChild(e);
+      } else if (left && madeInside(e, info)) {
+        // An anchor pasted inside a pasted block, left with nothing, goes with the block's Undo and Redo.
+        e.parentNode.removeChild(e);
+        return;
       }
       if (!info.madeSet.has(e) || entry.removed) givenUp.push(entry);
     });
@@ -947,9 +971,9 @@
     if (!moved.size) return;
     quietly(function () {
       givenUp.forEach(function (g) {
+        var e = g.element;
         if (g.undone !== redo || !g.made.some(function (n) { return moved.has(n); })) return;
         g.undone = !redo;
-        var e = g.element;
         if (!redo) {
           g.attributes.forEach(function (a) { e.setAttribute(a[0], a[1]); });
           var r = g.removed;

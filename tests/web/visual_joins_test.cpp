@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QRegularExpression>
 
 namespace {
 
@@ -406,6 +407,60 @@ TEST_F(VisualJoinsTest, APasteOfACutHeadingStartKeepsOneAnchor)
         EXPECT_EQ(saved(), cut) << "after Redo of the cut:" << difference(source(), cut);
         history(true, afterPaste);
         EXPECT_EQ(saved(), pasted) << "after Redo of the paste:" << difference(source(), pasted);
+    }
+}
+
+// A copy of named anchors pasted elsewhere gives up their names: the anchors the page had keep them, and
+// each name stands once in the file (a few, and an index of many). Undo and Redo of the paste give back
+// the bytes.
+TEST_F(VisualJoinsTest, APastedCopyOfNamedAnchorsGivesUpTheirNames)
+{
+    const QString original = testsupport::readFixture(QStringLiteral("joins/index.html"));
+    ASSERT_FALSE(original.isEmpty());
+    const struct {
+        const char *what;
+        const char *copied; // a script that selects what is copied
+        const char *kept;   // the markup of what is copied, which stays as it is
+        bool blocks;        // pasted as blocks, whose anchors left with nothing go
+    } cases[] = {
+        {"a paragraph with two anchors",
+         "var p = document.querySelector('#two'); window.getSelection().setBaseAndExtent(p, 0, p, p.childNodes.length)",
+         "<p id=\"two\">Two named: <a name=\"first\"></a>first and <a name=\"second\"></a>second.</p>", false},
+        {"an index of eighteen anchors",
+         "var u = document.querySelector('#index'), t = u.lastElementChild.lastChild;"
+         "window.getSelection().setBaseAndExtent(u.firstElementChild, 0, t, t.data.length)",
+         "<li><a name=\"entry1\"></a>Entry number 1</li>", true},
+    };
+    static const QRegularExpression name(QStringLiteral("\\sname=\"([^\"]*)\""));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        opened.clear();
+        show(original);
+        eval(QString::fromUtf8(c.copied) + QStringLiteral("; return '';"));
+        QApplication::clipboard()->clear();
+        key(Qt::Key_C, Qt::ControlModifier);
+        ASSERT_TRUE(testsupport::waitUntil([] { return !QApplication::clipboard()->text().isEmpty(); }));
+        eval(QStringLiteral("caret('#tail', 'index.', 6); return '';"));
+        const QString shown = state();
+        key(Qt::Key_V, Qt::ControlModifier);
+        testsupport::waitUntil([&] { return state() != shown; }, 3000);
+        const QString afterPaste = state(), written = saved();
+        ASSERT_NE(written, original) << "nothing was pasted";
+        EXPECT_TRUE(written.contains(QString::fromUtf8(c.kept))) << difference(written, original);
+        QStringList seen, twice;
+        for (const QRegularExpressionMatch &m : name.globalMatch(written)) {
+            if (seen.contains(m.captured(1)))
+                twice << m.captured(1);
+            seen << m.captured(1);
+        }
+        EXPECT_EQ(twice, QStringList()) << difference(written, original);
+        if (c.blocks)
+            EXPECT_FALSE(written.contains(QLatin1String("<a></a>"))) << difference(written, original);
+        EXPECT_EQ(seen.size(), 20);
+        history(false, shown);
+        EXPECT_EQ(saved(), original) << "after Undo:" << difference(source(), original);
+        history(true, afterPaste);
+        EXPECT_EQ(saved(), written) << "after Redo:" << difference(source(), written);
     }
 }
 
