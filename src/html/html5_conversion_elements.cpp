@@ -574,6 +574,11 @@ QString ConvertDeprecatedElements(QString text, QStringList &log, const QStringL
                       QStringLiteral("Kept the size of %1 in monospace text, which the former quirks mode drew "
                                      "smaller: xx-small for size 1, x-small for size 2")
                           .arg(elementCount(monospaceSized, u"font")));
+    logMayLookDifferent(log, monospaceSized,
+                        QLatin1String(monospaceSized == 1 ? "<font> element" : "<font> elements")
+                            + QStringLiteral(" of size 1 or 2 in monospace text, kept as this program drew them, "
+                                             "which Firefox drew in other sizes"),
+                        {});
     if (monospaceMoved > 0)
         logMayLookDifferent(log, monospaceMoved,
                             QLatin1String(monospaceMoved == 1 ? "<font> element" : "<font> elements")
