@@ -569,6 +569,16 @@ QString ConvertDeprecatedElements(QString text, QStringList &log, const QStringL
                                      "which the page's former quirks mode drew as high as that text")
                           .arg(headings.size() == 1 ? QStringLiteral("1 heading")
                                                     : QStringLiteral("%1 headings").arg(headings.size())));
+    // In limited quirks mode this engine drew such a first line as high as the heading's own, and Firefox as
+    // high as its smaller text: left as this engine drew it.
+    if (formerMode == RenderingMode::LimitedQuirks)
+        if (const auto n = qsizetype(smallFirstLineHeadings(t).size()); n > 0)
+            logMayLookDifferent(log, n,
+                                QLatin1String(n == 1 ? "heading" : "headings")
+                                    + QStringLiteral(" whose first line is smaller text up to a line break, which "
+                                                     "this program drew as high as the heading's line and Firefox "
+                                                     "as high as that text"),
+                                {});
     if (monospaceSized > 0)
         LogConversion(log, QStringLiteral("success"),
                       QStringLiteral("Kept the size of %1 in monospace text, which the former quirks mode drew "
