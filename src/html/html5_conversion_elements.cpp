@@ -12,7 +12,8 @@ namespace {
 // ---- center and font ----
 
 // The CSS keyword of a legacy font size: "1" to "7", or "+n" and "-n" from 3, kept within 1 to 7. In
-// monospace text on a quirks page the two smallest sizes drew what xx-small and x-small draw there now.
+// monospace text on a quirks page the two smallest sizes drew 9 and 10 pixels, at the default monospace size
+// of 13 pixels: this engine's quirks table and Firefox's agree there, their keywords for it do not.
 std::optional<QString> legacyFontSize(QStringView raw, bool quirksMonospace = false)
 {
     const QString v = decodeHtmlText(raw, true);
@@ -32,7 +33,7 @@ std::optional<QString> legacyFontSize(QStringView raw, bool quirksMonospace = fa
         return std::nullopt;
     const int size = std::clamp(sign == 0 ? n : 3 + sign * n, 1, 7);
     if (quirksMonospace && size <= 2)
-        return size == 1 ? QStringLiteral("xx-small") : QStringLiteral("x-small");
+        return size == 1 ? QStringLiteral("9px") : QStringLiteral("10px");
     static const QString kKeywords[] = {
         QStringLiteral("x-small"), QStringLiteral("small"),    QStringLiteral("medium"),   QStringLiteral("large"),
         QStringLiteral("x-large"), QStringLiteral("xx-large"), QStringLiteral("xxx-large")};
@@ -582,13 +583,8 @@ QString ConvertDeprecatedElements(QString text, QStringList &log, const QStringL
     if (monospaceSized > 0)
         LogConversion(log, QStringLiteral("success"),
                       QStringLiteral("Kept the size of %1 in monospace text, which the former quirks mode drew "
-                                     "smaller: xx-small for size 1, x-small for size 2")
+                                     "smaller: 9px for size 1, 10px for size 2")
                           .arg(elementCount(monospaceSized, u"font")));
-    logMayLookDifferent(log, monospaceSized,
-                        QLatin1String(monospaceSized == 1 ? "<font> element" : "<font> elements")
-                            + QStringLiteral(" of size 1 or 2 in monospace text, kept as this program drew them, "
-                                             "which Firefox drew in other sizes"),
-                        {});
     if (monospaceMoved > 0)
         logMayLookDifferent(log, monospaceMoved,
                             QLatin1String(monospaceMoved == 1 ? "<font> element" : "<font> elements")

@@ -168,11 +168,12 @@ TEST_F(ConversionRender, FixturePagesLookTheSame)
     // under an XHTML 1.0 Transitional declaration; a page without a document type, drawn in quirks mode;
     // lines of code alone in cells, terms and items, above a description in a cell and below a heading in an
     // item, under a sheet that gives code margins and padding; rows of superscripts and subscripts on a page
-    // without a document type.
+    // without a document type; the two smallest font sizes in preformatted text and code of a page in quirks
+    // mode.
     for (const char *name :
          {"table-align.html", "image-align.html", "cell-padding.html", "neighbour-sizes.html", "containers.html",
           "colours.html", "stylesheet-rules.html", "image-cells-xhtml.html", "quirks.html", "script-comment.html",
-          "page-rules-win.html", "code-lines.html", "sup-sub-rows.html"}) {
+          "page-rules-win.html", "code-lines.html", "sup-sub-rows.html", "monospace-small-sizes.html"}) {
         SCOPED_TRACE(name);
         expectSameLook(fixture(name), QLatin1String(name));
     }
@@ -196,7 +197,7 @@ TEST_F(ConversionRender, OldPageShapesLookTheSameOrTheSummarySaysWhatMoves)
     } shapes[] = {
         {"paragraph-tables.html", 0, true},       {"cell-font-blocks.html", 2, true},
         {"declaration-after-base.html", 0, true}, {"image-lines-cell.html", 0, true},
-        {"monospace-font-sizes.html", 6, false},  {"heading-lines.html", 2, true},
+        {"monospace-font-sizes.html", 2, false},  {"heading-lines.html", 2, true},
         {"generated-text-cell.html", 2, false},
     };
     for (const auto &shape : shapes) {
@@ -278,7 +279,7 @@ TEST_F(ConversionRender, FixturePagesInFirefoxLookTheSameOrTheSummarySaysWhatMov
     } moving[] = {
         {"cell-font-blocks.html", 2},    {"code-lines.html", 4},           {"containers.html", 1},
         {"generated-text-cell.html", 2}, {"heading-lines.html", 2},        {"image-align.html", 1},
-        {"line-heights.html", 6},        {"monospace-font-sizes.html", 6}, {"quirks.html", 1},
+        {"line-heights.html", 6},        {"monospace-font-sizes.html", 2}, {"quirks.html", 1},
     };
     const QStringList names =
         QDir(fixturePath(QStringLiteral("conversion"))).entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
