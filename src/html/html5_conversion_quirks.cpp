@@ -73,7 +73,8 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
             && (text || (images && kind == LineBlock::Cell && !blockText))) {
             cells.push_back({cell, !text, kind == LineBlock::Cell, kind == LineBlock::Item,
                              text && !textOutsideSuperscripts && !blockText});
-            cells.back().term = kind == LineBlock::Term;
+            // (A term in the block's own font is as high either way.)
+            cells.back().term = kind == LineBlock::Term && !textInBlockFont;
             holders.insert(holders.end(), cellHolders.begin(), cellHolders.end());
         }
         cell = -1;

@@ -76,7 +76,7 @@ struct LineCell {
     bool item = false;         // a list item, whose first line is a division's or heading's
     bool superscripts = false; // all its text stands in superscripts
     bool firstLine = false;    // only its first line, up to a line break, is made of inline elements
-    bool term = false;         // a term or description
+    bool term = false;         // a term or description whose text stands in code or a smaller font
     bool operator<(const LineCell &other) const { return position < other.position; }
 };
 
