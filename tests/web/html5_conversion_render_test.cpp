@@ -211,6 +211,11 @@ TEST_F(ConversionRender, OldPageShapesLookTheSameOrTheSummarySaysWhatMoves)
             EXPECT_EQ(first, QStringLiteral("This page should look the same."));
         else
             EXPECT_TRUE(first.startsWith(countedPlaces(shape.places))) << first.toStdString();
+        // A second conversion finds the keeps and counts nothing again.
+        QStringList again;
+        EXPECT_EQ(ConvertToHTML5(converted.text, again).text, converted.text);
+        EXPECT_FALSE(conversionSummaryText(again).contains(QLatin1String("may look different")))
+            << conversionSummaryText(again).toStdString();
         if (shape.sameHere) {
             expectSameLook(page, QLatin1String(shape.name));
             continue;
