@@ -435,6 +435,8 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
                              + QStringLiteral(" whose first line is a heading or division, the marker higher"),
                          items});
     }
+    for (OtherEnginePlaces &p : firefoxPlaces(t, oldMode ? formerMode : RenderingMode::NoQuirks, lines))
+        moves.push_back({qsizetype(p.at.size()), QLatin1String(p.at.size() == 1 ? p.one : p.many), std::move(p.at)});
     QString insertion;
     if (!sheet.isEmpty())
         insertion = sheet.insertion(lineEndOf(t), place.join, place.first);

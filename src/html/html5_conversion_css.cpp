@@ -258,8 +258,10 @@ Change alignChange(const StartTag &s, const QString &raw)
             // Its middle on the baseline: lowered by half its height, where the tag gives it.
             if (const auto shift = halfHeightOf(s))
                 return converted(QStringLiteral("vertical-align: -%1px;").arg(*shift));
+            // No standard value stands its middle on the baseline: each engine's own, the other's dropped.
             ++s.engineKeywords;
-            return converted(QStringLiteral("vertical-align: -webkit-baseline-middle;"));
+            return converted(
+                QStringLiteral("vertical-align: -moz-middle-with-baseline; vertical-align: -webkit-baseline-middle;"));
         }
         const struct {
             QStringView align, verticalAlign;

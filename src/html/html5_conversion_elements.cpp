@@ -12,7 +12,8 @@ namespace {
 // ---- center and font ----
 
 // The CSS keyword of a legacy font size: "1" to "7", or "+n" and "-n" from 3, kept within 1 to 7. In
-// monospace text on a quirks page the two smallest sizes drew what xx-small and x-small draw there now.
+// monospace text on a quirks page the two smallest sizes drew 9 and 10 pixels, at the default monospace size
+// of 13 pixels: this engine's quirks table and Firefox's agree there, their keywords for it do not.
 std::optional<QString> legacyFontSize(QStringView raw, bool quirksMonospace = false)
 {
     const QString v = decodeHtmlText(raw, true);
@@ -32,7 +33,7 @@ std::optional<QString> legacyFontSize(QStringView raw, bool quirksMonospace = fa
         return std::nullopt;
     const int size = std::clamp(sign == 0 ? n : 3 + sign * n, 1, 7);
     if (quirksMonospace && size <= 2)
-        return size == 1 ? QStringLiteral("xx-small") : QStringLiteral("x-small");
+        return size == 1 ? QStringLiteral("9px") : QStringLiteral("10px");
     static const QString kKeywords[] = {
         QStringLiteral("x-small"), QStringLiteral("small"),    QStringLiteral("medium"),   QStringLiteral("large"),
         QStringLiteral("x-large"), QStringLiteral("xx-large"), QStringLiteral("xxx-large")};
@@ -706,10 +707,20 @@ QString ConvertDeprecatedElements(QString text, QStringList &log, const QStringL
                                      "which the page's former quirks mode drew as high as that text")
                           .arg(headings.size() == 1 ? QStringLiteral("1 heading")
                                                     : QStringLiteral("%1 headings").arg(headings.size())));
+    // In limited quirks mode this engine drew such a first line as high as the heading's own, and Firefox as
+    // high as its smaller text: left as this engine drew it.
+    if (formerMode == RenderingMode::LimitedQuirks)
+        if (const auto n = qsizetype(smallFirstLineHeadings(t).size()); n > 0)
+            logMayLookDifferent(log, n,
+                                QLatin1String(n == 1 ? "heading" : "headings")
+                                    + QStringLiteral(" whose first line is smaller text up to a line break, which "
+                                                     "this program drew as high as the heading's line and Firefox "
+                                                     "as high as that text"),
+                                {});
     if (monospaceSized > 0)
         LogConversion(log, QStringLiteral("success"),
                       QStringLiteral("Kept the size of %1 in monospace text, which the former quirks mode drew "
-                                     "smaller: xx-small for size 1, x-small for size 2")
+                                     "smaller: 9px for size 1, 10px for size 2")
                           .arg(elementCount(monospaceSized, u"font")));
     if (monospaceMoved > 0)
         logMayLookDifferent(log, monospaceMoved,

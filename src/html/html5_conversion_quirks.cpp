@@ -73,6 +73,8 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
             && (text || (images && kind == LineBlock::Cell && !blockText))) {
             cells.push_back({cell, !text, kind == LineBlock::Cell, kind == LineBlock::Item,
                              text && !textOutsideSuperscripts && !blockText});
+            // (A term in the block's own font is as high either way.)
+            cells.back().term = kind == LineBlock::Term && !textInBlockFont;
             holders.insert(holders.end(), cellHolders.begin(), cellHolders.end());
         }
         cell = -1;
@@ -270,6 +272,126 @@ std::vector<qsizetype> blocksAfterText(QStringView t)
         pending = pending && start && !text && (name == u"div" || isPhrasing(name));
     }
     return found;
+}
+
+std::vector<OtherEnginePlaces> firefoxPlaces(QStringView t, RenderingMode formerMode,
+                                             const std::vector<LineCell> &lines)
+{
+    OtherEnginePlaces firstLines{"block whose first line is made of inline elements up to a line break, kept as this "
+                                 "program draws it, which Firefox draws a few pixels taller",
+                                 "blocks whose first line is made of inline elements up to a line break, kept as this "
+                                 "program draws them, which Firefox draws a few pixels taller",
+                                 {}};
+    OtherEnginePlaces terms{"term or description whose line is made of inline elements, kept as this program drew "
+                            "it, which Firefox drew as high as a line of text",
+                            "terms or descriptions whose line is made of inline elements, kept as this program drew "
+                            "them, which Firefox drew as high as a line of text",
+                            {}};
+    for (const LineCell &l : lines) {
+        if (l.firstLine)
+            firstLines.at.push_back(l.position);
+        else if (l.term)
+            terms.at.push_back(l.position);
+    }
+    OtherEnginePlaces headings{"heading whose first line is smaller text up to a line break, kept as this program "
+                               "draws it, which Firefox draws as high as the heading's line",
+                               "headings whose first line is smaller text up to a line break, kept as this program "
+                               "draws them, which Firefox draws as high as the heading's line",
+                               {}};
+    OtherEnginePlaces inlineFirst{"table cell whose first block stands inside an inline element, kept as this "
+                                  "program drew it, which Firefox drew with the block's margins",
+                                  "table cells whose first block stands inside an inline element, kept as this "
+                                  "program drew them, which Firefox drew with the block's margins",
+                                  {}};
+    OtherEnginePlaces preLast{"table cell ending in preformatted text, kept as this program drew it, which Firefox "
+                              "drew with the text's bottom margin",
+                              "table cells ending in preformatted text, kept as this program drew them, which "
+                              "Firefox drew with the text's bottom margin",
+                              {}};
+    OtherEnginePlaces middleCells{"cell of valign=\"middle\" in a row of another valign, which Firefox drew as the "
+                                  "row says",
+                                  "cells of valign=\"middle\" in a row of another valign, which Firefox drew as the "
+                                  "row says",
+                                  {}};
+    OtherEnginePlaces centredImages{"image of align=\"center\", which Firefox draws with its middle on the baseline, "
+                                    "a few pixels lower",
+                                    "images of align=\"center\", which Firefox draws with their middle on the "
+                                    "baseline, a few pixels lower",
+                                    {}};
+    const bool quirks = formerMode == RenderingMode::Quirks;
+    const auto valueIs = [&](QStringView tag, qsizetype nameLength, QStringView attribute,
+                             std::initializer_list<QStringView> values) {
+        const std::vector<HtmlAttribute> attributes = attributesOf(tag, nameLength);
+        const HtmlAttribute *a = findIn(tag, attributes, attribute);
+        if (!a)
+            return false;
+        const QString value = trimmedHtml(valueText(tag, *a)).toString().toLower();
+        return std::any_of(values.begin(), values.end(), [&](QStringView v) { return value == v; });
+    };
+    // The cell just begun and what has stood in it: nothing yet, an inline element alone.
+    qsizetype cell = -1;
+    enum { CellStart, InlineFirst, Other } inCell = Other;
+    std::vector<bool> rowAligned; // of each open table: its open row's valign is top, bottom or baseline
+    qsizetype preEnded = -1;      // the cell whose preformatted text just ended
+    PageTokens tokens(t);
+    HtmlToken token;
+    while (tokens.next(token)) {
+        if (token.kind == HtmlToken::Kind::Comment
+            || (token.kind == HtmlToken::Kind::Text
+                && std::all_of(t.begin() + token.start, t.begin() + token.end, isHtmlSpace)))
+            continue;
+        if (!token.isTag() || tokens.inForeignContent()) {
+            inCell = Other;
+            preEnded = -1;
+            continue;
+        }
+        const LowerName name(tokens.name(token));
+        const bool start = token.kind == HtmlToken::Kind::StartTag;
+        const QStringView tag = t.sliced(token.start, token.end - token.start);
+        const qsizetype nameLength = PageTokens::nameLength(token);
+        const bool cellStart = start && (name == u"td" || name == u"th");
+        if (preEnded >= 0 && (cellStart || isOneOf(name, {u"td", u"th", u"tr", u"table"})))
+            preLast.at.push_back(preEnded);
+        preEnded = -1;
+        if (cellStart) {
+            cell = token.start;
+            inCell = CellStart;
+            if (!rowAligned.empty() && rowAligned.back() && valueIs(tag, nameLength, u"valign", {u"middle"}))
+                middleCells.at.push_back(token.start);
+            continue;
+        }
+        if (start && name == u"table")
+            rowAligned.push_back(false);
+        else if (!start && name == u"table" && !rowAligned.empty())
+            rowAligned.pop_back();
+        else if (name == u"tr" && !rowAligned.empty())
+            rowAligned.back() = start && valueIs(tag, nameLength, u"valign", {u"top", u"bottom", u"baseline"});
+        if (start && name == u"img" && valueIs(tag, nameLength, u"align", {u"center"}))
+            centredImages.at.push_back(token.start);
+        // (Only as the quirks page is converted: a later conversion of the page finds the class and no quirks.)
+        if (quirks && start && lineBlockOf(name) == LineBlock::Other && name != u"caption"
+            && indexOfIgnoringCase(tag, u"legacy-first-line-small") >= 0)
+            headings.at.push_back(token.start);
+        if (quirks && !start && isOneOf(name, {u"pre", u"listing", u"xmp", u"plaintext"}) && cell >= 0)
+            preEnded = cell;
+        if (quirks && start && inCell == CellStart && isPhrasing(name)) {
+            inCell = InlineFirst;
+            continue;
+        }
+        if (quirks && start && inCell == InlineFirst
+            && isOneOf(name,
+                       {u"p", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"blockquote", u"ul", u"ol", u"dl", u"menu",
+                        u"dir", u"pre", u"listing", u"xmp", u"plaintext"}))
+            inlineFirst.at.push_back(cell);
+        inCell = Other;
+        if (!start && isOneOf(name, {u"td", u"th"}))
+            cell = -1;
+    }
+    std::vector<OtherEnginePlaces> places;
+    for (OtherEnginePlaces *p : {&firstLines, &terms, &headings, &inlineFirst, &preLast, &middleCells, &centredImages})
+        if (!p->at.empty())
+            places.push_back(std::move(*p));
+    return places;
 }
 
 // The paragraphs that hold a table in quirks mode, where a table does not end the paragraph it starts in,

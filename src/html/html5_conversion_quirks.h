@@ -76,6 +76,7 @@ struct LineCell {
     bool item = false;         // a list item, whose first line is a division's or heading's
     bool superscripts = false; // all its text stands in superscripts
     bool firstLine = false;    // only its first line, up to a line break, is made of inline elements
+    bool term = false;         // a term or description whose text stands in code or a smaller font
     bool operator<(const LineCell &other) const { return position < other.position; }
 };
 
@@ -89,6 +90,18 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
 // The blocks of the quirks rule on first children that are the first element of a cell or of the body, with
 // text of the cell's or body's own before them: the positions of their start tags, in order.
 std::vector<qsizetype> blocksAfterText(QStringView t);
+// The places Firefox draws otherwise after the conversion, where one rule cannot hold both engines: what the
+// original looked like there differs between Firefox and this program's engine (the keeps follow this
+// engine), or Firefox has no way to draw the keep (a line box's height set for the first line alone). Each is
+// counted, described for the summary and placed by the start tags of its elements.
+struct OtherEnginePlaces {
+    const char *one;  // described after the count: "1 table cell ..."
+    const char *many; // "2 table cells ..."
+    std::vector<qsizetype> at;
+};
+std::vector<OtherEnginePlaces> firefoxPlaces(QStringView t, RenderingMode formerMode,
+                                             const std::vector<LineCell> &lines);
+
 // The paragraphs that hold a table in quirks mode, where a table does not end the paragraph it starts in,
 // and the last table of each: the positions of their start tags, in order.
 std::vector<qsizetype> paragraphsAroundTables(QStringView t);

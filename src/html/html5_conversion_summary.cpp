@@ -12,12 +12,14 @@ const QString kMayLookDifferent = QStringLiteral("warning: May look different: "
 QString whereText(const QList<int> &lines)
 {
     constexpr qsizetype kShown = 6;
+    QList<int> distinct = lines; // two places on one line name it once
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
     QStringList shown;
-    for (qsizetype k = 0; k < std::min(lines.size(), kShown); ++k)
-        shown << QString::number(lines[k]);
-    QString text = lines.size() == 1 ? QStringLiteral("line ") : QStringLiteral("lines ");
-    if (lines.size() > kShown)
-        return text + shown.join(QStringLiteral(", ")) + QStringLiteral(" and %1 more").arg(lines.size() - kShown);
+    for (qsizetype k = 0; k < std::min(distinct.size(), kShown); ++k)
+        shown << QString::number(distinct[k]);
+    QString text = distinct.size() == 1 ? QStringLiteral("line ") : QStringLiteral("lines ");
+    if (distinct.size() > kShown)
+        return text + shown.join(QStringLiteral(", ")) + QStringLiteral(" and %1 more").arg(distinct.size() - kShown);
     const QString last = shown.takeLast();
     return text + (shown.isEmpty() ? last : shown.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last);
 }

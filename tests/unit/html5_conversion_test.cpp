@@ -449,13 +449,17 @@ TEST(Html5Conversion, AlignPlacesWhatItPlaced)
              "<img src=a align=\"top\"><img src=a align=\"middle\"><img src=a align=\"left\"><img src=a align=right>"
              "<img src=a align=absmiddle><img src=a align=center><img src=a align=absbottom><img src=a align=texttop>"
              "<object align=\"right\"></object><iframe align=\"middle\"></iframe><input type=\"IMAGE\" align=\"top\">",
-             "<img src=a style=\"vertical-align: top;\"><img src=a style=\"vertical-align: -webkit-baseline-middle;\">"
+             "<img src=a style=\"vertical-align: top;\"><img src=a style=\"vertical-align: -moz-middle-with-baseline; "
+             "vertical-align: -webkit-baseline-middle;\">"
              "<img src=a style=\"float: left;\"><img src=a style=\"float: right;\">"
              "<img src=a style=\"vertical-align: middle;\"><img src=a style=\"vertical-align: middle;\">"
              "<img src=a style=\"vertical-align: bottom;\"><img src=a style=\"vertical-align: text-top;\">"
-             "<object style=\"float: right;\"></object><iframe style=\"vertical-align: -webkit-baseline-middle;\">"
+             "<object style=\"float: right;\"></object><iframe style=\"vertical-align: -moz-middle-with-baseline; "
+             "vertical-align: -webkit-baseline-middle;\">"
              "</iframe><input type=\"IMAGE\" style=\"vertical-align: top;\">",
-             {converted(11, "align"), engine(2)}},
+             {converted(11, "align"), engine(2),
+              QStringLiteral("warning: May look different: 1 image of align=\"center\", which Firefox draws with its "
+                             "middle on the baseline, a few pixels lower (line 12)")}},
             {"an image's middle on the baseline: lowered by half its height, borders and vspace included",
              "<img src=a align=middle height=\"30\"><img src=a align=middle height=\"21\" border=\"1\" vspace=\"2\">",
              "<img src=a style=\"vertical-align: -15px;\" height=\"30\">"

@@ -154,6 +154,13 @@ QString fixture(const char *name)
     return testsupport::readFixture(QStringLiteral("conversion/") + QLatin1String(name));
 }
 
+// The start of the summary's first line where it counts n places.
+QString countedPlaces(int n)
+{
+    return n == 1 ? QStringLiteral("1 place may look different: ")
+                  : QStringLiteral("%1 places may look different: ").arg(n);
+}
+
 TEST_F(ConversionRender, FixturePagesLookTheSame)
 {
     // The page's own style sheet beats the converted attributes as it beat them (a white cell whose class
@@ -161,11 +168,12 @@ TEST_F(ConversionRender, FixturePagesLookTheSame)
     // under an XHTML 1.0 Transitional declaration; a page without a document type, drawn in quirks mode;
     // lines of code alone in cells, terms and items, above a description in a cell and below a heading in an
     // item, under a sheet that gives code margins and padding; rows of superscripts and subscripts on a page
-    // without a document type.
+    // without a document type; the two smallest font sizes in preformatted text and code of a page in quirks
+    // mode.
     for (const char *name :
          {"table-align.html", "image-align.html", "cell-padding.html", "neighbour-sizes.html", "containers.html",
           "colours.html", "stylesheet-rules.html", "image-cells-xhtml.html", "quirks.html", "script-comment.html",
-          "page-rules-win.html", "code-lines.html", "sup-sub-rows.html"}) {
+          "page-rules-win.html", "code-lines.html", "sup-sub-rows.html", "monospace-small-sizes.html"}) {
         SCOPED_TRACE(name);
         expectSameLook(fixture(name), QLatin1String(name));
     }
@@ -173,21 +181,24 @@ TEST_F(ConversionRender, FixturePagesLookTheSame)
 
 // The shapes of old generated pages: tables begun in a paragraph the page never closes (and one closed after
 // its table), a cell's first and last blocks inside font elements, a declaration after a base element with an
-// XML declaration before them and a help island in the head, a cell of image links between line breaks: they
-// look the same, and the summary says so.
+// XML declaration before them and a help island in the head, a cell of image links between line breaks,
+// headings whose first line is smaller text and a line break with a cell of image links and line breaks: they
+// look the same here. The summary counts those of them that Firefox draws otherwise (the cells' blocks, the
+// headings' first lines).
 // Smaller fonts in monospace text (some over several lines of preformatted text, some holding code beside
-// other text), headings whose first line is smaller text and a line break with a cell of image links and line
-// breaks, image cells on a page whose rule adds text to a link in one of them (no keep may hide that text):
-// what no keep holds moves, and the summary's first line counts it.
+// other text), image cells on a page whose rule adds text to a link in one of them (no keep may hide that
+// text): what no keep holds moves, and the summary's first line counts it.
 TEST_F(ConversionRender, OldPageShapesLookTheSameOrTheSummarySaysWhatMoves)
 {
     const struct {
         const char *name;
-        int moves; // the places the summary's first line counts
+        int places;    // the places the summary's first line counts
+        bool sameHere; // drawn the same by this program's engine
     } shapes[] = {
-        {"paragraph-tables.html", 0},    {"cell-font-blocks.html", 0},     {"declaration-after-base.html", 0},
-        {"image-lines-cell.html", 0},    {"monospace-font-sizes.html", 2}, {"heading-lines.html", 0},
-        {"generated-text-cell.html", 2},
+        {"paragraph-tables.html", 0, true},       {"cell-font-blocks.html", 2, true},
+        {"declaration-after-base.html", 0, true}, {"image-lines-cell.html", 0, true},
+        {"monospace-font-sizes.html", 2, false},  {"heading-lines.html", 2, true},
+        {"generated-text-cell.html", 2, false},
     };
     for (const auto &shape : shapes) {
         SCOPED_TRACE(shape.name);
@@ -196,13 +207,19 @@ TEST_F(ConversionRender, OldPageShapesLookTheSameOrTheSummarySaysWhatMoves)
         const Html5Conversion converted = ConvertToHTML5(page, log);
         ASSERT_FALSE(converted.error);
         const QString first = conversionSummaryText(log).section(QStringLiteral("\r\n"), 0, 0);
-        if (shape.moves == 0) {
+        if (shape.places == 0)
             EXPECT_EQ(first, QStringLiteral("This page should look the same."));
+        else
+            EXPECT_TRUE(first.startsWith(countedPlaces(shape.places))) << first.toStdString();
+        // A second conversion finds the keeps and counts nothing again.
+        QStringList again;
+        EXPECT_EQ(ConvertToHTML5(converted.text, again).text, converted.text);
+        EXPECT_FALSE(conversionSummaryText(again).contains(QLatin1String("may look different")))
+            << conversionSummaryText(again).toStdString();
+        if (shape.sameHere) {
             expectSameLook(page, QLatin1String(shape.name));
             continue;
         }
-        EXPECT_TRUE(first.startsWith(QStringLiteral("%1 places may look different: ").arg(shape.moves)))
-            << first.toStdString();
         // Not a blind count: the page does move.
         const QList<QImage> before = draw(page, QStringLiteral("before-") + QLatin1String(shape.name));
         const QList<QImage> after = draw(converted.text, QStringLiteral("after-") + QLatin1String(shape.name));
@@ -211,63 +228,102 @@ TEST_F(ConversionRender, OldPageShapesLookTheSameOrTheSummarySaysWhatMoves)
     }
 }
 
-// The page as headless Firefox draws it in a window 800 pixels wide and 2000 high, from a profile of its own;
-// a null picture when it drew none.
-QImage drawInFirefox(const QString &firefox, const QString &path, const QString &profile)
+// Headless Firefox, where the machine has it: the engine many of a page's other readers use.
+QString firefoxProgram()
 {
-    const QString shot = path + QStringLiteral(".png");
-    QFile::remove(shot);
-    QProcess process;
-    process.start(firefox,
-                  {QStringLiteral("--headless"), QStringLiteral("--no-remote"), QStringLiteral("-profile"), profile,
-                   QStringLiteral("--window-size"), QStringLiteral("%1,%2").arg(kPageWidth).arg(kPageHeight),
-                   QStringLiteral("--screenshot"), shot, QUrl::fromLocalFile(path).toString()});
-    if (!process.waitForFinished(kSlowBound))
-        process.kill();
-    QImage image(shot);
-    return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);
+    const QString esr = QStandardPaths::findExecutable(QStringLiteral("firefox-esr"));
+    return esr.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("firefox")) : esr;
 }
 
-// The fixtures look the same in Firefox too, where the machine has it: the engine many of a page's other
-// readers use. Not those where the two engines drew the original otherwise (Firefox keeps the margins of a
-// cell's first block inside an inline element and of a cell's last preformatted block, and the keeps follow
-// this engine), nor the keeps written with this engine's own values (aligned images and centred tables), nor
-// the line heights of lines of inline elements, which Firefox draws a pixel or two apart.
-TEST_F(ConversionRender, FixturePagesLookTheSameInFirefox)
+// The page files as headless Firefox draws them in a window 800 pixels wide and height high (the top of a
+// longer page), one picture a file, a null one where it drew none. Firefox starts once a picture; a few run
+// at a time, each from a profile of its own that later pictures reuse (a new profile costs a second more).
+QList<QImage> drawInFirefox(const QString &firefox, const QStringList &paths, int height)
 {
-    const QString firefox = [] {
-        const QString esr = QStandardPaths::findExecutable(QStringLiteral("firefox-esr"));
-        return esr.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("firefox")) : esr;
-    }();
+    constexpr int kAtOnce = 4;
+    static QTemporaryDir profiles;
+    QList<QImage> pictures;
+    for (qsizetype from = 0; from < paths.size(); from += kAtOnce) {
+        std::vector<std::unique_ptr<QProcess>> running;
+        for (qsizetype k = from; k < std::min(paths.size(), from + kAtOnce); ++k) {
+            const QString profile = profiles.filePath(QStringLiteral("profile-%1").arg(k - from));
+            QDir().mkpath(profile);
+            QFile::remove(paths[k] + QStringLiteral(".png"));
+            running.push_back(std::make_unique<QProcess>());
+            running.back()->start(firefox,
+                                  {QStringLiteral("--headless"), QStringLiteral("--no-remote"),
+                                   QStringLiteral("-profile"), profile, QStringLiteral("--window-size"),
+                                   QStringLiteral("%1,%2").arg(kPageWidth).arg(height), QStringLiteral("--screenshot"),
+                                   paths[k] + QStringLiteral(".png"), QUrl::fromLocalFile(paths[k]).toString()});
+        }
+        for (qsizetype k = from; k < std::min(paths.size(), from + kAtOnce); ++k) {
+            QProcess &process = *running[size_t(k - from)];
+            if (!process.waitForFinished(kSlowBound))
+                process.kill();
+            const QImage image(paths[k] + QStringLiteral(".png"));
+            pictures << (image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32));
+        }
+    }
+    return pictures;
+}
+
+// Every fixture drawn in Firefox before and after the conversion: it looks the same there, or the summary's
+// first line counts the places that move. Firefox drew some originals otherwise than this engine (the margins
+// of a cell's first block inside an inline element and of a cell's last preformatted text, the line of a term
+// of code, a cell of valign="middle" in a row of another valign, the height of an image of align="center" in
+// its line), the keeps follow this engine; and it has no way to draw a line box's height for a first line alone
+// nor this engine's sizes of small monospace fonts.
+TEST_F(ConversionRender, FixturePagesInFirefoxLookTheSameOrTheSummarySaysWhatMoves)
+{
+    const QString firefox = firefoxProgram();
     if (firefox.isEmpty())
         GTEST_SKIP() << "Firefox is not installed (firefox-esr): the pages are drawn in this engine only";
-    const QString profile = dir.filePath(QStringLiteral("firefox-profile"));
-    ASSERT_TRUE(QDir().mkpath(profile));
-    for (const char *name : {"paragraph-tables.html", "declaration-after-base.html", "table-align.html",
-                             "cell-padding.html", "neighbour-sizes.html", "colours.html", "stylesheet-rules.html",
-                             "image-cells-xhtml.html", "page-rules-win.html", "sup-sub-rows.html"}) {
-        SCOPED_TRACE(name);
-        const QString page = fixture(name);
+    const struct {
+        const char *name;
+        int places; // the places the summary's first line counts
+    } moving[] = {
+        {"cell-font-blocks.html", 2},    {"code-lines.html", 4},           {"containers.html", 1},
+        {"generated-text-cell.html", 2}, {"heading-lines.html", 2},        {"image-align.html", 1},
+        {"line-heights.html", 6},        {"monospace-font-sizes.html", 2}, {"quirks.html", 1},
+    };
+    const QStringList names =
+        QDir(fixturePath(QStringLiteral("conversion"))).entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
+    ASSERT_GE(names.size(), 22);
+    QStringList paths, firstLines;
+    for (const QString &name : names) {
+        const QString page = testsupport::readFixture(QStringLiteral("conversion/") + name);
         QStringList log;
         const Html5Conversion converted = ConvertToHTML5(page, log);
-        ASSERT_FALSE(converted.error);
-        const QString before = dir.filePath(QStringLiteral("ff-before-") + QLatin1String(name));
-        const QString after = dir.filePath(QStringLiteral("ff-after-") + QLatin1String(name));
-        DocumentFile::write(before, page, DocumentFile::Encoding::Utf8);
-        DocumentFile::write(after, converted.text, DocumentFile::Encoding::Utf8);
-        const QImage a = drawInFirefox(firefox, before, profile);
-        const QImage b = drawInFirefox(firefox, after, profile);
+        ASSERT_FALSE(converted.error) << name.toStdString();
+        paths << dir.filePath(QStringLiteral("ff-before-") + name) << dir.filePath(QStringLiteral("ff-after-") + name);
+        DocumentFile::write(paths[paths.size() - 2], page, DocumentFile::Encoding::Utf8);
+        DocumentFile::write(paths.back(), converted.text, DocumentFile::Encoding::Utf8);
+        firstLines << conversionSummaryText(log).section(QStringLiteral("\r\n"), 0, 0);
+    }
+    const QList<QImage> pictures = drawInFirefox(firefox, paths, kPageHeight);
+    ASSERT_EQ(pictures.size(), paths.size());
+    for (qsizetype k = 0; k < names.size(); ++k) {
+        const std::string name = names[k].toStdString();
+        SCOPED_TRACE(name);
+        const QImage &a = pictures[2 * k], &b = pictures[2 * k + 1];
         ASSERT_FALSE(a.isNull()) << "Firefox drew no picture";
         ASSERT_EQ(a.size(), b.size());
         const Comparison c = compare({a}, {b});
         std::cout << "[ firefox  ] " << name << ": " << c.differing << " pixels differ\n";
+        const auto m = std::find_if(std::begin(moving), std::end(moving),
+                                    [&](const auto &m) { return names[k] == QLatin1String(m.name); });
+        if (m != std::end(moving)) {
+            EXPECT_TRUE(firstLines[k].startsWith(countedPlaces(m->places))) << firstLines[k].toStdString();
+            EXPECT_FALSE(samePictures(c, 1)) << "the summary counts places that do not move in Firefox";
+            continue;
+        }
+        EXPECT_EQ(firstLines[k], QStringLiteral("This page should look the same."));
         if (!samePictures(c, 1))
-            ADD_FAILURE() << name << " looks different in Firefox after the conversion: " << c.differing
-                          << " pixels differ within (" << c.where.x() << ", " << c.where.y() << ", " << c.where.width()
-                          << " x " << c.where.height() << "); pictures in "
-                          << keep(QStringLiteral("firefox-") + QFileInfo(QLatin1String(name)).completeBaseName(), {a},
-                                  {b})
-                                 .toStdString();
+            ADD_FAILURE()
+                << "looks different in Firefox after the conversion: " << c.differing << " pixels differ within ("
+                << c.where.x() << ", " << c.where.y() << ", " << c.where.width() << " x " << c.where.height()
+                << "); pictures in "
+                << keep(QStringLiteral("firefox-") + QFileInfo(names[k]).completeBaseName(), {a}, {b}).toStdString();
     }
 }
 
@@ -365,61 +421,142 @@ TEST_F(ConversionRender, CorpusLegacyPagesLookTheSame)
 // an older javadoc page whose summary cells hold <FONT SIZE="-1"><CODE> alone or a line of code above a line
 // break, and whose navigation cells hold scripts; a word processor's page without a document type whose long
 // table has superscripts in its rows.
+struct RealPage {
+    const char *package;
+    const char *page;
+    const char *text; // the corpus file with the page's text, when the page is one of the corpus's
+};
+const RealPage kRealPages[] = {
+    {"libxslt1-dev", "APIchunk9.html", "legacy-html4.html"},
+    {"libxslt1-dev", "html/libxslt-xslt.html", "legacy-xhtml-latin1.html"},
+    {"libogg-dev", "libogg/ogg_page.html", nullptr},
+    {"libvorbis-dev", "libvorbis/overview.html", nullptr},
+    {"libsdl1.2-dev", "html/guideinput.html", nullptr},
+    {"libsdl1.2-dev", "index.html", nullptr},
+    {"lynx-common", "lynx_help_main.html", nullptr},
+    {"libconfuse-doc", "structcfg__t.html", nullptr},
+    {"m4-doc", "Operation-modes.html", nullptr},
+    {"lua5.1-doc", "doc/manual.html", nullptr},
+    {"libexpat1-dev", "expat.html/reference.html", nullptr},
+    {"libregexp-java-doc", "api/org/apache/regexp/RE.html", nullptr},
+    {"db5.3-doc", "java/com/sleepycat/db/SequenceStats.html", nullptr},
+    {"libhdf5-doc", "html/cpplus_RM/C2Cppfunction_map.htm", nullptr},
+};
+
+// The real page copied with what it uses into the test's folder and converted where it lies, as the window
+// converts it, so that the style sheets it links to are read; the page's file there, its text and encoding,
+// what the conversion made of it and its log.
+struct ConvertedRealPage {
+    QFileInfo at;
+    DocumentFile::Content page;
+    Html5Conversion converted;
+    QStringList log;
+};
+ConvertedRealPage convertRealPage(const QTemporaryDir &dir, const RealPage &p)
+{
+    ConvertedRealPage r;
+    const QString folder = dir.filePath(QLatin1String(p.package));
+    if (!QDir(folder).exists())
+        EXPECT_TRUE(copyFolder(corpusPath(QStringLiteral("pages/") + QLatin1String(p.package)), folder));
+    r.at = QFileInfo(QDir(folder).filePath(QLatin1String(p.page)));
+    r.page = DocumentFile::read(p.text ? corpusPath(QLatin1String(p.text)) : r.at.filePath());
+    EXPECT_FALSE(r.page.text.isEmpty());
+    r.converted = ConvertToHTML5(r.page.text, r.log, r.at.path());
+    EXPECT_FALSE(r.converted.error);
+    EXPECT_NE(r.converted.text, r.page.text);
+    return r;
+}
+
 TEST_F(ConversionRender, RealLegacyPagesLookTheSame)
 {
-    const struct {
-        const char *package;
-        const char *page;
-        const char *text; // the corpus file with the page's text, when the page is one of the corpus's
-    } pages[] = {
-        {"libxslt1-dev", "APIchunk9.html", "legacy-html4.html"},
-        {"libxslt1-dev", "html/libxslt-xslt.html", "legacy-xhtml-latin1.html"},
-        {"libogg-dev", "libogg/ogg_page.html", nullptr},
-        {"libvorbis-dev", "libvorbis/overview.html", nullptr},
-        {"libsdl1.2-dev", "html/guideinput.html", nullptr},
-        {"libsdl1.2-dev", "index.html", nullptr},
-        {"lynx-common", "lynx_help_main.html", nullptr},
-        {"libconfuse-doc", "structcfg__t.html", nullptr},
-        {"m4-doc", "Operation-modes.html", nullptr},
-        {"lua5.1-doc", "doc/manual.html", nullptr},
-        {"libexpat1-dev", "expat.html/reference.html", nullptr},
-        {"libregexp-java-doc", "api/org/apache/regexp/RE.html", nullptr},
-        {"db5.3-doc", "java/com/sleepycat/db/SequenceStats.html", nullptr},
-        {"libhdf5-doc", "html/cpplus_RM/C2Cppfunction_map.htm", nullptr},
-    };
-    for (const auto &p : pages) {
+    for (const RealPage &p : kRealPages) {
         SCOPED_TRACE(p.page);
-        const QString folder = dir.filePath(QLatin1String(p.package));
-        if (!QDir(folder).exists()) {
-            ASSERT_TRUE(copyFolder(corpusPath(QStringLiteral("pages/") + QLatin1String(p.package)), folder));
-        }
-        const DocumentFile::Content page = DocumentFile::read(p.text ? corpusPath(QLatin1String(p.text))
-                                                                     : QDir(folder).filePath(QLatin1String(p.page)));
-        ASSERT_FALSE(page.text.isEmpty());
-        // Converted where it lies, as the window converts it, so that the style sheets it links to are read.
-        const QFileInfo at(QDir(folder).filePath(QLatin1String(p.page)));
-        QStringList log;
-        const Html5Conversion converted = ConvertToHTML5(page.text, log, at.path());
-        ASSERT_FALSE(converted.error);
-        ASSERT_NE(converted.text, page.text);
+        const ConvertedRealPage r = convertRealPage(dir, p);
+        ASSERT_FALSE(HasFailure());
         // Beside the page, so that its images, style sheets and scripts load as they do for it.
         const QList<QImage> before =
-            drawFile(page.text, at.dir().filePath(QStringLiteral("before-") + at.fileName()), page.encoding);
-        const QList<QImage> after =
-            drawFile(converted.text, at.dir().filePath(QStringLiteral("after-") + at.fileName()), page.encoding);
+            drawFile(r.page.text, r.at.dir().filePath(QStringLiteral("before-") + r.at.fileName()), r.page.encoding);
+        const QList<QImage> after = drawFile(
+            r.converted.text, r.at.dir().filePath(QStringLiteral("after-") + r.at.fileName()), r.page.encoding);
         ASSERT_FALSE(before.isEmpty());
         const Comparison c = compare(before, after);
         const double figure = perMille(c, int(before.size()));
         std::cout << "[ figure   ] " << p.package << "/" << p.page << ": " << before.size() << " pages, " << c.differing
                   << " pixels differ, " << figure << " per mille\n";
         if (!c.samePageCount || figure > kRealPagePerMille) {
-            const QString kept = keep(at.completeBaseName(), before, after);
+            const QString kept = keep(r.at.completeBaseName(), before, after);
             ADD_FAILURE() << p.page << " looks different after the conversion: " << before.size() << " and "
                           << after.size() << " pages, " << figure << " per mille of its pixels differ, on page "
                           << c.page << " within (" << c.where.x() << ", " << c.where.y() << ", " << c.where.width()
                           << " x " << c.where.height() << "); pictures in " << kept.toStdString();
         }
     }
+}
+
+// How far down the picture shows anything: the rows above the last one that differs from its bottom row's
+// first pixel, the page's background.
+int drawnHeight(const QImage &picture)
+{
+    const QRgb background = picture.pixel(0, picture.height() - 1);
+    for (int y = picture.height(); y-- > 0;) {
+        const auto *row = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+        if (std::any_of(row, row + picture.width(), [&](QRgb p) { return p != background; }))
+            return y + 1;
+    }
+    return 1;
+}
+
+// The same pages in Firefox, the top 16 000 pixels of each as the window shows them, before and after the
+// conversion: a page looks the same there, or the summary's first line names places that Firefox draws
+// otherwise. Four of them move: two javadoc pages (their terms of code, a heading's small first line), the
+// texinfo manual (its terms of code) and a hand-written API page without a document type (its terms, a cell's
+// last preformatted text).
+TEST_F(ConversionRender, RealLegacyPagesInFirefoxLookTheSameOrTheSummarySaysWhatMoves)
+{
+    const QString firefox = firefoxProgram();
+    if (firefox.isEmpty())
+        GTEST_SKIP() << "Firefox is not installed (firefox-esr): the pages are drawn in this engine only";
+    constexpr int kHeight = 16000;
+    QStringList paths, firstLines;
+    for (const RealPage &p : kRealPages) {
+        SCOPED_TRACE(p.page);
+        const ConvertedRealPage r = convertRealPage(dir, p);
+        ASSERT_FALSE(HasFailure());
+        paths << r.at.dir().filePath(QStringLiteral("ff-before-") + r.at.fileName())
+              << r.at.dir().filePath(QStringLiteral("ff-after-") + r.at.fileName());
+        DocumentFile::write(paths[paths.size() - 2], r.page.text, r.page.encoding);
+        DocumentFile::write(paths.back(), r.converted.text, r.page.encoding);
+        firstLines << conversionSummaryText(r.log).section(QStringLiteral("\r\n"), 0, 0);
+    }
+    const QList<QImage> pictures = drawInFirefox(firefox, paths, kHeight);
+    ASSERT_EQ(pictures.size(), paths.size());
+    int moved = 0;
+    for (qsizetype k = 0; k < firstLines.size(); ++k) {
+        const RealPage &p = kRealPages[k];
+        SCOPED_TRACE(p.page);
+        const QImage &a = pictures[2 * k], &b = pictures[2 * k + 1];
+        ASSERT_FALSE(a.isNull()) << "Firefox drew no picture";
+        ASSERT_EQ(a.size(), b.size());
+        const Comparison c = compare({a}, {b});
+        // Of the part that shows the page, as a printed page of the engine's would hold it.
+        const double figure =
+            1000.0 * double(c.differing) / (double(kPageWidth) * std::max(drawnHeight(a), drawnHeight(b)));
+        std::cout << "[ firefox  ] " << p.package << "/" << p.page << ": " << c.differing << " pixels differ, "
+                  << figure << " per mille\n";
+        if (figure <= kRealPagePerMille)
+            continue;
+        ++moved;
+        if (!firstLines[k].contains(QLatin1String("Firefox")))
+            ADD_FAILURE() << p.page << " looks different in Firefox after the conversion and the summary does not say "
+                          << "where: " << figure << " per mille of its pixels differ within (" << c.where.x() << ", "
+                          << c.where.y() << ", " << c.where.width() << " x " << c.where.height() << "); pictures in "
+                          << keep(QStringLiteral("firefox-") + QFileInfo(QLatin1String(p.page)).completeBaseName(), {a},
+                                  {b})
+                                 .toStdString()
+                          << "; the summary says: " << firstLines[k].toStdString();
+    }
+    // Not a blind comparison: the pages named above do move there.
+    EXPECT_GE(moved, 4);
 }
 
 // The comparison is not blind: one pixel less of padding on one table is seen.
