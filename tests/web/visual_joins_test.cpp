@@ -284,6 +284,28 @@ TEST_F(VisualJoinsTest, Shapes)
          {"zq"},
          "  Paragraph words",
          "  zqParagraph words"},
+        // Return before the one space in front of inline content keeps it one space: at the start of the
+        // new line before code, at the end of the first line before a picture (the caret stands before it).
+        {"Return before the space before an inline picture",
+         "spaces.html",
+         "caret('#drawn', 'Draw the', 8)",
+         {"\r"},
+         "Draw the <svg",
+         "Draw the </p><p><svg"},
+        {"Return before the space before inline code",
+         "spaces.html",
+         "caret('#coded', 'with', 4)",
+         {"\r"},
+         "the tool with <code>",
+         "the tool with</p><p> <code>"},
+        // Typing at the end of a paragraph whose end tag stands on a line of its own keeps that line, and
+        // is one step of Undo.
+        {"Typing at the end of a paragraph whose end tag has a line of its own",
+         "spaces.html",
+         "caret('#open-end', 'line', 4)",
+         {"zq"},
+         "their line\n</p>",
+         "their linezq\n</p>"},
     };
     for (const Shape &s : shapes)
         expectShape(s);
