@@ -1010,16 +1010,15 @@
     for (i = 0; i < rest.length; ++i) if (now[i] !== rest[i]) t.replaceData(at + i, 1, '\u00a0');
   }
 
-  // White space beside the caret that the engine would rewrite as it edits is out of its way for the edit:
-  // typed at the end of a block, the engine first deletes the white space after the caret that shows
-  // nothing there (the line break before an end tag on a line of its own), and Return right before the one
-  // space in front of inline content (code, a picture) gives the new line a no-break space of its own
-  // before that space. For typing, that white space leaves the text while the engine types and comes back
-  // after what it typed; for Return, the space stands as a no-break space, which the engine keeps as the
-  // new line's first character, and is a space again once the engine is done (before a picture the line
-  // is cut after the space instead, so that the caret stands before the picture). Either way the engine's
-  // steps change only characters it counts itself, so that its Undo and Redo give back the text byte for
-  // byte, and the typing stays one step of Undo.
+  // White space beside the caret that the engine would rewrite as it edits is out of its way for the edit.
+  // Typing or Backspace at the end of a block, the engine first deletes the white space after the caret
+  // that shows nothing there (the line break before an end tag on a line of its own): that white space
+  // leaves the text while the engine edits and comes back after it. Return right before the one space in
+  // front of inline content (code, a link) gives the new line a no-break space of its own before that
+  // space: the space stands as a no-break space, which the engine keeps as the new line's first character,
+  // and is a space again once the engine is done; before a picture the line is cut after the space
+  // instead. Either way the engine's steps change only characters it counts itself, so that its Undo and
+  // Redo give back the text byte for byte, and the typing stays one step of Undo.
   var heldSpace = null;
   function spaceHeldBack() {
     var h = heldSpace;
@@ -1035,22 +1034,21 @@
   }
   document.addEventListener('beforeinput', function (e) {
     spaceHeldBack();
-    if (e.defaultPrevented || (e.inputType !== 'insertText' && e.inputType !== 'insertParagraph')) return;
+    if (e.defaultPrevented || !/^(insertText|insertParagraph|deleteContentBackward)$/.test(e.inputType)) return;
     var sel = window.getSelection();
     if (!sel.rangeCount || !sel.isCollapsed || sel.focusNode.nodeType !== 3 || !editingHost(sel)) return;
     var t = sel.focusNode, at = sel.focusOffset, last = t.data.length - 1;
     if (preformatted(t)) return;
-    if (e.inputType === 'insertText') {
+    if (e.inputType !== 'insertParagraph') {
       var rest = t.data.slice(at);
-      if (!/^[ \t\n\r\f]+$/.test(rest) || shownBeside(t, last, true) !== 'edge') return;
+      if (!at || !/^[ \t\n\r\f]+$/.test(rest) || shownBeside(t, last, true) !== 'edge') return;
       t.deleteData(at, rest.length);
       heldSpace = { text: t, trailing: rest };
     } else {
       if (at !== last || t.data.charAt(at) !== ' ' || (at === 0 && !t.previousSibling)) return;
       var next = shownBeside(t, last, true);
       if (next === 'edge' || /[ \u00a0\t\n\r\f]/.test(next)) return;
-      // Before a picture, a space that shows nothing leaves no place for the caret at the new line's
-      // start: the line is cut after the space, and starts with the picture.
+      // (A space that shows nothing before a picture would be the new line's only text.)
       if (next === 'x') return sel.collapse(t, at + 1);
       t.replaceData(at, 1, '\u00a0');
       heldSpace = { text: t, offset: at, length: t.data.length };

@@ -298,14 +298,20 @@ TEST_F(VisualJoinsTest, Shapes)
          {"\r"},
          "the tool with <code>",
          "the tool with</p><p> <code>"},
-        // Typing at the end of a paragraph whose end tag stands on a line of its own keeps that line, and
-        // is one step of Undo.
+        // Typing or Backspace at the end of a paragraph whose end tag stands on a line of its own keeps that
+        // line, and the keys are one step of Undo.
         {"Typing at the end of a paragraph whose end tag has a line of its own",
          "spaces.html",
          "caret('#open-end', 'line', 4)",
-         {"zq"},
+         {"zqx"},
          "their line\n</p>",
-         "their linezq\n</p>"},
+         "their linezqx\n</p>"},
+        {"Backspace at the end of a paragraph whose end tag has a line of its own",
+         "spaces.html",
+         "caret('#open-end', 'line', 4)",
+         {"\b\b"},
+         "their line\n</p>",
+         "their li\n</p>"},
     };
     for (const Shape &s : shapes)
         expectShape(s);
