@@ -1046,6 +1046,8 @@
       heldSpace = { text: t, trailing: rest };
     } else {
       if (at !== last || t.data.charAt(at) !== ' ' || (at === 0 && !t.previousSibling)) return;
+      // (Text straight in a container gets its paragraph from the engine's Return there all the same.)
+      if (CONTAINERS.test(blockOf(t, editingHost(sel)).tagName)) return;
       var next = shownBeside(t, last, true);
       if (next === 'edge' || /[ \u00a0\t\n\r\f]/.test(next)) return;
       // (A space that shows nothing before a picture would be the new line's only text.)
