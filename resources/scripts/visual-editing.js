@@ -1041,12 +1041,14 @@
     if (preformatted(t)) return;
     if (e.inputType !== 'insertParagraph') {
       var rest = t.data.slice(at);
-      if (!at || !/^[ \t\n\r\f]+$/.test(rest) || shownBeside(t, last, true) !== 'edge') return;
+      if (!/[^ \t\n\r\f]/.test(t.data.slice(0, at)) || !/^[ \t\n\r\f]+$/.test(rest)) return;
+      if (shownBeside(t, last, true) !== 'edge') return;
       t.deleteData(at, rest.length);
       heldSpace = { text: t, trailing: rest };
     } else {
       if (at !== last || t.data.charAt(at) !== ' ' || (at === 0 && !t.previousSibling)) return;
-      // (Text straight in a container gets its paragraph from the engine's Return there all the same.)
+      // (Return in text straight in a container, which the engine makes with the container as its host,
+      // writes its own no-break space there all the same.)
       if (CONTAINERS.test(blockOf(t, editingHost(sel)).tagName)) return;
       var next = shownBeside(t, last, true);
       if (next === 'edge' || /[ \u00a0\t\n\r\f]/.test(next)) return;
