@@ -14,10 +14,13 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev qt6-pdf-dev
   xvfb xauth xdotool imagemagick fonts-dejavu-core tidy clang-format
 )
-# What only the tests use: Node.js with the parsers that judge the beautifiers' results, and the two
-# browsers the render tests draw pages in beside the program's engine. Installed when everything is built.
+# What only the tests use: Node.js with the parsers that judge the beautifiers' results, the two
+# browsers the render tests draw pages in beside the program's engine, and Java with npm for the HTML
+# checker the conversion's results are checked with (below). Installed when everything is built.
 if [ $# -eq 0 ]; then
-  PACKAGES+=(nodejs node-acorn node-postcss node-parse5 chromium firefox-esr)
+  PACKAGES+=(nodejs node-acorn node-postcss node-parse5 chromium firefox-esr default-jre-headless)
+  # Debian's nodejs has npm in a package of its own; a Node.js from elsewhere may bring its own npm.
+  if ! command -v npm >/dev/null; then PACKAGES+=(npm); fi
 fi
 
 # One query for all packages: the ones dpkg does not list as installed are missing.
@@ -35,6 +38,20 @@ if [ ${#missing[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then SUDO=(sudo); fi
   "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
   "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The Nu Html Checker (vnu.jar, npm's vnu-jar) at a pinned version, into the build folder: npm as the
+# user who runs this, no sudo. A second run finds it there. --ignore-scripts: its install script would
+# download a Java of its own; Debian's is used.
+CHECKER_VERSION=26.10.12
+checker=build/tools/html-checker
+if [ $# -eq 0 ] && { [ ! -s "$checker/node_modules/vnu-jar/build/dist/vnu.jar" ] \
+  || ! grep -qs "\"version\": *\"$CHECKER_VERSION\"" "$checker/node_modules/vnu-jar/package.json"; }; then
+  echo "Installing the Nu Html Checker $CHECKER_VERSION (npm: vnu-jar) in $checker"
+  rm -rf "$checker"
+  mkdir -p "$checker"
+  npm install --prefix "$checker" --no-save --no-audit --no-fund --ignore-scripts --loglevel=error \
+    --update-notifier=false "vnu-jar@$CHECKER_VERSION" >/dev/null
 fi
 
 BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"

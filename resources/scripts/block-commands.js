@@ -14,7 +14,8 @@
 //   gets a paragraph of its own for it.
 // - .rule() takes away a rule at the selection, else puts one in as a block (a paragraph is split at the
 //   caret, the new half without id; a term or item takes it at the caret). In a listing it is a line break.
-// - Return in a listing is a line break in the listing; Shift+click in a link extends the selection.
+// - Return in a listing is a line break in the listing; Return (or a paste of lines) over a selection from
+//   one block into another leaves the two blocks apart; Shift+click in a link extends the selection.
 // The changes the commands make are recorded as they are made; one engine edit in a journal element
 // outside the body (never part of the document) stands for each on the engine's Undo stack, and its Undo
 // and Redo take the change back and make it again, node for node, attribute order included.
@@ -39,6 +40,7 @@
     attributesOf = editing.attributesOf,
     setAttributes = editing.setAttributes,
     noteFilled = editing.noteFilled,
+    standIn = editing.standIn,
     unmended = editing.unmended;
   // ---- The page's own edits, each one page Undo step ----
   var journalNode = null, applied = [], reverted = [], touched = null;
@@ -1521,7 +1523,7 @@
     var blocks = blocksOfSelection(sel.getRangeAt(0), host);
     if (!blocks) return;
     e.preventDefault();
-    var typed = null;
+    var typed = null, names = e.inputType === 'deleteByCut' ? placeNames(sel.getRangeAt(0)) : [];
     var done = ownCommand(function (host, r) {
       var caret = deleteAcross(r, blocks);
       if (!typing) return caret;
@@ -1531,7 +1533,16 @@
     });
     if (done && typed && typed.caret[0].nodeType === 3)
       typingOn = { step: applied[applied.length - 1], text: typed.caret[0], offset: typed.caret[1], soft: typed.soft };
+    if (done) keptByCut(names);
   }, true);
+  // The anchors that name places in r (an index's links lead to them): those a cut keeps in the page stand
+  // for the start of what it cut, until a paste brings that back with its own anchor.
+  function placeNames(r) {
+    var c = r.commonAncestorContainer;
+    if (c.nodeType !== 1) return [];
+    return toArray(c.querySelectorAll('a[name]:not([href]),a[id]:not([href])')).filter(function (a) { return r.intersectsNode(a); });
+  }
+  function keptByCut(anchors) { anchors.forEach(function (a) { if (a.isConnected) standIn(a); }); }
 
   // Typing on at the caret that typing over such a selection left goes into the same page Undo step, as the
   // engine's own typing goes into one: one Undo takes back the delete and all that was typed after it. A
@@ -1590,10 +1601,12 @@
     if (typed) typingOn = { step: on.step, text: typed.caret[0], offset: typed.caret[1], soft: typed.soft };
   }, true);
 
-  // A paste of plain text over such a selection is the same, its lines at the join: the first goes on at the
-  // caret, each next one starts a block of its own after it, a copy without id of the block it splits, as
-  // Return makes it; in a listing the lines stay lines of the listing. A space that would show nothing where
-  // it stands (at the edge of a line, after another space) is a no-break space, as the engine types it.
+  // A paste of one line of plain text over such a selection is the same, the line at the join; a paste of
+  // lines leaves the two blocks apart, as Return over the selection does (see blocksApart): the first line
+  // ends the first block, the last starts the rest of the other, each line between starts a block of its
+  // own, a copy without id of the block it splits, as Return makes it; in a listing the lines stay lines of
+  // the listing. A space that would show nothing where it stands (at the edge of a line, after another
+  // space) is a no-break space, as the engine types it.
   function visibleSpaces(line, atStart, atEnd) {
     var out = '', space = atStart;
     for (var i = 0; i < line.length; ++i) {
@@ -1667,14 +1680,36 @@
     var sel = window.getSelection(), host = editingHost(sel);
     if (!host || sel.isCollapsed || !text) return;
     var blocks = blocksOfSelection(sel.getRangeAt(0), host);
-    if (!blocks) return;
+    // Lines pasted over a selection from one block into another end the first block and start what is left
+    // of the other, as typing the lines with Return between them does: each block keeps its kind, id and
+    // anchors (a term and its description, a paragraph and a heading, in a form too).
+    var apart = text.indexOf('\n') >= 0 && blocksApart(sel.getRangeAt(0), host);
+    if (!blocks && !apart) return;
     e.preventDefault();
-    // Lines pasted over a term and its description end the term and start the description: each keeps
-    // its kind.
-    var apart = text.indexOf('\n') >= 0 && blocks.a.tagName !== blocks.b.tagName &&
-      /^(DT|DD)$/.test(blocks.a.tagName) && /^(DT|DD)$/.test(blocks.b.tagName);
     ownCommand(function (host, r) {
       var caret = apart ? pasteApart(r, text, host) : pasteAt(deleteAcross(r, blocks), text, host);
+      unmended();
+      return caret;
+    });
+  }, true);
+
+  // Return over a selection from one block of text into another (in a cell, a form, a division) deletes
+  // the selection as it goes between cells and leaves the two blocks apart: the first ends where the
+  // selection started, the rest of the other stays that block, with its kind, id and the anchors that name
+  // it, and the caret goes to its start. The engine's own Return would join the two and make the rest a
+  // copy of the first. One page Undo step.
+  function blocksApart(r, host) {
+    var a = textBlockIn(r.startContainer, host), b = textBlockIn(r.endContainer, host);
+    if (!a || !b || a === b || a.contains(b) || b.contains(a) || acrossCells(r, host)) return false;
+    return !changesKind(a, b);
+  }
+  window.addEventListener('beforeinput', function (e) {
+    if (e.defaultPrevented || e.inputType !== 'insertParagraph') return;
+    var sel = window.getSelection(), host = editingHost(sel);
+    if (!host || sel.isCollapsed || !blocksApart(sel.getRangeAt(0), host)) return;
+    e.preventDefault();
+    ownCommand(function (host, r) {
+      var caret = pasteApart(r, '\n', host);
       unmended();
       return caret;
     });
@@ -1792,7 +1827,7 @@
     var sel = window.getSelection(), host = editingHost(sel);
     if (!host || sel.isCollapsed || !acrossCells(sel.getRangeAt(0), host)) return;
     e.preventDefault();
-    var typed = null;
+    var typed = null, names = e.inputType === 'deleteByCut' ? placeNames(sel.getRangeAt(0)) : [];
     var done = ownCommand(function (host, r) {
       if (text !== null && text.indexOf('\n') >= 0) {
         var end = pasteApart(r, text, host);
@@ -1810,6 +1845,7 @@
     });
     if (done && typed && typed.caret[0].nodeType === 3)
       typingOn = { step: applied[applied.length - 1], text: typed.caret[0], offset: typed.caret[1], soft: typed.soft };
+    if (done) keptByCut(names);
   }, true);
 
   // ---- Inline markup over a selection from one block into another ----

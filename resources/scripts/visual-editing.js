@@ -17,8 +17,9 @@
 // - A white-space-only text between two tags that the engine drops beside an edit is put back when it
 //   shows nothing where it stood, so the source keeps its own layout there.
 // - Every edit (typing, Return, a paste, a deletion, a command run through mark-changed.js, which calls
-//   .beginCommand() and .endCommand()) is mended as it ends: an element it made gives up an id another
-//   element holds; a no-break space it wrote where there was white space is that white space again where
+//   .beginCommand() and .endCommand()) is mended as it ends: an element it made gives up an id (a named
+//   anchor its name) another element holds, but an anchor a cut kept gives both up to the one its paste
+//   brings back; a no-break space it wrote where there was white space is that white space again where
 //   that shows the same; layout white space that typing took out of a text goes back where it shows
 //   nothing. The texts of the engine's keep their lengths, so that its Undo still counts right.
 // - A paste of plain text goes in as typed lines (each line break a Return), and copy, cut and a paste of
@@ -842,7 +843,7 @@
       });
     });
     made = made.filter(function (n) { return n.isConnected && document.body.contains(n); });
-    return { made: made, madeSet: new Set(made), old: old };
+    return { made: made, madeSet: new Set(made), old: old, seen: first };
   }
   function isMade(node, info) {
     for (var n = node; n && n !== document.body; n = n.parentNode) if (info.madeSet.has(n)) return true;
@@ -853,15 +854,56 @@
   // split, a pasted element) gives up an id that another element holds. Among new ones the first keeps it.
   // The holders of an id are the page's own look-up of it for a few made elements; for many (a command over
   // a large selection), one pass over the page's ids finds them all: the look-up walks the whole page for
-  // an id that more than one element holds.
+  // an id that more than one element holds. The name of a named anchor is kept single so too.
+  // An anchor a cut left in the page for the place of what it cut (standIns) gives up its name and id to
+  // the anchor a paste brings back with what was cut, and goes: the anchor stays with the heading's start.
   function uniqueIds(info) {
-    var withIds = [];
+    var withIds = [], named = [], given = new Map();
     info.made.forEach(function (n) {
       if (n.nodeType !== 1) return;
       if (n.hasAttribute('id')) withIds.push(n);
       Array.prototype.push.apply(withIds, n.querySelectorAll('[id]'));
+      if (n.tagName === 'A' && n.hasAttribute('name')) named.push(n);
+      Array.prototype.push.apply(named, n.querySelectorAll('a[name]'));
     });
-    if (!withIds.length) return;
+    // Of the holders of one id or name, the one that keeps it: one the edit did not make, else a new one,
+    // never a cut's stand-in while another holds it.
+    function keeperOf(same) {
+      var list = Array.prototype.filter.call(same, function (h) { return !standIns.has(h); });
+      for (var i = 0; i < list.length; ++i) if (!isMade(list[i], info)) return list[i];
+      return list[0] || same[0];
+    }
+    function giveUp(e, attribute) {
+      var list = given.get(e);
+      if (!list) given.set(e, list = []);
+      list.push([attribute, e.getAttribute(attribute)]);
+      e.removeAttribute(attribute);
+    }
+    // For many (a paste of a long index), one pass over the page's named anchors finds the holders.
+    var names = null;
+    if (named.length > 16) {
+      names = new Map();
+      document.querySelectorAll('a[name]').forEach(function (a) {
+        var list = names.get(a.getAttribute('name'));
+        if (list) list.push(a);
+        else names.set(a.getAttribute('name'), [a]);
+      });
+    }
+    named.forEach(function (e) {
+      var name = e.getAttribute('name');
+      if (!name || !e.isConnected) return;
+      var same = names ? (names.get(name) || []).filter(function (a) { return a.getAttribute('name') === name; })
+        : document.querySelectorAll('a[name="' + CSS.escape(name) + '"]');
+      if (same.length < 2) return;
+      var keeper = keeperOf(same);
+      Array.prototype.forEach.call(same, function (h) {
+        if (h !== keeper && (h === e || standIns.has(h)) && h.hasAttribute('name')) giveUp(h, 'name');
+      });
+    });
+    if (withIds.length) uniqueIdsOf(info, withIds, keeperOf, giveUp);
+    givenUpBy(info, given);
+  }
+  function uniqueIdsOf(info, withIds, keeperOf, giveUp) {
     // Ids match as the page's selectors match them: ASCII case aside in a page shown in quirks mode.
     var quirks = document.compatMode === 'BackCompat';
     function key(id) { return quirks ? id.replace(/[A-Z]/g, function (c) { return c.toLowerCase(); }) : id; }
@@ -886,9 +928,67 @@
         same = document.querySelectorAll('#' + CSS.escape(id));
       }
       if (same.length < 2) return;
-      var keeper = null;
-      for (var i = 0; i < same.length && !keeper; ++i) if (!isMade(same[i], info)) keeper = same[i];
-      if (e !== (keeper || same[0])) e.removeAttribute('id');
+      var keeper = keeperOf(same);
+      Array.prototype.forEach.call(same, function (h) {
+        if (h !== keeper && (h === e || standIns.has(h)) && h.hasAttribute('id')) giveUp(h, 'id');
+      });
+    });
+  }
+  // What the edits gave up of elements they did not make (an element the engine moved into a block it
+  // made), which the engine's Undo does not give back: Undo of the edit gives it back, its Redo takes it
+  // again. A cut's stand-in left with nothing goes; Undo puts it back where it stood.
+  var standIns = new WeakSet(), givenUp = [];
+  // Whether e is new, inside what the edit made (a pasted anchor), not a node it moved there.
+  function madeInside(e, info) {
+    for (var n = e; n && n !== document.body; n = n.parentNode) {
+      if (info.seen && info.seen.get(n) === 'moved') return false;
+      if (info.madeSet.has(n)) return n !== e;
+    }
+    return false;
+  }
+  function givenUpBy(info, given) {
+    given.forEach(function (list, e) {
+      var entry = { element: e, attributes: list, made: info.made.slice(), removed: null, undone: false };
+      var left = e.tagName === 'A' && !e.attributes.length && !e.firstChild && e.parentNode;
+      if (left && standIns.has(e)) {
+        entry.removed = { next: e.nextSibling, prev: e.previousSibling };
+        e.parentNode.removeChild(e);
+      } else if (left && madeInside(e, info)) {
+        // An anchor pasted inside a pasted block, left with nothing, goes with the block's Undo and Redo.
+        e.parentNode.removeChild(e);
+        return;
+      }
+      if (!info.madeSet.has(e) || entry.removed) givenUp.push(entry);
+    });
+    if (givenUp.length > 64) givenUp.splice(0, givenUp.length - 64);
+  }
+  // records: those of the Undo or Redo, which take the edit's nodes out or put them in again.
+  function givenUpAgain(redo, records) {
+    var moved = new Set();
+    records.forEach(function (r) {
+      if (r.type === 'childList') (redo ? r.addedNodes : r.removedNodes).forEach(function (n) { moved.add(n); });
+    });
+    if (!moved.size) return;
+    quietly(function () {
+      givenUp.forEach(function (g) {
+        var e = g.element;
+        if (g.undone !== redo || !g.made.some(function (n) { return moved.has(n); })) return;
+        g.undone = !redo;
+        if (!redo) {
+          g.attributes.forEach(function (a) { e.setAttribute(a[0], a[1]); });
+          var r = g.removed;
+          if (r && !e.isConnected) {
+            if (r.next && r.next.isConnected && r.next.parentNode.isContentEditable) r.next.parentNode.insertBefore(e, r.next);
+            else if (r.prev && r.prev.isConnected && r.prev.parentNode.isContentEditable) r.prev.parentNode.insertBefore(e, r.prev.nextSibling);
+          }
+          return;
+        }
+        g.attributes.forEach(function (a) { e.removeAttribute(a[0]); });
+        if (g.removed && e.isConnected && !e.attributes.length && !e.firstChild) {
+          g.removed = { next: e.nextSibling, prev: e.previousSibling };
+          e.parentNode.removeChild(e);
+        }
+      });
     });
   }
 
@@ -1322,6 +1422,8 @@
   function mend(records, inputType) {
     if (inputType === 'historyUndo' || inputType === 'historyRedo') {
       afterHistory(inputType === 'historyRedo', records);
+      givenUpAgain(inputType === 'historyRedo', records);
+      standIns = new WeakSet(); // a cut taken back (or made again) leaves its anchors as they stand
       if (inputType === 'historyRedo') {
         // The engine brings back its own text of the edit, with the no-break spaces it wrote then: they are
         // spaces again where a space shows the same, as they were when the edit was made.
@@ -1342,6 +1444,7 @@
       noteMended(engineTexts);
       noteLayoutDone();
       layoutUndone = []; // an edit after Undo leaves nothing to redo
+      givenUp = givenUp.filter(function (g) { return !g.undone; });
       noteCommands(true);
     }
     typed.takeRecords();
@@ -1594,6 +1697,8 @@
     attributesOf: attributesOf,
     setAttributes: setAttributes,
     noteFilled: noteFilled,
+    // An anchor a cut kept in the page in place of the start of what it cut.
+    standIn: function (a) { standIns.add(a); },
     // A change of the page's own that wrote its text as it is meant to stand (no-break spaces where spaces
     // are to show) is no edit for the mends of the engine's edits.
     unmended: function () { typed.takeRecords(); }

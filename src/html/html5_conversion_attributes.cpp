@@ -225,6 +225,11 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
         copied = to;
     };
     bool quirksRuleApplies[std::size(kQuirksRules)] = {}; // the page has one of the rule's elements
+    // After the last table of a paragraph that holds tables: up to the paragraph's end tag, if it has one
+    // (only text and inline elements between), which goes.
+    enum class StrayEnd { None, InLastTable, Awaited } strayEnd = StrayEnd::None;
+    size_t lastTableDepth = 0;
+    int strayEnds = 0;
     PageTokens tokens(t);
     HtmlToken token;
     while (tokens.nextHtmlTag(token)) {
@@ -237,7 +242,23 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
                 quirksRuleApplies[r] = quirksRuleApplies[r]
                     || std::find(kQuirksRules[r].elements.begin(), kQuirksRules[r].elements.end(), name.view())
                         != kQuirksRules[r].elements.end();
+        if (strayEnd == StrayEnd::Awaited && !isPhrasing(name) && name != u"br" && name != u"img") {
+            // The end tag of a paragraph that a table now ends before it would make an empty paragraph.
+            if (!start && name == u"p") {
+                if (!writing) {
+                    out = takeBuffer(text.size() + text.size() / 8);
+                    writing = true;
+                }
+                copyTo(token.start);
+                copied = token.end;
+                ++strayEnds;
+            }
+            strayEnd = StrayEnd::None;
+        }
         if (!start) {
+            if (name == u"table" && !tables.empty() && strayEnd == StrayEnd::InLastTable
+                && tables.size() == lastTableDepth)
+                strayEnd = StrayEnd::Awaited;
             if (name == u"table" && !tables.empty())
                 tables.pop_back();
             else if (isOneOf(name, {u"td", u"th", u"caption"}) && !tables.empty())
@@ -269,11 +290,16 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
         modeChange.afterText =
             !afterText.empty() && std::binary_search(afterText.begin(), afterText.end(), qsizetype(token.start));
         if (!aroundTables.empty() && (name == u"p" || name == u"table")
-            && std::binary_search(aroundTables.begin(), aroundTables.end(), qsizetype(token.start)))
+            && std::binary_search(aroundTables.begin(), aroundTables.end(), qsizetype(token.start))) {
             // The table now stands after the paragraph, which ended before it: the paragraph's bottom margin
             // goes below the table, where it was.
             modeChange.declarations =
                 name == u"p" ? QStringLiteral("margin-bottom: 0 !important;") : QStringLiteral("margin-bottom: 1em;");
+            if (name == u"table") {
+                strayEnd = StrayEnd::InLastTable;
+                lastTableDepth = tables.size();
+            }
+        }
         const qsizetype nameLength = PageTokens::nameLength(token);
         if (!modeChange.lineClass && !modeChange.afterText && modeChange.declarations.isEmpty()
             && token.end - token.start <= nameLength + 2)
@@ -297,6 +323,12 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
         copied = token.end;
     }
     logAttributeTally(log, tally);
+    if (strayEnds > 0)
+        LogConversion(log, QStringLiteral("success"),
+                      QStringLiteral("Removed %1 after tables begun in a paragraph: the tables now end the paragraph, "
+                                     "and the end tag would make an empty one")
+                          .arg(strayEnds == 1 ? QStringLiteral("1 </p> end tag")
+                                              : QStringLiteral("%1 </p> end tags").arg(strayEnds)));
     for (size_t k = 0; k < std::size(kObsoleteAttributes); ++k)
         if (obsolete[k] > 0)
             LogConversion(log, QStringLiteral("warning"),

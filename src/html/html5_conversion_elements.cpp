@@ -281,6 +281,124 @@ std::vector<qsizetype> spanningElements(QStringView t)
     return found;
 }
 
+// Whether HTML5 allows the attribute on every element: the global attributes, event handlers, data-* and
+// aria-* ones.
+bool isGlobalAttribute(QStringView name)
+{
+    if (textAt(name, 0, u"on") || textAt(name, 0, u"data-") || textAt(name, 0, u"aria-"))
+        return true;
+    static const QStringView kGlobal[] = {u"accesskey",    u"autocapitalize",
+                                          u"autocorrect",  u"autofocus",
+                                          u"class",        u"contenteditable",
+                                          u"dir",          u"draggable",
+                                          u"enterkeyhint", u"hidden",
+                                          u"id",           u"inert",
+                                          u"inputmode",    u"is",
+                                          u"itemid",       u"itemprop",
+                                          u"itemref",      u"itemscope",
+                                          u"itemtype",     u"lang",
+                                          u"nonce",        u"popover",
+                                          u"role",         u"slot",
+                                          u"spellcheck",   u"style",
+                                          u"tabindex",     u"title",
+                                          u"translate",    u"writingsuggestions",
+                                          u"xml:lang",     u"xml:space",
+                                          u"xmlns"};
+    return std::any_of(std::begin(kGlobal), std::end(kGlobal),
+                       [&](QStringView g) { return equalsIgnoringCase(name, g); });
+}
+
+// The elements of the rules that HTML5 would not allow as their new elements where they stand: those whose
+// new element holds phrasing content only (span, strong, em, code) holding a block (a paragraph, a list, a
+// table...), and those with an attribute the new element does not have (a font's color, face and size
+// become its style). The positions of their start tags, each list in order; foreign names the attributes.
+struct UnfitElements {
+    std::vector<qsizetype> holdingBlocks, foreignAttributes;
+    QStringList foreign[std::size(kElementRules)]; // by rule
+};
+
+UnfitElements unfitElements(QStringView t)
+{
+    static const QStringView kVoid[] = {u"area",  u"base", u"br",   u"col",   u"embed",  u"hr",    u"img",
+                                        u"input", u"link", u"meta", u"param", u"source", u"track", u"wbr"};
+    static const QStringView kBlocks[] = {
+        u"address", u"article", u"aside",     u"blockquote", u"caption", u"center",   u"dd",         u"details",
+        u"dialog",  u"dir",     u"div",       u"dl",         u"dt",      u"fieldset", u"figcaption", u"figure",
+        u"footer",  u"form",    u"h1",        u"h2",         u"h3",      u"h4",       u"h5",         u"h6",
+        u"header",  u"hgroup",  u"hr",        u"li",         u"listing", u"main",     u"menu",       u"nav",
+        u"ol",      u"p",       u"plaintext", u"pre",        u"section", u"summary",  u"table",      u"tbody",
+        u"td",      u"tfoot",   u"th",        u"thead",      u"tr",      u"ul",       u"xmp"};
+    const auto among = [](const auto &list, QStringView name) {
+        return std::find(std::begin(list), std::end(list), name) != std::end(list);
+    };
+    struct Open {
+        QStringView name; // as written
+        const ElementRule *rule;
+        qsizetype at;
+    };
+    UnfitElements found;
+    std::vector<Open> open;
+    const auto popTo = [&](size_t k) { open.resize(std::min(open.size(), k)); };
+    PageTokens tokens(t);
+    HtmlToken token;
+    while (tokens.nextHtmlTag(token)) {
+        const LowerName name(tokens.name(token));
+        const QStringView n = name.view();
+        if (token.kind != HtmlToken::Kind::StartTag) {
+            for (size_t k = open.size(); k-- > 0;)
+                if (equalsIgnoringCase(open[k].name, n)) {
+                    popTo(k);
+                    break;
+                }
+            continue;
+        }
+        const ElementRule *rule = elementRule(n);
+        if (rule) {
+            const QStringView tag = t.sliced(token.start, token.end - token.start);
+            for (const HtmlAttribute &a : attributesOf(tag, PageTokens::nameLength(token))) {
+                const QStringView attribute = attributeName(tag, a);
+                if (isGlobalAttribute(attribute)
+                    || (rule->opening == OpeningTag::Font
+                        && isOneOf(LowerName(attribute), {u"color", u"face", u"size"})))
+                    continue;
+                if (found.foreignAttributes.empty() || found.foreignAttributes.back() != token.start)
+                    found.foreignAttributes.push_back(token.start);
+                QStringList &names = found.foreign[size_t(rule - kElementRules)];
+                if (const QString lower = attribute.toString().toLower(); !names.contains(lower))
+                    names << lower;
+            }
+        }
+        if (among(kBlocks, n)) {
+            // A cell, row or item begun ends the one before it, and what is open in it.
+            const bool cell = isOneOf(name, {u"td", u"th", u"tr", u"tbody", u"thead", u"tfoot", u"caption"});
+            const bool item = n == u"li" || n == u"dt" || n == u"dd";
+            for (size_t k = open.size(); (cell || item) && k-- > 0;) {
+                const LowerName o(open[k].name);
+                if (cell && (o == u"table" || o == u"td" || o == u"th" || o == u"tr")) {
+                    popTo(o == u"table" ? k + 1 : k);
+                    break;
+                }
+                if (item && (o == u"ul" || o == u"ol" || o == u"dl" || o == u"li" || o == u"dt" || o == u"dd")) {
+                    popTo(o == u"li" || o == u"dt" || o == u"dd" ? k : k + 1);
+                    break;
+                }
+            }
+            // Every rule element still open holds the block.
+            for (const Open &o : open)
+                if (o.rule
+                    && (o.rule->newName == u"span" || o.rule->newName == u"strong" || o.rule->newName == u"em"
+                        || o.rule->newName == u"code"))
+                    found.holdingBlocks.push_back(o.at);
+        }
+        if (!among(kVoid, n))
+            open.push_back({tokens.name(token), rule, token.start});
+    }
+    std::sort(found.holdingBlocks.begin(), found.holdingBlocks.end());
+    found.holdingBlocks.erase(std::unique(found.holdingBlocks.begin(), found.holdingBlocks.end()),
+                              found.holdingBlocks.end());
+    return found;
+}
+
 // The font start tags whose text is monospace text (inside pre, code, tt, kbd, samp, listing, xmp or
 // plaintext, or inside such elements within the font): all of it (whole), some of it beside proportional
 // text (mixed), and those of several lines in preformatted text (lines). Each in order.
@@ -421,6 +539,9 @@ QString ConvertDeprecatedElements(QString text, QStringList &log, const QStringL
     int kept[std::size(kElementRules)] = {};
     int spanning[std::size(kElementRules)] = {};
     const std::vector<qsizetype> reopened = spanningElements(t);
+    const UnfitElements unfit = unfitElements(t);
+    int holdingBlocks[std::size(kElementRules)] = {};
+    int foreignAttributes[std::size(kElementRules)] = {};
     // The page's own rules for monospace elements may give them another family, which the quirks table
     // never sized: their fonts keep the ordinary keywords.
     bool ownMonospaceRules = false;
@@ -482,10 +603,12 @@ QString ConvertDeprecatedElements(QString text, QStringList &log, const QStringL
             continue;
         }
         if (token.kind == HtmlToken::Kind::StartTag) {
-            const bool spans = !reopened.empty() && std::binary_search(reopened.begin(), reopened.end(), token.start);
-            keptOpen[r].push_back(spans);
-            if (spans) {
-                ++spanning[r];
+            const bool spans = listed(reopened, token.start);
+            const bool blocks = !spans && listed(unfit.holdingBlocks, token.start);
+            const bool foreign = !spans && !blocks && listed(unfit.foreignAttributes, token.start);
+            keptOpen[r].push_back(spans || blocks || foreign);
+            if (spans || blocks || foreign) {
+                ++(spans ? spanning : blocks ? holdingBlocks : foreignAttributes)[r];
                 continue;
             }
         } else if (!keptOpen[r].empty()) {
@@ -558,6 +681,20 @@ QString ConvertDeprecatedElements(QString text, QStringList &log, const QStringL
                                                "around them, where the parser opens them again and a <%1> would "
                                                "end")
                                     .arg(kElementRules[r].newName));
+    for (size_t r = 0; r < std::size(kElementRules); ++r)
+        if (holdingBlocks[r] > 0)
+            LogConversion(log, QStringLiteral("warning"),
+                          QStringLiteral("Kept ") + elementCount(holdingBlocks[r], kElementRules[r].name)
+                              + QStringLiteral(" as written: they hold blocks (paragraphs, lists, tables...), which "
+                                               "a <%1> may not hold in HTML5")
+                                    .arg(kElementRules[r].newName));
+    for (size_t r = 0; r < std::size(kElementRules); ++r)
+        if (foreignAttributes[r] > 0)
+            LogConversion(log, QStringLiteral("warning"),
+                          QStringLiteral("Kept ") + elementCount(foreignAttributes[r], kElementRules[r].name)
+                              + QStringLiteral(" as written: they have attributes (%1) that a <%2> may not have in "
+                                               "HTML5")
+                                    .arg(unfit.foreign[r].join(QStringLiteral(", ")), kElementRules[r].newName));
     if (engineKeywords > 0)
         LogConversion(log, QStringLiteral("info"),
                       QStringLiteral("Centred the tables in %1 of the <center> elements with text-align: "

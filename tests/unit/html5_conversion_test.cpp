@@ -405,6 +405,24 @@ TEST(Html5Conversion, DeprecatedElements)
              "<style>/* <b> */ b { color: red }</style><!-- <center><b>old</b></center> -->"
              "<title><tt>t</tt></title><a title=\"<big>\" href=\"<i>\">x</a><textarea><u>u</u></textarea>",
              {}},
+            // HTML5 would not allow them under their new names there: a span, strong, em or code holds no
+            // block, a span has no attribute but the global ones.
+            {"elements holding a block, or with an attribute the new element has not, stay as written",
+             "<font color=\"red\"><p>a</p></font><tt><ul><li>x</li></ul></tt><font face=times roman>r</font>"
+             "<font id=\"k\" onclick=\"f()\" data-x=\"1\" size=2>b</font>",
+             "<font color=\"red\"><p>a</p></font><tt><ul><li>x</li></ul></tt><font face=times roman>r</font>"
+             "<span id=\"k\" onclick=\"f()\" data-x=\"1\" style=\"font-size: small;\">b</span>",
+             {elements(1, "font", "<span>"),
+              QStringLiteral("warning: Kept 1 <font> element as written: they hold blocks (paragraphs, lists, "
+                             "tables...), which a <span> may not hold in HTML5"),
+              QStringLiteral("warning: Kept 1 <tt> element as written: they hold blocks (paragraphs, lists, "
+                             "tables...), which a <code> may not hold in HTML5"),
+              QStringLiteral("warning: Kept 1 <font> element as written: they have attributes (roman) that a "
+                             "<span> may not have in HTML5")}},
+            {"a block after the cell, item or element that ended the font is not in it",
+             "<table><tr><td><tt>a<td><p>b</p></table><ul><li><b>c<li><p>d</p></ul><i>e</i><p>f</p>",
+             "<table><tr><td><code>a<td><p>b</p></table><ul><li><strong>c<li><p>d</p></ul><em>e</em><p>f</p>",
+             {elements(1, "b", "<strong>"), elements(1, "i", "<em>"), elements(1, "tt", "<code>")}},
             {"obsolete elements no rule rewrites are named with their count",
              "<nobr>a</nobr><marquee>m</marquee><nobr>b</nobr><acronym>c</acronym>",
              "<nobr>a</nobr><marquee>m</marquee><nobr>b</nobr><acronym>c</acronym>",
@@ -1265,6 +1283,17 @@ TEST(Html5Conversion, TheFormerRenderingModeIsKept)
                 rules, log);
     EXPECT_TRUE(t.contains(QLatin1String("<table id=\"a\"><tr>"))) << t.toStdString();
     EXPECT_TRUE(t.contains(QLatin1String("<table id=\"b\" style=\"margin-bottom: 1em;\">"))) << t.toStdString();
+    // The end tag of such a paragraph, after its last table (text and inline elements between), would now make
+    // an empty paragraph: it goes. One after a block that ended the paragraph before stays.
+    rules.clear();
+    t = convert("<html><body><p>A<table id=\"a\"><tr><td><p>1</p></td></tr></table> <b>b</b>\n</P>"
+                "<p>B<table id=\"c\"><tr><td>2</td></tr></table><div>d</div></p></body>",
+                rules, log);
+    EXPECT_TRUE(t.contains(QLatin1String("<p>1</p></td></tr></table> <strong>b</strong>\n<p"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QLatin1String("<div>d</div></p>"))) << t.toStdString();
+    EXPECT_TRUE(log.contains(ok("Removed 1 </p> end tag after tables begun in a paragraph: the tables now end the "
+                                "paragraph, and the end tag would make an empty one")))
+        << log.join(u'\n').toStdString();
 
     // Lines of images or smaller text ended by a line break, values quirks mode read otherwise: no keep holds
     // them, and the log says where.

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QRegularExpression>
 
 namespace {
 
@@ -189,7 +190,7 @@ TEST_F(VisualJoinsTest, Shapes)
          "extent('#plain', 'words', 2, 'h2', 'heading', 3)",
          {"\x16", "zq\nxy"},
          "<p id=\"plain\">Plain words here.</p>\n<h2><a name=\"summary\"></a>Summary heading</h2>",
-         "<p id=\"plain\">Plain wozq</p><p>xy<a name=\"summary\"></a>ding</p>"},
+         "<p id=\"plain\">Plain wozq</p>\n<h2><a name=\"summary\"></a>xyding</h2>"},
         {"Delete over a paragraph into a centred heading on a coloured page",
          "coloured.html",
          "extent('#before', 'before', 2, '#centred', 'heading', 3)",
@@ -284,6 +285,47 @@ TEST_F(VisualJoinsTest, Shapes)
          {"zq"},
          "  Paragraph words",
          "  zqParagraph words"},
+        // Return and lines pasted over a paragraph and the start of the next heading leave the two apart, as
+        // typing the lines with Return between them: the heading's rest stays the heading, with the anchor
+        // that names it and its id, in a form too.
+        {"Return over a paragraph into a named heading",
+         "anchored.html",
+         "extent('#opening', 'reference', 3, 'h3', 'parseFile', 5)",
+         {"\r"},
+         "reference.</p>\n<h3><a name=\"parseFile\" id=\"parseFile\"></a>Routine: parseFile</h3>",
+         "ref</p>\n<h3><a name=\"parseFile\" id=\"parseFile\"></a>File</h3>"},
+        {"Return over a paragraph into a heading in a form",
+         "anchored.html",
+         "extent('#ask', 'routine', 3, '#answer', 'Answers', 3)",
+         {"\r"},
+         "<p id=\"ask\">Look up a routine here.</p>\n<h4 id=\"answer\">Answers in the form</h4>",
+         "<p id=\"ask\">Look up a rou</p>\n<h4 id=\"answer\">wers in the form</h4>"},
+        {"A paste of two lines over a paragraph into a heading in a form",
+         "anchored.html",
+         "extent('#ask', 'routine', 3, '#answer', 'Answers', 3)",
+         {"\x16", "zq\nxy"},
+         "<p id=\"ask\">Look up a routine here.</p>\n<h4 id=\"answer\">Answers in the form</h4>",
+         "<p id=\"ask\">Look up a rouzq</p>\n<h4 id=\"answer\">xywers in the form</h4>"},
+        {"A paste of three lines over a paragraph into a named heading",
+         "anchored.html",
+         "extent('#usage', 'used', 2, 'h3:nth-of-type(2)', 'freeFile', 4)",
+         {"\x16", "zq\nmid\nxy"},
+         "used.</p>\n<h3><a name=\"freeFile\" id=\"freeFile\"></a>Routine: freeFile</h3>",
+         "uszq</p>\n<h3><a name=\"freeFile\" id=\"freeFile\"></a>mid</h3><h3>xyFile</h3>"},
+        // Delete, Backspace and typing over the same selections join the heading's rest into the paragraph,
+        // the anchor at the join, and write none of the editing view's white.
+        {"Backspace over a paragraph into a named heading",
+         "anchored.html",
+         "extent('#opening', 'reference', 3, 'h3', 'parseFile', 5)",
+         {"\b"},
+         "reference.</p>\n<h3><a name=\"parseFile\" id=\"parseFile\"></a>Routine: parseFile</h3>\n",
+         "ref<a name=\"parseFile\" id=\"parseFile\"></a>File</p>\n"},
+        {"Delete over a paragraph into a heading in a form",
+         "anchored.html",
+         "extent('#ask', 'routine', 3, '#answer', 'Answers', 3)",
+         {"\x7f"},
+         "<p id=\"ask\">Look up a routine here.</p>\n<h4 id=\"answer\">Answers in the form</h4>",
+         "<p id=\"ask\">Look up a rouwers in the form</p>"},
         // Return before the one space in front of inline content keeps it one space: at the start of the
         // new line before code, at the end of the first line before a picture (the caret stands before it).
         {"Return before the space before an inline picture",
@@ -340,6 +382,114 @@ TEST_F(VisualJoinsTest, RedoAfterANewEditBringsBackOnlyThatEdit)
     key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     testsupport::waitUntil([&] { return state() != deleted; }, 1500);
     EXPECT_EQ(saved(), written) << "a second Redo:" << difference(source(), written);
+}
+
+// A cut over a paragraph and the start of a named heading keeps the heading's anchor at the join; a paste
+// of what it cut brings the heading's start back with its own anchor, and the anchor the cut kept goes:
+// one anchor of that name and id, at the heading's start. Undo takes back the paste, then the cut, byte for
+// byte; Redo brings back both.
+TEST_F(VisualJoinsTest, APasteOfACutHeadingStartKeepsOneAnchor)
+{
+    const struct {
+        const char *page; // a fixture under joins/, else a page of the corpus
+        const char *place;
+        const char *from, *cut, *pasted;
+    } cases[] = {
+        {"joins/anchored.html", "extent('#opening', 'reference', 3, 'h3', 'parseFile', 5)",
+         "reference.</p>\n<h3><a name=\"parseFile\" id=\"parseFile\"></a>Routine: parseFile</h3>",
+         "ref<a name=\"parseFile\" id=\"parseFile\"></a>File</p>",
+         "reference.</p><h3><a name=\"parseFile\" id=\"parseFile\"></a>Routine: parse</h3><p>File</p>"},
+        {"legacy-xhtml-latin1.html", "extent('body', 'URL for this', 4, 'body', 'Macro: XSLT_DEFAULT_VENDOR', 10)",
+         "URL for this processor.</p>\n<h3><a name=\"XSLT_DEFAULT_VENDOR\" id=\"XSLT_DEFAULT_VENDOR\"></a>Macro: "
+         "XSLT_DEFAULT_VENDOR</h3>",
+         "URL <a name=\"XSLT_DEFAULT_VENDOR\" id=\"XSLT_DEFAULT_VENDOR\"></a>T_DEFAULT_VENDOR</p>",
+         "URL for this processor.</p><h3><a name=\"XSLT_DEFAULT_VENDOR\" id=\"XSLT_DEFAULT_VENDOR\"></a>Macro: "
+         "XSL</h3><p>T_DEFAULT_VENDOR</p>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.page);
+        const QString page = QString::fromUtf8(c.page);
+        const QString original = page.startsWith(QLatin1String("joins/"))
+            ? testsupport::readFixture(page)
+            : QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(page)));
+        ASSERT_FALSE(original.isEmpty());
+        opened.clear();
+        show(original);
+        eval(QString::fromUtf8(c.place) + QStringLiteral("; return '';"));
+        const QString shown = state();
+        QApplication::clipboard()->clear();
+        key(Qt::Key_X, Qt::ControlModifier);
+        ASSERT_TRUE(testsupport::waitUntil([] { return !QApplication::clipboard()->text().isEmpty(); }));
+        testsupport::waitUntil([&] { return state() != shown; }, 3000);
+        const QString afterCut = state(), cut = saved();
+        EXPECT_EQ(cut, testsupport::expectedSource(original, c.from, c.cut)) << difference(cut, original);
+        key(Qt::Key_V, Qt::ControlModifier);
+        testsupport::waitUntil([&] { return state() != afterCut; }, 3000);
+        const QString afterPaste = state(), pasted = saved();
+        EXPECT_EQ(pasted, testsupport::expectedSource(original, c.from, c.pasted)) << difference(pasted, original);
+        history(false, afterCut);
+        EXPECT_EQ(saved(), cut) << "after Undo of the paste:" << difference(source(), cut);
+        history(false, shown);
+        EXPECT_EQ(saved(), original) << "after Undo of the cut:" << difference(source(), original);
+        history(true, afterCut);
+        EXPECT_EQ(saved(), cut) << "after Redo of the cut:" << difference(source(), cut);
+        history(true, afterPaste);
+        EXPECT_EQ(saved(), pasted) << "after Redo of the paste:" << difference(source(), pasted);
+    }
+}
+
+// A copy of named anchors pasted elsewhere gives up their names: the anchors the page had keep them, and
+// each name stands once in the file (a few, and an index of many). Undo and Redo of the paste give back
+// the bytes.
+TEST_F(VisualJoinsTest, APastedCopyOfNamedAnchorsGivesUpTheirNames)
+{
+    const QString original = testsupport::readFixture(QStringLiteral("joins/index.html"));
+    ASSERT_FALSE(original.isEmpty());
+    const struct {
+        const char *what;
+        const char *copied; // a script that selects what is copied
+        const char *kept;   // the markup of what is copied, which stays as it is
+        bool blocks;        // pasted as blocks, whose anchors left with nothing go
+    } cases[] = {
+        {"a paragraph with two anchors",
+         "var p = document.querySelector('#two'); window.getSelection().setBaseAndExtent(p, 0, p, p.childNodes.length)",
+         "<p id=\"two\">Two named: <a name=\"first\"></a>first and <a name=\"second\"></a>second.</p>", false},
+        {"an index of eighteen anchors",
+         "var u = document.querySelector('#index'), t = u.lastElementChild.lastChild;"
+         "window.getSelection().setBaseAndExtent(u.firstElementChild, 0, t, t.data.length)",
+         "<li><a name=\"entry1\"></a>Entry number 1</li>", true},
+    };
+    static const QRegularExpression name(QStringLiteral("\\sname=\"([^\"]*)\""));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        opened.clear();
+        show(original);
+        eval(QString::fromUtf8(c.copied) + QStringLiteral("; return '';"));
+        QApplication::clipboard()->clear();
+        key(Qt::Key_C, Qt::ControlModifier);
+        ASSERT_TRUE(testsupport::waitUntil([] { return !QApplication::clipboard()->text().isEmpty(); }));
+        eval(QStringLiteral("caret('#tail', 'index.', 6); return '';"));
+        const QString shown = state();
+        key(Qt::Key_V, Qt::ControlModifier);
+        testsupport::waitUntil([&] { return state() != shown; }, 3000);
+        const QString afterPaste = state(), written = saved();
+        ASSERT_NE(written, original) << "nothing was pasted";
+        EXPECT_TRUE(written.contains(QString::fromUtf8(c.kept))) << difference(written, original);
+        QStringList seen, twice;
+        for (const QRegularExpressionMatch &m : name.globalMatch(written)) {
+            if (seen.contains(m.captured(1)))
+                twice << m.captured(1);
+            seen << m.captured(1);
+        }
+        EXPECT_EQ(twice, QStringList()) << difference(written, original);
+        if (c.blocks)
+            EXPECT_FALSE(written.contains(QLatin1String("<a></a>"))) << difference(written, original);
+        EXPECT_EQ(seen.size(), 20);
+        history(false, shown);
+        EXPECT_EQ(saved(), original) << "after Undo:" << difference(source(), original);
+        history(true, afterPaste);
+        EXPECT_EQ(saved(), written) << "after Redo:" << difference(source(), written);
+    }
 }
 
 } // namespace

@@ -312,17 +312,18 @@ TEST_F(VisualUndoRedoTest, TheKeys)
          {"Delete", {}, {}, -1, "\x7f"}},
         {{"a caret in a paragraph", "caret('#one', 'bravo', 5)"}, {"typing", {}, {}, -1, " xy"}},
         // A paste over a selection from one block into the next keeps both ids, as Delete there does: the
-        // block that takes the text keeps its own, the other's stands on an anchor at the join. Pasted spaces
-        // at the edge of a line stand as no-break spaces, so that they show.
+        // block that takes the text keeps its own, the other's stands on an anchor at the join; lines leave
+        // the two blocks apart, each with its own. Pasted spaces at the edge of a line stand as no-break
+        // spaces, so that they show.
         {{"a selection from a paragraph into a list item", "extent('#two', 'golf', 0, '#item1', 'juliet', 0)"},
          {"a paste of one line", {}, {}, -1, "\x16", "xy"},
          "<p id=\"two\">Echo <code>foxtrot</code> xy<a id=\"item1\"></a>juliet</p>"},
         {{"a selection from a paragraph into a list item", "extent('#two', 'golf', 0, '#item1', 'juliet', 0)"},
          {"a paste of two lines", {}, {}, -1, "\x16", "one\r\ntwo"},
-         "<p id=\"two\">Echo <code>foxtrot</code> one</p><p>two<a id=\"item1\"></a>juliet</p>"},
+         "<p id=\"two\">Echo <code>foxtrot</code> one</p>\n<ul id=\"list\">\n<li id=\"item1\">twojuliet</li>"},
         {{"a selection from a paragraph into the next", "extent('#one', 'charlie', 2, '#two', 'golf', 2)"},
          {"a paste of two lines", {}, {}, -1, "\x16", "one  \n  two"},
-         "<p id=\"one\">Alpha bravo chone &nbsp;</p><p>&nbsp; two<a id=\"two\"></a>lf hotel</p>"},
+         "<p id=\"one\">Alpha bravo chone &nbsp;</p>\n<p id=\"two\">&nbsp; twolf hotel</p>"},
         // Typing over such a selection is one Undo step with the delete, however many keys were typed.
         {{"a selection from a paragraph into the next", "extent('#one', 'charlie', 2, '#two', 'golf', 2)"},
          {"typing", {}, {}, -1, " xy"},
