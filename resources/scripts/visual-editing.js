@@ -1010,7 +1010,7 @@
       }
       if (n.contains(text)) continue; // an inline element the text stands in
       if (n.nodeName === 'BR' || n.nodeName === 'HR' || !isInline(n)) return 'edge';
-      if (REPLACED.test(n.nodeName)) return 'x';
+      if (REPLACED.test(n.nodeName.toUpperCase())) return 'x'; // (an svg's name is in lower case)
     }
     return 'edge';
   }
@@ -1109,6 +1109,56 @@
     // (Not through the selection: a selection set anew would end the engine's typing step.)
     for (i = 0; i < rest.length; ++i) if (now[i] !== rest[i]) t.replaceData(at + i, 1, '\u00a0');
   }
+
+  // White space beside the caret that the engine would rewrite as it edits is out of its way for the edit.
+  // Typing or Backspace at the end of a block, the engine first deletes the white space after the caret
+  // that shows nothing there (the line break before an end tag on a line of its own): that white space
+  // leaves the text while the engine edits and comes back after it. Return right before the one space in
+  // front of inline content (code, a link) gives the new line a no-break space of its own before that
+  // space: the space stands as a no-break space, which the engine keeps as the new line's first character,
+  // and is a space again once the engine is done; before a picture the line is cut after the space
+  // instead. Either way the engine's steps change only characters it counts itself, so that its Undo and
+  // Redo give back the text byte for byte, and the typing stays one step of Undo.
+  var heldSpace = null;
+  function spaceHeldBack() {
+    var h = heldSpace;
+    heldSpace = null;
+    if (!h || !h.text.isConnected) return;
+    var t = h.text;
+    // (Not through the selection: a selection set anew would end the engine's typing step.)
+    if (h.trailing !== undefined) t.appendData(h.trailing);
+    else {
+      var i = t.data.length === h.length ? h.offset : t.data.length === h.length - h.offset ? 0 : -1;
+      if (i >= 0 && t.data.charAt(i) === '\u00a0') t.replaceData(i, 1, ' ');
+    }
+  }
+  document.addEventListener('beforeinput', function (e) {
+    spaceHeldBack();
+    if (e.defaultPrevented || !/^(insertText|insertParagraph|deleteContentBackward)$/.test(e.inputType)) return;
+    var sel = window.getSelection();
+    if (!sel.rangeCount || !sel.isCollapsed || sel.focusNode.nodeType !== 3 || !editingHost(sel)) return;
+    var t = sel.focusNode, at = sel.focusOffset, last = t.data.length - 1;
+    if (preformatted(t)) return;
+    if (e.inputType !== 'insertParagraph') {
+      var rest = t.data.slice(at);
+      if (!/[^ \t\n\r\f]/.test(t.data.slice(0, at)) || !/^[ \t\n\r\f]+$/.test(rest)) return;
+      if (shownBeside(t, last, true) !== 'edge') return;
+      t.deleteData(at, rest.length);
+      heldSpace = { text: t, trailing: rest };
+    } else {
+      if (at !== last || t.data.charAt(at) !== ' ' || (at === 0 && !t.previousSibling)) return;
+      // (Return in text straight in a container, which the engine makes with the container as its host,
+      // writes its own no-break space there all the same.)
+      if (CONTAINERS.test(blockOf(t, editingHost(sel)).tagName)) return;
+      var next = shownBeside(t, last, true);
+      if (next === 'edge' || /[ \u00a0\t\n\r\f]/.test(next)) return;
+      // (A space that shows nothing before a picture would be the new line's only text.)
+      if (next === 'x') return sel.collapse(t, at + 1);
+      t.replaceData(at, 1, '\u00a0');
+      heldSpace = { text: t, offset: at, length: t.data.length };
+    }
+    setTimeout(spaceHeldBack, 0); // the edit may not come (another handler took the key)
+  }, true);
 
   // Layout white space (a line break and indentation between tags) that the engine took out while the user
   // typed or pasted beside it is put back as it was where it shows nothing, as the keeper above does for a
@@ -1470,6 +1520,7 @@
   // One handler for every edit's end, so that the records of the edit are read before anything else runs
   // (a handler of its own would let the observers' records go between them).
   document.addEventListener('input', function (e) {
+    spaceHeldBack();
     historySeen(e);
     if (editDepth || undoing) return;
     if (bodyStyleMarker && (e.target === bodyStyleMarker || bodyStyleMarker.contains(e.target))) {

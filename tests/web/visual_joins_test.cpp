@@ -326,6 +326,34 @@ TEST_F(VisualJoinsTest, Shapes)
          {"\x7f"},
          "<p id=\"ask\">Look up a routine here.</p>\n<h4 id=\"answer\">Answers in the form</h4>",
          "<p id=\"ask\">Look up a rouwers in the form</p>"},
+        // Return before the one space in front of inline content keeps it one space: at the start of the
+        // new line before code, at the end of the first line before a picture (the caret stands before it).
+        {"Return before the space before an inline picture",
+         "spaces.html",
+         "caret('#drawn', 'Draw the', 8)",
+         {"\r"},
+         "Draw the <svg",
+         "Draw the </p><p><svg"},
+        {"Return before the space before inline code",
+         "spaces.html",
+         "caret('#coded', 'with', 4)",
+         {"\r"},
+         "the tool with <code>",
+         "the tool with</p><p> <code>"},
+        // Typing or Backspace at the end of a paragraph whose end tag stands on a line of its own keeps that
+        // line, and the keys are one step of Undo.
+        {"Typing at the end of a paragraph whose end tag has a line of its own",
+         "spaces.html",
+         "caret('#open-end', 'line', 4)",
+         {"zqx"},
+         "their line\n</p>",
+         "their linezqx\n</p>"},
+        {"Backspace at the end of a paragraph whose end tag has a line of its own",
+         "spaces.html",
+         "caret('#open-end', 'line', 4)",
+         {"\b\b"},
+         "their line\n</p>",
+         "their li\n</p>"},
     };
     for (const Shape &s : shapes)
         expectShape(s);

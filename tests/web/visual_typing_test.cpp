@@ -235,11 +235,10 @@ TEST_F(VisualTypingTest, EditsOnRealPages)
           "This line does all the work in this little program: it prints text to the\n"
           "screen. There are four important details to notice here.</p>\n<p>First, Rust style is",
           "This line does all style is"}},
-        // The engine puts a no-break space of its own before the space it moves to the new paragraph; both
-        // show nothing at the start of the line, and both are spaces (the engine's text keeps its length).
+        // The space goes to the new paragraph as it was: one space, which shows nothing at the line's start.
         {"rust-book-print.html",
          {"Return before the space before inline code", "caret('main', 'Third, you see the', 18)", "\r",
-          "<p>Third, you see the <code>", "<p>Third, you see the</p><p>  <code>"}},
+          "<p>Third, you see the <code>", "<p>Third, you see the</p><p> <code>"}},
         {"rust-book-print.html",
          {"Return after the space before inline code", "caret('main', 'Third, you see the', 19)", "\r",
           "<p>Third, you see the <code>", "<p>Third, you see the </p><p><code>"}},
