@@ -199,6 +199,7 @@
     reverted.push(s);
     restoreSelection(s.selectionBefore);
     window.editorDirty = true;
+    if (s.takenBack) s.takenBack();
   }
   function makeAgain() {
     var s = reverted.pop();
@@ -1209,7 +1210,8 @@
     return TEXT_BLOCKS.test(e.tagName) && !hasBlocks(e) ? e : null;
   }
   // The id of gone goes to keeper, or, where keeper has one, to an empty anchor at place (before next in
-  // keeper).
+  // keeper), which a cut keeps among the anchors it leaves for the start of what it cut (idAnchors).
+  var idAnchors = null;
   function keepIdOf(gone, keeper, next) {
     var id = gone.getAttribute('id');
     if (!id) return;
@@ -1220,6 +1222,7 @@
     var a = document.createElement('a');
     a.setAttribute('id', id);
     keeper.insertBefore(a, next && next.parentNode === keeper ? next : null);
+    if (idAnchors) idAnchors.push(a);
   }
   // Takes e away, and the holders it leaves showing nothing, up to the parent of top; their ids go to keeper.
   function takeAway(e, top, keeper, next) {
@@ -1524,25 +1527,47 @@
     if (!blocks) return;
     e.preventDefault();
     var typed = null, names = e.inputType === 'deleteByCut' ? placeNames(sel.getRangeAt(0)) : [];
-    var done = ownCommand(function (host, r) {
-      var caret = deleteAcross(r, blocks);
-      if (!typing) return caret;
-      typed = typeShown(caret, e.data, host);
-      unmended();
-      return typed.caret;
-    });
+    idAnchors = e.inputType === 'deleteByCut' ? [] : null;
+    var done;
+    try {
+      done = ownCommand(function (host, r) {
+        var caret = deleteAcross(r, blocks);
+        if (!typing) return caret;
+        typed = typeShown(caret, e.data, host);
+        unmended();
+        return typed.caret;
+      });
+    } finally {
+      if (idAnchors) names = names.concat(idAnchors);
+      idAnchors = null;
+    }
     if (done && typed && typed.caret[0].nodeType === 3)
       typingOn = { step: applied[applied.length - 1], text: typed.caret[0], offset: typed.caret[1], soft: typed.soft };
     if (done) keptByCut(names);
   }, true);
   // The anchors that name places in r (an index's links lead to them): those a cut keeps in the page stand
-  // for the start of what it cut, until a paste brings that back with its own anchor.
+  // for the start of what it cut, until a paste brings that back with its own anchor, as do the anchors it
+  // gives the ids of the blocks it took away.
   function placeNames(r) {
     var c = r.commonAncestorContainer;
     if (c.nodeType !== 1) return [];
     return toArray(c.querySelectorAll('a[name]:not([href]),a[id]:not([href])')).filter(function (a) { return r.intersectsNode(a); });
   }
   function keptByCut(anchors) { anchors.forEach(function (a) { if (a.isConnected) standIn(a); }); }
+
+  // E.joinPasted(block, tail, takenBack): the content of tail (the rest of a line a paste split off) goes on
+  // at the end of block, and tail goes, as one page Undo step; takenBack is called as Undo takes it back.
+  // Answers whether it did.
+  E.joinPasted = function (block, tail, takenBack) {
+    var host = hostOf(block);
+    if (!host) return false;
+    var done = ownStep(host, function () {
+      children(tail).forEach(function (n) { block.appendChild(n); });
+      tail.parentNode.removeChild(tail);
+    });
+    if (done) applied[applied.length - 1].takenBack = takenBack;
+    return done;
+  };
 
   // Typing on at the caret that typing over such a selection left goes into the same page Undo step, as the
   // engine's own typing goes into one: one Undo takes back the delete and all that was typed after it. A

@@ -23,7 +23,9 @@
 //   that shows the same; layout white space that typing took out of a text goes back where it shows
 //   nothing. The texts of the engine's keep their lengths, so that its Undo still counts right.
 // - A paste of plain text goes in as typed lines (each line break a Return), and copy, cut and a paste of
-//   markup leave the editing page's own background out.
+//   markup leave the editing page's own background out. A paste of markup that ends with a block of
+//   another kind than the caret's (a heading) takes the rest of the caret's line into that block, as a
+//   word processor does; Undo takes the paste back in one step.
 // - .setBodyStyle(declarations) sets the body's own style (BG Color, BG Clear) as a step of the page's
 //   Undo; .bodyStyleState() answers the steps in effect and .bodyStyleWritten(record) keeps what the
 //   program last wrote of them (SyncFromWYSIWYGToHTML).
@@ -1359,7 +1361,8 @@
       dropPlaceholdersAgain();
       // The step the engine brought back starts a command only when it is the one its Undo took back last.
       var again = redoneMark && redoneMark.command;
-      if (again && again.undone && commands.indexOf(again) >= 0) {
+      if (again && again.pasteJoin) queueMicrotask(joinAgain);
+      else if (again && again.undone && commands.indexOf(again) >= 0) {
         again.undone = false;
         queueMicrotask(stepsAgain.bind(null, again, 'redo', again.after, records));
       }
@@ -1423,6 +1426,7 @@
     if (inputType === 'historyUndo' || inputType === 'historyRedo') {
       afterHistory(inputType === 'historyRedo', records);
       givenUpAgain(inputType === 'historyRedo', records);
+      if (inputType === 'historyUndo') pastedIntoAgain();
       standIns = new WeakSet(); // a cut taken back (or made again) leaves its anchors as they stand
       if (inputType === 'historyRedo') {
         // The engine brings back its own text of the edit, with the no-break spaces it wrote then: they are
@@ -1446,8 +1450,92 @@
       layoutUndone = []; // an edit after Undo leaves nothing to redo
       givenUp = givenUp.filter(function (g) { return !g.undone; });
       noteCommands(true);
+      if (inputType === 'insertFromPaste') restOfLineJoined(info);
     }
     typed.takeRecords();
+  }
+  // A paste of markup that ends with a block of another kind than the one the caret stood in (the start of
+  // a heading pasted into a paragraph) leaves the rest of the line after the caret in a block of the caret's
+  // kind of its own: the engine ends the pasted block there. As a word processor does, that rest goes on
+  // in the last pasted block, which keeps its kind, and the block it stood in goes; the block the caret
+  // stood in keeps its start with its id and class. Only the rest of a block the paste split goes so (the
+  // engine's copy of it, or, over a selection, the block itself, its start a copy with its id), holding
+  // nothing but phrasing content; a block of the page's the paste stopped before stays as it is. A step of
+  // the page's own, which Undo takes back with the engine's paste, one step for the user; Redo brings it
+  // back after the paste.
+  var pastedAt = null; // where a paste of markup went: the block of the caret, whether at its start
+  function restOfLineJoined(info) {
+    var at = pastedAt, sel = window.getSelection();
+    pastedAt = null;
+    var from = at && at.block;
+    if (at) at.noted.made = info.made.slice();
+    if (!from || !from.isConnected || info.madeSet.has(from) || !sel.rangeCount || !sel.isCollapsed) return;
+    var host = editingHost(sel);
+    if (!host || !from.isContentEditable || isInline(from)) return;
+    var pos = selectionPos(sel), last = blockOf(pos.node, host);
+    if (last === host || last === from || last.tagName === from.tagName || !isMade(last, info)) return;
+    if (!emptySide(last, pos, false)) return;
+    // The rest follows the pasted block, or the outermost pasted block that ends with it (a list).
+    var end = last;
+    while (end.parentNode !== from.parentNode && end.parentNode !== host && !end.nextSibling && isMade(end.parentNode, info))
+      end = end.parentNode;
+    var rest = end.nextSibling;
+    if (!rest || rest.nodeType !== 1 || rest.tagName !== from.tagName || rest.parentNode !== from.parentNode) return;
+    if (!info.madeSet.has(rest) && !(rest === from && !at.atStart && !from.hasAttribute('id') && headCopy(end, from, info)))
+      return;
+    if (!rest.firstChild || !children(rest).every(isInline) || emptySide(rest, { node: rest, offset: 0 }, false)) return;
+    var join = { pasteJoin: true };
+    ++editDepth;
+    try {
+      E.joinPasted(last, rest, function () { queueMicrotask(pasteTakenBack.bind(null, join)); });
+    } finally {
+      --editDepth;
+    }
+  }
+  // The engine's copy of the start of block from before the pasted blocks that end with end.
+  function headCopy(end, from, info) {
+    for (var n = end.previousSibling; n && isMade(n, info); n = n.previousSibling)
+      if (n.nodeType === 1 && info.madeSet.has(n) && n.tagName === from.tagName) return n;
+    return null;
+  }
+  // The engine's split of a block over a selection gives the block's id to the copy it makes of the block's
+  // start, and its Undo gives the id back to the block after its other attributes: once Undo has taken the
+  // paste out (none of the nodes it made is in the page), the block a paste of markup went into has its
+  // attributes in their own order again.
+  var pastedInto = [];
+  function notePastedInto(block) {
+    var noted = { block: block, attributes: attributesOf(block), made: [] };
+    pastedInto.push(noted);
+    if (pastedInto.length > 16) pastedInto.shift();
+    return noted;
+  }
+  function pastedIntoAgain() {
+    var sorted = function (list) { return JSON.stringify(list.slice().sort()); };
+    pastedInto.forEach(function (p) {
+      if (!p.made.length || p.made.some(function (n) { return n.isConnected; }) || !p.block.isConnected) return;
+      var now = attributesOf(p.block);
+      if (now.length > 1 && sorted(now) === sorted(p.attributes)) setAttributes(p.block, p.attributes);
+    });
+  }
+  // Undo of the join takes back the paste before it; Redo of the paste brings back the join (afterHistory).
+  function pasteTakenBack(join) {
+    typed.takeRecords();
+    stepsOf = join;
+    try {
+      undo();
+    } finally {
+      stepsOf = null;
+    }
+  }
+  function joinAgain() {
+    typed.takeRecords();
+    undoing = true;
+    try {
+      document.execCommand('redo', false, null);
+    } finally {
+      typed.takeRecords();
+      undoing = false;
+    }
   }
   // The texts an edit changed, as the engine wrote them and as the mends left them: the engine's Redo writes
   // its own text again, and a text that holds it gets what the edit left, without a guess at the white
@@ -1515,6 +1603,7 @@
   // The records of a user's edit start with it: what changed before (the keeper's white space, the
   // program's own moves) is no part of it.
   document.addEventListener('beforeinput', function () {
+    pastedAt = null;
     if (!editDepth && !undoing) typed.takeRecords();
   }, true);
   // One handler for every edit's end, so that the records of the edit are read before anything else runs
@@ -1559,13 +1648,17 @@
   document.addEventListener('beforeinput', function (e) {
     if (e.inputType !== 'insertFromPaste' || e.defaultPrevented || !e.dataTransfer || editDepth) return;
     var types = Array.prototype.slice.call(e.dataTransfer.types || []);
+    var sel = window.getSelection(), host = editingHost(sel);
     if (types.indexOf('text/html') >= 0) {
       document.addEventListener('input', withoutPageLookForNow(), { once: true, capture: true });
+      if (host) {
+        var at = selectionPos(sel), into = blockOf(at.node, host);
+        pastedAt = { block: into, atStart: emptySide(into, at, true), noted: notePastedInto(into) };
+      }
       return;
     }
     if (types.indexOf('text/plain') < 0) return;
     var text = e.dataTransfer.getData('text/plain').replace(/\r\n?/g, '\n');
-    var sel = window.getSelection(), host = editingHost(sel);
     if (!host || !text) return;
     var block = blockOf(selectionPos(sel).node, host);
     if (/^pre/.test(getComputedStyle(block).whiteSpace)) return;

@@ -386,25 +386,41 @@ TEST_F(VisualJoinsTest, RedoAfterANewEditBringsBackOnlyThatEdit)
 
 // A cut over a paragraph and the start of a named heading keeps the heading's anchor at the join; a paste
 // of what it cut brings the heading's start back with its own anchor, and the anchor the cut kept goes:
-// one anchor of that name and id, at the heading's start. Undo takes back the paste, then the cut, byte for
-// byte; Redo brings back both.
+// one anchor of that name and id, at the heading's start. The rest of the line after the caret goes on in
+// the pasted heading (a description), whole again, with no copy of the paragraph left for it; the layout
+// line break between the paragraph and the heading, which the cut took, stays out. Undo takes back the
+// paste, then the cut, byte for byte; Redo brings back both, and Undo takes back the paste again.
 TEST_F(VisualJoinsTest, APasteOfACutHeadingStartKeepsOneAnchor)
 {
     const struct {
         const char *page; // a fixture under joins/, else a page of the corpus
         const char *place;
         const char *from, *cut, *pasted;
+        const char *over = ""; // a selection in another paragraph the paste goes over, else at the cut's caret
     } cases[] = {
         {"joins/anchored.html", "extent('#opening', 'reference', 3, 'h3', 'parseFile', 5)",
          "reference.</p>\n<h3><a name=\"parseFile\" id=\"parseFile\"></a>Routine: parseFile</h3>",
          "ref<a name=\"parseFile\" id=\"parseFile\"></a>File</p>",
-         "reference.</p><h3><a name=\"parseFile\" id=\"parseFile\"></a>Routine: parse</h3><p>File</p>"},
+         "reference.</p><h3><a name=\"parseFile\" id=\"parseFile\"></a>Routine: parseFile</h3>"},
         {"legacy-xhtml-latin1.html", "extent('body', 'URL for this', 4, 'body', 'Macro: XSLT_DEFAULT_VENDOR', 10)",
          "URL for this processor.</p>\n<h3><a name=\"XSLT_DEFAULT_VENDOR\" id=\"XSLT_DEFAULT_VENDOR\"></a>Macro: "
          "XSLT_DEFAULT_VENDOR</h3>",
          "URL <a name=\"XSLT_DEFAULT_VENDOR\" id=\"XSLT_DEFAULT_VENDOR\"></a>T_DEFAULT_VENDOR</p>",
          "URL for this processor.</p><h3><a name=\"XSLT_DEFAULT_VENDOR\" id=\"XSLT_DEFAULT_VENDOR\"></a>Macro: "
-         "XSL</h3><p>T_DEFAULT_VENDOR</p>"},
+         "XSLT_DEFAULT_VENDOR</h3>"},
+        {"joins/terms.html", "extent('#lead', 'before', 3, '#desc', 'Description', 4)",
+         "before the terms.</p>\n<dl>\n<dt id=\"term\">Term words</dt>\n<dd id=\"desc\">Description words</dd>\n</dl>",
+         "bef<a id=\"desc\"></a>ription words</p>\n",
+         "before the terms.</p><dl><dt id=\"term\">Term words</dt><dd id=\"desc\">Description words</dd></dl>\n"},
+        // Over a selection the engine gives the paragraph's start a copy of its own, with its id: the copy
+        // stays with the id and class in their order, the paragraph with the rest goes.
+        {"joins/anchored.html", "extent('#opening', 'reference', 3, 'h3', 'parseFile', 5)",
+         "reference.</p>\n<h3><a name=\"parseFile\" id=\"parseFile\"></a>Routine: parseFile</h3>\n"
+         "<p id=\"usage\" class=\"note\">How the routine is used.</p>",
+         "ref<a name=\"parseFile\" id=\"parseFile\"></a>File</p>\n<p id=\"usage\" class=\"note\">How the routine is used.</p>",
+         "refFile</p>\n<p id=\"usage\" class=\"note\">How the erence.</p><h3><a name=\"parseFile\" id=\"parseFile\"></a>"
+         "Routine: parse is used.</h3>",
+         "extent('#usage', 'routine', 0, '#usage', 'routine', 7)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.page);
@@ -423,6 +439,8 @@ TEST_F(VisualJoinsTest, APasteOfACutHeadingStartKeepsOneAnchor)
         testsupport::waitUntil([&] { return state() != shown; }, 3000);
         const QString afterCut = state(), cut = saved();
         EXPECT_EQ(cut, testsupport::expectedSource(original, c.from, c.cut)) << difference(cut, original);
+        if (*c.over)
+            eval(QString::fromUtf8(c.over) + QStringLiteral("; return '';"));
         key(Qt::Key_V, Qt::ControlModifier);
         testsupport::waitUntil([&] { return state() != afterCut; }, 3000);
         const QString afterPaste = state(), pasted = saved();
@@ -435,6 +453,8 @@ TEST_F(VisualJoinsTest, APasteOfACutHeadingStartKeepsOneAnchor)
         EXPECT_EQ(saved(), cut) << "after Redo of the cut:" << difference(source(), cut);
         history(true, afterPaste);
         EXPECT_EQ(saved(), pasted) << "after Redo of the paste:" << difference(source(), pasted);
+        history(false, afterCut);
+        EXPECT_EQ(saved(), cut) << "after the second Undo of the paste:" << difference(source(), cut);
     }
 }
 
