@@ -2089,21 +2089,58 @@
   // ---- The first word typed on the line Return made ----
   // Return before the space in front of inline code (a link, an emphasis) leaves the new line with that
   // space, which shows nothing, and the engine would type into the code. The word goes before the code,
-  // in place of that white space, and one space stands between them. One page Undo step. (The listeners
-  // of edits' ends here are the last to run: the page's handler reads an edit's records first.)
-  var returned = null;
+  // in place of that white space, and one space stands between them. Return before a picture drawn as svg
+  // leaves the caret after the picture (the engine takes no place beside an svg for a caret, and nothing
+  // stands before it on the line): the word goes before the picture, at the start of the line, where
+  // Return left the user. So too on the line a Redo of the Return gives back (the carets Return left are
+  // kept to know it). The word and what is typed on after it are one page Undo step. (The listeners of
+  // edits' ends here are the last to run: the page's handler reads an edit's records first.)
+  var returned = null, returns = [];
+  // The blocks whose line Return makes: a paragraph, a heading, an item, a term, a cell's line.
+  var RETURN_LINES = /^(P|H[1-6]|ADDRESS|LI|DT|DD|TD|TH)$/;
   window.addEventListener('input', function (e) {
     var sel = window.getSelection();
-    returned = e.inputType === 'insertParagraph' && sel.rangeCount && sel.isCollapsed
-      ? { node: sel.focusNode, offset: sel.focusOffset } : null;
+    var at = sel.rangeCount && sel.isCollapsed ? { node: sel.focusNode, offset: sel.focusOffset } : null;
+    var same = function (r) { return r.node === at.node && r.offset === at.offset; };
+    returned = null;
+    if (!at) return;
+    if (e.inputType === 'insertParagraph') {
+      returned = at;
+      returns.push(at);
+      if (returns.length > 32) returns.shift();
+    } else if (e.inputType === 'historyRedo' && returns.some(same)) returned = at;
   });
+  // Whether nothing that shows stands before node on its line (it starts its block, or follows a line break).
+  function startsLine(node) {
+    var before = node.previousSibling;
+    while (before && before.nodeType === 3 && !shows(before)) before = before.previousSibling;
+    return !before || before.nodeName === 'BR';
+  }
+  // The white space that starts the line before inline code, where the caret stands in it, beside it or
+  // at the start of the code.
   function leadBeforeInline(block, pos) {
-    var lead = block.firstChild, code = lead && lead.nextSibling;
-    if (!lead || lead.nodeType !== 3 || shows(lead) || !code || code.nodeType !== 1 || !inline(code)) return null;
+    var lead = null, n = pos.node;
+    if (n === block) {
+      var at = block.childNodes[pos.offset];
+      lead = at && at.nodeType === 3 && !shows(at) ? at : block.childNodes[pos.offset - 1] || null;
+    } else if (n.nodeType === 3 && n.parentNode === block) lead = n;
+    else {
+      var c = childHolding(n, block);
+      if (c && c.nodeType === 1 && emptySide(c, pos, true)) lead = c.previousSibling;
+    }
+    var code = lead && lead.nextSibling;
+    if (!lead || lead.nodeType !== 3 || shows(lead) || !startsLine(lead)) return null;
+    if (!code || code.nodeType !== 1 || !inline(code)) return null;
     if (code.matches(SHOWN) || !/\S/.test(code.textContent)) return null;
-    if (pos.node === lead || (pos.node === block && pos.offset <= 1)) return lead;
-    if (code.contains(pos.node) && emptySide(code, pos, true)) return lead;
-    return null;
+    return lead;
+  }
+  // The svg picture that starts the line, where the caret stands right after it.
+  function pictureBefore(block, pos) {
+    var n = pos.node, picture = null;
+    if (n === block) picture = block.childNodes[pos.offset - 1];
+    else if (n.nodeType === 3 && n.parentNode === block && pos.offset === 0) picture = n.previousSibling;
+    if (!picture || picture.nodeType !== 1 || picture.localName !== 'svg' || !inline(picture)) return null;
+    return startsLine(picture) ? picture : null;
   }
   window.addEventListener('beforeinput', function (e) {
     var at = returned;
@@ -2112,16 +2149,21 @@
     var sel = window.getSelection(), host = editingHost(sel);
     if (!host || !sel.isCollapsed || sel.focusNode !== at.node || sel.focusOffset !== at.offset) return;
     var pos = selectionPos(sel), block = blockAt(pos.node, host);
-    if (block === host || !SPLIT_BLOCKS.test(block.tagName)) return;
+    if (block === host || !RETURN_LINES.test(block.tagName)) return;
     var lead = leadBeforeInline(block, pos);
-    if (!lead) return;
+    // (A space typed first at the start of the line would show nothing there.)
+    var picture = lead || /^[ \t\n\f\r]/.test(e.data) ? null : pictureBefore(block, pos);
+    if (!lead && !picture) return;
     e.preventDefault();
-    ownCommand(function () {
-      // A text of its own, so that the engine types on in it without touching the space after it.
-      var word = block.insertBefore(document.createTextNode(e.data), lead);
-      lead.data = ' ';
+    var word = null;
+    var done = ownCommand(function () {
+      // A text of its own, so that typing on goes into it without touching the space after it.
+      word = block.insertBefore(document.createTextNode(e.data), lead || picture);
+      if (lead) lead.data = ' ';
       return [word, word.data.length];
     });
+    // What is typed on goes into the same step.
+    if (done) typingOn = { step: applied[applied.length - 1], text: word, offset: word.data.length, soft: -1 };
   }, true);
 
   // ---- Shift+click in a link ----

@@ -724,6 +724,12 @@
   // editing host and the blocks after the caret's line waiting outside it.
   function inContainer(container, host, sel, fn) {
     var pos = selectionPos(sel), spaces = edgeSpaces(sel), line = pos.node;
+    // The one space that Return before inline content holds back as a no-break space (spaceHeldBack)
+    // goes to the new paragraph as the space it is.
+    if (heldSpace && heldSpace.text === pos.node && heldSpace.offset === pos.offset) {
+      spaces.after = false;
+      spaces.runAfter = null;
+    }
     if (line === container) line = container.childNodes[pos.offset] || null;
     else {
       while (line.parentNode !== container) line = line.parentNode;
@@ -1118,9 +1124,10 @@
   // leaves the text while the engine edits and comes back after it. Return right before the one space in
   // front of inline content (code, a link) gives the new line a no-break space of its own before that
   // space: the space stands as a no-break space, which the engine keeps as the new line's first character,
-  // and is a space again once the engine is done; before a picture the line is cut after the space
-  // instead. Either way the engine's steps change only characters it counts itself, so that its Undo and
-  // Redo give back the text byte for byte, and the typing stays one step of Undo.
+  // and is a space again once the engine is done (in text straight in a container too, where the engine
+  // makes the new paragraph with the container as its host); before a picture the line is cut after the
+  // space instead. Either way the engine's steps change only characters it counts itself, so that its
+  // Undo and Redo give back the text byte for byte, and the typing stays one step of Undo.
   var heldSpace = null;
   function spaceHeldBack() {
     var h = heldSpace;
@@ -1149,9 +1156,6 @@
       heldSpace = { text: t, trailing: rest };
     } else {
       if (at !== last || t.data.charAt(at) !== ' ' || (at === 0 && !t.previousSibling)) return;
-      // (Return in text straight in a container, which the engine makes with the container as its host,
-      // writes its own no-break space there all the same.)
-      if (CONTAINERS.test(blockOf(t, editingHost(sel)).tagName)) return;
       var next = shownBeside(t, last, true);
       if (next === 'edge' || /[ \u00a0\t\n\r\f]/.test(next)) return;
       // (A space that shows nothing before a picture would be the new line's only text.)

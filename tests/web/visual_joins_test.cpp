@@ -20,8 +20,8 @@ namespace {
 
 using testsupport::difference;
 
-// Keys ("\r" Return, "\b" Backspace, "\x7f" Delete, "\x16" Ctrl+V of the clipboard's text; other characters
-// are typed), or a toolbar button by its name.
+// Keys ("\r" Return, "\b" Backspace, "\x7f" Delete, "\x16" Ctrl+V of the clipboard's text, "\x1a" a page Undo,
+// "\x19" a page Redo; other characters are typed), or a toolbar button by its name.
 struct Command {
     const char *keys = "";
     const char *clipboard = "";
@@ -35,6 +35,7 @@ struct Shape {
     Command command;
     const char *from; // the source the command writes: the original with from replaced by to
     const char *to;   // (the same for a command that must change nothing)
+    int steps = 1;    // the page Undo steps that take the command back
 };
 
 class VisualJoinsTest : public visualtest::SavedPageTest {
@@ -75,16 +76,23 @@ protected:
                 key(Qt::Key_Delete, Qt::NoModifier);
             else if (ch == QLatin1Char('\x16'))
                 key(Qt::Key_V, Qt::ControlModifier);
+            else if (ch == QLatin1Char('\x1a') || ch == QLatin1Char('\x19'))
+                key(Qt::Key_Z,
+                    ch == QLatin1Char('\x19') ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
             else
                 key(int(ch.toUpper().unicode()), Qt::NoModifier, QString(ch));
             testsupport::waitUntil([&] { return body() != before; }, 3000);
         }
     }
-    // A page Undo (Ctrl+Z) or Redo (Ctrl+Shift+Z); waits for the page to show wanted.
-    void history(bool redo, const QString &wanted)
+    // steps page Undos (Ctrl+Z) or Redos (Ctrl+Shift+Z); waits for each to change the page and the last to
+    // show wanted.
+    void history(bool redo, const QString &wanted, int steps = 1)
     {
-        key(Qt::Key_Z, redo ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
-        testsupport::waitUntil([&] { return state() == wanted; }, 5000);
+        for (int k = 1; k <= steps; ++k) {
+            const QString was = state();
+            key(Qt::Key_Z, redo ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+            testsupport::waitUntil([&] { return k == steps ? state() == wanted : state() != was; }, 5000);
+        }
     }
     // Gives the shape's command on its page and checks the source it writes, after Undo and after Redo.
     // Answers the source the command wrote.
@@ -107,11 +115,11 @@ protected:
             opened.clear(); // the page is shown anew for the next shape
             return written;
         }
-        history(false, before);
+        history(false, before, s.steps);
         EXPECT_EQ(saved(), original) << "after Undo:" << difference(source(), original);
-        history(true, after);
+        history(true, after, s.steps);
         EXPECT_EQ(saved(), written) << "after Redo:" << difference(source(), written);
-        history(false, before);
+        history(false, before, s.steps);
         EXPECT_EQ(saved(), original) << "after the second Undo:" << difference(source(), original);
         opened.clear();
         return written;
@@ -327,7 +335,7 @@ TEST_F(VisualJoinsTest, Shapes)
          "<p id=\"ask\">Look up a routine here.</p>\n<h4 id=\"answer\">Answers in the form</h4>",
          "<p id=\"ask\">Look up a rouwers in the form</p>"},
         // Return before the one space in front of inline content keeps it one space: at the start of the
-        // new line before code, at the end of the first line before a picture (the caret stands before it).
+        // new line before code, at the end of the first line before a picture.
         {"Return before the space before an inline picture",
          "spaces.html",
          "caret('#drawn', 'Draw the', 8)",
@@ -340,6 +348,87 @@ TEST_F(VisualJoinsTest, Shapes)
          {"\r"},
          "the tool with <code>",
          "the tool with</p><p> <code>"},
+        // In text straight in a container the Return starts a paragraph there, and the space stays one space
+        // there too.
+        {"Return before the space before inline code in a division",
+         "spaces.html",
+         "caret('#box', 'with', 4)",
+         {"\r"},
+         "server with <code>--port</code> open.</div>",
+         "server with<p> <code>--port</code> open.</p></div>"},
+        {"Return before the space before a keyboard key in a section",
+         "spaces.html",
+         "caret('#part', 'with', 4)",
+         {"\r"},
+         "page with <kbd>make</kbd> first.</section>",
+         "page with<p> <kbd>make</kbd> first.</p></section>"},
+        {"Return before the space before a link in the main part",
+         "spaces.html",
+         "caret('#whole', 'with', 4)",
+         {"\r"},
+         "log with <a href=\"log.html\">the viewer</a> later.</main>",
+         "log with<p> <a href=\"log.html\">the viewer</a> later.</p></main>"},
+        {"Return before the space before inline code in the body's own text",
+         "spaces.html",
+         "caret('body', 'Close the file with', 19)",
+         {"\r"},
+         "file with <code>--out</code> now.\n</body>",
+         "file with<p> <code>--out</code> now.\n</p></body>"},
+        // What is typed first on the new line goes to its start, outside the code, with one space after it:
+        // in a list item and a cell's line too, and after Redo of the Return. Before a picture drawn as svg,
+        // where the engine shows the caret after the picture (it takes no place beside an svg for a caret),
+        // it goes before the picture. What is typed on goes into the same Undo step.
+        {"Return before the space before inline code in a list item, then a letter",
+         "spaces.html",
+         "caret('#item', 'with', 4)",
+         {"\rZ"},
+         "it with <code>-v</code> once.</li>",
+         "it with</li><li>Z <code>-v</code> once.</li>",
+         2},
+        {"Return before the space before inline code in a cell, then a letter",
+         "spaces.html",
+         "caret('#cell', 'Give it', 7)",
+         {"\rZ"},
+         "Give it <code>-q</code>",
+         "Give it<br>Z <code>-q</code>",
+         2},
+        {"Return before the space before inline code, Undo, Redo, then a letter",
+         "spaces.html",
+         "caret('#coded', 'with', 4)",
+         {"\r\x1a\x19Z"},
+         "the tool with <code>",
+         "the tool with</p><p>Z <code>",
+         2},
+        {"Return before the space before inline code in a division, Undo, Redo, then a letter",
+         "spaces.html",
+         "caret('#box', 'with', 4)",
+         {"\r\x1a\x19Z"},
+         "server with <code>--port</code> open.</div>",
+         "server with<p>Z <code>--port</code> open.</p></div>",
+         2},
+        {"Return before the space before an inline picture, then letters",
+         "spaces.html",
+         "caret('#drawn', 'Draw the', 8)",
+         {"\rZq"},
+         "Draw the <svg",
+         "Draw the </p><p>Zq<svg",
+         2},
+        {"Return before the space before an inline picture in a division, then a letter",
+         "spaces.html",
+         "caret('#pictured', 'Press the', 9)",
+         {"\rZ"},
+         "Press the <svg width=\"12\" height=\"12\"><rect width=\"12\" height=\"12\"></rect></svg> "
+         "button.</div>",
+         "Press the <p>Z<svg width=\"12\" height=\"12\"><rect width=\"12\" height=\"12\"></rect></svg> "
+         "button.</p></div>",
+         2},
+        {"Return before the space before an inline picture, Undo, Redo, then a letter",
+         "spaces.html",
+         "caret('#drawn', 'Draw the', 8)",
+         {"\r\x1a\x19Z"},
+         "Draw the <svg",
+         "Draw the </p><p>Z<svg",
+         2},
         // Typing or Backspace at the end of a paragraph whose end tag stands on a line of its own keeps that
         // line, and the keys are one step of Undo.
         {"Typing at the end of a paragraph whose end tag has a line of its own",

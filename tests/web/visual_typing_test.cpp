@@ -609,7 +609,7 @@ TEST_F(VisualTypingTest, TypedTextGoesWhereTheCaretShowsIt)
          "\rzqx",
          "<p id=\"code-line\">Run the tool with <code>--cfg</code> set.</p>",
          "<p id=\"code-line\">Run the tool with</p><p>zqx <code>--cfg</code> set.</p>",
-         3},
+         2},
         {"Size at the end of a paragraph, then a space and words",
          "caret('#sized', 'evaluation.', 11)",
          {{"popWYSIWYGFontSize", "20px"}},
