@@ -164,8 +164,9 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
     std::vector<qsizetype> textHolders;
     int emptyBeforeHeadings = 0;
     std::vector<qsizetype> brokenLines;
+    const HeadScan head = scanHead(t);
     std::vector<LineCell> lines = oldMode
-        ? lineCells(t, textHolders, emptyBeforeHeadings, brokenLines, formerMode == RenderingMode::Quirks)
+        ? lineCells(t, head, textHolders, emptyBeforeHeadings, brokenLines, formerMode == RenderingMode::Quirks)
         : std::vector<LineCell>();
     // The page's generated text (::before, ::after) stands in the elements its rules select, which no keep
     // can tell: the lines of images alone are left as they now draw, rather than hide that text.
@@ -209,7 +210,6 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
     int engineKeywords = 0;
     std::vector<OpenTable> tables;
     std::vector<HtmlAttribute> attributes; // of the tag being read, its memory reused
-    const HeadScan head = scanHead(t);
     const SheetPlace place = sheetPlace(head);
     const qsizetype sheetAt = place.at;
     LegacySheet sheet(t, head);

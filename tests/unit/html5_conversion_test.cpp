@@ -1404,6 +1404,39 @@ TEST(Html5Conversion, LinesOfCodeBesideBlocksKeepTheirHeight)
                   .arg(lineOf("<td class=\"legacy-text-line\"><sup")));
 }
 
+// A font element of size 1 or 2 is a span of a class of the legacy sheet by the time the lines are read: its
+// text is smaller text as code's is. A term of it keeps its line's height, which Firefox drew otherwise, and a
+// first line of it up to a line break keeps that line's; a font that only sets a face, a colour or a larger
+// size leaves its text in the block's font.
+TEST(Html5Conversion, SmallerFontsAreSmallerText)
+{
+    QStringList log;
+    const Html5Conversion c = ConvertToHTML5(
+        QStringLiteral("<html><head></head><body>\n"
+                       "<dl><dt><font size=\"-1\">a</font><dd>d<dt><font size=2 face=\"Arial\">b</font><dd>e"
+                       "<dt><font face=\"Arial\">c</font><dd>f<dt><font size=\"+1\">g</font><dd>h</dl>\n"
+                       "<table><tr><td><font size=\"-1\">i</font><br>j</td><td><font color=\"red\">k</font><br>l</td>"
+                       "</tr></table></body>"),
+        log);
+    ASSERT_FALSE(c.error);
+    const QString &t = c.text;
+    EXPECT_TRUE(t.contains(QLatin1String(".legacy-1 { font-size: small; }"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QLatin1String("<td class=\"legacy-first-line\"><span class=\"legacy-1 legacy-line-text\">i"
+                                         "</span><br>j</td><td><span class=\"legacy-5\">k</span><br>l</td>")))
+        << t.toStdString();
+    const auto lineOf = [&](const char *markup) { return t.left(t.indexOf(QLatin1String(markup))).count(u'\n') + 1; };
+    EXPECT_EQ(log.filter(QStringLiteral("May look different")),
+              (QStringList{QStringLiteral("warning: May look different: 1 block whose first line is made of inline "
+                                          "elements up to a line break, kept as this program draws it, which Firefox "
+                                          "draws a few pixels taller (line %1)")
+                               .arg(lineOf("<table")),
+                           QStringLiteral("warning: May look different: 2 terms or descriptions whose line is made of "
+                                          "inline elements, kept as this program drew them, which Firefox drew as high "
+                                          "as a line of text (line %1)")
+                               .arg(lineOf("<dl>"))}))
+        << log.join(u'\n').toStdString();
+}
+
 TEST(Html5Conversion, AFailingStepGivesBackTheInput)
 {
     const QString input = QStringLiteral("<html><b>x</b>");
