@@ -250,14 +250,11 @@ QString kept(int n, const char *attribute)
         .arg(QLatin1String(attribute))
         .arg(n == 1 ? "" : "s");
 }
-QString engine(int n)
+// The info line naming the values of an engine's own the page now holds: whose they are, and what.
+QString engine(const char *whose, const char *values)
 {
-    return QStringLiteral("info: Wrote %1 declaration%2 with this engine's own values (text-align: -webkit-center, "
-                          "-webkit-left or -webkit-right for a cell or block that places the tables in it; "
-                          "vertical-align: -webkit-baseline-middle for an image without a height): no standard value "
-                          "draws them the same")
-        .arg(n)
-        .arg(n == 1 ? "" : "s");
+    return QStringLiteral("info: Wrote %1 own values, where no standard value draws the same: %2")
+        .arg(QLatin1String(whose), QLatin1String(values));
 }
 
 // The attribute step's page read back the way its sheet draws it: the sheet's style element (ended by
@@ -457,7 +454,10 @@ TEST(Html5Conversion, AlignPlacesWhatItPlaced)
              "<object style=\"float: right;\"></object><iframe style=\"vertical-align: -moz-middle-with-baseline; "
              "vertical-align: -webkit-baseline-middle;\">"
              "</iframe><input type=\"IMAGE\" style=\"vertical-align: top;\">",
-             {converted(11, "align"), engine(2),
+             {converted(11, "align"),
+              engine("this engine's and Firefox's",
+                     "vertical-align: -webkit-baseline-middle for 2 images, objects or frames without a height, "
+                     "after Firefox's own -moz-middle-with-baseline"),
               QStringLiteral("warning: May look different: 1 image of align=\"center\", which Firefox draws with its "
                              "middle on the baseline, a few pixels lower (line 12)")}},
             {"an image's middle on the baseline: lowered by half its height, borders and vspace included",
@@ -491,12 +491,31 @@ TEST(Html5Conversion, AlignPlacesWhatItPlaced)
              "<td style=\"text-align: right;\">y</td></tr></table>"
              "<div style=\"text-align: -webkit-right;\"><p style=\"width: 5em\">z</p></div>"
              "<div style=\"text-align: left;\">w</div>",
-             {converted(4, "align"), engine(2)}},
+             {converted(4, "align"),
+              engine("this engine's",
+                     "text-align: -webkit-center for 1 cell or block that places a table or a block of a set width "
+                     "in it; text-align: -webkit-right for 1 cell or block that places a table or a block of a set "
+                     "width in it")}},
+            {"each of the engines' own values is named with what it is written for, and only those written",
+             "<div align=\"left\"><table></table></div><td align=\"left\"><p style=\"width: 5em\">x</p>"
+             "</td><img src=a align=\"middle\"><div align=\"right\">y</div>",
+             "<div style=\"text-align: -webkit-left;\"><table></table></div><td style=\"text-align: -webkit-left;\">"
+             "<p style=\"width: 5em\">x</p></td><img src=a style=\"vertical-align: "
+             "-moz-middle-with-baseline; vertical-align: -webkit-baseline-middle;\"><div style=\"text-align: "
+             "right;\">y</div>",
+             {converted(4, "align"),
+              engine("this engine's and Firefox's",
+                     "text-align: -webkit-left for 2 cells or blocks that place tables or blocks of a set width in "
+                     "them; vertical-align: -webkit-baseline-middle for 1 image, object or frame without a height, "
+                     "after Firefox's own -moz-middle-with-baseline")}},
             {"a row placing the tables of its cells",
              "<table><tr align=\"center\"><td><table></table></td></tr><tr align=\"center\"><td>x</td></tr></table>",
              "<table><tr style=\"text-align: -webkit-center;\"><td><table></table></td></tr>"
              "<tr style=\"text-align: center;\"><td>x</td></tr></table>",
-             {converted(2, "align"), engine(1)}},
+             {converted(2, "align"),
+              engine("this engine's",
+                     "text-align: -webkit-center for 1 cell or block that places a table or a block of a set width "
+                     "in it")}},
             {"captions take a side; a legend's place and values no CSS draws stay as written",
              "<caption align=\"bottom\">c</caption><legend align=\"right\">l</legend><table align=\"char\">"
              "<caption align=\"left\">d</caption>",
@@ -1036,7 +1055,10 @@ TEST(Html5Conversion, SvgAndMathContentIsReadAsTheParserReadsIt)
             {"a table after an svg that an end tag in its script ended",
              "<div align=\"center\"><svg><script></svg><table></table></script></div>",
              "<div style=\"text-align: -webkit-center;\"><svg><script></svg><table></table></script></div>",
-             {converted(1, "align"), engine(1)}},
+             {converted(1, "align"),
+              engine("this engine's",
+                     "text-align: -webkit-center for 1 cell or block that places a table or a block of a set width "
+                     "in it")}},
             {"a table in a comment in a math style",
              "<div align=\"center\"><math><style><!--</style></math><table>--></style></math>x</div>",
              "<div style=\"text-align: center;\"><math><style><!--</style></math><table>--></style></math>x</div>",
