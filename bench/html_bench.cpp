@@ -97,6 +97,18 @@ void BM_ConvertManyFontElements(benchmark::State &state)
 }
 BENCHMARK(BM_ConvertManyFontElements)->Unit(benchmark::kMillisecond);
 
+// Terms in a small size of font elements on a page drawn in quirks mode, ten times as many in the second
+// row: the lines of each are read, the class of each term's span looked up among the legacy sheet's.
+void BM_ConvertManyFontTerms(benchmark::State &state)
+{
+    QString text = QStringLiteral("<html><head></head><body><dl>\r\n");
+    for (int i = 0; i < state.range(0); ++i)
+        text += QStringLiteral("<dt><font size=\"-1\">--option</font><dd>Says what the option does.\r\n");
+    text += QStringLiteral("</dl></body></html>");
+    runConversion(state, text, std::to_string(state.range(0)) + " terms");
+}
+BENCHMARK(BM_ConvertManyFontTerms)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // Each conversion step alone on the legacy page, to tell which one costs what.
 void BM_ConversionStep(benchmark::State &state)
 {

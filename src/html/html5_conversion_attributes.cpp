@@ -150,6 +150,28 @@ void logAttributeTally(QStringList &log, const AttributeTally &tally)
     }
 }
 
+// The values of an engine's own that the page now holds, each named with the elements it is written for.
+void logEngineValues(QStringList &log, const EngineValues &values)
+{
+    QStringList written;
+    const char *const keywords[] = {"-webkit-center", "-webkit-left", "-webkit-right"};
+    for (size_t k = 0; k < std::size(keywords); ++k)
+        if (const int n = values.placingAlign[k]; n > 0)
+            written << QStringLiteral("text-align: %1 for %2 that %3")
+                           .arg(QLatin1String(keywords[k]), counted(n, "cell or block", "cells or blocks"),
+                                n == 1 ? QStringLiteral("places a table or a block of a set width in it")
+                                       : QStringLiteral("place tables or blocks of a set width in them"));
+    if (values.middleImages > 0)
+        written << QStringLiteral("vertical-align: -webkit-baseline-middle for %1 without a height, after "
+                                  "Firefox's own -moz-middle-with-baseline")
+                       .arg(counted(values.middleImages, "image, object or frame", "images, objects or frames"));
+    LogConversion(log, QStringLiteral("info"),
+                  (values.middleImages > 0 ? QStringLiteral("Wrote this engine's and Firefox's own values")
+                                           : QStringLiteral("Wrote this engine's own values"))
+                      + QStringLiteral(", where no standard value draws the same: ")
+                      + written.join(QStringLiteral("; ")));
+}
+
 } // namespace
 
 QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode formerMode, RenderingMode mode,
@@ -164,8 +186,9 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
     std::vector<qsizetype> textHolders;
     int emptyBeforeHeadings = 0;
     std::vector<qsizetype> brokenLines;
+    const HeadScan head = scanHead(t);
     std::vector<LineCell> lines = oldMode
-        ? lineCells(t, textHolders, emptyBeforeHeadings, brokenLines, formerMode == RenderingMode::Quirks)
+        ? lineCells(t, head, textHolders, emptyBeforeHeadings, brokenLines, formerMode == RenderingMode::Quirks)
         : std::vector<LineCell>();
     // The page's generated text (::before, ::after) stands in the elements its rules select, which no keep
     // can tell: the lines of images alone are left as they now draw, rather than hide that text.
@@ -206,10 +229,9 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
     std::vector<Move> moves;
     AttributeTally tally;
     int obsolete[std::size(kObsoleteAttributes)] = {};
-    int engineKeywords = 0;
+    EngineValues engineValues;
     std::vector<OpenTable> tables;
     std::vector<HtmlAttribute> attributes; // of the tag being read, its memory reused
-    const HeadScan head = scanHead(t);
     const SheetPlace place = sheetPlace(head);
     const qsizetype sheetAt = place.at;
     LegacySheet sheet(t, head);
@@ -309,7 +331,7 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
         for (size_t k = 0; k < std::size(kObsoleteAttributes); ++k)
             if (name == kObsoleteAttributes[k].element && findIn(tag, attributes, kObsoleteAttributes[k].attribute))
                 ++obsolete[k];
-        const StartTag s{tag, name, attributes, placesBlocks, token.start, formerMode, engineKeywords};
+        const StartTag s{tag, name, attributes, placesBlocks, token.start, formerMode, engineValues};
         const auto rewritten = rewriteStartTag(s, nameLength, own, modeChange, tally, sheet);
         if (!rewritten)
             continue;
@@ -335,13 +357,8 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
                           QStringLiteral("Kept ") + attributeCount(obsolete[k], kObsoleteAttributes[k].attribute)
                               + QStringLiteral(" of <") + kObsoleteAttributes[k].element.toString()
                               + QStringLiteral(">, obsolete in HTML5"));
-    if (engineKeywords > 0)
-        LogConversion(log, QStringLiteral("info"),
-                      QStringLiteral("Wrote %1 with this engine's own values (text-align: -webkit-center, "
-                                     "-webkit-left or -webkit-right for a cell or block that places the tables in "
-                                     "it; vertical-align: -webkit-baseline-middle for an image without a height): no "
-                                     "standard value draws them the same")
-                          .arg(counted(engineKeywords, "declaration", "declarations")));
+    if (engineValues.any())
+        logEngineValues(log, engineValues);
     if (oldMode) {
         QStringList kept;
         if (formerMode == RenderingMode::Quirks) {

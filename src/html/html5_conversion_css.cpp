@@ -259,7 +259,7 @@ Change alignChange(const StartTag &s, const QString &raw)
             if (const auto shift = halfHeightOf(s))
                 return converted(QStringLiteral("vertical-align: -%1px;").arg(*shift));
             // No standard value stands its middle on the baseline: each engine's own, the other's dropped.
-            ++s.engineKeywords;
+            ++s.engineValues.middleImages;
             return converted(
                 QStringLiteral("vertical-align: -moz-middle-with-baseline; vertical-align: -webkit-baseline-middle;"));
         }
@@ -293,7 +293,7 @@ Change alignChange(const StartTag &s, const QString &raw)
         if (!s.holdsPlacedBlock(s.position))
             keyword = keyword.sliced(8); // "-webkit-" off: no block inside tells them apart
         else
-            ++s.engineKeywords;
+            ++s.engineValues.placingAlign[keyword == u"-webkit-center" ? 0 : keyword == u"-webkit-left" ? 1 : 2];
     }
     return converted(QStringLiteral("text-align: ") + keyword + u';');
 }

@@ -108,6 +108,18 @@ struct OpenTable {
     bool inCell = false; // a cell or caption of it is open: a table begun now is nested in it
 };
 
+// The declarations written with values of an engine's own, where no standard value draws the same: how many
+// of each.
+struct EngineValues {
+    // text-align: -webkit-center, -webkit-left, -webkit-right, on an element whose alignment places the
+    // tables or blocks of a set width in it
+    int placingAlign[3] = {};
+    // vertical-align: -moz-middle-with-baseline (Firefox's) then -webkit-baseline-middle (this engine's), each
+    // engine dropping the other's, on an image without a height
+    int middleImages = 0;
+    bool any() const { return placingAlign[0] + placingAlign[1] + placingAlign[2] + middleImages > 0; }
+};
+
 // The start tag being rewritten.
 struct StartTag {
     QStringView tag;
@@ -117,7 +129,7 @@ struct StartTag {
                                                             // block its alignment places
     qsizetype position;                                     // its "<" in the text
     RenderingMode formerMode;
-    int &engineKeywords;     // declarations written with this engine's own values
+    EngineValues &engineValues;
     bool imageInput() const; // an input of type image
 };
 

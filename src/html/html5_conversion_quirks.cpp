@@ -29,12 +29,62 @@ LineBlock lineBlockOf(QStringView name)
     return LineBlock::None;
 }
 
+// The classes of the legacy layer whose rule sets a font size smaller than a block's own, sorted: the font
+// elements of size 1 and 2 the element step made spans of (9px and 10px in monospace text).
+std::vector<QString> smallerFontClasses(QStringView t, const HeadScan &head)
+{
+    std::vector<QString> found;
+    if (head.legacyRulesEnd < 0)
+        return found;
+    const qsizetype open = t.lastIndexOf(u"@layer legacy {", head.legacyRulesEnd);
+    if (open < 0)
+        return found;
+    for (const QStringView line : t.sliced(open, head.legacyRulesEnd - open).split(u'\n')) {
+        // ".legacy-N { declarations }": a rule of the class itself, not one of what it holds.
+        const QStringView rule = line.trimmed();
+        if (!rule.startsWith(u".legacy-") || !rule.endsWith(u'}'))
+            continue;
+        qsizetype k = 8;
+        while (k < rule.size() && isAsciiDigit(rule[k]))
+            ++k;
+        if (k == 8 || !rule.sliced(k).startsWith(u" { "))
+            continue;
+        const QStringView declarations = rule.sliced(k + 3);
+        for (const QStringView size : {u"font-size: x-small;", u"font-size: small;", u"font-size: 9px;",
+                                       u"font-size: 10px;"})
+            if (declarations.contains(size)) {
+                found.push_back(rule.sliced(1, k - 1).toString());
+                break;
+            }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 // The blocks of one line, and (into holders, in order) the inline elements in them that hold text of
 // their own. A cell may hold the lines of images too, and divisions of such lines. brokenLines gets the
 // blocks of several lines, one of them made of images or smaller text up to a line break.
-std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, int &emptyBeforeHeadings,
-                                std::vector<qsizetype> &brokenLines, bool quirks)
+std::vector<LineCell> lineCells(QStringView t, const HeadScan &head, std::vector<qsizetype> &holders,
+                                int &emptyBeforeHeadings, std::vector<qsizetype> &brokenLines, bool quirks)
 {
+    const std::vector<QString> smallerClasses = smallerFontClasses(t, head);
+    // Whether the inline element of this start tag makes its text smaller than the block's.
+    const auto makesSmaller = [&](QStringView name, const HtmlToken &token) {
+        if (isOneOf(name, {u"code", u"tt", u"kbd", u"samp", u"font", u"small", u"sub", u"sup"}))
+            return true;
+        if (smallerClasses.empty() || name != u"span")
+            return false;
+        const QStringView tag = t.sliced(token.start, token.end - token.start);
+        const std::vector<HtmlAttribute> attributes = attributesOf(tag, PageTokens::nameLength(token));
+        const HtmlAttribute *classes = findIn(tag, attributes, u"class");
+        if (!classes)
+            return false;
+        const QString value = valueText(tag, *classes);
+        for (const QStringView c : QStringView(value).split(u' ', Qt::SkipEmptyParts))
+            if (std::binary_search(smallerClasses.begin(), smallerClasses.end(), c))
+                return true;
+        return false;
+    };
     // An empty element standing alone before a heading: a line of its own, which no CSS makes as low as
     // the old mode drew it when the page's sheet makes it an inline block.
     enum { Nothing, EmptyOpen, EmptyClosed } empty = Nothing;
@@ -44,6 +94,8 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
     int depth = 0; // open inline elements in it
     bool text = false, images = false, apart = false, afterChild = false;
     std::vector<qsizetype> open;        // the open inline elements' start tags
+    std::vector<bool> openSmaller;      // of each: it makes its text smaller than the block's
+    int smallerOpen = 0;                // how many of them do
     std::vector<qsizetype> cellHolders; // those of the block that hold text
     // A division or heading in the block: its lines are the block's own, or (when it holds text of its own)
     // lines of text below or above them, which take the page's line height again.
@@ -113,8 +165,7 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
                 if (!blank) {
                     text = true;
                     textOutsideSuperscripts = textOutsideSuperscripts || !inSuperscript();
-                    textInBlockFont = textInBlockFont
-                        || !inElement({u"code", u"tt", u"kbd", u"samp", u"font", u"small", u"sub", u"sup"});
+                    textInBlockFont = textInBlockFont || smallerOpen == 0;
                     if (!open.empty() && (cellHolders.empty() || cellHolders.back() != open.back()))
                         cellHolders.push_back(open.back());
                 }
@@ -173,6 +224,8 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
                 imageLines = false;
             markerLine = block == LineBlock::Item;
             open.clear();
+            openSmaller.clear();
+            smallerOpen = 0;
             cellHolders.clear();
         } else if (!start
                    && (block != LineBlock::None || isOneOf(name, {u"tr", u"table", u"tbody", u"thead", u"tfoot"}))) {
@@ -186,8 +239,12 @@ std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, 
             } else if (start) {
                 ++depth;
                 open.push_back(token.start);
+                openSmaller.push_back(makesSmaller(name, token));
+                smallerOpen += openSmaller.back();
             } else if (depth > 0) {
                 open.pop_back();
+                smallerOpen -= openSmaller.back();
+                openSmaller.pop_back();
                 if (--depth == 0)
                     afterChild = true;
             }

@@ -85,8 +85,9 @@ bool isPhrasing(QStringView name);
 // The blocks of one line, and (into holders, in order) the inline elements in them that hold text of
 // their own. A cell may hold the lines of images too, and divisions of such lines. brokenLines gets the
 // blocks of several lines, one of them made of images (or, in quirks mode, smaller text) up to a line break.
-std::vector<LineCell> lineCells(QStringView t, std::vector<qsizetype> &holders, int &emptyBeforeHeadings,
-                                std::vector<qsizetype> &brokenLines, bool quirks);
+// (The text is the element step's: a font element of a smaller size is a span of a class of the legacy layer.)
+std::vector<LineCell> lineCells(QStringView t, const HeadScan &head, std::vector<qsizetype> &holders,
+                                int &emptyBeforeHeadings, std::vector<qsizetype> &brokenLines, bool quirks);
 // The blocks of the quirks rule on first children that are the first element of a cell or of the body, with
 // text of the cell's or body's own before them: the positions of their start tags, in order.
 std::vector<qsizetype> blocksAfterText(QStringView t);

@@ -250,14 +250,11 @@ QString kept(int n, const char *attribute)
         .arg(QLatin1String(attribute))
         .arg(n == 1 ? "" : "s");
 }
-QString engine(int n)
+// The info line naming the values of an engine's own the page now holds: whose they are, and what.
+QString engine(const char *whose, const char *values)
 {
-    return QStringLiteral("info: Wrote %1 declaration%2 with this engine's own values (text-align: -webkit-center, "
-                          "-webkit-left or -webkit-right for a cell or block that places the tables in it; "
-                          "vertical-align: -webkit-baseline-middle for an image without a height): no standard value "
-                          "draws them the same")
-        .arg(n)
-        .arg(n == 1 ? "" : "s");
+    return QStringLiteral("info: Wrote %1 own values, where no standard value draws the same: %2")
+        .arg(QLatin1String(whose), QLatin1String(values));
 }
 
 // The attribute step's page read back the way its sheet draws it: the sheet's style element (ended by
@@ -457,7 +454,10 @@ TEST(Html5Conversion, AlignPlacesWhatItPlaced)
              "<object style=\"float: right;\"></object><iframe style=\"vertical-align: -moz-middle-with-baseline; "
              "vertical-align: -webkit-baseline-middle;\">"
              "</iframe><input type=\"IMAGE\" style=\"vertical-align: top;\">",
-             {converted(11, "align"), engine(2),
+             {converted(11, "align"),
+              engine("this engine's and Firefox's",
+                     "vertical-align: -webkit-baseline-middle for 2 images, objects or frames without a height, "
+                     "after Firefox's own -moz-middle-with-baseline"),
               QStringLiteral("warning: May look different: 1 image of align=\"center\", which Firefox draws with its "
                              "middle on the baseline, a few pixels lower (line 12)")}},
             {"an image's middle on the baseline: lowered by half its height, borders and vspace included",
@@ -491,12 +491,31 @@ TEST(Html5Conversion, AlignPlacesWhatItPlaced)
              "<td style=\"text-align: right;\">y</td></tr></table>"
              "<div style=\"text-align: -webkit-right;\"><p style=\"width: 5em\">z</p></div>"
              "<div style=\"text-align: left;\">w</div>",
-             {converted(4, "align"), engine(2)}},
+             {converted(4, "align"),
+              engine("this engine's",
+                     "text-align: -webkit-center for 1 cell or block that places a table or a block of a set width "
+                     "in it; text-align: -webkit-right for 1 cell or block that places a table or a block of a set "
+                     "width in it")}},
+            {"each of the engines' own values is named with what it is written for, and only those written",
+             "<div align=\"left\"><table></table></div><td align=\"left\"><p style=\"width: 5em\">x</p>"
+             "</td><img src=a align=\"middle\"><div align=\"right\">y</div>",
+             "<div style=\"text-align: -webkit-left;\"><table></table></div><td style=\"text-align: -webkit-left;\">"
+             "<p style=\"width: 5em\">x</p></td><img src=a style=\"vertical-align: "
+             "-moz-middle-with-baseline; vertical-align: -webkit-baseline-middle;\"><div style=\"text-align: "
+             "right;\">y</div>",
+             {converted(4, "align"),
+              engine("this engine's and Firefox's",
+                     "text-align: -webkit-left for 2 cells or blocks that place tables or blocks of a set width in "
+                     "them; vertical-align: -webkit-baseline-middle for 1 image, object or frame without a height, "
+                     "after Firefox's own -moz-middle-with-baseline")}},
             {"a row placing the tables of its cells",
              "<table><tr align=\"center\"><td><table></table></td></tr><tr align=\"center\"><td>x</td></tr></table>",
              "<table><tr style=\"text-align: -webkit-center;\"><td><table></table></td></tr>"
              "<tr style=\"text-align: center;\"><td>x</td></tr></table>",
-             {converted(2, "align"), engine(1)}},
+             {converted(2, "align"),
+              engine("this engine's",
+                     "text-align: -webkit-center for 1 cell or block that places a table or a block of a set width "
+                     "in it")}},
             {"captions take a side; a legend's place and values no CSS draws stay as written",
              "<caption align=\"bottom\">c</caption><legend align=\"right\">l</legend><table align=\"char\">"
              "<caption align=\"left\">d</caption>",
@@ -1036,7 +1055,10 @@ TEST(Html5Conversion, SvgAndMathContentIsReadAsTheParserReadsIt)
             {"a table after an svg that an end tag in its script ended",
              "<div align=\"center\"><svg><script></svg><table></table></script></div>",
              "<div style=\"text-align: -webkit-center;\"><svg><script></svg><table></table></script></div>",
-             {converted(1, "align"), engine(1)}},
+             {converted(1, "align"),
+              engine("this engine's",
+                     "text-align: -webkit-center for 1 cell or block that places a table or a block of a set width "
+                     "in it")}},
             {"a table in a comment in a math style",
              "<div align=\"center\"><math><style><!--</style></math><table>--></style></math>x</div>",
              "<div style=\"text-align: center;\"><math><style><!--</style></math><table>--></style></math>x</div>",
@@ -1402,6 +1424,39 @@ TEST(Html5Conversion, LinesOfCodeBesideBlocksKeepTheirHeight)
               QStringLiteral("warning: May look different: 1 block whose superscripts stand alone in "
                              "their line, a pixel or two lower (line %1)")
                   .arg(lineOf("<td class=\"legacy-text-line\"><sup")));
+}
+
+// A font element of size 1 or 2 is a span of a class of the legacy sheet by the time the lines are read: its
+// text is smaller text as code's is. A term of it keeps its line's height, which Firefox drew otherwise, and a
+// first line of it up to a line break keeps that line's; a font that only sets a face, a colour or a larger
+// size leaves its text in the block's font.
+TEST(Html5Conversion, SmallerFontsAreSmallerText)
+{
+    QStringList log;
+    const Html5Conversion c = ConvertToHTML5(
+        QStringLiteral("<html><head></head><body>\n"
+                       "<dl><dt><font size=\"-1\">a</font><dd>d<dt><font size=2 face=\"Arial\">b</font><dd>e"
+                       "<dt><font face=\"Arial\">c</font><dd>f<dt><font size=\"+1\">g</font><dd>h</dl>\n"
+                       "<table><tr><td><font size=\"-1\">i</font><br>j</td><td><font color=\"red\">k</font><br>l</td>"
+                       "</tr></table></body>"),
+        log);
+    ASSERT_FALSE(c.error);
+    const QString &t = c.text;
+    EXPECT_TRUE(t.contains(QLatin1String(".legacy-1 { font-size: small; }"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QLatin1String("<td class=\"legacy-first-line\"><span class=\"legacy-1 legacy-line-text\">i"
+                                         "</span><br>j</td><td><span class=\"legacy-5\">k</span><br>l</td>")))
+        << t.toStdString();
+    const auto lineOf = [&](const char *markup) { return t.left(t.indexOf(QLatin1String(markup))).count(u'\n') + 1; };
+    EXPECT_EQ(log.filter(QStringLiteral("May look different")),
+              (QStringList{QStringLiteral("warning: May look different: 1 block whose first line is made of inline "
+                                          "elements up to a line break, kept as this program draws it, which Firefox "
+                                          "draws a few pixels taller (line %1)")
+                               .arg(lineOf("<table")),
+                           QStringLiteral("warning: May look different: 2 terms or descriptions whose line is made of "
+                                          "inline elements, kept as this program drew them, which Firefox drew as high "
+                                          "as a line of text (line %1)")
+                               .arg(lineOf("<dl>"))}))
+        << log.join(u'\n').toStdString();
 }
 
 TEST(Html5Conversion, AFailingStepGivesBackTheInput)

@@ -169,11 +169,13 @@ TEST_F(ConversionRender, FixturePagesLookTheSame)
     // lines of code alone in cells, terms and items, above a description in a cell and below a heading in an
     // item, under a sheet that gives code margins and padding; rows of superscripts and subscripts on a page
     // without a document type; the two smallest font sizes in preformatted text and code of a page in quirks
-    // mode.
+    // mode; terms and a cell's first line in the small sizes of font elements, and in fonts of a face, a colour
+    // or a larger size.
     for (const char *name :
          {"table-align.html", "image-align.html", "cell-padding.html", "neighbour-sizes.html", "containers.html",
           "colours.html", "stylesheet-rules.html", "image-cells-xhtml.html", "quirks.html", "script-comment.html",
-          "page-rules-win.html", "code-lines.html", "sup-sub-rows.html", "monospace-small-sizes.html"}) {
+          "page-rules-win.html", "code-lines.html", "sup-sub-rows.html", "monospace-small-sizes.html",
+          "font-terms.html", "font-face-terms.html"}) {
         SCOPED_TRACE(name);
         expectSameLook(fixture(name), QLatin1String(name));
     }
@@ -270,7 +272,7 @@ QList<QImage> drawInFirefox(const QString &firefox, const QStringList &paths, in
 // Every fixture drawn in Firefox before and after the conversion: it looks the same there, or the summary's
 // first line counts the places that move. Firefox drew some originals otherwise than this engine (the margins
 // of a cell's first block inside an inline element and of a cell's last preformatted text, the line of a term
-// of code, a cell of valign="middle" in a row of another valign, the height of an image of align="center" in
+// of code or of a smaller font, a cell of valign="middle" in a row of another valign, the height of an image of align="center" in
 // its line), the keeps follow this engine; and it has no way to draw a line box's height for a first line alone
 // nor this engine's sizes of small monospace fonts.
 TEST_F(ConversionRender, FixturePagesInFirefoxLookTheSameOrTheSummarySaysWhatMoves)
@@ -283,12 +285,13 @@ TEST_F(ConversionRender, FixturePagesInFirefoxLookTheSameOrTheSummarySaysWhatMov
         int places; // the places the summary's first line counts
     } moving[] = {
         {"cell-font-blocks.html", 2},    {"code-lines.html", 4},           {"containers.html", 1},
-        {"generated-text-cell.html", 2}, {"heading-lines.html", 2},        {"image-align.html", 1},
-        {"line-heights.html", 6},        {"monospace-font-sizes.html", 2}, {"quirks.html", 1},
+        {"font-terms.html", 4},          {"generated-text-cell.html", 2},  {"heading-lines.html", 2},
+        {"image-align.html", 1},         {"line-heights.html", 6},         {"monospace-font-sizes.html", 2},
+        {"quirks.html", 1},
     };
     const QStringList names =
         QDir(fixturePath(QStringLiteral("conversion"))).entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
-    ASSERT_GE(names.size(), 22);
+    ASSERT_GE(names.size(), 25);
     QStringList paths, firstLines;
     for (const QString &name : names) {
         const QString page = testsupport::readFixture(QStringLiteral("conversion/") + name);
