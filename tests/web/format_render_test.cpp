@@ -8,6 +8,7 @@
 // where only the indentation of the source's lines changed.
 #include "document/document_file.h"
 #include "source/format/format_commands.h"
+#include "support/legacy_pages.h"
 #include "support/page_pictures.h"
 #include "support/test_support.h"
 
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -167,28 +170,11 @@ TEST_F(FormatRender, RealPagesLookTheSameInChromium)
     const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
     if (chromium.isEmpty())
         GTEST_SKIP() << "headless Chromium (Debian's chromium package) is not installed";
-    const struct {
-        const char *package;
-        const char *page;
-        const char *text; // the corpus file with the page's text, when the page is one of the corpus's
-    } pages[] = {
+    std::vector<testsupport::CorpusPage> pages = {
         {"libjsoncpp-doc", "writer_8h_source.html", nullptr},
         {"python-jinja2-doc", "html/templates.html", nullptr},
-        {"libxslt1-dev", "APIchunk9.html", "legacy-html4.html"},
-        {"libxslt1-dev", "html/libxslt-xslt.html", "legacy-xhtml-latin1.html"},
-        {"libogg-dev", "libogg/ogg_page.html", nullptr},
-        {"libvorbis-dev", "libvorbis/overview.html", nullptr},
-        {"libsdl1.2-dev", "html/guideinput.html", nullptr},
-        {"libsdl1.2-dev", "index.html", nullptr},
-        {"lynx-common", "lynx_help_main.html", nullptr},
-        {"libconfuse-doc", "structcfg__t.html", nullptr},
-        {"m4-doc", "Operation-modes.html", nullptr},
-        {"lua5.1-doc", "doc/manual.html", nullptr},
-        {"libexpat1-dev", "expat.html/reference.html", nullptr},
-        {"libregexp-java-doc", "api/org/apache/regexp/RE.html", nullptr},
-        {"db5.3-doc", "java/com/sleepycat/db/SequenceStats.html", nullptr},
-        {"libhdf5-doc", "html/cpplus_RM/C2Cppfunction_map.htm", nullptr},
     };
+    pages.insert(pages.end(), std::begin(testsupport::kLegacyPages), std::end(testsupport::kLegacyPages));
     for (const auto &p : pages) {
         SCOPED_TRACE(p.page);
         const QString folder = dir.filePath(QLatin1String(p.package));

@@ -11,6 +11,7 @@
 #include "html/html5_conversion.h"
 #include "markup/html_tokens.h"
 #include "platform/web_view.h"
+#include "support/legacy_pages.h"
 #include "support/page_pictures.h"
 #include "support/test_support.h"
 
@@ -413,38 +414,9 @@ TEST_F(ConversionRender, CorpusLegacyPagesLookTheSame)
     }
 }
 
-// Real legacy pages of Debian's documentation packages (the fetch keeps each with what it uses, where its
-// package has it), drawn whole before and after the conversion with their images, style sheets and
-// scripts: old API pages of two generators, hand-written manuals, DocBook pages with line breaks inside
-// their tags, pages without a document type, with one of HTML 4.01 without its system identifier, and with
-// XHTML 1.0 Transitional; a texinfo manual whose terms are lines of code; a reference manual in quirks mode
-// whose section anchors sit inside its headings and whose sheets size its code; an XHTML 1.0 Strict reference
-// whose sheets style its bold notes; a javadoc class page in limited quirks mode whose summary cells hold only
-// code, or a line of code above a description, and whose list items end in a line of code below a heading;
-// an older javadoc page whose summary cells hold <FONT SIZE="-1"><CODE> alone or a line of code above a line
-// break, and whose navigation cells hold scripts; a word processor's page without a document type whose long
-// table has superscripts in its rows.
-struct RealPage {
-    const char *package;
-    const char *page;
-    const char *text; // the corpus file with the page's text, when the page is one of the corpus's
-};
-const RealPage kRealPages[] = {
-    {"libxslt1-dev", "APIchunk9.html", "legacy-html4.html"},
-    {"libxslt1-dev", "html/libxslt-xslt.html", "legacy-xhtml-latin1.html"},
-    {"libogg-dev", "libogg/ogg_page.html", nullptr},
-    {"libvorbis-dev", "libvorbis/overview.html", nullptr},
-    {"libsdl1.2-dev", "html/guideinput.html", nullptr},
-    {"libsdl1.2-dev", "index.html", nullptr},
-    {"lynx-common", "lynx_help_main.html", nullptr},
-    {"libconfuse-doc", "structcfg__t.html", nullptr},
-    {"m4-doc", "Operation-modes.html", nullptr},
-    {"lua5.1-doc", "doc/manual.html", nullptr},
-    {"libexpat1-dev", "expat.html/reference.html", nullptr},
-    {"libregexp-java-doc", "api/org/apache/regexp/RE.html", nullptr},
-    {"db5.3-doc", "java/com/sleepycat/db/SequenceStats.html", nullptr},
-    {"libhdf5-doc", "html/cpplus_RM/C2Cppfunction_map.htm", nullptr},
-};
+// The real legacy pages (tests/support/legacy_pages.h), drawn whole before and after the conversion where
+// their packages have them, with their images, style sheets and scripts.
+using RealPage = testsupport::CorpusPage;
 
 // The real page copied with what it uses into the test's folder and converted where it lies, as the window
 // converts it, so that the style sheets it links to are read; the page's file there, its text and encoding,
@@ -472,7 +444,7 @@ ConvertedRealPage convertRealPage(const QTemporaryDir &dir, const RealPage &p)
 
 TEST_F(ConversionRender, RealLegacyPagesLookTheSame)
 {
-    for (const RealPage &p : kRealPages) {
+    for (const RealPage &p : testsupport::kLegacyPages) {
         SCOPED_TRACE(p.page);
         const ConvertedRealPage r = convertRealPage(dir, p);
         ASSERT_FALSE(HasFailure());
@@ -521,7 +493,7 @@ TEST_F(ConversionRender, RealLegacyPagesInFirefoxLookTheSameOrTheSummarySaysWhat
         GTEST_SKIP() << "Firefox is not installed (firefox-esr): the pages are drawn in this engine only";
     constexpr int kHeight = 16000;
     QStringList paths, firstLines;
-    for (const RealPage &p : kRealPages) {
+    for (const RealPage &p : testsupport::kLegacyPages) {
         SCOPED_TRACE(p.page);
         const ConvertedRealPage r = convertRealPage(dir, p);
         ASSERT_FALSE(HasFailure());
@@ -535,7 +507,7 @@ TEST_F(ConversionRender, RealLegacyPagesInFirefoxLookTheSameOrTheSummarySaysWhat
     ASSERT_EQ(pictures.size(), paths.size());
     int moved = 0;
     for (qsizetype k = 0; k < firstLines.size(); ++k) {
-        const RealPage &p = kRealPages[k];
+        const RealPage &p = testsupport::kLegacyPages[k];
         SCOPED_TRACE(p.page);
         const QImage &a = pictures[2 * k], &b = pictures[2 * k + 1];
         ASSERT_FALSE(a.isNull()) << "Firefox drew no picture";
