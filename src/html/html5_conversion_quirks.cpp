@@ -50,8 +50,8 @@ std::vector<QString> smallerFontClasses(QStringView t, const HeadScan &head)
         if (k == 8 || !rule.sliced(k).startsWith(u" { "))
             continue;
         const QStringView declarations = rule.sliced(k + 3);
-        for (const QStringView size : {u"font-size: x-small;", u"font-size: small;", u"font-size: 9px;",
-                                       u"font-size: 10px;"})
+        for (const QStringView size :
+             {u"font-size: x-small;", u"font-size: small;", u"font-size: 9px;", u"font-size: 10px;"})
             if (declarations.contains(size)) {
                 found.push_back(rule.sliced(1, k - 1).toString());
                 break;

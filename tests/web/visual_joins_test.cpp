@@ -506,8 +506,10 @@ TEST_F(VisualJoinsTest, APasteOfACutHeadingStartKeepsOneAnchor)
         {"joins/anchored.html", "extent('#opening', 'reference', 3, 'h3', 'parseFile', 5)",
          "reference.</p>\n<h3><a name=\"parseFile\" id=\"parseFile\"></a>Routine: parseFile</h3>\n"
          "<p id=\"usage\" class=\"note\">How the routine is used.</p>",
-         "ref<a name=\"parseFile\" id=\"parseFile\"></a>File</p>\n<p id=\"usage\" class=\"note\">How the routine is used.</p>",
-         "refFile</p>\n<p id=\"usage\" class=\"note\">How the erence.</p><h3><a name=\"parseFile\" id=\"parseFile\"></a>"
+         "ref<a name=\"parseFile\" id=\"parseFile\"></a>File</p>\n<p id=\"usage\" class=\"note\">How the routine is "
+         "used.</p>",
+         "refFile</p>\n<p id=\"usage\" class=\"note\">How the erence.</p><h3><a name=\"parseFile\" "
+         "id=\"parseFile\"></a>"
          "Routine: parse is used.</h3>",
          "extent('#usage', 'routine', 0, '#usage', 'routine', 7)"},
     };
