@@ -1147,15 +1147,16 @@
     var sel = window.getSelection();
     if (!sel.rangeCount || !sel.isCollapsed || sel.focusNode.nodeType !== 3 || !editingHost(sel)) return;
     var t = sel.focusNode, at = sel.focusOffset, last = t.data.length - 1;
-    if (preformatted(t)) return;
     if (e.inputType !== 'insertParagraph') {
+      // (A key in the middle of a text ends here, without reading the text or the page's styles.)
+      if (!/[ \t\n\r\f]/.test(t.data.charAt(at)) || !/[ \t\n\r\f]/.test(t.data.charAt(last))) return;
       var rest = t.data.slice(at);
       if (!/[^ \t\n\r\f]/.test(t.data.slice(0, at)) || !/^[ \t\n\r\f]+$/.test(rest)) return;
-      if (shownBeside(t, last, true) !== 'edge') return;
+      if (preformatted(t) || shownBeside(t, last, true) !== 'edge') return;
       t.deleteData(at, rest.length);
       heldSpace = { text: t, trailing: rest };
     } else {
-      if (at !== last || t.data.charAt(at) !== ' ' || (at === 0 && !t.previousSibling)) return;
+      if (at !== last || t.data.charAt(at) !== ' ' || (at === 0 && !t.previousSibling) || preformatted(t)) return;
       var next = shownBeside(t, last, true);
       if (next === 'edge' || /[ \u00a0\t\n\r\f]/.test(next)) return;
       // (A space that shows nothing before a picture would be the new line's only text.)
