@@ -188,6 +188,27 @@ bool mayHoldReopened(QStringView t)
     return false;
 }
 
+// How many elements of each name are open, counted by a small hash of the name in lower case: where none
+// is counted under a name, no element of that name is open, and an end tag of it ends nothing, without a
+// walk down through all that is open (a page that never closes its paragraphs is deep).
+class OpenNames {
+public:
+    void add(QStringView lower) { ++m_counts[bucket(lower)]; }
+    void remove(QStringView lower) { --m_counts[bucket(lower)]; }
+    bool mayHold(QStringView lower) const { return m_counts[bucket(lower)] > 0; }
+
+private:
+    static size_t bucket(QStringView name)
+    {
+        size_t h = size_t(name.size());
+        for (const QChar c : name)
+            h = h * 31 + c.unicode();
+        return h % kBuckets;
+    }
+    static constexpr size_t kBuckets = 256;
+    int m_counts[kBuckets] = {};
+};
+
 std::vector<qsizetype> spanningElements(QStringView t)
 {
     if (!mayHoldReopened(t))
@@ -210,13 +231,23 @@ std::vector<qsizetype> spanningElements(QStringView t)
     std::vector<qsizetype> found;
     std::vector<Open> open;
     int reopenedOpen = 0;
+    OpenNames openNamed;
+    const auto push = [&](QStringView lower, qsizetype at, bool again) {
+        open.emplace_back(lower, at, again);
+        openNamed.add(lower);
+    };
+    const auto dropTop = [&] {
+        openNamed.remove(open.back().own());
+        open.pop_back();
+    };
+    const auto isOpen = [&](QStringView lower) { return openNamed.mayHold(lower); };
     const auto popTo = [&](size_t k) {
         while (open.size() > k) {
             if (open.back().reopened) {
                 found.push_back(open.back().position);
                 --reopenedOpen;
             }
-            open.pop_back();
+            dropTop();
         }
     };
     PageTokens tokens(t);
@@ -228,11 +259,12 @@ std::vector<qsizetype> spanningElements(QStringView t)
         if (!reopened && reopenedOpen == 0) {
             // Nothing to watch: only the elements' nesting is kept, cheaply.
             if (start && std::find(std::begin(kVoid), std::end(kVoid), name.view()) == std::end(kVoid))
-                open.emplace_back(name.view(), token.start, false);
-            else if (!start)
+                push(name.view(), token.start, false);
+            else if (!start && isOpen(name.view()))
                 for (size_t k = open.size(); k-- > 0;)
                     if (open[k].own() == name.view()) {
-                        open.resize(k);
+                        while (open.size() > k)
+                            dropTop();
                         break;
                     }
             continue;
@@ -257,22 +289,25 @@ std::vector<qsizetype> spanningElements(QStringView t)
                 if (isOneOf(n, {u"td", u"th", u"table", u"button", u"ul", u"ol", u"dl", u"div", u"body"}))
                     break;
             }
-            open.emplace_back(name.view(), token.start, reopened);
+            push(name.view(), token.start, reopened);
             reopenedOpen += reopened;
             continue;
         }
+        if (!isOpen(name.view()))
+            continue;
         for (size_t k = open.size(); k-- > 0;) {
             if (open[k].own() != name.view())
                 continue;
             if (open[k].reopened && k + 1 < open.size()) {
                 found.push_back(open[k].position); // its end tag finds others open in it
                 --reopenedOpen;
+                openNamed.remove(open[k].own());
                 open.erase(open.begin() + qsizetype(k));
                 popTo(k);
             } else {
                 popTo(k + 1);
                 reopenedOpen -= open[k].reopened;
-                open.pop_back();
+                dropTop();
             }
             break;
         }
@@ -339,13 +374,24 @@ UnfitElements unfitElements(QStringView t)
     };
     UnfitElements found;
     std::vector<Open> open;
-    const auto popTo = [&](size_t k) { open.resize(std::min(open.size(), k)); };
+    // The open elements below this depth are listed already where they hold a block: a page that never
+    // closes its paragraphs and fonts holds them open all the way down, and each is looked at once.
+    size_t listedBelow = 0;
+    OpenNames openNamed;
+    const auto popTo = [&](size_t k) {
+        for (size_t j = k; j < open.size(); ++j)
+            openNamed.remove(LowerName(open[j].name));
+        open.resize(std::min(open.size(), k));
+        listedBelow = std::min(listedBelow, open.size());
+    };
     PageTokens tokens(t);
     HtmlToken token;
     while (tokens.nextHtmlTag(token)) {
         const LowerName name(tokens.name(token));
         const QStringView n = name.view();
         if (token.kind != HtmlToken::Kind::StartTag) {
+            if (!openNamed.mayHold(n))
+                continue;
             for (size_t k = open.size(); k-- > 0;)
                 if (equalsIgnoringCase(open[k].name, n)) {
                     popTo(k);
@@ -385,14 +431,17 @@ UnfitElements unfitElements(QStringView t)
                 }
             }
             // Every rule element still open holds the block.
-            for (const Open &o : open)
-                if (o.rule
-                    && (o.rule->newName == u"span" || o.rule->newName == u"strong" || o.rule->newName == u"em"
-                        || o.rule->newName == u"code"))
-                    found.holdingBlocks.push_back(o.at);
+            for (size_t k = listedBelow; k < open.size(); ++k)
+                if (const ElementRule *r = open[k].rule; r
+                    && (r->newName == u"span" || r->newName == u"strong" || r->newName == u"em"
+                        || r->newName == u"code"))
+                    found.holdingBlocks.push_back(open[k].at);
+            listedBelow = open.size();
         }
-        if (!among(kVoid, n))
+        if (!among(kVoid, n)) {
             open.push_back({tokens.name(token), rule, token.start});
+            openNamed.add(n);
+        }
     }
     std::sort(found.holdingBlocks.begin(), found.holdingBlocks.end());
     found.holdingBlocks.erase(std::unique(found.holdingBlocks.begin(), found.holdingBlocks.end()),

@@ -141,7 +141,10 @@ AlignedContent::AlignedContent(QStringView text)
         open.push_back({kind, m_extents.size() - 1});
         paragraphs += kind == Paragraph;
     };
+    // (Without a paragraph open nothing is looked for: a page of divisions never closed is deep.)
     const auto closeParagraph = [&](qsizetype at) {
+        if (paragraphs == 0)
+            return;
         if (const auto p = nearest({Paragraph}, {Cell, Caption, Table}))
             closeFrom(*p, at);
     };
@@ -168,7 +171,7 @@ AlignedContent::AlignedContent(QStringView text)
                 k = nearest({Table}, {});
             else if (kind == Cell || kind == Row || kind == Section || kind == Caption)
                 k = nearest({kind}, {Table});
-            else if (kind != Other)
+            else if (kind != Other && (kind != Paragraph || paragraphs > 0))
                 k = nearest({kind}, {Cell, Caption, Table});
             if (k)
                 closeFrom(*k, at);
