@@ -9,8 +9,10 @@
 
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QThread>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -25,6 +27,41 @@ int &bound()
 {
     static int ms = kDefaultMeasureBoundMs;
     return ms;
+}
+
+// Work on text that runs beside the window, on a thread of its own, while the window's wait polls for its
+// end; it is waited for when it goes.
+template <typename T> class Beside {
+public:
+    explicit Beside(std::function<T()> work)
+        : m_thread(QThread::create([this, work = std::move(work)] { m_result = work(); }))
+    {
+        m_thread->start();
+    }
+    ~Beside() { m_thread->wait(); }
+    Beside(const Beside &) = delete;
+    Beside &operator=(const Beside &) = delete;
+
+    bool done() const { return m_thread->isFinished(); }
+    // Once done.
+    T &result() { return *m_result; }
+
+private:
+    std::optional<T> m_result;
+    std::unique_ptr<QThread> m_thread;
+};
+
+// The places of a page's start tags, and the page with each of them marked.
+struct Marked {
+    SourcePlaces places;
+    QString text;
+};
+
+Marked marked(const QString &page)
+{
+    Marked m{sourcePlaces(page), QString()};
+    m.text = markedPage(page, m.places);
+    return m;
 }
 
 // One page drawn in a view of its own, and what its elements came to.
@@ -45,10 +82,11 @@ public:
         }
     }
 
-    // Asks the page for its elements once it has loaded, and again until its images and fonts have.
+    // Asks the page for its elements once it has loaded, and again until its images and fonts have; reads
+    // the answer beside the window.
     void step()
     {
-        if (m_failure || m_page || m_asking || !m_view.isLoaded())
+        if (m_failure || m_reading || m_asking || !m_view.isLoaded())
             return;
         if (!m_view.lastLoadSucceeded() || m_view.pageProcessEnded()) {
             m_failure = QStringLiteral("it did not load");
@@ -61,28 +99,94 @@ public:
                              m_asking = false;
                              if (answer.typeId() != QMetaType::QString)
                                  return; // still loading
-                             m_page = drawnPageFromJson(answer.toString().toUtf8());
-                             if (!m_page)
-                                 m_failure = QStringLiteral("its elements could not be read");
+                             m_reading = std::make_unique<Beside<std::optional<DrawnPage>>>(
+                                 [json = answer.toString()] { return drawnPageFromJson(json.toUtf8()); });
                          });
     }
 
-    bool done() const { return m_failure || m_page; }
+    bool done()
+    {
+        if (m_failure || !m_reading || !m_reading->done())
+            return bool(m_failure);
+        if (!m_reading->result())
+            m_failure = QStringLiteral("its elements could not be read");
+        return true;
+    }
     const std::optional<QString> &failure() const { return m_failure; }
-    const std::optional<DrawnPage> &page() const { return m_page; }
+    // Once done without a failure.
+    const DrawnPage &page() const { return *m_reading->result(); }
 
 private:
     QSize m_viewport;
     WebView m_view;
     bool m_asking = false;
+    std::unique_ptr<Beside<std::optional<DrawnPage>>> m_reading;
     std::optional<QString> m_failure;
-    std::optional<DrawnPage> m_page;
 };
 
 ConversionMeasurement notMeasured(const QString &why)
 {
     return ConversionMeasurement{why, {}};
 }
+
+// The steps of a measurement, each taken once the one before it is done, from the window's wait.
+class Measurement {
+public:
+    Measurement(const QString &original, const QString &converted, const MeasureSettings &settings)
+        : m_settings(settings), m_converted(converted), m_marking([original, converted] {
+              return std::array<Marked, 2>{marked(original), marked(converted)};
+          })
+    {
+    }
+
+    // Takes the next step that can be taken; true once the measurement is over.
+    bool step()
+    {
+        if (!m_marking.done())
+            return false;
+        std::array<Marked, 2> &marks = m_marking.result();
+        // One view at a time: a long page's text takes the window a moment to hand over.
+        for (size_t k = 0; k < 2; ++k) {
+            if (!m_drawings[k]) {
+                m_drawings[k] = std::make_unique<Drawing>(marks[k].text, m_settings);
+                return false;
+            }
+        }
+        bool drawn = true;
+        for (size_t k = 0; k < 2; ++k) {
+            m_drawings[k]->step();
+            if (m_drawings[k]->done() && m_drawings[k]->failure()) {
+                m_result = notMeasured(
+                    (k == 0 ? QStringLiteral("the original page: ") : QStringLiteral("the converted page: "))
+                    + *m_drawings[k]->failure());
+                return true;
+            }
+            drawn = drawn && m_drawings[k]->done();
+        }
+        if (!drawn)
+            return false;
+        if (!m_comparing) {
+            m_comparing = std::make_unique<Beside<std::vector<MovedPlace>>>([this, &marks] {
+                return movedPlaces(m_drawings[0]->page(), m_drawings[1]->page(),
+                                   matchPlaces(marks[0].places, marks[1].places), m_converted, marks[1].places);
+            });
+        }
+        if (!m_comparing->done())
+            return false;
+        m_result = ConversionMeasurement{std::nullopt, m_comparing->result()};
+        return true;
+    }
+
+    const ConversionMeasurement &result() const { return m_result; }
+
+private:
+    MeasureSettings m_settings;
+    QString m_converted;
+    Beside<std::array<Marked, 2>> m_marking;
+    std::array<std::unique_ptr<Drawing>, 2> m_drawings;
+    std::unique_ptr<Beside<std::vector<MovedPlace>>> m_comparing; // goes before the drawings it reads
+    ConversionMeasurement m_result;
+};
 
 } // namespace
 
@@ -104,21 +208,14 @@ void setMeasureProgressDelay(int ms)
 ConversionMeasurement measureConversion(const QString &original, const QString &converted,
                                         const MeasureSettings &settings)
 {
-    const SourcePlaces originalPlaces = sourcePlaces(original);
-    const SourcePlaces convertedPlaces = sourcePlaces(converted);
     QElapsedTimer clock;
     clock.start();
-    std::array<std::unique_ptr<Drawing>, 2> drawings{
-        std::make_unique<Drawing>(markedPage(original, originalPlaces), settings),
-        std::make_unique<Drawing>(markedPage(converted, convertedPlaces), settings)};
     Wait wait(QStringLiteral("Drawing the page before and after the conversion..."), progressDelay());
+    Measurement measurement(original, converted, settings);
     bool late = false;
     const Wait::End end = wait.run(
         [&] {
-            for (const auto &d : drawings)
-                d->step();
-            if (std::all_of(drawings.begin(), drawings.end(), [](const auto &d) { return d->done(); })
-                || std::any_of(drawings.begin(), drawings.end(), [](const auto &d) { return d->failure(); })) {
+            if (measurement.step()) {
                 wait.finish();
             } else if (clock.hasExpired(settings.boundMs)) {
                 late = true;
@@ -130,15 +227,7 @@ ConversionMeasurement measureConversion(const QString &original, const QString &
         return notMeasured(QStringLiteral("the measurement was cancelled"));
     if (end == Wait::End::Quit)
         return notMeasured(QStringLiteral("the program is ending"));
-    for (const auto &d : drawings)
-        if (d->failure())
-            return notMeasured(
-                (d == drawings[0] ? QStringLiteral("the original page: ") : QStringLiteral("the converted page: "))
-                + *d->failure());
     if (late)
         return notMeasured(QStringLiteral("drawing it took longer than %1 seconds").arg(settings.boundMs / 1000.0));
-
-    const std::vector<int> match = matchPlaces(originalPlaces, convertedPlaces);
-    return ConversionMeasurement{
-        std::nullopt, movedPlaces(*drawings[0]->page(), *drawings[1]->page(), match, converted, convertedPlaces)};
+    return measurement.result();
 }
