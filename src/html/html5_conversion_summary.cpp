@@ -34,7 +34,7 @@ void logMayLookDifferent(QStringList &log, qsizetype count, const QString &descr
 {
     if (count <= 0)
         return;
-    // The count leads the message, so that the summary can add them up.
+    // The count leads the message.
     QString message = QStringLiteral("May look different: %1 ").arg(count) + described;
     if (!lines.isEmpty())
         message += QStringLiteral(" (") + whereText(lines) + u')';

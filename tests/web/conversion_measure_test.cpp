@@ -132,6 +132,18 @@ TEST(ConversionMeasure, PagesAreMeasuredWithTheirImagesSheetsAndFonts)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), (QStringList{"own.ttf", "page.css", "tall.png"}));
 }
 
+// A page the engine cannot be given is not measured, and the first line says why: one too long to hand over
+// as text goes through a file beside the document, and there is no folder to write it in.
+TEST(ConversionMeasure, APageThatCannotBeDrawnIsNotMeasured)
+{
+    ScopedPrompts prompts;
+    QString page = QStringLiteral("<p>%1</p>").arg(QString(3 * 1024 * 1024, u'x'));
+    const QString line = measured(page, page, QStringLiteral("/nonexistent-folder-of-zovezur"));
+    EXPECT_TRUE(line.startsWith(QLatin1String("This page was not measured in this program's engine: the original page: "
+                                              "it could not be written for the engine (")))
+        << line.toStdString();
+}
+
 // Format > Convert to HTML5 in the window: the summary's first line is what the engine measured, a
 // progress shows while it draws, and its Cancel leaves the page unmeasured, as a page too slow to draw is.
 class ConversionMeasureWindow : public WindowTest {};

@@ -293,8 +293,8 @@ QList<QImage> drawInFirefox(const QString &firefox, const QStringList &paths, in
 }
 
 // Firefox takes its picture once a page has loaded, and on a busy machine that can be before all of it is
-// drawn (an image not yet decoded): two pictures that differ are taken again until two drawings in a row of
-// each agree, and the last ones stand (a few rounds at most).
+// drawn (an image not yet decoded): two pictures that differ where they should not are taken again until
+// two drawings in a row of each agree, and the last ones stand (a few rounds at most).
 void settleInFirefox(const QString &firefox, const QStringList &twoPaths, int height, QImage &a, QImage &b)
 {
     constexpr int kRounds = 4;
@@ -354,13 +354,13 @@ TEST_F(ConversionRender, FixturePagesInFirefoxLookTheSameOrTheSummarySaysWhatMov
         ASSERT_FALSE(a.isNull()) << "Firefox drew no picture";
         ASSERT_EQ(a.size(), b.size());
         Comparison c = compare({a}, {b});
-        if (!samePictures(c, 1)) {
+        const auto m = std::find_if(std::begin(moving), std::end(moving),
+                                    [&](const auto &m) { return names[k] == QLatin1String(m.name); });
+        if (m == std::end(moving) && !samePictures(c, 1)) {
             settleInFirefox(firefox, {paths[2 * k], paths[2 * k + 1]}, kPageHeight, a, b);
             c = compare({a}, {b});
         }
         std::cout << "[ firefox  ] " << name << ": " << c.differing << " pixels differ\n";
-        const auto m = std::find_if(std::begin(moving), std::end(moving),
-                                    [&](const auto &m) { return names[k] == QLatin1String(m.name); });
         if (m != std::end(moving)) {
             EXPECT_EQ(counted[k], m->places);
             EXPECT_FALSE(samePictures(c, 1)) << "the summary counts places that do not move in Firefox";
@@ -559,13 +559,15 @@ TEST_F(ConversionRender, RealLegacyPagesInFirefoxLookTheSameOrTheSummarySaysWhat
         ASSERT_FALSE(a.isNull()) << "Firefox drew no picture";
         ASSERT_EQ(a.size(), b.size());
         Comparison c = compare({a}, {b});
-        if (!samePictures(c, 1)) {
+        // Of the part that shows the page, as a printed page of the engine's would hold it.
+        const auto perMilleShown = [&] {
+            return 1000.0 * double(c.differing) / (double(kPageWidth) * std::max(drawnHeight(a), drawnHeight(b)));
+        };
+        if (perMilleShown() > kRealPagePerMille && !entries[k].contains(QLatin1String("Firefox"))) {
             settleInFirefox(firefox, {paths[2 * k], paths[2 * k + 1]}, kHeight, a, b);
             c = compare({a}, {b});
         }
-        // Of the part that shows the page, as a printed page of the engine's would hold it.
-        const double figure =
-            1000.0 * double(c.differing) / (double(kPageWidth) * std::max(drawnHeight(a), drawnHeight(b)));
+        const double figure = perMilleShown();
         std::cout << "[ firefox  ] " << p.package << "/" << p.page << ": " << c.differing << " pixels differ, "
                   << figure << " per mille\n";
         if (figure <= kRealPagePerMille)
