@@ -258,14 +258,15 @@ std::vector<Drawn> drawnOfBoth(const DrawnPage &before, const DrawnPage &after,
 // How far the drawn thing at n moved, where the things drawn before it do not explain it, or how much it
 // grew, or 0 when only its paint changed; nothing when it is drawn as it was, or as what came before it moved.
 // It stands where it stood, or moved as the thing drawn before it did (or past that one's grown edge), or
-// as the box it is drawn in did (or with the middle or end of that box's new width); it grew as the thing
-// before it did (cells of a row, blocks of a narrower page); it is painted otherwise as the thing before it
-// was (the text of a part whose colour changed).
-std::optional<double> movedOnItsOwn(const std::vector<Drawn> &drawn, size_t n, const std::vector<int> &boxOf,
-                                    const DrawnPage &after)
+// as the box it is drawn in did (or with the middle or end of that box's new width); it grew as the last
+// thing of its kind (text, box) before it did (cells of a row, blocks of a narrower page); it is painted
+// otherwise as that one was (the text of a part whose colour changed).
+std::optional<double> movedOnItsOwn(const std::vector<Drawn> &drawn, size_t n, int lastOfItsKind,
+                                    const std::vector<int> &boxOf, const DrawnPage &after)
 {
     const Drawn &d = drawn[n];
     const Drawn *previous = n > 0 ? &drawn[n - 1] : nullptr;
+    const Drawn *like = lastOfItsKind >= 0 ? &drawn[size_t(lastOfItsKind)] : nullptr;
     std::vector<Shift> explanations{{0, 0}};
     if (previous) {
         for (const double fx : {0.0, 1.0})
@@ -296,9 +297,8 @@ std::optional<double> movedOnItsOwn(const std::vector<Drawn> &drawn, size_t n, c
             far = d.moved().size();
             counted = true;
         }
-        const double grew =
-            previous ? std::min(d.grew().size(), (d.grew() - previous->grew()).size()) : d.grew().size();
-        if (grew > kTolerance) {
+        const double grew = like ? (d.grew() - like->grew()).size() : d.grew().size();
+        if (d.grew().size() > kTolerance && grew > kTolerance) {
             far = std::max(far, d.grew().size());
             counted = true;
         }
@@ -309,7 +309,7 @@ std::optional<double> movedOnItsOwn(const std::vector<Drawn> &drawn, size_t n, c
             const QString &was = d.paintBefore->value(p), &is = d.paintAfter->value(p);
             if (was == is)
                 continue;
-            if (!previous || previous->paintBefore->value(p) != was || previous->paintAfter->value(p) != is) {
+            if (!like || like->paintBefore->value(p) != was || like->paintAfter->value(p) != is) {
                 counted = true;
                 break;
             }
@@ -333,8 +333,11 @@ std::vector<MovedPlace> movedPlaces(const DrawnPage &before, const DrawnPage &af
     for (qsizetype k = converted.indexOf(u'\n'); k >= 0; k = converted.indexOf(u'\n', k + 1))
         lineStarts.push_back(k + 1);
     std::map<int, int> farthest; // by line: the farthest move there
+    int lastText = -1, lastBox = -1;
     for (size_t n = 0; n < drawn.size(); ++n) {
-        const std::optional<double> far = movedOnItsOwn(drawn, n, boxOf, after);
+        int &lastOfItsKind = drawn[n].text ? lastText : lastBox;
+        const std::optional<double> far = movedOnItsOwn(drawn, n, lastOfItsKind, boxOf, after);
+        lastOfItsKind = int(n);
         if (!far)
             continue;
         const int place = after.elements[drawn[n].element].place;
