@@ -127,15 +127,21 @@ QList<QImage> drawPageFile(const QString &path, int timeoutMs)
         ADD_FAILURE() << "the page's images and fonts did not all come: " << name;
         return {};
     }
+    // A print the engine could not finish (it found no room for its pages, on a busy machine) is asked for
+    // again, a few times.
     QByteArray pdfBytes;
-    bool printed = false;
-    view.page()->printToPdf(
-        [&](const QByteArray &bytes) {
-            pdfBytes = bytes;
-            printed = true;
-        },
-        QPageLayout(QPageSize(QSizeF(600, 1500), QPageSize::Point), QPageLayout::Portrait, QMarginsF()));
-    if (!waitUntil([&] { return printed; }, timeoutMs) || pdfBytes.isEmpty()) {
+    for (int tries = 0; tries < 3 && pdfBytes.isEmpty(); ++tries) {
+        bool printed = false;
+        view.page()->printToPdf(
+            [&](const QByteArray &bytes) {
+                pdfBytes = bytes;
+                printed = true;
+            },
+            QPageLayout(QPageSize(QSizeF(600, 1500), QPageSize::Point), QPageLayout::Portrait, QMarginsF()));
+        if (!waitUntil([&] { return printed; }, timeoutMs))
+            break;
+    }
+    if (pdfBytes.isEmpty()) {
         ADD_FAILURE() << "the page was not printed: " << name;
         return {};
     }
