@@ -3,6 +3,7 @@
 #include "html/html5_conversion_quirks.h"
 #include "html/html5_conversion_sheets.h"
 #include "memory/buffer_pool.h"
+#include "platform/errors.h"
 
 using namespace html5conv;
 using namespace memory;
@@ -170,6 +171,26 @@ void logEngineValues(QStringList &log, const EngineValues &values)
                                            : QStringLiteral("Wrote this engine's own values"))
                       + QStringLiteral(", where no standard value draws the same: ")
                       + written.join(QStringLiteral("; ")));
+}
+
+// The lines (1-based) of places in the converted page, in order: places in t, the sheet's lines standing
+// before those at or past sheetAt. A place outside the text is a fault of the walk that found it, reported
+// as the step's failure (the conversion then gives the page back as it was).
+QList<int> lineNumbersOf(QStringView t, std::vector<qsizetype> places, qsizetype sheetAt, int sheetLines)
+{
+    std::sort(places.begin(), places.end());
+    if (!places.empty() && (places.front() < 0 || places.back() > t.size()))
+        throw AppError(QStringLiteral("a place to name in the summary lies outside the page (%1)")
+                           .arg(places.front() < 0 ? places.front() : places.back()));
+    QList<int> lines;
+    qsizetype from = 0;
+    int line = 1;
+    for (const qsizetype at : places) {
+        line += int(t.sliced(from, at - from).count(u'\n'));
+        from = at;
+        lines << line + (at >= sheetAt ? sheetLines : 0);
+    }
+    return lines;
 }
 
 } // namespace
@@ -459,18 +480,8 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
         insertion = sheet.insertion(lineEndOf(t), place.join, place.first);
     // The lines of the places in the converted page: the sheet's lines stand before them.
     const int sheetLines = int(insertion.count(u'\n'));
-    for (Move &move : moves) {
-        std::sort(move.at.begin(), move.at.end());
-        QList<int> lineNumbers;
-        qsizetype from = 0;
-        int line = 1;
-        for (const qsizetype at : move.at) {
-            line += int(t.sliced(from, at - from).count(u'\n'));
-            from = at;
-            lineNumbers << line + (at >= sheetAt ? sheetLines : 0);
-        }
-        logMayLookDifferent(log, move.count, move.described, lineNumbers);
-    }
+    for (Move &move : moves)
+        logMayLookDifferent(log, move.count, move.described, lineNumbersOf(t, move.at, sheetAt, sheetLines));
     if (sheet.isEmpty() && !writing)
         return text;
     if (!writing)

@@ -163,6 +163,219 @@ constexpr QStringView kObsoleteElements[] = {
 
 } // namespace
 
+// How many elements of each name are open, counted by a small hash of the name in lower case: where none
+// is counted under a name, no element of that name is open, and an end tag of it ends nothing, without a
+// walk down through all that is open (a page that never closes its paragraphs is deep).
+class OpenNames {
+public:
+    void add(QStringView lower) { ++m_counts[bucket(lower)]; }
+    void remove(QStringView lower) { --m_counts[bucket(lower)]; }
+    bool mayHold(QStringView lower) const { return m_counts[bucket(lower)] > 0; }
+
+private:
+    static size_t bucket(QStringView name)
+    {
+        size_t h = size_t(name.size());
+        for (const QChar c : name)
+            h = h * 31 + c.unicode();
+        return h % kBuckets;
+    }
+    static constexpr size_t kBuckets = 256;
+    int m_counts[kBuckets] = {};
+};
+
+// The elements the parser holds open as it reads a page, as far as the element step needs them. A start tag
+// opens its element (not a void one) after ending what it ends: a block the paragraph open around it, an item
+// the item before it, a cell or row the cell. An end tag ends the innermost open element of its name within
+// its scope (not past a cell, caption or table that is not that element), and those open in it with it; the
+// body's and the page's end tags end nothing. A formatting element (b, code, font, tt...) that something
+// other than its own end tag ends, the parser opens again, as the same element, at the next text or inline
+// element in the same cell (its list of formatting elements: at most three of a name).
+class OpenElements {
+public:
+    struct Element {
+        char16_t chars[12] = {}; // the name in lower case, as LowerName has it (no allocation a tag)
+        qsizetype size = 0;
+        qsizetype position = 0; // its start tag's "<"
+        int cells = 0;          // the cells, captions and objects open around it
+        Element(QStringView name, qsizetype at, int cellDepth) : size(name.size()), position(at), cells(cellDepth)
+        {
+            std::copy(name.utf16(), name.utf16() + name.size(), chars);
+        }
+        QStringView name() const { return QStringView(chars, size); }
+    };
+
+    // Reads a start or end tag; ended(k, by) is called for each element ended, innermost first, before it
+    // goes, with the name of the tag that ended it. An end tag answers the start tag of the element it ended,
+    // or -1; a start tag whether it opened its element (the last of open()).
+    template <typename Ended> qsizetype read(QStringView name, bool start, qsizetype at, Ended &&ended)
+    {
+        if (!start) {
+            if (name == u"body" || name == u"html")
+                return -1;
+            const std::optional<size_t> k = innermost(name);
+            if (!k) {
+                dropCarried(name); // the parser forgets it
+                return -1;
+            }
+            const qsizetype position = m_open[*k].position;
+            popTo(*k, name, ended);
+            return position;
+        }
+        if (!startsOwnLine(name))
+            reopenCarried();
+        if (isVoid(name))
+            return 0;
+        if (endsParagraph(name))
+            if (const std::optional<size_t> k = innermost(u"p"))
+                popTo(*k, name, ended);
+        if (name == u"li")
+            endBefore({u"li"}, {u"ul", u"ol", u"td", u"th", u"table", u"body"}, name, ended);
+        else if (name == u"dt" || name == u"dd")
+            endBefore({u"dt", u"dd"}, {u"dl", u"td", u"th", u"table", u"body"}, name, ended);
+        else if (isOneOf(name, {u"td", u"th", u"tr", u"tbody", u"thead", u"tfoot", u"caption"}))
+            endBefore({u"td", u"th", u"caption"}, {u"table"}, name, ended);
+        push(name, at);
+        return 1;
+    }
+    // Reads text: the parser opens again what it carries, unless the text is white space between a table's
+    // rows.
+    void readText(QStringView text)
+    {
+        if (m_carried.empty() || m_carried.back().cells != m_cells)
+            return;
+        if (!m_open.empty() && isOneOf(m_open.back().name(), {u"table", u"tbody", u"thead", u"tfoot", u"tr"})
+            && std::all_of(text.begin(), text.end(), isHtmlSpace))
+            return;
+        reopenCarried();
+    }
+    const std::vector<Element> &open() const { return m_open; }
+
+    static bool isVoid(QStringView n)
+    {
+        return isOneOf(n,
+                       {u"area", u"base", u"br", u"col", u"embed", u"hr", u"img", u"input", u"link", u"meta", u"param",
+                        u"source", u"track", u"wbr"});
+    }
+    static bool endsParagraph(QStringView n)
+    {
+        return isOneOf(n, {u"address", u"article", u"aside", u"blockquote", u"center", u"details", u"dialog",
+                           u"dir",     u"div",     u"dl",    u"fieldset",   u"figure", u"footer",  u"form",
+                           u"h1",      u"h2",      u"h3",    u"h4",         u"h5",     u"h6",      u"header",
+                           u"hr",      u"main",    u"menu",  u"nav",        u"ol",     u"p",       u"pre",
+                           u"section", u"ul",      u"li",    u"dt",         u"dd"});
+    }
+
+private:
+    // The start tags before which the parser does not open again what it carries.
+    static bool startsOwnLine(QStringView n)
+    {
+        return endsParagraph(n)
+            || isOneOf(n, {u"table", u"caption",  u"colgroup", u"col",        u"tbody",    u"thead",    u"tfoot",
+                           u"tr",    u"td",       u"th",       u"html",       u"head",     u"body",     u"base",
+                           u"link",  u"meta",     u"style",    u"script",     u"title",    u"template", u"frameset",
+                           u"frame", u"textarea", u"iframe",   u"noembed",    u"noframes", u"listing",  u"plaintext",
+                           u"form",  u"menuitem", u"summary",  u"figcaption", u"hgroup"});
+    }
+    static bool isFormatting(QStringView n)
+    {
+        return isOneOf(n,
+                       {u"a", u"b", u"big", u"code", u"em", u"font", u"i", u"nobr", u"s", u"small", u"strike",
+                        u"strong", u"tt", u"u"});
+    }
+    static bool isCell(QStringView n)
+    {
+        return isOneOf(n, {u"td", u"th", u"caption", u"marquee", u"object", u"applet", u"template"});
+    }
+    static bool boundary(QStringView n) { return isCell(n) || n == u"table" || n == u"html"; }
+
+    void push(QStringView name, qsizetype at)
+    {
+        m_open.emplace_back(name, at, m_cells);
+        m_named.add(name);
+        m_cells += isCell(name);
+    }
+    std::optional<size_t> innermost(QStringView n) const
+    {
+        if (!m_named.mayHold(n))
+            return std::nullopt;
+        for (size_t k = m_open.size(); k-- > 0;) {
+            if (m_open[k].name() == n)
+                return k;
+            if (boundary(m_open[k].name()))
+                break;
+        }
+        return std::nullopt;
+    }
+    template <typename Ended> void popTo(size_t k, QStringView by, Ended &&ended)
+    {
+        for (size_t j = m_open.size(); j-- > k;) {
+            ended(j, by);
+            const Element &e = m_open[j];
+            if (isCell(e.name())) {
+                // What the cell carried goes with it.
+                m_cells = e.cells;
+                while (!m_carried.empty() && m_carried.back().cells > m_cells)
+                    m_carried.pop_back();
+            } else if (isFormatting(e.name()) && e.name() != by) {
+                carry(e);
+            }
+            m_named.remove(e.name());
+            m_open.pop_back();
+        }
+    }
+    // Carried on, in the order the parser opens them again: the order they were opened in (one tag ends
+    // them innermost first). The earliest of four of a name in a cell is forgotten.
+    void carry(const Element &e)
+    {
+        const auto sameName = [&](const Element &c) { return c.cells == e.cells && c.name() == e.name(); };
+        if (std::count_if(m_carried.begin(), m_carried.end(), sameName) >= 3)
+            m_carried.erase(std::find_if(m_carried.begin(), m_carried.end(), sameName));
+        auto at = m_carried.end();
+        while (at != m_carried.begin() && (at - 1)->cells == e.cells && (at - 1)->position > e.position)
+            --at;
+        m_carried.insert(at, e);
+    }
+    void dropCarried(QStringView name)
+    {
+        for (auto c = m_carried.end(); c != m_carried.begin();) {
+            --c;
+            if (c->cells != m_cells)
+                return;
+            if (c->name() == name) {
+                m_carried.erase(c);
+                return;
+            }
+        }
+    }
+    void reopenCarried()
+    {
+        auto from = m_carried.end();
+        while (from != m_carried.begin() && (from - 1)->cells == m_cells)
+            --from;
+        for (auto c = from; c != m_carried.end(); ++c)
+            push(c->name(), c->position);
+        m_carried.erase(from, m_carried.end());
+    }
+    template <typename Ended> void endBefore(std::initializer_list<QStringView> names,
+                                             std::initializer_list<QStringView> stops, QStringView by, Ended &&ended)
+    {
+        for (size_t k = m_open.size(); k-- > 0;) {
+            if (isOneOf(m_open[k].name(), stops))
+                return;
+            if (isOneOf(m_open[k].name(), names)) {
+                popTo(k, by, ended);
+                return;
+            }
+        }
+    }
+
+    std::vector<Element> m_open;
+    OpenNames m_named;
+    int m_cells = 0;                // the cells, captions and objects open
+    std::vector<Element> m_carried; // in the order the parser opens them again
+};
+
 // The start tags of the font, u, big, strike and s elements that the parser does not end where their own
 // end tag stands: an end tag of an element around them or a block that ends the paragraph they stand in
 // ends them first, and the parser opens them again in what follows; or their end tag finds other elements
@@ -188,129 +401,32 @@ bool mayHoldReopened(QStringView t)
     return false;
 }
 
-// How many elements of each name are open, counted by a small hash of the name in lower case: where none
-// is counted under a name, no element of that name is open, and an end tag of it ends nothing, without a
-// walk down through all that is open (a page that never closes its paragraphs is deep).
-class OpenNames {
-public:
-    void add(QStringView lower) { ++m_counts[bucket(lower)]; }
-    void remove(QStringView lower) { --m_counts[bucket(lower)]; }
-    bool mayHold(QStringView lower) const { return m_counts[bucket(lower)] > 0; }
-
-private:
-    static size_t bucket(QStringView name)
-    {
-        size_t h = size_t(name.size());
-        for (const QChar c : name)
-            h = h * 31 + c.unicode();
-        return h % kBuckets;
-    }
-    static constexpr size_t kBuckets = 256;
-    int m_counts[kBuckets] = {};
-};
-
 std::vector<qsizetype> spanningElements(QStringView t)
 {
     if (!mayHoldReopened(t))
         return {};
-    struct Open {
-        char16_t chars[12] = {}; // the name in lower case, as LowerName has it (no allocation a tag)
-        qsizetype size = 0;
-        qsizetype position = 0;
-        bool reopened = false; // one of the elements the parser opens again
-        Open() = default;
-        Open(QStringView name, qsizetype at, bool again) : size(name.size()), position(at), reopened(again)
-        {
-            std::copy(name.utf16(), name.utf16() + name.size(), chars);
-        }
-        QStringView own() const { return QStringView(chars, size); }
-    };
-    static const QStringView kReopened[] = {u"font", u"u", u"big", u"strike", u"s"};
-    static const QStringView kVoid[] = {u"area",  u"base", u"br",   u"col",   u"embed",  u"hr",    u"img",
-                                        u"input", u"link", u"meta", u"param", u"source", u"track", u"wbr"};
     std::vector<qsizetype> found;
-    std::vector<Open> open;
-    int reopenedOpen = 0;
-    OpenNames openNamed;
-    const auto push = [&](QStringView lower, qsizetype at, bool again) {
-        open.emplace_back(lower, at, again);
-        openNamed.add(lower);
-    };
-    const auto dropTop = [&] {
-        openNamed.remove(open.back().own());
-        open.pop_back();
-    };
-    const auto isOpen = [&](QStringView lower) { return openNamed.mayHold(lower); };
-    const auto popTo = [&](size_t k) {
-        while (open.size() > k) {
-            if (open.back().reopened) {
-                found.push_back(open.back().position);
-                --reopenedOpen;
-            }
-            dropTop();
-        }
-    };
+    OpenElements open;
     PageTokens tokens(t);
     HtmlToken token;
-    while (tokens.nextHtmlTag(token)) {
+    while (tokens.next(token)) {
+        if (tokens.inForeignContent())
+            continue;
+        if (token.kind == HtmlToken::Kind::Text) {
+            if (token.textKind == HtmlToken::TextKind::Data)
+                open.readText(t.sliced(token.start, token.end - token.start));
+            continue;
+        }
+        if (!token.isTag())
+            continue;
         const LowerName name(tokens.name(token));
-        const bool start = token.kind == HtmlToken::Kind::StartTag;
-        const bool reopened = std::find(std::begin(kReopened), std::end(kReopened), name.view()) != std::end(kReopened);
-        if (!reopened && reopenedOpen == 0) {
-            // Nothing to watch: only the elements' nesting is kept, cheaply.
-            if (start && std::find(std::begin(kVoid), std::end(kVoid), name.view()) == std::end(kVoid))
-                push(name.view(), token.start, false);
-            else if (!start && isOpen(name.view()))
-                for (size_t k = open.size(); k-- > 0;)
-                    if (open[k].own() == name.view()) {
-                        while (open.size() > k)
-                            dropTop();
-                        break;
-                    }
-            continue;
-        }
-        if (start) {
-            if (std::find(std::begin(kVoid), std::end(kVoid), name.view()) != std::end(kVoid))
-                continue;
-            // A block ends the paragraph open around it, an item the item before it.
-            const bool endsParagraph =
-                isOneOf(name, {u"address", u"article", u"aside", u"blockquote", u"center", u"details", u"dialog",
-                               u"dir",     u"div",     u"dl",    u"fieldset",   u"figure", u"footer",  u"form",
-                               u"h1",      u"h2",      u"h3",    u"h4",         u"h5",     u"h6",      u"header",
-                               u"hr",      u"main",    u"menu",  u"nav",        u"ol",     u"p",       u"pre",
-                               u"section", u"ul",      u"li",    u"dt",         u"dd"});
-            for (size_t k = open.size(); endsParagraph && k-- > 0;) {
-                const QStringView n = open[k].own();
-                if (n == u"p" || ((name == u"li") && n == u"li")
-                    || ((name == u"dt" || name == u"dd") && (n == u"dt" || n == u"dd"))) {
-                    popTo(k);
-                    break;
-                }
-                if (isOneOf(n, {u"td", u"th", u"table", u"button", u"ul", u"ol", u"dl", u"div", u"body"}))
-                    break;
-            }
-            push(name.view(), token.start, reopened);
-            reopenedOpen += reopened;
-            continue;
-        }
-        if (!isOpen(name.view()))
-            continue;
-        for (size_t k = open.size(); k-- > 0;) {
-            if (open[k].own() != name.view())
-                continue;
-            if (open[k].reopened && k + 1 < open.size()) {
-                found.push_back(open[k].position); // its end tag finds others open in it
-                --reopenedOpen;
-                openNamed.remove(open[k].own());
-                open.erase(open.begin() + qsizetype(k));
-                popTo(k);
-            } else {
-                popTo(k + 1);
-                reopenedOpen -= open[k].reopened;
-                dropTop();
-            }
-            break;
-        }
+        bool others = false; // the tag ended others before the element it names
+        open.read(name.view(), token.kind == HtmlToken::Kind::StartTag, token.start, [&](size_t j, QStringView by) {
+            const OpenElements::Element &e = open.open()[j];
+            if (isOneOf(e.name(), {u"font", u"u", u"big", u"strike", u"s"}) && (e.name() != by || others))
+                found.push_back(e.position);
+            others = true;
+        });
     }
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
@@ -355,8 +471,6 @@ struct UnfitElements {
 
 UnfitElements unfitElements(QStringView t)
 {
-    static const QStringView kVoid[] = {u"area",  u"base", u"br",   u"col",   u"embed",  u"hr",    u"img",
-                                        u"input", u"link", u"meta", u"param", u"source", u"track", u"wbr"};
     static const QStringView kBlocks[] = {
         u"address", u"article", u"aside",     u"blockquote", u"caption", u"center",   u"dd",         u"details",
         u"dialog",  u"dir",     u"div",       u"dl",         u"dt",      u"fieldset", u"figcaption", u"figure",
@@ -364,43 +478,35 @@ UnfitElements unfitElements(QStringView t)
         u"header",  u"hgroup",  u"hr",        u"li",         u"listing", u"main",     u"menu",       u"nav",
         u"ol",      u"p",       u"plaintext", u"pre",        u"section", u"summary",  u"table",      u"tbody",
         u"td",      u"tfoot",   u"th",        u"thead",      u"tr",      u"ul",       u"xmp"};
-    const auto among = [](const auto &list, QStringView name) {
-        return std::find(std::begin(list), std::end(list), name) != std::end(list);
+    const auto isBlock = [](QStringView name) {
+        return std::find(std::begin(kBlocks), std::end(kBlocks), name) != std::end(kBlocks);
     };
-    struct Open {
-        QStringView name; // as written
-        const ElementRule *rule;
-        qsizetype at;
+    const auto holdsPhrasingOnly = [](const ElementRule *r) {
+        return r && (r->newName == u"span" || r->newName == u"strong" || r->newName == u"em" || r->newName == u"code");
     };
     UnfitElements found;
-    std::vector<Open> open;
+    OpenElements open;
     // The open elements below this depth are listed already where they hold a block: a page that never
     // closes its paragraphs and fonts holds them open all the way down, and each is looked at once.
     size_t listedBelow = 0;
-    OpenNames openNamed;
-    const auto popTo = [&](size_t k) {
-        for (size_t j = k; j < open.size(); ++j)
-            openNamed.remove(LowerName(open[j].name));
-        open.resize(std::min(open.size(), k));
-        listedBelow = std::min(listedBelow, open.size());
-    };
+    const auto ended = [&](size_t j, QStringView) { listedBelow = std::min(listedBelow, j); };
     PageTokens tokens(t);
     HtmlToken token;
-    while (tokens.nextHtmlTag(token)) {
-        const LowerName name(tokens.name(token));
-        const QStringView n = name.view();
-        if (token.kind != HtmlToken::Kind::StartTag) {
-            if (!openNamed.mayHold(n))
-                continue;
-            for (size_t k = open.size(); k-- > 0;)
-                if (equalsIgnoringCase(open[k].name, n)) {
-                    popTo(k);
-                    break;
-                }
+    while (tokens.next(token)) {
+        if (tokens.inForeignContent())
+            continue;
+        if (token.kind == HtmlToken::Kind::Text) {
+            if (token.textKind == HtmlToken::TextKind::Data)
+                open.readText(t.sliced(token.start, token.end - token.start));
             continue;
         }
+        if (!token.isTag())
+            continue;
+        const LowerName name(tokens.name(token));
+        const QStringView n = name.view();
+        const bool start = token.kind == HtmlToken::Kind::StartTag;
         const ElementRule *rule = elementRule(n);
-        if (rule) {
+        if (start && rule) {
             const QStringView tag = t.sliced(token.start, token.end - token.start);
             for (const HtmlAttribute &a : attributesOf(tag, PageTokens::nameLength(token))) {
                 const QStringView attribute = attributeName(tag, a);
@@ -415,32 +521,14 @@ UnfitElements unfitElements(QStringView t)
                     names << lower;
             }
         }
-        if (among(kBlocks, n)) {
-            // A cell, row or item begun ends the one before it, and what is open in it.
-            const bool cell = isOneOf(name, {u"td", u"th", u"tr", u"tbody", u"thead", u"tfoot", u"caption"});
-            const bool item = n == u"li" || n == u"dt" || n == u"dd";
-            for (size_t k = open.size(); (cell || item) && k-- > 0;) {
-                const LowerName o(open[k].name);
-                if (cell && (o == u"table" || o == u"td" || o == u"th" || o == u"tr")) {
-                    popTo(o == u"table" ? k + 1 : k);
-                    break;
-                }
-                if (item && (o == u"ul" || o == u"ol" || o == u"dl" || o == u"li" || o == u"dt" || o == u"dd")) {
-                    popTo(o == u"li" || o == u"dt" || o == u"dd" ? k : k + 1);
-                    break;
-                }
-            }
-            // Every rule element still open holds the block.
-            for (size_t k = listedBelow; k < open.size(); ++k)
-                if (const ElementRule *r = open[k].rule; r
-                    && (r->newName == u"span" || r->newName == u"strong" || r->newName == u"em"
-                        || r->newName == u"code"))
-                    found.holdingBlocks.push_back(open[k].at);
-            listedBelow = open.size();
-        }
-        if (!among(kVoid, n)) {
-            open.push_back({tokens.name(token), rule, token.start});
-            openNamed.add(n);
+        const bool opened = open.read(n, start, token.start, ended) > 0 && start;
+        if (start && isBlock(n)) {
+            // Every rule element still open around the block holds it.
+            const size_t around = open.open().size() - (opened ? 1 : 0);
+            for (size_t k = listedBelow; k < around; ++k)
+                if (holdsPhrasingOnly(elementRule(open.open()[k].name())))
+                    found.holdingBlocks.push_back(open.open()[k].position);
+            listedBelow = around;
         }
     }
     std::sort(found.holdingBlocks.begin(), found.holdingBlocks.end());
@@ -561,201 +649,281 @@ std::vector<std::pair<qsizetype, QString>> smallFirstLineHeadings(QStringView t)
     return found;
 }
 
-QString ConvertDeprecatedElements(QString text, QStringList &log, const QStringList &linkedSheets,
-                                  RenderingMode formerMode)
+namespace {
+
+// The end tags of the rules' elements, each with the start tag of the element it ends as the parser pairs
+// them (the innermost open element of its name within its scope; none where it ends none: one whose element
+// a block, a cell or an element around it ended first), and the center elements that a division's end tag
+// ends, or whose end tag ends a division still open in them: as a div, either end tag would end another.
+// Each in order.
+struct EndTagPairs {
+    std::vector<std::pair<qsizetype, qsizetype>> ends; // the end tag's "<" and the start tag's, or -1
+    std::vector<qsizetype> centresPairedOtherwise;
+    qsizetype startOf(qsizetype endTag) const
+    {
+        const auto e = std::lower_bound(ends.begin(), ends.end(), std::pair{endTag, qsizetype(-1)});
+        return e != ends.end() && e->first == endTag ? e->second : -1;
+    }
+};
+
+EndTagPairs endTagPairs(QStringView t)
 {
-    // One walk over the tags, as the page's parser reads them (any letter case, white space or line breaks
-    // before the ">"): the text, comments, scripts, style sheets and other raw text hold none, and inside svg
-    // and math the names are not HTML's. Only the tags' names change, and the declarations a rule adds go to
-    // a class of the legacy sheet; their attributes stay as written.
-    const QStringView t(text);
-    const LazyAlignedContent content(t);
+    EndTagPairs pairs;
+    OpenElements open;
+    PageTokens tokens(t);
+    HtmlToken token;
+    while (tokens.next(token)) {
+        if (tokens.inForeignContent())
+            continue;
+        if (token.kind == HtmlToken::Kind::Text) {
+            if (token.textKind == HtmlToken::TextKind::Data)
+                open.readText(t.sliced(token.start, token.end - token.start));
+            continue;
+        }
+        if (!token.isTag())
+            continue;
+        const LowerName name(tokens.name(token));
+        const bool start = token.kind == HtmlToken::Kind::StartTag;
+        // A center that a division's end tag ends, or whose end tag ends a division.
+        bool division = false;
+        const auto ended = [&](size_t j, QStringView by) {
+            const OpenElements::Element &e = open.open()[j];
+            if (!start && by == u"div" && e.name() == u"center")
+                pairs.centresPairedOtherwise.push_back(e.position);
+            if (!start && by == u"center" && e.name() == u"center" && division)
+                pairs.centresPairedOtherwise.push_back(e.position);
+            division = division || e.name() == u"div";
+        };
+        const qsizetype read = open.read(name.view(), start, token.start, ended);
+        if (!start && elementRule(name))
+            pairs.ends.push_back({token.start, read});
+    }
+    std::sort(pairs.centresPairedOtherwise.begin(), pairs.centresPairedOtherwise.end());
+    pairs.centresPairedOtherwise.erase(
+        std::unique(pairs.centresPairedOtherwise.begin(), pairs.centresPairedOtherwise.end()),
+        pairs.centresPairedOtherwise.end());
+    return pairs;
+}
+
+constexpr size_t kRules = std::size(kElementRules);
+
+// What the step finds of the page before it rewrites it: which elements stay as written and why, and what
+// the former quirks mode drew otherwise.
+struct ElementPlan {
     // An element whose old name the page's style sheets name, or whose new name they name where it would
     // match it, keeps its name: its rules stay its own, and no rule of the other name reaches it.
     html5sheets::StyledNames styled;
-    for (const QString &css : html5sheets::styleElementTexts(t))
-        styled.add(css);
-    for (const QString &css : linkedSheets)
-        styled.add(css);
-    bool keep[std::size(kElementRules)] = {};
-    for (size_t r = 0; r < std::size(kElementRules); ++r)
-        keep[r] = styled.named.contains(kElementRules[r].name.toString())
-            || styled.bare.contains(kElementRules[r].newName.toString());
-    const HeadScan head = scanHead(t);
-    const SheetPlace place = sheetPlace(head);
-    LegacySheet sheet(t, head);
-    int starts[std::size(kElementRules)] = {};
-    int ends[std::size(kElementRules)] = {};
-    int kept[std::size(kElementRules)] = {};
-    int spanning[std::size(kElementRules)] = {};
-    const std::vector<qsizetype> reopened = spanningElements(t);
-    const UnfitElements unfit = unfitElements(t);
-    int holdingBlocks[std::size(kElementRules)] = {};
-    int foreignAttributes[std::size(kElementRules)] = {};
+    bool styledRule[kRules] = {};
+    std::vector<qsizetype> reopened; // spanningElements
+    UnfitElements unfit;
+    EndTagPairs pairs;
     // The page's own rules for monospace elements may give them another family, which the quirks table
     // never sized: their fonts keep the ordinary keywords.
     bool ownMonospaceRules = false;
-    for (const char *n : {"pre", "code", "tt", "kbd", "samp"})
-        ownMonospaceRules = ownMonospaceRules || styled.named.contains(QLatin1String(n));
-    const MonospaceFonts monospace = formerMode == RenderingMode::Quirks ? monospaceFonts(t) : MonospaceFonts();
-    int monospaceSized = 0, monospaceMoved = 0, mixedMoved = 0, linesMoved = 0;
-    const auto listed = [](const std::vector<qsizetype> &list, qsizetype at) {
-        return !list.empty() && std::binary_search(list.begin(), list.end(), at);
-    };
-    // Whether each open element of a rule was kept as written, so that its end tag is too.
-    std::vector<bool> keptOpen[std::size(kElementRules)];
-    int obsolete[std::size(kObsoleteElements)] = {};
-    int engineKeywords = 0;
-    QString out;
-    bool writing = false;
-    qsizetype copied = 0;
-    qsizetype sheetOut = -1;
-    const auto copyTo = [&](qsizetype to) {
-        if (sheetOut < 0 && place.at >= copied && place.at <= to)
-            sheetOut = out.size() + (place.at - copied);
-        out += t.sliced(copied, to - copied);
-        copied = to;
-    };
+    MonospaceFonts monospace;
     // In quirks mode such a first line was as high as its smaller text: the heading's first line now takes
     // that size, for its strut, while its text keeps its own.
-    const std::vector<std::pair<qsizetype, QString>> headings =
-        formerMode == RenderingMode::Quirks ? smallFirstLineHeadings(t) : std::vector<std::pair<qsizetype, QString>>();
-    auto nextHeading = headings.begin();
+    std::vector<std::pair<qsizetype, QString>> headings;
+};
+
+ElementPlan planElements(QStringView t, const QStringList &linkedSheets, RenderingMode formerMode)
+{
+    ElementPlan plan;
+    for (const QString &css : html5sheets::styleElementTexts(t))
+        plan.styled.add(css);
+    for (const QString &css : linkedSheets)
+        plan.styled.add(css);
+    for (size_t r = 0; r < kRules; ++r)
+        plan.styledRule[r] = plan.styled.named.contains(kElementRules[r].name.toString())
+            || plan.styled.bare.contains(kElementRules[r].newName.toString());
+    plan.reopened = spanningElements(t);
+    plan.unfit = unfitElements(t);
+    plan.pairs = endTagPairs(t);
+    for (const char *n : {"pre", "code", "tt", "kbd", "samp"})
+        plan.ownMonospaceRules = plan.ownMonospaceRules || plan.styled.named.contains(QLatin1String(n));
+    if (formerMode == RenderingMode::Quirks) {
+        plan.monospace = monospaceFonts(t);
+        plan.headings = smallFirstLineHeadings(t);
+    }
+    return plan;
+}
+
+bool listed(const std::vector<qsizetype> &list, qsizetype at)
+{
+    return !list.empty() && std::binary_search(list.begin(), list.end(), at);
+}
+
+// What the step did, rule by rule.
+struct ElementTally {
+    int starts[kRules] = {};
+    int ends[kRules] = {};
+    int styled[kRules] = {};            // kept for the page's style sheets
+    int spanning[kRules] = {};          // kept: the parser opens them again
+    int pairedOtherwise[kRules] = {};   // kept: a division's end tag and theirs would pair otherwise
+    int holdingBlocks[kRules] = {};     // kept: they hold blocks
+    int foreignAttributes[kRules] = {}; // kept: attributes the new element has not
+    int obsolete[std::size(kObsoleteElements)] = {};
+    int engineKeywords = 0;
+    int monospaceSized = 0, monospaceMoved = 0, mixedMoved = 0, linesMoved = 0;
+};
+
+// Where a rule's start tag that stays as written is counted, by why it stays; nothing when it is rewritten.
+int *keptCount(const ElementPlan &plan, ElementTally &tally, size_t r, qsizetype at)
+{
+    if (listed(plan.reopened, at))
+        return &tally.spanning[r];
+    if (listed(plan.pairs.centresPairedOtherwise, at))
+        return &tally.pairedOtherwise[r];
+    if (listed(plan.unfit.holdingBlocks, at))
+        return &tally.holdingBlocks[r];
+    if (listed(plan.unfit.foreignAttributes, at))
+        return &tally.foreignAttributes[r];
+    return nullptr;
+}
+
+// Whether a font start tag gets the size the former quirks mode drew its monospace text in (counted).
+bool quirksMonospaceSize(const ElementPlan &plan, ElementTally &tally, QStringView tag, qsizetype nameLength,
+                         qsizetype at)
+{
+    const bool whole = listed(plan.monospace.whole, at), mixed = listed(plan.monospace.mixed, at);
+    if (!whole && !mixed)
+        return false;
+    const std::vector<HtmlAttribute> attributes = attributesOf(tag, nameLength);
+    const HtmlAttribute *size = findIn(tag, attributes, u"size");
+    const auto keyword = size ? legacyFontSize(valueText(tag, *size)) : std::nullopt;
+    if (!keyword || (*keyword != u"x-small" && *keyword != u"small"))
+        return false;
+    if (mixed)
+        ++tally.mixedMoved;
+    else
+        ++(plan.ownMonospaceRules ? tally.monospaceMoved : tally.monospaceSized);
+    tally.linesMoved += listed(plan.monospace.lines, at);
+    return whole && !plan.ownMonospaceRules;
+}
+
+// The walk over the tags that rewrites them into page.
+void rewriteElements(QStringView t, const ElementPlan &plan, RenderingMode formerMode, LegacySheet &sheet,
+                     PageRewriter &page, ElementTally &tally)
+{
+    const LazyAlignedContent content(t);
+    std::vector<qsizetype> renamed; // the start tags rewritten, in order
+    auto nextHeading = plan.headings.begin();
+    QString written;
     PageTokens tokens(t);
     HtmlToken token;
     while (tokens.nextHtmlTag(token)) {
         const LowerName name(tokens.name(token));
         const ElementRule *rule = elementRule(name);
-        if (nextHeading != headings.end() && nextHeading->first == token.start) {
+        const QStringView tag = t.sliced(token.start, token.end - token.start);
+        const qsizetype nameLength = PageTokens::nameLength(token);
+        if (nextHeading != plan.headings.end() && nextHeading->first == token.start) {
             const QString firstLine = QStringLiteral("legacy-first-line-") + nextHeading->second;
             sheet.addRule(QStringLiteral(".%1::first-line { font-size: %2; }").arg(firstLine, nextHeading->second));
-            const QStringView tag = t.sliced(token.start, token.end - token.start);
-            const std::vector<HtmlAttribute> attributes = attributesOf(tag, PageTokens::nameLength(token));
-            if (!writing) {
-                out = takeBuffer(text.size() + text.size() / 8);
-                writing = true;
-            }
-            copyTo(token.start);
-            out += reclassedTag(tag, PageTokens::nameLength(token), attributes, {}, firstLine);
-            copied = token.end;
+            page.replace(token.start, token.end,
+                         reclassedTag(tag, nameLength, attributesOf(tag, nameLength), {}, firstLine));
             ++nextHeading;
             continue;
         }
+        const bool start = token.kind == HtmlToken::Kind::StartTag;
         if (!rule) {
-            if (token.kind == HtmlToken::Kind::StartTag)
+            if (start)
                 for (size_t k = 0; k < std::size(kObsoleteElements); ++k)
-                    obsolete[k] += name == kObsoleteElements[k];
+                    tally.obsolete[k] += name == kObsoleteElements[k];
             continue;
         }
         const size_t r = size_t(rule - kElementRules);
-        if (keep[r]) {
-            kept[r] += token.kind == HtmlToken::Kind::StartTag;
+        if (plan.styledRule[r]) {
+            tally.styled[r] += start;
             continue;
         }
-        if (token.kind == HtmlToken::Kind::StartTag) {
-            const bool spans = listed(reopened, token.start);
-            const bool blocks = !spans && listed(unfit.holdingBlocks, token.start);
-            const bool foreign = !spans && !blocks && listed(unfit.foreignAttributes, token.start);
-            keptOpen[r].push_back(spans || blocks || foreign);
-            if (spans || blocks || foreign) {
-                ++(spans ? spanning : blocks ? holdingBlocks : foreignAttributes)[r];
+        if (!start) {
+            // An end tag is rewritten where the element it ends was: one that ends none, or one kept, stays.
+            if (!listed(renamed, plan.pairs.startOf(token.start)))
                 continue;
-            }
-        } else if (!keptOpen[r].empty()) {
-            const bool wasKept = keptOpen[r].back();
-            keptOpen[r].pop_back();
-            if (wasKept)
-                continue;
-        }
-        if (!writing) {
-            out = takeBuffer(text.size() + text.size() / 8);
-            writing = true;
-        }
-        copyTo(token.start);
-        if (token.kind == HtmlToken::Kind::EndTag) {
-            ++ends[r];
+            ++tally.ends[r];
             // The end tag keeps what stood between its name and its ">", line breaks too.
-            out += QStringLiteral("</") + rule->newName.toString();
-            out += t.sliced(token.nameEnd, token.end - token.nameEnd);
-        } else {
-            ++starts[r];
-            const QStringView tag = t.sliced(token.start, token.end - token.start);
-            bool quirksMonospace = false;
-            if (rule->opening == OpeningTag::Font && formerMode == RenderingMode::Quirks) {
-                const bool whole = listed(monospace.whole, token.start), mixed = listed(monospace.mixed, token.start);
-                if (whole || mixed) {
-                    const std::vector<HtmlAttribute> attributes = attributesOf(tag, PageTokens::nameLength(token));
-                    const HtmlAttribute *size = findIn(tag, attributes, u"size");
-                    const auto keyword = size ? legacyFontSize(valueText(tag, *size)) : std::nullopt;
-                    if (keyword && (*keyword == u"x-small" || *keyword == u"small")) {
-                        quirksMonospace = whole && !ownMonospaceRules;
-                        if (mixed)
-                            ++mixedMoved;
-                        else
-                            ++(ownMonospaceRules ? monospaceMoved : monospaceSized);
-                        linesMoved += listed(monospace.lines, token.start);
-                    }
-                }
-            }
-            appendStartTag(out, tag, PageTokens::nameLength(token), *rule, content, token.start, engineKeywords, sheet,
-                           quirksMonospace);
+            written = QStringLiteral("</") + rule->newName.toString()
+                + t.sliced(token.nameEnd, token.end - token.nameEnd).toString();
+            page.replace(token.start, token.end, written);
+            continue;
         }
-        copied = token.end;
+        if (int *kept = keptCount(plan, tally, r, token.start)) {
+            ++*kept;
+            continue;
+        }
+        ++tally.starts[r];
+        renamed.push_back(token.start);
+        const bool quirksMonospace = rule->opening == OpeningTag::Font && formerMode == RenderingMode::Quirks
+            && quirksMonospaceSize(plan, tally, tag, nameLength, token.start);
+        written.clear();
+        appendStartTag(written, tag, nameLength, *rule, content, token.start, tally.engineKeywords, sheet,
+                       quirksMonospace);
+        page.replace(token.start, token.end, written);
     }
-    for (size_t r = 0; r < std::size(kElementRules); ++r) {
-        const int n = starts[r] > 0 ? starts[r] : ends[r];
+}
+
+// "Kept 2 <font> elements as written: " and why, for each rule that kept some for that reason.
+void logKept(QStringList &log, const int (&kept)[kRules], const std::function<QString(size_t)> &why)
+{
+    for (size_t r = 0; r < kRules; ++r)
+        if (kept[r] > 0)
+            LogConversion(log, QStringLiteral("warning"),
+                          QStringLiteral("Kept ") + elementCount(kept[r], kElementRules[r].name)
+                              + QStringLiteral(" as written: ") + why(r));
+}
+
+void logElementTally(QStringList &log, const ElementPlan &plan, const ElementTally &tally)
+{
+    for (size_t r = 0; r < kRules; ++r) {
+        const int n = tally.starts[r] > 0 ? tally.starts[r] : tally.ends[r];
         if (n > 0)
             LogConversion(log, QStringLiteral("success"),
                           QStringLiteral("Converted ") + elementCount(n, kElementRules[r].name) + QStringLiteral(" to ")
                               + kElementRules[r].described.toString());
     }
-    for (size_t r = 0; r < std::size(kElementRules); ++r) {
-        if (kept[r] == 0)
-            continue;
-        const QString oldName = kElementRules[r].name.toString(), newName = kElementRules[r].newName.toString();
-        LogConversion(log, QStringLiteral("warning"),
-                      QStringLiteral("Kept ") + elementCount(kept[r], oldName) + QStringLiteral(" as written: ")
-                          + (styled.named.contains(oldName)
-                                 ? QStringLiteral("the page's style sheets have rules for <%1>, which a <%2> would "
-                                                  "lose")
-                                       .arg(oldName, newName)
-                                 : QStringLiteral("the page's style sheets have rules for <%1>, which would reach "
-                                                  "them as <%1>")
-                                       .arg(newName)));
-    }
-    for (size_t r = 0; r < std::size(kElementRules); ++r)
-        if (spanning[r] > 0)
-            LogConversion(log, QStringLiteral("warning"),
-                          QStringLiteral("Kept ") + elementCount(spanning[r], kElementRules[r].name)
-                              + QStringLiteral(" as written: what they hold reaches past a block or an element "
-                                               "around them, where the parser opens them again and a <%1> would "
-                                               "end")
-                                    .arg(kElementRules[r].newName));
-    for (size_t r = 0; r < std::size(kElementRules); ++r)
-        if (holdingBlocks[r] > 0)
-            LogConversion(log, QStringLiteral("warning"),
-                          QStringLiteral("Kept ") + elementCount(holdingBlocks[r], kElementRules[r].name)
-                              + QStringLiteral(" as written: they hold blocks (paragraphs, lists, tables...), which "
-                                               "a <%1> may not hold in HTML5")
-                                    .arg(kElementRules[r].newName));
-    for (size_t r = 0; r < std::size(kElementRules); ++r)
-        if (foreignAttributes[r] > 0)
-            LogConversion(log, QStringLiteral("warning"),
-                          QStringLiteral("Kept ") + elementCount(foreignAttributes[r], kElementRules[r].name)
-                              + QStringLiteral(" as written: they have attributes (%1) that a <%2> may not have in "
-                                               "HTML5")
-                                    .arg(unfit.foreign[r].join(QStringLiteral(", ")), kElementRules[r].newName));
-    if (engineKeywords > 0)
+    const auto newName = [](size_t r) { return kElementRules[r].newName.toString(); };
+    logKept(log, tally.styled, [&](size_t r) {
+        const QString oldName = kElementRules[r].name.toString();
+        return plan.styled.named.contains(oldName)
+            ? QStringLiteral("the page's style sheets have rules for <%1>, which a <%2> would lose")
+                  .arg(oldName, newName(r))
+            : QStringLiteral("the page's style sheets have rules for <%1>, which would reach them as <%1>")
+                  .arg(newName(r));
+    });
+    logKept(log, tally.spanning, [&](size_t r) {
+        return QStringLiteral("what they hold reaches past a block or an element around them, where the parser opens "
+                              "them again and a <%1> would end")
+            .arg(newName(r));
+    });
+    logKept(log, tally.pairedOtherwise, [&](size_t r) {
+        return QStringLiteral("a division's end tag ends them, or theirs ends a division in them, which as a <%1> "
+                              "would end another")
+            .arg(newName(r));
+    });
+    logKept(log, tally.holdingBlocks, [&](size_t r) {
+        return QStringLiteral("they hold blocks (paragraphs, lists, tables...), which a <%1> may not hold in HTML5")
+            .arg(newName(r));
+    });
+    logKept(log, tally.foreignAttributes, [&](size_t r) {
+        return QStringLiteral("they have attributes (%1) that a <%2> may not have in HTML5")
+            .arg(plan.unfit.foreign[r].join(QStringLiteral(", ")), newName(r));
+    });
+    if (tally.engineKeywords > 0)
         LogConversion(log, QStringLiteral("info"),
                       QStringLiteral("Centred the tables in %1 of the <center> elements with text-align: "
                                      "-webkit-center, this engine's own value: no standard value centres them the same")
-                          .arg(engineKeywords));
-    if (!headings.empty())
+                          .arg(tally.engineKeywords));
+}
+
+// What the former rendering mode drew otherwise that the step kept, or could not keep.
+void logElementModeKeeps(QStringList &log, QStringView t, const ElementPlan &plan, const ElementTally &tally,
+                         RenderingMode formerMode)
+{
+    if (const auto n = qsizetype(plan.headings.size()); n > 0)
         LogConversion(log, QStringLiteral("success"),
                       QStringLiteral("Kept the height of the first line of %1, smaller text up to a line break, "
                                      "which the page's former quirks mode drew as high as that text")
-                          .arg(headings.size() == 1 ? QStringLiteral("1 heading")
-                                                    : QStringLiteral("%1 headings").arg(headings.size())));
+                          .arg(n == 1 ? QStringLiteral("1 heading") : QStringLiteral("%1 headings").arg(n)));
     // In limited quirks mode this engine drew such a first line as high as the heading's own, and Firefox as
     // high as its smaller text: left as this engine drew it.
     if (formerMode == RenderingMode::LimitedQuirks)
@@ -766,38 +934,57 @@ QString ConvertDeprecatedElements(QString text, QStringList &log, const QStringL
                                                      "this program drew as high as the heading's line and Firefox "
                                                      "as high as that text"),
                                 {});
-    if (monospaceSized > 0)
+    if (tally.monospaceSized > 0)
         LogConversion(log, QStringLiteral("success"),
                       QStringLiteral("Kept the size of %1 in monospace text, which the former quirks mode drew "
                                      "smaller: 9px for size 1, 10px for size 2")
-                          .arg(elementCount(monospaceSized, u"font")));
-    if (monospaceMoved > 0)
-        logMayLookDifferent(log, monospaceMoved,
-                            QLatin1String(monospaceMoved == 1 ? "<font> element" : "<font> elements")
+                          .arg(elementCount(tally.monospaceSized, u"font")));
+    const auto fonts = [](int n) { return QLatin1String(n == 1 ? "<font> element" : "<font> elements"); };
+    if (tally.monospaceMoved > 0)
+        logMayLookDifferent(log, tally.monospaceMoved,
+                            fonts(tally.monospaceMoved)
                                 + QStringLiteral(" of a smaller size in monospace text that the page's style sheets "
                                                  "style, which quirks mode drew smaller still"),
                             {});
-    logMayLookDifferent(log, mixedMoved,
-                        QLatin1String(mixedMoved == 1 ? "<font> element" : "<font> elements")
+    logMayLookDifferent(log, tally.mixedMoved,
+                        fonts(tally.mixedMoved)
                             + QStringLiteral(" of a smaller size holding code beside other text, whose code quirks "
                                              "mode drew smaller"),
                         {});
-    logMayLookDifferent(log, linesMoved,
-                        QLatin1String(linesMoved == 1 ? "<font> element" : "<font> elements")
+    logMayLookDifferent(log, tally.linesMoved,
+                        fonts(tally.linesMoved)
                             + QStringLiteral(" of a smaller size over several lines of preformatted text, whose lines "
                                              "may now stand further apart"),
                         {});
     for (size_t k = 0; k < std::size(kObsoleteElements); ++k)
-        if (obsolete[k] > 0)
+        if (tally.obsolete[k] > 0)
             LogConversion(log, QStringLiteral("warning"),
-                          QStringLiteral("Kept ") + elementCount(obsolete[k], kObsoleteElements[k])
+                          QStringLiteral("Kept ") + elementCount(tally.obsolete[k], kObsoleteElements[k])
                               + QStringLiteral(", obsolete in HTML5"));
-    if (!writing)
+}
+
+} // namespace
+
+QString ConvertDeprecatedElements(QString text, QStringList &log, const QStringList &linkedSheets,
+                                  RenderingMode formerMode)
+{
+    // One walk over the tags, as the page's parser reads them (any letter case, white space or line breaks
+    // before the ">"): the text, comments, scripts, style sheets and other raw text hold none, and inside svg
+    // and math the names are not HTML's. Only the tags' names change, and the declarations a rule adds go to
+    // a class of the legacy sheet; their attributes stay as written.
+    const QStringView t(text);
+    const ElementPlan plan = planElements(t, linkedSheets, formerMode);
+    const HeadScan head = scanHead(t);
+    const SheetPlace place = sheetPlace(head);
+    LegacySheet sheet(t, head);
+    PageRewriter page(t, place.at);
+    ElementTally tally;
+    rewriteElements(t, plan, formerMode, sheet, page, tally);
+    logElementTally(log, plan, tally);
+    logElementModeKeeps(log, t, plan, tally, formerMode);
+    if (!page.changed())
         return text;
-    copyTo(text.size());
-    if (!sheet.isEmpty())
-        out.insert(sheetOut, sheet.insertion(lineEndOf(t), place.join, place.first));
-    return out;
+    return page.finish(sheet.isEmpty() ? QString() : sheet.insertion(lineEndOf(t), place.join, place.first));
 }
 
 QString ReplaceTagWithAttributes(const QString &text, QStringView oldName, QStringView newNameText)

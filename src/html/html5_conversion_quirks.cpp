@@ -190,6 +190,10 @@ std::vector<LineCell> lineCells(QStringView t, const HeadScan &head, std::vector
         if (name == u"script" || name == u"noscript")
             continue; // nothing drawn while scripts run
         const LineBlock block = lineBlockOf(name);
+        // A block that turned out more than one line of inline elements is read no further: only a block
+        // begun now is one to read (what the walk records is always the start tag of a block it reads).
+        if (cell < 0 && block == LineBlock::None)
+            continue;
         // A division or heading in a cell, item, term or description stands on lines of its own. An item's
         // marker stands in its first line: a first line of the item's own has text, one of a division takes
         // the division's height.

@@ -387,7 +387,19 @@ TEST(Html5Conversion, DeprecatedElements)
              "<i\tclass=\"x\">a</i><B\r\n>b</B\r\n><TT/>c</tt ><b\nclass=\"y\"\n>d</b>",
              "<em\tclass=\"x\">a</em><strong\r\n>b</strong\r\n><code/>c</code ><strong\nclass=\"y\"\n>d</strong>",
              {elements(2, "b", "<strong>"), elements(1, "i", "<em>"), elements(1, "tt", "<code>")}},
-            {"an end tag alone is counted", "x</b>", "x</strong>", {elements(1, "b", "<strong>")}},
+            // Renamed, an end tag that ends nothing could end an element of the new name.
+            {"an end tag that ends nothing stays", "<strong>a x</b> b</strong>", "<strong>a x</b> b</strong>", {}},
+            // As a div, a center's end tag would end the division in it, and the division's end tag the centre.
+            {"a center that a division's end tag ends, or whose end tag ends a division",
+             "<div><center>a</div>b</center><center><div>c</center>d<center>e</center>",
+             "<div><center>a</div>b</center><center><div>c</center>d<div style=\"text-align: center;\">e</div>",
+             {elements(1, "center", "styled <div>"),
+              QStringLiteral("warning: Kept 2 <center> elements as written: a division's end tag ends them, or theirs "
+                             "ends a division in them, which as a <div> would end another")}},
+            {"an end tag after its element was ended stays",
+             "<table><tr><td><center>a</td></tr></table></center><div>b</div>",
+             "<table><tr><td><div style=\"text-align: center;\">a</td></tr></table></center><div>b</div>",
+             {elements(1, "center", "styled <div>")}},
             {"a tag the text ends inside is none",
              "<b class=\"a\">x</b><b class=\"z",
              "<strong class=\"a\">x</strong><b class=\"z",
@@ -417,9 +429,21 @@ TEST(Html5Conversion, DeprecatedElements)
               QStringLiteral("warning: Kept 1 <font> element as written: they have attributes (roman) that a "
                              "<span> may not have in HTML5")}},
             {"a block after the cell, item or element that ended the font is not in it",
-             "<table><tr><td><tt>a<td><p>b</p></table><ul><li><b>c<li><p>d</p></ul><i>e</i><p>f</p>",
-             "<table><tr><td><code>a<td><p>b</p></table><ul><li><strong>c<li><p>d</p></ul><em>e</em><p>f</p>",
+             "<table><tr><td><tt>a<td><p>b</p></table><ul><li><b>c<li><p>d</p></ul><p>f</p><i>e</i>",
+             "<table><tr><td><code>a<td><p>b</p></table><ul><li><strong>c<li><p>d</p></ul><p>f</p><em>e</em>",
              {elements(1, "b", "<strong>"), elements(1, "i", "<em>"), elements(1, "tt", "<code>")}},
+            // The parser opens an element ended before its end tag again at the next text or inline element (a
+            // line break's white space too), where it may then hold blocks; not in another cell.
+            {"an element the parser opens again around blocks",
+             "<p><tt>x</p>\n<h2>H</h2>\n<ul><li>y</ul><ul><li><b>c<li><p>d</p></ul><i>e</i><p>f</p>"
+             "<table><tr><td><tt>g</td><td><p>h</p></td></tr></table>",
+             "<p><tt>x</p>\n<h2>H</h2>\n<ul><li>y</ul><ul><li><b>c<li><p>d</p></ul><em>e</em><p>f</p>"
+             "<table><tr><td><code>g</td><td><p>h</p></td></tr></table>",
+             {elements(1, "i", "<em>"), elements(1, "tt", "<code>"),
+              QStringLiteral("warning: Kept 1 <b> element as written: they hold blocks (paragraphs, lists, "
+                             "tables...), which a <strong> may not hold in HTML5"),
+              QStringLiteral("warning: Kept 1 <tt> element as written: they hold blocks (paragraphs, lists, "
+                             "tables...), which a <code> may not hold in HTML5")}},
             {"obsolete elements no rule rewrites are named with their count",
              "<nobr>a</nobr><marquee>m</marquee><nobr>b</nobr><acronym>c</acronym>",
              "<nobr>a</nobr><marquee>m</marquee><nobr>b</nobr><acronym>c</acronym>",
