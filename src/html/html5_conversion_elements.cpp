@@ -206,18 +206,17 @@ public:
     };
 
     // Reads a start or end tag; ended(k, by) is called for each element ended, innermost first, before it
-    // goes, with the name of the tag that ended it. An end tag answers the start tag of the element it ended,
-    // or -1; a start tag whether it opened its element (the last of open()).
+    // goes, with the name of the tag that ended it. An end tag answers the start tag of the element it ended
+    // (or of the carried one it made the parser forget), or -1; a start tag whether it opened its element
+    // (1, the last of open()) or not (0).
     template <typename Ended> qsizetype read(QStringView name, bool start, qsizetype at, Ended &&ended)
     {
         if (!start) {
             if (name == u"body" || name == u"html")
                 return -1;
             const std::optional<size_t> k = innermost(name);
-            if (!k) {
-                dropCarried(name); // the parser forgets it
-                return -1;
-            }
+            if (!k)
+                return dropCarried(name); // the parser forgets the last it carries of the name
             const qsizetype position = m_open[*k].position;
             popTo(*k, name, ended);
             return position;
@@ -250,6 +249,18 @@ public:
         reopenCarried();
     }
     const std::vector<Element> &open() const { return m_open; }
+    bool mayHold(QStringView name) const { return m_named.mayHold(name); }
+    // The innermost open element that is, within the scope an end tag's search has; or none.
+    template <typename Is> std::optional<size_t> innermostWhere(Is &&is) const
+    {
+        for (size_t k = m_open.size(); k-- > 0;) {
+            if (is(m_open[k]))
+                return k;
+            if (boundary(m_open[k].name()))
+                break;
+        }
+        return std::nullopt;
+    }
 
     static bool isVoid(QStringView n)
     {
@@ -336,17 +347,20 @@ private:
             --at;
         m_carried.insert(at, e);
     }
-    void dropCarried(QStringView name)
+    // Forgets the last carried element of the name in this cell: its start tag, or -1.
+    qsizetype dropCarried(QStringView name)
     {
         for (auto c = m_carried.end(); c != m_carried.begin();) {
             --c;
             if (c->cells != m_cells)
-                return;
+                return -1;
             if (c->name() == name) {
+                const qsizetype at = c->position;
                 m_carried.erase(c);
-                return;
+                return at;
             }
         }
+        return -1;
     }
     void reopenCarried()
     {
@@ -652,13 +666,13 @@ std::vector<std::pair<qsizetype, QString>> smallFirstLineHeadings(QStringView t)
 namespace {
 
 // The end tags of the rules' elements, each with the start tag of the element it ends as the parser pairs
-// them (the innermost open element of its name within its scope; none where it ends none: one whose element
-// a block, a cell or an element around it ended first), and the center elements that a division's end tag
-// ends, or whose end tag ends a division still open in them: as a div, either end tag would end another.
-// Each in order.
+// them (none where it ends none: one whose element a block, a cell or an element around it ended first), and
+// the elements that would pair otherwise under their new names: an end tag of the new name written in the
+// page would end one (a </div> a center in it), or its own end tag, renamed, would end another element of
+// the new name first (a center's a division in it). Each in order.
 struct EndTagPairs {
     std::vector<std::pair<qsizetype, qsizetype>> ends; // the end tag's "<" and the start tag's, or -1
-    std::vector<qsizetype> centresPairedOtherwise;
+    std::vector<qsizetype> pairedOtherwise;
     qsizetype startOf(qsizetype endTag) const
     {
         const auto e = std::lower_bound(ends.begin(), ends.end(), std::pair{endTag, qsizetype(-1)});
@@ -666,8 +680,19 @@ struct EndTagPairs {
     }
 };
 
-EndTagPairs endTagPairs(QStringView t)
+// kept tells the elements of the rules that stay as written, by their start tags.
+EndTagPairs endTagPairs(QStringView t, const std::function<bool(const ElementRule &, qsizetype)> &kept)
 {
+    // An element's name once the rules are applied.
+    const auto newName = [&](QStringView name, qsizetype at) {
+        const ElementRule *rule = elementRule(name);
+        return rule && !kept(*rule, at) ? rule->newName : name;
+    };
+    // Whether an element of a rule may be open whose new name is n.
+    const auto mayHoldRenamed = [](const OpenElements &open, QStringView n) {
+        return std::any_of(std::begin(kElementRules), std::end(kElementRules),
+                           [&](const ElementRule &r) { return r.newName == n && open.mayHold(r.name); });
+    };
     EndTagPairs pairs;
     OpenElements open;
     PageTokens tokens(t);
@@ -684,25 +709,41 @@ EndTagPairs endTagPairs(QStringView t)
             continue;
         const LowerName name(tokens.name(token));
         const bool start = token.kind == HtmlToken::Kind::StartTag;
-        // A center that a division's end tag ends, or whose end tag ends a division.
-        bool division = false;
-        const auto ended = [&](size_t j, QStringView by) {
-            const OpenElements::Element &e = open.open()[j];
-            if (!start && by == u"div" && e.name() == u"center")
-                pairs.centresPairedOtherwise.push_back(e.position);
-            if (!start && by == u"center" && e.name() == u"center" && division)
-                pairs.centresPairedOtherwise.push_back(e.position);
-            division = division || e.name() == u"div";
-        };
-        const qsizetype read = open.read(name.view(), start, token.start, ended);
-        if (!start && elementRule(name))
-            pairs.ends.push_back({token.start, read});
+        const ElementRule *rule = elementRule(name);
+        // The element this end tag would end were every element renamed: its start tag, and whether it is one
+        // a rule renames.
+        qsizetype renamedAt = -1;
+        bool renamedByRule = false;
+        // (An end tag is renamed as the element it ends; one of a rule that ends none is not.)
+        const QStringView asNamed = rule ? rule->newName : name.view();
+        if (!start && (open.mayHold(asNamed) || mayHoldRenamed(open, asNamed)))
+            if (const auto k = open.innermostWhere(
+                    [&](const OpenElements::Element &e) { return newName(e.name(), e.position) == asNamed; })) {
+                renamedAt = open.open()[*k].position;
+                renamedByRule = open.open()[*k].name() != asNamed;
+            }
+        const qsizetype ended = open.read(name.view(), start, token.start, [](size_t, QStringView) {});
+        if (start)
+            continue;
+        if (rule) {
+            pairs.ends.push_back({token.start, ended});
+            // Renamed, it would end another element first.
+            if (ended >= 0 && !kept(*rule, ended) && renamedAt >= 0 && renamedAt != ended)
+                pairs.pairedOtherwise.push_back(ended);
+        } else if (renamedByRule) {
+            // An end tag of the new name, which would end the renamed element.
+            pairs.pairedOtherwise.push_back(renamedAt);
+        }
     }
-    std::sort(pairs.centresPairedOtherwise.begin(), pairs.centresPairedOtherwise.end());
-    pairs.centresPairedOtherwise.erase(
-        std::unique(pairs.centresPairedOtherwise.begin(), pairs.centresPairedOtherwise.end()),
-        pairs.centresPairedOtherwise.end());
+    std::sort(pairs.pairedOtherwise.begin(), pairs.pairedOtherwise.end());
+    pairs.pairedOtherwise.erase(std::unique(pairs.pairedOtherwise.begin(), pairs.pairedOtherwise.end()),
+                                pairs.pairedOtherwise.end());
     return pairs;
+}
+
+bool listed(const std::vector<qsizetype> &list, qsizetype at)
+{
+    return !list.empty() && std::binary_search(list.begin(), list.end(), at);
 }
 
 constexpr size_t kRules = std::size(kElementRules);
@@ -738,7 +779,28 @@ ElementPlan planElements(QStringView t, const QStringList &linkedSheets, Renderi
             || plan.styled.bare.contains(kElementRules[r].newName.toString());
     plan.reopened = spanningElements(t);
     plan.unfit = unfitElements(t);
-    plan.pairs = endTagPairs(t);
+    // Which elements would pair otherwise depends on which others stay as written: looked for again with
+    // those it found kept, until it finds no more (a few rounds on the most tangled page).
+    std::vector<qsizetype> keptBefore;
+    for (const auto *list : {&plan.reopened, &plan.unfit.holdingBlocks, &plan.unfit.foreignAttributes})
+        keptBefore.insert(keptBefore.end(), list->begin(), list->end());
+    std::sort(keptBefore.begin(), keptBefore.end());
+    const auto kept = [&](const ElementRule &rule, qsizetype at) {
+        return plan.styledRule[size_t(&rule - kElementRules)] || listed(keptBefore, at)
+            || listed(plan.pairs.pairedOtherwise, at);
+    };
+    for (int round = 0; round < 8; ++round) {
+        EndTagPairs pairs = endTagPairs(t, kept);
+        std::vector<qsizetype> &found = pairs.pairedOtherwise;
+        const std::vector<qsizetype> &before = plan.pairs.pairedOtherwise;
+        const size_t had = before.size();
+        found.insert(found.end(), before.begin(), before.end());
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        plan.pairs = std::move(pairs);
+        if (plan.pairs.pairedOtherwise.size() == had)
+            break;
+    }
     for (const char *n : {"pre", "code", "tt", "kbd", "samp"})
         plan.ownMonospaceRules = plan.ownMonospaceRules || plan.styled.named.contains(QLatin1String(n));
     if (formerMode == RenderingMode::Quirks) {
@@ -748,18 +810,13 @@ ElementPlan planElements(QStringView t, const QStringList &linkedSheets, Renderi
     return plan;
 }
 
-bool listed(const std::vector<qsizetype> &list, qsizetype at)
-{
-    return !list.empty() && std::binary_search(list.begin(), list.end(), at);
-}
-
 // What the step did, rule by rule.
 struct ElementTally {
     int starts[kRules] = {};
     int ends[kRules] = {};
     int styled[kRules] = {};            // kept for the page's style sheets
     int spanning[kRules] = {};          // kept: the parser opens them again
-    int pairedOtherwise[kRules] = {};   // kept: a division's end tag and theirs would pair otherwise
+    int pairedOtherwise[kRules] = {};   // kept: under the new name, end tags would pair otherwise
     int holdingBlocks[kRules] = {};     // kept: they hold blocks
     int foreignAttributes[kRules] = {}; // kept: attributes the new element has not
     int obsolete[std::size(kObsoleteElements)] = {};
@@ -772,7 +829,7 @@ int *keptCount(const ElementPlan &plan, ElementTally &tally, size_t r, qsizetype
 {
     if (listed(plan.reopened, at))
         return &tally.spanning[r];
-    if (listed(plan.pairs.centresPairedOtherwise, at))
+    if (listed(plan.pairs.pairedOtherwise, at))
         return &tally.pairedOtherwise[r];
     if (listed(plan.unfit.holdingBlocks, at))
         return &tally.holdingBlocks[r];
@@ -896,8 +953,7 @@ void logElementTally(QStringList &log, const ElementPlan &plan, const ElementTal
             .arg(newName(r));
     });
     logKept(log, tally.pairedOtherwise, [&](size_t r) {
-        return QStringLiteral("a division's end tag ends them, or theirs ends a division in them, which as a <%1> "
-                              "would end another")
+        return QStringLiteral("as <%1> elements, another end tag would end them, or theirs another <%1>")
             .arg(newName(r));
     });
     logKept(log, tally.holdingBlocks, [&](size_t r) {

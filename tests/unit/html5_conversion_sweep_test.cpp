@@ -5,7 +5,7 @@
 //   and mis-nested), from fixed seeds.
 // For each: the conversion returns without failing, every line its summary names is a line of the converted
 // page that holds a tag, the text a reader sees is the same, and a second conversion gives the same bytes.
-// CONVERSION_SWEEP_SEEDS sets how many generated pages (200), CONVERSION_SWEEP_FIRST_SEED the first seed (1):
+// CONVERSION_SWEEP_SEEDS sets how many generated pages (1000), CONVERSION_SWEEP_FIRST_SEED the first seed (1):
 // a failure prints its seed.
 #include "html/html5_conversion.h"
 #include "markup/html_tokens.h"
@@ -314,7 +314,7 @@ unsigned envOr(const char *name, unsigned otherwise)
 TEST(Html5ConversionSweep, GeneratedLegacyPages)
 {
     const unsigned first = envOr("CONVERSION_SWEEP_FIRST_SEED", 1);
-    const unsigned count = envOr("CONVERSION_SWEEP_SEEDS", 200);
+    const unsigned count = envOr("CONVERSION_SWEEP_SEEDS", 1000);
     std::cout << "[ seeds    ] " << first << " to " << first + count - 1 << "\n";
     for (unsigned seed = first; seed - first < count; ++seed) {
         expectSoundConversion(legacyPage(seed), "seed " + std::to_string(seed));

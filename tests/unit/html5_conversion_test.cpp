@@ -389,13 +389,17 @@ TEST(Html5Conversion, DeprecatedElements)
              {elements(2, "b", "<strong>"), elements(1, "i", "<em>"), elements(1, "tt", "<code>")}},
             // Renamed, an end tag that ends nothing could end an element of the new name.
             {"an end tag that ends nothing stays", "<strong>a x</b> b</strong>", "<strong>a x</b> b</strong>", {}},
-            // As a div, a center's end tag would end the division in it, and the division's end tag the centre.
+            // Renamed, an element would pair otherwise: a center's end tag would end the division in it, a
+            // division's end tag the centre, a stray end tag of code the tt.
             {"a center that a division's end tag ends, or whose end tag ends a division",
-             "<div><center>a</div>b</center><center><div>c</center>d<center>e</center>",
-             "<div><center>a</div>b</center><center><div>c</center>d<div style=\"text-align: center;\">e</div>",
+             "<div><center>a</div>b</center><center><div>c</center>d<center>e</center><tt>f</code>g</tt>",
+             "<div><center>a</div>b</center><center><div>c</center>d<div style=\"text-align: center;\">e</div><tt>f"
+             "</code>g</tt>",
              {elements(1, "center", "styled <div>"),
-              QStringLiteral("warning: Kept 2 <center> elements as written: a division's end tag ends them, or theirs "
-                             "ends a division in them, which as a <div> would end another")}},
+              QStringLiteral("warning: Kept 2 <center> elements as written: as <div> elements, another end tag would "
+                             "end them, or theirs another <div>"),
+              QStringLiteral("warning: Kept 1 <tt> element as written: as <code> elements, another end tag would end "
+                             "them, or theirs another <code>")}},
             {"an end tag after its element was ended stays",
              "<table><tr><td><center>a</td></tr></table></center><div>b</div>",
              "<table><tr><td><div style=\"text-align: center;\">a</td></tr></table></center><div>b</div>",
