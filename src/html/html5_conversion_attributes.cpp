@@ -193,86 +193,127 @@ QList<int> lineNumbersOf(QStringView t, std::vector<qsizetype> places, qsizetype
     return lines;
 }
 
-} // namespace
-
-QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode formerMode, RenderingMode mode,
-                                   const QStringList &linkedSheets)
-{
-    // One walk over the tags, as the page's parser reads them: text, comments and raw text hold none, and svg
-    // and MathML elements are not HTML's. A stack of the open tables tells each table whether it is nested.
-    const QStringView t(text);
-    const LazyAlignedContent content(t);
-    const std::function<bool(qsizetype)> placesBlocks = [&](qsizetype at) { return content.holdsPlacedBlock(at); };
-    const bool oldMode = formerMode != RenderingMode::NoQuirks && mode == RenderingMode::NoQuirks;
+// What the page's former quirks or limited quirks mode needs kept, found before the walk: the blocks of one
+// line and the elements holding their text, what no keep holds, and the paragraphs that hold tables.
+struct ModeKeeps {
+    std::vector<LineCell> lines;
     std::vector<qsizetype> textHolders;
     int emptyBeforeHeadings = 0;
     std::vector<qsizetype> brokenLines;
-    const HeadScan head = scanHead(t);
-    std::vector<LineCell> lines = oldMode
-        ? lineCells(t, head, textHolders, emptyBeforeHeadings, brokenLines, formerMode == RenderingMode::Quirks)
-        : std::vector<LineCell>();
+    std::vector<qsizetype> imageLinesLeft; // left as they now draw: the page's rules add text to them
+    std::vector<qsizetype> textLinesLeft;  // left: the page's sheets set line heights
+    ParagraphTables paragraphTables;
+    std::vector<qsizetype> paragraphsGoOn;  // last tables whose paragraph's text goes on after them, kept
+    std::vector<qsizetype> paragraphsMoved; // the same, whose paragraph no keep holds
+    std::vector<qsizetype> afterText;
+};
+
+// The lines of a partition's second part: their positions, taken out of lines.
+template <typename Keep> std::vector<qsizetype> takeLines(std::vector<LineCell> &lines, Keep keep)
+{
+    const auto taken = std::stable_partition(lines.begin(), lines.end(), keep);
+    std::vector<qsizetype> at;
+    for (auto l = taken; l != lines.end(); ++l)
+        at.push_back(l->position);
+    lines.erase(taken, lines.end());
+    return at;
+}
+
+ModeKeeps modeKeeps(QStringView t, const HeadScan &head, RenderingMode formerMode, const QStringList &linkedSheets)
+{
+    ModeKeeps keeps;
+    const bool quirks = formerMode == RenderingMode::Quirks;
+    keeps.lines = lineCells(t, head, keeps.textHolders, keeps.emptyBeforeHeadings, keeps.brokenLines, quirks);
     // The page's generated text (::before, ::after) stands in the elements its rules select, which no keep
     // can tell: the lines of images alone are left as they now draw, rather than hide that text.
-    qsizetype imageLinesLeft = 0;
-    std::vector<qsizetype> imageLinesLeftAt;
-    if (!lines.empty() && html5sheets::generatesText(t, linkedSheets)) {
-        const auto images =
-            std::stable_partition(lines.begin(), lines.end(), [](const LineCell &l) { return !l.imagesOnly; });
-        for (auto l = images; l != lines.end(); ++l)
-            imageLinesLeftAt.push_back(l->position);
-        imageLinesLeft = lines.end() - images;
-        lines.erase(images, lines.end());
-    }
+    if (!keeps.lines.empty() && html5sheets::generatesText(t, linkedSheets))
+        keeps.imageLinesLeft = takeLines(keeps.lines, [](const LineCell &l) { return !l.imagesOnly; });
     // The elements holding the text take the normal line height, which is what they had only where no
     // style sheet sets another; elsewhere the lines of inline text are named instead. Lines of images take
     // none either way.
-    qsizetype textLinesLeft = 0;
-    std::vector<qsizetype> textLinesLeftAt;
-    if (!lines.empty() && html5sheets::setsLineHeights(t, linkedSheets)) {
-        const auto images =
-            std::stable_partition(lines.begin(), lines.end(), [](const LineCell &l) { return l.imagesOnly; });
-        for (auto l = images; l != lines.end(); ++l)
-            textLinesLeftAt.push_back(l->position);
-        textLinesLeft = lines.end() - images;
-        lines.erase(images, lines.end());
-        textHolders.clear();
+    if (!keeps.lines.empty() && html5sheets::setsLineHeights(t, linkedSheets)) {
+        keeps.textLinesLeft = takeLines(keeps.lines, [](const LineCell &l) { return l.imagesOnly; });
+        keeps.textHolders.clear();
     }
-    const std::vector<qsizetype> aroundTables =
-        oldMode && formerMode == RenderingMode::Quirks ? paragraphsAroundTables(t) : std::vector<qsizetype>();
-    const std::vector<qsizetype> afterText =
-        oldMode && formerMode == RenderingMode::Quirks ? blocksAfterText(t) : std::vector<qsizetype>();
-    // The places no keep holds: how many, what they are, where.
-    struct Move {
-        qsizetype count;
-        QString described;
-        std::vector<qsizetype> at;
-    };
-    std::vector<Move> moves;
+    if (!quirks)
+        return keeps;
+    keeps.paragraphTables = paragraphsAroundTables(t);
+    // Where the paragraph's text goes on after its last table, a paragraph of its own holds it, without the
+    // top margin: only where the paragraph has no attributes (which the new one would need too, an id
+    // twice) and the page's sheets do not style paragraphs (which could reach the new one otherwise).
+    const std::vector<qsizetype> &around = keeps.paragraphTables.around;
+    bool styledParagraphs = false;
+    if (!keeps.paragraphTables.textAfter.empty()) {
+        html5sheets::StyledNames styled;
+        for (const QString &css : html5sheets::styleElementTexts(t))
+            styled.add(css);
+        for (const QString &css : linkedSheets)
+            styled.add(css);
+        styledParagraphs = styled.named.contains(QStringLiteral("p")) || styled.bare.contains(QStringLiteral("p"));
+    }
+    for (const qsizetype table : keeps.paragraphTables.textAfter) {
+        const auto at = std::lower_bound(around.begin(), around.end(), table);
+        if (at == around.end() || *at != table || at == around.begin())
+            continue; // not the paragraph's last table
+        const qsizetype paragraph = *(at - 1);
+        const bool bare = paragraph >= 0 && paragraph + 2 < t.size() && t[paragraph + 2] == u'>';
+        (bare && !styledParagraphs ? keeps.paragraphsGoOn : keeps.paragraphsMoved).push_back(table);
+    }
+    keeps.afterText = blocksAfterText(t);
+    return keeps;
+}
+
+// What the walk did besides the attributes' tally.
+struct AttributeWalk {
     AttributeTally tally;
     int obsolete[std::size(kObsoleteAttributes)] = {};
     EngineValues engineValues;
-    std::vector<OpenTable> tables;
-    std::vector<HtmlAttribute> attributes; // of the tag being read, its memory reused
-    const SheetPlace place = sheetPlace(head);
-    const qsizetype sheetAt = place.at;
-    LegacySheet sheet(t, head);
-    // The rewritten page is written as the walk goes; the sheet's place in it is noted on the way.
-    QString out;
-    bool writing = false;
-    qsizetype copied = 0;
-    qsizetype sheetOut = -1;
-    const auto copyTo = [&](qsizetype to) {
-        if (sheetOut < 0 && sheetAt >= copied && sheetAt <= to)
-            sheetOut = out.size() + (sheetAt - copied);
-        out += t.sliced(copied, to - copied);
-        copied = to;
-    };
     bool quirksRuleApplies[std::size(kQuirksRules)] = {}; // the page has one of the rule's elements
+    int strayEnds = 0;
+    int paragraphsGoOn = 0;
+};
+
+const QString kAfterTableClass = QStringLiteral("legacy-after-table");
+
+// What the former rendering mode adds to the start tag at position (a p or table name) of the walk's page.
+ModeChange modeChangeAt(const ModeKeeps &keeps, qsizetype position, QStringView name)
+{
+    ModeChange change;
+    const std::vector<LineCell> &lines = keeps.lines;
+    if (const auto line = std::lower_bound(lines.begin(), lines.end(), LineCell{position, false});
+        line != lines.end() && line->position == position) {
+        change.lineClass = line->imagesOnly ? &kImageLineClass : line->firstLine ? &kFirstLineClass : &kTextLineClass;
+    } else if (std::binary_search(keeps.textHolders.begin(), keeps.textHolders.end(), position)) {
+        change.lineClass = &kLineTextClass;
+    }
+    change.afterText = std::binary_search(keeps.afterText.begin(), keeps.afterText.end(), position);
+    const std::vector<qsizetype> &around = keeps.paragraphTables.around;
+    if ((name == u"p" || name == u"table") && std::binary_search(around.begin(), around.end(), position)) {
+        // The table now stands after the paragraph, which ended before it: the paragraph's bottom margin
+        // goes below the table, where it was (or below the text after it, in a paragraph of its own).
+        if (name == u"p")
+            change.declarations = QStringLiteral("margin-bottom: 0 !important;");
+        else if (!std::binary_search(keeps.paragraphsGoOn.begin(), keeps.paragraphsGoOn.end(), position))
+            change.declarations = QStringLiteral("margin-bottom: 1em;");
+    }
+    return change;
+}
+
+// The walk over the tags that rewrites the start tags into page.
+void rewriteAttributes(QStringView t, const ModeKeeps &keeps, RenderingMode formerMode, bool oldMode,
+                       LegacySheet &sheet, PageRewriter &page, AttributeWalk &walk)
+{
+    const LazyAlignedContent content(t);
+    const std::function<bool(qsizetype)> placesBlocks = [&](qsizetype at) { return content.holdsPlacedBlock(at); };
+    std::vector<OpenTable> tables;         // a stack of the open tables tells each table whether it is nested
+    std::vector<HtmlAttribute> attributes; // of the tag being read, its memory reused
     // After the last table of a paragraph that holds tables: up to the paragraph's end tag, if it has one
-    // (only text and inline elements between), which goes.
+    // (only text and inline elements between), which goes; or, where its text goes on after the table, a
+    // paragraph begun after it.
     enum class StrayEnd { None, InLastTable, Awaited } strayEnd = StrayEnd::None;
     size_t lastTableDepth = 0;
-    int strayEnds = 0;
+    bool goesOn = false;
+    const bool quirks = oldMode && formerMode == RenderingMode::Quirks;
     PageTokens tokens(t);
     HtmlToken token;
     while (tokens.nextHtmlTag(token)) {
@@ -280,28 +321,29 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
         const LowerName name(tokens.name(token));
         if (name == u"svg" || name == u"math")
             continue;
-        if (start && oldMode && formerMode == RenderingMode::Quirks)
+        if (start && quirks)
             for (size_t r = 0; r < std::size(kQuirksRules); ++r)
-                quirksRuleApplies[r] = quirksRuleApplies[r]
+                walk.quirksRuleApplies[r] = walk.quirksRuleApplies[r]
                     || std::find(kQuirksRules[r].elements.begin(), kQuirksRules[r].elements.end(), name.view())
                         != kQuirksRules[r].elements.end();
         if (strayEnd == StrayEnd::Awaited && !isPhrasing(name) && name != u"br" && name != u"img") {
             // The end tag of a paragraph that a table now ends before it would make an empty paragraph.
             if (!start && name == u"p") {
-                if (!writing) {
-                    out = takeBuffer(text.size() + text.size() / 8);
-                    writing = true;
-                }
-                copyTo(token.start);
-                copied = token.end;
-                ++strayEnds;
+                page.replace(token.start, token.end, {});
+                ++walk.strayEnds;
             }
             strayEnd = StrayEnd::None;
         }
         if (!start) {
             if (name == u"table" && !tables.empty() && strayEnd == StrayEnd::InLastTable
-                && tables.size() == lastTableDepth)
-                strayEnd = StrayEnd::Awaited;
+                && tables.size() == lastTableDepth) {
+                strayEnd = goesOn ? StrayEnd::None : StrayEnd::Awaited;
+                if (goesOn) {
+                    sheet.addRule(QStringLiteral(".%1 { margin-top: 0 !important; }").arg(kAfterTableClass));
+                    page.replace(token.end, token.end, QStringLiteral("<p class=\"%1\">").arg(kAfterTableClass));
+                    ++walk.paragraphsGoOn;
+                }
+            }
             if (name == u"table" && !tables.empty())
                 tables.pop_back();
             else if (isOneOf(name, {u"td", u"th", u"caption"}) && !tables.empty())
@@ -321,27 +363,14 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
             else if (isOneOf(name, {u"tr", u"tbody", u"thead", u"tfoot"}))
                 tables.back().inCell = false;
         }
-        ModeChange modeChange;
-        if (const auto line = std::lower_bound(lines.begin(), lines.end(), LineCell{token.start, false});
-            line != lines.end() && line->position == token.start) {
-            modeChange.lineClass = line->imagesOnly ? &kImageLineClass
-                : line->firstLine                   ? &kFirstLineClass
-                                                    : &kTextLineClass;
-        } else if (!textHolders.empty() && std::binary_search(textHolders.begin(), textHolders.end(), token.start)) {
-            modeChange.lineClass = &kLineTextClass;
-        }
-        modeChange.afterText =
-            !afterText.empty() && std::binary_search(afterText.begin(), afterText.end(), qsizetype(token.start));
-        if (!aroundTables.empty() && (name == u"p" || name == u"table")
-            && std::binary_search(aroundTables.begin(), aroundTables.end(), qsizetype(token.start))) {
-            // The table now stands after the paragraph, which ended before it: the paragraph's bottom margin
-            // goes below the table, where it was.
-            modeChange.declarations =
-                name == u"p" ? QStringLiteral("margin-bottom: 0 !important;") : QStringLiteral("margin-bottom: 1em;");
-            if (name == u"table") {
-                strayEnd = StrayEnd::InLastTable;
-                lastTableDepth = tables.size();
-            }
+        const ModeChange modeChange = oldMode ? modeChangeAt(keeps, token.start, name) : ModeChange();
+        if (name == u"table"
+            && std::binary_search(keeps.paragraphTables.around.begin(), keeps.paragraphTables.around.end(),
+                                  qsizetype(token.start))) {
+            strayEnd = StrayEnd::InLastTable;
+            lastTableDepth = tables.size();
+            goesOn =
+                std::binary_search(keeps.paragraphsGoOn.begin(), keeps.paragraphsGoOn.end(), qsizetype(token.start));
         }
         const qsizetype nameLength = PageTokens::nameLength(token);
         if (!modeChange.lineClass && !modeChange.afterText && modeChange.declarations.isEmpty()
@@ -351,143 +380,177 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
         attributesOf(tag, nameLength, attributes);
         for (size_t k = 0; k < std::size(kObsoleteAttributes); ++k)
             if (name == kObsoleteAttributes[k].element && findIn(tag, attributes, kObsoleteAttributes[k].attribute))
-                ++obsolete[k];
-        const StartTag s{tag, name, attributes, placesBlocks, token.start, formerMode, engineValues};
-        const auto rewritten = rewriteStartTag(s, nameLength, own, modeChange, tally, sheet);
-        if (!rewritten)
-            continue;
-        if (!writing) {
-            // Cells that gain a class grow most: a legacy page's layout tables, an eighth.
-            out = takeBuffer(text.size() + text.size() / 8);
-            writing = true;
-        }
-        copyTo(token.start);
-        out += *rewritten;
-        copied = token.end;
+                ++walk.obsolete[k];
+        const StartTag s{tag, name, attributes, placesBlocks, token.start, formerMode, walk.engineValues};
+        if (const auto rewritten = rewriteStartTag(s, nameLength, own, modeChange, walk.tally, sheet))
+            page.replace(token.start, token.end, *rewritten);
     }
-    logAttributeTally(log, tally);
-    if (strayEnds > 0)
+}
+
+void logWalk(QStringList &log, const AttributeWalk &walk)
+{
+    logAttributeTally(log, walk.tally);
+    if (walk.strayEnds > 0)
         LogConversion(log, QStringLiteral("success"),
                       QStringLiteral("Removed %1 after tables begun in a paragraph: the tables now end the paragraph, "
                                      "and the end tag would make an empty one")
-                          .arg(strayEnds == 1 ? QStringLiteral("1 </p> end tag")
-                                              : QStringLiteral("%1 </p> end tags").arg(strayEnds)));
+                          .arg(walk.strayEnds == 1 ? QStringLiteral("1 </p> end tag")
+                                                   : QStringLiteral("%1 </p> end tags").arg(walk.strayEnds)));
+    if (walk.paragraphsGoOn > 0)
+        LogConversion(log, QStringLiteral("success"),
+                      QStringLiteral("Began %1 after tables begun in a paragraph, for the paragraph's text after the "
+                                     "table, which the table now ends")
+                          .arg(walk.paragraphsGoOn == 1 ? QStringLiteral("1 paragraph")
+                                                        : QStringLiteral("%1 paragraphs").arg(walk.paragraphsGoOn)));
     for (size_t k = 0; k < std::size(kObsoleteAttributes); ++k)
-        if (obsolete[k] > 0)
+        if (walk.obsolete[k] > 0)
             LogConversion(log, QStringLiteral("warning"),
-                          QStringLiteral("Kept ") + attributeCount(obsolete[k], kObsoleteAttributes[k].attribute)
+                          QStringLiteral("Kept ") + attributeCount(walk.obsolete[k], kObsoleteAttributes[k].attribute)
                               + QStringLiteral(" of <") + kObsoleteAttributes[k].element.toString()
                               + QStringLiteral(">, obsolete in HTML5"));
-    if (engineValues.any())
-        logEngineValues(log, engineValues);
-    if (oldMode) {
-        QStringList kept;
-        if (formerMode == RenderingMode::Quirks) {
-            for (size_t r = 0; r < std::size(kQuirksRules); ++r) {
-                const QuirksRule &rule = kQuirksRules[r];
-                if (!quirksRuleApplies[r])
-                    continue;
-                for (const QString &line : QString::fromLatin1(rule.rule).split(u'\n'))
-                    sheet.addRule(line);
-                kept << QLatin1String(rule.described);
-            }
+    if (walk.engineValues.any())
+        logEngineValues(log, walk.engineValues);
+}
+
+// The rules of the former quirks mode the page needs, into the sheet, and the line that says what the
+// sheet keeps of the former mode.
+void logModeKept(QStringList &log, const ModeKeeps &keeps, const AttributeWalk &walk, RenderingMode formerMode,
+                 LegacySheet &sheet)
+{
+    QStringList kept;
+    if (formerMode == RenderingMode::Quirks) {
+        for (size_t r = 0; r < std::size(kQuirksRules); ++r) {
+            const QuirksRule &rule = kQuirksRules[r];
+            if (!walk.quirksRuleApplies[r])
+                continue;
+            for (const QString &line : QString::fromLatin1(rule.rule).split(u'\n'))
+                sheet.addRule(line);
+            kept << QLatin1String(rule.described);
         }
-        const auto firstLines =
-            std::count_if(lines.begin(), lines.end(), [](const LineCell &l) { return l.firstLine; });
-        if (qsizetype(lines.size()) > firstLines) {
-            const auto cells =
-                std::count_if(lines.begin(), lines.end(), [](const LineCell &l) { return l.cell && !l.firstLine; });
-            const auto blocks = qsizetype(lines.size()) - firstLines - cells;
-            QStringList which;
-            if (cells > 0)
-                which << counted(cells, "table cell", "table cells");
-            if (blocks > 0)
-                which << counted(blocks, "other block (a list item, term, paragraph or heading)",
-                                 "other blocks (list items, terms, paragraphs or headings)");
-            kept << QStringLiteral("the height of %1 whose line holds no text of their own")
-                        .arg(which.join(QStringLiteral(" and ")));
-        }
-        if (firstLines > 0)
-            kept << QStringLiteral("the height of the first line of %1, made of inline elements up to a line break")
-                        .arg(counted(firstLines, "block", "blocks"));
-        if (!aroundTables.empty())
-            kept << QStringLiteral("the bottom margin of %1 holding tables, below the last table")
-                        .arg(counted(qsizetype(aroundTables.size() / 2), "paragraph", "paragraphs"));
-        const QString modeName =
-            formerMode == RenderingMode::Quirks ? QStringLiteral("quirks") : QStringLiteral("limited quirks");
-        if (!kept.isEmpty())
-            LogConversion(
-                log, QStringLiteral("success"),
-                QStringLiteral("Kept in the head's style what the page's former %1 mode drew otherwise: ").arg(modeName)
-                    + kept.join(QStringLiteral(", ")));
-        // What no CSS says without changing the page's boxes, and where it shows.
-        if (formerMode == RenderingMode::Quirks)
-            if (const auto [values, which] = html5sheets::quirksValues(t, linkedSheets); values > 0)
-                moves.push_back({values,
-                                 (values == 1 ? QStringLiteral("value ") : QStringLiteral("values "))
-                                     + QStringLiteral("of the page's style sheets or style attributes that quirks "
-                                                      "mode read otherwise (")
-                                     + which + u')',
-                                 {}});
-        const auto positionsOf = [&](auto keep) {
-            std::vector<qsizetype> at;
-            for (const LineCell &l : lines)
-                if (keep(l))
-                    at.push_back(l.position);
-            return at;
-        };
-        moves.push_back({qsizetype(brokenLines.size()),
-                         brokenLines.size() == 1
-                             ? QStringLiteral("block whose line of images or smaller text ends in a line break, "
-                                              "which may now be taller")
-                             : QStringLiteral("blocks whose lines of images or smaller text end in a line break, "
-                                              "which may now be taller"),
-                         brokenLines});
-        moves.push_back({imageLinesLeft,
-                         imageLinesLeft == 1 ? QStringLiteral("block whose line holds images alone, which may now be "
-                                                              "taller: the page's rules add text that a keep would "
-                                                              "hide")
-                                             : QStringLiteral("blocks whose line holds images alone, which may now be "
-                                                              "taller: the page's rules add text that a keep would "
-                                                              "hide"),
-                         imageLinesLeftAt});
-        moves.push_back({textLinesLeft,
-                         (textLinesLeft == 1 ? QStringLiteral("block") : QStringLiteral("blocks"))
-                             + QStringLiteral(" whose line is made of inline elements, which may now be taller: the "
-                                              "page's style sheets set line heights that the elements holding the "
-                                              "text would lose"),
-                         textLinesLeftAt});
-        if (emptyBeforeHeadings > 0 && html5sheets::makesInlineBlocks(t, linkedSheets))
-            moves.push_back({emptyBeforeHeadings,
-                             (emptyBeforeHeadings == 1 ? QStringLiteral("heading") : QStringLiteral("headings"))
-                                 + QStringLiteral(" with an empty anchor before it, whose line may now be taller"),
-                             {}});
-        const std::vector<qsizetype> superscripts = positionsOf([](const LineCell &l) { return l.superscripts; });
-        moves.push_back({qsizetype(superscripts.size()),
-                         (superscripts.size() == 1 ? QStringLiteral("block") : QStringLiteral("blocks"))
-                             + QStringLiteral(" whose superscripts stand alone in their line, a pixel or two lower"),
-                         superscripts});
-        const std::vector<qsizetype> items = positionsOf([](const LineCell &l) { return l.item; });
-        moves.push_back({qsizetype(items.size()),
-                         (items.size() == 1 ? QStringLiteral("list item") : QStringLiteral("list items"))
-                             + QStringLiteral(" whose first line is a heading or division, the marker higher"),
-                         items});
     }
-    for (OtherEnginePlaces &p : firefoxPlaces(t, oldMode ? formerMode : RenderingMode::NoQuirks, lines))
+    const std::vector<LineCell> &lines = keeps.lines;
+    const auto firstLines = std::count_if(lines.begin(), lines.end(), [](const LineCell &l) { return l.firstLine; });
+    if (qsizetype(lines.size()) > firstLines) {
+        const auto cells =
+            std::count_if(lines.begin(), lines.end(), [](const LineCell &l) { return l.cell && !l.firstLine; });
+        const auto blocks = qsizetype(lines.size()) - firstLines - cells;
+        QStringList which;
+        if (cells > 0)
+            which << counted(cells, "table cell", "table cells");
+        if (blocks > 0)
+            which << counted(blocks, "other block (a list item, term, paragraph or heading)",
+                             "other blocks (list items, terms, paragraphs or headings)");
+        kept << QStringLiteral("the height of %1 whose line holds no text of their own")
+                    .arg(which.join(QStringLiteral(" and ")));
+    }
+    if (firstLines > 0)
+        kept << QStringLiteral("the height of the first line of %1, made of inline elements up to a line break")
+                    .arg(counted(firstLines, "block", "blocks"));
+    if (!keeps.paragraphTables.around.empty())
+        kept << QStringLiteral("the bottom margin of %1 holding tables, below the last table")
+                    .arg(counted(qsizetype(keeps.paragraphTables.around.size() / 2), "paragraph", "paragraphs"));
+    const QString modeName =
+        formerMode == RenderingMode::Quirks ? QStringLiteral("quirks") : QStringLiteral("limited quirks");
+    if (!kept.isEmpty())
+        LogConversion(
+            log, QStringLiteral("success"),
+            QStringLiteral("Kept in the head's style what the page's former %1 mode drew otherwise: ").arg(modeName)
+                + kept.join(QStringLiteral(", ")));
+}
+
+// The places no keep holds: how many, what they are, where (start tags in the walk's page).
+struct Move {
+    qsizetype count;
+    QString described;
+    std::vector<qsizetype> at;
+};
+
+// "block" or "blocks" and the rest of the description.
+QString blocks(qsizetype n, const char *one, const char *more, const char *rest)
+{
+    return QLatin1String(n == 1 ? one : more) + QLatin1String(rest);
+}
+
+std::vector<Move> modeMoves(QStringView t, const ModeKeeps &keeps, RenderingMode formerMode,
+                            const QStringList &linkedSheets)
+{
+    std::vector<Move> moves;
+    // What no CSS says without changing the page's boxes, and where it shows.
+    if (formerMode == RenderingMode::Quirks)
+        if (const auto [values, which] = html5sheets::quirksValues(t, linkedSheets); values > 0)
+            moves.push_back({values,
+                             (values == 1 ? QStringLiteral("value ") : QStringLiteral("values "))
+                                 + QStringLiteral("of the page's style sheets or style attributes that quirks "
+                                                  "mode read otherwise (")
+                                 + which + u')',
+                             {}});
+    const auto listOf = [&](const std::vector<qsizetype> &at, const char *one, const char *more, const char *rest) {
+        moves.push_back({qsizetype(at.size()), blocks(qsizetype(at.size()), one, more, rest), at});
+    };
+    moves.push_back({qsizetype(keeps.brokenLines.size()),
+                     keeps.brokenLines.size() == 1
+                         ? QStringLiteral("block whose line of images or smaller text ends in a line break, which may "
+                                          "now be taller")
+                         : QStringLiteral("blocks whose lines of images or smaller text end in a line break, which "
+                                          "may now be taller"),
+                     keeps.brokenLines});
+    listOf(keeps.imageLinesLeft, "block", "blocks",
+           " whose line holds images alone, which may now be taller: the page's rules add text that a keep would "
+           "hide");
+    listOf(keeps.textLinesLeft, "block", "blocks",
+           " whose line is made of inline elements, which may now be taller: the page's style sheets set line "
+           "heights that the elements holding the text would lose");
+    if (keeps.emptyBeforeHeadings > 0 && html5sheets::makesInlineBlocks(t, linkedSheets))
+        moves.push_back({keeps.emptyBeforeHeadings,
+                         blocks(keeps.emptyBeforeHeadings, "heading", "headings",
+                                " with an empty anchor before it, whose line may now be taller"),
+                         {}});
+    const auto positionsOf = [&](auto keep) {
+        std::vector<qsizetype> at;
+        for (const LineCell &l : keeps.lines)
+            if (keep(l))
+                at.push_back(l.position);
+        return at;
+    };
+    listOf(positionsOf([](const LineCell &l) { return l.superscripts; }), "block", "blocks",
+           " whose superscripts stand alone in their line, a pixel or two lower");
+    listOf(positionsOf([](const LineCell &l) { return l.item; }), "list item", "list items",
+           " whose first line is a heading or division, the marker higher");
+    listOf(keeps.paragraphsMoved, "table", "tables",
+           " in a paragraph whose text goes on after it, which now stands after the table's margin");
+    return moves;
+}
+
+} // namespace
+
+QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode formerMode, RenderingMode mode,
+                                   const QStringList &linkedSheets)
+{
+    // One walk over the tags, as the page's parser reads them: text, comments and raw text hold none, and svg
+    // and MathML elements are not HTML's.
+    const QStringView t(text);
+    const bool oldMode = formerMode != RenderingMode::NoQuirks && mode == RenderingMode::NoQuirks;
+    const HeadScan head = scanHead(t);
+    const ModeKeeps keeps = oldMode ? modeKeeps(t, head, formerMode, linkedSheets) : ModeKeeps();
+    const SheetPlace place = sheetPlace(head);
+    LegacySheet sheet(t, head);
+    PageRewriter page(t, place.at);
+    AttributeWalk walk;
+    rewriteAttributes(t, keeps, formerMode, oldMode, sheet, page, walk);
+    logWalk(log, walk);
+    std::vector<Move> moves;
+    if (oldMode) {
+        logModeKept(log, keeps, walk, formerMode, sheet);
+        moves = modeMoves(t, keeps, formerMode, linkedSheets);
+    }
+    for (OtherEnginePlaces &p : firefoxPlaces(t, oldMode ? formerMode : RenderingMode::NoQuirks, keeps.lines))
         moves.push_back({qsizetype(p.at.size()), QLatin1String(p.at.size() == 1 ? p.one : p.many), std::move(p.at)});
-    QString insertion;
-    if (!sheet.isEmpty())
-        insertion = sheet.insertion(lineEndOf(t), place.join, place.first);
+    const QString insertion = sheet.isEmpty() ? QString() : sheet.insertion(lineEndOf(t), place.join, place.first);
     // The lines of the places in the converted page: the sheet's lines stand before them.
     const int sheetLines = int(insertion.count(u'\n'));
-    for (Move &move : moves)
-        logMayLookDifferent(log, move.count, move.described, lineNumbersOf(t, move.at, sheetAt, sheetLines));
-    if (sheet.isEmpty() && !writing)
+    for (const Move &move : moves)
+        logMayLookDifferent(log, move.count, move.described, lineNumbersOf(t, move.at, place.at, sheetLines));
+    if (insertion.isEmpty() && !page.changed())
         return text;
-    if (!writing)
-        out = takeBuffer(text.size() + 4096);
-    copyTo(text.size());
-    if (!insertion.isEmpty())
-        out.insert(sheetOut, insertion);
-    return out;
+    return page.finish(insertion);
 }

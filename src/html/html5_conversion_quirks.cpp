@@ -254,11 +254,12 @@ std::vector<LineCell> lineCells(QStringView t, const HeadScan &head, std::vector
             }
         } else if (name == u"br" && depth > 0) {
             // A line break inside an inline element: the lines on both sides of it are made of inline elements.
-        } else if (start && name == u"br" && depth == 0 && divisions == 0 && text && !textInBlockFont && !apart
-                   && !blockText && !images && kind != LineBlock::Item && kind != LineBlock::Other) {
+        } else if (start && name == u"br" && depth == 0 && divisions == 0 && text && !textInBlockFont && !blockText
+                   && !images && kind != LineBlock::Item && kind != LineBlock::Other) {
             // A first line of code or smaller text ended by a line break right after it (a term above its
             // description); the lines after it may have text of their own. (A first line in the block's own
-            // font is as high either way.)
+            // font is as high either way; white space before the line break ends the line, where it draws
+            // nothing.)
             LineCell first{cell, false, kind == LineBlock::Cell};
             first.firstLine = true;
             cells.push_back(first);
@@ -455,11 +456,12 @@ std::vector<OtherEnginePlaces> firefoxPlaces(QStringView t, RenderingMode former
     return places;
 }
 
-// The paragraphs that hold a table in quirks mode, where a table does not end the paragraph it starts in,
-// and the last table of each: the positions of their start tags, in order.
-std::vector<qsizetype> paragraphsAroundTables(QStringView t)
+ParagraphTables paragraphsAroundTables(QStringView t)
 {
-    std::vector<qsizetype> found;
+    ParagraphTables tables;
+    std::vector<qsizetype> &found = tables.around;
+    // The last table of the innermost open paragraph, once it has ended there, until text follows it.
+    qsizetype ended = -1;
     std::vector<std::pair<bool, QString>> open; // a paragraph, or a boundary of paragraphs by its name
     std::vector<qsizetype> paragraphs;
     const auto closeParagraph = [&] {
@@ -470,13 +472,26 @@ std::vector<qsizetype> paragraphsAroundTables(QStringView t)
     };
     PageTokens tokens(t);
     HtmlToken token;
-    while (tokens.nextHtmlTag(token)) {
-        const LowerName name(tokens.name(token));
+    while (tokens.next(token)) {
+        if (tokens.inForeignContent() || token.kind == HtmlToken::Kind::Comment)
+            continue;
+        const bool text = token.kind == HtmlToken::Kind::Text && token.textKind == HtmlToken::TextKind::Data
+            && !std::all_of(t.begin() + token.start, t.begin() + token.end, isHtmlSpace);
+        if (!token.isTag() && !text)
+            continue;
+        const LowerName name(text ? QStringView() : tokens.name(token));
         const bool start = token.kind == HtmlToken::Kind::StartTag;
+        if (ended >= 0 && (text || (start && name == u"img"))) {
+            tables.textAfter.push_back(ended);
+            ended = -1;
+        }
+        if (text)
+            continue;
         const bool boundary =
             isOneOf(name, {u"td", u"th", u"caption", u"table", u"button", u"object", u"marquee", u"applet"});
         if (!start) {
             if (name == u"p") {
+                ended = -1;
                 closeParagraph();
             } else if (boundary || name == u"tr" || name == u"body" || name == u"html") {
                 // Everything up to the nearest open element of the name ends (the cells, for a row).
@@ -493,9 +508,15 @@ std::vector<qsizetype> paragraphsAroundTables(QStringView t)
                         paragraphs.pop_back();
                     open.pop_back();
                 }
+                // The paragraph's last table ended in it: what follows still stands in the paragraph.
+                if (name == u"table" && !open.empty() && open.back().first && found.size() >= 2
+                    && found[found.size() - 2] == paragraphs.back())
+                    ended = found.back();
             }
             continue;
         }
+        if (!isPhrasing(name))
+            ended = -1; // a block ends the paragraph
         if (name == u"table") {
             if (!open.empty() && open.back().first) {
                 // The paragraph's bottom margin goes below its last table only.
@@ -537,7 +558,9 @@ std::vector<qsizetype> paragraphsAroundTables(QStringView t)
         }
     }
     std::sort(found.begin(), found.end());
-    return found;
+    std::sort(tables.textAfter.begin(), tables.textAfter.end());
+    tables.textAfter.erase(std::unique(tables.textAfter.begin(), tables.textAfter.end()), tables.textAfter.end());
+    return tables;
 }
 
 } // namespace html5conv

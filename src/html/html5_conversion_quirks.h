@@ -104,7 +104,11 @@ std::vector<OtherEnginePlaces> firefoxPlaces(QStringView t, RenderingMode former
                                              const std::vector<LineCell> &lines);
 
 // The paragraphs that hold a table in quirks mode, where a table does not end the paragraph it starts in,
-// and the last table of each: the positions of their start tags, in order.
-std::vector<qsizetype> paragraphsAroundTables(QStringView t);
+// and the last table of each: the positions of their start tags, in order (around). Of those last tables,
+// the ones that text or an image of the paragraph follows (textAfter), in order.
+struct ParagraphTables {
+    std::vector<qsizetype> around, textAfter;
+};
+ParagraphTables paragraphsAroundTables(QStringView t);
 
 } // namespace html5conv

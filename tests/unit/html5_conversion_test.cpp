@@ -1310,18 +1310,23 @@ TEST(Html5Conversion, TheFormerRenderingModeIsKept)
                                             "whose line may now be taller")))
         << log.join(u'\n').toStdString();
 
-    // Quirks: the same cells, a table begun in a paragraph (which the table no longer ends), the margins at
-    // the edges of the body and of cells, the fonts of tables, and a floated image's room.
+    // Quirks: the same cells, a table begun in a paragraph (which the table no longer ends: what follows it in
+    // the paragraph, here a floated image, goes into a paragraph of its own, without its top margin), the
+    // margins at the edges of the body and of cells, the fonts of tables, and a floated image's room.
     rules.clear();
     t = convert("<html><head></head><body><p>Before<table><tr><td><p>x</p></td></tr></table><img src=\"a.png\" "
                 "align=\"left\"></body>",
                 rules, log);
-    EXPECT_TRUE(t.contains(QLatin1String(
-        "<p style=\"margin-bottom: 0 !important;\">Before<table style=\"margin-bottom: 1em;\"><tr><td><p>x</p></td>"
-        "</tr></table><img src=\"a.png\" style=\"float: left; margin-right: 3px;\">")))
+    EXPECT_TRUE(t.contains(
+        QLatin1String("<p style=\"margin-bottom: 0 !important;\">Before<table><tr><td><p>x</p></td></tr></table><p "
+                      "class=\"legacy-after-table\"><img src=\"a.png\" style=\"float: left; margin-right: 3px;\">")))
         << t.toStdString();
-    ASSERT_EQ(rules.size(), 3);
-    EXPECT_TRUE(rules[2].startsWith(QLatin1String("table { font-size: medium;")));
+    ASSERT_EQ(rules.size(), 4);
+    EXPECT_EQ(rules[0], QStringLiteral(".legacy-after-table { margin-top: 0 !important; }"));
+    EXPECT_TRUE(rules[3].startsWith(QLatin1String("table { font-size: medium;")));
+    EXPECT_TRUE(log.contains(ok("Began 1 paragraph after tables begun in a paragraph, for the paragraph's text after "
+                                "the table, which the table now ends")))
+        << log.join(u'\n').toStdString();
     EXPECT_TRUE(log.contains(ok("Kept in the head's style what the page's former quirks mode drew otherwise: the "
                                 "margins at the top of the body and of table cells and at the bottom of a cell's last "
                                 "paragraph, the fonts of tables, the bottom margin of 1 paragraph holding tables, "
@@ -1337,15 +1342,29 @@ TEST(Html5Conversion, TheFormerRenderingModeIsKept)
                 rules, log);
     EXPECT_TRUE(t.contains(QLatin1String("<table id=\"a\"><tr>"))) << t.toStdString();
     EXPECT_TRUE(t.contains(QLatin1String("<table id=\"b\" style=\"margin-bottom: 1em;\">"))) << t.toStdString();
-    // The end tag of such a paragraph, after its last table (text and inline elements between), would now make
-    // an empty paragraph: it goes. One after a block that ended the paragraph before stays.
+    // The end tag of such a paragraph, after its last table (white space and elements without text between),
+    // would now make an empty paragraph: it goes. One after a block that ended the paragraph before stays.
+    // Where text follows the table, a paragraph without the top margin holds it, and the end tag stays; one
+    // that has attributes of its own is named instead.
     rules.clear();
-    t = convert("<html><body><p>A<table id=\"a\"><tr><td><p>1</p></td></tr></table> <b>b</b>\n</P>"
-                "<p>B<table id=\"c\"><tr><td>2</td></tr></table><div>d</div></p></body>",
+    t = convert("<html><body><p>A<table id=\"a\"><tr><td><p>1</p></td></tr></table> <b></b>\n</P>"
+                "<p>B<table id=\"c\"><tr><td>2</td></tr></table><div>d</div></p>"
+                "<p>C<table id=\"e\"><tr><td>3</td></tr></table> <b>f</b>\n</p>"
+                "<p id=\"g\">G<table id=\"h\"><tr><td>4</td></tr></table>i</p></body>",
                 rules, log);
-    EXPECT_TRUE(t.contains(QLatin1String("<p>1</p></td></tr></table> <strong>b</strong>\n<p"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QLatin1String("<p>1</p></td></tr></table> <strong></strong>\n<p"))) << t.toStdString();
     EXPECT_TRUE(t.contains(QLatin1String("<div>d</div></p>"))) << t.toStdString();
-    EXPECT_TRUE(log.contains(ok("Removed 1 </p> end tag after tables begun in a paragraph: the tables now end the "
+    EXPECT_TRUE(t.contains(QLatin1String("<table id=\"e\"><tr><td>3</td></tr></table><p class=\"legacy-after-table\"> "
+                                         "<strong>f</strong>\n</p>")))
+        << t.toStdString();
+    EXPECT_TRUE(t.contains(QLatin1String("<table id=\"h\" style=\"margin-bottom: 1em;\"><tr><td>4</td></tr></table>i")))
+        << t.toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("warning: May look different: 1 table in a paragraph whose text goes on "
+                                        "after it, which now stands after the table's margin (line "))
+                  .size(),
+              1)
+        << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log.contains(ok("Removed 2 </p> end tags after tables begun in a paragraph: the tables now end the "
                                 "paragraph, and the end tag would make an empty one")))
         << log.join(u'\n').toStdString();
 
