@@ -130,15 +130,16 @@ QString centreDeclaration(const LazyAlignedContent &content, qsizetype tagStart,
 // A start tag as the rule writes it: the attributes as written, only the name changed, or a class of the
 // legacy sheet added for the rule's declarations (a style attribute, and every rule of the page's own style
 // sheets, still win over them).
-void appendStartTag(QString &out, QStringView tag, qsizetype nameLength, const ElementRule &rule,
-                    const LazyAlignedContent &content, qsizetype tagStart, int &engineKeywords, LegacySheet &sheet,
-                    bool quirksMonospace)
+// Answers the class it gave the element, if any.
+QString appendStartTag(QString &out, QStringView tag, qsizetype nameLength, const ElementRule &rule,
+                       const LazyAlignedContent &content, qsizetype tagStart, int &engineKeywords, LegacySheet &sheet,
+                       bool quirksMonospace)
 {
     if (rule.opening == OpeningTag::Renamed) {
         out += u'<';
         out += rule.newName;
         out += tag.sliced(1 + nameLength);
-        return;
+        return {};
     }
     const std::vector<HtmlAttribute> attributes = attributesOf(tag, nameLength);
     std::vector<size_t> taken;
@@ -148,6 +149,7 @@ void appendStartTag(QString &out, QStringView tag, qsizetype nameLength, const E
                                               : rule.declarations.toString();
     const QString classes = declarations.isEmpty() ? QString() : sheet.classFor(declarations, QString());
     out += reclassedTag(tag, nameLength, attributes, taken, classes, rule.newName);
+    return classes;
 }
 
 QString elementCount(int n, QStringView name)
@@ -566,7 +568,13 @@ MonospaceFonts monospaceFonts(QStringView t)
     };
     std::vector<OpenFont> fonts;
     MonospaceFonts found;
-    int monospace = 0, preformatted = 0;
+    static const QStringView kMonospace[] = {u"pre", u"code", u"tt", u"kbd", u"samp", u"listing", u"xmp", u"plaintext"};
+    // The open elements that set the font's family, innermost last: one of kMonospace (by its index) or a font
+    // (kFace, the family around it without a face); and whether the family is the monospace one, whose smaller sizes quirks mode sized
+    // from a table of its own (a face that names another family, Courier New too, is not).
+    constexpr int kFace = int(std::size(kMonospace));
+    std::vector<std::pair<int, bool>> families;
+    int preformatted = 0;
     PageTokens tokens(t);
     HtmlToken token;
     while (tokens.next(token)) {
@@ -581,7 +589,7 @@ MonospaceFonts monospaceFonts(QStringView t)
             // The innermost font's; the fonts around it learn it when it ends.
             OpenFont &f = fonts.back();
             if (!std::all_of(text.begin(), text.end(), isHtmlSpace))
-                (monospace > 0 ? f.monospace : f.proportional) = true;
+                (!families.empty() && families.back().second ? f.monospace : f.proportional) = true;
             f.lines = f.lines || (preformatted > 0 && text.contains(u'\n'));
             continue;
         }
@@ -589,13 +597,34 @@ MonospaceFonts monospaceFonts(QStringView t)
             continue;
         const LowerName name(tokens.name(token));
         const bool start = token.kind == HtmlToken::Kind::StartTag;
-        if (isOneOf(name, {u"pre", u"code", u"tt", u"kbd", u"samp", u"listing", u"xmp", u"plaintext"})) {
-            monospace = std::max(0, monospace + (start ? 1 : -1));
+        const auto ends = [&](int kind) {
+            for (size_t k = families.size(); k-- > 0;)
+                if (families[k].first == kind) {
+                    families.erase(families.begin() + qsizetype(k));
+                    return;
+                }
+        };
+        if (const auto *m = std::find(std::begin(kMonospace), std::end(kMonospace), name.view());
+            m != std::end(kMonospace)) {
+            const int kind = int(m - std::begin(kMonospace));
+            if (start)
+                families.push_back({kind, true});
+            else
+                ends(kind);
             if (isOneOf(name, {u"pre", u"listing", u"xmp", u"plaintext"}))
                 preformatted = std::max(0, preformatted + (start ? 1 : -1));
         } else if (name == u"font" && start) {
             fonts.push_back({token.start});
+            const QStringView tag = t.sliced(token.start, token.end - token.start);
+            const std::vector<HtmlAttribute> attributes = attributesOf(tag, PageTokens::nameLength(token));
+            if (const HtmlAttribute *face = findIn(tag, attributes, u"face"))
+                families.push_back(
+                    {kFace,
+                     equalsIgnoringCase(trimmedHtml(decodeHtmlText(valueText(tag, *face), true)), u"monospace")});
+            else
+                families.push_back({kFace, !families.empty() && families.back().second}); // the family around
         } else if (name == u"font" && !fonts.empty()) {
+            ends(kFace);
             const OpenFont f = fonts.back();
             if (f.monospace)
                 (f.proportional ? found.mixed : found.whole).push_back(f.at);
@@ -821,7 +850,7 @@ struct ElementTally {
     int foreignAttributes[kRules] = {}; // kept: attributes the new element has not
     int obsolete[std::size(kObsoleteElements)] = {};
     int engineKeywords = 0;
-    int monospaceSized = 0, monospaceMoved = 0, mixedMoved = 0, linesMoved = 0;
+    int monospaceSized = 0, mixedSized = 0, monospaceMoved = 0, linesMoved = 0;
 };
 
 // Where a rule's start tag that stays as written is counted, by why it stays; nothing when it is rewritten.
@@ -838,24 +867,46 @@ int *keptCount(const ElementPlan &plan, ElementTally &tally, size_t r, qsizetype
     return nullptr;
 }
 
-// Whether a font start tag gets the size the former quirks mode drew its monospace text in (counted).
-bool quirksMonospaceSize(const ElementPlan &plan, ElementTally &tally, QStringView tag, qsizetype nameLength,
-                         qsizetype at)
+// Where a font start tag of a smaller size keeps the size the former quirks mode drew its monospace text in
+// (counted): on the font, whose text is all monospace, or on the monospace elements in it, beside its other
+// text.
+enum class MonospaceKeep { None, Font, Inside };
+
+MonospaceKeep quirksMonospaceSize(const ElementPlan &plan, ElementTally &tally, QStringView tag, qsizetype nameLength,
+                                  qsizetype at)
 {
     const bool whole = listed(plan.monospace.whole, at), mixed = listed(plan.monospace.mixed, at);
     if (!whole && !mixed)
-        return false;
+        return MonospaceKeep::None;
     const std::vector<HtmlAttribute> attributes = attributesOf(tag, nameLength);
     const HtmlAttribute *size = findIn(tag, attributes, u"size");
     const auto keyword = size ? legacyFontSize(valueText(tag, *size)) : std::nullopt;
     if (!keyword || (*keyword != u"x-small" && *keyword != u"small"))
-        return false;
-    if (mixed)
-        ++tally.mixedMoved;
-    else
-        ++(plan.ownMonospaceRules ? tally.monospaceMoved : tally.monospaceSized);
+        return MonospaceKeep::None;
     tally.linesMoved += listed(plan.monospace.lines, at);
-    return whole && !plan.ownMonospaceRules;
+    if (plan.ownMonospaceRules) {
+        ++tally.monospaceMoved;
+        return MonospaceKeep::None;
+    }
+    ++(mixed ? tally.mixedSized : tally.monospaceSized);
+    return mixed ? MonospaceKeep::Inside : MonospaceKeep::Font;
+}
+
+const QString kMonospaceElements = QStringLiteral(":is(pre, code, tt, kbd, samp, listing, xmp, plaintext)");
+
+// A font of a smaller size kept as written, with monospace text in it: the monospace elements in every font
+// of its size as written take the size the former quirks mode drew them in.
+void keepMonospaceSizeOfKeptFont(const ElementPlan &plan, ElementTally &tally, QStringView tag, qsizetype nameLength,
+                                 qsizetype at, LegacySheet &sheet)
+{
+    if (quirksMonospaceSize(plan, tally, tag, nameLength, at) == MonospaceKeep::None)
+        return;
+    const std::vector<HtmlAttribute> attributes = attributesOf(tag, nameLength);
+    const QString value = valueText(tag, *findIn(tag, attributes, u"size"));
+    QString quoted = decodeHtmlText(value, true);
+    quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+    sheet.addRule(QStringLiteral("font[size=\"%1\"] %2 { font-size: %3; }")
+                      .arg(quoted, kMonospaceElements, *legacyFontSize(value, true)));
 }
 
 // The walk over the tags that rewrites them into page.
@@ -906,15 +957,25 @@ void rewriteElements(QStringView t, const ElementPlan &plan, RenderingMode forme
         }
         if (int *kept = keptCount(plan, tally, r, token.start)) {
             ++*kept;
+            if (rule->opening == OpeningTag::Font && formerMode == RenderingMode::Quirks)
+                keepMonospaceSizeOfKeptFont(plan, tally, tag, nameLength, token.start, sheet);
             continue;
         }
         ++tally.starts[r];
         renamed.push_back(token.start);
-        const bool quirksMonospace = rule->opening == OpeningTag::Font && formerMode == RenderingMode::Quirks
-            && quirksMonospaceSize(plan, tally, tag, nameLength, token.start);
+        const MonospaceKeep monospace = rule->opening == OpeningTag::Font && formerMode == RenderingMode::Quirks
+            ? quirksMonospaceSize(plan, tally, tag, nameLength, token.start)
+            : MonospaceKeep::None;
         written.clear();
-        appendStartTag(written, tag, nameLength, *rule, content, token.start, tally.engineKeywords, sheet,
-                       quirksMonospace);
+        const QString classes = appendStartTag(written, tag, nameLength, *rule, content, token.start,
+                                               tally.engineKeywords, sheet, monospace == MonospaceKeep::Font);
+        if (monospace == MonospaceKeep::Inside && !classes.isEmpty()) {
+            // Every monospace element in such a font drew in the quirks size, whatever else the font holds.
+            const std::vector<HtmlAttribute> attributes = attributesOf(tag, nameLength);
+            const HtmlAttribute *size = findIn(tag, attributes, u"size");
+            sheet.addRule(QStringLiteral(".%1 %2 { font-size: %3; }")
+                              .arg(classes, kMonospaceElements, *legacyFontSize(valueText(tag, *size), true)));
+        }
         page.replace(token.start, token.end, written);
     }
 }
@@ -1002,11 +1063,11 @@ void logElementModeKeeps(QStringList &log, QStringView t, const ElementPlan &pla
                                 + QStringLiteral(" of a smaller size in monospace text that the page's style sheets "
                                                  "style, which quirks mode drew smaller still"),
                             {});
-    logMayLookDifferent(log, tally.mixedMoved,
-                        fonts(tally.mixedMoved)
-                            + QStringLiteral(" of a smaller size holding code beside other text, whose code quirks "
-                                             "mode drew smaller"),
-                        {});
+    if (tally.mixedSized > 0)
+        LogConversion(log, QStringLiteral("success"),
+                      QStringLiteral("Kept the size of the monospace text in %1 holding it beside other text, which "
+                                     "the former quirks mode drew smaller: 9px for size 1, 10px for size 2")
+                          .arg(elementCount(tally.mixedSized, u"font")));
     logMayLookDifferent(log, tally.linesMoved,
                         fonts(tally.linesMoved)
                             + QStringLiteral(" of a smaller size over several lines of preformatted text, whose lines "

@@ -1506,6 +1506,35 @@ TEST(Html5Conversion, SmallerFontsAreSmallerText)
         << log.join(u'\n').toStdString();
 }
 
+// In quirks mode the smaller font sizes drew monospace text (pre, code, tt... and a face of the generic monospace
+// family) from a table of their own: a font whose face names another family holds proportional text, also in
+// preformatted text; the monospace elements in a font beside other text, or in a font kept as written, keep
+// that size.
+TEST(Html5Conversion, SmallerMonospaceSizesStayOnMonospaceText)
+{
+    QStringList log;
+    const QString t = ConvertToHTML5(QStringLiteral("<html><head></head><body>\n"
+                                                    "<pre><font size=\"2\" face=\"Arial\">a</font></pre>\n"
+                                                    "<p><font size=\"2\" face=\"monospace\">b</font></p>\n"
+                                                    "<p><font size=\"-1\" face=\"Arial\">c <code>d</code></font></p>\n"
+                                                    "<font size=\"-1\"><pre>e</pre></font></body>"),
+                                     log)
+                          .text;
+    EXPECT_TRUE(t.contains(QLatin1String(".legacy-1 { font-family: Arial; font-size: small; }"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QLatin1String(".legacy-2 { font-family: monospace; font-size: 10px; }"))) << t.toStdString();
+    // (The rule reaches every font of that class: the monospace elements in any of them drew so.)
+    EXPECT_TRUE(t.contains(QLatin1String(".legacy-1 :is(pre, code, tt, kbd, samp, listing, xmp, plaintext) { "
+                                         "font-size: 10px; }")))
+        << t.toStdString();
+    EXPECT_TRUE(t.contains(QLatin1String("font[size=\"-1\"] :is(pre, code, tt, kbd, samp, listing, xmp, plaintext) { "
+                                         "font-size: 10px; }")))
+        << t.toStdString();
+    EXPECT_TRUE(log.contains(ok("Kept the size of the monospace text in 1 <font> element holding it beside other "
+                                "text, which the former quirks mode drew smaller: 9px for size 1, 10px for size 2")))
+        << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("May look different")).size(), 0) << log.join(u'\n').toStdString();
+}
+
 TEST(Html5Conversion, AFailingStepGivesBackTheInput)
 {
     const QString input = QStringLiteral("<html><b>x</b>");
