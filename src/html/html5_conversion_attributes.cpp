@@ -381,7 +381,14 @@ void rewriteAttributes(QStringView t, const ModeKeeps &keeps, RenderingMode form
         for (size_t k = 0; k < std::size(kObsoleteAttributes); ++k)
             if (name == kObsoleteAttributes[k].element && findIn(tag, attributes, kObsoleteAttributes[k].attribute))
                 ++walk.obsolete[k];
-        const StartTag s{tag, name, attributes, placesBlocks, token.start, formerMode, walk.engineValues};
+        const StartTag s{tag,
+                         name,
+                         attributes,
+                         placesBlocks,
+                         token.start,
+                         formerMode,
+                         walk.engineValues,
+                         isOneOf(name, {u"td", u"th"}) && !tables.empty() ? &tables.back() : nullptr};
         if (const auto rewritten = rewriteStartTag(s, nameLength, own, modeChange, walk.tally, sheet))
             page.replace(token.start, token.end, *rewritten);
     }

@@ -308,6 +308,16 @@ Change valignChange(const StartTag &s, const QString &raw)
     return value.isEmpty() ? removed() : kept();
 }
 
+// A cell's height in quirks mode held its padding and borders: the height as the box's, or, where the cell has a
+// width too (which that would change), less the padding and borders its table's attributes give it.
+QString quirksCellHeight(const StartTag &s, const Dimension &d)
+{
+    if (!findIn(s.tag, s.attributes, u"width"))
+        return QStringLiteral("height: ") + d.css() + QStringLiteral("; box-sizing: border-box;");
+    const qint64 around = s.inTable ? 2 * (s.inTable->cellPadding + s.inTable->cellBorder) : 0;
+    return QStringLiteral("height: %1px;").arg(std::max<qint64>(0, d.number.toLongLong() - around));
+}
+
 Change sizeChange(const StartTag &s, Attribute attribute, const QString &raw)
 {
     const QStringView e = s.element;
@@ -328,6 +338,8 @@ Change sizeChange(const StartTag &s, Attribute attribute, const QString &raw)
     const auto d = htmlDimension(raw);
     if (!d || d->relative || (d->zero && !zeroCounts))
         return removed();
+    if (attribute == Height && zeroCounts == false && s.formerMode == RenderingMode::Quirks && !d->percent)
+        return converted(quirksCellHeight(s, *d));
     return converted(kAttributeNames[attribute].toString() + QStringLiteral(": ") + d->css() + u';');
 }
 
@@ -342,6 +354,7 @@ Change borderChange(const StartTag &s, const QString &raw, OpenTable *table)
         if (width == 0)
             return removed();
         table->cellDeclarations += QStringLiteral("border-width: 1px; border-style: inset; border-color: inherit;");
+        table->cellBorder = 1;
         return converted(QStringLiteral("border-width: %1px; border-style: outset;").arg(width));
     }
     if (isOneOf(s.element, {u"img", u"object"}) || (s.element == u"input" && s.imageInput())) {
@@ -538,6 +551,7 @@ Change attributeChange(const StartTag &s, Attribute attribute, const QString &ra
         if (!padding)
             return kept();
         table->cellDeclarations = QStringLiteral("padding: %1px; ").arg(*padding) + table->cellDeclarations;
+        table->cellPadding = *padding;
         return converted(QString());
     }
     case Cellspacing: {

@@ -105,7 +105,9 @@ Change removed();
 // What a table gives its own cells.
 struct OpenTable {
     QString cellDeclarations;
-    bool inCell = false; // a cell or caption of it is open: a table begun now is nested in it
+    bool inCell = false;    // a cell or caption of it is open: a table begun now is nested in it
+    qint64 cellPadding = 1; // of its cells, by its attributes
+    qint64 cellBorder = 0;
 };
 
 // The declarations written with values of an engine's own, where no standard value draws the same: how many
@@ -130,7 +132,8 @@ struct StartTag {
     qsizetype position;                                     // its "<" in the text
     RenderingMode formerMode;
     EngineValues &engineValues;
-    bool imageInput() const; // an input of type image
+    const OpenTable *inTable = nullptr; // a cell's table
+    bool imageInput() const;            // an input of type image
 };
 
 // What becomes of one attribute of the start tag: its raw value as written. A table's own entry (table)

@@ -1535,6 +1535,22 @@ TEST(Html5Conversion, SmallerMonospaceSizesStayOnMonospaceText)
     EXPECT_EQ(log.filter(QStringLiteral("May look different")).size(), 0) << log.join(u'\n').toStdString();
 }
 
+// A cell's height in quirks mode held its padding and borders; in standards mode it does not.
+TEST(Html5Conversion, CellHeightsHoldTheirPaddingOnQuirksPages)
+{
+    const QString table = QStringLiteral("<table border=\"1\" cellpadding=\"4\"><tr><td height=\"38\">a</td>"
+                                         "<td height=\"38\" width=\"200\">b</td><td height=\"10%\">c</td></tr>"
+                                         "</table>");
+    QStringList log;
+    QString t = ConvertToHTML5(QStringLiteral("<html><head></head><body>") + table, log).text;
+    EXPECT_TRUE(t.contains(QLatin1String("{ height: 38px; box-sizing: border-box; }"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QLatin1String("{ width: 200px; height: 28px; }"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QLatin1String("{ height: 10%; }"))) << t.toStdString();
+    t = ConvertToHTML5(QStringLiteral("<!DOCTYPE html><html><head></head><body>") + table, log).text;
+    EXPECT_TRUE(t.contains(QLatin1String("{ height: 38px; }"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QLatin1String("{ width: 200px; height: 38px; }"))) << t.toStdString();
+}
+
 TEST(Html5Conversion, AFailingStepGivesBackTheInput)
 {
     const QString input = QStringLiteral("<html><b>x</b>");
