@@ -445,8 +445,8 @@ void logModeKept(QStringList &log, const ModeKeeps &keeps, const AttributeWalk &
         if (cells > 0)
             which << counted(cells, "table cell", "table cells");
         if (blocks > 0)
-            which << counted(blocks, "other block (a list item, term, paragraph or heading)",
-                             "other blocks (list items, terms, paragraphs or headings)");
+            which << counted(blocks, "other block (a list item, term, paragraph, heading or division)",
+                             "other blocks (list items, terms, paragraphs, headings or divisions)");
         kept << QStringLiteral("the height of %1 whose line holds no text of their own")
                     .arg(which.join(QStringLiteral(" and ")));
     }

@@ -11,8 +11,8 @@ bool isPhrasing(QStringView name)
 }
 
 // The blocks whose lines are made of inline elements: table cells, list items, terms and descriptions,
-// paragraphs, headings and captions.
-enum class LineBlock { None, Cell, Item, Term, Paragraph, Other };
+// paragraphs, headings and captions; and divisions, of a line of images alone.
+enum class LineBlock { None, Cell, Item, Term, Paragraph, Other, Division };
 
 LineBlock lineBlockOf(QStringView name)
 {
@@ -26,6 +26,8 @@ LineBlock lineBlockOf(QStringView name)
         return LineBlock::Paragraph;
     if (isOneOf(name, {u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"caption"}))
         return LineBlock::Other;
+    if (name == u"div" || name == u"center")
+        return LineBlock::Division;
     return LineBlock::None;
 }
 
@@ -121,8 +123,10 @@ std::vector<LineCell> lineCells(QStringView t, const HeadScan &head, std::vector
     };
     const auto inSuperscript = [&] { return inElement({u"sup"}); };
     const auto close = [&] {
+        const bool imageLine =
+            images && !blockText && (kind == LineBlock::Cell || (kind == LineBlock::Division && !text));
         if (cell >= 0 && !(kind == LineBlock::Item && markerLine)
-            && (text || (images && kind == LineBlock::Cell && !blockText))) {
+            && ((text && kind != LineBlock::Division) || imageLine)) {
             cells.push_back({cell, !text, kind == LineBlock::Cell, kind == LineBlock::Item,
                              text && !textOutsideSuperscripts && !blockText});
             // (A term in the block's own font is as high either way.)
@@ -255,7 +259,7 @@ std::vector<LineCell> lineCells(QStringView t, const HeadScan &head, std::vector
         } else if (name == u"br" && depth > 0) {
             // A line break inside an inline element: the lines on both sides of it are made of inline elements.
         } else if (start && name == u"br" && depth == 0 && divisions == 0 && text && !textInBlockFont && !blockText
-                   && !images && kind != LineBlock::Item && kind != LineBlock::Other) {
+                   && !images && kind != LineBlock::Item && kind != LineBlock::Other && kind != LineBlock::Division) {
             // A first line of code or smaller text ended by a line break right after it (a term above its
             // description); the lines after it may have text of their own. (A first line in the block's own
             // font is as high either way; white space before the line break ends the line, where it draws
@@ -283,6 +287,7 @@ std::vector<LineCell> lineCells(QStringView t, const HeadScan &head, std::vector
             // what it holds, which no rule says for one line of several.
             // (A heading whose first line the element step kept is not one.)
             if (start && name == u"br" && cell >= 0 && depth == 0 && divisions == 0 && !apart && !blockText
+                && kind != LineBlock::Division
                 && (images || (quirks && text && (!textInBlockFont || kind == LineBlock::Other)))
                 && !(kind == LineBlock::Other
                      && indexOfIgnoringCase(t.sliced(cell, t.indexOf(u'>', cell) + 1 - cell), u"legacy-first-line-")

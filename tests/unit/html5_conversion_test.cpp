@@ -1301,10 +1301,11 @@ TEST(Html5Conversion, TheFormerRenderingModeIsKept)
     EXPECT_TRUE(
         t.contains(QLatin1String("<p class=\"legacy-text-line\">\n<small class=\"legacy-line-text\">f</small>\n<hr>")))
         << t.toStdString();
-    EXPECT_TRUE(log.contains(ok("Kept in the head's style what the page's former limited quirks mode drew otherwise: "
-                                "the height of 4 other blocks (list items, terms, paragraphs or headings) whose line "
-                                "holds no text of their own, the height of the first line of 1 block, made of inline "
-                                "elements up to a line break")))
+    EXPECT_TRUE(log.contains(
+        ok("Kept in the head's style what the page's former limited quirks mode drew otherwise: "
+           "the height of 4 other blocks (list items, terms, paragraphs, headings or divisions) "
+           "whose line holds no text of their own, the height of the first line of 1 block, made of inline "
+           "elements up to a line break")))
         << log.join(u'\n').toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("warning: May look different: 1 heading with an empty anchor before it, "
                                             "whose line may now be taller")))
@@ -1549,6 +1550,24 @@ TEST(Html5Conversion, CellHeightsHoldTheirPaddingOnQuirksPages)
     t = ConvertToHTML5(QStringLiteral("<!DOCTYPE html><html><head></head><body>") + table, log).text;
     EXPECT_TRUE(t.contains(QLatin1String("{ height: 38px; }"))) << t.toStdString();
     EXPECT_TRUE(t.contains(QLatin1String("{ width: 200px; height: 38px; }"))) << t.toStdString();
+}
+
+// A division whose line holds images alone was as high as its images in the former mode.
+TEST(Html5Conversion, DivisionsOfImagesAloneKeepTheirHeight)
+{
+    QStringList log;
+    const QString t = ConvertToHTML5(QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
+                                                    "\"http://www.w3.org/TR/html4/loose.dtd\"><html><head></head><body>"
+                                                    "<div><a href=\"a\"><img src=\"i.png\"></a></div>"
+                                                    "<div><img src=\"i.png\"> text</div><div><b>bold</b></div>"
+                                                    "<div><img src=\"i.png\"><br><img src=\"i.png\"></div></body>"),
+                                     log)
+                          .text;
+    EXPECT_TRUE(
+        t.contains(QLatin1String("<div class=\"legacy-image-line\"><a href=\"a\"><img src=\"i.png\"></a></div>"
+                                 "<div><img src=\"i.png\"> text</div><div><strong>bold</strong></div><div><img")))
+        << t.toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("May look different")).size(), 0) << log.join(u'\n').toStdString();
 }
 
 TEST(Html5Conversion, AFailingStepGivesBackTheInput)
