@@ -123,14 +123,18 @@ std::vector<LineCell> lineCells(QStringView t, const HeadScan &head, std::vector
     };
     const auto inSuperscript = [&] { return inElement({u"sup"}); };
     const auto close = [&] {
-        const bool imageLine =
-            images && !blockText && (kind == LineBlock::Cell || (kind == LineBlock::Division && !text));
+        // A cell's or division's line of images alone takes no room for letters under them; another block's
+        // takes the height of its images as a line of inline elements does (its line height, its margins
+        // stay).
+        const bool imagesAlone = images && !text && !blockText;
+        const bool imageLine = imagesAlone && (kind == LineBlock::Cell || kind == LineBlock::Division);
+        const bool imagesAsText = imagesAlone && !imageLine;
         if (cell >= 0 && !(kind == LineBlock::Item && markerLine)
-            && ((text && kind != LineBlock::Division) || imageLine)) {
-            cells.push_back({cell, !text, kind == LineBlock::Cell, kind == LineBlock::Item,
+            && ((text && kind != LineBlock::Division) || imageLine || imagesAsText)) {
+            cells.push_back({cell, imageLine, kind == LineBlock::Cell, kind == LineBlock::Item,
                              text && !textOutsideSuperscripts && !blockText});
             // (A term in the block's own font is as high either way.)
-            cells.back().term = kind == LineBlock::Term && !textInBlockFont;
+            cells.back().term = kind == LineBlock::Term && text && !textInBlockFont;
             holders.insert(holders.end(), cellHolders.begin(), cellHolders.end());
         }
         cell = -1;

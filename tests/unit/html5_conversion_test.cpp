@@ -1552,15 +1552,16 @@ TEST(Html5Conversion, CellHeightsHoldTheirPaddingOnQuirksPages)
     EXPECT_TRUE(t.contains(QLatin1String("{ width: 200px; height: 38px; }"))) << t.toStdString();
 }
 
-// A division whose line holds images alone was as high as its images in the former mode.
-TEST(Html5Conversion, DivisionsOfImagesAloneKeepTheirHeight)
+// A division or paragraph whose line holds images alone was as high as its images in the former mode.
+TEST(Html5Conversion, LinesOfImagesAloneKeepTheirHeight)
 {
     QStringList log;
     const QString t = ConvertToHTML5(QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
                                                     "\"http://www.w3.org/TR/html4/loose.dtd\"><html><head></head><body>"
                                                     "<div><a href=\"a\"><img src=\"i.png\"></a></div>"
                                                     "<div><img src=\"i.png\"> text</div><div><b>bold</b></div>"
-                                                    "<div><img src=\"i.png\"><br><img src=\"i.png\"></div></body>"),
+                                                    "<div><img src=\"i.png\"><br><img src=\"i.png\"></div>"
+                                                    "<p><a href=\"b\"><img src=\"i.png\"></a></p></body>"),
                                      log)
                           .text;
     EXPECT_TRUE(
