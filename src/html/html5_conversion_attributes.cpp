@@ -206,6 +206,7 @@ struct ModeKeeps {
     std::vector<qsizetype> paragraphsGoOn;  // last tables whose paragraph's text goes on after them, kept
     std::vector<qsizetype> paragraphsMoved; // the same, whose paragraph no keep holds
     std::vector<qsizetype> afterText;
+    std::vector<qsizetype> afterOutOfFlow; // blocksAfterOutOfFlow
 };
 
 // The lines of a partition's second part: their positions, taken out of lines.
@@ -260,6 +261,7 @@ ModeKeeps modeKeeps(QStringView t, const HeadScan &head, RenderingMode formerMod
         (bare && !styledParagraphs ? keeps.paragraphsGoOn : keeps.paragraphsMoved).push_back(table);
     }
     keeps.afterText = blocksAfterText(t);
+    keeps.afterOutOfFlow = blocksAfterOutOfFlow(t, linkedSheets);
     return keeps;
 }
 
@@ -523,6 +525,9 @@ std::vector<Move> modeMoves(QStringView t, const ModeKeeps &keeps, RenderingMode
            " whose superscripts stand alone in their line, a pixel or two lower");
     listOf(positionsOf([](const LineCell &l) { return l.item; }), "list item", "list items",
            " whose first line is a heading or division, the marker higher");
+    listOf(keeps.afterOutOfFlow, "block", "blocks",
+           " first in the body after elements the page's style sheets may take out of the flow (a bar in a fixed "
+           "place): this program left out its top margin, as the first block's, and it may now stand lower");
     listOf(keeps.paragraphsMoved, "table", "tables",
            " in a paragraph whose text goes on after it, which now stands after the table's margin");
     return moves;

@@ -1,5 +1,7 @@
 #include "html/html5_conversion_quirks.h"
 
+#include "html/html5_conversion_sheets.h"
+
 namespace html5conv {
 
 bool isPhrasing(QStringView name)
@@ -341,6 +343,76 @@ std::vector<qsizetype> blocksAfterText(QStringView t)
             found.push_back(token.start);
         // The first block inside an inline element or division that stands first is the cell's first block.
         pending = pending && start && !text && (name == u"div" || isPhrasing(name));
+    }
+    return found;
+}
+
+// Whether a style sheet positions something fixed or absolute ("position", ":" and the value, white space
+// and comments aside).
+bool positionsOutOfFlow(QStringView css)
+{
+    for (qsizetype p = indexOfIgnoringCase(css, u"position"); p >= 0;
+         p = indexOfIgnoringCase(css, u"position", p + 8)) {
+        qsizetype q = p + 8;
+        while (q < css.size() && (isHtmlSpace(css[q]) || css[q] == u':'))
+            ++q;
+        if (textAt(css, q, u"fixed") || textAt(css, q, u"absolute"))
+            return true;
+    }
+    return false;
+}
+
+std::vector<qsizetype> blocksAfterOutOfFlow(QStringView t, const QStringList &linkedSheets)
+{
+    std::vector<qsizetype> found;
+    QStringList sheets = html5sheets::styleElementTexts(t);
+    sheets << linkedSheets;
+    if (std::none_of(sheets.begin(), sheets.end(), [](const QString &css) { return positionsOutOfFlow(css); }))
+        return found;
+    // The body's element children, up to its first block: those before it, and text of the body's own.
+    int depth = -1; // inside the body: how deep, 0 for its children
+    bool before = false;
+    PageTokens tokens(t);
+    HtmlToken token;
+    while (tokens.next(token)) {
+        if (tokens.inForeignContent() || token.kind == HtmlToken::Kind::Comment)
+            continue;
+        if (token.kind == HtmlToken::Kind::Text) {
+            if (depth == 0 && token.textKind == HtmlToken::TextKind::Data
+                && !std::all_of(t.begin() + token.start, t.begin() + token.end, isHtmlSpace))
+                return found; // text of the body's own: no block is its first
+            continue;
+        }
+        if (!token.isTag())
+            continue;
+        const LowerName name(tokens.name(token));
+        const bool start = token.kind == HtmlToken::Kind::StartTag;
+        if (depth < 0) {
+            depth = start && name == u"body" ? 0 : -1;
+            continue;
+        }
+        if (!start) {
+            depth = std::max(0, depth - 1);
+            continue;
+        }
+        if (isOneOf(name, {u"br", u"img", u"hr", u"input", u"meta", u"link", u"wbr", u"area", u"col", u"embed"})) {
+            if (depth == 0)
+                return found; // a line of the body's own
+            continue;
+        }
+        if (depth == 0) {
+            if (isOneOf(name,
+                        {u"p", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"blockquote", u"ul", u"ol", u"dl", u"menu",
+                         u"dir", u"pre", u"listing", u"xmp", u"plaintext"})) {
+                if (before)
+                    found.push_back(token.start);
+                return found;
+            }
+            if (isOneOf(name, {u"script", u"style", u"noscript", u"template"}))
+                continue; // (its text is raw text; its end tag is read as any)
+            before = true;
+        }
+        ++depth;
     }
     return found;
 }

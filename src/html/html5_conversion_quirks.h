@@ -103,6 +103,12 @@ struct OtherEnginePlaces {
 std::vector<OtherEnginePlaces> firefoxPlaces(QStringView t, RenderingMode formerMode,
                                              const std::vector<LineCell> &lines);
 
+// The body's first block of the quirks rule on first children (a heading, a paragraph...) where an element
+// stands before it that the page's style sheets may take out of the flow (they position something fixed or
+// absolute): quirks mode drew that block's top margin as the first one's, which the rule cannot tell. The
+// positions of their start tags.
+std::vector<qsizetype> blocksAfterOutOfFlow(QStringView t, const QStringList &linkedSheets);
+
 // The paragraphs that hold a table in quirks mode, where a table does not end the paragraph it starts in,
 // and the last table of each: the positions of their start tags, in order (around). Of those last tables,
 // the ones that text or an image of the paragraph follows (textAfter), in order.

@@ -1571,6 +1571,31 @@ TEST(Html5Conversion, LinesOfImagesAloneKeepTheirHeight)
     EXPECT_EQ(log.filter(QStringLiteral("May look different")).size(), 0) << log.join(u'\n').toStdString();
 }
 
+// In quirks mode this program left out the top margin of the body's first block in the flow, which no rule can
+// tell where an element before it may be taken out of the flow: named, where the page's sheets position
+// something fixed or absolute.
+TEST(Html5Conversion, AFirstBlockAfterABarInAFixedPlaceIsNamed)
+{
+    const QString page = QStringLiteral("<html><head><style>#nav { position:fixed; top: 0 }</style></head><body>\n"
+                                        "<div id=\"nav\"><a href=\"i.html\">Index</a></div>\n<h1>Title</h1><p>x</p>"
+                                        "</body></html>");
+    QStringList log;
+    const QString t = ConvertToHTML5(page, log).text;
+    const qsizetype line = t.left(t.indexOf(QLatin1String("<h1>"))).count(u'\n') + 1;
+    EXPECT_EQ(log.filter(QStringLiteral("May look different")),
+              QStringList{QStringLiteral("warning: May look different: 1 block first in the body after elements the "
+                                         "page's style sheets may take out of the flow (a bar in a fixed place): this "
+                                         "program left out its top margin, as the first block's, and it may now stand "
+                                         "lower (line %1)")
+                              .arg(line)});
+    // Without such a rule, or with text of the body's own first, nothing is named.
+    for (const QString &other : {QString(page).replace(QLatin1String("fixed"), QLatin1String("static")),
+                                 QString(page).replace(QLatin1String("<div id"), QLatin1String("text <div id"))}) {
+        ConvertToHTML5(other, log);
+        EXPECT_EQ(log.filter(QStringLiteral("May look different")).size(), 0) << other.toStdString();
+    }
+}
+
 TEST(Html5Conversion, AFailingStepGivesBackTheInput)
 {
     const QString input = QStringLiteral("<html><b>x</b>");
