@@ -65,247 +65,320 @@ std::vector<QString> smallerFontClasses(QStringView t, const HeadScan &head)
     return found;
 }
 
-// The blocks of one line, and (into holders, in order) the inline elements in them that hold text of
-// their own. A cell may hold the lines of images too, and divisions of such lines. brokenLines gets the
-// blocks of several lines, one of them made of images or smaller text up to a line break.
-std::vector<LineCell> lineCells(QStringView t, const HeadScan &head, std::vector<qsizetype> &holders,
-                                int &emptyBeforeHeadings, std::vector<qsizetype> &brokenLines, bool quirks)
-{
-    const std::vector<QString> smallerClasses = smallerFontClasses(t, head);
+// Reads a page's blocks for lineCells, token by token: the block being read, and what has stood in its line.
+class LineReader {
+public:
+    LineReader(QStringView t, const HeadScan &head, bool quirks, std::vector<qsizetype> &holders,
+               std::vector<qsizetype> &brokenLines)
+        : m_text(t), m_quirks(quirks), m_smallerClasses(smallerFontClasses(t, head)), m_holders(holders),
+          m_brokenLines(brokenLines)
+    {
+    }
+
+    void read(const PageTokens &tokens, const HtmlToken &token)
+    {
+        noteEmptyAnchors(tokens, token);
+        if (m_cell < 0 && !(token.kind == HtmlToken::Kind::StartTag && !tokens.inForeignContent()))
+            return;
+        if (token.kind == HtmlToken::Kind::Text && token.textKind == HtmlToken::TextKind::Raw)
+            return; // a script's text, which draws nothing
+        if (token.kind == HtmlToken::Kind::Text) {
+            readText(token);
+            return;
+        }
+        if (!token.isTag() || tokens.inForeignContent()) {
+            if (token.kind != HtmlToken::Kind::Comment)
+                m_cell = -1;
+            return;
+        }
+        const LowerName name(tokens.name(token));
+        if (name == u"script" || name == u"noscript")
+            return; // nothing drawn while scripts run
+        readTag(name, token.kind == HtmlToken::Kind::StartTag, token);
+    }
+
+    std::vector<LineCell> finish()
+    {
+        close();
+        std::sort(m_holders.begin(), m_holders.end());
+        return std::move(m_cells);
+    }
+
+    int emptyBeforeHeadings = 0;
+
+private:
+    // An empty element standing alone before a heading: a line of its own, which no CSS makes as low as the
+    // old mode drew it when the page's sheet makes it an inline block.
+    void noteEmptyAnchors(const PageTokens &tokens, const HtmlToken &token)
+    {
+        if (token.isTag() && !tokens.inForeignContent()) {
+            const LowerName n(tokens.name(token));
+            const bool opening = token.kind == HtmlToken::Kind::StartTag;
+            if (m_empty == EmptyClosed && opening && n.view().size() == 2 && n.view()[0] == u'h' && n.view()[1] >= u'1'
+                && n.view()[1] <= u'6')
+                ++emptyBeforeHeadings;
+            m_empty = opening && n == u"a"                      ? EmptyOpen
+                : !opening && n == u"a" && m_empty == EmptyOpen ? EmptyClosed
+                                                                : Nothing;
+        } else if (token.kind != HtmlToken::Kind::Comment && !(token.kind == HtmlToken::Kind::Text && blank(token))) {
+            m_empty = Nothing;
+        }
+    }
+
+    bool blank(const HtmlToken &token) const
+    {
+        return std::all_of(m_text.begin() + token.start, m_text.begin() + token.end, isHtmlSpace);
+    }
+
     // Whether the inline element of this start tag makes its text smaller than the block's.
-    const auto makesSmaller = [&](QStringView name, const HtmlToken &token) {
+    bool makesSmaller(QStringView name, const HtmlToken &token) const
+    {
         if (isOneOf(name, {u"code", u"tt", u"kbd", u"samp", u"font", u"small", u"sub", u"sup"}))
             return true;
-        if (smallerClasses.empty() || name != u"span")
+        if (m_smallerClasses.empty() || name != u"span")
             return false;
-        const QStringView tag = t.sliced(token.start, token.end - token.start);
+        const QStringView tag = m_text.sliced(token.start, token.end - token.start);
         const std::vector<HtmlAttribute> attributes = attributesOf(tag, PageTokens::nameLength(token));
         const HtmlAttribute *classes = findIn(tag, attributes, u"class");
         if (!classes)
             return false;
         const QString value = valueText(tag, *classes);
         for (const QStringView c : QStringView(value).split(u' ', Qt::SkipEmptyParts))
-            if (std::binary_search(smallerClasses.begin(), smallerClasses.end(), c))
+            if (std::binary_search(m_smallerClasses.begin(), m_smallerClasses.end(), c))
                 return true;
         return false;
-    };
-    // An empty element standing alone before a heading: a line of its own, which no CSS makes as low as
-    // the old mode drew it when the page's sheet makes it an inline block.
-    enum { Nothing, EmptyOpen, EmptyClosed } empty = Nothing;
-    std::vector<LineCell> cells;
-    qsizetype cell = -1; // the block being read
-    LineBlock kind = LineBlock::None;
-    int depth = 0; // open inline elements in it
-    bool text = false, images = false, apart = false, afterChild = false;
-    std::vector<qsizetype> open;        // the open inline elements' start tags
-    std::vector<bool> openSmaller;      // of each: it makes its text smaller than the block's
-    int smallerOpen = 0;                // how many of them do
-    std::vector<qsizetype> cellHolders; // those of the block that hold text
-    // A division or heading in the block: its lines are the block's own, or (when it holds text of its own)
-    // lines of text below or above them, which take the page's line height again.
-    int divisions = 0;            // open divisions in the block
-    qsizetype divisionStart = -1; // the outermost one's start tag
-    size_t divisionHolders = 0;   // the holders found before it
-    bool divisionText = false, blockText = false;
-    bool markerLine = false; // an item's first line holds its marker, text of its own
-    bool imageLines = false; // a cell's lines of images, ended by line breaks
-    bool textOutsideSuperscripts = false;
-    // Text in a font smaller than the block's (code, a smaller font) makes a line lower than the block's.
-    bool textInBlockFont = false;
-    const auto inElement = [&](std::initializer_list<QStringView> names) {
-        return std::any_of(open.begin(), open.end(), [&](qsizetype at) {
-            for (const QStringView n : names) {
-                const qsizetype after = at + 1 + n.size();
-                if (after < t.size() && equalsIgnoringCase(t.sliced(at + 1, n.size()), n)
-                    && (t[after] == u'>' || isHtmlSpace(t[after]) || t[after] == u'/'))
-                    return true;
-            }
-            return false;
+    }
+
+    bool inSuperscript() const
+    {
+        return std::any_of(m_open.begin(), m_open.end(), [&](qsizetype at) {
+            const qsizetype after = at + 4;
+            return after < m_text.size() && equalsIgnoringCase(m_text.sliced(at + 1, 3), u"sup")
+                && (m_text[after] == u'>' || isHtmlSpace(m_text[after]) || m_text[after] == u'/');
         });
-    };
-    const auto inSuperscript = [&] { return inElement({u"sup"}); };
-    const auto close = [&] {
-        // A cell's or division's line of images alone takes no room for letters under them; another block's
-        // takes the height of its images as a line of inline elements does (its line height, its margins
-        // stay).
-        const bool imagesAlone = images && !text && !blockText;
-        const bool imageLine = imagesAlone && (kind == LineBlock::Cell || kind == LineBlock::Division);
-        const bool imagesAsText = imagesAlone && !imageLine;
-        if (cell >= 0 && !(kind == LineBlock::Item && markerLine)
-            && ((text && kind != LineBlock::Division) || imageLine || imagesAsText)) {
-            cells.push_back({cell, imageLine, kind == LineBlock::Cell, kind == LineBlock::Item,
-                             text && !textOutsideSuperscripts && !blockText});
-            // (A term in the block's own font is as high either way.)
-            cells.back().term = kind == LineBlock::Term && text && !textInBlockFont;
-            holders.insert(holders.end(), cellHolders.begin(), cellHolders.end());
-        }
-        cell = -1;
-    };
-    PageTokens tokens(t);
-    HtmlToken token;
-    while (tokens.next(token)) {
-        if (token.isTag() && !tokens.inForeignContent()) {
-            const LowerName n(tokens.name(token));
-            const bool opening = token.kind == HtmlToken::Kind::StartTag;
-            if (empty == EmptyClosed && opening && n.view().size() == 2 && n.view()[0] == u'h' && n.view()[1] >= u'1'
-                && n.view()[1] <= u'6')
-                ++emptyBeforeHeadings;
-            empty = opening && n == u"a"                      ? EmptyOpen
-                : !opening && n == u"a" && empty == EmptyOpen ? EmptyClosed
-                                                              : Nothing;
-        } else if (token.kind != HtmlToken::Kind::Comment
-                   && !(token.kind == HtmlToken::Kind::Text
-                        && std::all_of(t.begin() + token.start, t.begin() + token.end, isHtmlSpace))) {
-            empty = Nothing;
-        }
-        if (cell < 0 && !(token.kind == HtmlToken::Kind::StartTag && !tokens.inForeignContent()))
-            continue;
-        if (token.kind == HtmlToken::Kind::Text && token.textKind == HtmlToken::TextKind::Raw)
-            continue; // a script's text, which draws nothing
-        if (token.kind == HtmlToken::Kind::Text) {
-            const bool blank = std::all_of(t.begin() + token.start, t.begin() + token.end, isHtmlSpace);
-            if (depth > 0) {
-                if (!blank && imageLines) {
-                    // Text below lines of images: lines of two kinds, which no keep of the cell holds.
-                    if (brokenLines.empty() || brokenLines.back() != cell)
-                        brokenLines.push_back(cell);
-                    cell = -1;
-                    continue;
-                }
-                if (!blank) {
-                    text = true;
-                    textOutsideSuperscripts = textOutsideSuperscripts || !inSuperscript();
-                    textInBlockFont = textInBlockFont || smallerOpen == 0;
-                    if (!open.empty() && (cellHolders.empty() || cellHolders.back() != open.back()))
-                        cellHolders.push_back(open.back());
-                }
-            } else if (!blank && divisions > 0) {
-                divisionText = true;
-            } else if (!blank) {
-                if (imageLines && (brokenLines.empty() || brokenLines.back() != cell))
-                    brokenLines.push_back(cell);
-                cell = -1; // text of the block's own
-            } else if (afterChild) {
-                apart = true; // a space between two children is text of the block's own, one at the end is not
+    }
+
+    void breakLines()
+    {
+        if (m_brokenLines.empty() || m_brokenLines.back() != m_cell)
+            m_brokenLines.push_back(m_cell);
+    }
+
+    void readText(const HtmlToken &token)
+    {
+        const bool isBlank = blank(token);
+        if (m_depth > 0) {
+            if (!isBlank && m_imageLines) {
+                // Text below lines of images: lines of two kinds, which no keep of the cell holds.
+                breakLines();
+                m_cell = -1;
+                return;
             }
-            continue;
+            if (!isBlank) {
+                m_textSeen = true;
+                m_textOutsideSuperscripts = m_textOutsideSuperscripts || !inSuperscript();
+                m_textInBlockFont = m_textInBlockFont || m_smallerOpen == 0;
+                if (!m_open.empty() && (m_cellHolders.empty() || m_cellHolders.back() != m_open.back()))
+                    m_cellHolders.push_back(m_open.back());
+            }
+        } else if (!isBlank && m_divisions > 0) {
+            m_divisionText = true;
+        } else if (!isBlank) {
+            if (m_imageLines)
+                breakLines();
+            m_cell = -1; // text of the block's own
+        } else if (m_afterChild) {
+            m_apart = true; // a space between two children is text of the block's own, one at the end is not
         }
-        if (!token.isTag() || tokens.inForeignContent()) {
-            if (token.kind != HtmlToken::Kind::Comment)
-                cell = -1;
-            continue;
-        }
-        const LowerName name(tokens.name(token));
-        const bool start = token.kind == HtmlToken::Kind::StartTag;
-        if (name == u"script" || name == u"noscript")
-            continue; // nothing drawn while scripts run
+    }
+
+    void readTag(QStringView name, bool start, const HtmlToken &token)
+    {
         const LineBlock block = lineBlockOf(name);
         // A block that turned out more than one line of inline elements is read no further: only a block
         // begun now is one to read (what the walk records is always the start tag of a block it reads).
-        if (cell < 0 && block == LineBlock::None)
-            continue;
+        if (m_cell < 0 && block == LineBlock::None)
+            return;
         // A division or heading in a cell, item, term or description stands on lines of its own. An item's
         // marker stands in its first line: a first line of the item's own has text, one of a division takes
         // the division's height.
-        const bool division = cell >= 0 && depth == 0
-            && (kind == LineBlock::Cell || kind == LineBlock::Item || kind == LineBlock::Term)
+        const bool division = m_cell >= 0 && m_depth == 0
+            && (m_kind == LineBlock::Cell || m_kind == LineBlock::Item || m_kind == LineBlock::Term)
             && (name == u"div" || (block == LineBlock::Other && name != u"caption"));
-        if (division) {
-            apart = afterChild = false; // a line of its own begins and ends with it
-            if (start && divisions++ == 0) {
-                divisionStart = token.start;
-                divisionHolders = cellHolders.size();
-                divisionText = false;
-                markerLine = markerLine && text;
-            } else if (!start && divisions > 0 && --divisions == 0 && divisionText) {
-                cellHolders.resize(divisionHolders); // what it holds takes its line height
-                cellHolders.push_back(divisionStart);
-                blockText = true;
-                divisionText = false;
-            }
-        } else if (start && block != LineBlock::None) {
-            // A cell ends the cell before it, an item the item, a term or description the one before it, and
-            // every block a paragraph; any other block begun inside a block makes it more than one line.
-            const bool ends = cell >= 0
-                && (kind == block || kind == LineBlock::Paragraph
-                    || (kind == LineBlock::Term && block == LineBlock::Term));
-            if (ends)
-                close();
-            cell = token.start;
-            kind = block;
-            depth = divisions = 0;
-            text = images = apart = afterChild = divisionText = blockText = textOutsideSuperscripts = textInBlockFont =
-                imageLines = false;
-            markerLine = block == LineBlock::Item;
-            open.clear();
-            openSmaller.clear();
-            smallerOpen = 0;
-            cellHolders.clear();
-        } else if (!start
-                   && (block != LineBlock::None || isOneOf(name, {u"tr", u"table", u"tbody", u"thead", u"tfoot"}))) {
+        if (division)
+            readDivision(start, token.start);
+        else if (start && block != LineBlock::None)
+            begin(block, token.start);
+        else if (!start && (block != LineBlock::None || isOneOf(name, {u"tr", u"table", u"tbody", u"thead", u"tfoot"})))
             close();
-        } else if (name == u"img" || isPhrasing(name)) {
-            if (start && depth == 0 && apart && !divisionText)
-                cell = -1;
-            if (name == u"img") {
-                images = images || start;
-                afterChild = afterChild || depth == 0;
-            } else if (start) {
-                ++depth;
-                open.push_back(token.start);
-                openSmaller.push_back(makesSmaller(name, token));
-                smallerOpen += openSmaller.back();
-            } else if (depth > 0) {
-                open.pop_back();
-                smallerOpen -= openSmaller.back();
-                openSmaller.pop_back();
-                if (--depth == 0)
-                    afterChild = true;
-            }
-        } else if (name == u"br" && depth > 0) {
-            // A line break inside an inline element: the lines on both sides of it are made of inline elements.
-        } else if (start && name == u"br" && depth == 0 && divisions == 0 && text && !textInBlockFont && !blockText
-                   && !images && kind != LineBlock::Item && kind != LineBlock::Other && kind != LineBlock::Division) {
+        else if (name == u"img" || isPhrasing(name))
+            readInline(name, start, token);
+        else if (name == u"br" && m_depth > 0)
+            ; // a line break inside an inline element: the lines on both sides of it are made of inline elements
+        else if (start && name == u"br")
+            readLineBreak();
+        else if (!start && name != u"br")
+            close(); // the end of what holds the block ends it
+        else if (start && m_kind == LineBlock::Paragraph && m_depth == 0
+                 && isOneOf(name,
+                            {u"hr", u"div", u"pre", u"ul", u"ol", u"dl", u"blockquote", u"address", u"center", u"form",
+                             u"menu", u"dir"}))
+            close(); // a paragraph left open ends before the block that follows it (a table does not end it)
+        else
+            m_cell = -1; // another block, a control: not one line
+    }
+
+    void readDivision(bool start, qsizetype at)
+    {
+        m_apart = m_afterChild = false; // a line of its own begins and ends with it
+        if (start && m_divisions++ == 0) {
+            m_divisionStart = at;
+            m_divisionHolders = m_cellHolders.size();
+            m_divisionText = false;
+            m_markerLine = m_markerLine && m_textSeen;
+        } else if (!start && m_divisions > 0 && --m_divisions == 0 && m_divisionText) {
+            m_cellHolders.resize(m_divisionHolders); // what it holds takes its line height
+            m_cellHolders.push_back(m_divisionStart);
+            m_blockText = true;
+            m_divisionText = false;
+        }
+    }
+
+    // A cell ends the cell before it, an item the item, a term or description the one before it, and every
+    // block a paragraph; any other block begun inside a block makes it more than one line.
+    void begin(LineBlock block, qsizetype at)
+    {
+        const bool ends = m_cell >= 0
+            && (m_kind == block || m_kind == LineBlock::Paragraph
+                || (m_kind == LineBlock::Term && block == LineBlock::Term));
+        if (ends)
+            close();
+        m_cell = at;
+        m_kind = block;
+        m_depth = m_divisions = 0;
+        m_textSeen = m_images = m_apart = m_afterChild = m_divisionText = m_blockText = m_textOutsideSuperscripts =
+            m_textInBlockFont = m_imageLines = false;
+        m_markerLine = block == LineBlock::Item;
+        m_open.clear();
+        m_openSmaller.clear();
+        m_smallerOpen = 0;
+        m_cellHolders.clear();
+    }
+
+    void readInline(QStringView name, bool start, const HtmlToken &token)
+    {
+        if (start && m_depth == 0 && m_apart && !m_divisionText)
+            m_cell = -1;
+        if (name == u"img") {
+            m_images = m_images || start;
+            m_afterChild = m_afterChild || m_depth == 0;
+        } else if (start) {
+            ++m_depth;
+            m_open.push_back(token.start);
+            m_openSmaller.push_back(makesSmaller(name, token));
+            m_smallerOpen += m_openSmaller.back();
+        } else if (m_depth > 0) {
+            m_open.pop_back();
+            m_smallerOpen -= m_openSmaller.back();
+            m_openSmaller.pop_back();
+            if (--m_depth == 0)
+                m_afterChild = true;
+        }
+    }
+
+    // A line break outside the block's inline elements.
+    void readLineBreak()
+    {
+        if (m_divisions == 0 && m_textSeen && !m_textInBlockFont && !m_blockText && !m_images
+            && m_kind != LineBlock::Item && m_kind != LineBlock::Other && m_kind != LineBlock::Division) {
             // A first line of code or smaller text ended by a line break right after it (a term above its
             // description); the lines after it may have text of their own. (A first line in the block's own
             // font is as high either way; white space before the line break ends the line, where it draws
             // nothing.)
-            LineCell first{cell, false, kind == LineBlock::Cell};
+            LineCell first{m_cell, false, m_kind == LineBlock::Cell};
             first.firstLine = true;
-            cells.push_back(first);
-            holders.insert(holders.end(), cellHolders.begin(), cellHolders.end());
-            cell = -1;
-        } else if (!start && !isOneOf(name, {u"br", u"p"})) {
-            close(); // the end of what holds the block ends it
-        } else if (start && kind == LineBlock::Paragraph && depth == 0
-                   && isOneOf(name,
-                              {u"hr", u"div", u"pre", u"ul", u"ol", u"dl", u"blockquote", u"address", u"center",
-                               u"form", u"menu", u"dir"})) {
-            close(); // a paragraph left open ends before the block that follows it (a table does not end it)
-        } else if (start && name == u"br" && kind == LineBlock::Cell && cell >= 0 && depth == 0 && divisions == 0
-                   && images && !text && !blockText) {
+            m_cells.push_back(first);
+            m_holders.insert(m_holders.end(), m_cellHolders.begin(), m_cellHolders.end());
+            m_cell = -1;
+            return;
+        }
+        if (m_kind == LineBlock::Cell && m_divisions == 0 && m_images && !m_textSeen && !m_blockText) {
             // A cell of lines of images between line breaks: each line as high as its images, as in a cell of
             // one such line.
-            afterChild = apart = false;
-            imageLines = true;
-        } else {
-            // A line of images, or of smaller text, ended by a line break: quirks mode drew it as high as
-            // what it holds, which no rule says for one line of several.
-            // (A heading whose first line the element step kept is not one.)
-            if (start && name == u"br" && cell >= 0 && depth == 0 && divisions == 0 && !apart && !blockText
-                && kind != LineBlock::Division
-                && (images || (quirks && text && (!textInBlockFont || kind == LineBlock::Other)))
-                && !(kind == LineBlock::Other
-                     && indexOfIgnoringCase(t.sliced(cell, t.indexOf(u'>', cell) + 1 - cell), u"legacy-first-line-")
-                         >= 0)
-                && (brokenLines.empty() || brokenLines.back() != cell))
-                brokenLines.push_back(cell);
-            cell = -1; // another block, a line break, a control: not one line
+            m_afterChild = m_apart = false;
+            m_imageLines = true;
+            return;
         }
+        // A line of images, or of smaller text, ended by a line break: quirks mode drew it as high as what it
+        // holds, which no rule says for one line of several. (A heading whose first line the element step kept
+        // is not one.)
+        if (m_divisions == 0 && !m_apart && !m_blockText && m_kind != LineBlock::Division
+            && (m_images || (m_quirks && m_textSeen && (!m_textInBlockFont || m_kind == LineBlock::Other)))
+            && !(m_kind == LineBlock::Other
+                 && indexOfIgnoringCase(m_text.sliced(m_cell, m_text.indexOf(u'>', m_cell) + 1 - m_cell),
+                                        u"legacy-first-line-")
+                     >= 0))
+            breakLines();
+        m_cell = -1; // a line break: not one line
     }
-    close();
-    std::sort(holders.begin(), holders.end());
-    return cells;
+
+    void close()
+    {
+        // A cell's or division's line of images alone takes no room for letters under them; another block's
+        // takes the height of its images as a line of inline elements does (its line height, its margins
+        // stay).
+        const bool imagesAlone = m_images && !m_textSeen && !m_blockText;
+        const bool imageLine = imagesAlone && (m_kind == LineBlock::Cell || m_kind == LineBlock::Division);
+        const bool imagesAsText = imagesAlone && !imageLine;
+        if (m_cell >= 0 && !(m_kind == LineBlock::Item && m_markerLine)
+            && ((m_textSeen && m_kind != LineBlock::Division) || imageLine || imagesAsText)) {
+            m_cells.push_back({m_cell, imageLine, m_kind == LineBlock::Cell, m_kind == LineBlock::Item,
+                               m_textSeen && !m_textOutsideSuperscripts && !m_blockText});
+            // (A term in the block's own font is as high either way.)
+            m_cells.back().term = m_kind == LineBlock::Term && m_textSeen && !m_textInBlockFont;
+            m_holders.insert(m_holders.end(), m_cellHolders.begin(), m_cellHolders.end());
+        }
+        m_cell = -1;
+    }
+
+    QStringView m_text;
+    bool m_quirks;
+    const std::vector<QString> m_smallerClasses;
+    std::vector<qsizetype> &m_holders;
+    std::vector<qsizetype> &m_brokenLines;
+    enum { Nothing, EmptyOpen, EmptyClosed } m_empty = Nothing;
+    std::vector<LineCell> m_cells;
+    qsizetype m_cell = -1; // the block being read
+    LineBlock m_kind = LineBlock::None;
+    int m_depth = 0; // open inline elements in it
+    bool m_textSeen = false, m_images = false, m_apart = false, m_afterChild = false;
+    std::vector<qsizetype> m_open;        // the open inline elements' start tags
+    std::vector<bool> m_openSmaller;      // of each: it makes its text smaller than the block's
+    int m_smallerOpen = 0;                // how many of them do
+    std::vector<qsizetype> m_cellHolders; // those of the block that hold text
+    // A division or heading in the block: its lines are the block's own, or (when it holds text of its own)
+    // lines of text below or above them, which take the page's line height again.
+    int m_divisions = 0;            // open divisions in the block
+    qsizetype m_divisionStart = -1; // the outermost one's start tag
+    size_t m_divisionHolders = 0;   // the holders found before it
+    bool m_divisionText = false, m_blockText = false;
+    bool m_markerLine = false; // an item's first line holds its marker, text of its own
+    bool m_imageLines = false; // a cell's lines of images, ended by line breaks
+    bool m_textOutsideSuperscripts = false;
+    // Text in a font smaller than the block's (code, a smaller font) makes a line lower than the block's.
+    bool m_textInBlockFont = false;
+};
+
+std::vector<LineCell> lineCells(QStringView t, const HeadScan &head, std::vector<qsizetype> &holders,
+                                int &emptyBeforeHeadings, std::vector<qsizetype> &brokenLines, bool quirks)
+{
+    LineReader reader(t, head, quirks, holders, brokenLines);
+    PageTokens tokens(t);
+    HtmlToken token;
+    while (tokens.next(token))
+        reader.read(tokens, token);
+    emptyBeforeHeadings = reader.emptyBeforeHeadings;
+    return reader.finish();
 }
 
 // The blocks of the quirks rule on first children that are the first element of a cell or of the body, with
