@@ -289,12 +289,12 @@ private:
     // A line break outside the block's inline elements.
     void readLineBreak()
     {
-        if (m_divisions == 0 && m_textSeen && !m_textInBlockFont && !m_blockText && !m_images
+        if (m_divisions == 0 && m_textSeen && !m_textInBlockFont && !m_blockText && !m_images && (m_quirks || !m_apart)
             && m_kind != LineBlock::Item && m_kind != LineBlock::Other && m_kind != LineBlock::Division) {
             // A first line of code or smaller text ended by a line break right after it (a term above its
             // description); the lines after it may have text of their own. (A first line in the block's own
-            // font is as high either way; white space before the line break ends the line, where it draws
-            // nothing.)
+            // font is as high either way. White space before the line break ends the line: in quirks mode it
+            // draws nothing there, in limited quirks mode it is a line of the block's own text.)
             LineCell first{m_cell, false, m_kind == LineBlock::Cell};
             first.firstLine = true;
             m_cells.push_back(first);

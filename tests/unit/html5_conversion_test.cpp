@@ -1596,6 +1596,20 @@ TEST(Html5Conversion, AFirstBlockAfterABarInAFixedPlaceIsNamed)
     }
 }
 
+// White space between a first line of code and its line break ends the line: quirks mode drew nothing of it,
+// limited quirks mode a line of the cell's own text.
+TEST(Html5Conversion, WhiteSpaceBeforeAFirstLinesBreak)
+{
+    const QString cell = QStringLiteral("<html><head></head><body><table><tr><td><code><b><a href=\"#m\">m</a></b>()"
+                                        "</code>\n<br>\n&nbsp;Text.</td></tr></table></body></html>");
+    QStringList log;
+    EXPECT_TRUE(ConvertToHTML5(cell, log).text.contains(QLatin1String("<td class=\"legacy-first-line\"><code")));
+    const QString limited = QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
+                                           "\"http://www.w3.org/TR/html4/loose.dtd\">")
+        + cell;
+    EXPECT_TRUE(ConvertToHTML5(limited, log).text.contains(QLatin1String("<td><code")));
+}
+
 TEST(Html5Conversion, AFailingStepGivesBackTheInput)
 {
     const QString input = QStringLiteral("<html><b>x</b>");
