@@ -1,3 +1,5 @@
+// The attribute step: the presentational attributes as rules of the legacy sheet, and the keeps of the
+// former rendering mode written on the way.
 #include "html/html5_conversion.h"
 
 #include "html/html5_conversion_quirks.h"
@@ -41,13 +43,6 @@ struct AttributeTally {
     int converted[AttributeCount] = {};
     int removed[AttributeCount] = {};
     int kept[AttributeCount] = {};
-};
-
-// What the former rendering mode adds to a start tag.
-struct ModeChange {
-    QString declarations; // of its own
-    const QString *lineClass = nullptr;
-    bool afterText = false; // kAfterTextClass
 };
 
 // The start tag with its presentational attributes taken out and a class of the sheet given for their
@@ -122,12 +117,6 @@ std::optional<QString> rewriteStartTag(const StartTag &s, qsizetype nameLength, 
     return reclassedTag(s.tag, nameLength, s.attributes, taken, classes.join(u' '));
 }
 
-// n and the word for one or for more.
-QString counted(qsizetype n, const char *one, const char *more)
-{
-    return QString::number(n) + u' ' + QLatin1String(n == 1 ? one : more);
-}
-
 QString attributeCount(int n, QStringView attribute)
 {
     return QStringLiteral("%1 %2 attribute%3").arg(n).arg(attribute).arg(n == 1 ? "" : "s");
@@ -193,78 +182,6 @@ QList<int> lineNumbersOf(QStringView t, std::vector<qsizetype> places, qsizetype
     return lines;
 }
 
-// What the page's former quirks or limited quirks mode needs kept, found before the walk: the blocks of one
-// line and the elements holding their text, what no keep holds, and the paragraphs that hold tables.
-struct ModeKeeps {
-    std::vector<LineCell> lines;
-    std::vector<qsizetype> textHolders;
-    int emptyBeforeHeadings = 0;
-    std::vector<qsizetype> brokenLines;
-    std::vector<qsizetype> imageLinesLeft; // left as they now draw: the page's rules add text to them
-    std::vector<qsizetype> textLinesLeft;  // left: the page's sheets set line heights
-    ParagraphTables paragraphTables;
-    std::vector<qsizetype> paragraphsGoOn;  // last tables whose paragraph's text goes on after them, kept
-    std::vector<qsizetype> paragraphsMoved; // the same, whose paragraph no keep holds
-    std::vector<qsizetype> afterText;
-    std::vector<qsizetype> afterOutOfFlow; // blocksAfterOutOfFlow
-};
-
-// The lines of a partition's second part: their positions, taken out of lines.
-template <typename Keep> std::vector<qsizetype> takeLines(std::vector<LineCell> &lines, Keep keep)
-{
-    const auto taken = std::stable_partition(lines.begin(), lines.end(), keep);
-    std::vector<qsizetype> at;
-    for (auto l = taken; l != lines.end(); ++l)
-        at.push_back(l->position);
-    lines.erase(taken, lines.end());
-    return at;
-}
-
-ModeKeeps modeKeeps(QStringView t, const HeadScan &head, RenderingMode formerMode, const QStringList &linkedSheets)
-{
-    ModeKeeps keeps;
-    const bool quirks = formerMode == RenderingMode::Quirks;
-    keeps.lines = lineCells(t, head, keeps.textHolders, keeps.emptyBeforeHeadings, keeps.brokenLines, quirks);
-    // The page's generated text (::before, ::after) stands in the elements its rules select, which no keep
-    // can tell: the lines of images alone are left as they now draw, rather than hide that text.
-    if (!keeps.lines.empty() && html5sheets::generatesText(t, linkedSheets))
-        keeps.imageLinesLeft = takeLines(keeps.lines, [](const LineCell &l) { return !l.imagesOnly; });
-    // The elements holding the text take the normal line height, which is what they had only where no
-    // style sheet sets another; elsewhere the lines of inline text are named instead. Lines of images take
-    // none either way.
-    if (!keeps.lines.empty() && html5sheets::setsLineHeights(t, linkedSheets)) {
-        keeps.textLinesLeft = takeLines(keeps.lines, [](const LineCell &l) { return l.imagesOnly; });
-        keeps.textHolders.clear();
-    }
-    if (!quirks)
-        return keeps;
-    keeps.paragraphTables = paragraphsAroundTables(t);
-    // Where the paragraph's text goes on after its last table, a paragraph of its own holds it, without the
-    // top margin: only where the paragraph has no attributes (which the new one would need too, an id
-    // twice) and the page's sheets do not style paragraphs (which could reach the new one otherwise).
-    const std::vector<qsizetype> &around = keeps.paragraphTables.around;
-    bool styledParagraphs = false;
-    if (!keeps.paragraphTables.textAfter.empty()) {
-        html5sheets::StyledNames styled;
-        for (const QString &css : html5sheets::styleElementTexts(t))
-            styled.add(css);
-        for (const QString &css : linkedSheets)
-            styled.add(css);
-        styledParagraphs = styled.named.contains(QStringLiteral("p")) || styled.bare.contains(QStringLiteral("p"));
-    }
-    for (const qsizetype table : keeps.paragraphTables.textAfter) {
-        const auto at = std::lower_bound(around.begin(), around.end(), table);
-        if (at == around.end() || *at != table || at == around.begin())
-            continue; // not the paragraph's last table
-        const qsizetype paragraph = *(at - 1);
-        const bool bare = paragraph >= 0 && paragraph + 2 < t.size() && t[paragraph + 2] == u'>';
-        (bare && !styledParagraphs ? keeps.paragraphsGoOn : keeps.paragraphsMoved).push_back(table);
-    }
-    keeps.afterText = blocksAfterText(t);
-    keeps.afterOutOfFlow = blocksAfterOutOfFlow(t, linkedSheets);
-    return keeps;
-}
-
 // What the walk did besides the attributes' tally.
 struct AttributeWalk {
     AttributeTally tally;
@@ -274,32 +191,6 @@ struct AttributeWalk {
     int strayEnds = 0;
     int paragraphsGoOn = 0;
 };
-
-const QString kAfterTableClass = QStringLiteral("legacy-after-table");
-
-// What the former rendering mode adds to the start tag at position (a p or table name) of the walk's page.
-ModeChange modeChangeAt(const ModeKeeps &keeps, qsizetype position, QStringView name)
-{
-    ModeChange change;
-    const std::vector<LineCell> &lines = keeps.lines;
-    if (const auto line = std::lower_bound(lines.begin(), lines.end(), LineCell{position, false});
-        line != lines.end() && line->position == position) {
-        change.lineClass = line->imagesOnly ? &kImageLineClass : line->firstLine ? &kFirstLineClass : &kTextLineClass;
-    } else if (std::binary_search(keeps.textHolders.begin(), keeps.textHolders.end(), position)) {
-        change.lineClass = &kLineTextClass;
-    }
-    change.afterText = std::binary_search(keeps.afterText.begin(), keeps.afterText.end(), position);
-    const std::vector<qsizetype> &around = keeps.paragraphTables.around;
-    if ((name == u"p" || name == u"table") && std::binary_search(around.begin(), around.end(), position)) {
-        // The table now stands after the paragraph, which ended before it: the paragraph's bottom margin
-        // goes below the table, where it was (or below the text after it, in a paragraph of its own).
-        if (name == u"p")
-            change.declarations = QStringLiteral("margin-bottom: 0 !important;");
-        else if (!std::binary_search(keeps.paragraphsGoOn.begin(), keeps.paragraphsGoOn.end(), position))
-            change.declarations = QStringLiteral("margin-bottom: 1em;");
-    }
-    return change;
-}
 
 // The walk over the tags that rewrites the start tags into page.
 void rewriteAttributes(QStringView t, const ModeKeeps &keeps, RenderingMode formerMode, bool oldMode,
@@ -421,118 +312,6 @@ void logWalk(QStringList &log, const AttributeWalk &walk)
         logEngineValues(log, walk.engineValues);
 }
 
-// The rules of the former quirks mode the page needs, into the sheet, and the line that says what the
-// sheet keeps of the former mode.
-void logModeKept(QStringList &log, const ModeKeeps &keeps, const AttributeWalk &walk, RenderingMode formerMode,
-                 LegacySheet &sheet)
-{
-    QStringList kept;
-    if (formerMode == RenderingMode::Quirks) {
-        for (size_t r = 0; r < std::size(kQuirksRules); ++r) {
-            const QuirksRule &rule = kQuirksRules[r];
-            if (!walk.quirksRuleApplies[r])
-                continue;
-            for (const QString &line : QString::fromLatin1(rule.rule).split(u'\n'))
-                sheet.addRule(line);
-            kept << QLatin1String(rule.described);
-        }
-    }
-    const std::vector<LineCell> &lines = keeps.lines;
-    const auto firstLines = std::count_if(lines.begin(), lines.end(), [](const LineCell &l) { return l.firstLine; });
-    if (qsizetype(lines.size()) > firstLines) {
-        const auto cells =
-            std::count_if(lines.begin(), lines.end(), [](const LineCell &l) { return l.cell && !l.firstLine; });
-        const auto blocks = qsizetype(lines.size()) - firstLines - cells;
-        QStringList which;
-        if (cells > 0)
-            which << counted(cells, "table cell", "table cells");
-        if (blocks > 0)
-            which << counted(blocks, "other block (a list item, term, paragraph, heading or division)",
-                             "other blocks (list items, terms, paragraphs, headings or divisions)");
-        kept << QStringLiteral("the height of %1 whose line holds no text of their own")
-                    .arg(which.join(QStringLiteral(" and ")));
-    }
-    if (firstLines > 0)
-        kept << QStringLiteral("the height of the first line of %1, made of inline elements up to a line break")
-                    .arg(counted(firstLines, "block", "blocks"));
-    if (!keeps.paragraphTables.around.empty())
-        kept << QStringLiteral("the bottom margin of %1 holding tables, below the last table")
-                    .arg(counted(qsizetype(keeps.paragraphTables.around.size() / 2), "paragraph", "paragraphs"));
-    const QString modeName =
-        formerMode == RenderingMode::Quirks ? QStringLiteral("quirks") : QStringLiteral("limited quirks");
-    if (!kept.isEmpty())
-        LogConversion(
-            log, QStringLiteral("success"),
-            QStringLiteral("Kept in the head's style what the page's former %1 mode drew otherwise: ").arg(modeName)
-                + kept.join(QStringLiteral(", ")));
-}
-
-// The places no keep holds: how many, what they are, where (start tags in the walk's page).
-struct Move {
-    qsizetype count;
-    QString described;
-    std::vector<qsizetype> at;
-};
-
-// "block" or "blocks" and the rest of the description.
-QString blocks(qsizetype n, const char *one, const char *more, const char *rest)
-{
-    return QLatin1String(n == 1 ? one : more) + QLatin1String(rest);
-}
-
-std::vector<Move> modeMoves(QStringView t, const ModeKeeps &keeps, RenderingMode formerMode,
-                            const QStringList &linkedSheets)
-{
-    std::vector<Move> moves;
-    // What no CSS says without changing the page's boxes, and where it shows.
-    if (formerMode == RenderingMode::Quirks)
-        if (const auto [values, which] = html5sheets::quirksValues(t, linkedSheets); values > 0)
-            moves.push_back({values,
-                             (values == 1 ? QStringLiteral("value ") : QStringLiteral("values "))
-                                 + QStringLiteral("of the page's style sheets or style attributes that quirks "
-                                                  "mode read otherwise (")
-                                 + which + u')',
-                             {}});
-    const auto listOf = [&](const std::vector<qsizetype> &at, const char *one, const char *more, const char *rest) {
-        moves.push_back({qsizetype(at.size()), blocks(qsizetype(at.size()), one, more, rest), at});
-    };
-    moves.push_back({qsizetype(keeps.brokenLines.size()),
-                     keeps.brokenLines.size() == 1
-                         ? QStringLiteral("block whose line of images or smaller text ends in a line break, which may "
-                                          "now be taller")
-                         : QStringLiteral("blocks whose lines of images or smaller text end in a line break, which "
-                                          "may now be taller"),
-                     keeps.brokenLines});
-    listOf(keeps.imageLinesLeft, "block", "blocks",
-           " whose line holds images alone, which may now be taller: the page's rules add text that a keep would "
-           "hide");
-    listOf(keeps.textLinesLeft, "block", "blocks",
-           " whose line is made of inline elements, which may now be taller: the page's style sheets set line "
-           "heights that the elements holding the text would lose");
-    if (keeps.emptyBeforeHeadings > 0 && html5sheets::makesInlineBlocks(t, linkedSheets))
-        moves.push_back({keeps.emptyBeforeHeadings,
-                         blocks(keeps.emptyBeforeHeadings, "heading", "headings",
-                                " with an empty anchor before it, whose line may now be taller"),
-                         {}});
-    const auto positionsOf = [&](auto keep) {
-        std::vector<qsizetype> at;
-        for (const LineCell &l : keeps.lines)
-            if (keep(l))
-                at.push_back(l.position);
-        return at;
-    };
-    listOf(positionsOf([](const LineCell &l) { return l.superscripts; }), "block", "blocks",
-           " whose superscripts stand alone in their line, a pixel or two lower");
-    listOf(positionsOf([](const LineCell &l) { return l.item; }), "list item", "list items",
-           " whose first line is a heading or division, the marker higher");
-    listOf(keeps.afterOutOfFlow, "block", "blocks",
-           " first in the body after elements the page's style sheets may take out of the flow (a bar in a fixed "
-           "place): this program left out its top margin, as the first block's, and it may now stand lower");
-    listOf(keeps.paragraphsMoved, "table", "tables",
-           " in a paragraph whose text goes on after it, which now stands after the table's margin");
-    return moves;
-}
-
 } // namespace
 
 QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode formerMode, RenderingMode mode,
@@ -550,17 +329,17 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
     AttributeWalk walk;
     rewriteAttributes(t, keeps, formerMode, oldMode, sheet, page, walk);
     logWalk(log, walk);
-    std::vector<Move> moves;
+    std::vector<PlacesMoved> moves;
     if (oldMode) {
-        logModeKept(log, keeps, walk, formerMode, sheet);
+        logModeKept(log, keeps, walk.quirksRuleApplies, formerMode, sheet);
         moves = modeMoves(t, keeps, formerMode, linkedSheets);
     }
-    for (OtherEnginePlaces &p : firefoxPlaces(t, oldMode ? formerMode : RenderingMode::NoQuirks, keeps.lines))
+    for (OtherEnginePlaces &p : firefoxPlaces(t, oldMode ? formerMode : RenderingMode::NoQuirks, keeps.scan))
         moves.push_back({qsizetype(p.at.size()), QLatin1String(p.at.size() == 1 ? p.one : p.many), std::move(p.at)});
     const QString insertion = sheet.isEmpty() ? QString() : sheet.insertion(lineEndOf(t), place.join, place.first);
     // The lines of the places in the converted page: the sheet's lines stand before them.
     const int sheetLines = int(insertion.count(u'\n'));
-    for (const Move &move : moves)
+    for (const PlacesMoved &move : moves)
         logMayLookDifferent(log, move.count, move.described, lineNumbersOf(t, move.at, place.at, sheetLines));
     if (insertion.isEmpty() && !page.changed())
         return text;

@@ -1,3 +1,5 @@
+// The presentational attributes as CSS: what each one draws on its element, and their values as the engine
+// reads them.
 #include "html/html5_conversion_css.h"
 
 #include "html/html5_conversion.h"
@@ -393,23 +395,30 @@ Change lengthChange(const QString &raw, std::initializer_list<QStringView> prope
     return converted(declarations.join(u' '));
 }
 
-// An integer as the engine reads an hr's size or an iframe's frameborder: white space, a sign, digits, and
-// anything after them ignored; 0 where there are no digits.
-qint64 looseInteger(QStringView raw)
+std::optional<LeadingInteger> leadingInteger(QStringView raw, qint64 cap)
 {
     const QString v = decodeHtmlText(raw, true);
     qsizetype i = 0;
     while (i < v.size() && isHtmlSpace(v[i]))
         ++i;
-    qint64 sign = 1;
+    LeadingInteger n;
     if (i < v.size() && (v[i] == u'+' || v[i] == u'-'))
-        sign = v[i++] == u'-' ? -1 : 1;
-    qint64 n = 0;
+        n.sign = v[i++] == u'-' ? -1 : 1;
+    const qsizetype start = i;
     while (i < v.size() && isAsciiDigit(v[i])) {
-        n = std::min<qint64>(n * 10 + (v[i].unicode() - '0'), 1 << 20);
+        n.digits = std::min<qint64>(n.digits * 10 + (v[i].unicode() - '0'), cap);
         ++i;
     }
-    return sign * n;
+    if (i == start)
+        return std::nullopt;
+    return n;
+}
+
+// An integer as the engine reads an hr's size or an iframe's frameborder: 0 where there are no digits.
+qint64 looseInteger(QStringView raw)
+{
+    const auto n = leadingInteger(raw, 1 << 20);
+    return n ? n->value() : 0;
 }
 
 Change listTypeChange(QStringView e, const QString &raw)

@@ -33,6 +33,14 @@ QStringView trimmedHtml(QStringView v);
 std::optional<QString> legacyColour(QStringView raw);
 // Digits alone (white space around them allowed).
 std::optional<qint64> plainInteger(QStringView raw);
+// The integer at the start of a legacy attribute's value as the engine reads it: white space, a sign, digits
+// (their value at most cap), anything after them ignored. Nothing where no digit follows.
+struct LeadingInteger {
+    int sign = 0; // -1 or +1 as written, 0 without one
+    qint64 digits = 0;
+    qint64 value() const { return sign < 0 ? -digits : digits; }
+};
+std::optional<LeadingInteger> leadingInteger(QStringView raw, qint64 cap);
 // An attribute's value as written (without its quotes), and its name.
 QString valueText(QStringView tag, const markup::HtmlAttribute &a);
 QStringView attributeName(QStringView tag, const markup::HtmlAttribute &a);

@@ -1,3 +1,5 @@
+// The element step: the presentational elements renamed or styled, and those kept as written where the
+// parser would read them otherwise (the open elements as it holds them).
 #include "html/html5_conversion.h"
 
 #include "html/html5_conversion_reading.h"
@@ -16,22 +18,10 @@ namespace {
 // of 13 pixels: this engine's quirks table and Firefox's agree there, their keywords for it do not.
 std::optional<QString> legacyFontSize(QStringView raw, bool quirksMonospace = false)
 {
-    const QString v = decodeHtmlText(raw, true);
-    qsizetype i = 0;
-    while (i < v.size() && isHtmlSpace(v[i]))
-        ++i;
-    int sign = 0;
-    if (i < v.size() && (v[i] == u'+' || v[i] == u'-'))
-        sign = v[i++] == u'+' ? 1 : -1;
-    const qsizetype start = i;
-    int n = 0;
-    while (i < v.size() && isAsciiDigit(v[i])) {
-        n = std::min(n * 10 + (v[i].unicode() - '0'), 1000);
-        ++i;
-    }
-    if (i == start)
+    const auto n = leadingInteger(raw, 1000);
+    if (!n)
         return std::nullopt;
-    const int size = std::clamp(sign == 0 ? n : 3 + sign * n, 1, 7);
+    const int size = int(std::clamp<qint64>(n->sign == 0 ? n->digits : 3 + n->value(), 1, 7));
     if (quirksMonospace && size <= 2)
         return size == 1 ? QStringLiteral("9px") : QStringLiteral("10px");
     static const QString kKeywords[] = {

@@ -1,3 +1,5 @@
+// What the former quirks or limited quirks mode drew otherwise: the walks that find the places, the keeps
+// and the sentences that name them.
 #include "html/html5_conversion_quirks.h"
 
 #include "html/html5_conversion_sheets.h"
@@ -68,10 +70,8 @@ std::vector<QString> smallerFontClasses(QStringView t, const HeadScan &head)
 // Reads a page's blocks for lineCells, token by token: the block being read, and what has stood in its line.
 class LineReader {
 public:
-    LineReader(QStringView t, const HeadScan &head, bool quirks, std::vector<qsizetype> &holders,
-               std::vector<qsizetype> &brokenLines)
-        : m_text(t), m_quirks(quirks), m_smallerClasses(smallerFontClasses(t, head)), m_holders(holders),
-          m_brokenLines(brokenLines)
+    LineReader(QStringView t, const HeadScan &head, bool quirks)
+        : m_text(t), m_quirks(quirks), m_smallerClasses(smallerFontClasses(t, head))
     {
     }
 
@@ -97,14 +97,12 @@ public:
         readTag(name, token.kind == HtmlToken::Kind::StartTag, token);
     }
 
-    std::vector<LineCell> finish()
+    LineScan finish()
     {
         close();
-        std::sort(m_holders.begin(), m_holders.end());
-        return std::move(m_cells);
+        std::sort(m_scan.holders.begin(), m_scan.holders.end());
+        return std::move(m_scan);
     }
-
-    int emptyBeforeHeadings = 0;
 
 private:
     // An empty element standing alone before a heading: a line of its own, which no CSS makes as low as the
@@ -116,7 +114,7 @@ private:
             const bool opening = token.kind == HtmlToken::Kind::StartTag;
             if (m_empty == EmptyClosed && opening && n.view().size() == 2 && n.view()[0] == u'h' && n.view()[1] >= u'1'
                 && n.view()[1] <= u'6')
-                ++emptyBeforeHeadings;
+                ++m_scan.emptyBeforeHeadings;
             m_empty = opening && n == u"a"                      ? EmptyOpen
                 : !opening && n == u"a" && m_empty == EmptyOpen ? EmptyClosed
                                                                 : Nothing;
@@ -289,12 +287,18 @@ private:
     // A line break outside the block's inline elements.
     void readLineBreak()
     {
-        if (m_divisions == 0 && m_textSeen && !m_textInBlockFont && !m_blockText && !m_images && (m_quirks || !m_apart)
-            && m_kind != LineBlock::Item && m_kind != LineBlock::Other && m_kind != LineBlock::Division) {
+        const bool firstLine = m_divisions == 0 && m_textSeen && !m_textInBlockFont && !m_blockText && !m_images
+            && m_kind != LineBlock::Item && m_kind != LineBlock::Other && m_kind != LineBlock::Division;
+        if (firstLine && m_apart && m_quirks) {
+            // White space before the line break: this program drew it as the block's own text, Firefox did not.
+            m_scan.spacedFirstLines.push_back(m_cell);
+            m_cell = -1;
+            return;
+        }
+        if (firstLine && !m_apart) {
             // A first line of code or smaller text ended by a line break right after it (a term above its
             // description); the lines after it may have text of their own. (A first line in the block's own
-            // font is as high either way. White space before the line break ends the line: in quirks mode it
-            // draws nothing there, in limited quirks mode it is a line of the block's own text.)
+            // font is as high either way.)
             LineCell first{m_cell, false, m_kind == LineBlock::Cell};
             first.firstLine = true;
             m_cells.push_back(first);
@@ -344,10 +348,11 @@ private:
     QStringView m_text;
     bool m_quirks;
     const std::vector<QString> m_smallerClasses;
-    std::vector<qsizetype> &m_holders;
-    std::vector<qsizetype> &m_brokenLines;
+    LineScan m_scan;
+    std::vector<LineCell> &m_cells = m_scan.cells;
+    std::vector<qsizetype> &m_holders = m_scan.holders;
+    std::vector<qsizetype> &m_brokenLines = m_scan.brokenLines;
     enum { Nothing, EmptyOpen, EmptyClosed } m_empty = Nothing;
-    std::vector<LineCell> m_cells;
     qsizetype m_cell = -1; // the block being read
     LineBlock m_kind = LineBlock::None;
     int m_depth = 0; // open inline elements in it
@@ -369,15 +374,13 @@ private:
     bool m_textInBlockFont = false;
 };
 
-std::vector<LineCell> lineCells(QStringView t, const HeadScan &head, std::vector<qsizetype> &holders,
-                                int &emptyBeforeHeadings, std::vector<qsizetype> &brokenLines, bool quirks)
+LineScan lineCells(QStringView t, const HeadScan &head, bool quirks)
 {
-    LineReader reader(t, head, quirks, holders, brokenLines);
+    LineReader reader(t, head, quirks);
     PageTokens tokens(t);
     HtmlToken token;
     while (tokens.next(token))
         reader.read(tokens, token);
-    emptyBeforeHeadings = reader.emptyBeforeHeadings;
     return reader.finish();
 }
 
@@ -490,9 +493,14 @@ std::vector<qsizetype> blocksAfterOutOfFlow(QStringView t, const QStringList &li
     return found;
 }
 
-std::vector<OtherEnginePlaces> firefoxPlaces(QStringView t, RenderingMode formerMode,
-                                             const std::vector<LineCell> &lines)
+std::vector<OtherEnginePlaces> firefoxPlaces(QStringView t, RenderingMode formerMode, const LineScan &scan)
 {
+    const std::vector<LineCell> &lines = scan.cells;
+    OtherEnginePlaces spaced{"block whose first line is code or smaller text and white space up to a line break, "
+                             "which Firefox drew without the room of a line of the block's own text",
+                             "blocks whose first line is code or smaller text and white space up to a line break, "
+                             "which Firefox drew without the room of a line of the block's own text",
+                             scan.spacedFirstLines};
     OtherEnginePlaces firstLines{"block whose first line is made of inline elements up to a line break, kept as this "
                                  "program draws it, which Firefox draws a few pixels taller",
                                  "blocks whose first line is made of inline elements up to a line break, kept as this "
@@ -604,7 +612,8 @@ std::vector<OtherEnginePlaces> firefoxPlaces(QStringView t, RenderingMode former
             cell = -1;
     }
     std::vector<OtherEnginePlaces> places;
-    for (OtherEnginePlaces *p : {&firstLines, &terms, &headings, &inlineFirst, &preLast, &middleCells, &centredImages})
+    for (OtherEnginePlaces *p :
+         {&firstLines, &spaced, &terms, &headings, &inlineFirst, &preLast, &middleCells, &centredImages})
         if (!p->at.empty())
             places.push_back(std::move(*p));
     return places;
@@ -715,6 +724,199 @@ ParagraphTables paragraphsAroundTables(QStringView t)
     std::sort(tables.textAfter.begin(), tables.textAfter.end());
     tables.textAfter.erase(std::unique(tables.textAfter.begin(), tables.textAfter.end()), tables.textAfter.end());
     return tables;
+}
+
+// ---- the keeps of the attribute step ----
+
+// n and the word for one or for more.
+QString counted(qsizetype n, const char *one, const char *more)
+{
+    return QString::number(n) + u' ' + QLatin1String(n == 1 ? one : more);
+}
+
+// The lines of a partition's second part: their positions, taken out of lines.
+template <typename Keep> std::vector<qsizetype> takeLines(std::vector<LineCell> &lines, Keep keep)
+{
+    const auto taken = std::stable_partition(lines.begin(), lines.end(), keep);
+    std::vector<qsizetype> at;
+    for (auto l = taken; l != lines.end(); ++l)
+        at.push_back(l->position);
+    lines.erase(taken, lines.end());
+    return at;
+}
+
+ModeKeeps modeKeeps(QStringView t, const HeadScan &head, RenderingMode formerMode, const QStringList &linkedSheets)
+{
+    ModeKeeps keeps;
+    const bool quirks = formerMode == RenderingMode::Quirks;
+    keeps.scan = lineCells(t, head, quirks);
+    // The page's generated text (::before, ::after) stands in the elements its rules select, which no keep
+    // can tell: the lines of images alone are left as they now draw, rather than hide that text.
+    if (!keeps.scan.cells.empty() && html5sheets::generatesText(t, linkedSheets))
+        keeps.imageLinesLeft = takeLines(keeps.scan.cells, [](const LineCell &l) { return !l.imagesOnly; });
+    // The elements holding the text take the normal line height, which is what they had only where no
+    // style sheet sets another; elsewhere the lines of inline text are named instead. Lines of images take
+    // none either way.
+    if (!keeps.scan.cells.empty() && html5sheets::setsLineHeights(t, linkedSheets)) {
+        keeps.textLinesLeft = takeLines(keeps.scan.cells, [](const LineCell &l) { return l.imagesOnly; });
+        keeps.scan.holders.clear();
+    }
+    if (!quirks)
+        return keeps;
+    keeps.paragraphTables = paragraphsAroundTables(t);
+    // Where the paragraph's text goes on after its last table, a paragraph of its own holds it, without the
+    // top margin: only where the paragraph has no attributes (which the new one would need too, an id
+    // twice) and the page's sheets do not style paragraphs (which could reach the new one otherwise).
+    const std::vector<qsizetype> &around = keeps.paragraphTables.around;
+    bool styledParagraphs = false;
+    if (!keeps.paragraphTables.textAfter.empty()) {
+        html5sheets::StyledNames styled;
+        for (const QString &css : html5sheets::styleElementTexts(t))
+            styled.add(css);
+        for (const QString &css : linkedSheets)
+            styled.add(css);
+        styledParagraphs = styled.named.contains(QStringLiteral("p")) || styled.bare.contains(QStringLiteral("p"));
+    }
+    for (const qsizetype table : keeps.paragraphTables.textAfter) {
+        const auto at = std::lower_bound(around.begin(), around.end(), table);
+        if (at == around.end() || *at != table || at == around.begin())
+            continue; // not the paragraph's last table
+        const qsizetype paragraph = *(at - 1);
+        const bool bare = paragraph >= 0 && paragraph + 2 < t.size() && t[paragraph + 2] == u'>';
+        (bare && !styledParagraphs ? keeps.paragraphsGoOn : keeps.paragraphsMoved).push_back(table);
+    }
+    keeps.afterText = blocksAfterText(t);
+    keeps.afterOutOfFlow = blocksAfterOutOfFlow(t, linkedSheets);
+    return keeps;
+}
+
+// What the former rendering mode adds to the start tag at position (a p or table name) of the walk's page.
+ModeChange modeChangeAt(const ModeKeeps &keeps, qsizetype position, QStringView name)
+{
+    ModeChange change;
+    const std::vector<LineCell> &lines = keeps.scan.cells;
+    if (const auto line = std::lower_bound(lines.begin(), lines.end(), LineCell{position, false});
+        line != lines.end() && line->position == position) {
+        change.lineClass = line->imagesOnly ? &kImageLineClass : line->firstLine ? &kFirstLineClass : &kTextLineClass;
+    } else if (std::binary_search(keeps.scan.holders.begin(), keeps.scan.holders.end(), position)) {
+        change.lineClass = &kLineTextClass;
+    }
+    change.afterText = std::binary_search(keeps.afterText.begin(), keeps.afterText.end(), position);
+    const std::vector<qsizetype> &around = keeps.paragraphTables.around;
+    if ((name == u"p" || name == u"table") && std::binary_search(around.begin(), around.end(), position)) {
+        // The table now stands after the paragraph, which ended before it: the paragraph's bottom margin
+        // goes below the table, where it was (or below the text after it, in a paragraph of its own).
+        if (name == u"p")
+            change.declarations = QStringLiteral("margin-bottom: 0 !important;");
+        else if (!std::binary_search(keeps.paragraphsGoOn.begin(), keeps.paragraphsGoOn.end(), position))
+            change.declarations = QStringLiteral("margin-bottom: 1em;");
+    }
+    return change;
+}
+
+// The rules of the former quirks mode the page needs, into the sheet, and the line that says what the
+// sheet keeps of the former mode.
+void logModeKept(QStringList &log, const ModeKeeps &keeps, const bool (&quirksRuleApplies)[std::size(kQuirksRules)],
+                 RenderingMode formerMode, LegacySheet &sheet)
+{
+    QStringList kept;
+    if (formerMode == RenderingMode::Quirks) {
+        for (size_t r = 0; r < std::size(kQuirksRules); ++r) {
+            const QuirksRule &rule = kQuirksRules[r];
+            if (!quirksRuleApplies[r])
+                continue;
+            for (const QString &line : QString::fromLatin1(rule.rule).split(u'\n'))
+                sheet.addRule(line);
+            kept << QLatin1String(rule.described);
+        }
+    }
+    const std::vector<LineCell> &lines = keeps.scan.cells;
+    const auto firstLines = std::count_if(lines.begin(), lines.end(), [](const LineCell &l) { return l.firstLine; });
+    if (qsizetype(lines.size()) > firstLines) {
+        const auto cells =
+            std::count_if(lines.begin(), lines.end(), [](const LineCell &l) { return l.cell && !l.firstLine; });
+        const auto blocks = qsizetype(lines.size()) - firstLines - cells;
+        QStringList which;
+        if (cells > 0)
+            which << counted(cells, "table cell", "table cells");
+        if (blocks > 0)
+            which << counted(blocks, "other block (a list item, term, paragraph, heading or division)",
+                             "other blocks (list items, terms, paragraphs, headings or divisions)");
+        kept << QStringLiteral("the height of %1 whose line holds no text of their own")
+                    .arg(which.join(QStringLiteral(" and ")));
+    }
+    if (firstLines > 0)
+        kept << QStringLiteral("the height of the first line of %1, made of inline elements up to a line break")
+                    .arg(counted(firstLines, "block", "blocks"));
+    if (!keeps.paragraphTables.around.empty())
+        kept << QStringLiteral("the bottom margin of %1 holding tables, below the last table")
+                    .arg(counted(qsizetype(keeps.paragraphTables.around.size() / 2), "paragraph", "paragraphs"));
+    const QString modeName =
+        formerMode == RenderingMode::Quirks ? QStringLiteral("quirks") : QStringLiteral("limited quirks");
+    if (!kept.isEmpty())
+        LogConversion(
+            log, QStringLiteral("success"),
+            QStringLiteral("Kept in the head's style what the page's former %1 mode drew otherwise: ").arg(modeName)
+                + kept.join(QStringLiteral(", ")));
+}
+
+// "block" or "blocks" and the rest of the description.
+QString blocks(qsizetype n, const char *one, const char *more, const char *rest)
+{
+    return QLatin1String(n == 1 ? one : more) + QLatin1String(rest);
+}
+
+std::vector<PlacesMoved> modeMoves(QStringView t, const ModeKeeps &keeps, RenderingMode formerMode,
+                                   const QStringList &linkedSheets)
+{
+    std::vector<PlacesMoved> moves;
+    // What no CSS says without changing the page's boxes, and where it shows.
+    if (formerMode == RenderingMode::Quirks)
+        if (const auto [values, which] = html5sheets::quirksValues(t, linkedSheets); values > 0)
+            moves.push_back({values,
+                             (values == 1 ? QStringLiteral("value ") : QStringLiteral("values "))
+                                 + QStringLiteral("of the page's style sheets or style attributes that quirks "
+                                                  "mode read otherwise (")
+                                 + which + u')',
+                             {}});
+    const auto listOf = [&](const std::vector<qsizetype> &at, const char *one, const char *more, const char *rest) {
+        moves.push_back({qsizetype(at.size()), blocks(qsizetype(at.size()), one, more, rest), at});
+    };
+    moves.push_back({qsizetype(keeps.scan.brokenLines.size()),
+                     keeps.scan.brokenLines.size() == 1
+                         ? QStringLiteral("block whose line of images or smaller text ends in a line break, which may "
+                                          "now be taller")
+                         : QStringLiteral("blocks whose lines of images or smaller text end in a line break, which "
+                                          "may now be taller"),
+                     keeps.scan.brokenLines});
+    listOf(keeps.imageLinesLeft, "block", "blocks",
+           " whose line holds images alone, which may now be taller: the page's rules add text that a keep would "
+           "hide");
+    listOf(keeps.textLinesLeft, "block", "blocks",
+           " whose line is made of inline elements, which may now be taller: the page's style sheets set line "
+           "heights that the elements holding the text would lose");
+    if (keeps.scan.emptyBeforeHeadings > 0 && html5sheets::makesInlineBlocks(t, linkedSheets))
+        moves.push_back({keeps.scan.emptyBeforeHeadings,
+                         blocks(keeps.scan.emptyBeforeHeadings, "heading", "headings",
+                                " with an empty anchor before it, whose line may now be taller"),
+                         {}});
+    const auto positionsOf = [&](auto keep) {
+        std::vector<qsizetype> at;
+        for (const LineCell &l : keeps.scan.cells)
+            if (keep(l))
+                at.push_back(l.position);
+        return at;
+    };
+    listOf(positionsOf([](const LineCell &l) { return l.superscripts; }), "block", "blocks",
+           " whose superscripts stand alone in their line, a pixel or two lower");
+    listOf(positionsOf([](const LineCell &l) { return l.item; }), "list item", "list items",
+           " whose first line is a heading or division, the marker higher");
+    listOf(keeps.afterOutOfFlow, "block", "blocks",
+           " first in the body after elements the page's style sheets may take out of the flow (a bar in a fixed "
+           "place): this program left out its top margin, as the first block's, and it may now stand lower");
+    listOf(keeps.paragraphsMoved, "table", "tables",
+           " in a paragraph whose text goes on after it, which now stands after the table's margin");
+    return moves;
 }
 
 } // namespace html5conv

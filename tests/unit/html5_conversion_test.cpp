@@ -1596,18 +1596,20 @@ TEST(Html5Conversion, AFirstBlockAfterABarInAFixedPlaceIsNamed)
     }
 }
 
-// White space between a first line of code and its line break ends the line: quirks mode drew nothing of it,
-// limited quirks mode a line of the cell's own text.
+// White space between a first line of code and its line break: this program drew it as a line of the cell's own
+// text, Firefox in quirks mode as nothing.
 TEST(Html5Conversion, WhiteSpaceBeforeAFirstLinesBreak)
 {
-    const QString cell = QStringLiteral("<html><head></head><body><table><tr><td><code><b><a href=\"#m\">m</a></b>()"
+    const QString cell = QStringLiteral("<html><head></head><body>\n<table><tr><td><code><b><a href=\"#m\">m</a></b>()"
                                         "</code>\n<br>\n&nbsp;Text.</td></tr></table></body></html>");
     QStringList log;
-    EXPECT_TRUE(ConvertToHTML5(cell, log).text.contains(QLatin1String("<td class=\"legacy-first-line\"><code")));
-    const QString limited = QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
-                                           "\"http://www.w3.org/TR/html4/loose.dtd\">")
-        + cell;
-    EXPECT_TRUE(ConvertToHTML5(limited, log).text.contains(QLatin1String("<td><code")));
+    const QString t = ConvertToHTML5(cell, log).text;
+    EXPECT_TRUE(t.contains(QLatin1String("<td><code"))) << t.toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("May look different")),
+              QStringList{QStringLiteral("warning: May look different: 1 block whose first line is code or smaller "
+                                         "text and white space up to a line break, which Firefox drew without the "
+                                         "room of a line of the block's own text (line %1)")
+                              .arg(t.left(t.indexOf(QLatin1String("<td>"))).count(u'\n') + 1)});
 }
 
 TEST(Html5Conversion, AFailingStepGivesBackTheInput)
