@@ -242,6 +242,10 @@ public:
     }
     const std::vector<Element> &open() const { return m_open; }
     bool mayHold(QStringView name) const { return m_named.mayHold(name); }
+    // Names the open elements are counted under as well (an element's name once renamed), for mayHoldAlias.
+    using Alias = std::function<QStringView(QStringView name, qsizetype at)>;
+    void setAlias(Alias alias) { m_alias = std::move(alias); }
+    bool mayHoldAlias(QStringView name) const { return m_aliased.mayHold(name); }
     // The innermost open element that is, within the scope an end tag's search has; or none.
     template <typename Is> std::optional<size_t> innermostWhere(Is &&is) const
     {
@@ -296,6 +300,8 @@ private:
     {
         m_open.emplace_back(name, at, m_cells);
         m_named.add(name);
+        if (m_alias)
+            m_aliased.add(m_alias(name, at));
         m_cells += isCell(name);
     }
     std::optional<size_t> innermost(QStringView n) const
@@ -324,6 +330,8 @@ private:
                 carry(e);
             }
             m_named.remove(e.name());
+            if (m_alias)
+                m_aliased.remove(m_alias(e.name(), e.position));
             m_open.pop_back();
         }
     }
@@ -378,6 +386,8 @@ private:
 
     std::vector<Element> m_open;
     OpenNames m_named;
+    Alias m_alias;
+    OpenNames m_aliased;
     int m_cells = 0;                // the cells, captions and objects open
     std::vector<Element> m_carried; // in the order the parser opens them again
 };
@@ -707,13 +717,11 @@ EndTagPairs endTagPairs(QStringView t, const std::function<bool(const ElementRul
         const ElementRule *rule = elementRule(name);
         return rule && !kept(*rule, at) ? rule->newName : name;
     };
-    // Whether an element of a rule may be open whose new name is n.
-    const auto mayHoldRenamed = [](const OpenElements &open, QStringView n) {
-        return std::any_of(std::begin(kElementRules), std::end(kElementRules),
-                           [&](const ElementRule &r) { return r.newName == n && open.mayHold(r.name); });
-    };
     EndTagPairs pairs;
     OpenElements open;
+    // Open elements are counted under their new names too: an end tag of a name none of them has looks no
+    // further (a page that never closes its divisions is deep).
+    open.setAlias(newName);
     PageTokens tokens(t);
     HtmlToken token;
     while (tokens.next(token)) {
@@ -735,7 +743,7 @@ EndTagPairs endTagPairs(QStringView t, const std::function<bool(const ElementRul
         bool renamedByRule = false;
         // (An end tag is renamed as the element it ends; one of a rule that ends none is not.)
         const QStringView asNamed = rule ? rule->newName : name.view();
-        if (!start && (open.mayHold(asNamed) || mayHoldRenamed(open, asNamed)))
+        if (!start && open.mayHoldAlias(asNamed))
             if (const auto k = open.innermostWhere(
                     [&](const OpenElements::Element &e) { return newName(e.name(), e.position) == asNamed; })) {
                 renamedAt = open.open()[*k].position;
