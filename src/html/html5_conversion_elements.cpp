@@ -392,6 +392,25 @@ private:
     std::vector<Element> m_carried; // in the order the parser opens them again
 };
 
+// Reads the page's tokens as the parser holds its elements (open): text opens again what it carries, and each
+// tag outside svg and math goes to onTag(token, its name in lower case), which reads it into open.
+template <typename OnTag> void readOpenElements(QStringView t, OpenElements &open, OnTag &&onTag)
+{
+    PageTokens tokens(t);
+    HtmlToken token;
+    while (tokens.next(token)) {
+        if (tokens.inForeignContent())
+            continue;
+        if (token.kind == HtmlToken::Kind::Text) {
+            if (token.textKind == HtmlToken::TextKind::Data)
+                open.readText(t.sliced(token.start, token.end - token.start));
+        } else if (token.isTag()) {
+            const LowerName name(tokens.name(token));
+            onTag(token, name);
+        }
+    }
+}
+
 // The start tags of the font, u, big, strike and s elements that the parser does not end where their own
 // end tag stands: an end tag of an element around them or a block that ends the paragraph they stand in
 // ends them first, and the parser opens them again in what follows; or their end tag finds other elements
@@ -423,19 +442,7 @@ std::vector<qsizetype> spanningElements(QStringView t)
         return {};
     std::vector<qsizetype> found;
     OpenElements open;
-    PageTokens tokens(t);
-    HtmlToken token;
-    while (tokens.next(token)) {
-        if (tokens.inForeignContent())
-            continue;
-        if (token.kind == HtmlToken::Kind::Text) {
-            if (token.textKind == HtmlToken::TextKind::Data)
-                open.readText(t.sliced(token.start, token.end - token.start));
-            continue;
-        }
-        if (!token.isTag())
-            continue;
-        const LowerName name(tokens.name(token));
+    readOpenElements(t, open, [&](const HtmlToken &token, const LowerName &name) {
         bool others = false; // the tag ended others before the element it names
         open.read(name.view(), token.kind == HtmlToken::Kind::StartTag, token.start, [&](size_t j, QStringView by) {
             const OpenElements::Element &e = open.open()[j];
@@ -443,7 +450,7 @@ std::vector<qsizetype> spanningElements(QStringView t)
                 found.push_back(e.position);
             others = true;
         });
-    }
+    });
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
     return found;
@@ -485,6 +492,23 @@ struct UnfitElements {
     QStringList foreign[std::size(kElementRules)]; // by rule
 };
 
+// The attributes of a rule's start tag (at) that its new element has not, noted.
+void noteForeignAttributes(QStringView tag, qsizetype nameLength, qsizetype at, const ElementRule &rule,
+                           UnfitElements &found)
+{
+    for (const HtmlAttribute &a : attributesOf(tag, nameLength)) {
+        const QStringView attribute = attributeName(tag, a);
+        if (isGlobalAttribute(attribute)
+            || (rule.opening == OpeningTag::Font && isOneOf(LowerName(attribute), {u"color", u"face", u"size"})))
+            continue;
+        if (found.foreignAttributes.empty() || found.foreignAttributes.back() != at)
+            found.foreignAttributes.push_back(at);
+        QStringList &names = found.foreign[size_t(&rule - kElementRules)];
+        if (const QString lower = attribute.toString().toLower(); !names.contains(lower))
+            names << lower;
+    }
+}
+
 UnfitElements unfitElements(QStringView t)
 {
     static const QStringView kBlocks[] = {
@@ -506,37 +530,13 @@ UnfitElements unfitElements(QStringView t)
     // closes its paragraphs and fonts holds them open all the way down, and each is looked at once.
     size_t listedBelow = 0;
     const auto ended = [&](size_t j, QStringView) { listedBelow = std::min(listedBelow, j); };
-    PageTokens tokens(t);
-    HtmlToken token;
-    while (tokens.next(token)) {
-        if (tokens.inForeignContent())
-            continue;
-        if (token.kind == HtmlToken::Kind::Text) {
-            if (token.textKind == HtmlToken::TextKind::Data)
-                open.readText(t.sliced(token.start, token.end - token.start));
-            continue;
-        }
-        if (!token.isTag())
-            continue;
-        const LowerName name(tokens.name(token));
+    readOpenElements(t, open, [&](const HtmlToken &token, const LowerName &name) {
         const QStringView n = name.view();
         const bool start = token.kind == HtmlToken::Kind::StartTag;
         const ElementRule *rule = elementRule(n);
-        if (start && rule) {
-            const QStringView tag = t.sliced(token.start, token.end - token.start);
-            for (const HtmlAttribute &a : attributesOf(tag, PageTokens::nameLength(token))) {
-                const QStringView attribute = attributeName(tag, a);
-                if (isGlobalAttribute(attribute)
-                    || (rule->opening == OpeningTag::Font
-                        && isOneOf(LowerName(attribute), {u"color", u"face", u"size"})))
-                    continue;
-                if (found.foreignAttributes.empty() || found.foreignAttributes.back() != token.start)
-                    found.foreignAttributes.push_back(token.start);
-                QStringList &names = found.foreign[size_t(rule - kElementRules)];
-                if (const QString lower = attribute.toString().toLower(); !names.contains(lower))
-                    names << lower;
-            }
-        }
+        if (start && rule)
+            noteForeignAttributes(t.sliced(token.start, token.end - token.start), PageTokens::nameLength(token),
+                                  token.start, *rule, found);
         const bool opened = open.read(n, start, token.start, ended) > 0 && start;
         if (start && isBlock(n)) {
             // Every rule element still open around the block holds it.
@@ -546,7 +546,7 @@ UnfitElements unfitElements(QStringView t)
                     found.holdingBlocks.push_back(open.open()[k].position);
             listedBelow = around;
         }
-    }
+    });
     std::sort(found.holdingBlocks.begin(), found.holdingBlocks.end());
     found.holdingBlocks.erase(std::unique(found.holdingBlocks.begin(), found.holdingBlocks.end()),
                               found.holdingBlocks.end());
@@ -722,19 +722,7 @@ EndTagPairs endTagPairs(QStringView t, const std::function<bool(const ElementRul
     // Open elements are counted under their new names too: an end tag of a name none of them has looks no
     // further (a page that never closes its divisions is deep).
     open.setAlias(newName);
-    PageTokens tokens(t);
-    HtmlToken token;
-    while (tokens.next(token)) {
-        if (tokens.inForeignContent())
-            continue;
-        if (token.kind == HtmlToken::Kind::Text) {
-            if (token.textKind == HtmlToken::TextKind::Data)
-                open.readText(t.sliced(token.start, token.end - token.start));
-            continue;
-        }
-        if (!token.isTag())
-            continue;
-        const LowerName name(tokens.name(token));
+    readOpenElements(t, open, [&](const HtmlToken &token, const LowerName &name) {
         const bool start = token.kind == HtmlToken::Kind::StartTag;
         const ElementRule *rule = elementRule(name);
         // The element this end tag would end were every element renamed: its start tag, and whether it is one
@@ -751,7 +739,7 @@ EndTagPairs endTagPairs(QStringView t, const std::function<bool(const ElementRul
             }
         const qsizetype ended = open.read(name.view(), start, token.start, [](size_t, QStringView) {});
         if (start)
-            continue;
+            return;
         if (rule) {
             pairs.ends.push_back({token.start, ended});
             // Renamed, it would end another element first.
@@ -761,7 +749,7 @@ EndTagPairs endTagPairs(QStringView t, const std::function<bool(const ElementRul
             // An end tag of the new name, which would end the renamed element.
             pairs.pairedOtherwise.push_back(renamedAt);
         }
-    }
+    });
     std::sort(pairs.pairedOtherwise.begin(), pairs.pairedOtherwise.end());
     pairs.pairedOtherwise.erase(std::unique(pairs.pairedOtherwise.begin(), pairs.pairedOtherwise.end()),
                                 pairs.pairedOtherwise.end());
