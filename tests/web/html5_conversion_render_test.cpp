@@ -192,7 +192,8 @@ TEST_F(ConversionRender, FixturePagesLookTheSame)
                              "paragraph-text-after-table.html",
                              "monospace-font-faces.html",
                              "cell-heights.html",
-                             "image-link-lines.html"}) {
+                             "image-link-lines.html",
+                             "carried-code.html"}) {
         SCOPED_TRACE(name);
         expectSameLook(fixture(name), QLatin1String(name));
     }
