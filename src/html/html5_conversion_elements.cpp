@@ -190,7 +190,9 @@ public:
         qsizetype size = 0;
         qsizetype position = 0; // its start tag's "<"
         int cells = 0;          // the cells, captions and objects open around it
-        Element(QStringView name, qsizetype at, int cellDepth) : size(name.size()), position(at), cells(cellDepth)
+        int flags = 0;          // flagsOf its name
+        Element(QStringView name, qsizetype at, int cellDepth)
+            : size(name.size()), position(at), cells(cellDepth), flags(flagsOf(name))
         {
             std::copy(name.utf16(), name.utf16() + name.size(), chars);
         }
@@ -213,11 +215,12 @@ public:
             popTo(*k, name, ended);
             return position;
         }
-        if (!startsOwnLine(name))
+        const int flags = flagsOf(name);
+        if (!(flags & OwnLine))
             reopenCarried();
-        if (isVoid(name))
+        if (flags & Void)
             return 0;
-        if (endsParagraph(name))
+        if (flags & EndsParagraph)
             if (const std::optional<size_t> k = innermost(u"p"))
                 popTo(*k, name, ended);
         if (name == u"li")
@@ -252,49 +255,58 @@ public:
         for (size_t k = m_open.size(); k-- > 0;) {
             if (is(m_open[k]))
                 return k;
-            if (boundary(m_open[k].name()))
+            if (m_open[k].flags & Boundary)
                 break;
         }
         return std::nullopt;
     }
 
-    static bool isVoid(QStringView n)
-    {
-        return isOneOf(n,
-                       {u"area", u"base", u"br", u"col", u"embed", u"hr", u"img", u"input", u"link", u"meta", u"param",
-                        u"source", u"track", u"wbr"});
-    }
-    static bool endsParagraph(QStringView n)
-    {
-        return isOneOf(n, {u"address", u"article", u"aside", u"blockquote", u"center", u"details", u"dialog",
-                           u"dir",     u"div",     u"dl",    u"fieldset",   u"figure", u"footer",  u"form",
-                           u"h1",      u"h2",      u"h3",    u"h4",         u"h5",     u"h6",      u"header",
-                           u"hr",      u"main",    u"menu",  u"nav",        u"ol",     u"p",       u"pre",
-                           u"section", u"ul",      u"li",    u"dt",         u"dd"});
-    }
+    static bool isVoid(QStringView n) { return flagsOf(n) & Void; }
+    static bool endsParagraph(QStringView n) { return flagsOf(n) & EndsParagraph; }
 
 private:
-    // The start tags before which the parser does not open again what it carries.
-    static bool startsOwnLine(QStringView n)
+    // What the parser does with an element of a name: whether it is void, ends a paragraph, is one before
+    // which it does not open again what it carries (OwnLine), is a formatting element it opens again, a
+    // cell (caption, object...) that what it carries stays outside of, or a boundary of an end tag's search.
+    enum Flag { Void = 1, EndsParagraph = 2, OwnLine = 4, Formatting = 8, Cell = 16, Boundary = 32 };
+    static int flagsOf(QStringView n)
     {
-        return endsParagraph(n)
-            || isOneOf(n, {u"table", u"caption",  u"colgroup", u"col",        u"tbody",    u"thead",    u"tfoot",
-                           u"tr",    u"td",       u"th",       u"html",       u"head",     u"body",     u"base",
-                           u"link",  u"meta",     u"style",    u"script",     u"title",    u"template", u"frameset",
-                           u"frame", u"textarea", u"iframe",   u"noembed",    u"noframes", u"listing",  u"plaintext",
-                           u"form",  u"menuitem", u"summary",  u"figcaption", u"hgroup"});
+        static const std::vector<std::pair<QStringView, int>> table = [] {
+            std::vector<std::pair<QStringView, int>> t;
+            const auto mark = [&](std::initializer_list<QStringView> names, int flag) {
+                for (const QStringView name : names) {
+                    const auto at = std::find_if(t.begin(), t.end(), [&](const auto &e) { return e.first == name; });
+                    if (at == t.end())
+                        t.push_back({name, flag});
+                    else
+                        at->second |= flag;
+                }
+            };
+            mark({u"area", u"base", u"br", u"col", u"embed", u"hr", u"img", u"input", u"link", u"meta", u"param",
+                  u"source", u"track", u"wbr"},
+                 Void);
+            mark({u"address", u"article",  u"aside",  u"blockquote", u"center", u"details", u"dialog", u"dir", u"div",
+                  u"dl",      u"fieldset", u"figure", u"footer",     u"form",   u"h1",      u"h2",     u"h3",  u"h4",
+                  u"h5",      u"h6",       u"header", u"hr",         u"main",   u"menu",    u"nav",    u"ol",  u"p",
+                  u"pre",     u"section",  u"ul",     u"li",         u"dt",     u"dd"},
+                 EndsParagraph | OwnLine);
+            mark({u"table", u"caption",  u"colgroup", u"col",        u"tbody",    u"thead",    u"tfoot",
+                  u"tr",    u"td",       u"th",       u"html",       u"head",     u"body",     u"base",
+                  u"link",  u"meta",     u"style",    u"script",     u"title",    u"template", u"frameset",
+                  u"frame", u"textarea", u"iframe",   u"noembed",    u"noframes", u"listing",  u"plaintext",
+                  u"form",  u"menuitem", u"summary",  u"figcaption", u"hgroup"},
+                 OwnLine);
+            mark({u"a", u"b", u"big", u"code", u"em", u"font", u"i", u"nobr", u"s", u"small", u"strike", u"strong",
+                  u"tt", u"u"},
+                 Formatting);
+            mark({u"td", u"th", u"caption", u"marquee", u"object", u"applet", u"template"}, Cell | Boundary);
+            mark({u"table", u"html"}, Boundary);
+            std::sort(t.begin(), t.end());
+            return t;
+        }();
+        const auto at = std::lower_bound(table.begin(), table.end(), std::pair{n, 0});
+        return at != table.end() && at->first == n ? at->second : 0;
     }
-    static bool isFormatting(QStringView n)
-    {
-        return isOneOf(n,
-                       {u"a", u"b", u"big", u"code", u"em", u"font", u"i", u"nobr", u"s", u"small", u"strike",
-                        u"strong", u"tt", u"u"});
-    }
-    static bool isCell(QStringView n)
-    {
-        return isOneOf(n, {u"td", u"th", u"caption", u"marquee", u"object", u"applet", u"template"});
-    }
-    static bool boundary(QStringView n) { return isCell(n) || n == u"table" || n == u"html"; }
 
     void push(QStringView name, qsizetype at)
     {
@@ -302,7 +314,7 @@ private:
         m_named.add(name);
         if (m_alias)
             m_aliased.add(m_alias(name, at));
-        m_cells += isCell(name);
+        m_cells += (m_open.back().flags & Cell) != 0;
     }
     std::optional<size_t> innermost(QStringView n) const
     {
@@ -311,7 +323,7 @@ private:
         for (size_t k = m_open.size(); k-- > 0;) {
             if (m_open[k].name() == n)
                 return k;
-            if (boundary(m_open[k].name()))
+            if (m_open[k].flags & Boundary)
                 break;
         }
         return std::nullopt;
@@ -321,12 +333,12 @@ private:
         for (size_t j = m_open.size(); j-- > k;) {
             ended(j, by);
             const Element &e = m_open[j];
-            if (isCell(e.name())) {
+            if (e.flags & Cell) {
                 // What the cell carried goes with it.
                 m_cells = e.cells;
                 while (!m_carried.empty() && m_carried.back().cells > m_cells)
                     m_carried.pop_back();
-            } else if (isFormatting(e.name()) && e.name() != by) {
+            } else if ((e.flags & Formatting) && e.name() != by) {
                 carry(e);
             }
             m_named.remove(e.name());
