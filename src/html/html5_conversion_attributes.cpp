@@ -294,14 +294,12 @@ void logWalk(QStringList &log, const AttributeWalk &walk)
         LogConversion(log, QStringLiteral("success"),
                       QStringLiteral("Removed %1 after tables begun in a paragraph: the tables now end the paragraph, "
                                      "and the end tag would make an empty one")
-                          .arg(walk.strayEnds == 1 ? QStringLiteral("1 </p> end tag")
-                                                   : QStringLiteral("%1 </p> end tags").arg(walk.strayEnds)));
+                          .arg(counted(walk.strayEnds, "</p> end tag", "</p> end tags")));
     if (walk.paragraphsGoOn > 0)
         LogConversion(log, QStringLiteral("success"),
                       QStringLiteral("Began %1 after tables begun in a paragraph, for the paragraph's text after the "
                                      "table, which the table now ends")
-                          .arg(walk.paragraphsGoOn == 1 ? QStringLiteral("1 paragraph")
-                                                        : QStringLiteral("%1 paragraphs").arg(walk.paragraphsGoOn)));
+                          .arg(counted(walk.paragraphsGoOn, "paragraph", "paragraphs")));
     for (size_t k = 0; k < std::size(kObsoleteAttributes); ++k)
         if (walk.obsolete[k] > 0)
             LogConversion(log, QStringLiteral("warning"),
