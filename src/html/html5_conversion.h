@@ -1,5 +1,7 @@
 #pragma once
 
+// The HTML5 conversion of a legacy page: its steps, its log and summary, and the rendering modes it reads.
+
 #include <QList>
 #include <QString>
 #include <QStringList>

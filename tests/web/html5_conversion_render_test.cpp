@@ -199,11 +199,28 @@ TEST_F(ConversionRender, FixturePagesLookTheSame)
     // without a document type; the two smallest font sizes in preformatted text and code of a page in quirks
     // mode; terms and a cell's first line in the small sizes of font elements, and in fonts of a face, a colour
     // or a larger size.
-    for (const char *name :
-         {"table-align.html", "image-align.html", "cell-padding.html", "neighbour-sizes.html", "containers.html",
-          "colours.html", "stylesheet-rules.html", "image-cells-xhtml.html", "quirks.html", "script-comment.html",
-          "page-rules-win.html", "code-lines.html", "sup-sub-rows.html", "monospace-small-sizes.html",
-          "font-terms.html", "font-face-terms.html"}) {
+    for (const char *name : {"table-align.html",
+                             "image-align.html",
+                             "cell-padding.html",
+                             "neighbour-sizes.html",
+                             "containers.html",
+                             "colours.html",
+                             "stylesheet-rules.html",
+                             "image-cells-xhtml.html",
+                             "quirks.html",
+                             "script-comment.html",
+                             "page-rules-win.html",
+                             "code-lines.html",
+                             "sup-sub-rows.html",
+                             "monospace-small-sizes.html",
+                             "font-terms.html",
+                             "font-face-terms.html",
+                             "summary-rows.html",
+                             "paragraph-text-after-table.html",
+                             "monospace-font-faces.html",
+                             "cell-heights.html",
+                             "image-link-lines.html",
+                             "carried-code.html"}) {
         SCOPED_TRACE(name);
         expectSameLook(fixture(name), QLatin1String(name));
     }
@@ -227,7 +244,7 @@ TEST_F(ConversionRender, OldPageShapesLookTheSameOrTheSummarySaysWhatMoves)
     } shapes[] = {
         {"paragraph-tables.html", 0, true},       {"cell-font-blocks.html", 2, true},
         {"declaration-after-base.html", 0, true}, {"image-lines-cell.html", 0, true},
-        {"monospace-font-sizes.html", 2, false},  {"heading-lines.html", 2, true},
+        {"monospace-font-sizes.html", 1, false},  {"heading-lines.html", 2, true},
         {"generated-text-cell.html", 2, false},
     };
     for (const auto &shape : shapes) {
@@ -326,9 +343,9 @@ TEST_F(ConversionRender, FixturePagesInFirefoxLookTheSameOrTheSummarySaysWhatMov
         const char *name;
         int places; // the places the summary's entries count
     } moving[] = {
-        {"cell-font-blocks.html", 2},     {"code-lines.html", 4},    {"containers.html", 1},  {"font-terms.html", 4},
-        {"generated-text-cell.html", 2},  {"heading-lines.html", 2}, {"image-align.html", 1}, {"line-heights.html", 6},
-        {"monospace-font-sizes.html", 2}, {"quirks.html", 1},
+        {"cell-font-blocks.html", 2},     {"code-lines.html", 4},    {"containers.html", 1},   {"font-terms.html", 4},
+        {"generated-text-cell.html", 2},  {"heading-lines.html", 2}, {"image-align.html", 1},  {"line-heights.html", 6},
+        {"monospace-font-sizes.html", 1}, {"quirks.html", 1},        {"summary-rows.html", 2},
     };
     const QStringList names =
         QDir(fixturePath(QStringLiteral("conversion"))).entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
