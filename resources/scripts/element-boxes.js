@@ -1,10 +1,10 @@
-// Answers, as JSON text, every element that carries a source place (the attribute named attribute), in
-// document order, as the engine draws it: its place, its border box and the box of its own text (its text
-// children; four nulls when it has none) in the page's coordinates, the index of the nearest such element
-// that holds it (-1 for none), the index of what it is painted with in a table of paints, and whether it
-// draws its box.
-// Answers null while the page is still loading (its document, images or fonts) or not yet laid out in a
-// window of width by height.
+// Answers, as JSON text, how the engine draws the page: in document order, every element that carries a
+// source place (the attribute named attribute), with its place, its border box in the page's coordinates,
+// the index of the nearest such element that holds it (-1 for none), the index of what it is painted with
+// in a table of paints, whether it draws its box and where it comes in the page; and every text that is
+// not all white space, with the index of the element that holds it (else the last one before it), the box
+// round its glyphs, its words hashed, where it comes and what it is painted with (its parent's paint). Answers null while the page is still loading
+// (its document, images or fonts) or not yet laid out in a window of width by height.
 (function (attribute, width, height) {
   if (document.readyState !== 'complete' || window.innerWidth !== width || window.innerHeight !== height)
     return null;
@@ -20,7 +20,6 @@
                  'font-weight', 'text-decoration-line', 'visibility', 'opacity', 'list-style-type',
                  'border-top-style', 'border-right-style', 'border-bottom-style', 'border-left-style',
                  'border-top-color', 'border-right-color', 'border-bottom-color', 'border-left-color'];
-  var elements = document.querySelectorAll('[' + attribute + ']');
   var index = new Map();
   var paints = [];
   var paintIndex = new Map();
@@ -48,28 +47,9 @@
     var own = e === document.documentElement ? false : e === document.body ? rootBackground : true;
     return sides || style.outlineStyle !== 'none' || style.boxShadow !== 'none' || (own && background(style));
   };
-  for (var k = 0; k < elements.length; ++k) {
-    var e = elements[k];
-    index.set(e, k);
-    var up = e.parentElement;
-    while (up && !index.has(up))
-      up = up.parentElement;
-    var r = e.getBoundingClientRect();
-    var text = null;
-    for (var n = e.firstChild; n; n = n.nextSibling) {
-      if (n.nodeType !== Node.TEXT_NODE || !/\S/.test(n.data))
-        continue;
-      range.selectNodeContents(n);
-      var t = range.getBoundingClientRect();
-      if (t.width === 0 && t.height === 0)
-        continue;
-      text = text ? [Math.min(text[0], t.left), Math.min(text[1], t.top), Math.max(text[2], t.right),
-                     Math.max(text[3], t.bottom)]
-                  : [t.left, t.top, t.right, t.bottom];
-    }
-    var style = getComputedStyle(e);
-    // A list marker shows only on a list item.
-    // A border's style and colour show only where it has a width.
+  // The index of what it is painted with in the table of paints. A list marker shows only on a list item,
+  // a border's style and colour only where it has a width.
+  var paintOf = function (style) {
     var paint = painted.map(function (p) {
       if (p === 'list-style-type' && style.display !== 'list-item')
         return '';
@@ -84,10 +64,46 @@
       paintIndex.set(paint, at);
       paints.push(paint);
     }
+    return at;
+  };
+  // Its words, white space runs made one space, hashed (FNV-1a, 32 bits).
+  var key = function (text) {
+    var words = text.replace(/\s+/g, ' ').trim(), h = 0x811c9dc5;
+    for (var i = 0; i < words.length; ++i)
+      h = Math.imul(h ^ words.charCodeAt(i), 16777619) >>> 0;
+    return h | 0;
+  };
+  var walker = document.createTreeWalker(document.documentElement, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT);
+  var texts = [];
+  var last = -1; // the last marked element so far
+  for (var node = walker.currentNode, order = 0; node; node = walker.nextNode(), ++order) {
+    if (node.nodeType === Node.TEXT_NODE) {
+      if (!/\S/.test(node.data))
+        continue;
+      range.selectNodeContents(node);
+      var t = range.getBoundingClientRect();
+      if (t.width === 0 && t.height === 0)
+        continue;
+      var holder = node.parentElement;
+      while (holder && !index.has(holder))
+        holder = holder.parentElement;
+      texts.push([holder ? index.get(holder) : last, t.left + sx, t.top + sy, t.width, t.height, key(node.data),
+                  order, paintOf(getComputedStyle(node.parentElement))]);
+      continue;
+    }
+    if (!node.hasAttribute(attribute))
+      continue;
+    var e = node;
+    var up = e.parentElement;
+    while (up && !index.has(up))
+      up = up.parentElement;
+    var r = e.getBoundingClientRect();
+    var style = getComputedStyle(e);
+    var at = paintOf(style);
+    last = rows.length;
+    index.set(e, last);
     rows.push([Number(e.getAttribute(attribute)), r.left + sx, r.top + sy, r.width, r.height,
-               text ? text[0] + sx : null, text ? text[1] + sy : null, text ? text[2] - text[0] : null,
-               text ? text[3] - text[1] : null, up ? index.get(up) : -1, at,
-               drawsBox(e, style)]);
+               up ? index.get(up) : -1, at, drawsBox(e, style), order]);
   }
-  return JSON.stringify({paints: paints, elements: rows});
+  return JSON.stringify({paints: paints, elements: rows, texts: texts});
 })

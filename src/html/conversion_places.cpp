@@ -130,17 +130,11 @@ bool matchCommon(const std::vector<int> &a, const std::vector<int> &b, size_t of
     return true;
 }
 
-} // namespace
-
-std::vector<int> matchPlaces(const SourcePlaces &original, const SourcePlaces &converted)
+// For each key of a, the index of the key of b it matches (-1 for none): the most keys matched in order,
+// the common start and end at once; lists that differ in more than mostEdits keys are matched at their
+// two ends only.
+std::vector<int> matchInOrder(const std::vector<int> &a, const std::vector<int> &b, size_t mostEdits)
 {
-    // The conversion keeps the order of the elements: it renames some, adds a few (in the head) and may drop
-    // some. The most tags matched in order, equal names (old and new alike) with equal; a page changed in
-    // more tags than this is matched where it begins and ends alike.
-    constexpr size_t kMostEdits = 2000;
-    QHash<QString, int> keys;
-    const std::vector<int> a = matchingKeys(original.names, keys);
-    const std::vector<int> b = matchingKeys(converted.names, keys);
     std::vector<int> match(a.size(), -1);
     size_t head = 0;
     while (head < a.size() && head < b.size() && a[head] == b[head]) {
@@ -154,8 +148,18 @@ std::vector<int> matchPlaces(const SourcePlaces &original, const SourcePlaces &c
     }
     const std::vector<int> middleA(a.begin() + qsizetype(head), a.end() - qsizetype(tail));
     const std::vector<int> middleB(b.begin() + qsizetype(head), b.end() - qsizetype(tail));
-    matchCommon(middleA, middleB, head, head, kMostEdits, match);
+    matchCommon(middleA, middleB, head, head, mostEdits, match);
     return match;
+}
+
+} // namespace
+
+std::vector<int> matchPlaces(const SourcePlaces &original, const SourcePlaces &converted)
+{
+    // The conversion keeps the order of the elements: it renames some, adds a few (in the head) and may drop
+    // some. Equal names (old and new alike) match.
+    QHash<QString, int> keys;
+    return matchInOrder(matchingKeys(original.names, keys), matchingKeys(converted.names, keys), 2000);
 }
 
 std::optional<DrawnPage> drawnPageFromJson(const QByteArray &json)
@@ -168,24 +172,39 @@ std::optional<DrawnPage> drawnPageFromJson(const QByteArray &json)
     const QJsonObject answer = document.object();
     for (const QJsonValue &paint : answer.value(QLatin1String("paints")).toArray())
         page.paints.push_back(paint.toString().split(u'\n'));
-    const QJsonArray rows = answer.value(QLatin1String("elements")).toArray();
-    page.elements.reserve(size_t(rows.size()));
-    for (const QJsonValue &value : rows) {
+    const QJsonArray elements = answer.value(QLatin1String("elements")).toArray();
+    page.elements.reserve(size_t(elements.size()));
+    for (const QJsonValue &value : elements) {
         const QJsonArray row = value.toArray();
-        if (row.size() != 12)
+        if (row.size() != 9)
             return std::nullopt;
         DrawnElement e;
         e.place = row[0].toInt(-1);
         e.box = QRectF(row[1].toDouble(), row[2].toDouble(), row[3].toDouble(), row[4].toDouble());
-        if (!row[5].isNull())
-            e.text = QRectF(row[5].toDouble(), row[6].toDouble(), row[7].toDouble(), row[8].toDouble());
-        e.parent = row[9].toInt(-1);
-        e.paint = row[10].toInt(-1);
-        e.drawsBox = row[11].toBool();
+        e.parent = row[5].toInt(-1);
+        e.paint = row[6].toInt(-1);
+        e.drawsBox = row[7].toBool();
+        e.order = row[8].toInt();
         const int here = int(page.elements.size());
         if (e.place < 0 || e.parent >= here || e.paint < 0 || size_t(e.paint) >= page.paints.size())
             return std::nullopt;
         page.elements.push_back(e);
+    }
+    const QJsonArray texts = answer.value(QLatin1String("texts")).toArray();
+    page.texts.reserve(size_t(texts.size()));
+    for (const QJsonValue &value : texts) {
+        const QJsonArray row = value.toArray();
+        if (row.size() != 8)
+            return std::nullopt;
+        DrawnText t;
+        t.holder = row[0].toInt(-1);
+        t.box = QRectF(row[1].toDouble(), row[2].toDouble(), row[3].toDouble(), row[4].toDouble());
+        t.key = int(qint64(row[5].toDouble()));
+        t.order = row[6].toInt();
+        t.paint = row[7].toInt(-1);
+        if (t.holder >= int(page.elements.size()) || t.paint < 0 || size_t(t.paint) >= page.paints.size())
+            return std::nullopt;
+        page.texts.push_back(t);
     }
     return page;
 }
@@ -206,24 +225,24 @@ struct Shift {
 constexpr int kTextPaint[] = {0, 3, 4, 5, 6, 7, 8, 9, 10};
 constexpr int kBoxPaint[] = {1, 2, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18};
 
-// Something the engine draws of an element: its text, or its box where it draws one (a border, a
-// background, an image), before and after the conversion.
+// Something the engine draws: a text, or an element's box where it draws one (a border, a background, an
+// image), before and after the conversion, with what it is painted with.
 struct Drawn {
-    size_t element; // in the converted page
+    int element; // in the converted page: the element, or the text's holder (-1 for none)
     bool text;
     QRectF before, after;
     const QStringList *paintBefore, *paintAfter;
+    int order; // in the converted page
 
     Shift moved() const { return {after.x() - before.x(), after.y() - before.y()}; }
     Shift grew() const { return {after.width() - before.width(), after.height() - before.height()}; }
 };
 
-// What the two pages draw, in document order, for the elements the converted page has of the original's.
-std::vector<Drawn> drawnOfBoth(const DrawnPage &before, const DrawnPage &after,
-                               const std::vector<int> &convertedOfOriginal)
+// For each of the converted page's elements, the original's element of its place and occurrence (the parser
+// makes several elements of one tag it copies); -1 for none.
+std::vector<int> originalElements(const DrawnPage &before, const DrawnPage &after,
+                                  const std::vector<int> &convertedOfOriginal)
 {
-    // The converted page's places back to the original's, and each drawn element to the original's element
-    // of that place and occurrence (the parser makes several elements of one tag it copies).
     std::vector<int> originalPlace;
     for (size_t p = 0; p < convertedOfOriginal.size(); ++p) {
         const int q = convertedOfOriginal[p];
@@ -233,25 +252,54 @@ std::vector<Drawn> drawnOfBoth(const DrawnPage &before, const DrawnPage &after,
             originalPlace.resize(size_t(q) + 1, -1);
         originalPlace[size_t(q)] = int(p);
     }
-    QHash<int, std::vector<size_t>> drawnOf;
+    QHash<int, std::vector<int>> drawnOf;
     for (size_t k = 0; k < before.elements.size(); ++k)
-        drawnOf[before.elements[k].place].push_back(k);
+        drawnOf[before.elements[k].place].push_back(int(k));
     QHash<int, size_t> seen;
-    std::vector<Drawn> drawn;
+    std::vector<int> original(after.elements.size(), -1);
     for (size_t k = 0; k < after.elements.size(); ++k) {
-        const DrawnElement &a = after.elements[k];
-        const size_t occurrence = seen[a.place]++;
-        const int p = size_t(a.place) < originalPlace.size() ? originalPlace[size_t(a.place)] : -1;
+        const int q = after.elements[k].place;
+        const size_t occurrence = seen[q]++;
+        const int p = size_t(q) < originalPlace.size() ? originalPlace[size_t(q)] : -1;
         const auto of = drawnOf.constFind(p);
-        if (p < 0 || of == drawnOf.constEnd() || occurrence >= of->size())
-            continue;
-        const DrawnElement &b = before.elements[(*of)[occurrence]];
-        const QStringList *pb = &before.paints[size_t(b.paint)], *pa = &after.paints[size_t(a.paint)];
-        if (a.drawsBox || b.drawsBox)
-            drawn.push_back({k, false, b.box, a.box, pb, pa});
-        if (!a.text.isNull() || !b.text.isNull())
-            drawn.push_back({k, true, b.text, a.text, pb, pa});
+        if (p >= 0 && of != drawnOf.constEnd() && occurrence < of->size())
+            original[k] = (*of)[occurrence];
     }
+    return original;
+}
+
+// What the two pages draw, in the converted page's order: the boxes of the elements it has of the
+// original's, and the texts of both, matched by their words in order.
+std::vector<Drawn> drawnOfBoth(const DrawnPage &before, const DrawnPage &after,
+                               const std::vector<int> &convertedOfOriginal)
+{
+    const auto paintOf = [](const DrawnPage &page, int element) {
+        return &page.paints[size_t(page.elements[size_t(element)].paint)];
+    };
+    std::vector<Drawn> drawn;
+    const std::vector<int> original = originalElements(before, after, convertedOfOriginal);
+    for (size_t k = 0; k < after.elements.size(); ++k) {
+        if (original[k] < 0)
+            continue;
+        const DrawnElement &a = after.elements[k], &b = before.elements[size_t(original[k])];
+        if (a.drawsBox || b.drawsBox)
+            drawn.push_back(
+                {int(k), false, b.box, a.box, paintOf(before, original[k]), paintOf(after, int(k)), a.order});
+    }
+    std::vector<int> keysBefore, keysAfter;
+    for (const DrawnText &t : before.texts)
+        keysBefore.push_back(t.key);
+    for (const DrawnText &t : after.texts)
+        keysAfter.push_back(t.key);
+    const std::vector<int> textOf = matchInOrder(keysBefore, keysAfter, 20000);
+    for (size_t k = 0; k < before.texts.size(); ++k) {
+        if (textOf[k] < 0)
+            continue;
+        const DrawnText &b = before.texts[k], &a = after.texts[size_t(textOf[k])];
+        drawn.push_back(
+            {a.holder, true, b.box, a.box, &before.paints[size_t(b.paint)], &after.paints[size_t(a.paint)], a.order});
+    }
+    std::stable_sort(drawn.begin(), drawn.end(), [](const Drawn &x, const Drawn &y) { return x.order < y.order; });
     return drawn;
 }
 
@@ -273,11 +321,11 @@ std::optional<double> movedOnItsOwn(const std::vector<Drawn> &drawn, size_t n, i
             for (const double fy : {0.0, 1.0})
                 explanations.push_back(previous->moved() + Shift{fx * previous->grew().x, fy * previous->grew().y});
     }
-    // The nearest box drawn round it: its own, for its text, else an element's that holds it.
-    for (int e = d.text ? int(d.element) : after.elements[d.element].parent; e >= 0;
+    // The nearest box drawn round it: its holder's, for a text, else an element's that holds it.
+    for (int e = d.text || d.element < 0 ? d.element : after.elements[size_t(d.element)].parent; e >= 0;
          e = after.elements[size_t(e)].parent) {
         const int box = boxOf[size_t(e)];
-        if (box < 0 || size_t(box) >= n)
+        if (box < 0 || drawn[size_t(box)].order >= d.order)
             continue;
         for (const double fx : {0.0, 0.5, 1.0})
             explanations.push_back(drawn[size_t(box)].moved() + Shift{fx * drawn[size_t(box)].grew().x, 0});
@@ -328,7 +376,7 @@ std::vector<MovedPlace> movedPlaces(const DrawnPage &before, const DrawnPage &af
     std::vector<int> boxOf(after.elements.size(), -1); // each element's drawn box, where it draws one
     for (size_t n = 0; n < drawn.size(); ++n)
         if (!drawn[n].text)
-            boxOf[drawn[n].element] = int(n);
+            boxOf[size_t(drawn[n].element)] = int(n);
     std::vector<qsizetype> lineStarts{0};
     for (qsizetype k = converted.indexOf(u'\n'); k >= 0; k = converted.indexOf(u'\n', k + 1))
         lineStarts.push_back(k + 1);
@@ -340,8 +388,9 @@ std::vector<MovedPlace> movedPlaces(const DrawnPage &before, const DrawnPage &af
         lastOfItsKind = int(n);
         if (!far)
             continue;
-        const int place = after.elements[drawn[n].element].place;
-        const qsizetype at = size_t(place) < convertedPlaces.starts.size() ? convertedPlaces.starts[size_t(place)] : 0;
+        const int place = drawn[n].element >= 0 ? after.elements[size_t(drawn[n].element)].place : -1;
+        const qsizetype at =
+            place >= 0 && size_t(place) < convertedPlaces.starts.size() ? convertedPlaces.starts[size_t(place)] : 0;
         const int line = int(std::upper_bound(lineStarts.begin(), lineStarts.end(), at) - lineStarts.begin());
         const int distance = *far > kTolerance ? std::max(1, int(std::lround(*far))) : 0;
         farthest[line] = std::max(farthest[line], distance);

@@ -36,16 +36,25 @@ std::vector<int> matchPlaces(const SourcePlaces &original, const SourcePlaces &c
 struct DrawnElement {
     int place = -1;        // its start tag
     QRectF box;            // its border box, in the page's coordinates (CSS pixels)
-    QRectF text;           // the box of its own text (its text children); null when it has none
     int parent = -1;       // the nearest drawn element that holds it (an index into the same list); -1 for none
     int paint = 0;         // what it is painted with (an index into the page's paints)
     bool drawsBox = false; // it draws its box: a border, an outline, a shadow, a background of its own, or
                            // what it shows (an image, a control, a frame)
+    int order = 0;         // where it comes in the page, among its elements and texts
 };
-// A page as the engine drew it: its elements in document order, and what they are painted with (colours,
-// fonts, borders, list markers; one value a property, in the same order for every paint).
+// A text of the page (a text node that is not all white space) as the engine drew it.
+struct DrawnText {
+    int holder = -1; // the nearest element that holds it (else the last element before it); -1 for none
+    QRectF box;      // the box round its glyphs
+    int key = 0;     // its words (white space runs made one space), hashed
+    int order = 0;
+    int paint = 0; // its parent element's paint
+};
+// A page as the engine drew it: its elements and texts in document order, and what they are painted with
+// (colours, fonts, borders, list markers; one value a property, in the same order for every paint).
 struct DrawnPage {
     std::vector<DrawnElement> elements;
+    std::vector<DrawnText> texts;
     std::vector<QStringList> paints;
 };
 // The drawn page from the page script's answer (element-boxes.js); nothing when it is not one.
@@ -59,11 +68,12 @@ struct MovedPlace {
     bool operator==(const MovedPlace &) const = default;
 };
 // The lines of the converted text whose elements the engine drew elsewhere or otherwise than their
-// originals, in order: what they draw (their own text, and their boxes where they draw them) moved, grew
-// or is painted otherwise by more than half a pixel, and not as what is drawn before it: what follows a
-// paragraph that grew moves with it, and only the paragraph counts; what the conversion left as it was
-// draws nothing (a line break, an inline element's box, the body's box that quirks mode stretched). Every
-// page that draws anything otherwise has at least one such place.
+// originals, in order: what they draw (their texts, each matched with the original's by its words in order
+// whichever element now holds it, and their boxes where they draw them) moved, grew or is painted otherwise
+// by more than half a pixel, and not as what is drawn before it: what follows a paragraph that grew moves
+// with it, and only the paragraph counts; what draws nothing is not compared (a line break, an inline
+// element's box, the body's box that quirks mode stretched). Every page that draws anything otherwise has
+// at least one such place.
 // convertedOfOriginal is what matchPlaces answers; before holds the original drawn, after the converted.
 std::vector<MovedPlace> movedPlaces(const DrawnPage &before, const DrawnPage &after,
                                     const std::vector<int> &convertedOfOriginal, const QString &converted,

@@ -125,23 +125,28 @@ TEST(ConversionPlaces, AnAnswerThatIsNoDrawnPageIsRefused)
         "",
         "[]",
         "{\"paints\": [\"a\"], \"elements\": [[0, 1, 2]]}",
-        // A parent or a paint that is not there.
-        "{\"paints\": [\"a\"], \"elements\": [[0, 0, 0, 1, 1, null, null, null, null, 0, 0, false]]}",
-        "{\"paints\": [\"a\"], \"elements\": [[0, 0, 0, 1, 1, null, null, null, null, -1, 1, false]]}",
+        // A parent, a paint, a text's element or its paint that is not there.
+        "{\"paints\": [\"a\"], \"elements\": [[0, 0, 0, 1, 1, 0, 0, false, 1]]}",
+        "{\"paints\": [\"a\"], \"elements\": [[0, 0, 0, 1, 1, -1, 1, false, 1]]}",
+        "{\"paints\": [\"a\"], \"elements\": [], \"texts\": [[0, 0, 0, 1, 1, 7, 2, 0]]}",
+        "{\"paints\": [\"a\"], \"elements\": [], \"texts\": [[-1, 0, 0, 1, 1, 7, 2, 1]]}",
     };
     for (const char *json : refused)
         EXPECT_FALSE(drawnPageFromJson(json)) << json;
-    const std::optional<DrawnPage> page = drawnPageFromJson(
-        "{\"paints\": [\"red\\nbold\"], \"elements\": [[0, 1, 2, 3, 4, null, null, null, null, -1, 0, false],"
-        "[5, 1, 2, 3, 4, 1.5, 2, 1, 1, 0, 0, true]]}");
+    const std::optional<DrawnPage> page =
+        drawnPageFromJson("{\"paints\": [\"red\\nbold\"], \"elements\": [[0, 1, 2, 3, 4, -1, 0, false, 1],"
+                          "[5, 1, 2, 3, 4, 0, 0, true, 3]], \"texts\": [[1, 1.5, 2, 1, 1, -12345, 4, 0]]}");
     ASSERT_TRUE(page);
     ASSERT_EQ(page->elements.size(), 2u);
-    EXPECT_TRUE(page->elements[0].text.isNull());
-    EXPECT_EQ(page->elements[1].text, QRectF(1.5, 2, 1, 1));
     EXPECT_EQ(page->elements[1].place, 5);
     EXPECT_EQ(page->elements[1].parent, 0);
+    EXPECT_EQ(page->elements[1].order, 3);
     EXPECT_TRUE(page->elements[1].drawsBox);
     EXPECT_FALSE(page->elements[0].drawsBox);
+    ASSERT_EQ(page->texts.size(), 1u);
+    EXPECT_EQ(page->texts[0].holder, 1);
+    EXPECT_EQ(page->texts[0].box, QRectF(1.5, 2, 1, 1));
+    EXPECT_EQ(page->texts[0].key, -12345);
     EXPECT_EQ(page->paints, (std::vector<QStringList>{{"red", "bold"}}));
 }
 
