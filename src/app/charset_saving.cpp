@@ -62,7 +62,7 @@ QString howItOpens(const QByteArray &bytes)
     DocumentFile::decode(bytes, &encoding, &fault);
     if (encoding == DocumentFile::Encoding::Windows1252)
         return QStringLiteral("opened again, it is read in Windows-1252 as before");
-    if (!fault.isValid())
+    if (fault.isValid())
         return QStringLiteral("opened again, it is read as UTF-8, and its characters outside ASCII as other "
                               "characters");
     const QString first = QString::fromLatin1(fault.bytes.toHex().toUpper());
