@@ -121,6 +121,17 @@ bool pressKey(QWidget *target, const QKeySequence &seq)
     return false;
 }
 
+// The window active and its source editor focused, as a user finds it; nullptr when it cannot be.
+SourceEditor *focusEditor(winMain &w)
+{
+    w.activateWindow();
+    if (!waitUntil([&] { return QApplication::activeWindow() == &w; }))
+        return nullptr;
+    SourceEditor *editor = w.ScintillaControlMBS1();
+    editor->setFocus();
+    return waitUntil([&] { return QApplication::focusWidget() == editor; }) ? editor : nullptr;
+}
+
 TEST_F(WindowTest, MenuBarIsBuiltAsItsTableSays)
 {
     winMain &w = openWindow();
@@ -347,11 +358,8 @@ TEST_F(WindowTest, EditCommandsHandOnToTheVisualViewOnlyForCutCopyPaste)
 TEST_F(WindowTest, EveryShortcutPressedInTheEditorReachesItsCommand)
 {
     winMain &w = openWindow();
-    w.activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &w; }));
-    SourceEditor *editor = w.ScintillaControlMBS1();
-    editor->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == editor; }));
+    SourceEditor *editor = focusEditor(w);
+    ASSERT_NE(editor, nullptr);
     const QString text = editor->documentText();
 
     QStringList *ran = recordAllCommands(w);
@@ -388,11 +396,8 @@ TEST_F(WindowTest, EveryShortcutPressedInTheEditorReachesItsCommand)
 TEST_F(WindowTest, AltFOpensFileWheneverNoMenuIsOpen)
 {
     winMain &w = openWindow();
-    w.activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &w; }));
-    SourceEditor *editor = w.ScintillaControlMBS1();
-    editor->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == editor; }));
+    SourceEditor *editor = focusEditor(w);
+    ASSERT_NE(editor, nullptr);
     QStringList *ran = recordAllCommands(w);
     MainMenuBar *bar = w.mainMenuBar();
     // Laid out, as a shown bar is: it takes the letters of its menus once it knows where they stand.
