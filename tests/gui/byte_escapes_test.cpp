@@ -5,7 +5,7 @@
 // the bytes back.
 //
 // The property test edits random files in the editor itself and follows the same edits on a model of the
-// text, one entry a character or a byte. BYTE_ESCAPES_TRIES sets the number of files (CI runs a few
+// text, one entry a character or a byte. BYTE_ESCAPES_TRIES sets the number of files (CI runs ten
 // thousand; 100 000 by hand), BYTE_ESCAPES_FIRST_SEED the first seed (a failure prints its own).
 
 #include "document/document_file.h"
@@ -242,7 +242,7 @@ void expectSaved(const DocumentFile::SavePlan &plan, const Atoms &atoms, Encodin
 
 TEST(ByteEscapes, EveryEditKeepsTheBytesWhereTheyStandAndTheRestIsText)
 {
-    const unsigned tries = envNumber("BYTE_ESCAPES_TRIES", 3000);
+    const unsigned tries = envNumber("BYTE_ESCAPES_TRIES", 10000);
     const unsigned first = envNumber("BYTE_ESCAPES_FIRST_SEED", 1);
     SourceEditor editor;
     for (unsigned seed = first; seed < first + tries; ++seed) {
