@@ -466,6 +466,17 @@ QString ExtractCSSProperty(QStringView text, QStringView property)
     return value;
 }
 
+QList<std::pair<QString, QString>> BodyRuleDeclarations(QStringView text)
+{
+    QList<std::pair<QString, QString>> list;
+    const auto block = styleBlock(text);
+    const auto rule = block ? bodyRule(text, *block) : std::nullopt;
+    if (rule)
+        for (const Declaration &d : declarations(text, *rule))
+            list.append({d.name.toString(), text.mid(d.valueStart, d.valueEnd - d.valueStart).trimmed().toString()});
+    return list;
+}
+
 QString UpdateElementStyle(const QString &markup, const QString &alignment)
 {
     const auto wrapped = [&] {
