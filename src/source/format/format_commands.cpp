@@ -1,7 +1,7 @@
 #include "source/format/format_commands.h"
 
 #include "app/win_main.h"
-#include "html/html5_conversion_sheets.h"
+#include "document/page_sheets.h"
 #include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
@@ -15,6 +15,7 @@
 #include "visual/view_switching.h"
 
 #include <QFileInfo>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -96,9 +97,11 @@ std::pair<qint64, qint64> blockRange(const QString &text, SourceEditor *editor)
 
 QStringList pageSheetTexts(const QString &text, const QString &documentFile)
 {
-    QStringList sheets = html5sheets::styleElementTexts(text);
-    if (!documentFile.isEmpty())
-        sheets += html5sheets::linkedStyleSheets(text, QFileInfo(documentFile).path());
+    QStringList sheets;
+    const QUrl document =
+        documentFile.isEmpty() ? QUrl() : QUrl::fromLocalFile(QFileInfo(documentFile).absoluteFilePath());
+    for (const PageSheet &sheet : pageStyleSheets(text, document))
+        sheets << sheet.text;
     return sheets;
 }
 
