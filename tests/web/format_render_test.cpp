@@ -109,7 +109,8 @@ protected:
 TEST_F(FormatRender, FixturePagesLookTheSame)
 {
     ASSERT_TRUE(copyFolder(fixturePath(QStringLiteral("format")), dir.path()));
-    for (const char *name : {"pre-wrap-listing.html", "icons.html", "inline-ends.html", "misnested.html"}) {
+    for (const char *name :
+         {"pre-wrap-listing.html", "icons.html", "inline-ends.html", "misnested.html", "generated-content.html"}) {
         SCOPED_TRACE(name);
         const QString path = dir.filePath(QLatin1String(name));
         const DocumentFile::Content page = DocumentFile::read(path);
@@ -143,6 +144,21 @@ TEST_F(FormatRender, WhiteSpaceInsideInlineContentIsSeen)
     EXPECT_GT(
         comparePictures(listed, drawText(broken, dir.filePath(QStringLiteral("broken.html")), page.encoding)).differing,
         0);
+
+    // A line break before the end of a block with an ::after box shows as a space ("Note :"), and a
+    // template re-indented changes what a script reads of it.
+    const QString generated = DocumentFile::read(dir.filePath(QStringLiteral("generated-content.html"))).text;
+    const QList<QImage> drawn = drawText(generated, dir.filePath(QStringLiteral("drawn.html")), page.encoding);
+    for (const auto &[from, to] :
+         {std::pair{"<span>Note</span></p>", "<span>Note</span>\n</p>"},
+          std::pair{"<tr><td><b>cell</b></td></tr>", "<tr>\n    <td><b>cell</b></td>\n</tr>"}}) {
+        QString changed = generated;
+        changed.replace(QLatin1String(from), QLatin1String(to));
+        EXPECT_GT(comparePictures(drawn, drawText(changed, dir.filePath(QStringLiteral("changed.html")), page.encoding))
+                      .differing,
+                  0)
+            << to;
+    }
 }
 
 // A page file drawn by headless Chromium in a window 800 pixels wide and 16 000 high (the top of a longer
