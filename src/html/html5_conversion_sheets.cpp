@@ -117,17 +117,17 @@ static void forEachDeclaration(QStringView css, const DeclarationCall &f)
             forEachDeclarationIn(css, r.blockStart(), r.blockEnd, f);
 }
 
-// The values of the page's style attributes, their character references read.
-static QStringList styleAttributeTexts(QStringView page)
+// The values of the page's attributes of that name, their character references read.
+static QStringList attributeTexts(QStringView page, QStringView name)
 {
     QStringList texts;
     HtmlTokenizer tokenizer(page);
     for (HtmlToken token; tokenizer.next(token);) {
         if (token.kind != HtmlToken::Kind::StartTag
-            || !page.sliced(token.start, token.end - token.start).contains(u'='))
+            || indexOfIgnoringCase(page.sliced(token.start, token.end - token.start), name) < 0)
             continue;
         for (const HtmlAttribute &a : tagAttributes(page, token))
-            if (a.hasValue && equalsIgnoringCase(page.sliced(a.nameStart, a.nameEnd - a.nameStart), u"style"))
+            if (a.hasValue && equalsIgnoringCase(page.sliced(a.nameStart, a.nameEnd - a.nameStart), name))
                 texts << decodeHtmlText(page.sliced(a.valueStart, a.valueEnd - a.valueStart), true);
     }
     return texts;
@@ -141,7 +141,7 @@ static void forEachPageDeclaration(QStringView page, const QStringList &linkedSh
         forEachDeclaration(css, f);
     for (const QString &css : linkedSheets)
         forEachDeclaration(css, f);
-    for (const QString &declarations : styleAttributeTexts(page))
+    for (const QString &declarations : attributeTexts(page, u"style"))
         forEachDeclarationIn(declarations, f);
 }
 
@@ -202,7 +202,7 @@ bool setsLineHeights(QStringView page, const QStringList &linkedSheets)
     };
     // Style attributes count wherever they stand.
     bool attributeSets = false;
-    for (const QString &declarations : styleAttributeTexts(page))
+    for (const QString &declarations : attributeTexts(page, u"style"))
         forEachDeclarationIn(declarations, [&](QStringView name, QStringView value) {
             attributeSets = attributeSets || setsLineHeight(name, value);
         });
@@ -274,16 +274,9 @@ std::pair<qsizetype, QString> quirksValues(QStringView page, const QStringList &
             ++counts[2];
     });
     // A table's or cell's height attribute in per cent counts too.
-    HtmlTokenizer tokenizer(page);
-    for (HtmlToken token; tokenizer.next(token);) {
-        if (token.kind != HtmlToken::Kind::StartTag
-            || !page.sliced(token.start, token.end - token.start).contains(u'%'))
-            continue;
-        for (const HtmlAttribute &a : tagAttributes(page, token))
-            if (a.hasValue && equalsIgnoringCase(page.sliced(a.nameStart, a.nameEnd - a.nameStart), u"height")
-                && percentHeight.match(page.sliced(a.valueStart, a.valueEnd - a.valueStart).trimmed()).hasMatch())
-                ++counts[0];
-    }
+    for (const QString &height : attributeTexts(page, u"height"))
+        if (percentHeight.match(height.trimmed()).hasMatch())
+            ++counts[0];
     QStringList which;
     if (counts[0] > 0)
         which << QStringLiteral("percentage heights measured against the window");
