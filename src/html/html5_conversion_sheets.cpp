@@ -117,31 +117,46 @@ static void forEachDeclaration(QStringView css, const DeclarationCall &f)
             forEachDeclarationIn(css, r.blockStart(), r.blockEnd, f);
 }
 
-// The values of the page's attributes of that name, their character references read.
-static QStringList attributeTexts(QStringView page, QStringView name)
+// What the page itself holds of CSS, read in one walk over its tokens: its style elements' text, and its
+// style attributes' and height attributes' values (character references read).
+struct PageCss {
+    QStringList elements;
+    QStringList styleAttributes;
+    QStringList heights;
+};
+
+static PageCss pageCss(QStringView page)
 {
-    QStringList texts;
+    PageCss css;
     HtmlTokenizer tokenizer(page);
+    bool inStyle = false;
     for (HtmlToken token; tokenizer.next(token);) {
+        if (inStyle && token.kind == HtmlToken::Kind::Text)
+            css.elements << page.sliced(token.start, token.end - token.start).toString();
+        inStyle = token.kind == HtmlToken::Kind::StartTag && tagNameIs(page, token, "style");
         if (token.kind != HtmlToken::Kind::StartTag
-            || indexOfIgnoringCase(page.sliced(token.start, token.end - token.start), name) < 0)
+            || !page.sliced(token.start, token.end - token.start).contains(u'='))
             continue;
-        for (const HtmlAttribute &a : tagAttributes(page, token))
-            if (a.hasValue && equalsIgnoringCase(page.sliced(a.nameStart, a.nameEnd - a.nameStart), name))
-                texts << decodeHtmlText(page.sliced(a.valueStart, a.valueEnd - a.valueStart), true);
+        for (const HtmlAttribute &a : tagAttributes(page, token)) {
+            const QStringView name = page.sliced(a.nameStart, a.nameEnd - a.nameStart);
+            const bool style = equalsIgnoringCase(name, u"style");
+            if (a.hasValue && (style || equalsIgnoringCase(name, u"height")))
+                (style ? css.styleAttributes : css.heights)
+                    << decodeHtmlText(page.sliced(a.valueStart, a.valueEnd - a.valueStart), true);
+        }
     }
-    return texts;
+    return css;
 }
 
 // Calls f(name, value) for every declaration of the page's style elements, its style attributes and the
 // sheets it links to.
-static void forEachPageDeclaration(QStringView page, const QStringList &linkedSheets, const DeclarationCall &f)
+static void forEachPageDeclaration(const PageCss &page, const QStringList &linkedSheets, const DeclarationCall &f)
 {
-    for (const QString &css : styleElementTexts(page))
+    for (const QString &css : page.elements)
         forEachDeclaration(css, f);
     for (const QString &css : linkedSheets)
         forEachDeclaration(css, f);
-    for (const QString &declarations : attributeTexts(page, u"style"))
+    for (const QString &declarations : page.styleAttributes)
         forEachDeclarationIn(declarations, f);
 }
 
@@ -152,10 +167,7 @@ void StyledNames::add(QStringView css)
 
 QStringList styleElementTexts(QStringView page)
 {
-    QStringList texts;
-    for (const PageSheet &sheet : pageStyleSheets(page, QUrl()))
-        texts << sheet.text;
-    return texts;
+    return pageCss(page).elements;
 }
 
 // Whether a declaration sets a line height: line-height, or a font shorthand that holds one ("/" after the size).
@@ -201,22 +213,22 @@ bool setsLineHeights(QStringView page, const QStringList &linkedSheets)
         return sets;
     };
     // Style attributes count wherever they stand.
+    const PageCss own = pageCss(page);
     bool attributeSets = false;
-    for (const QString &declarations : attributeTexts(page, u"style"))
+    for (const QString &declarations : own.styleAttributes)
         forEachDeclarationIn(declarations, [&](QStringView name, QStringView value) {
             attributeSets = attributeSets || setsLineHeight(name, value);
         });
     if (attributeSets)
         return true;
-    const QStringList own = styleElementTexts(page);
-    return std::any_of(own.begin(), own.end(), sheetSets)
+    return std::any_of(own.elements.begin(), own.elements.end(), sheetSets)
         || std::any_of(linkedSheets.begin(), linkedSheets.end(), sheetSets);
 }
 
 bool makesInlineBlocks(QStringView page, const QStringList &linkedSheets)
 {
     bool makes = false;
-    forEachPageDeclaration(page, linkedSheets, [&](QStringView name, QStringView value) {
+    forEachPageDeclaration(pageCss(page), linkedSheets, [&](QStringView name, QStringView value) {
         if (!makes && equalsIgnoringCase(name, u"display"))
             for (const QStringView inlineBlock : {u"inline-block", u"inline-table", u"inline-flex", u"inline-grid"})
                 makes = makes || indexOfIgnoringCase(value, inlineBlock) >= 0;
@@ -262,7 +274,8 @@ std::pair<qsizetype, QString> quirksValues(QStringView page, const QStringList &
         QStringLiteral(R"(^(?:color|background(?:-color)?|border(?:-(?:top|right|bottom|left))?-color)$)"),
         QRegularExpression::CaseInsensitiveOption);
     qsizetype counts[3] = {};
-    forEachPageDeclaration(page, linkedSheets, [&](QStringView name, QStringView value) {
+    const PageCss own = pageCss(page);
+    forEachPageDeclaration(own, linkedSheets, [&](QStringView name, QStringView value) {
         QStringView v = value;
         if (v.endsWith(u"!important", Qt::CaseInsensitive))
             v = v.chopped(10).trimmed();
@@ -274,7 +287,7 @@ std::pair<qsizetype, QString> quirksValues(QStringView page, const QStringList &
             ++counts[2];
     });
     // A table's or cell's height attribute in per cent counts too.
-    for (const QString &height : attributeTexts(page, u"height"))
+    for (const QString &height : own.heights)
         if (percentHeight.match(height.trimmed()).hasMatch())
             ++counts[0];
     QStringList which;
