@@ -16,6 +16,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -173,7 +174,9 @@ QImage chromiumPicture(const QString &chromium, const QString &path)
              QStringLiteral("--hide-scrollbars"), QStringLiteral("--virtual-time-budget=3000"),
              QStringLiteral("--window-size=800,16000"), QStringLiteral("--screenshot=") + shot,
              QUrl::fromLocalFile(path).toString()});
-    if (!p.waitForFinished(kSlowBound))
+    // A picture of 16 000 pixels takes Chromium a minute and more on a small busy machine; the bound is for
+    // one that hangs.
+    if (!p.waitForFinished(5 * kSlowBound))
         p.kill();
     return QImage(shot).convertToFormat(QImage::Format_RGB32);
 }
@@ -205,12 +208,17 @@ TEST_F(FormatRender, RealPagesLookTheSameInChromium)
         DocumentFile::write(beforePath, page.text, page.encoding);
         const QImage before = chromiumPicture(chromium, beforePath);
         ASSERT_FALSE(before.isNull()) << "Chromium drew nothing of " << p.page;
+        // A text both commands wrote alike is drawn once: each picture is a Chromium of its own.
+        QHash<QString, QImage> drawn;
         for (const Command &c : commands) {
             const QString formatted = c.format(page.text, path);
             EXPECT_NE(formatted, page.text) << c.name << " left the page as it was";
-            const QString afterPath = at.dir().filePath(QStringLiteral("after-") + at.fileName());
-            DocumentFile::write(afterPath, formatted, page.encoding);
-            const QImage after = chromiumPicture(chromium, afterPath);
+            if (!drawn.contains(formatted)) {
+                const QString afterPath = at.dir().filePath(QStringLiteral("after-") + at.fileName());
+                DocumentFile::write(afterPath, formatted, page.encoding);
+                drawn.insert(formatted, chromiumPicture(chromium, afterPath));
+            }
+            const QImage after = drawn.value(formatted);
             const PictureDifference d = comparePictures({before}, {after});
             std::cout << "[ figure   ] " << c.name << ", " << p.page << ": " << d.differing << " pixels differ\n";
             if (d.differing > 0) {
