@@ -381,8 +381,8 @@ TEST_F(PreviewIdleClientsTest, AFloodOfNewConnectionsDoesNotPushOutTheEnginesReq
         << server.connections() << " open, " << server.passConnections() << " with the pass";
     EXPECT_GE(server.passConnections(), 1);
 
-    // The engine's request, ended now, is answered whole.
-    engine.write("\r\n");
+    // The engine's request, ended now, is answered whole (and the connection closed, as it asks).
+    engine.write("Connection: close\r\n\r\n");
     QByteArray answer;
     EXPECT_TRUE(waitUntil(
         [&] {
