@@ -176,6 +176,7 @@ private:
     void onReadable(Connection &c);
     void answer(Connection &c);
     void send(Connection &c);
+    void takePiece(Connection &c);
     void end(Connection &c, bool reset);
     void sweep();
     void sweepBy(qint64 deadline, qint64 soonest);
@@ -395,7 +396,12 @@ void FileServer::Connections::answer(Connection &c)
     if (line[0] != "HEAD") {
         c.file = std::move(device);
         c.left = left;
+        takePiece(c); // sent with the head
     }
+    // The answer's last piece goes out at once, not once the client has acknowledged the one before: on a
+    // kept connection no close pushes it out.
+    const int now = 1;
+    ::setsockopt(c.fd, IPPROTO_TCP, TCP_NODELAY, &now, sizeof now);
     send(c);
 }
 
@@ -411,11 +417,7 @@ void FileServer::Connections::send(Connection &c)
         if (c.outAt == c.out.size()) {
             c.out.clear();
             c.outAt = 0;
-            if (c.file && c.left > 0)
-                c.out = c.file->read(std::min(kPieceBytes, c.left));
-            if (c.out.isEmpty() && c.left > 0)
-                c.keepAlive = false; // the file shrank: the answer ends there, and the connection with it
-            c.left = c.out.isEmpty() ? 0 : c.left - c.out.size();
+            takePiece(c);
             if (c.out.isEmpty())
                 break;
         }
@@ -452,6 +454,22 @@ void FileServer::Connections::send(Connection &c)
     }
     ::shutdown(c.fd, SHUT_WR);
     end(c, false);
+}
+
+// Takes the file's next piece into hand, after what is there. A file that ends early (it shrank) ends the
+// answer there, and the connection with it.
+void FileServer::Connections::takePiece(Connection &c)
+{
+    if (!c.file || c.left <= 0)
+        return;
+    const QByteArray piece = c.file->read(std::min(kPieceBytes, c.left));
+    if (piece.isEmpty()) {
+        c.left = 0;
+        c.keepAlive = false;
+        return;
+    }
+    c.left -= piece.size();
+    c.out += piece;
 }
 
 // Ends a connection: its socket closed, its record gone, at once. Its notifiers follow at the loop's next

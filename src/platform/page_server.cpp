@@ -79,16 +79,6 @@ void guardLocalFiles(QWebEngineProfile *profile)
 // XMLHttpRequest or worker of the page reaches a local file.
 
 const char kPageScheme[] = "zovezur-page";
-// The engine takes new schemes only before it starts.
-[[maybe_unused]] const bool kPageSchemeRegistered = [] {
-    QWebEngineUrlScheme scheme(kPageScheme);
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    // The guard, not the engine, refuses its pages every file: address, and says so to the view; it gives
-    // no origin consent (CorsEnabled) to another origin.
-    scheme.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
-    QWebEngineUrlScheme::registerScheme(scheme);
-    return true;
-}();
 
 QUrl servedUrl(const QString &host, const QString &path)
 {
@@ -222,6 +212,18 @@ PageServer::~PageServer()
 const char *PageServer::scheme()
 {
     return kPageScheme;
+}
+
+void PageServer::registerScheme()
+{
+    if (!QWebEngineUrlScheme::schemeByName(kPageScheme).name().isEmpty())
+        return;
+    QWebEngineUrlScheme scheme(kPageScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    // The guard, not the engine, refuses its pages every file: address, and says so to the view; it gives
+    // no origin consent (CorsEnabled) to another origin.
+    scheme.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(scheme);
 }
 
 void PageServer::prepareProfile(QWebEngineProfile *profile)

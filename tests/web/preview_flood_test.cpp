@@ -6,19 +6,30 @@
 // lasts 8 s a shape here; ZOVEZUR_FLOOD_SECONDS sets another length (20 for the long run) and
 // ZOVEZUR_FLOOD_SEED another seed.
 
+#include "app/application.h"
+#include "app/child_processes.h"
+#include "app/command_line.h"
 #include "app/win_main.h"
 #include "platform/file_server.h"
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
 #include "support/connection_flood.h"
+#include "support/ending_commands.h"
+#include "support/program_process.h"
+#include "support/temp_page_files.h"
 #include "support/window_fixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -75,19 +86,48 @@ qint64 residentMb()
     return -1;
 }
 
+const char *const kChildVariable = "ZOVEZUR_FLOOD_TEST_DOCUMENT";
+
+// A page of kImages images in folder; answers its path.
+QString writeImagesPage(const QString &folder)
+{
+    QByteArray page = "<html><body>";
+    for (int i = 0; i < kImages; ++i) {
+        QImage image(5 + i % 7, 5, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(i * 9, 200, 200));
+        EXPECT_TRUE(image.save(QDir(folder).filePath(QStringLiteral("pic%1.png").arg(i))));
+        page += "<img src=\"pic" + QByteArray::number(i) + ".png\">";
+    }
+    page += "</body></html>\n";
+    const QString path = QDir(folder).filePath(QStringLiteral("page.html"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(page) == page.size());
+    return path;
+}
+
+// In the child: the program's start-up on the page, its Preview shown; it tells the file server's port,
+// takes the ways a user ends it, and runs until it ends, as the program's main does.
+[[noreturn]] void runProgram(const QString &document)
+{
+    ReadCommandLine::setProcessArguments({QStringLiteral("zovezur-html-editor"), document});
+    Startup::lateStartup();
+    winMain *w = winMain::existingInstance();
+    w->tabPane()->setSelectedIndex(2);
+    EXPECT_TRUE(w->HTMLViewer1()->waitForLoad(60000));
+    testsupport::takeEndingCommands(*w);
+    std::printf("PORT %d\n", int(FileServer::instance().port()));
+    std::fflush(stdout);
+    const int code = QCoreApplication::exec();
+    std::fflush(nullptr);
+    endChildProcesses();
+    std::_Exit(::testing::Test::HasFailure() ? 1 : code);
+}
+
 class PreviewFloodTest : public WindowTest {
 protected:
     winMain &openImagesPage()
     {
-        QByteArray page = "<html><body>";
-        for (int i = 0; i < kImages; ++i) {
-            QImage image(5 + i % 7, 5, QImage::Format_RGB32);
-            image.fill(QColor::fromHsv(i * 9, 200, 200));
-            EXPECT_TRUE(image.save(docPath(QStringLiteral("pic%1.png").arg(i))));
-            page += "<img src=\"pic" + QByteArray::number(i) + ".png\">";
-        }
-        page += "</body></html>\n";
-        return openSavedWindow(QString::fromUtf8(page));
+        return openWindow({QStringLiteral("zovezur-html-editor"), writeImagesPage(dir.path())});
     }
 
     // The images the preview shows once each has loaded or failed (or the bound passed).
@@ -168,6 +208,60 @@ TEST_F(PreviewFloodTest, NoFloodKeepsThePreviewFromItsImagesOrTheServerFromItsRe
         EXPECT_EQ(after, kImages);
         EXPECT_LE(restMs, 50) << "the server's thread is not at rest";
         EXPECT_LE(resident, before + 50);
+    }
+}
+
+// During a flood of one-byte connections the program ends as soon as it is asked, by File > Exit, by its
+// close button or by SIGTERM: with its code, its temporary pages gone and no process of its own left. (The
+// time from the end asked to the end is printed.)
+TEST(PreviewFloodEnding, TheProgramEndsDuringAFlood)
+{
+    if (qEnvironmentVariableIsSet(kChildVariable))
+        runProgram(qEnvironmentVariable(kChildVariable));
+
+    for (const char *how : {"exit", "close", "SIGTERM"}) {
+        SCOPED_TRACE(how);
+        QTemporaryDir dir;
+        const QString document = writeImagesPage(dir.path());
+        testsupport::ProgramProcess child(true);
+        QProcess &program = child.process();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kChildVariable), document);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=PreviewFloodEnding.TheProgramEndsDuringAFlood")}, environment);
+        ASSERT_TRUE(program.waitForStarted());
+        QByteArray line;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                while (program.canReadLine() && !line.startsWith("PORT "))
+                    line = program.readLine().trimmed();
+                return line.startsWith("PORT ") || program.state() == QProcess::NotRunning;
+            },
+            120000));
+        const quint16 port = line.sliced(5).toUShort();
+        ASSERT_NE(port, 0) << line.toStdString();
+        EXPECT_EQ(testsupport::tempPages(dir.path()).size(), 1);
+
+        ConnectionFlood flood(port, ConnectionFlood::Shape::OneByte, 8, 120000);
+        ASSERT_TRUE(waitUntil([&] { return flood.ms() >= 2000; }, 10000));
+        QElapsedTimer sinceAsked;
+        sinceAsked.start();
+        const bool signal = QByteArray(how) == "SIGTERM";
+        if (signal)
+            ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+        else
+            program.write(QByteArray(how) + '\n');
+        ASSERT_TRUE(waitUntil([&] { return program.state() == QProcess::NotRunning; }, 60000));
+        const qint64 endedMs = sinceAsked.elapsed();
+        const long made = flood.made();
+        flood.stop();
+        std::printf("%s: the program ended %lld ms after it was asked, under %ld connections\n", how, endedMs, made);
+        std::fflush(stdout);
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), signal ? 128 + SIGTERM : 0);
+        EXPECT_EQ(testsupport::tempPages(dir.path()), QStringList());
+        EXPECT_TRUE(waitUntil([&] { return !child.groupRuns(); }, 10000))
+            << "a process the program started outlived it";
     }
 }
 
