@@ -6,12 +6,17 @@
 
 #include "app/win_main.h"
 
+#include "support/test_support.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QSocketNotifier>
 #include <QWindow>
 
+#include <csignal>
 #include <unistd.h>
 
 namespace testsupport {
@@ -38,6 +43,19 @@ inline void takeEndingCommands(winMain &w)
             QCoreApplication::sendEvent(w.windowHandle(), &close);
         }
     });
+}
+
+// In the test: ends such a child the way named, "SIGTERM" or one of the lines above, and answers how long it
+// took to end, in milliseconds; -1 when it had not ended within boundMs.
+inline qint64 endChild(QProcess &child, const QByteArray &how, int boundMs = 60000)
+{
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
+    if (how == "SIGTERM")
+        ::kill(pid_t(child.processId()), SIGTERM);
+    else
+        child.write(how + '\n');
+    return waitUntil([&] { return child.state() == QProcess::NotRunning; }, boundMs) ? sinceAsked.elapsed() : -1;
 }
 
 } // namespace testsupport

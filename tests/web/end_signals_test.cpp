@@ -212,17 +212,11 @@ TEST(EndSignals, TheProgramEndsWhateverAThreadOfItsOwnIsDoing)
         ASSERT_EQ(program.state(), QProcess::Running);
         EXPECT_EQ(tempPages(dir.path()).size(), 2);
 
-        QElapsedTimer sinceAsked;
-        sinceAsked.start();
-        const bool signal = QByteArray(how) == "SIGTERM";
-        if (signal)
-            ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
-        else
-            program.write("close\n");
-        ASSERT_TRUE(testsupport::waitUntil([&] { return program.state() == QProcess::NotRunning; }, 60000));
-        std::printf("%s: the program ended %lld ms after it was asked\n", how, sinceAsked.elapsed());
+        const qint64 endedMs = testsupport::endChild(program, how);
+        ASSERT_GE(endedMs, 0) << "the program did not end";
+        std::printf("%s: the program ended %lld ms after it was asked\n", how, endedMs);
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), signal ? 128 + SIGTERM : 0);
+        EXPECT_EQ(program.exitCode(), QByteArray(how) == "SIGTERM" ? 128 + SIGTERM : 0);
         EXPECT_EQ(tempPages(dir.path()), QStringList());
         EXPECT_TRUE(testsupport::waitUntil([&] { return !child.groupRuns(); }, 10000))
             << "a process the program started outlived it";
@@ -307,12 +301,7 @@ TEST(EndSignals, AProgramStartedFromAHelpLinkOutlivesTheProgram)
         const pid_t browser = pid_t(testsupport::readBytes(browserPid).trimmed().toInt());
         ASSERT_GT(browser, 0);
 
-        if (QByteArray(how) == "SIGTERM") {
-            ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
-        } else {
-            program.write("exit\n");
-        }
-        ASSERT_TRUE(testsupport::waitUntil([&] { return program.state() == QProcess::NotRunning; }, 60000));
+        ASSERT_GE(testsupport::endChild(program, how), 0) << "the program did not end";
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_TRUE(testsupport::waitUntil([&] { return !child.groupRuns(); }, 10000))
             << "a process the program started outlived it";

@@ -207,7 +207,9 @@ TEST_F(PreviewFloodTest, NoFloodKeepsThePreviewFromItsImagesOrTheServerFromItsRe
         EXPECT_EQ(during, kImages);
         EXPECT_EQ(after, kImages);
         EXPECT_LE(restMs, 50) << "the server's thread is not at rest";
+#ifndef __SANITIZE_ADDRESS__ // which keeps freed memory aside, a few hundred MB of it, to catch its use
         EXPECT_LE(resident, before + 50);
+#endif
     }
 }
 
@@ -244,21 +246,14 @@ TEST(PreviewFloodEnding, TheProgramEndsDuringAFlood)
 
         ConnectionFlood flood(port, ConnectionFlood::Shape::OneByte, 8, 120000);
         ASSERT_TRUE(waitUntil([&] { return flood.ms() >= 2000; }, 10000));
-        QElapsedTimer sinceAsked;
-        sinceAsked.start();
-        const bool signal = QByteArray(how) == "SIGTERM";
-        if (signal)
-            ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
-        else
-            program.write(QByteArray(how) + '\n');
-        ASSERT_TRUE(waitUntil([&] { return program.state() == QProcess::NotRunning; }, 60000));
-        const qint64 endedMs = sinceAsked.elapsed();
+        const qint64 endedMs = testsupport::endChild(program, how);
         const long made = flood.made();
         flood.stop();
+        ASSERT_GE(endedMs, 0) << "the program did not end";
         std::printf("%s: the program ended %lld ms after it was asked, under %ld connections\n", how, endedMs, made);
         std::fflush(stdout);
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), signal ? 128 + SIGTERM : 0);
+        EXPECT_EQ(program.exitCode(), QByteArray(how) == "SIGTERM" ? 128 + SIGTERM : 0);
         EXPECT_EQ(testsupport::tempPages(dir.path()), QStringList());
         EXPECT_TRUE(waitUntil([&] { return !child.groupRuns(); }, 10000))
             << "a process the program started outlived it";
