@@ -1,5 +1,6 @@
 #include "platform/web_view.h"
 
+#include "platform/changed_area_repaint.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/file_writes.h"
@@ -159,6 +160,9 @@ WebView::WebView(QWidget *parent) : QWebEngineView(parent)
     connect(m_page, &QWebEnginePage::loadingChanged, this, progressed);
 
     setRole(Role::Browser);
+
+    // A frame repaints what changed in it: a caret blink its caret, a page's animation what moved.
+    ChangedAreaRepaint::attachTo(this);
 
     // A page whose process ended (crashed or was killed) will not finish its load nor answer a script.
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
