@@ -1,6 +1,7 @@
 #include "platform/source_editor.h"
 
 #include "memory/large_pages.h"
+#include "platform/background_styling.h"
 #include "platform/source_editor_accessible.h"
 
 #include <QAccessible>
@@ -88,6 +89,10 @@ bool hasLineLongerThan(QByteArrayView bytes, long bound)
 SourceEditor::SourceEditor(QWidget *parent) : QsciScintilla(parent), m_textVersion(newTextVersion())
 {
     setUtf8(true);
+    // What the view does not show is coloured between the window's events, as far as an edit matters
+    // (BackgroundStyling), never by Scintilla's own idle colouring, which goes on to the end of the text.
+    SendScintilla(SCI_SETIDLESTYLING, static_cast<unsigned long>(SC_IDLESTYLING_NONE));
+    m_backgroundStyling = new BackgroundStyling(*this);
     // Keeps a UTF-16 index per line so index <-> position conversion costs one line, not the document.
     SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
     connect(this, &QsciScintilla::linesChanged, this, &SourceEditor::fitLineNumberMarginToLines);
@@ -186,6 +191,7 @@ void SourceEditor::noteModification(int position, int modificationType, const ch
         m_keptView.reset();
     }
     keepViewAcross(position, length, inserting);
+    m_backgroundStyling->changed(position, length, inserting);
     noteTextChange();
     // The lines around the change may grow past the long-line bound: a deletion joins the lines on its two
     // sides at position.
@@ -231,6 +237,7 @@ void SourceEditor::reportChanges()
             QAccessible::updateAccessibility(&event);
         }
     }
+    m_backgroundStyling->resume();
     Q_EMIT textChanged();
     noteLineCount();
 }
@@ -291,6 +298,7 @@ void SourceEditor::loadDocumentText(const QString &text)
     const QByteArray utf8 = text.toUtf8();
     // By length, not as a C string: a NUL character in the text must not cut the document short.
     SendScintilla(SCI_CLEARALL);
+    m_backgroundStyling->forget();
     SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.constData());
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
@@ -419,6 +427,8 @@ void SourceEditor::replaceBytes(long startPos, long endPos, QByteArrayView utf8)
         SendScintilla(SCI_GETTARGETTEXT, 0UL, bytes.data());
         oldText = QString::fromUtf8(bytes.constData(), endPos - startPos);
     }
+    m_backgroundStyling->changed(startPos, endPos - startPos, false);
+    m_backgroundStyling->changed(startPos, long(utf8.size()), true);
     const long mask = sci(SCI_GETMODEVENTMASK);
     SendScintilla(SCI_SETMODEVENTMASK, 0UL);
     SendScintilla(SCI_BEGINUNDOACTION);
@@ -440,6 +450,7 @@ void SourceEditor::replaceBytes(long startPos, long endPos, QByteArrayView utf8)
     } else if (hasLongLine(startPos, insertedEnd)) {
         showPlainText(true);
     }
+    m_backgroundStyling->resume();
     Q_EMIT textChanged();
     noteLineCount();
 }
@@ -478,6 +489,7 @@ void SourceEditor::holdStyling(long &styledTo)
 void SourceEditor::releaseStyling(long styledTo)
 {
     SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(std::min(styledTo, byteLength())), 0L);
+    m_backgroundStyling->resume();
 }
 
 void SourceEditor::undo()
@@ -1034,6 +1046,8 @@ void SourceEditor::showPlainTextNow()
     // levels and shows every folded line, as no fold marker is left to open them.
     SendScintilla(SCI_SETLEXER, static_cast<unsigned long>(SCLEX_CONTAINER));
     SendScintilla(SCI_CLEARDOCUMENTSTYLE);
+    m_backgroundStyling->setEnabled(false);
+    m_backgroundStyling->forget();
     // The lexer's properties stay readable, as with colours on.
     for (const auto &[key, value] : m_colouring.properties)
         SendScintilla(SCI_SETPROPERTY, key.constData(), value.constData());
@@ -1072,6 +1086,10 @@ void SourceEditor::applyColouring()
         SendScintilla(SCI_SETKEYWORDS, static_cast<unsigned long>(set), m_colouring.keywordSets.at(set).constData());
     for (const auto &[key, value] : m_colouring.properties)
         SendScintilla(SCI_SETPROPERTY, key.constData(), value.constData());
+    // A new lexer colours the text anew.
+    m_backgroundStyling->forget();
+    m_backgroundStyling->setEnabled(!m_colouring.lexer.isEmpty());
+    m_backgroundStyling->resume();
     if (wasPlain) {
         // Everything is coloured again, the view first.
         SendScintilla(SCI_STARTSTYLING, 0UL, 0L);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+class BackgroundStyling;
 class QPainter;
 class QRect;
 
@@ -148,6 +149,7 @@ public:
     // one by one, which after an edit that changed most of a large page's levels (a tag near its top, Tidy, an
     // indent of every line) kept the window busy for seconds to minutes.
     void setAutomaticFold(int flags);
+
     int automaticFold() const { return m_automaticFold; }
 
     // Removes the editor's own key binding of key (a Qt key code with modifiers), so that a menu item
@@ -225,6 +227,7 @@ private:
     void styleAllPlainText();
 
     Colouring m_colouring;
+    BackgroundStyling *m_backgroundStyling = nullptr;
     bool m_plainText = false;
     // While the whole text is replaced: the plain styles of what comes in wait for the end of it.
     bool m_stylingLater = false;

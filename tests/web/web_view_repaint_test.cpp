@@ -96,7 +96,10 @@ TEST_F(WebViewRepaintTest, AChangeRepaintsItsRectangleAndTheWindowShowsItWhole)
 // as the differences make it: its top and bottom rows, and its left and right columns, hold one each.
 TEST(ChangedAreaTest, CoversEveryDifferenceAndNoMore)
 {
-    const quint32 seed = QRandomGenerator::global()->generate();
+    // A fixed seed, so that every run tests the same cases; ZOVEZUR_TEST_SEED runs another.
+    const quint32 seed = qEnvironmentVariableIsSet("ZOVEZUR_TEST_SEED")
+        ? quint32(qEnvironmentVariable("ZOVEZUR_TEST_SEED").toUInt())
+        : 1;
     std::printf("ChangedAreaTest seed %u\n", seed);
     QRandomGenerator random(seed);
     for (int round = 0; round < 200; ++round) {
