@@ -456,4 +456,55 @@ TEST(SourceEditor, ColoursAfterAnyEditAreThoseOfAFreshColouring)
     }
 }
 
+// A change made in parts answers the window between two parts, but nothing the user types reaches the text:
+// a key shows the progress prompt at once, and the change goes on, or, cancelled there, is taken back whole,
+// with no Redo of it left.
+TEST(SourceEditor, AChangeInPartsHoldsTheKeysBackAndItsCancelTakesItAllBack)
+{
+    testsupport::ScopedPrompts prompts;
+    QString text;
+    for (int line = 0; line < 200000; ++line)
+        text += QStringLiteral("line %1 with a word\n").arg(line);
+    SourceEditor editor;
+    editor.resize(600, 300);
+    editor.show();
+    // Pieces of 20 000 lines each, every word in capitals.
+    const auto pieces = [&] {
+        std::vector<SourceEditor::Piece> all;
+        const QByteArray bytes = editor.bytesFrom(0).toByteArray();
+        for (qsizetype start = 0; start < bytes.size();) {
+            qsizetype end = start;
+            for (int line = 0; line < 20000 && end < bytes.size(); ++line)
+                end = bytes.indexOf('\n', end) + 1;
+            all.push_back({long(start), long(end), bytes.mid(start, end - start).replace("word", "WORD")});
+            start = end;
+        }
+        return all;
+    };
+    const auto same = [](long position) { return position; };
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "made");
+        editor.loadDocumentText(text);
+        prompts->progressShown.clear();
+        prompts->onProgress = [cancel](const QString &) { return cancel; };
+        QCoreApplication::postEvent(&editor, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+        QCoreApplication::postEvent(&editor, new QKeyEvent(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, "x"));
+        const bool made = editor.replaceInParts(pieces(), QStringLiteral("Replacing…"), same);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(prompts->progressShown, QStringList{QStringLiteral("Replacing…")}) << "the key showed it";
+        EXPECT_EQ(made, !cancel);
+        const QString now = editor.documentText();
+        EXPECT_FALSE(now.contains(QLatin1Char('x'))) << "the key reached no text";
+        if (cancel) {
+            EXPECT_TRUE(now == text) << "taken back whole";
+            EXPECT_FALSE(editor.isRedoAvailable());
+            EXPECT_FALSE(editor.isUndoAvailable());
+        } else {
+            EXPECT_TRUE(now == QString(text).replace(QStringLiteral("word"), QStringLiteral("WORD")));
+            editor.undo();
+            EXPECT_TRUE(editor.documentText() == text) << "one Undo";
+        }
+    }
+}
+
 } // namespace
