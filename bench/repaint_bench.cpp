@@ -19,7 +19,7 @@
 #include "bench_timing.h"
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
-#include "x_damage.h"
+#include "x_probes.h"
 
 #include <QApplication>
 #include <QDir>

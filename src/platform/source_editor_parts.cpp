@@ -367,6 +367,7 @@ void SourceEditor::takeRestOfChange()
     m_partFolds = PartFolds{};
     if (m_viewPlace)
         std::exchange(m_viewPlace, std::nullopt)->restore();
-    releaseStyling(styledTo);
+    // As after the change made: the view paints, the colouring held, and is coloured in slices after.
     viewport()->setUpdatesEnabled(true);
+    new ColourAfterPaint(*this, styledTo);
 }

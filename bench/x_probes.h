@@ -1,9 +1,12 @@
 #pragma once
-// What a window system draws: an X damage listener on the root window of the display (the DAMAGE
-// extension, spoken through plain xcb, as the extension's own library is not installed), which adds up the
-// rectangles every drawing on the screen touches (each drawing request once, overlaps counted again), on a
-// thread of its own; and the processor time of a process and of all its descendants, from /proc.
+// The window system seen from a benchmark: an X damage listener on the root window of the display (the
+// DAMAGE extension, spoken through plain xcb, as the extension's own library is not installed), which adds up
+// the rectangles every drawing on the screen touches (each drawing request once, overlaps counted again), on
+// a thread of its own; the processor time of a process and of all its descendants, from /proc; and keys put
+// through the X server (XTEST), timed until the program takes them.
+#include <QAbstractNativeEventFilter>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -11,7 +14,11 @@
 #include <QSet>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <vector>
 #include <cstring>
 #include <poll.h>
 #include <sys/uio.h>
@@ -189,3 +196,136 @@ inline qint64 xServerProcess()
     }
     return 0;
 }
+
+// Keys put through the X server as the keyboard gives them (the XTEST extension, through plain xcb), a press
+// and a release of the key of keysym every intervalMs on a thread of its own, between start() and stop(); and,
+// on the window's thread, when the program took each one (its X event handed to the program, which the window
+// system's queue holds while the program takes no input), the two paired by order.
+class XKeyProbe : public QAbstractNativeEventFilter {
+public:
+    XKeyProbe(uint32_t keysym, int intervalMs) : m_intervalMs(intervalMs)
+    {
+        m_connection = xcb_connect(nullptr, &m_screenNumber);
+        if (!m_connection || xcb_connection_has_error(m_connection))
+            return;
+        const xcb_query_extension_reply_t *ext = xcb_get_extension_data(m_connection, &s_extension);
+        if (!ext || !ext->present)
+            return;
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+        for (int i = 0; i < m_screenNumber && screens.rem; ++i)
+            xcb_screen_next(&screens);
+        m_root = screens.data->root;
+        // The keycode that gives keysym, from the server's keyboard map.
+        const xcb_setup_t *setup = xcb_get_setup(m_connection);
+        const auto count = uint8_t(setup->max_keycode - setup->min_keycode + 1);
+        xcb_get_keyboard_mapping_reply_t *map = xcb_get_keyboard_mapping_reply(
+            m_connection, xcb_get_keyboard_mapping(m_connection, setup->min_keycode, count), nullptr);
+        if (!map)
+            return;
+        const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(map);
+        for (int k = 0; k < count && !m_keycode; ++k) {
+            for (int j = 0; j < map->keysyms_per_keycode; ++j) {
+                if (syms[k * map->keysyms_per_keycode + j] == keysym)
+                    m_keycode = uint8_t(setup->min_keycode + k);
+            }
+        }
+        free(map);
+        m_ok = m_keycode != 0;
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~XKeyProbe() override
+    {
+        stop();
+        if (QCoreApplication *app = QCoreApplication::instance())
+            app->removeNativeEventFilter(this);
+        if (m_connection)
+            xcb_disconnect(m_connection);
+    }
+    bool ok() const { return m_ok; }
+
+    // Keys go out from now on, until stop().
+    void start(const std::function<double()> &clock)
+    {
+        stop();
+        m_clock = clock;
+        m_sent.clear();
+        m_taken.clear();
+        m_stop = false;
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_sent.push_back(m_clock());
+                }
+                fake(2); // press
+                fake(3); // release
+                xcb_flush(m_connection);
+                std::this_thread::sleep_for(std::chrono::milliseconds(m_intervalMs));
+            }
+        });
+    }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // For each key sent, how long it waited until the program took it (those it has not taken yet: until now).
+    std::vector<double> waits(double now) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<double> out;
+        for (size_t i = 0; i < m_sent.size(); ++i)
+            out.push_back((i < m_taken.size() ? m_taken[i] : now) - m_sent[i]);
+        return out;
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) == XCB_KEY_PRESS
+            && reinterpret_cast<const xcb_key_press_event_t *>(event)->detail == m_keycode && m_clock) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_taken.push_back(m_clock());
+        }
+        return false;
+    }
+
+private:
+    void fake(uint8_t type)
+    {
+        struct {
+            uint8_t major, minor;
+            uint16_t length;
+            uint8_t type, detail;
+            uint16_t pad0;
+            uint32_t time, root;
+            uint8_t pad1[8];
+            int16_t rootX, rootY;
+            uint8_t pad2[7];
+            uint8_t device;
+        } request{0, 2, 0, type, m_keycode, 0, 0, m_root, {}, 0, 0, {}, 0};
+        xcb_protocol_request_t header{1, &s_extension, 2, 1};
+        struct iovec parts[4];
+        parts[2].iov_base = &request;
+        parts[2].iov_len = sizeof request;
+        parts[3].iov_base = nullptr;
+        parts[3].iov_len = 0;
+        xcb_send_request(m_connection, 0, parts + 2, &header);
+    }
+
+    static inline xcb_extension_t s_extension{"XTEST", 0};
+    uint8_t m_keycode = 0;
+    int m_intervalMs;
+    xcb_connection_t *m_connection = nullptr;
+    int m_screenNumber = 0;
+    uint32_t m_root = 0;
+    bool m_ok = false;
+    std::function<double()> m_clock;
+    mutable std::mutex m_mutex;
+    std::vector<double> m_sent, m_taken;
+    std::atomic<bool> m_stop{true};
+    std::thread m_thread;
+};
