@@ -18,9 +18,9 @@
 #include "app/win_main.h"
 #include "bench_corpus.h"
 #include "bench_timing.h"
-#include "x_probes.h"
 #include "dialogs/find/find_window.h"
 #include "platform/source_editor.h"
+#include "x_probes.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -136,8 +136,8 @@ int main(int argc, char **argv)
     } cases[] = {{"plain", "the", "THE", "the", "THE", false}, {"regex", "t\\(h\\)e", "T\\1E", "t(h)e", "T\\1E", true}};
     std::printf("%.1f MB, rounds: %d; times in ms, medians; in brackets the longest a key waited for the window\n",
                 bytes.size() / 1048576.0, rounds);
-    std::printf("%-6s | %-10s | %-22s | %-22s | %-22s | %-8s | %s\n", "", "python", "Replace All (key)",
-                "Undo (key)", "Redo (key)", "ratio", "caret, view kept; Undo, Redo; matches");
+    std::printf("%-6s | %-10s | %-22s | %-22s | %-22s | %-8s | %s\n", "", "python", "Replace All (key)", "Undo (key)",
+                "Redo (key)", "ratio", "caret, view kept; Undo, Redo; matches");
     for (const auto &c : cases) {
         const auto [pyMs, pyCount] = python(path, c.pyFind, c.pyReplace, rounds);
         std::vector<double> replaceMs, replaceStall, undoMs, undoStall, redoMs, redoStall;

@@ -39,6 +39,8 @@ constexpr int PlainStyles[] = {128, 129, 130};
 constexpr int PlainRun = 32;
 // What a whole-text replace brings in past this size is styled in one pass over the whole text.
 constexpr long kWholeRestyleBytes = 64 * 1024;
+// A whole-text replace that changes more than this is made in parts.
+constexpr long kInPartsBytes = 1024 * 1024;
 // The widths Scintilla remembers, in pieces of text of one style: as it comes, and for plain text.
 constexpr int DefaultPositionCache = 1024;
 constexpr int PlainPositionCache = 16384;
@@ -337,6 +339,16 @@ void SourceEditor::replaceDocumentText(const QString &newText)
 
 void SourceEditor::replaceDocumentText(const QString &currentText, const QString &newText)
 {
+    replaceChangedSpan(currentText, newText, false);
+}
+
+bool SourceEditor::replaceDocumentTextInParts(const QString &currentText, const QString &newText)
+{
+    return replaceChangedSpan(currentText, newText, true);
+}
+
+bool SourceEditor::replaceChangedSpan(const QString &currentText, const QString &newText, bool inParts)
+{
     const QString &old = currentText;
     const int oldLen = old.size();
     const int newLen = newText.size();
@@ -354,7 +366,7 @@ void SourceEditor::replaceDocumentText(const QString &currentText, const QString
     if (prefix > 0 && isHighSurrogate(old.at(prefix - 1)))
         --prefix;
     if (prefix == oldLen && prefix == newLen)
-        return;
+        return true;
 
     int suffix = 0;
     const int maxSuffix = maxCommon - prefix;
@@ -373,9 +385,19 @@ void SourceEditor::replaceDocumentText(const QString &currentText, const QString
     const long startPos = positionFromIndex(prefix);
     const QByteArray utf8 = inserted.toUtf8();
     const bool wasPlain = m_plainText;
+    const long endPos = positionFromIndex(oldLen - suffix);
     m_stylingLater = true;
-    replaceBytes(startPos, positionFromIndex(oldLen - suffix), utf8);
-    m_stylingLater = false;
+    // Scintilla replaces a large span slowly (a quarter of a second for 10 MB): in parts, the window answering
+    // between two.
+    if (inParts && !wasPlain && long(utf8.size()) + (endPos - startPos) > kInPartsBytes) {
+        const bool made = replaceSpanInParts(startPos, endPos, utf8);
+        m_stylingLater = false;
+        if (!made)
+            return false;
+    } else {
+        replaceBytes(startPos, endPos, utf8);
+        m_stylingLater = false;
+    }
     // A command that rewrites lines (the formatter writes LF, Tidy and the conversions their own) may change
     // which line end the document mostly uses: Return, paste and inserts follow what it holds now.
     const auto hasLineEnd = [](QStringView s) {
@@ -396,6 +418,7 @@ void SourceEditor::replaceDocumentText(const QString &currentText, const QString
             SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(byteLength()), 0L);
         }
     }
+    return true;
 }
 
 void SourceEditor::replaceRange(int start, int end, const QString &text)

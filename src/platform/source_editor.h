@@ -47,6 +47,10 @@ public:
     void replaceDocumentText(const QString &newText);
     // The same, for a caller that has just read the editor's text as currentText.
     void replaceDocumentText(const QString &currentText, const QString &newText);
+    // The same, but a change of megabytes is made in parts (replaceInParts), the window answering meanwhile
+    // and holding the user's input back. False when the user cancelled it there (the text then stays as it
+    // was) or the program is quitting; for a command whose caller can leave the text as it was.
+    bool replaceDocumentTextInParts(const QString &currentText, const QString &newText);
     // Replaces [start, end) (QString indices) with text as one undo step.
     void replaceRange(int start, int end, const QString &text);
     // Several replacements as one undo step: each [start, end) of the text as it was before any, in order
@@ -209,6 +213,9 @@ private:
 
     // ---- a change in parts (source_editor_parts.cpp) ----
     void makePart(const Piece &piece, bool first, bool last);
+    bool replaceChangedSpan(const QString &currentText, const QString &newText, bool inParts);
+    // Replaces [start, end) with utf8 in parts of half a megabyte each, cut at line starts (replaceInParts).
+    bool replaceSpanInParts(long start, long end, const QByteArray &utf8);
     // A part of a change made in parts was undone or made again: the rest follow.
     void notePartOfChange(bool undone, int token);
     void takeRestOfChange();

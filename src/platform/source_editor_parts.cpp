@@ -197,6 +197,54 @@ bool SourceEditor::replaceInParts(const std::vector<Piece> &pieces, const QStrin
     return true;
 }
 
+bool SourceEditor::replaceSpanInParts(long start, long end, const QByteArray &utf8)
+{
+    // Any cut is right for the text (each part puts in the new text between two cuts where the old between
+    // its two went); cuts at line starts at the same share of the old and the new span keep the lines near
+    // where they were. Where no line starts near that share (a long line), a character start there.
+    constexpr qsizetype kPieceBytes = 512 * 1024;
+    const long oldSize = end - start;
+    const qsizetype newSize = utf8.size();
+    const qsizetype count =
+        std::max<qsizetype>(1, (std::max<qsizetype>(newSize, oldSize) + kPieceBytes - 1) / kPieceBytes);
+    const auto oldCutNear = [&](long at) {
+        const long line = sci(SCI_LINEFROMPOSITION, static_cast<unsigned long>(at));
+        const long next = sci(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1));
+        return next >= at && next - at < kPieceBytes / 4 ? std::min(next, end) : characterStartAtOrBefore(at);
+    };
+    const auto newCutNear = [&](qsizetype at) {
+        const qsizetype lineEnd = utf8.indexOf('\n', at);
+        if (lineEnd >= 0 && lineEnd - at < kPieceBytes / 4)
+            return lineEnd + 1;
+        while (at > 0 && (uchar(utf8.at(at)) & 0xC0) == 0x80)
+            --at;
+        return at;
+    };
+    std::vector<Piece> pieces;
+    long oldAt = start;
+    qsizetype newAt = 0;
+    for (qsizetype i = 1; i <= count; ++i) {
+        long oldCut = end;
+        qsizetype newCut = newSize;
+        if (i < count) {
+            oldCut = std::max(oldAt, oldCutNear(start + long(double(oldSize) * i / count)));
+            newCut = std::max(newAt, newCutNear(qsizetype(double(newSize) * i / count)));
+        }
+        pieces.push_back({oldAt, oldCut, utf8.mid(newAt, newCut - newAt)});
+        oldAt = oldCut;
+        newAt = newCut;
+    }
+    // Where the user is: the same share of the span.
+    const double ratio = oldSize > 0 ? double(newSize) / double(oldSize) : 0;
+    return replaceInParts(pieces, QStringLiteral("Changing the text…"), [=, this](long position) {
+        if (position <= start)
+            return position;
+        if (position >= end)
+            return position + long(newSize) - oldSize;
+        return characterStartAtOrBefore(start + long(double(position - start) * ratio));
+    });
+}
+
 void SourceEditor::makePart(const Piece &piece, bool first, bool last)
 {
     // Each part's place, for its Undo and Redo: either takes its text out where the other goes in, in the

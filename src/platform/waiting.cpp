@@ -5,10 +5,13 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
+#include <atomic>
+#include <exception>
 #include <functional>
 
 // Holds back the user's input to the program's windows while a wait lasts: the event loop takes it (nothing
@@ -176,5 +179,36 @@ bool Wait::between()
         return false;
     }
     showProgressWhenDue();
+    return true;
+}
+
+bool Wait::runBeside(std::function<void()> job, const QString &progressText, int progressDelayMs)
+{
+    // Shared with the thread, which may outlive the wait.
+    struct Outcome {
+        std::atomic<bool> done{false};
+        std::exception_ptr failure;
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    QThread *thread = QThread::create([outcome, job = std::move(job)] {
+        try {
+            job();
+        } catch (...) {
+            outcome->failure = std::current_exception();
+        }
+        outcome->done = true;
+    });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    Wait wait(progressText, progressDelayMs);
+    QObject::connect(thread, &QThread::finished, wait.context(), [&wait] { wait.finish(); });
+    thread->start();
+    const End end = wait.run([&] {
+        if (outcome->done)
+            wait.finish();
+    });
+    if (end != End::Finished)
+        return false;
+    if (outcome->failure)
+        std::rethrow_exception(outcome->failure);
     return true;
 }

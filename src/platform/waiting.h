@@ -48,6 +48,12 @@ public:
     bool between();
     End end() const { return m_end; }
 
+    // Runs job on a thread of its own while the window waits for it (with progressText). Answers true once the
+    // job ended; false when the user cancelled the wait or the program is quitting: the job then goes on by
+    // itself and ends unwaited for, its outcome unused, so what it reads and writes must be its own (copies,
+    // held by what it captures). An exception the job threw is thrown here.
+    static bool runBeside(std::function<void()> job, const QString &progressText, int progressDelayMs);
+
 private:
     void showProgressWhenDue();
     bool cancelRequested();

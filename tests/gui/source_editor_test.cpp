@@ -507,4 +507,50 @@ TEST(SourceEditor, AChangeInPartsHoldsTheKeysBackAndItsCancelTakesItAllBack)
     }
 }
 
+// A whole-text replace of megabytes made in parts: whatever the shape of the change (more lines, fewer, one
+// long line, characters of several bytes), the text comes out exact, one Undo takes it back and one Redo
+// makes it again; cancelled at its progress prompt, the text stays as it was.
+TEST(SourceEditor, AWholeTextReplaceInPartsComesOutExactAndIsOneStep)
+{
+    testsupport::ScopedPrompts prompts;
+    QString lines;
+    for (int line = 0; line < 250000; ++line)
+        lines += QStringLiteral("<p>line %1 é</p>\n").arg(line);
+    const QString head = QStringLiteral("<html><body>\n"), tail = QStringLiteral("</body></html>\n");
+    const QString text = head + lines + tail;
+    const struct {
+        const char *shape;
+        QString changed;
+    } cases[] = {
+        {"more lines", head + QString(lines).replace(QStringLiteral("</p>\n"), QStringLiteral("</p>\n\n")) + tail},
+        {"fewer lines", head + QString(lines).remove(QLatin1Char('\n')) + tail},
+        {"longer characters", head + QString(lines).replace(QStringLiteral("é"), QStringLiteral("€😀")) + tail},
+        {"shorter", head + QString(lines).replace(QStringLiteral("<p>line "), QStringLiteral("<p>")) + tail},
+    };
+    SourceEditor editor;
+    editor.resize(600, 300);
+    editor.show();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shape);
+        editor.loadDocumentText(text);
+        prompts->progressShown.clear();
+        prompts->onProgress = {};
+        // A key on the way shows the prompt: the change was made in parts.
+        QCoreApplication::postEvent(&editor, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+        ASSERT_TRUE(editor.replaceDocumentTextInParts(editor.documentText(), c.changed));
+        EXPECT_EQ(prompts->progressShown.size(), 1);
+        EXPECT_TRUE(editor.documentText() == c.changed);
+        editor.undo();
+        EXPECT_TRUE(editor.documentText() == text) << "one Undo";
+        editor.redo();
+        EXPECT_TRUE(editor.documentText() == c.changed) << "one Redo";
+    }
+    editor.loadDocumentText(text);
+    prompts->onProgress = [](const QString &) { return true; };
+    QCoreApplication::postEvent(&editor, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+    EXPECT_FALSE(editor.replaceDocumentTextInParts(text, cases[0].changed));
+    EXPECT_TRUE(editor.documentText() == text) << "cancelled: as it was";
+    EXPECT_FALSE(editor.isUndoAvailable());
+}
+
 } // namespace
