@@ -18,6 +18,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 inline double ms(const QElapsedTimer &t)
@@ -62,6 +63,41 @@ inline void wait(int milliseconds)
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Milliseconds on one clock for the whole run.
+inline double now()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// What the window's thread still did after something painted.
+struct Tail {
+    double command = -1; // from the command's start until its result painted, ms
+    double cpu = 0;      // processor time of the window's thread after that paint, ms
+    double lasted = 0;   // from that paint until the quiet spell began, ms
+};
+
+// Runs the event loop until this thread took at most 10 ms of processor time in 250 ms (bound: five
+// minutes); answers when the quiet spell began and the processor time taken until then.
+inline std::pair<double, double> untilQuiet()
+{
+    const double started = now(), cpuAtStart = cpuMs();
+    double quietSince = started, cpuThen = cpuAtStart;
+    while (now() - quietSince < 250 && now() - started < 300000) {
+        wait(25);
+        const double c = cpuMs();
+        if (c - cpuThen > 10 * (now() - quietSince) / 250.0 + 1) {
+            quietSince = now();
+            cpuThen = c;
+        }
+    }
+    return {quietSince - started, cpuThen - cpuAtStart};
 }
 
 // Clicks tab index of the window's tab bar, as the mouse does.

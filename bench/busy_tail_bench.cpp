@@ -34,36 +34,6 @@ namespace {
 
 using Sci = QsciScintillaBase;
 
-QElapsedTimer g_clock;
-
-double now()
-{
-    return g_clock.nsecsElapsed() / 1e6;
-}
-
-struct Tail {
-    double command = -1; // from the command's start until its result painted, ms
-    double cpu = 0;      // processor time of the window's thread after that paint, ms
-    double lasted = 0;   // from that paint until the quiet spell began, ms
-};
-
-// Runs the event loop until this thread took at most 10 ms of processor time in 250 ms (bound: five
-// minutes); answers when the quiet spell began and the processor time taken until then.
-std::pair<double, double> untilQuiet()
-{
-    const double started = now(), cpuAtStart = cpuMs();
-    double quietSince = started, cpuThen = cpuAtStart;
-    while (now() - quietSince < 250 && now() - started < 300000) {
-        wait(25);
-        const double c = cpuMs();
-        if (c - cpuThen > 10 * (now() - quietSince) / 250.0 + 1) {
-            quietSince = now();
-            cpuThen = c;
-        }
-    }
-    return {quietSince - started, cpuThen - cpuAtStart};
-}
-
 void typeAt(SourceEditor &editor, long position, const QString &text)
 {
     editor.SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(position));
@@ -145,7 +115,6 @@ Tail deleteAtSecondLine(winMain &w, bool folded, bool scintillaFolds)
 
 int main(int argc, char **argv)
 {
-    g_clock.start();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))

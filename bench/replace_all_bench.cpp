@@ -3,13 +3,15 @@
 // the substitution alone, the text already read), for a plain word (`the` to `THE`, case ignored as the
 // window ignores it) and a regular expression (t(h)e to T\1E): from the press of Replace All until the editor
 // painted the result, then the Undo from the Edit menu until painted, and the Redo (SCI_REDO, as the
-// editor's Ctrl+Shift+Z sends it; undone again after) until painted; for each, the longest time the window
-// did not answer (the longest gap between two turns of a 5 ms timer, from the press until 300 ms after the
-// paint, while the editor colours the changed text), and whether the caret and the view
-// stayed where the user was (the caret in the middle of the page), after Replace All and after its Undo and Redo
-// ("kept by both"); and the longest stall of Replace All in all rounds.
+// editor's Ctrl+Shift+Z sends it; undone again after) until painted; for each, how long the window left the
+// user's input waiting: keys (Shift, which changes nothing) put through the X server every 20 ms from the
+// press until 300 ms after the paint, while the editor colours the changed text, each timed from its sending
+// until the program took it (the longest wait of a key, and the median of the longest); and whether the caret
+// and the view stayed where the user was (the caret in the middle of the page), after Replace All and after
+// its Undo and Redo ("kept by both"); and the longest wait of a key in all rounds. Without an X display
+// (QT_QPA_PLATFORM=offscreen) no key is timed.
 //
-//   QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 build/bench/replace_all_bench [rounds] [MB]
+//   DISPLAY=:NN QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1 build/bench/replace_all_bench [rounds] [MB]
 
 #include "app/application.h"
 #include "app/command_line.h"
@@ -18,6 +20,7 @@
 #include "bench_timing.h"
 #include "dialogs/find/find_window.h"
 #include "platform/source_editor.h"
+#include "x_probes.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,41 +39,22 @@ namespace {
 
 using Sci = QsciScintillaBase;
 
-// The longest gap between two turns of a 5 ms timer while it lives: how long the window did not answer.
-class Responsiveness : public QObject {
-public:
-    Responsiveness()
-    {
-        m_clock.start();
-        m_last = 0;
-        m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const double t = m_clock.nsecsElapsed() / 1e6;
-            longest = std::max(longest, t - m_last);
-            m_last = t;
-        });
-        m_timer.start();
-    }
-    double longest = 0;
-
-private:
-    QElapsedTimer m_clock;
-    QTimer m_timer;
-    double m_last;
-};
+// The keys put through the X server while a step is timed (null without a display).
+XKeyProbe *g_keys = nullptr;
 
 // How long the window is watched after the paint.
 constexpr int kAfterPaintMs = 300;
 
 struct Step {
-    double ms = 0, stalled = 0;
+    double ms = 0, stalled = 0; // until painted; the longest a key waited for the program
 };
 
 // Runs action, then the event loop until the editor painted after it.
 template <typename Action> Step timed(SourceEditor &editor, Action action)
 {
     Step step;
-    Responsiveness watch;
+    if (g_keys)
+        g_keys->start(&now);
     PaintWatch paint(editor.viewport());
     QElapsedTimer t;
     t.start();
@@ -83,7 +67,13 @@ template <typename Action> Step timed(SourceEditor &editor, Action action)
     after.start();
     while (after.elapsed() < kAfterPaintMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    step.stalled = std::max(watch.longest, 0.0);
+    if (g_keys) {
+        g_keys->stop();
+        // The last key's answer, should it still be on its way.
+        wait(50);
+        for (const double waited : g_keys->waits(now()))
+            step.stalled = std::max(step.stalled, waited);
+    }
     return step;
 }
 
@@ -119,6 +109,12 @@ int main(int argc, char **argv)
     App app(argc, argv);
     Startup::earlyStartup(app);
     QGuiApplication::styleHints()->setCursorFlashTime(0);
+    // Shift, which changes nothing.
+    XKeyProbe keys(0xffe1, 20);
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && keys.ok())
+        g_keys = &keys;
+    else
+        std::printf("no X display with XTEST: no key is timed\n");
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     const int megabytes = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
     const QByteArray bytes = bookBodies(megabytes);
@@ -138,10 +134,10 @@ int main(int argc, char **argv)
         const char *name, *find, *replace, *pyFind, *pyReplace;
         bool regex;
     } cases[] = {{"plain", "the", "THE", "the", "THE", false}, {"regex", "t\\(h\\)e", "T\\1E", "t(h)e", "T\\1E", true}};
-    std::printf("%.1f MB, rounds: %d; times in ms, medians; stalled: the longest the window did not answer\n",
+    std::printf("%.1f MB, rounds: %d; times in ms, medians; in brackets the longest a key waited for the window\n",
                 bytes.size() / 1048576.0, rounds);
-    std::printf("%-6s | %-10s | %-22s | %-22s | %-22s | %-8s | %s\n", "", "python", "Replace All (stalled)",
-                "Undo (stalled)", "Redo (stalled)", "ratio", "caret, view kept; Undo, Redo; matches");
+    std::printf("%-6s | %-10s | %-22s | %-22s | %-22s | %-8s | %s\n", "", "python", "Replace All (key)", "Undo (key)",
+                "Redo (key)", "ratio", "caret, view kept; Undo, Redo; matches");
     for (const auto &c : cases) {
         const auto [pyMs, pyCount] = python(path, c.pyFind, c.pyReplace, rounds);
         std::vector<double> replaceMs, replaceStall, undoMs, undoStall, redoMs, redoStall;
@@ -200,7 +196,7 @@ int main(int argc, char **argv)
         }
         const double replace = median(replaceMs);
         std::printf("%-6s | %10.0f | %9.0f (%9.0f) | %9.0f (%9.0f) | %9.0f (%9.0f) | %4.2f %4.2f | %s, %s, %s; %ld "
-                    "(python %ld); longest stall of Replace All %.0f\n",
+                    "(python %ld); longest wait of a key in Replace All %.0f\n",
                     c.name, pyMs, replace, median(replaceStall), median(undoMs), median(undoStall), median(redoMs),
                     median(redoStall), pyMs > 0 ? replace / pyMs : 0, pyMs > 0 ? median(undoMs) / pyMs : 0,
                     kept ? "yes" : "NO", undone ? "undone" : "NOT UNDONE", keptByUndo ? "kept by both" : "NOT KEPT",

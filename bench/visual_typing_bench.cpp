@@ -56,13 +56,6 @@ namespace {
 
 using Sci = QsciScintillaBase;
 
-QElapsedTimer g_clock;
-
-double now()
-{
-    return g_clock.nsecsElapsed() / 1e6;
-}
-
 // Processor time a process has taken (user and system), in ms; 0 when it cannot be read.
 double processCpuMs(qint64 pid)
 {
@@ -535,7 +528,6 @@ void measure(qsizetype megabytes, const Options &options, QTemporaryDir &dir)
 
 int main(int argc, char **argv)
 {
-    g_clock.start();
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     Startup::prepareEnvironment();

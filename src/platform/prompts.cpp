@@ -326,6 +326,7 @@ public:
         m_dialog.show();
     }
     bool cancelRequested() override { return m_dialog.wasCanceled(); }
+    QWidget *widget() override { return &m_dialog; }
 
 private:
     QProgressDialog m_dialog;

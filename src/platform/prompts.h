@@ -19,6 +19,8 @@ public:
     virtual ~ProgressPrompt();
     // True once the user asked to cancel the run.
     virtual bool cancelRequested() = 0;
+    // The window that shows it, when one does: it takes input while everything else waits.
+    virtual QWidget *widget() { return nullptr; }
 };
 
 // Everything modal or external goes through one process-wide service: message boxes, the save prompt,

@@ -1,6 +1,7 @@
 #include "platform/source_editor.h"
 
 #include "memory/large_pages.h"
+#include "platform/background_styling.h"
 #include "platform/source_editor_accessible.h"
 
 #include <QAccessible>
@@ -38,6 +39,8 @@ constexpr int PlainStyles[] = {128, 129, 130};
 constexpr int PlainRun = 32;
 // What a whole-text replace brings in past this size is styled in one pass over the whole text.
 constexpr long kWholeRestyleBytes = 64 * 1024;
+// A whole-text replace that changes more than this is made in parts.
+constexpr long kInPartsBytes = 1024 * 1024;
 // The widths Scintilla remembers, in pieces of text of one style: as it comes, and for plain text.
 constexpr int DefaultPositionCache = 1024;
 constexpr int PlainPositionCache = 16384;
@@ -85,9 +88,13 @@ bool hasLineLongerThan(QByteArrayView bytes, long bound)
 }
 } // namespace
 
-SourceEditor::SourceEditor(QWidget *parent) : QsciScintilla(parent), m_textVersion(newTextVersion())
+SourceEditor::SourceEditor(QWidget *parent) : QsciScintilla(parent), m_textVersion(newTextVersion()), m_folds(*this)
 {
     setUtf8(true);
+    // What the view does not show is coloured between the window's events, as far as an edit matters
+    // (BackgroundStyling), never by Scintilla's own idle colouring, which goes on to the end of the text.
+    SendScintilla(SCI_SETIDLESTYLING, static_cast<unsigned long>(SC_IDLESTYLING_NONE));
+    m_backgroundStyling = new BackgroundStyling(*this);
     // Keeps a UTF-16 index per line so index <-> position conversion costs one line, not the document.
     SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
     connect(this, &QsciScintilla::linesChanged, this, &SourceEditor::fitLineNumberMarginToLines);
@@ -119,7 +126,7 @@ SourceEditor::SourceEditor(QWidget *parent) : QsciScintilla(parent), m_textVersi
             [this](int position, int type, const char *text, int length, int, int line, int levelNow, int levelPrev,
                    int token, int) {
                 if (type & SC_MOD_CHANGEFOLD)
-                    noteFoldChange(line, levelNow, levelPrev);
+                    m_folds.levelChanged(line, levelNow, levelPrev);
                 if (type & SC_MOD_CONTAINER)
                     notePartOfChange(type & SC_PERFORMED_UNDO, token);
                 noteModification(position, type, text, length);
@@ -152,7 +159,7 @@ void SourceEditor::noteTextChange()
 {
     m_textVersion = newTextVersion();
     m_decoded = QString();
-    forgetFoldParents();
+    m_folds.textChanged();
 }
 
 void SourceEditor::reportSelectionToAccessibility()
@@ -181,11 +188,11 @@ void SourceEditor::noteModification(int position, int modificationType, const ch
     if (!inserting && !(modificationType & SC_MOD_BEFOREDELETE))
         return;
     // A change of another kind before the rest of a change made in parts is taken: the rest stays.
-    if (!(modificationType & (SC_PERFORMED_UNDO | SC_PERFORMED_REDO))) {
-        m_nextPartStep = 0;
-        m_keptView.reset();
-    }
-    keepViewAcross(position, length, inserting);
+    if (!(modificationType & (SC_PERFORMED_UNDO | SC_PERFORMED_REDO)))
+        endChangeInParts();
+    if (m_viewPlace)
+        m_viewPlace->follow(position, length, inserting);
+    m_backgroundStyling->changed(position, length, inserting);
     if (m_escapes.active()) {
         const EscapeMarks::By by = (modificationType & SC_PERFORMED_UNDO) ? EscapeMarks::By::Undo
             : (modificationType & SC_PERFORMED_REDO)                      ? EscapeMarks::By::Redo
@@ -240,6 +247,7 @@ void SourceEditor::reportChanges()
             QAccessible::updateAccessibility(&event);
         }
     }
+    m_backgroundStyling->resume();
     Q_EMIT textChanged();
     noteLineCount();
 }
@@ -301,8 +309,10 @@ void SourceEditor::loadDocumentText(const QString &text, const ByteEscapes::Plac
     m_escapes.reset({});
     // By length, not as a C string: a NUL character in the text must not cut the document short.
     SendScintilla(SCI_CLEARALL);
+    m_backgroundStyling->forget();
     SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.constData());
     SendScintilla(SCI_EMPTYUNDOBUFFER);
+    m_partExtents.clear();
     m_escapes.reset(ByteEscapes::bytePositions(text, escapes));
     SendScintilla(SCI_SETSAVEPOINT);
     // Before anything lays the text out: placing the caret lays out its line.
@@ -345,6 +355,16 @@ void SourceEditor::replaceDocumentText(const QString &newText)
 
 void SourceEditor::replaceDocumentText(const QString &currentText, const QString &newText)
 {
+    replaceChangedSpan(currentText, newText, false);
+}
+
+bool SourceEditor::replaceDocumentTextInParts(const QString &currentText, const QString &newText)
+{
+    return replaceChangedSpan(currentText, newText, true);
+}
+
+bool SourceEditor::replaceChangedSpan(const QString &currentText, const QString &newText, bool inParts)
+{
     const QString &old = currentText;
     const int oldLen = old.size();
     const int newLen = newText.size();
@@ -362,7 +382,7 @@ void SourceEditor::replaceDocumentText(const QString &currentText, const QString
     if (prefix > 0 && isHighSurrogate(old.at(prefix - 1)))
         --prefix;
     if (prefix == oldLen && prefix == newLen)
-        return;
+        return true;
 
     int suffix = 0;
     const int maxSuffix = maxCommon - prefix;
@@ -381,9 +401,19 @@ void SourceEditor::replaceDocumentText(const QString &currentText, const QString
     const long startPos = positionFromIndex(prefix);
     const QByteArray utf8 = inserted.toUtf8();
     const bool wasPlain = m_plainText;
+    const long endPos = positionFromIndex(oldLen - suffix);
     m_stylingLater = true;
-    replaceBytes(startPos, positionFromIndex(oldLen - suffix), utf8);
-    m_stylingLater = false;
+    // Scintilla replaces a large span slowly (a quarter of a second for 10 MB): in parts, the window answering
+    // between two.
+    if (inParts && !wasPlain && long(utf8.size()) + (endPos - startPos) > kInPartsBytes) {
+        const bool made = replaceSpanInParts(startPos, endPos, utf8);
+        m_stylingLater = false;
+        if (!made)
+            return false;
+    } else {
+        replaceBytes(startPos, endPos, utf8);
+        m_stylingLater = false;
+    }
     // A command that rewrites lines (the formatter writes LF, Tidy and the conversions their own) may change
     // which line end the document mostly uses: Return, paste and inserts follow what it holds now.
     const auto hasLineEnd = [](QStringView s) {
@@ -404,6 +434,7 @@ void SourceEditor::replaceDocumentText(const QString &currentText, const QString
             SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(byteLength()), 0L);
         }
     }
+    return true;
 }
 
 void SourceEditor::replaceRange(int start, int end, const QString &text)
@@ -425,8 +456,8 @@ void SourceEditor::replaceBytes(long startPos, long endPos, QByteArrayView utf8)
     // A replace is a deletion and an insertion to Scintilla. The editor's modification notices are held back
     // during it; its listeners, and assistive technology, hear of it below as one change.
     noteTextChange();
-    m_nextPartStep = 0;
-    m_keptView.reset();
+    if (!m_makingParts)
+        endChangeInParts();
     const bool accessible = QAccessible::isActive();
     SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(startPos), endPos);
     QString oldText;
@@ -435,7 +466,11 @@ void SourceEditor::replaceBytes(long startPos, long endPos, QByteArrayView utf8)
         SendScintilla(SCI_GETTARGETTEXT, 0UL, bytes.data());
         oldText = QString::fromUtf8(bytes.constData(), endPos - startPos);
     }
-    m_escapes.beforeReplace(bytesFrom(0), startPos, endPos, utf8);
+    m_backgroundStyling->changed(startPos, endPos - startPos, false);
+    m_backgroundStyling->changed(startPos, long(utf8.size()), true);
+    // Reading the whole text may move the editor's gap: only where it has escapes to keep.
+    if (m_escapes.active())
+        m_escapes.beforeReplace(bytesFrom(0), startPos, endPos, utf8);
     const long mask = sci(SCI_GETMODEVENTMASK);
     SendScintilla(SCI_SETMODEVENTMASK, 0UL);
     SendScintilla(SCI_BEGINUNDOACTION);
@@ -457,183 +492,9 @@ void SourceEditor::replaceBytes(long startPos, long endPos, QByteArrayView utf8)
     } else if (hasLongLine(startPos, insertedEnd)) {
         showPlainText(true);
     }
+    m_backgroundStyling->resume();
     Q_EMIT textChanged();
     noteLineCount();
-}
-
-namespace {
-
-// The token of the undo action that marks a part of a change made in parts, and its bits for the part that
-// starts the change and the one that ends it.
-constexpr int kPartToken = 0x5a7000;
-constexpr int kPartTokenMask = ~3;
-constexpr int kFirstPart = 1;
-constexpr int kLastPart = 2;
-// How long the parts taken back or made again run before the window answers.
-constexpr qint64 kPartsStretchNs = 16'000'000;
-
-} // namespace
-
-void SourceEditor::replaceBytesAsPart(long start, long end, QByteArrayView utf8, bool first, bool last)
-{
-    // Marked at both ends of its step: Undo and Redo, which take a step's actions in opposite orders, hear
-    // of the part before they change the text, and the view is held before it would ask to paint.
-    const unsigned long token = kPartToken | (first ? kFirstPart : 0) | (last ? kLastPart : 0);
-    SendScintilla(SCI_BEGINUNDOACTION);
-    SendScintilla(SCI_ADDUNDOACTION, token, 0L);
-    replaceBytes(start, end, utf8);
-    SendScintilla(SCI_ADDUNDOACTION, token, 0L);
-    SendScintilla(SCI_ENDUNDOACTION);
-}
-
-void SourceEditor::holdStyling(long &styledTo)
-{
-    styledTo = std::min(styledTo, sci(SCI_GETENDSTYLED));
-    SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(byteLength()), 0L);
-}
-
-void SourceEditor::releaseStyling(long styledTo)
-{
-    SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(std::min(styledTo, byteLength())), 0L);
-}
-
-void SourceEditor::undo()
-{
-    QsciScintilla::undo();
-    if (m_partsQueued)
-        takeRestOfChange();
-}
-
-void SourceEditor::redo()
-{
-    QsciScintilla::redo();
-    if (m_partsQueued)
-        takeRestOfChange();
-}
-
-void SourceEditor::notePartOfChange(bool undone, int token)
-{
-    if ((token & kPartTokenMask) != kPartToken)
-        return;
-    m_partTaken = true;
-    // Undo goes on until the first part is taken back, Redo until the last is made again.
-    const bool more = !(token & (undone ? kFirstPart : kLastPart));
-    m_nextPartStep = more ? (undone ? SCI_UNDO : SCI_REDO) : 0;
-    if (!m_partsQueued) {
-        m_partsQueued = true;
-        // Heard before the first part changes the text: the view stays where the user is, rather than going
-        // where the last part taken was, as Scintilla's Undo and Redo would take it.
-        const long topLine = sci(SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(sci(SCI_GETFIRSTVISIBLELINE)));
-        m_keptView = KeptView{{sci(SCI_GETANCHOR)},
-                              {sci(SCI_GETCURRENTPOS)},
-                              {sci(SCI_POSITIONFROMLINE, static_cast<unsigned long>(topLine))},
-                              sci(SCI_GETXOFFSET)};
-        // The view paints once all parts are in: a paint between two would colour the text from the part
-        // just taken to the view again each time.
-        viewport()->setUpdatesEnabled(false);
-        QMetaObject::invokeMethod(this, &SourceEditor::takeRestOfChange, Qt::QueuedConnection);
-    }
-}
-
-void SourceEditor::keepViewAcross(long position, long length, bool inserting)
-{
-    if (!m_keptView)
-        return;
-    // The parts are spans of many matches, each taken out and its old text put back in its place: a place in
-    // a span taken out goes to the same line of the text put back there (its column as far as the line
-    // reaches), so that the view keeps its lines.
-    placeKeptView();
-    for (KeptView::Place *kept : {&m_keptView->anchor, &m_keptView->caret, &m_keptView->top}) {
-        if (!inserting) {
-            kept->inDeletion = kept->at > position && kept->at <= position + length;
-            if (kept->inDeletion) {
-                const long line = sci(SCI_LINEFROMPOSITION, static_cast<unsigned long>(kept->at));
-                const long firstLine = sci(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
-                kept->linesIn = line - firstLine;
-                kept->column =
-                    kept->at - std::max(position, sci(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)));
-                kept->at = position;
-            } else if (kept->at > position) {
-                kept->at -= length;
-            }
-        } else if (kept->inDeletion && kept->at == position) {
-            kept->insertedLength = length; // placed once the text is in (placeKeptView)
-        } else {
-            if (kept->at > position)
-                kept->at += length;
-            kept->inDeletion = false;
-        }
-    }
-}
-
-void SourceEditor::placeKeptView()
-{
-    for (KeptView::Place *kept : {&m_keptView->anchor, &m_keptView->caret, &m_keptView->top}) {
-        if (!kept->inDeletion || kept->insertedLength < 0)
-            continue;
-        const long end = kept->at + kept->insertedLength;
-        const long firstLine = sci(SCI_LINEFROMPOSITION, static_cast<unsigned long>(kept->at));
-        const long line =
-            std::min(firstLine + kept->linesIn, sci(SCI_LINEFROMPOSITION, static_cast<unsigned long>(end)));
-        const long lineStart = std::max(kept->at, sci(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)));
-        const long lineEnd = std::min(end, sci(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line)));
-        kept->at = std::min(lineStart + kept->column, std::max(lineStart, lineEnd));
-        kept->inDeletion = false;
-        kept->insertedLength = -1;
-    }
-}
-
-void SourceEditor::restoreKeptView()
-{
-    if (!m_keptView)
-        return;
-    placeKeptView();
-    const KeptView view = *std::exchange(m_keptView, std::nullopt);
-    const long length = byteLength();
-    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(std::min(view.anchor.at, length)),
-                  std::min(view.caret.at, length));
-    const long topLine = sci(SCI_LINEFROMPOSITION, static_cast<unsigned long>(std::min(view.top.at, length)));
-    SendScintilla(SCI_SETFIRSTVISIBLELINE, sci(SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(topLine)));
-    SendScintilla(SCI_SETXOFFSET, static_cast<unsigned long>(view.xOffset));
-}
-
-void SourceEditor::takeRestOfChange()
-{
-    if (!m_partsQueued)
-        return; // taken already, by undo() or redo()
-    const QPointer<SourceEditor> self = this;
-    long styledTo = byteLength();
-    holdStyling(styledTo);
-    QElapsedTimer stretch;
-    stretch.start();
-    while (m_nextPartStep != 0) {
-        const unsigned int step = std::exchange(m_nextPartStep, 0);
-        if (stretch.nsecsElapsed() > kPartsStretchNs) {
-            // Should the text change otherwise meanwhile, the parts left stay as they are.
-            const quint64 version = m_textVersion;
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            if (!self)
-                return;
-            if (m_textVersion != version)
-                break;
-            stretch.restart();
-        }
-        if (!sci(step == SCI_UNDO ? SCI_CANUNDO : SCI_CANREDO))
-            break;
-        m_partTaken = false;
-        SendScintilla(step); // sets the next step again, unless it took the part that ends the change
-        if (!m_partTaken) {
-            // A step of another change (one made while the parts were, which ended them early): put back.
-            SendScintilla(step == SCI_UNDO ? SCI_REDO : SCI_UNDO);
-            m_nextPartStep = 0;
-        }
-        holdStyling(styledTo);
-    }
-    m_nextPartStep = 0;
-    m_partsQueued = false;
-    restoreKeptView();
-    releaseStyling(styledTo);
-    viewport()->setUpdatesEnabled(true);
 }
 
 int SourceEditor::selectionStartIndex() const
@@ -773,6 +634,11 @@ bool SourceEditor::isWordStart(long position) const
     return position < byteLength() && isWord(position, byteLength());
 }
 
+long SourceEditor::caretPosition() const
+{
+    return sci(SCI_GETCURRENTPOS);
+}
+
 SourceEditor::Range SourceEditor::selectionRange() const
 {
     return Range{sci(SCI_GETSELECTIONSTART), sci(SCI_GETSELECTIONEND)};
@@ -805,122 +671,6 @@ void SourceEditor::selectAndReveal(long start, long end)
         SendScintilla(SCI_ENSUREVISIBLEENFORCEPOLICY, static_cast<unsigned long>(line));
     SendScintilla(SCI_SETSEL, static_cast<unsigned long>(start), end);
     SendScintilla(SCI_SCROLLRANGE, static_cast<unsigned long>(end), start);
-}
-
-void SourceEditor::setAutomaticFold(int flags)
-{
-    m_automaticFold = flags;
-    // What an edit does to the folds is handled here (noteFoldChange), never by Scintilla.
-    SendScintilla(SCI_SETAUTOMATICFOLD, static_cast<unsigned long>(flags & ~SC_AUTOMATICFOLD_CHANGE));
-}
-
-namespace {
-
-bool isHeader(long level)
-{
-    return level & QsciScintillaBase::SC_FOLDLEVELHEADERFLAG;
-}
-
-bool isBlank(long level)
-{
-    return level & QsciScintillaBase::SC_FOLDLEVELWHITEFLAG;
-}
-
-long levelNumber(long level)
-{
-    return level & QsciScintillaBase::SC_FOLDLEVELNUMBERMASK;
-}
-
-} // namespace
-
-long SourceEditor::foldParent(long line)
-{
-    // The fold header a line belongs to: the nearest header above it with a lower level. The headers above
-    // the lines read so far that may still be one, each with a higher level than the one below it (a later
-    // header at the same level or lower stands in front of it for every line after), are kept while the
-    // styling goes on down the text; a change above them, or of the lines, reads them again from the top.
-    if (line < m_foldParentsRead) {
-        m_foldParents.clear();
-        m_foldParentsRead = 0;
-    }
-    for (; m_foldParentsRead < line; ++m_foldParentsRead) {
-        const long level = sci(SCI_GETFOLDLEVEL, static_cast<unsigned long>(m_foldParentsRead));
-        if (!isHeader(level))
-            continue;
-        while (!m_foldParents.empty() && m_foldParents.back().second >= levelNumber(level))
-            m_foldParents.pop_back();
-        m_foldParents.emplace_back(m_foldParentsRead, levelNumber(level));
-    }
-    const long number = levelNumber(sci(SCI_GETFOLDLEVEL, static_cast<unsigned long>(line)));
-    for (auto it = m_foldParents.rbegin(); it != m_foldParents.rend(); ++it) {
-        if (it->second < number)
-            return it->first;
-    }
-    return -1;
-}
-
-void SourceEditor::forgetFoldParents()
-{
-    m_foldParents.clear();
-    m_foldParentsRead = 0;
-}
-
-void SourceEditor::showFoldBlock(long line, long level)
-{
-    // The header and every header under it unfolded, and every line of its block shown.
-    SendScintilla(SCI_SETFOLDEXPANDED, static_cast<unsigned long>(line), 1L);
-    const long last = sci(SCI_GETLASTCHILD, static_cast<unsigned long>(line), levelNumber(level));
-    if (last <= line)
-        return;
-    SendScintilla(SCI_SHOWLINES, static_cast<unsigned long>(line + 1), last);
-    for (long child = line + 1; child <= last; ++child) {
-        if (isHeader(sci(SCI_GETFOLDLEVEL, static_cast<unsigned long>(child))))
-            SendScintilla(SCI_SETFOLDEXPANDED, static_cast<unsigned long>(child), 1L);
-    }
-}
-
-void SourceEditor::noteFoldChange(int line, int levelNow, int levelPrev)
-{
-    // While lines are folded away, an edit or the styling that changes a line's fold level shows the lines it
-    // would otherwise leave hidden with no fold arrow to open them, as Scintilla's own handling of fold changes
-    // does. Scintilla looks for each changed line's header by reading the lines above it one by one: with a
-    // fold closed, an edit near the top of a large page, which changes the level of every line after it,
-    // read the page once for every line. The headers are kept here as the styling goes down the text.
-    if (!(m_automaticFold & SC_AUTOMATICFOLD_CHANGE) || sci(SCI_GETALLLINESVISIBLE))
-        return;
-    const auto visible = [this](long l) { return sci(SCI_GETLINEVISIBLE, static_cast<unsigned long>(l)) != 0; };
-    const auto expanded = [this](long l) { return sci(SCI_GETFOLDEXPANDED, static_cast<unsigned long>(l)) != 0; };
-    if (isHeader(levelNow)) {
-        // A new fold header: open, with its block shown.
-        if (!isHeader(levelPrev))
-            showFoldBlock(line, levelPrev);
-    } else if (isHeader(levelPrev)) {
-        // A header no longer. Two blocks joined where the first was folded: that one opens.
-        const long prevLevel = line > 0 ? sci(SCI_GETFOLDLEVEL, static_cast<unsigned long>(line - 1)) : 0;
-        if (line > 0 && levelNumber(prevLevel) == levelNumber(levelNow) && !visible(line - 1)) {
-            const long parent = sci(SCI_GETFOLDPARENT, static_cast<unsigned long>(line - 1));
-            if (parent >= 0)
-                SendScintilla(SCI_FOLDLINE, static_cast<unsigned long>(parent), long(SC_FOLDACTION_EXPAND));
-        }
-        // It was folded: what it hid shows.
-        if (!expanded(line))
-            showFoldBlock(line, levelPrev);
-    }
-    if (isBlank(levelNow) || levelNumber(levelPrev) == levelNumber(levelNow) || sci(SCI_GETALLLINESVISIBLE))
-        return;
-    if (levelNumber(levelPrev) > levelNumber(levelNow)) {
-        // Out of a block: a hidden line shows unless a folded header above still holds it.
-        if (visible(line))
-            return;
-        const long parent = foldParent(line);
-        if (parent < 0 || (expanded(parent) && visible(parent)))
-            SendScintilla(SCI_SHOWLINES, static_cast<unsigned long>(line), line);
-    } else if (visible(line)) {
-        // Into a block: a shown line taken into a folded block opens it.
-        const long parent = foldParent(line);
-        if (parent >= 0 && !expanded(parent))
-            SendScintilla(SCI_FOLDLINE, static_cast<unsigned long>(parent), long(SC_FOLDACTION_EXPAND));
-    }
 }
 
 void SourceEditor::releaseKey(int qtKey)
@@ -1051,6 +801,8 @@ void SourceEditor::showPlainTextNow()
     // levels and shows every folded line, as no fold marker is left to open them.
     SendScintilla(SCI_SETLEXER, static_cast<unsigned long>(SCLEX_CONTAINER));
     SendScintilla(SCI_CLEARDOCUMENTSTYLE);
+    m_backgroundStyling->setEnabled(false);
+    m_backgroundStyling->forget();
     // The lexer's properties stay readable, as with colours on.
     for (const auto &[key, value] : m_colouring.properties)
         SendScintilla(SCI_SETPROPERTY, key.constData(), value.constData());
@@ -1089,6 +841,10 @@ void SourceEditor::applyColouring()
         SendScintilla(SCI_SETKEYWORDS, static_cast<unsigned long>(set), m_colouring.keywordSets.at(set).constData());
     for (const auto &[key, value] : m_colouring.properties)
         SendScintilla(SCI_SETPROPERTY, key.constData(), value.constData());
+    // A new lexer colours the text anew.
+    m_backgroundStyling->forget();
+    m_backgroundStyling->setEnabled(!m_colouring.lexer.isEmpty());
+    m_backgroundStyling->resume();
     if (wasPlain) {
         // Everything is coloured again, the view first.
         SendScintilla(SCI_STARTSTYLING, 0UL, 0L);

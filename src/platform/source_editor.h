@@ -2,17 +2,22 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QLabel>
 #include <QList>
 #include <QString>
 #include <Qsci/qsciscintilla.h>
 
 #include "platform/byte_escapes.h"
+#include "platform/source_folds.h"
+#include "platform/view_place.h"
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
 
+class BackgroundStyling;
 class QPainter;
 class QRect;
 
@@ -47,6 +52,10 @@ public:
     void replaceDocumentText(const QString &newText);
     // The same, for a caller that has just read the editor's text as currentText.
     void replaceDocumentText(const QString &currentText, const QString &newText);
+    // The same, but a change of megabytes is made in parts (replaceInParts), the window answering meanwhile
+    // and holding the user's input back. False when the user cancelled it there (the text then stays as it
+    // was) or the program is quitting; for a command whose caller can leave the text as it was.
+    bool replaceDocumentTextInParts(const QString &currentText, const QString &newText);
     // Replaces [start, end) (QString indices) with text as one undo step.
     void replaceRange(int start, int end, const QString &text);
     // Several replacements as one undo step: each [start, end) of the text as it was before any, in order
@@ -122,6 +131,7 @@ public:
     bool isWord(long start, long end) const;
     bool isWordStart(long position) const;
     Range selectionRange() const;
+    long caretPosition() const;
     // The editor's own search of pattern (UTF-8) in [from, to) with Scintilla's search flags; the first
     // match, if any. After a regular-expression search, searchTag(n) is the text of its group n (0 the
     // whole match; empty for a group that took no part).
@@ -131,11 +141,23 @@ public:
     void replaceBytes(long start, long end, QByteArrayView utf8);
     // Selects [start, end) with the caret at end, unfolding and scrolling the lines so the range is seen.
     void selectAndReveal(long start, long end);
-    // A large change made in parts: replaceBytes as one part of it, a step of Scintilla's undo history of its
-    // own, in the order the parts are made (first and last: the part that starts the change and the one that
-    // ends it). One Undo takes the whole change back and one Redo makes it again, the window answering
-    // between two parts (taking no input) and the view painting once at the end.
-    void replaceBytesAsPart(long start, long end, QByteArrayView utf8, bool first, bool last);
+
+    // ---- a large change made in parts ----
+    // A piece of such a change: [start, end) of the text as it is before any piece, and its new text.
+    struct Piece {
+        long start = 0, end = 0;
+        QByteArray text;
+    };
+    // Replaces pieces (in order and apart) as one change of the undo history made in parts, from the last
+    // piece: the window answers between two parts (Wait, with progressText; nothing the user does reaches the
+    // text meanwhile) and paints once at the end. The selection and the view stay where the user was (moved
+    // gives the new position of each position of the text before), and the folds stay as they were in every
+    // piece whose new text has its old lines. One Undo takes the whole change back and one Redo makes it
+    // again, in parts too, as the window answers. Answers false when the user cancelled it (the parts made
+    // are taken back: the text is as it was) or the program is quitting, and when another change came
+    // meanwhile (the parts left are not made).
+    bool replaceInParts(const std::vector<Piece> &pieces, const QString &progressText,
+                        const std::function<long(long)> &moved);
     // While a large change is made in steps that each change the text again from further on or back: the text
     // counts as styled, the background styling held (it would colour the text from each step on, which the
     // next changes again), styledTo lowered to where the styling must go on from. releaseStyling goes on
@@ -147,14 +169,9 @@ public:
     void undo() override;
     void redo() override;
 
-    // Scintilla's automatic folding (SC_AUTOMATICFOLD_* flags). What it does when an edit or the styling changes
-    // the fold structure (SC_AUTOMATICFOLD_CHANGE: it shows the lines a change would otherwise leave hidden) is
-    // done by the editor itself, and only while lines are folded away, at a cost that follows the lines whose
-    // levels changed: for every changed line Scintilla looks for its fold header by reading the lines above it
-    // one by one, which after an edit that changed most of a large page's levels (a tag near its top, Tidy, an
-    // indent of every line) kept the window busy for seconds to minutes.
-    void setAutomaticFold(int flags);
-    int automaticFold() const { return m_automaticFold; }
+    // Scintilla's automatic folding (SC_AUTOMATICFOLD_* flags): see SourceFolds.
+    void setAutomaticFold(int flags) { m_folds.setAutomaticFold(flags); }
+    int automaticFold() const { return m_folds.automaticFold(); }
 
     // Removes the editor's own key binding of key (a Qt key code with modifiers), so that a menu item
     // carrying that shortcut receives it.
@@ -199,22 +216,23 @@ private:
 
     void placeInfoBar();
 
-    // What a change of a line's fold level does while lines are folded away (setAutomaticFold).
-    void noteFoldChange(int line, int levelNow, int levelPrev);
-    // The fold header that holds line (-1 for none), by the levels of the lines above it as they stand.
-    long foldParent(long line);
-    void forgetFoldParents();
-    // Opens the fold header at line, and every header under it, and shows its block (as level tells it).
-    void showFoldBlock(long line, long level);
-
-    // A part of a change made in parts (replaceBytesAsPart) was undone or made again: the rest follow.
+    // ---- a change in parts (source_editor_parts.cpp) ----
+    void makePart(const Piece &piece, bool first, bool last);
+    bool replaceChangedSpan(const QString &currentText, const QString &newText, bool inParts);
+    // Replaces [start, end) with utf8 in parts of half a megabyte each, cut at line starts (replaceInParts).
+    bool replaceSpanInParts(long start, long end, const QByteArray &utf8);
+    // A part of a change made in parts was undone or made again: the rest follow.
     void notePartOfChange(bool undone, int token);
     void takeRestOfChange();
-    // While a change made in parts is undone or made again: the selection and the start of the top line as
-    // they were before it, carried across each change of the text, and put back once it is all taken.
-    void keepViewAcross(long position, long length, bool inserting);
-    void placeKeptView();
-    void restoreKeptView();
+    // Takes count parts back with step (SCI_UNDO or SCI_REDO), quietly: a change in parts cancelled; the
+    // parts of a change made anew leave no Redo (dropRedo).
+    void takePartsBack(unsigned int step, int count, bool dropRedo);
+    // A change of another kind: a change in parts still to be taken stays as it is.
+    void endChangeInParts();
+    // The folds of the lines a part's step takes out, kept before it is made (or undone, or made again), and
+    // put back once it is.
+    void keepPartFolds(long start, long takenOut, long putIn);
+    void putBackPartFolds();
 
     // Colours on, or the plain text of long lines, as the text now asks; whole checks every line.
     void chooseColouring();
@@ -232,6 +250,7 @@ private:
 
     EscapeMarks m_escapes;
     Colouring m_colouring;
+    BackgroundStyling *m_backgroundStyling = nullptr;
     bool m_plainText = false;
     // While the whole text is replaced: the plain styles of what comes in wait for the end of it.
     bool m_stylingLater = false;
@@ -254,30 +273,29 @@ private:
     quint64 m_textVersion = 0;
     bool m_changeReportQueued = false;
     long m_reportedLines = 1;
-    int m_automaticFold = 0;
-    // The fold headers above line m_foldParentsRead that may hold a line below it, with their level numbers,
-    // the nearest last (foldParent).
-    std::vector<std::pair<long, long>> m_foldParents;
-    long m_foldParentsRead = 0;
+    SourceFolds m_folds;
     // While a change made in parts is undone or made again: the step still to take (SCI_UNDO or SCI_REDO,
     // 0 when none), and whether the rest of it is queued.
     unsigned int m_nextPartStep = 0;
     bool m_partsQueued = false;
-    bool m_partTaken = false; // the step just taken was a part
-    struct KeptView {
-        struct Place {
-            long at = 0;
-            // The last change took out the text it was in (or just after): its line in that text and its
-            // column there.
-            bool inDeletion = false;
-            long linesIn = 0;
-            long column = 0;
-            long insertedLength = -1; // and the text put back there since, not yet placed in
-        };
-        Place anchor, caret, top;
-        long xOffset = 0;
+    bool m_partTaken = false;   // the step just taken was a part
+    bool m_makingParts = false; // replaceInParts is under way
+    bool m_takingBack = false;  // parts are taken back, their notes of no matter
+    // Where the user is, while a change in parts is made, undone or made again.
+    std::optional<ViewPlace> m_viewPlace;
+    // Where each part made lies, by its number: the text it takes out and the text it puts in at start.
+    struct PartExtent {
+        long start = 0, takenOut = 0, putIn = 0;
     };
-    std::optional<KeptView> m_keptView;
+    QHash<int, PartExtent> m_partExtents;
+    int m_lastPartNumber = 0;
+    // The folds of the lines the step under way takes out, and where it puts its text.
+    struct PartFolds {
+        bool kept = false;
+        std::optional<SourceFolds::Lines> lines;
+        long insertedAt = -1;
+        long insertedLength = 0;
+    } m_partFolds;
     int m_reportedCaret = -1; // the caret and selection assistive technology was last told of
     int m_reportedSelectionStart = -1;
     int m_reportedSelectionEnd = -1;

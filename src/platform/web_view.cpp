@@ -1,16 +1,17 @@
 #include "platform/web_view.h"
 
+#include "platform/changed_area_repaint.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/file_writes.h"
 #include "platform/page_server.h"
 #include "platform/prompts.h"
+#include "platform/waiting.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -99,6 +100,8 @@ void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QStr
 namespace {
 // The direct load sends the page as a percent-encoded data URL, which the engine refuses past 2 MB.
 constexpr qsizetype kDirectLoadLimit = 2 * 1024 * 1024 - 4096;
+// How long a wait on the page lasts before its progress prompt shows (at once on the user's input).
+constexpr int kProgressDelayMs = 500;
 // How often a load is made again when its document came without the page scripts, or when the load watch
 // finds it stuck.
 constexpr int kScriptlessLoadTries = 3;
@@ -159,6 +162,9 @@ WebView::WebView(QWidget *parent) : QWebEngineView(parent)
     connect(m_page, &QWebEnginePage::loadingChanged, this, progressed);
 
     setRole(Role::Browser);
+
+    // A frame repaints what changed in it: a caret blink its caret, a page's animation what moved.
+    ChangedAreaRepaint::attachTo(this);
 
     // A page whose process ended (crashed or was killed) will not finish its load nor answer a script.
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
@@ -565,24 +571,24 @@ void WebView::loadText(const QString &html, const QString &baseFolder, QFileDevi
 bool WebView::waitForLoad(int stallMs)
 {
     if (m_loading) {
-        QEventLoop loop;
+        Wait wait(QStringLiteral("Loading the page…"), kProgressDelayMs);
         QTimer stall;
         stall.setSingleShot(true);
         const char *lastSign = "none";
-        connect(&stall, &QTimer::timeout, &loop, [this, &loop, &lastSign, stallMs] {
+        connect(&stall, &QTimer::timeout, wait.context(), [this, &wait, &lastSign, stallMs] {
             qWarning("Page load stalled: no progress for %d ms after the last sign (%s): %s", stallMs, lastSign,
                      qPrintable(loadWatchReport()));
-            loop.quit();
+            wait.finish();
         });
-        connect(this, &WebView::pageLoaded, &loop, &QEventLoop::quit);
+        connect(this, &WebView::pageLoaded, wait.context(), [&wait] { wait.finish(); });
         // Each sign of progress gives the load the whole bound again.
         const auto progressed = [&stall, &lastSign, stallMs](const char *sign) {
             lastSign = sign;
             stall.start(stallMs);
         };
-        connect(m_page, &QWebEnginePage::loadStarted, &loop, [progressed] { progressed("started"); });
-        connect(m_page, &QWebEnginePage::loadProgress, &loop, [progressed] { progressed("progress"); });
-        connect(m_page, &QWebEnginePage::loadFinished, &loop, [progressed] { progressed("finished"); });
+        connect(m_page, &QWebEnginePage::loadStarted, wait.context(), [progressed] { progressed("started"); });
+        connect(m_page, &QWebEnginePage::loadProgress, wait.context(), [progressed] { progressed("progress"); });
+        connect(m_page, &QWebEnginePage::loadFinished, wait.context(), [progressed] { progressed("finished"); });
 
         // The engine reports little progress while it parses one large document, and a busy machine can
         // make that take minutes: the parser's growing element count is a sign of progress as well. The
@@ -594,7 +600,7 @@ bool WebView::waitForLoad(int stallMs)
         };
         const auto poll = std::make_shared<Poll>();
         QTimer ask;
-        connect(&ask, &QTimer::timeout, &loop, [this, poll, &progressed] {
+        connect(&ask, &QTimer::timeout, wait.context(), [this, poll, &progressed] {
             if (poll->asking)
                 return;
             poll->asking = true;
@@ -613,7 +619,11 @@ bool WebView::waitForLoad(int stallMs)
         });
         ask.start(std::clamp(stallMs / 8, 50, 5000));
         stall.start(stallMs);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        // Cancelled, or the program is quitting: the load is not over, and the caller gives up on it.
+        wait.run([this, &wait] {
+            if (!m_loading)
+                wait.finish();
+        });
         poll->waiting = false;
     }
     return !m_loading && m_lastLoadOk;
@@ -690,27 +700,27 @@ std::optional<QVariant> WebView::runAndWait(const QString &js, int answerMs, QSt
     struct State {
         bool done = false;
         QVariant value;
-        QEventLoop *loop = nullptr;
+        Wait *wait = nullptr;
     };
     auto state = std::make_shared<State>();
-    QEventLoop loop;
-    state->loop = &loop;
+    Wait wait(QStringLiteral("Waiting for the page…"), kProgressDelayMs);
+    state->wait = &wait;
     m_page->runJavaScript(js, programWorld(), [state](const QVariant &v) {
-        if (!state->loop)
+        if (!state->wait)
             return; // answered after the caller gave up
         state->done = true;
         state->value = v;
-        state->loop->quit();
+        state->wait->finish();
     });
     if (!state->done) {
         QTimer timer;
         timer.setSingleShot(true);
-        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        connect(m_page, &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
+        connect(&timer, &QTimer::timeout, wait.context(), [&wait] { wait.finish(); });
+        connect(m_page, &QWebEnginePage::renderProcessTerminated, wait.context(), [&wait] { wait.finish(); });
         timer.start(std::max(1, answerMs));
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        wait.run();
     }
-    state->loop = nullptr;
+    state->wait = nullptr;
     if (!state->done) {
         *whyNot = QStringLiteral("no answer from the page");
         return std::nullopt;

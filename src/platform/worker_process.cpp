@@ -110,8 +110,8 @@ QList<QByteArray> run(const QStringList &arguments, const QByteArray &input, int
     sinceProgress.start();
     std::optional<qulonglong> ticks = cpuTicks(process.processId());
 
-    // Until the modal progress prompt shows, the window takes no input: nothing can change the document
-    // while the helper works on it.
+    // The window answers meanwhile, but nothing the user does reaches the document while the helper works on
+    // it (Wait).
     Wait wait(progressText, settings().progressDelayMs);
     bool stalled = false;
     QObject::connect(&process, &QProcess::readyReadStandardOutput, wait.context(), [&] {

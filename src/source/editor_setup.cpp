@@ -189,9 +189,10 @@ namespace {
 // words offered for autocompletion.
 void setUpLexer(winMain &w, const EditorSteps &ed, SourceEditor::Colouring &colouring)
 {
-    // Styling a large document in one go stalls the screen when the view jumps far ahead (to the end, to a
-    // found word): style what the view needs now and the rest of the document in idle time.
-    ed.send(Sci::SCI_SETIDLESTYLING, Sci::SC_IDLESTYLING_ALL);
+    // No idle colouring of Scintilla's own, which goes on from an edit to the end of the document: the editor
+    // colours what the view needs as it paints and the rest between events, as far as an edit matters
+    // (SourceEditor), so that a view that jumps far ahead (to the end, to a found word) finds it coloured.
+    ed.send(Sci::SCI_SETIDLESTYLING, Sci::SC_IDLESTYLING_NONE);
     colouring.lexer = "hypertext";
 
     AddWordsForAutoComplete(w, QString::fromLatin1(HTMLWords));

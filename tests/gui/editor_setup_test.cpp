@@ -238,7 +238,8 @@ TEST_F(EditorSetupTest, LexerPropertiesMarginsMarkersAndCaret)
         {"autocompletion hides itself", Sci::SCI_AUTOCGETAUTOHIDE, 1},
         {"autocompletion rows", Sci::SCI_AUTOCGETMAXHEIGHT, 10},
         {"autocompletion width", Sci::SCI_AUTOCGETMAXWIDTH, 300},
-        {"styling in idle time", Sci::SCI_GETIDLESTYLING, Sci::SC_IDLESTYLING_ALL},
+        // The editor colours what the view does not show itself, as far as an edit matters.
+        {"no styling of Scintilla's own in idle time", Sci::SCI_GETIDLESTYLING, Sci::SC_IDLESTYLING_NONE},
         // Nothing is folded away: Scintilla leaves out its handling of fold changes.
         {"folding on clicks", Sci::SCI_GETAUTOMATICFOLD, Sci::SC_AUTOMATICFOLD_SHOW | Sci::SC_AUTOMATICFOLD_CLICK},
     };

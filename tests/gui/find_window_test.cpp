@@ -816,6 +816,56 @@ TEST_F(FindTest, ReplaceAllKeepsTheCaretAndTheView)
     }
 }
 
+// Replace All, its Undo and its Redo keep closed the folds they found closed, however far apart the matches lie
+// (one piece spans the folds here), where the replacement leaves the lines as lines: one whose header's line
+// it changes too.
+TEST_F(FindTest, ReplaceAllKeepsClosedTheFoldsWhoseHeadersItDoesNotChange)
+{
+    using Sci = QsciScintillaBase;
+    QString text = QStringLiteral("<html><body>\n<p>word</p>\n");
+    for (const char *header : {"<div class=\"kept\">", "<div class=\"word\">"}) {
+        text += QString::fromLatin1(header) + QLatin1Char('\n');
+        for (int line = 0; line < 5; ++line)
+            text += QStringLiteral("  <p>a word inside %1</p>\n").arg(line);
+        text += QStringLiteral("</div>\n");
+    }
+    text += QStringLiteral("<p>word</p>\n</body></html>\n");
+    FindWindow &fw = open(text, QStringLiteral("word"));
+    fw.ReplaceField()->setText(QStringLiteral("WORD"));
+    editor->SendScintilla(Sci::SCI_COLOURISE, 0UL, -1L);
+    const auto lineOf = [&](const char *header) {
+        return editor->SendScintilla(Sci::SCI_LINEFROMPOSITION,
+                                     static_cast<unsigned long>(editor->documentText().indexOf(QLatin1String(header))));
+    };
+    const long kept = lineOf("<div class=\"kept\">"), changed = lineOf("<div class=\"word\">");
+    for (const long header : {kept, changed})
+        editor->SendScintilla(Sci::SCI_FOLDLINE, static_cast<unsigned long>(header), long(Sci::SC_FOLDACTION_CONTRACT));
+    const auto closed = [&](long header) {
+        bool hidden = true;
+        for (long line = header + 1; line <= header + 5; ++line)
+            hidden = hidden && !editor->SendScintilla(Sci::SCI_GETLINEVISIBLE, static_cast<unsigned long>(line));
+        return !editor->SendScintilla(Sci::SCI_GETFOLDEXPANDED, static_cast<unsigned long>(header)) && hidden
+            && editor->SendScintilla(Sci::SCI_GETLINEVISIBLE, static_cast<unsigned long>(header + 7));
+    };
+    ASSERT_TRUE(closed(kept) && closed(changed));
+    const auto coloured = [&] {
+        return waitUntil([&] { return editor->SendScintilla(Sci::SCI_GETENDSTYLED) >= editor->byteLength(); });
+    };
+    press(fw.ReplaceAllButton());
+    ASSERT_EQ(editor->documentText(), QString(text).replace(QStringLiteral("word"), QStringLiteral("WORD")));
+    ASSERT_TRUE(coloured());
+    EXPECT_TRUE(closed(kept) && closed(changed)) << "Replace All";
+    editor->undo();
+    ASSERT_EQ(editor->documentText(), text);
+    ASSERT_TRUE(coloured());
+    EXPECT_TRUE(closed(kept) && closed(changed)) << "Undo";
+    // Scintilla's own Redo, as the keys send it.
+    editor->SendScintilla(Sci::SCI_REDO);
+    ASSERT_TRUE(waitUntil([&] { return !editor->documentText().contains(QStringLiteral("word")); }));
+    ASSERT_TRUE(coloured());
+    EXPECT_TRUE(closed(kept) && closed(changed)) << "Redo";
+}
+
 TEST_F(FindTest, ReplaceAllColoursTheChangedTextAsAFreshColouringWould)
 {
     // The first replacement opens a comment that runs to the end: every line below it, the view near the

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -122,6 +123,31 @@ TEST_F(FormatCommandsTest, EngineCommandsWriteOneUndoStep)
         editor->undo();
         EXPECT_EQ(editor->documentText(), page) << c.item << ": one undo restores the document";
     }
+}
+
+// A formatter runs beside the window: a key that comes meanwhile shows its progress prompt and reaches no
+// text; the result goes in once it ends, or, cancelled there, the text stays as it was.
+TEST_F(FormatCommandsTest, AFormatterTakesInputWhileItRunsAndItsCancelLeavesTheText)
+{
+    winMain &w = openWindow();
+    const QString large = QString(page).replace(QStringLiteral("<div><p>é€😀</p></div>"),
+                                                QStringLiteral("<div><p>é€😀 <b>x</b></p></div>\r\n").repeated(40000));
+    const QString tidied = TidyHTML(large);
+    ASSERT_NE(tidied, large);
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "finished");
+        SourceEditor *editor = load(w, large);
+        prompts->progressShown.clear();
+        prompts->onProgress = [cancel](const QString &) { return cancel; };
+        QCoreApplication::postEvent(editor, new QKeyEvent(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, "y"));
+        EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatTidyHTML")));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(prompts->progressShown.isEmpty()) << "the key showed the progress";
+        EXPECT_EQ(prompts->progressShown.value(0), QStringLiteral("Formatting…"));
+        EXPECT_TRUE(editor->documentText() == (cancel ? large : tidied));
+        EXPECT_EQ(editor->isUndoAvailable(), !cancel);
+    }
+    prompts->onProgress = {};
 }
 
 TEST_F(FormatCommandsTest, TidyRewritesTheSourceOnEveryTabAndSaysWhatHappened)

@@ -2,14 +2,17 @@
 // Paste write, assistive technology and change reports.
 
 #include "platform/source_editor.h"
+#include "support/test_support.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
 #include <QKeyEvent>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -337,6 +340,217 @@ TEST(SourceEditor, ALargeTextReadAgainAnswersEveryChange)
         QCoreApplication::processEvents();
         EXPECT_TRUE(editor.documentText() == scintillaText()) << name;
     }
+}
+
+// The colours and fold levels of the text, position by position and line by line.
+struct Colours {
+    QByteArray styles;
+    std::vector<long> levels;
+};
+
+Colours coloursOf(SourceEditor &editor)
+{
+    using Sci = QsciScintillaBase;
+    Colours c;
+    const long length = editor.byteLength();
+    QByteArray styled(2 * length + 2, '\0');
+    editor.SendScintilla(Sci::SCI_GETSTYLEDTEXT, 0L, length, styled.data());
+    for (long i = 0; i < length; ++i)
+        c.styles.append(styled.at(2 * i + 1));
+    for (long line = 0; line < editor.SendScintilla(Sci::SCI_GETLINECOUNT); ++line)
+        c.levels.push_back(editor.SendScintilla(Sci::SCI_GETFOLDLEVEL, static_cast<unsigned long>(line)));
+    return c;
+}
+
+// The editor colours the text the view does not show between events, and stops where an edit stopped
+// mattering: after any edit, once it is done, the text has the colours and fold levels of a fresh colouring
+// of the whole text, whatever the edit opened or closed (a comment, an element, a script), typed or replaced,
+// in view or below it. On a real page, edited as a user edits one: words, tags and elements, comment marks.
+TEST(SourceEditor, ColoursAfterAnyEditAreThoseOfAFreshColouring)
+{
+    using Sci = QsciScintillaBase;
+    const SourceEditor::Colouring colouring{"hypertext",
+                                            {"div p b span script style class id a h1 h2 table tr td", "var if", ""},
+                                            {{"fold", "1"}, {"fold.html", "1"}, {"fold.hypertext.comment", "1"}}};
+    const QString page =
+        QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(QStringLiteral("legacy-html4.html"))));
+    ASSERT_FALSE(page.isEmpty());
+    const QStringList inserts{QStringLiteral("word "),
+                              QStringLiteral("<b>bold</b>"),
+                              QStringLiteral("<!-- note -->"),
+                              QStringLiteral("\n"),
+                              QStringLiteral("<div>\n"),
+                              QStringLiteral("</div>\n"),
+                              QStringLiteral("<!--"),
+                              QStringLiteral("-->"),
+                              QStringLiteral("<p class=\"x\">"),
+                              QStringLiteral("</p>"),
+                              QStringLiteral("<script>var a = 1;\n</script>\n"),
+                              QStringLiteral("<script>\n"),
+                              QStringLiteral("</script>\n")};
+    // A fixed seed, so that every run tests the same cases; ZOVEZUR_TEST_SEED runs another.
+    const quint32 seed = qEnvironmentVariableIsSet("ZOVEZUR_TEST_SEED")
+        ? quint32(qEnvironmentVariable("ZOVEZUR_TEST_SEED").toUInt())
+        : 1;
+    std::printf("ColoursAfterAnyEditAreThoseOfAFreshColouring seed %u\n", seed);
+    QRandomGenerator random(seed);
+    SourceEditor editor, fresh;
+    editor.setColouring(colouring);
+    fresh.setColouring(colouring);
+    editor.resize(600, 200); // a few lines shown: most of the text lies below the view
+    editor.show();
+    editor.loadDocumentText(page);
+    const auto freshColours = [&] {
+        fresh.loadDocumentText(editor.documentText());
+        fresh.SendScintilla(Sci::SCI_COLOURISE, 0UL, -1L);
+        return coloursOf(fresh);
+    };
+    for (int edit = 0; edit < 60; ++edit) {
+        // Now and then several edits in a row before the colouring is done, as fast typing makes them.
+        for (int quick = random.bounded(3) == 0 ? 3 : 1; quick > 0; --quick) {
+            const QString text = editor.documentText();
+            // A place between two tags, or at a line's start; the edit there inserts (a snippet, or a paste of
+            // many lines of the page, with a comment mark or an element left open in it), or deletes the tag
+            // or the text that starts there.
+            int at = random.bounded(int(text.size()));
+            while (at > 0 && text.at(at - 1) != QLatin1Char('>') && text.at(at - 1) != QLatin1Char('\n'))
+                --at;
+            int deleted = 0;
+            QString inserted;
+            const int kind = random.bounded(6);
+            if (kind == 0) {
+                const int end = text.at(at) == QLatin1Char('<') ? int(text.indexOf(QLatin1Char('>'), at)) + 1
+                                                                : int(text.indexOf(QLatin1Char('<'), at));
+                deleted = std::max(0, (end > at ? end : int(text.size())) - at);
+            } else if (kind == 1) {
+                const int from = random.bounded(int(page.size()) - 20000);
+                inserted = page.mid(from, 5000 + random.bounded(15000))
+                    + inserts.at(random.bounded(int(inserts.size()))) + page.mid(from, 3000);
+            } else {
+                inserted = inserts.at(random.bounded(int(inserts.size())));
+            }
+            if (random.bounded(2) == 0) {
+                editor.replaceRange(at, at + deleted, inserted);
+            } else {
+                // As typing and the editor's own commands change it: through Scintilla's notices.
+                const long position = editor.positionFromIndex(at);
+                editor.SendScintilla(Sci::SCI_DELETERANGE, static_cast<unsigned long>(position),
+                                     editor.positionFromIndex(at + deleted) - position);
+                editor.SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(position),
+                                     inserted.toUtf8().constData());
+            }
+            if (random.bounded(2) == 0)
+                editor.viewport()->repaint();  // the view colours what it shows as it paints
+            QCoreApplication::processEvents(); // a slice of colouring, or none
+        }
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            return editor.SendScintilla(Sci::SCI_GETENDSTYLED) >= editor.byteLength();
+        })) << "edit "
+            << edit;
+        const Colours got = coloursOf(editor), want = freshColours();
+        qsizetype first = 0;
+        while (first < got.styles.size() && got.styles.at(first) == want.styles.at(first))
+            ++first;
+        ASSERT_EQ(first, got.styles.size()) << "edit " << edit << ": styles differ from " << first << " on";
+        ASSERT_EQ(got.levels, want.levels) << "edit " << edit;
+    }
+}
+
+// A change made in parts answers the window between two parts, but nothing the user types reaches the text:
+// a key shows the progress prompt at once, and the change goes on, or, cancelled there, is taken back whole,
+// with no Redo of it left.
+TEST(SourceEditor, AChangeInPartsHoldsTheKeysBackAndItsCancelTakesItAllBack)
+{
+    testsupport::ScopedPrompts prompts;
+    QString text;
+    for (int line = 0; line < 200000; ++line)
+        text += QStringLiteral("line %1 with a word\n").arg(line);
+    SourceEditor editor;
+    editor.resize(600, 300);
+    editor.show();
+    // Pieces of 20 000 lines each, every word in capitals.
+    const auto pieces = [&] {
+        std::vector<SourceEditor::Piece> all;
+        const QByteArray bytes = editor.bytesFrom(0).toByteArray();
+        for (qsizetype start = 0; start < bytes.size();) {
+            qsizetype end = start;
+            for (int line = 0; line < 20000 && end < bytes.size(); ++line)
+                end = bytes.indexOf('\n', end) + 1;
+            all.push_back({long(start), long(end), bytes.mid(start, end - start).replace("word", "WORD")});
+            start = end;
+        }
+        return all;
+    };
+    const auto same = [](long position) { return position; };
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "made");
+        editor.loadDocumentText(text);
+        prompts->progressShown.clear();
+        prompts->onProgress = [cancel](const QString &) { return cancel; };
+        QCoreApplication::postEvent(&editor, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+        QCoreApplication::postEvent(&editor, new QKeyEvent(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, "x"));
+        const bool made = editor.replaceInParts(pieces(), QStringLiteral("Replacing…"), same);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(prompts->progressShown, QStringList{QStringLiteral("Replacing…")}) << "the key showed it";
+        EXPECT_EQ(made, !cancel);
+        const QString now = editor.documentText();
+        EXPECT_FALSE(now.contains(QLatin1Char('x'))) << "the key reached no text";
+        if (cancel) {
+            EXPECT_TRUE(now == text) << "taken back whole";
+            EXPECT_FALSE(editor.isRedoAvailable());
+            EXPECT_FALSE(editor.isUndoAvailable());
+        } else {
+            EXPECT_TRUE(now == QString(text).replace(QStringLiteral("word"), QStringLiteral("WORD")));
+            editor.undo();
+            EXPECT_TRUE(editor.documentText() == text) << "one Undo";
+        }
+    }
+}
+
+// A whole-text replace of megabytes made in parts: whatever the shape of the change (more lines, fewer, one
+// long line, characters of several bytes), the text comes out exact, one Undo takes it back and one Redo
+// makes it again; cancelled at its progress prompt, the text stays as it was.
+TEST(SourceEditor, AWholeTextReplaceInPartsComesOutExactAndIsOneStep)
+{
+    testsupport::ScopedPrompts prompts;
+    QString lines;
+    for (int line = 0; line < 250000; ++line)
+        lines += QStringLiteral("<p>line %1 é</p>\n").arg(line);
+    const QString head = QStringLiteral("<html><body>\n"), tail = QStringLiteral("</body></html>\n");
+    const QString text = head + lines + tail;
+    const struct {
+        const char *shape;
+        QString changed;
+    } cases[] = {
+        {"more lines", head + QString(lines).replace(QStringLiteral("</p>\n"), QStringLiteral("</p>\n\n")) + tail},
+        {"fewer lines", head + QString(lines).remove(QLatin1Char('\n')) + tail},
+        {"longer characters", head + QString(lines).replace(QStringLiteral("é"), QStringLiteral("€😀")) + tail},
+        {"shorter", head + QString(lines).replace(QStringLiteral("<p>line "), QStringLiteral("<p>")) + tail},
+    };
+    SourceEditor editor;
+    editor.resize(600, 300);
+    editor.show();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shape);
+        editor.loadDocumentText(text);
+        prompts->progressShown.clear();
+        prompts->onProgress = {};
+        // A key on the way shows the prompt: the change was made in parts.
+        QCoreApplication::postEvent(&editor, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+        ASSERT_TRUE(editor.replaceDocumentTextInParts(editor.documentText(), c.changed));
+        EXPECT_EQ(prompts->progressShown.size(), 1);
+        EXPECT_TRUE(editor.documentText() == c.changed);
+        editor.undo();
+        EXPECT_TRUE(editor.documentText() == text) << "one Undo";
+        editor.redo();
+        EXPECT_TRUE(editor.documentText() == c.changed) << "one Redo";
+    }
+    editor.loadDocumentText(text);
+    prompts->onProgress = [](const QString &) { return true; };
+    QCoreApplication::postEvent(&editor, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+    EXPECT_FALSE(editor.replaceDocumentTextInParts(text, cases[0].changed));
+    EXPECT_TRUE(editor.documentText() == text) << "cancelled: as it was";
+    EXPECT_FALSE(editor.isUndoAvailable());
 }
 
 } // namespace

@@ -11,13 +11,11 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScopeGuard>
-#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -64,107 +62,6 @@ SourceEditor::Range editorRange(SearchText::Range r)
 
 // The editor replaces half a megabyte in a few milliseconds (ten on a busy machine).
 constexpr qsizetype kReplacePieceBytes = 1 << 19;
-// Replace All makes pieces for up to this long before the window answers again: each turn of its events
-// costs a little, so it does not take one after every piece.
-constexpr qint64 kReplaceStretchNs = 16'000'000;
-
-// Colours the editor's text from styledTo once its view has painted (or, should it not paint, soon), in
-// slices of a few milliseconds, one a turn of the window's events, down to the end of the view; the editor's
-// own background colouring goes on from there. The editor's own colouring would take the text above the view
-// in slices of 20 ms, each with a repaint of the whole view that colours 20 ms more before it draws.
-class ColourAfterPaint : public QObject {
-public:
-    ColourAfterPaint(SourceEditor &editor, long styledTo) : QObject(&editor), m_editor(editor), m_at(styledTo)
-    {
-        editor.viewport()->installEventFilter(this);
-        QTimer::singleShot(kLatestStartMs, this, &ColourAfterPaint::start);
-        m_slices.setInterval(0);
-        connect(&m_slices, &QTimer::timeout, this, &ColourAfterPaint::slice);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        // Posted while the paint runs, so taken after it.
-        if (event->type() == QEvent::Paint)
-            QMetaObject::invokeMethod(this, &ColourAfterPaint::start, Qt::QueuedConnection);
-        return false;
-    }
-
-private:
-    static constexpr int kLatestStartMs = 200;
-    static constexpr qint64 kSliceNs = 8'000'000;
-
-    void start()
-    {
-        if (m_started)
-            return;
-        m_started = true;
-        m_editor.viewport()->removeEventFilter(this);
-        m_version = m_editor.textVersion();
-        // Plain text is coloured whole already when asked.
-        if (m_editor.showsPlainText()) {
-            handOver();
-            return;
-        }
-        m_slices.start();
-    }
-
-    void slice()
-    {
-        using Sci = QsciScintillaBase;
-        // Another change meanwhile: the editor colours from the first place either left uncoloured.
-        if (m_editor.textVersion() != m_version || m_editor.showsPlainText()) {
-            handOver();
-            return;
-        }
-        // Text the editor was told to colour again meanwhile (by another colouring let go) comes first.
-        m_editor.holdStyling(m_at);
-        const long length = m_editor.byteLength();
-        const long lastLine =
-            m_editor.SendScintilla(Sci::SCI_DOCLINEFROMVISIBLE,
-                                   static_cast<unsigned long>(m_editor.SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE)
-                                                              + m_editor.SendScintilla(Sci::SCI_LINESONSCREEN)));
-        const long viewEnd = std::min<long>(
-            length, m_editor.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(lastLine + 1)));
-        if (m_at >= viewEnd || m_at >= length) {
-            handOver();
-            return;
-        }
-        // As many bytes as the slices so far coloured in kSliceNs, ending at a line's end.
-        const long want = std::clamp<long>(long(double(kSliceNs) * m_bytesPerNs), kLeastSlice, length - m_at);
-        const long endLine = m_editor.SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(m_at + want));
-        const long end = std::min<long>(
-            length, m_editor.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(endLine + 1)));
-        QElapsedTimer t;
-        t.start();
-        m_editor.SendScintilla(Sci::SCI_COLOURISE, static_cast<unsigned long>(m_at), end);
-        const qint64 took = std::max<qint64>(t.nsecsElapsed(), 1);
-        m_bytesPerNs = double(end - m_at) / double(took);
-        m_at = end;
-        // The rest stays held: a paint colours nothing before it draws.
-        long held = length;
-        m_editor.holdStyling(held);
-    }
-
-    void handOver()
-    {
-        m_slices.stop();
-        m_editor.holdStyling(m_at); // lowered to a change made meanwhile
-        m_editor.releaseStyling(m_at);
-        // A paint of a corner of the view sets the editor's background colouring going again.
-        m_editor.viewport()->update(0, 0, 1, 1);
-        deleteLater();
-    }
-
-    static constexpr long kLeastSlice = 4096;
-    SourceEditor &m_editor;
-    long m_at;
-    quint64 m_version = 0;
-    bool m_started = false;
-    double m_bytesPerNs = 0.005; // 5 MB a second until measured
-    QTimer m_slices;
-};
 
 // What the editor's status line says after Replace All.
 QString replacedStatus(qsizetype count)
@@ -421,20 +318,13 @@ void FindWindow::ReplaceAllButton_Pressed(QPushButton *)
     if (!editor)
         return;
     const QString replaceText = ReplaceField()->text();
-    // Where the user is: the caret, and the line at the top of the view, found again in the new text.
-    const long caret = editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
-    const long topLine = editor->SendScintilla(QsciScintillaBase::SCI_DOCLINEFROMVISIBLE,
-                                               editor->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE));
-    const long top =
-        editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(topLine));
-    const long xOffset = editor->SendScintilla(QsciScintillaBase::SCI_GETXOFFSET);
     struct Outcome {
         QString problem;
         bool none = false;
-        std::vector<FindText::Replacement> pieces; // the matches' new text, in pieces
-        long caret = 0;                            // the caret and the top line's start in the new text
-        long top = 0;
-        qsizetype replaced = 0; // how many matches
+        std::vector<SourceEditor::Piece> pieces; // the matches' new text, in pieces
+        qsizetype replaced = 0;                  // how many matches
+        // Each match's start and end, and how far the text after it moved: where the user is goes with it.
+        std::vector<long> starts, ends, shifts;
     };
     const std::optional<Outcome> outcome =
         searchOffThread(*editor, FindField()->text(), SearchFlags, kReplacing, [&](EditorSearch &search) {
@@ -444,22 +334,16 @@ void FindWindow::ReplaceAllButton_Pressed(QPushButton *)
             o.none = search.isEmpty() || !all || all->empty();
             if (o.problem.isEmpty() && !o.none) {
                 o.replaced = qsizetype(all->size());
-                o.pieces = FindText::replacedPieces(search.text().bytes(), 0, *all, kReplacePieceBytes);
-                // A position keeps its place among the text around it; one inside a match goes to the start
-                // of its replacement.
-                const auto moved = [&](long position) {
-                    long shift = 0;
-                    for (const FindText::Replacement &r : *all) {
-                        if (long(r.range.start) >= position)
-                            break;
-                        if (long(r.range.end) > position)
-                            return long(r.range.start) + shift;
-                        shift += long(r.text.size() - (r.range.end - r.range.start));
-                    }
-                    return position + shift;
-                };
-                o.caret = moved(caret);
-                o.top = moved(top);
+                long shift = 0;
+                for (const FindText::Replacement &r : *all) {
+                    o.starts.push_back(long(r.range.start));
+                    o.ends.push_back(long(r.range.end));
+                    shift += long(r.text.size()) - long(r.range.end - r.range.start);
+                    o.shifts.push_back(shift);
+                }
+                for (FindText::Replacement &piece :
+                     FindText::replacedPieces(search.text().bytes(), 0, *all, kReplacePieceBytes))
+                    o.pieces.push_back({long(piece.range.start), long(piece.range.end), std::move(piece.text)});
             }
             return o;
         });
@@ -474,51 +358,23 @@ void FindWindow::ReplaceAllButton_Pressed(QPushButton *)
         Prompts::instance().beep();
         return;
     }
-    // The editor replaces a large span slowly: piece by piece from the last, the window answering between
-    // two pieces and taking no input, as one change of the undo history made in parts (which its Undo and
-    // Redo take likewise). Should the text change otherwise meanwhile, the pieces left are not made. The
-    // editor paints once all are in: a paint between two pieces would colour the text from the piece just
-    // made to the view again each time. That paint lays out the view alone, the colouring still held; the
-    // colouring goes on from the first change in the turn after it, in slices of its own: with it in the
-    // same turn as the paint, and the last piece before it, the window would wait for the three at once.
+    // The editor replaces a large span slowly: piece by piece, the window answering between two, as one
+    // change of the undo history made in parts; the caret, the view and the closed folds stay as they were.
+    // A position keeps its place among the text around it; one inside a match goes to the start of its
+    // replacement.
+    const auto moved = [&o = *outcome](long position) {
+        const auto after = std::lower_bound(o.starts.begin(), o.starts.end(), position);
+        const size_t before = size_t(after - o.starts.begin()); // the matches that start before position
+        const auto shiftAfter = [&o](size_t matches) { return matches == 0 ? 0L : o.shifts[matches - 1]; };
+        if (before > 0 && o.ends[before - 1] > position)
+            return o.starts[before - 1] + shiftAfter(before - 1);
+        return position + shiftAfter(before);
+    };
     const QPointer<SourceEditor> watched = editor;
-    QWidget *const view = editor->viewport();
-    view->setUpdatesEnabled(false);
-    long styledTo = editor->byteLength();
-    const auto paintAtEnd = qScopeGuard([&] {
-        if (!watched)
-            return;
-        view->setUpdatesEnabled(true);
-        new ColourAfterPaint(*watched, styledTo);
-    });
-    // The window answers before a piece that might take the stretch since it last answered past its bound,
-    // judged by the longest piece so far.
-    QElapsedTimer stretch;
-    stretch.start();
-    qint64 longestPiece = 0;
-    for (auto piece = outcome->pieces.rbegin(); piece != outcome->pieces.rend(); ++piece) {
-        if (piece != outcome->pieces.rbegin() && stretch.nsecsElapsed() + longestPiece > kReplaceStretchNs) {
-            const quint64 version = editor->textVersion();
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            if (!watched || watched->textVersion() != version)
-                return;
-            stretch.restart();
-        }
-        const qint64 pieceStart = stretch.nsecsElapsed();
-        editor->replaceBytesAsPart(long(piece->range.start), long(piece->range.end), piece->text,
-                                   piece == outcome->pieces.rbegin(), piece + 1 == outcome->pieces.rend());
-        editor->holdStyling(styledTo);
-        longestPiece = std::max(longestPiece, stretch.nsecsElapsed() - pieceStart);
-    }
-    // The caret and the view stay where the user was.
-    editor->SendScintilla(QsciScintillaBase::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(outcome->caret));
-    const long newTopLine =
-        editor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(outcome->top));
-    editor->SendScintilla(
-        QsciScintillaBase::SCI_SETFIRSTVISIBLELINE,
-        editor->SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(newTopLine)));
-    editor->SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, static_cast<unsigned long>(xOffset));
-    NextPos = outcome->caret;
+    const bool replaced = editor->replaceInParts(outcome->pieces, kReplacing, moved);
+    if (!watched || !replaced)
+        return;
+    NextPos = editor->caretPosition();
     m_match.reset();
     ReplaceButton()->setEnabled(false);
     editor->setStatusText(replacedStatus(outcome->replaced));

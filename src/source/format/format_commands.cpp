@@ -5,6 +5,7 @@
 #include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
+#include "platform/waiting.h"
 #include "platform/worker_process.h"
 #include "source/format/block_indent.h"
 #include "source/format/css_beautifier.h"
@@ -18,6 +19,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -44,6 +46,9 @@ void applyEdit(SourceEditor *editor, const SelectionEdit &edit)
     setSelection(editor, edit.selectionStart, edit.selectionEnd);
 }
 
+// How long a formatter runs before its progress prompt shows (at once on the user's input).
+constexpr int kProgressDelayMs = 500;
+
 struct EngineCommand {
     const char *refusal;
     const char *nothingFound; // nullptr: say nothing when the text stays the same
@@ -61,13 +66,22 @@ bool runEngineCommand(winMain &w, const EngineCommand &cmd)
     try {
         SourceEditor *editor = &w.sourceEditor();
         const QString text = editor->documentText();
-        const QString result = cmd.engine(text, w.document().path());
-        if (result.compare(text, Qt::CaseInsensitive) == 0) {
+        const quint64 version = editor->textVersion();
+        // On a thread of its own, with copies of what it reads: the window answers meanwhile (Wait). Cancelled,
+        // or the text changed meanwhile (nothing the user does changes it): the text stays.
+        const auto result = std::make_shared<QString>();
+        if (!Wait::runBeside(
+                [engine = cmd.engine, text, path = w.document().path(), result] { *result = engine(text, path); },
+                QStringLiteral("Formatting…"), kProgressDelayMs)
+            || editor->textVersion() != version)
+            return true;
+        if (result->compare(text, Qt::CaseInsensitive) == 0) {
             if (cmd.nothingFound)
                 message(QString::fromUtf8(cmd.nothingFound));
             return true;
         }
-        editor->replaceDocumentText(result);
+        if (!editor->replaceDocumentTextInParts(text, *result))
+            return true;
         Q_EMIT w.documentReplaced(DocumentArrival::Document);
         if (cmd.caretToStart)
             setSelection(editor, 0, 0);
