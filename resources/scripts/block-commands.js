@@ -838,14 +838,16 @@
   function indexIn(n) { return toArray(n.parentNode.childNodes).indexOf(n); }
   // Splits the elements from node up to top at (node, offset), a point between nodes: each that has
   // children on both sides gets a part of its own after it (a copy without id) that takes the children
-  // from the point on. Answers the node of top that follows the point (null at top's end).
+  // from the point on. An anchor that names a place has no second part: its name stays where it stands,
+  // once, and what follows the point goes on after it. Answers the node of top that follows the point
+  // (null at top's end).
   function splitUpTo(node, offset, top) {
     while (node !== top) {
       var parent = node.parentNode, i = indexIn(node);
       if (offset > 0 && offset < node.childNodes.length) {
-        var part = emptyCopy(node);
-        parent.insertBefore(part, node.nextSibling);
-        moveInto(part, toArray(node.childNodes).slice(offset));
+        var rest = toArray(node.childNodes).slice(offset);
+        if (namesPlace(node)) putBefore(parent, rest, node.nextSibling);
+        else moveInto(parent.insertBefore(emptyCopy(node), node.nextSibling), rest);
       }
       offset = offset > 0 ? i + 1 : i;
       node = parent;
@@ -1182,6 +1184,9 @@
   // nothing goes instead. A summary never takes or gives content; before a table or after one, nothing
   // changes (Backspace puts the caret at the end of the table's last cell); a rule beside the caret goes.
   var TEXT_BLOCKS = /^(P|H[1-6]|ADDRESS|LI|DT|DD|PRE|DIV|SUMMARY)$/;
+  // At a caret a quote of text alone is such a block too: Backspace at its start joins it to the block
+  // before, its id kept (the engine's would take the quote and its id away).
+  var JOIN_BLOCKS = /^(P|H[1-6]|ADDRESS|LI|DT|DD|PRE|DIV|SUMMARY|BLOCKQUOTE)$/;
   var HOLDERS = /^(UL|OL|DL|DIV|BLOCKQUOTE|SECTION|ARTICLE|ASIDE|MAIN|NAV|HEADER|FOOTER|DETAILS|LI|DD|FIGURE|CENTER)$/;
   var CONTAINERS_KEPT = /^(DIV|BLOCKQUOTE|SECTION|ARTICLE|ASIDE|MAIN|NAV|HEADER|FOOTER|DETAILS|FIGURE|CENTER|FORM)$/;
   function showsNothing(e) {
@@ -1210,7 +1215,7 @@
       if (!HOLDERS.test(c.tagName) && !TEXT_BLOCKS.test(c.tagName)) return null;
       e = c;
     }
-    return TEXT_BLOCKS.test(e.tagName) && !hasBlocks(e) ? e : null;
+    return JOIN_BLOCKS.test(e.tagName) && !hasBlocks(e) ? e : null;
   }
   // The id of gone goes to keeper, or, where keeper has one, to an empty anchor at place (before next in
   // keeper), which a cut keeps among the anchors it leaves for the start of what it cut (idAnchors).
@@ -1771,6 +1776,8 @@
     var end;
     if (ec.nodeType !== 1) end = [ec.parentNode, indexIn(ec)];
     else end = next && next.parentNode === ec ? [ec, indexIn(next)] : [ec, ec.childNodes.length];
+    // The lines go before an anchor that names a place at the start of what is left, not into it.
+    while (end[1] === 0 && namesPlace(end[0]) && end[0].parentNode) end = [end[0].parentNode, indexIn(end[0])];
     return linesAt(end, lines.slice(1), host);
   }
   // ---- An edit over a selection that crosses blocks ----
@@ -1825,7 +1832,7 @@
     if (blockAt(r.startContainer, host) === blockAt(r.endContainer, host)) return false;
     var fragment = parse(markup), nodes = children(fragment);
     if (!nodes.length) return false;
-    var linked = !!fragment.querySelector('a');
+    var linked = !!fragment.querySelector('a,audio,video,iframe,embed,object,button,input,select,textarea,label,details');
     return ownCommand(function (host, r) {
       var caret = deleteApart(r), node = caret[0], offset = caret[1];
       if (node.nodeType === 3) {
@@ -1855,7 +1862,7 @@
   // ---- Backspace and Delete at a caret: what the rules of page-keys.js ask and do ----
   // (the decisions are the rules'; these are the looks they take and the changes they make)
   K.textBlock = function (e) { return TEXT_BLOCKS.test(e.tagName); };
-  K.joinBlock = function (e) { return TEXT_BLOCKS.test(e.tagName); };
+  K.joinBlock = function (e) { return JOIN_BLOCKS.test(e.tagName); };
   K.blockAt = blockAt;
   K.showsNothing = showsNothing;
   K.hasBlocks = hasBlocks;
@@ -1887,6 +1894,51 @@
   K.caretAtTableEnd = function (table) {
     var end = lastCellEnd(table);
     if (end) window.getSelection().setBaseAndExtent(end[0], end[1], end[0], end[1]);
+  };
+  // Whether the join of the caret's block and the one beside it would take in, or give away, the content
+  // of a container that shows no text (a division of icon links beside a heading): none to join.
+  K.noTextToJoin = function (block, near) {
+    function noText(e) {
+      return /^(DIV|BLOCKQUOTE)$/.test(e.tagName) && !/\S/.test(e.textContent.replace(/\u00a0/g, 'x')) && !showsNothing(e);
+    }
+    return noText(block) || noText(near);
+  };
+  // ---- A caret key beside an inline element that carries an id ----
+  // The character the key takes where it is the last thing that an inline element with an id (a footnote
+  // reference) or a named anchor shows: { shown, keeper }; null elsewhere.
+  function namedEmptiedBy(pos, backward, host) {
+    var n = pos.node, shown;
+    if (n.nodeType === 3 && (backward ? pos.offset > 0 : pos.offset < n.data.length))
+      shown = { text: n, offset: backward ? pos.offset - 1 : pos.offset, length: 1 };
+    else shown = leafBeside(pos, !backward, host) ? shownCharacter(pos, backward, host) : null;
+    if (!shown) return null;
+    var block = blockAt(pos.node, host), c = shown.text.data.substr(shown.offset, shown.length);
+    var left = /[ \t\n\f\r]/.test(c) ? 0 : c.length;
+    for (var n = shown.text.parentNode; n && n !== block && n !== host; n = n.parentNode) {
+      if (n.nodeType !== 1 || !inline(n)) return null;
+      if (n.textContent.replace(/[ \t\n\f\r]/g, '').length > left || n.querySelector(SHOWN)) return null;
+      if (n.hasAttribute('id') || (n.tagName === 'A' && n.hasAttribute('name'))) return { shown: shown, keeper: n };
+    }
+    return null;
+  }
+  K.emptiesNamed = function (k) {
+    return k.once('named', function () { return namedEmptiedBy(selectionPos(k.sel), k.backward, k.host); });
+  };
+  // The character goes, and the elements it leaves empty up to the one with the id, which stays, empty.
+  K.deleteKeepingNamed = function (k) {
+    var x = K.emptiesNamed(k), pos = selectionPos(k.sel);
+    ownCommand(function () {
+      var t = x.shown.text;
+      t.deleteData(x.shown.offset, x.shown.length);
+      for (var n = t; n !== x.keeper && n.parentNode; ) {
+        var parent = n.parentNode;
+        if (n.nodeType === 3 ? n.data.length : n.firstChild) break;
+        parent.removeChild(n);
+        n = parent;
+      }
+      if (pos.node.isConnected) return [pos.node, Math.min(pos.offset, nodeLength(pos.node))];
+      return [x.keeper.parentNode, indexIn(x.keeper) + (k.backward ? 0 : 1)];
+    });
   };
   // The caret's block (x.block) and the block of text beside it (x.near) become one, as one page Undo step:
   // Backspace joins the caret's block into the one before, Delete the one after into the caret's. An empty
@@ -2039,6 +2091,33 @@
       var picture = lead || /^[ \t\n\f\r]/.test(k.typed) ? null : pictureBefore(block, pos);
       return lead || picture ? { block: block, lead: lead, picture: picture } : null;
     });
+  };
+  // Whether the caret stands where Return left it, after a picture drawn as svg that starts the line
+  // (where the engine shows the caret after the picture, at the line's start for the user).
+  K.afterReturnBeforePicture = function (k) {
+    var at = k.notes.returned;
+    if (!at || k.sel.focusNode !== at.node || k.sel.focusOffset !== at.offset) return false;
+    var pos = selectionPos(k.sel), block = blockAt(pos.node, k.host), picture;
+    if (block === k.host || !RETURN_LINES.test(block.tagName) || !(picture = pictureBefore(block, pos))) return false;
+    if (picture.previousSibling && picture.previousSibling.nodeName === 'BR') return true;
+    var beside = blockBeside(block, true, k.host);
+    return !!beside.other && beside.level === block && !!textBlockAt(beside.other, true);
+  };
+  // Backspace there joins the two lines again: the line break before the picture goes, or the block Return
+  // made joins the one before it.
+  K.joinBackAfterReturn = function (k) {
+    var pos = selectionPos(k.sel), block = blockAt(pos.node, k.host), picture = pictureBefore(block, pos);
+    var lineBreak = picture.previousSibling && picture.previousSibling.nodeName === 'BR' ? picture.previousSibling : null;
+    if (lineBreak) {
+      ownCommand(function () {
+        var at = [block, indexIn(lineBreak)];
+        block.removeChild(lineBreak);
+        return at;
+      });
+      return;
+    }
+    var beside = blockBeside(block, true, k.host);
+    K.joinBeside({ block: block, near: textBlockAt(beside.other, true), other: beside.other, beside: beside }, true);
   };
   K.typeFirstWord = function (k) {
     var place = K.firstWordPlace(k), block = place.block, lead = place.lead, data = k.typed, word = null;

@@ -1,11 +1,12 @@
 // The visual page's keys, for the program's script world of every page it loads: one listener for the
 // page's input over an ordered table of named rules, each of them two small functions, when it applies
 // and what it does. The first rule that applies takes the input; where none does, the engine edits as it
-// would. visual-editing.js calls this with the operations the rules use, its own and those of the block
-// commands (block-commands.js), which do the work; the decisions are all here.
+// would. visual-editing.js calls this with window.__zovezurEdit (E, whose lastKeyRule names the rule that
+// took the last input) and the operations the rules use, its own and those of the block commands
+// (block-commands.js), which do the work; the decisions are all here.
 // The one listener of edits' ends is here too: the editing script mends what each edit left first, then
 // the rules note what the next key needs to know (where Return left the caret, a space typed in a span).
-(function (page) {
+(function (E, page) {
   var DELETES = /^delete(Content|Word|SoftLine|HardLine)(Backward|Forward)$/;
 
   // One input as the rules see it: the event, the selection and its editing host, what the input puts in
@@ -86,6 +87,12 @@
       when: function (k) { return caretIn(k) && k.typed !== null && page.typesOn(k); },
       does: function (k) { prevent(k); page.typeOn(k); } },
 
+    // Backspace on the line Return made before a picture drawn as svg, where the engine shows the caret
+    // after the picture (at the line's start for the user), joins the two lines again, the picture kept.
+    { name: 'Backspace on the line Return made before a picture',
+      when: function (k) { return caretIn(k) && k.caretKey && k.backward && page.afterReturnBeforePicture(k); },
+      does: function (k) { prevent(k); page.joinBackAfterReturn(k); } },
+
     // A key at a caret never carries text into or out of a listing, a summary or a folded section.
     { name: 'a key keeps text to its listing, summary or folded section',
       when: function (k) { return caretIn(k) && k.deletes && edge(k).neighbour && page.changesKind(edge(k).pos.node, edge(k).neighbour); },
@@ -100,6 +107,11 @@
     { name: 'what does not show stays',
       when: function (k) { return caretIn(k) && k.caretKey && !edge(k).empty && page.hiddenBeside(edge(k).pos, k.backward, k.host); },
       does: function (k) { prevent(k); page.deleteShown(edge(k).pos, k.backward, k.host); } },
+    // The last character an inline element with an id (a footnote reference, a named anchor) shows goes,
+    // the element and its id stay: what leads to it still leads somewhere.
+    { name: 'an inline element with an id keeps it',
+      when: function (k) { return caretIn(k) && k.caretKey && page.emptiesNamed(k); },
+      does: function (k) { prevent(k); page.deleteKeepingNamed(k); } },
     // Backspace at the start of the first item of a list inside an item takes it out of that list, as
     // Outdent does.
     { name: 'Backspace at the start of a nested list outdents',
@@ -115,6 +127,11 @@
         if (x.near) return x.near.tagName === 'SUMMARY';
         return /^(SUMMARY|DETAILS)$/.test(x.other.tagName) || !!x.other.querySelector('summary');
       },
+      does: prevent },
+    // A block with no text to join (a division of icons beside a heading) takes nothing in and gives
+    // nothing away: the key does nothing.
+    { name: 'a block with no text is no line to join',
+      when: function (k) { return edgeKey(k) && !!edge(k).near && page.noTextToJoin(edge(k).block, edge(k).near); },
       does: prevent },
     // Backspace at the start of a block after a line of text straight in a container joins the block's
     // content to that line; its id stays on an anchor at the join.
@@ -183,12 +200,23 @@
       does: function (k) { page.forTheEngine(k); } }
   ];
 
+  // A rule whose look fails (a fault of the rule's) does not apply: the next one may, down to the engine's.
+  function applies(rule, k) {
+    try {
+      return rule.when(k);
+    } catch (error) {
+      console.error('The key rule "' + rule.name + '" failed: ' + error);
+      return false;
+    }
+  }
+
   window.addEventListener('beforeinput', function (e) {
     var notes = page.inputStarts(e);
     if (e.defaultPrevented) return;
     var k = keyOf(e, notes);
     for (var i = 0; i < RULES.length; ++i) {
-      if (!RULES[i].when(k)) continue;
+      if (!applies(RULES[i], k)) continue;
+      E.lastKeyRule = RULES[i].name;
       RULES[i].does(k);
       break;
     }

@@ -45,6 +45,8 @@
   // Blocks that hold other blocks: Return in text straight inside them starts a paragraph.
   var CONTAINERS = /^(ARTICLE|ASIDE|BLOCKQUOTE|BODY|CENTER|DETAILS|DIALOG|DIV|FIELDSET|FIGURE|FOOTER|FORM|HEADER|MAIN|NAV|SECTION)$/;
   var LOOK = look;
+  // Content that takes clicks of its own, which a link cannot hold.
+  var INTERACTIVE = 'a,audio,video,iframe,embed,object,button,input,select,textarea,label,details';
 
   function hostOf(node) {
     for (; node; node = node.parentNode)
@@ -502,8 +504,9 @@
     var sel = window.getSelection(), host = editingHost(sel);
     if (!host) return;
     var fragment = parse(markup), nodes = null, spaces = edgeSpaces(sel);
-    // A link cannot stand inside a link: markup that holds one goes after the link around the caret.
-    var linked = !!fragment.querySelector('a');
+    // A link cannot stand inside a link, nor can other content that takes clicks (a video, a control):
+    // markup that holds one goes after the link around the caret.
+    var linked = !!fragment.querySelector('a'), interactive = linked || !!fragment.querySelector(INTERACTIVE);
     var named = linked ? namedAnchorHolding(sel.getRangeAt(0), host) : null;
     if (named) {
       var put = E.linkInAnchor(named, fragment);
@@ -512,13 +515,13 @@
     }
     if (!sel.isCollapsed) {
       var inLink = linkAround(sel.getRangeAt(0).startContainer, host);
-      if (fragment.firstChild && !(linked && inLink))
+      if (fragment.firstChild && !(interactive && inLink))
         nodes = replaceText(fragment, sel.getRangeAt(0), host, spaces) || replaceSelection(fragment, host, spaces);
       if (!nodes) document.execCommand('delete', false, null);
     }
     if (!fragment.firstChild || !sel.rangeCount) return;
     if (!nodes) {
-      var pos = selectionPos(sel), outer = linked ? linkAround(pos.node, host) : null;
+      var pos = selectionPos(sel), outer = interactive ? linkAround(pos.node, host) : null;
       if (outer) {
         pos = after(outer);
         spaces = { before: false, after: false };
@@ -1805,7 +1808,7 @@
     unmended: function () { typed.takeRecords(); }
   });
   // ---- The page's keys: the rules, with what they use of this script's and the block commands' ----
-  pageKeys(Object.assign({}, blockKeys, P));
+  pageKeys(E, Object.assign({}, blockKeys, P));
 
   // Every folded section shows its content while the page is edited: a details the file keeps closed is
   // opened in the view as the document is parsed, before its body is recorded, so that the record holds
