@@ -663,7 +663,7 @@ TEST_F(VisualJoinsTest, APasteOfACutHeadingStartKeepsOneAnchor)
          "XSLT_DEFAULT_VENDOR</h3>"},
         {"joins/terms.html", "extent('#lead', 'before', 3, '#desc', 'Description', 4)",
          "before the terms.</p>\n<dl>\n<dt id=\"term\">Term words</dt>\n<dd id=\"desc\">Description words</dd>\n</dl>",
-         "bef<a id=\"term\"></a><a id=\"desc\"></a>ription words</p>\n",
+         "bef<a id=\"term\"></a></p>\n<dl>\n\n<dd id=\"desc\">ription words</dd>\n</dl>",
          "before the terms.</p>\n<dl>\n<dt id=\"term\">Term words</dt>\n<dd id=\"desc\">Description words</dd>\n</dl>"},
         // Over a selection the engine gives the paragraph's start a copy of its own, with its id: the copy
         // stays with the id and class in their order, the paragraph with the rest goes.
