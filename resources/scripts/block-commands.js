@@ -1902,6 +1902,12 @@
     });
     return caret;
   }
+  // Whether layout white space (a line break, indentation) starts what follows the text t typed at the start
+  // of a line: it would show after the typed text, where it showed nothing. Answers the white space.
+  function layoutLeadAfter(t, host) {
+    var lead = leadAfter(t, host);
+    return lead && LAYOUT_RUN.test(lead.text.data.slice(0, lead.length)) ? lead : null;
+  }
   function pasteApart(r, text, host) {
     var ec = r.endContainer, eo = r.endOffset, next = ec.nodeType === 1 ? ec.childNodes[eo] || null : null;
     var lines = text.split('\n');
@@ -1914,7 +1920,12 @@
     var endBlock = blockAt(end[0], host);
     while (end[1] === 0 && end[0] !== endBlock && end[0].nodeType === 1 && inline(end[0]) && end[0].parentNode)
       end = [end[0].parentNode, indexIn(end[0])];
-    return linesAt(end, lines.slice(1), host);
+    var caret = linesAt(end, lines.slice(1), host), lead;
+    // The last line starts the rest's line: the layout white space that the rest started with inside an
+    // inline element (a line break in a footer's small print) would show after it, and goes.
+    if (caret[0].nodeType === 3 && caret[1] === caret[0].data.length && (lead = layoutLeadAfter(caret[0], host)))
+      lead.text.deleteData(0, lead.length);
+    return caret;
   }
   // ---- An edit over a selection that crosses blocks ----
   // Delete, Backspace, a cut, typing, a paste of plain text and Return over a selection from one block
@@ -2353,14 +2364,16 @@
   // took, with nothing changed in the body since, takes those changes back as a step of its own: the very
   // nodes the cut took stand where they stood, so the file gets its own bytes back.
   var cutMemory = null;
-  function cutText(text) { return text.replace(/[\s\u00a0]+/g, ' ').trim(); }
+  function cutText(text) { return text.replace(/[\s\u00a0]+/g, ''); }
   K.cutStarts = function (k) {
     K.forgetCut();
     if (!k.host || k.collapsed) return;
     var watcher = new MutationObserver(function () {}), r = k.range;
     watcher.observe(document.body, ALL_CHANGES);
-    cutMemory = { watcher: watcher, text: cutText(k.sel.toString()), end: [r.endContainer, r.endOffset], records: null,
-                  caret: null };
+    // The clipboard's text holds the alternative text of the pictures cut too, which the selection's does not.
+    var alts = toArray(r.cloneContents().querySelectorAll('img[alt]')).map(function (i) { return cutText(i.alt); });
+    cutMemory = { watcher: watcher, text: cutText(k.sel.toString()), alts: alts, end: [r.endContainer, r.endOffset],
+                  records: null, caret: null };
   };
   // The cut's edit is done (the page's own, or the engine's with its mends).
   K.cutEnds = function () {
@@ -2383,7 +2396,12 @@
       K.forgetCut(); // the body changed since
       return false;
     }
-    return cutText(k.e.dataTransfer.getData('text/plain')) === m.text;
+    var text = cutText(k.e.dataTransfer.getData('text/plain'));
+    m.alts.forEach(function (alt) {
+      var i = alt ? text.indexOf(alt) : -1;
+      if (i >= 0) text = text.slice(0, i) + text.slice(i + alt.length);
+    });
+    return text === m.text;
   };
   K.pasteBack = function () {
     var m = cutMemory;
