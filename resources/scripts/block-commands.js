@@ -14,8 +14,10 @@
 //   gets a paragraph of its own for it.
 // - .rule() takes away a rule at the selection, else puts one in as a block (a paragraph is split at the
 //   caret, the new half without id; a term or item takes it at the caret). In a listing it is a line break.
-// - Return in a listing is a line break in the listing; Return (or a paste of lines) over a selection from
-//   one block into another leaves the two blocks apart; Shift+click in a link extends the selection.
+// - It answers the operations the page's key rules (page-keys.js) use: the looks they take at a key
+//   (what stands beside the caret, what a selection runs over) and the changes they make, each one page
+//   Undo step (joins at a caret, an edit over a selection that crosses blocks, typing on, Return in a list
+//   item's paragraph). Shift+click in a link extends the selection.
 // The changes the commands make are recorded as they are made; one engine edit in a journal element
 // outside the body (never part of the document) stands for each on the engine's Undo stack, and its Undo
 // and Redo take the change back and make it again, node for node, attribute order included.
@@ -42,6 +44,7 @@
     noteFilled = editing.noteFilled,
     standIn = editing.standIn,
     unmended = editing.unmended;
+  var K = {}; // what the key rules are handed
   // ---- The page's own edits, each one page Undo step ----
   var journalNode = null, applied = [], reverted = [], touched = null;
   function toArray(list) { return Array.prototype.slice.call(list); }
@@ -835,14 +838,16 @@
   function indexIn(n) { return toArray(n.parentNode.childNodes).indexOf(n); }
   // Splits the elements from node up to top at (node, offset), a point between nodes: each that has
   // children on both sides gets a part of its own after it (a copy without id) that takes the children
-  // from the point on. Answers the node of top that follows the point (null at top's end).
+  // from the point on. An anchor that names a place has no second part: its name stays where it stands,
+  // once, and what follows the point goes on after it. Answers the node of top that follows the point
+  // (null at top's end).
   function splitUpTo(node, offset, top) {
     while (node !== top) {
       var parent = node.parentNode, i = indexIn(node);
       if (offset > 0 && offset < node.childNodes.length) {
-        var part = emptyCopy(node);
-        parent.insertBefore(part, node.nextSibling);
-        moveInto(part, toArray(node.childNodes).slice(offset));
+        var rest = toArray(node.childNodes).slice(offset);
+        if (namesPlace(node)) putBefore(parent, rest, node.nextSibling);
+        else moveInto(parent.insertBefore(emptyCopy(node), node.nextSibling), rest);
       }
       offset = offset > 0 ? i + 1 : i;
       node = parent;
@@ -1179,6 +1184,9 @@
   // nothing goes instead. A summary never takes or gives content; before a table or after one, nothing
   // changes (Backspace puts the caret at the end of the table's last cell); a rule beside the caret goes.
   var TEXT_BLOCKS = /^(P|H[1-6]|ADDRESS|LI|DT|DD|PRE|DIV|SUMMARY)$/;
+  // At a caret a quote of text alone is such a block too: Backspace at its start joins it to the block
+  // before, its id kept (the engine's would take the quote and its id away).
+  var JOIN_BLOCKS = /^(P|H[1-6]|ADDRESS|LI|DT|DD|PRE|DIV|SUMMARY|BLOCKQUOTE)$/;
   var HOLDERS = /^(UL|OL|DL|DIV|BLOCKQUOTE|SECTION|ARTICLE|ASIDE|MAIN|NAV|HEADER|FOOTER|DETAILS|LI|DD|FIGURE|CENTER)$/;
   var CONTAINERS_KEPT = /^(DIV|BLOCKQUOTE|SECTION|ARTICLE|ASIDE|MAIN|NAV|HEADER|FOOTER|DETAILS|FIGURE|CENTER|FORM)$/;
   function showsNothing(e) {
@@ -1207,7 +1215,7 @@
       if (!HOLDERS.test(c.tagName) && !TEXT_BLOCKS.test(c.tagName)) return null;
       e = c;
     }
-    return TEXT_BLOCKS.test(e.tagName) && !hasBlocks(e) ? e : null;
+    return JOIN_BLOCKS.test(e.tagName) && !hasBlocks(e) ? e : null;
   }
   // The id of gone goes to keeper, or, where keeper has one, to an empty anchor at place (before next in
   // keeper), which a cut keeps among the anchors it leaves for the start of what it cut (idAnchors).
@@ -1516,35 +1524,6 @@
     node.insertBefore(t, node.childNodes[offset] || null);
     return [t, t.data.length];
   }
-  var DELETES = /^delete(Content|Word|SoftLine|HardLine)(Backward|Forward)$/;
-  window.addEventListener('beforeinput', function (e) {
-    if (e.defaultPrevented || e.isComposing) return;
-    var typing = e.inputType === 'insertText' && typeof e.data === 'string' && e.data.length > 0;
-    if (!typing && !DELETES.test(e.inputType) && e.inputType !== 'deleteByCut') return;
-    var sel = window.getSelection(), host = editingHost(sel);
-    if (!host || sel.isCollapsed) return;
-    var blocks = blocksOfSelection(sel.getRangeAt(0), host);
-    if (!blocks) return;
-    e.preventDefault();
-    var typed = null, names = e.inputType === 'deleteByCut' ? placeNames(sel.getRangeAt(0)) : [];
-    idAnchors = e.inputType === 'deleteByCut' ? [] : null;
-    var done;
-    try {
-      done = ownCommand(function (host, r) {
-        var caret = deleteAcross(r, blocks);
-        if (!typing) return caret;
-        typed = typeShown(caret, e.data, host);
-        unmended();
-        return typed.caret;
-      });
-    } finally {
-      if (idAnchors) names = names.concat(idAnchors);
-      idAnchors = null;
-    }
-    if (done && typed && typed.caret[0].nodeType === 3)
-      typingOn = { step: applied[applied.length - 1], text: typed.caret[0], offset: typed.caret[1], soft: typed.soft };
-    if (done) keptByCut(names);
-  }, true);
   // The anchors that name places in r (an index's links lead to them): those a cut keeps in the page stand
   // for the start of what it cut, until a paste brings that back with its own anchor, as do the anchors it
   // gives the ids of the blocks it took away.
@@ -1606,25 +1585,24 @@
     s.selectionAfter = selectionState();
     window.editorDirty = true;
   }
-  window.addEventListener('beforeinput', function (e) {
-    if (e.defaultPrevented) return; // the handler above, which starts the typing
-    var on = typingOn;
-    typingOn = null;
-    if (!on || e.isComposing || e.inputType !== 'insertText' || typeof e.data !== 'string' || !e.data) return;
-    var sel = window.getSelection(), host = editingHost(sel), t = on.text, at = on.offset;
-    if (!host || !sel.isCollapsed || sel.focusNode !== t || sel.focusOffset !== at) return;
-    if (applied[applied.length - 1] !== on.step || reverted.length || !t.isConnected) return;
-    e.preventDefault();
-    var typed = null;
+  // Whether typing at the caret goes on where typing over such a selection left it (the page's step the
+  // last, nothing taken back since); typeOn types it into that step.
+  K.typesOn = function (k) {
+    var on = k.notes.typingOn;
+    if (!on || k.sel.focusNode !== on.text || k.sel.focusOffset !== on.offset) return false;
+    return applied[applied.length - 1] === on.step && !reverted.length && on.text.isConnected;
+  };
+  K.typeOn = function (k) {
+    var on = k.notes.typingOn, t = on.text, at = on.offset, data = k.typed, sel = k.sel, typed = null;
     amendStep(on.step, function () {
       // The no-break space typed last is a space again once a character follows it after a character.
-      if (on.soft === at - 1 && e.data.charAt(0) !== ' ' && /[^ \t\n\f\r\u00a0]/.test(t.data.charAt(at - 2)))
+      if (on.soft === at - 1 && data.charAt(0) !== ' ' && /[^ \t\n\f\r\u00a0]/.test(t.data.charAt(at - 2)))
         t.replaceData(at - 1, 1, ' ');
-      typed = typeShown([t, at], e.data, host);
+      typed = typeShown([t, at], data, k.host);
       sel.setBaseAndExtent(typed.caret[0], typed.caret[1], typed.caret[0], typed.caret[1]);
     });
     if (typed) typingOn = { step: on.step, text: typed.caret[0], offset: typed.caret[1], soft: typed.soft };
-  }, true);
+  };
 
   // A paste of one line of plain text over such a selection is the same, the line at the join; a paste of
   // lines leaves the two blocks apart, as Return over the selection does (see blocksApart): the first line
@@ -1691,33 +1669,6 @@
     keepsLine(block);
     return caret;
   }
-  // The text of a paste of plain text only, its line ends as "\n"; null for any other input (markup pasted
-  // is the engine's to place).
-  function plainPasted(e) {
-    if (e.defaultPrevented || e.inputType !== 'insertFromPaste' || !e.dataTransfer) return null;
-    var types = toArray(e.dataTransfer.types || []);
-    if (types.indexOf('text/html') >= 0 || types.indexOf('text/plain') < 0) return null;
-    return e.dataTransfer.getData('text/plain').replace(/\r\n?/g, '\n');
-  }
-  window.addEventListener('beforeinput', function (e) {
-    var text = plainPasted(e);
-    if (text === null) return;
-    var sel = window.getSelection(), host = editingHost(sel);
-    if (!host || sel.isCollapsed || !text) return;
-    var blocks = blocksOfSelection(sel.getRangeAt(0), host);
-    // Lines pasted over a selection from one block into another end the first block and start what is left
-    // of the other, as typing the lines with Return between them does: each block keeps its kind, id and
-    // anchors (a term and its description, a paragraph and a heading, in a form too).
-    var apart = text.indexOf('\n') >= 0 && blocksApart(sel.getRangeAt(0), host);
-    if (!blocks && !apart) return;
-    e.preventDefault();
-    ownCommand(function (host, r) {
-      var caret = apart ? pasteApart(r, text, host) : pasteAt(deleteAcross(r, blocks), text, host);
-      unmended();
-      return caret;
-    });
-  }, true);
-
   // Return over a selection from one block of text into another (in a cell, a form, a division) deletes
   // the selection as it goes between cells and leaves the two blocks apart: the first ends where the
   // selection started, the rest of the other stays that block, with its kind, id and the anchors that name
@@ -1728,18 +1679,6 @@
     if (!a || !b || a === b || a.contains(b) || b.contains(a) || acrossCells(r, host)) return false;
     return !changesKind(a, b);
   }
-  window.addEventListener('beforeinput', function (e) {
-    if (e.defaultPrevented || e.inputType !== 'insertParagraph') return;
-    var sel = window.getSelection(), host = editingHost(sel);
-    if (!host || sel.isCollapsed || !blocksApart(sel.getRangeAt(0), host)) return;
-    e.preventDefault();
-    ownCommand(function (host, r) {
-      var caret = pasteApart(r, '\n', host);
-      unmended();
-      return caret;
-    });
-  }, true);
-
   // ---- Keys over a selection from one table cell into another ----
   // Cells are never joined: the selected content goes, the cells, rows and sections of a table it runs
   // through stay (emptied where wholly selected), and the text before and after the selection stays where
@@ -1837,41 +1776,49 @@
     var end;
     if (ec.nodeType !== 1) end = [ec.parentNode, indexIn(ec)];
     else end = next && next.parentNode === ec ? [ec, indexIn(next)] : [ec, ec.childNodes.length];
+    // The lines go before an anchor that names a place at the start of what is left, not into it.
+    while (end[1] === 0 && namesPlace(end[0]) && end[0].parentNode) end = [end[0].parentNode, indexIn(end[0])];
     return linesAt(end, lines.slice(1), host);
   }
-  window.addEventListener('beforeinput', function (e) {
-    if (e.defaultPrevented || e.isComposing) return;
-    var typing = e.inputType === 'insertText' && typeof e.data === 'string' && e.data.length > 0;
-    var text = null;
-    if (e.inputType === 'insertFromPaste' && e.dataTransfer) {
-      var types = toArray(e.dataTransfer.types || []);
-      if (types.indexOf('text/html') >= 0 || types.indexOf('text/plain') < 0) return;
-      text = e.dataTransfer.getData('text/plain').replace(/\r\n?/g, '\n');
-      if (!text) return;
-    } else if (!typing && !DELETES.test(e.inputType) && e.inputType !== 'deleteByCut') return;
-    var sel = window.getSelection(), host = editingHost(sel);
-    if (!host || sel.isCollapsed || !acrossCells(sel.getRangeAt(0), host)) return;
-    e.preventDefault();
-    var typed = null, names = e.inputType === 'deleteByCut' ? placeNames(sel.getRangeAt(0)) : [];
-    var done = ownCommand(function (host, r) {
-      if (text !== null && text.indexOf('\n') >= 0) {
-        var end = pasteApart(r, text, host);
+  // ---- An edit over a selection that crosses blocks ----
+  // Delete, Backspace, a cut, typing, a paste of plain text and Return over a selection from one block
+  // into another (or from a cell out of it), as the page does them, one page Undo step: a deletion, a cut,
+  // typing and one line pasted join the two blocks (from one cell out of it they stay apart, the cells
+  // kept); Return and lines pasted leave the two apart (see blocksApart and pasteApart). With look, answers
+  // whether the page does the edit, changing nothing; else does it.
+  K.overSelection = function (k, look) {
+    var r = k.range, host = k.host;
+    var text = k.typed !== null ? k.typed : k.plain !== null ? k.plain : k.ret ? '\n' : '';
+    var lines = text.indexOf('\n') >= 0, cells = acrossCells(r, host);
+    var apart = lines && (cells || blocksApart(r, host));
+    var blocks = cells || apart ? null : blocksOfSelection(r, host);
+    if (look) return cells || apart || (!!blocks && !k.ret);
+    var typed = null, names = k.cut ? placeNames(r) : [], done;
+    idAnchors = k.cut && blocks ? [] : null;
+    try {
+      done = ownCommand(function (host, r) {
+        var caret;
+        if (apart) caret = pasteApart(r, text, host);
+        else {
+          caret = cells ? deleteApart(r) : deleteAcross(r, blocks);
+          if (k.typed !== null) {
+            typed = typeShown(caret, k.typed, host);
+            caret = typed.caret;
+          } else if (text) caret = pasteAt(caret, text, host);
+          // The join keeps what the mends of a deletion do (ids single, spaces as spaces).
+          else if (blocks) return caret;
+        }
         unmended();
-        return end;
-      }
-      var caret = deleteApart(r);
-      if (text !== null) caret = pasteAt(caret, text, host);
-      else if (typing) {
-        typed = typeShown(caret, e.data, host);
-        caret = typed.caret;
-      }
-      unmended();
-      return caret;
-    });
+        return caret;
+      });
+    } finally {
+      if (idAnchors) names = names.concat(idAnchors);
+      idAnchors = null;
+    }
     if (done && typed && typed.caret[0].nodeType === 3)
       typingOn = { step: applied[applied.length - 1], text: typed.caret[0], offset: typed.caret[1], soft: typed.soft };
     if (done) keptByCut(names);
-  }, true);
+  };
 
   // ---- Inline markup over a selection from one block into another ----
   // E.insertApart(markup): an inline insert (an image, a link) joins nothing: the selected content goes as
@@ -1885,7 +1832,7 @@
     if (blockAt(r.startContainer, host) === blockAt(r.endContainer, host)) return false;
     var fragment = parse(markup), nodes = children(fragment);
     if (!nodes.length) return false;
-    var linked = !!fragment.querySelector('a');
+    var linked = !!fragment.querySelector('a,audio,video,iframe,embed,object,button,input,select,textarea,label,details');
     return ownCommand(function (host, r) {
       var caret = deleteApart(r), node = caret[0], offset = caret[1];
       if (node.nodeType === 3) {
@@ -1912,102 +1859,95 @@
     });
   };
 
-  window.addEventListener('beforeinput', function (e) {
-    if (e.defaultPrevented || !DELETES.test(e.inputType)) return;
-    var sel = window.getSelection(), host = editingHost(sel);
-    if (!host || !sel.isCollapsed) return;
-    var backward = /Backward$/.test(e.inputType), pos = selectionPos(sel);
-    // At the edge of a listing, a summary or a folded section the keys do what they do at the page's ends;
-    // an empty block there still goes, as it carries no text across.
-    var own = blockAt(pos.node, host);
-    var empty = own !== host && TEXT_BLOCKS.test(own.tagName) && own.tagName !== 'PRE' && showsNothing(own);
-    var neighbour = empty ? null : shownNeighbour(pos, !backward, host);
-    if (neighbour && changesKind(pos.node, neighbour)) {
-      e.preventDefault();
-      return;
+  // ---- Backspace and Delete at a caret: what the rules of page-keys.js ask and do ----
+  // (the decisions are the rules'; these are the looks they take and the changes they make)
+  K.textBlock = function (e) { return TEXT_BLOCKS.test(e.tagName); };
+  K.joinBlock = function (e) { return JOIN_BLOCKS.test(e.tagName); };
+  K.blockAt = blockAt;
+  K.showsNothing = showsNothing;
+  K.hasBlocks = hasBlocks;
+  K.atEdge = atEdge;
+  K.shownNeighbour = shownNeighbour;
+  K.changesKind = changesKind;
+  K.keptApart = keptApart;
+  K.hiddenBeside = hiddenBeside;
+  K.blockBeside = blockBeside;
+  K.textBlockAt = textBlockAt;
+  K.lineBefore = lineBefore;
+  K.tableBeside = tableAtSide;
+  K.outdent = function () { E.outdent(); };
+  // The character that shows past what does not show goes.
+  K.deleteShown = function (pos, backward, host) {
+    var shown = shownCharacter(pos, backward, host);
+    if (shown) ownCommand(function () {
+      shown.text.deleteData(shown.offset, shown.length);
+      return [shown.text, shown.offset];
+    });
+  };
+  // Whether the caret stands at the start of the first item of a list inside an item, nothing before it.
+  K.firstNestedItemAt = function (pos, block) {
+    return isItem(block) && isItem(block.parentNode.parentNode) && atEdge(block, pos, true) &&
+      !siblingsFrom(block, false).some(shows);
+  };
+  K.joinIntoLine = function (block, line) { ownCommand(function () { return joinIntoLine(block, line); }); };
+  K.removeRule = function (hr) { ownCommand(function () { hr.parentNode.removeChild(hr); }); };
+  K.caretAtTableEnd = function (table) {
+    var end = lastCellEnd(table);
+    if (end) window.getSelection().setBaseAndExtent(end[0], end[1], end[0], end[1]);
+  };
+  // Whether the join of the caret's block and the one beside it would take in, or give away, the content
+  // of a container that shows no text (a division of icon links beside a heading): none to join.
+  K.noTextToJoin = function (block, near) {
+    function noText(e) {
+      return /^(DIV|BLOCKQUOTE)$/.test(e.tagName) && !/\S/.test(e.textContent.replace(/\u00a0/g, 'x')) && !showsNothing(e);
     }
-    if (!/^deleteContent/.test(e.inputType)) return;
-    // A sidebar, and the heading of another container (a section's, a division's), never takes text from
-    // outside it or gives its own away: the key does nothing there.
-    if (neighbour && keptApart(pos.node, neighbour, host)) {
-      e.preventDefault();
-      return;
+    return noText(block) || noText(near);
+  };
+  // ---- A caret key beside an inline element that carries an id ----
+  // The character the key takes where it is the last thing that an inline element with an id (a footnote
+  // reference) or a named anchor shows: { shown, keeper }; null elsewhere.
+  function namedEmptiedBy(pos, backward, host) {
+    var n = pos.node, shown;
+    if (n.nodeType === 3 && (backward ? pos.offset > 0 : pos.offset < n.data.length))
+      shown = { text: n, offset: backward ? pos.offset - 1 : pos.offset, length: 1 };
+    else shown = leafBeside(pos, !backward, host) ? shownCharacter(pos, backward, host) : null;
+    if (!shown) return null;
+    var block = blockAt(pos.node, host), c = shown.text.data.substr(shown.offset, shown.length);
+    var left = /[ \t\n\f\r]/.test(c) ? 0 : c.length;
+    for (var n = shown.text.parentNode; n && n !== block && n !== host; n = n.parentNode) {
+      if (n.nodeType !== 1 || !inline(n)) return null;
+      if (n.textContent.replace(/[ \t\n\f\r]/g, '').length > left || n.querySelector(SHOWN)) return null;
+      if (n.hasAttribute('id') || (n.tagName === 'A' && n.hasAttribute('name'))) return { shown: shown, keeper: n };
     }
-    // What does not show beside the caret (a ruby's parentheses) stays: the key takes the character that
-    // shows past it.
-    if (!empty && hiddenBeside(pos, backward, host)) {
-      var shown = shownCharacter(pos, backward, host);
-      e.preventDefault();
-      if (shown) ownCommand(function () {
-        shown.text.deleteData(shown.offset, shown.length);
-        return [shown.text, shown.offset];
-      });
-      return;
-    }
-    var block = blockAt(pos.node, host);
-    // At the start of the first item of a list inside an item, Backspace takes the item out of that list,
-    // as Outdent does.
-    if (backward && isItem(block) && isItem(block.parentNode.parentNode) && atEdge(block, pos, true) &&
-        !siblingsFrom(block, false).some(shows)) {
-      e.preventDefault();
-      E.outdent();
-      return;
-    }
-    if (block === host || !TEXT_BLOCKS.test(block.tagName) || hasBlocks(block)) return;
-    if (!showsNothing(block) && !atEdge(block, pos, backward)) return;
-    if (block.tagName === 'SUMMARY') {
-      e.preventDefault();
-      return;
-    }
-    var beside = blockBeside(block, backward, host), other = beside.other;
-    if (!other) {
-      var line = backward && beside.level === block ? lineBefore(block) : null;
-      if (line) {
-        e.preventDefault();
-        ownCommand(function () { return joinIntoLine(block, line); });
+    return null;
+  }
+  K.emptiesNamed = function (k) {
+    return k.once('named', function () { return namedEmptiedBy(selectionPos(k.sel), k.backward, k.host); });
+  };
+  // The character goes, and the elements it leaves empty up to the one with the id, which stays, empty.
+  K.deleteKeepingNamed = function (k) {
+    var x = K.emptiesNamed(k), pos = selectionPos(k.sel);
+    ownCommand(function () {
+      var t = x.shown.text;
+      t.deleteData(x.shown.offset, x.shown.length);
+      for (var n = t; n !== x.keeper && n.parentNode; ) {
+        var parent = n.parentNode;
+        if (n.nodeType === 3 ? n.data.length : n.firstChild) break;
+        parent.removeChild(n);
+        n = parent;
       }
-      return;
-    }
-    var near = textBlockAt(other, backward);
-    if (beside.level !== block) {
-      // Across the end of a block around: never into or out of a summary; into a block of text, the page's
-      // own join, else the engine's.
-      if (other.tagName === 'SUMMARY' || (near && near.tagName === 'SUMMARY') ||
-          (!near && (other.tagName === 'DETAILS' || other.querySelector('summary'))))
-        e.preventDefault();
-      if (!near || near.tagName === 'SUMMARY') return;
-    } else {
-      if (other.tagName === 'HR') {
-        e.preventDefault();
-        ownCommand(function () { other.parentNode.removeChild(other); });
-        return;
-      }
-      if (other.tagName === 'TABLE') {
-        e.preventDefault();
-        var end = backward ? lastCellEnd(other) : null;
-        if (end) sel.setBaseAndExtent(end[0], end[1], end[0], end[1]);
-        return;
-      }
-      if (!near && (other.tagName === 'DETAILS' || other.querySelector('summary'))) {
-        e.preventDefault();
-        return;
-      }
-      // A table inside a block beside it (a centre holding a table) is as a table beside it.
-      var table = near ? null : tableAtSide(other, backward);
-      if (table) {
-        e.preventDefault();
-        var last = backward ? lastCellEnd(table) : null;
-        if (last) sel.setBaseAndExtent(last[0], last[1], last[0], last[1]);
-        return;
-      }
-      if (!near) return;
-    }
-    e.preventDefault();
-    if (near.tagName === 'SUMMARY') return;
-    var into = backward ? near : block, from = backward ? block : near, top = backward ? beside.level : other;
+      if (pos.node.isConnected) return [pos.node, Math.min(pos.offset, nodeLength(pos.node))];
+      return [x.keeper.parentNode, indexIn(x.keeper) + (k.backward ? 0 : 1)];
+    });
+  };
+  // The caret's block (x.block) and the block of text beside it (x.near) become one, as one page Undo step:
+  // Backspace joins the caret's block into the one before, Delete the one after into the caret's. An empty
+  // block goes, the other staying as it is; the id of the one that goes stays (see keepIdOf).
+  K.joinBeside = function (x, backward) {
+    var block = x.block, near = x.near, other = x.other;
+    var into = backward ? near : block, from = backward ? block : near, top = backward ? x.beside.level : other;
     ownCommand(function () {
       if (showsNothing(into) && into === (backward ? other : block)) {
-        // The empty block goes, the other stays as it is.
         var next = from.firstChild;
         into.parentNode.removeChild(into);
         keepIdOf(into, from, next);
@@ -2019,7 +1959,7 @@
       }
       return join(into, from, top);
     });
-  }, true);
+  };
 
   // ---- A summary keeps its details as they are ----
   // A click in a summary places the caret there; it never opens or closes its details, and Return in it
@@ -2032,13 +1972,7 @@
   document.addEventListener('click', function (e) {
     if (summaryAt(e.target)) e.preventDefault();
   }, true);
-  window.addEventListener('beforeinput', function (e) {
-    if (e.inputType !== 'insertParagraph' || e.defaultPrevented) return;
-    var sel = window.getSelection();
-    if (!sel.rangeCount || !summaryAt(sel.getRangeAt(0).startContainer)) return;
-    e.preventDefault();
-    document.execCommand('insertLineBreak', false, null);
-  }, true);
+  K.summaryAt = summaryAt;
 
   // ---- Size and Font Family at a caret: the look of what is typed next ----
   // E.styleNext(property, value): the text typed next at the caret, while it stays there, goes into a new
@@ -2055,19 +1989,19 @@
     list.push([property, value]);
     styleNext = { node: sel.focusNode, offset: sel.focusOffset, declarations: list };
   };
-  window.addEventListener('beforeinput', function (e) {
-    var next = styleNext;
-    styleNext = null;
-    if (!next || e.defaultPrevented || e.inputType !== 'insertText' || !e.data) return;
-    var sel = window.getSelection();
-    if (!editingHost(sel) || !sel.isCollapsed || sel.focusNode !== next.node || sel.focusOffset !== next.offset) return;
-    e.preventDefault();
-    var space = e.data.charAt(0) === ' ';
+  // Whether the caret stands where a look was chosen for what is typed next; typeStyled types it so.
+  K.styledNext = function (k) {
+    var next = k.notes.styleNext;
+    return !!next && k.sel.focusNode === next.node && k.sel.focusOffset === next.offset;
+  };
+  K.typeStyled = function (k) {
+    var next = k.notes.styleNext, data = k.typed, sel = k.sel;
+    var space = data.charAt(0) === ' ';
     ownCommand(function (host, r) {
       var span = document.createElement('span');
       next.declarations.forEach(function (d) { span.style.setProperty(d[0], d[1]); });
       r.insertNode(span);
-      var text = span.appendChild(document.createTextNode((space ? '\u00a0' : '') + e.data.slice(space ? 1 : 0)));
+      var text = span.appendChild(document.createTextNode((space ? '\u00a0' : '') + data.slice(space ? 1 : 0)));
       styledSpace = space ? text : null;
       return [text, text.data.length];
     });
@@ -2077,14 +2011,16 @@
       t.replaceData(0, 1, '\u00a0');
       sel.setBaseAndExtent(t, t.data.length, t, t.data.length);
     }
-  }, true);
-  window.addEventListener('input', function (e) {
+  };
+  // At an edit's end: the no-break space typed first in such a span is a space again once a character
+  // follows it.
+  function styledSpaceTyped(e) {
     var t = styledSpace;
     if (!t || e.inputType === 'historyUndo' || e.inputType === 'historyRedo') return;
     if (t.data.length < 2) return;
     styledSpace = null;
     if (t.isConnected && t.data.charAt(0) === '\u00a0' && /[^ \t\n\f\r\u00a0]/.test(t.data.charAt(1))) t.replaceData(0, 1, ' ');
-  });
+  }
 
   // ---- The first word typed on the line Return made ----
   // Return before the space in front of inline code (a link, an emphasis) leaves the new line with that
@@ -2093,12 +2029,12 @@
   // leaves the caret after the picture (the engine takes no place beside an svg for a caret, and nothing
   // stands before it on the line): the word goes before the picture, at the start of the line, where
   // Return left the user. So too on the line a Redo of the Return gives back (the carets Return left are
-  // kept to know it). The word and what is typed on after it are one page Undo step. (The listeners of
-  // edits' ends here are the last to run: the page's handler reads an edit's records first.)
+  // kept to know it). The word and what is typed on after it are one page Undo step.
   var returned = null, returns = [];
   // The blocks whose line Return makes: a paragraph, a heading, an item, a term, a cell's line.
   var RETURN_LINES = /^(P|H[1-6]|ADDRESS|LI|DT|DD|TD|TH)$/;
-  window.addEventListener('input', function (e) {
+  // At an edit's end (after the page's mends of it): where Return left the caret, to know its line by.
+  function returnNoted(e) {
     var sel = window.getSelection();
     var at = sel.rangeCount && sel.isCollapsed ? { node: sel.focusNode, offset: sel.focusOffset } : null;
     var same = function (r) { return r.node === at.node && r.offset === at.offset; };
@@ -2109,7 +2045,7 @@
       returns.push(at);
       if (returns.length > 32) returns.shift();
     } else if (e.inputType === 'historyRedo' && returns.some(same)) returned = at;
-  });
+  }
   // Whether nothing that shows stands before node on its line (it starts its block, or follows a line break).
   function startsLine(node) {
     var before = node.previousSibling;
@@ -2142,29 +2078,58 @@
     if (!picture || picture.nodeType !== 1 || picture.localName !== 'svg' || !inline(picture)) return null;
     return startsLine(picture) ? picture : null;
   }
-  window.addEventListener('beforeinput', function (e) {
-    var at = returned;
-    returned = null;
-    if (!at || e.defaultPrevented || e.inputType !== 'insertText' || !e.data) return;
-    var sel = window.getSelection(), host = editingHost(sel);
-    if (!host || !sel.isCollapsed || sel.focusNode !== at.node || sel.focusOffset !== at.offset) return;
-    var pos = selectionPos(sel), block = blockAt(pos.node, host);
-    if (block === host || !RETURN_LINES.test(block.tagName)) return;
-    var lead = leadBeforeInline(block, pos);
-    // (A space typed first at the start of the line would show nothing there.)
-    var picture = lead || /^[ \t\n\f\r]/.test(e.data) ? null : pictureBefore(block, pos);
-    if (!lead && !picture) return;
-    e.preventDefault();
-    var word = null;
+  // Where the first word typed on the line Return made goes (the white space that starts the line before
+  // inline code, or the picture that starts it), null where it goes where the caret is.
+  K.firstWordPlace = function (k) {
+    return k.once('firstWord', function () {
+      var at = k.notes.returned;
+      if (!at || k.sel.focusNode !== at.node || k.sel.focusOffset !== at.offset) return null;
+      var pos = selectionPos(k.sel), block = blockAt(pos.node, k.host);
+      if (block === k.host || !RETURN_LINES.test(block.tagName)) return null;
+      var lead = leadBeforeInline(block, pos);
+      // (A space typed first at the start of the line would show nothing there.)
+      var picture = lead || /^[ \t\n\f\r]/.test(k.typed) ? null : pictureBefore(block, pos);
+      return lead || picture ? { block: block, lead: lead, picture: picture } : null;
+    });
+  };
+  // Whether the caret stands where Return left it, after a picture drawn as svg that starts the line
+  // (where the engine shows the caret after the picture, at the line's start for the user).
+  K.afterReturnBeforePicture = function (k) {
+    var at = k.notes.returned;
+    if (!at || k.sel.focusNode !== at.node || k.sel.focusOffset !== at.offset) return false;
+    var pos = selectionPos(k.sel), block = blockAt(pos.node, k.host), picture;
+    if (block === k.host || !RETURN_LINES.test(block.tagName) || !(picture = pictureBefore(block, pos))) return false;
+    if (picture.previousSibling && picture.previousSibling.nodeName === 'BR') return true;
+    var beside = blockBeside(block, true, k.host);
+    return !!beside.other && beside.level === block && !!textBlockAt(beside.other, true);
+  };
+  // Backspace there joins the two lines again: the line break before the picture goes, or the block Return
+  // made joins the one before it.
+  K.joinBackAfterReturn = function (k) {
+    var pos = selectionPos(k.sel), block = blockAt(pos.node, k.host), picture = pictureBefore(block, pos);
+    var lineBreak = picture.previousSibling && picture.previousSibling.nodeName === 'BR' ? picture.previousSibling : null;
+    if (lineBreak) {
+      ownCommand(function () {
+        var at = [block, indexIn(lineBreak)];
+        block.removeChild(lineBreak);
+        return at;
+      });
+      return;
+    }
+    var beside = blockBeside(block, true, k.host);
+    K.joinBeside({ block: block, near: textBlockAt(beside.other, true), other: beside.other, beside: beside }, true);
+  };
+  K.typeFirstWord = function (k) {
+    var place = K.firstWordPlace(k), block = place.block, lead = place.lead, data = k.typed, word = null;
     var done = ownCommand(function () {
       // A text of its own, so that typing on goes into it without touching the space after it.
-      word = block.insertBefore(document.createTextNode(e.data), lead || picture);
+      word = block.insertBefore(document.createTextNode(data), lead || place.picture);
       if (lead) lead.data = ' ';
       return [word, word.data.length];
     });
     // What is typed on goes into the same step.
     if (done) typingOn = { step: applied[applied.length - 1], text: word, offset: word.data.length, soft: -1 };
-  }, true);
+  };
 
   // ---- Shift+click in a link ----
   // Extends the selection to the place clicked, as it does in other text: the engine takes a Shift+click
@@ -2181,15 +2146,8 @@
   }, true);
 
   // ---- Return in a listing ----
-  // A line break in the listing, which stays one listing. It is seen before the page's other handling of
-  // Return (on the way down to the page), which then finds it done.
-  window.addEventListener('beforeinput', function (e) {
-    if (e.inputType !== 'insertParagraph' || e.defaultPrevented) return;
-    var sel = window.getSelection(), host = editingHost(sel);
-    if (!host || !outermost(sel.getRangeAt(0).startContainer, 'PRE', host)) return;
-    e.preventDefault();
-    document.execCommand('insertLineBreak', false, null);
-  }, true);
+  // A line break in the listing, which stays one listing.
+  K.inListing = function (node, host) { return !!outermost(node, 'PRE', host); };
 
   // ---- A line break over a selection from one block into another ----
   // E.breakAcross(): the selection goes as Delete takes it, and the line break stands at the join, one
@@ -2221,12 +2179,9 @@
     });
     return others ? block : null;
   }
-  window.addEventListener('beforeinput', function (e) {
-    if (e.inputType !== 'insertParagraph' || e.defaultPrevented) return;
-    var sel = window.getSelection(), host = editingHost(sel), block = itemParagraphAt(sel, host);
-    if (!block) return;
-    e.preventDefault();
-    var pos = selectionPos(sel);
+  K.itemParagraphAt = itemParagraphAt;
+  K.splitItemParagraph = function (k) {
+    var block = itemParagraphAt(k.sel, k.host), pos = selectionPos(k.sel);
     ownCommand(function () {
       if (emptySide(block, pos, true)) {
         var empty = emptyCopy(block);
@@ -2238,14 +2193,9 @@
       keepsLine(second);
       return [second, 0];
     });
-  }, true);
-  window.addEventListener('beforeinput', function (e) {
-    var text = plainPasted(e);
-    if (text === null) return;
-    var sel = window.getSelection(), host = editingHost(sel);
-    if (text.indexOf('\n') < 0 || !itemParagraphAt(sel, host)) return;
-    e.preventDefault();
-    var pos = selectionPos(sel);
+  };
+  K.linesInItemParagraph = function (k) {
+    var pos = selectionPos(k.sel), text = k.plain;
     ownCommand(function (host) {
       // The lines go in at a place between nodes: a text the caret is in is split there.
       var caret = [pos.node, pos.offset];
@@ -2258,5 +2208,21 @@
       unmended();
       return caret;
     });
-  }, true);
+  };
+
+  // ---- What the rules of page-keys.js are handed ----
+  // The notes the last keys left for the next one (where typing on goes, the look of what is typed next,
+  // where Return left the caret), taken: each serves one input only.
+  K.takeNotes = function () {
+    var notes = { typingOn: typingOn, styleNext: styleNext, returned: returned };
+    typingOn = styleNext = returned = null;
+    return notes;
+  };
+  // At every edit's end, after the page's mends of it.
+  K.noteEnded = function (e) {
+    styledSpaceTyped(e);
+    returnNoted(e);
+  };
+  K.editingHost = editingHost;
+  return K;
 })

@@ -3,7 +3,7 @@
 // comments), on small pages of those shapes. Each command is given as the user gives it (keys, a paste,
 // a button) and the page saved: the saved source is the one expected (only what the command is about
 // changed, every id, anchor, container and hidden part kept), after Undo the original byte for byte, after
-// Redo the command's source byte for byte again.
+// Redo (by either key) the command's source byte for byte again.
 
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
@@ -84,13 +84,18 @@ protected:
             testsupport::waitUntil([&] { return body() != before; }, 3000);
         }
     }
-    // steps page Undos (Ctrl+Z) or Redos (Ctrl+Shift+Z); waits for each to change the page and the last to
-    // show wanted.
-    void history(bool redo, const QString &wanted, int steps = 1)
+    // steps page Undos (Ctrl+Z) or Redos (Ctrl+Shift+Z, or Ctrl+Y as redoKey); waits for each to change the
+    // page and the last to show wanted.
+    void history(bool redo, const QString &wanted, int steps = 1, int redoKey = Qt::Key_Z)
     {
         for (int k = 1; k <= steps; ++k) {
             const QString was = state();
-            key(Qt::Key_Z, redo ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+            if (!redo)
+                key(Qt::Key_Z, Qt::ControlModifier);
+            else if (redoKey == Qt::Key_Y)
+                key(Qt::Key_Y, Qt::ControlModifier);
+            else
+                key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
             testsupport::waitUntil([&] { return k == steps ? state() == wanted : state() != was; }, 5000);
         }
     }
@@ -121,6 +126,10 @@ protected:
         EXPECT_EQ(saved(), written) << "after Redo:" << difference(source(), written);
         history(false, before, s.steps);
         EXPECT_EQ(saved(), original) << "after the second Undo:" << difference(source(), original);
+        history(true, after, s.steps, Qt::Key_Y);
+        EXPECT_EQ(saved(), written) << "after Redo by Ctrl+Y:" << difference(source(), written);
+        history(false, before, s.steps);
+        EXPECT_EQ(saved(), original) << "after the third Undo:" << difference(source(), original);
         opened.clear();
         return written;
     }
@@ -443,6 +452,98 @@ TEST_F(VisualJoinsTest, Shapes)
          {"\b\b"},
          "their line\n</p>",
          "their li\n</p>"},
+        // A heading beside a division of icon links joins nothing: there is no text to join.
+        {"Delete at the end of a book's menu heading before its division of icon links",
+         "book.html",
+         "caret('h1', 'Pages', 5)",
+         {"\x7f"},
+         "<h1 class=\"menu-title\">The Book of Pages</h1>",
+         "<h1 class=\"menu-title\">The Book of Pages</h1>"},
+        // A quote of text alone joins the block before it as a paragraph's text would, its id kept.
+        {"Backspace at the start of a quote of text after a paragraph",
+         "book.html",
+         "caret('#bq', 'Quoted', 0)",
+         {"\b"},
+         "<p id=\"before\">Words before the quote.</p>\n<blockquote id=\"bq\">Quoted words of the page.</blockquote>\n",
+         "<p id=\"before\">Words before the quote.<a id=\"bq\"></a>Quoted words of the page.</p>\n\n"},
+        {"Delete at the end of a paragraph before a quote of text",
+         "book.html",
+         "caret('#before', 'quote.', 6)",
+         {"\x7f"},
+         "<p id=\"before\">Words before the quote.</p>\n<blockquote id=\"bq\">Quoted words of the page.</blockquote>\n",
+         "<p id=\"before\">Words before the quote.<a id=\"bq\"></a>Quoted words of the page.</p>\n\n"},
+        // A footnote reference the key empties keeps its place and id: the note's back-link still leads
+        // there.
+        {"Delete just before a footnote reference",
+         "book.html",
+         "caret('#noted', 'hashes', 6)",
+         {"\x7f"},
+         "<a href=\"#footnote-hash\">1</a></sup>",
+         "</sup>"},
+        {"Backspace just after a footnote reference",
+         "book.html",
+         "caret('#noted', ' is fast', 0)",
+         {"\b"},
+         "<a href=\"#footnote-hash\">1</a></sup>",
+         "</sup>"},
+        // From a link into the text of a heading's named anchor: the anchor's name stands once, at the
+        // join or at the start of the heading's rest, and no anchor is left without its name.
+        {"Typing over a link into a heading's named anchor",
+         "book.html",
+         "extent('main', 'the parser', 6, 'h2', 'Parsing', 3)",
+         {"zq"},
+         "<p>See <a href=\"#parsing\">the parser</a> for the details.</p>\n<h2><a name=\"parsing\">Parsing the "
+         "input</a></h2>",
+         "<p>See <a href=\"#parsing\">the pa</a>zq<a name=\"parsing\"></a>sing the input</p>"},
+        {"Delete over a link into a heading's named anchor",
+         "book.html",
+         "extent('main', 'the parser', 6, 'h2', 'Parsing', 3)",
+         {"\x7f"},
+         "<p>See <a href=\"#parsing\">the parser</a> for the details.</p>\n<h2><a name=\"parsing\">Parsing the "
+         "input</a></h2>",
+         "<p>See <a href=\"#parsing\">the pa</a><a name=\"parsing\"></a>sing the input</p>"},
+        {"A paste of two lines over a link into a heading's named anchor",
+         "book.html",
+         "extent('main', 'the parser', 6, 'h2', 'Parsing', 3)",
+         {"\x16", "zq\nxy"},
+         "<p>See <a href=\"#parsing\">the parser</a> for the details.</p>\n<h2><a name=\"parsing\">Parsing the "
+         "input</a></h2>",
+         "<p>See <a href=\"#parsing\">the pazq</a></p>\n<h2>xy<a name=\"parsing\">sing the input</a></h2>"},
+        // Return over a selection into a table keeps the named anchors it runs over, as Delete does, on a page
+        // in capitals with implied end tags too; the cells stay.
+        {"Return over a paragraph into a table's heading cell, in capitals",
+         "capitals.html",
+         "extent('body', 'reads a pattern', 6, 'th', 'Method', 3)",
+         {"\r"},
+         "reads a pattern once and matches it many times.\n<P>\n<!-- ========== METHOD SUMMARY =========== -->\n\n"
+         "<A NAME=\"method_summary\"><!-- --></A>\n<TABLE BORDER=\"1\" WIDTH=\"100%\" CELLPADDING=\"3\" "
+         "CELLSPACING=\"0\">\n<TR BGCOLOR=\"#CCCCFF\" CLASS=\"TableHeadingColor\">\n<TH ALIGN=\"left\" "
+         "COLSPAN=\"2\"><FONT SIZE=\"+2\">\n<B>Method",
+         "reads <P><A NAME=\"method_summary\"></A><TABLE BORDER=\"1\" WIDTH=\"100%\" CELLPADDING=\"3\" "
+         "CELLSPACING=\"0\">\n<TR BGCOLOR=\"#CCCCFF\" CLASS=\"TableHeadingColor\">\n<TH ALIGN=\"left\" "
+         "COLSPAN=\"2\"><FONT SIZE=\"+2\"><B>hod"},
+        {"Return over a paragraph and a table into a cell's named anchor",
+         "capitals.html",
+         "extent('body', 'many times', 5, '.function_name', 'gtk_foo', 3)",
+         {"\r"},
+         "many times.\n<P>\n<!-- ========== METHOD SUMMARY =========== -->\n\n<A NAME=\"method_summary\"><!-- "
+         "--></A>\n<TABLE BORDER=\"1\" WIDTH=\"100%\" CELLPADDING=\"3\" CELLSPACING=\"0\">\n<TR "
+         "BGCOLOR=\"#CCCCFF\" CLASS=\"TableHeadingColor\">\n<TH ALIGN=\"left\" COLSPAN=\"2\"><FONT "
+         "SIZE=\"+2\">\n<B>Method Summary</B></FONT></TH>\n</TR>\n<TR BGCOLOR=\"white\" "
+         "CLASS=\"TableRowColor\">\n<TD ALIGN=\"right\" VALIGN=\"top\" WIDTH=\"1%\"><CODE>boolean</CODE></TD>\n"
+         "<TD><CODE><B>match</B>(String&nbsp;search)</CODE>\n<BR>\nMatches the current pattern.</TD>\n</TR>\n"
+         "</TABLE>\n<table class=\"listing\"><tr><td class=\"function_name\"><a name=\"gtk-foo-new\"></a><a "
+         "class=\"link\" href=\"#gtk-foo-new\">gtk_foo",
+         "many <P><A NAME=\"method_summary\"></A><table class=\"listing\"><tr><td class=\"function_name\"><a "
+         "name=\"gtk-foo-new\"></a><a class=\"link\" href=\"#gtk-foo-new\">_foo"},
+        // Return after the space before a picture drawn as svg leaves the caret after the picture: Backspace
+        // there joins the lines again, the picture kept as written.
+        {"Return after the space before an inline picture, then Backspace",
+         "spaces.html",
+         "caret('#sketch', 'Sketch the ', 11)",
+         {"\r\b"},
+         "<rect width=\"12\" height=\"12\"/>",
+         "<rect width=\"12\" height=\"12\"/>"},
     };
     for (const Shape &s : shapes)
         expectShape(s);
