@@ -527,7 +527,9 @@ function checkEdit(key, original, saved, marked, picked, edit) {
     bs: nodeAt(t0.body, picked.startBlock), be: nodeAt(t0.body, picked.endBlock),
     fail: function (property, what) { failures.push('(' + property + ') ' + what); }
   };
-  if (!c.s || !c.e || c.s.data !== picked.text[0] || c.e.data !== picked.text[1] || !c.bs || !c.be)
+  // (The parser adds the white space after the body's end tag to the body, which the page leaves out.)
+  var same = function (node, text) { return node && node.nodeType === Node.TEXT_NODE && node.data.indexOf(text) === 0; };
+  if (!same(c.s, picked.text[0]) || !same(c.e, picked.text[1]) || !c.bs || !c.be)
     return ['the selection picked on the page is not where the file has it'];
   findElements(c);
   checkElements(c);

@@ -320,6 +320,65 @@ TEST_F(VisualSelectionPropertiesTest, HoldOverRandomSelectionsOnRealPages)
         std::cout << "the first failing try: " << firstFailure.toStdString() << std::endl;
 }
 
+// Shapes the random tries found, each a row: a page of the corpus or a fixture (properties/found.html holds
+// small forms of them), a selection by the selection helpers, a command; every property holds.
+TEST_F(VisualSelectionPropertiesTest, HoldForTheShapesFound)
+{
+    const struct {
+        const char *what;
+        const char *page; // a name of triedPages()
+        const char *place;
+        SelectionEdit edit;
+    } rows[] = {
+        {"Delete over a heading with an id and a named anchor", "properties/found.html",
+         "extent('#a1', 'Alpha', 2, '#a3', 'Beta', 2)", SelectionEdit::Delete},
+        {"Return over a heading with an id and a named anchor", "properties/found.html",
+         "extent('#a1', 'Alpha', 2, '#a3', 'Beta', 2)", SelectionEdit::Return},
+        {"lines pasted over a heading with an id and a named anchor", "properties/found.html",
+         "extent('#a1', 'Alpha', 2, '#a3', 'Beta', 2)", SelectionEdit::Paste},
+        {"typing over a heading with an id and a named anchor", "properties/found.html",
+         "extent('#a1', 'Alpha', 2, '#a3', 'Beta', 2)", SelectionEdit::Typing},
+        {"Delete from a list item into the quote after the list", "properties/found.html",
+         "extent('#b1', 'List item', 4, '#b2', 'Quoted', 3)", SelectionEdit::Delete},
+        {"lines pasted from a paragraph into the code a paragraph starts with", "properties/found.html",
+         "extent('#c1', 'before', 3, '#c2', 'code words', 4)", SelectionEdit::Paste},
+        {"lines pasted from a paragraph into the link a paragraph starts with", "properties/found.html",
+         "extent('#c1', 'before', 3, '#c3', 'link words', 4)", SelectionEdit::Paste},
+        {"lines pasted from the end of an item's line into the start of a paragraph's", "joins/layout.html",
+         "extent('#item', 'tem words\\n  ', 12, '#para', '\\n  Paragraph', 0)", SelectionEdit::Paste},
+        {"Return from a book's menu title into a footnote reference", "joins/book.html",
+         "extent('#menu-bar', 'ook of Pages', 12, '#fr-hash-1', '1', 1)", SelectionEdit::Return},
+        {"lines pasted from a link in a listing into the next heading", "legacy-xhtml-latin1.html",
+         "extent('body', 'xsltInit', 8, 'body', 'Description', 6)", SelectionEdit::Paste},
+        {"lines pasted from a heading into the link of a list item", "libsdl1.2-dev/index.html",
+         "extent('body', 'Simple DirectMedi', 5, 'body', 'Event Handli', 0)", SelectionEdit::Paste},
+        {"a cut from a heading with code into a paragraph with two spaces, pasted back", "properties/found.html",
+         "extent('#e1', 'heading', 2, '#e2', 'paragraph', 4)", SelectionEdit::CutPaste},
+        {"a cut from a cell of a table in capitals into the paragraph after it, pasted back", "properties/found.html",
+         "extent('td', 'Cell', 2, 'body', 'After the', 3)", SelectionEdit::CutPaste},
+    };
+    const std::vector<TriedPage> pages = triedPages();
+    QString shownPage;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto page = std::find_if(pages.begin(), pages.end(),
+                                       [&](const TriedPage &p) { return p.name == QLatin1String(row.page); });
+        ASSERT_NE(page, pages.end()) << row.page;
+        if (page->name != shownPage) {
+            openTried(*page);
+            ASSERT_FALSE(HasFatalFailure());
+            shownPage = page->name;
+        } else if (digest(true) != fresh || source() != original) {
+            showFresh();
+        }
+        eval(QString::fromLatin1(row.place) + QStringLiteral("; return '';"));
+        const QStringList failures = tryEdit(eval(testsupport::describeSelectionScript()), row.edit);
+        EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString()
+                                        << "\n    the file the command wrote:"
+                                        << testsupport::difference(commandFile, original);
+    }
+}
+
 // The checks themselves: on a small page, saved files with a fault planted in them fail the property the
 // fault breaks, and files a user would take as right (a join, layout white space, another order of
 // attributes) hold.
