@@ -251,11 +251,11 @@ function rawText(root, marks) {
   })(root, false);
   return out;
 }
-function readable(raw) {
+function readable(raw, keepEdges) {
   var out = [], space = false, edge = true;
   var dropSpace = function () { // a space before the marks at the end
     var i = out.length - 1;
-    while (i >= 0 && (out[i] === START || out[i] === END))
+    while (i >= 0 && (out[i] === START || out[i] === END || out[i] === EDGE))
       --i;
     if (i >= 0 && out[i] === ' ')
       out.splice(i, 1);
@@ -268,6 +268,8 @@ function readable(raw) {
       dropSpace();
       space = false;
       edge = true;
+      if (keepEdges && out[out.length - 1] !== EDGE)
+        out.push(EDGE);
     } else {
       if (space)
         out.push(' ');
@@ -455,14 +457,24 @@ function checkNames(c) {
 // (d): the text reads what stood before and after the selection with what the command put between (the two
 // parts in one block, or apart); nothing enters an element around one end of the selection that did not
 // hold the other, but what the command put at the selection's start and, for a paste, its last line at the
-// start of the end's blocks.
+// start of the end's blocks (all it put, where the start block went with the selection).
 function checkText(c) {
   var inserted = INSERTED[c.edit];
   var full = readable(rawText(c.t0.body, [[c.s, c.so, START], [c.e, c.eo, END]]));
   var head = full.slice(0, full.indexOf(START)), tail = full.slice(full.indexOf(END) + 1);
   var got = readable(rawText(c.t1.body)), wanted = readable(head + inserted + tail);
-  if (got !== wanted && got !== readable(head + inserted + EDGE + tail))
+  if (got !== wanted && got !== readable(head + inserted + EDGE + tail)) {
     c.fail('d', 'the text reads ' + firstDifference(got, wanted));
+  } else if (c.edit === 'Return' || c.edit === 'Paste') {
+    // A Return, and the line break of a paste, start a line where the selection stood.
+    var lines = readable(rawText(c.t1.body), true), at = head.length + (c.edit === 'Paste' ? 2 : 0);
+    for (var i = 0, seen = 0; i < lines.length && (seen < at || lines[i] === EDGE); ++i)
+      if (lines[i] !== EDGE)
+        ++seen;
+    if (at > 0 && i < lines.length && lines[i - 1] !== EDGE)
+      c.fail('d', 'the ' + (c.edit === 'Return' ? 'Return' : 'paste') + ' started no line at '
+        + shortText(got.slice(Math.max(0, at - 30), at)));
+  }
   c.image.forEach(function (y, x) {
     var hasStart = x.contains(c.s), hasEnd = x.contains(c.e);
     if (hasStart === hasEnd || (x === c.be && c.joined))
@@ -476,8 +488,10 @@ function checkText(c) {
           + shortText(kept) + ' before the selection');
     } else {
       parts = readable(rawText(x, [[c.e, c.eo, END]])).split(END);
+      // (a start block that went with the selection leaves what was typed or pasted to the end's blocks)
       var rest = readable(parts[1]), lastLine = c.edit === 'Paste' && block ? readable('xy' + parts[1]) : rest;
-      if (now !== rest && now !== lastLine)
+      var all = block && c.gone.has(c.bs) ? readable(inserted + parts[1]) : rest;
+      if (now !== rest && now !== lastLine && now !== all)
         c.fail('d', startTag(x) + ', around the selection\'s end, reads ' + shortText(now) + ' where it read '
           + shortText(rest) + ' after the selection');
     }
