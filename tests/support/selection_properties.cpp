@@ -467,7 +467,7 @@ function checkText(c) {
     c.fail('d', 'the text reads ' + firstDifference(got, wanted));
   } else if (c.edit === 'Return' || c.edit === 'Paste') {
     // A Return, and the line break of a paste, start a line where the selection stood.
-    var lines = readable(rawText(c.t1.body), true), at = head.length + (c.edit === 'Paste' ? 2 : 0);
+    var lines = readable(rawText(c.t1.body), true), at = readable(head + inserted.split(EDGE)[0]).length;
     for (var i = 0, seen = 0; i < lines.length && (seen < at || lines[i] === EDGE); ++i)
       if (lines[i] !== EDGE)
         ++seen;
