@@ -2210,6 +2210,54 @@
     });
   };
 
+  // ---- A cut remembers what it took ----
+  // From a cut's start (before the page or the engine takes the selection) every change of the body is
+  // recorded, the mends of the cut's edit too. A paste back at the caret the cut left, of the text it
+  // took, with nothing changed in the body since, takes those changes back as a step of its own: the very
+  // nodes the cut took stand where they stood, so the file gets its own bytes back.
+  var cutMemory = null;
+  function cutText(text) { return text.replace(/[\s\u00a0]+/g, ' ').trim(); }
+  K.cutStarts = function (k) {
+    K.forgetCut();
+    if (!k.host || k.collapsed) return;
+    var watcher = new MutationObserver(function () {}), r = k.range;
+    watcher.observe(document.body, ALL_CHANGES);
+    cutMemory = { watcher: watcher, text: cutText(k.sel.toString()), end: [r.endContainer, r.endOffset], records: null,
+                  caret: null };
+  };
+  // The cut's edit is done (the page's own, or the engine's with its mends).
+  K.cutEnds = function () {
+    var m = cutMemory;
+    if (!m || m.records) return;
+    quietly(function () {}); // the white space the keeper puts back is the cut's too
+    m.records = m.watcher.takeRecords().map(record);
+    var sel = window.getSelection();
+    m.caret = sel.rangeCount && sel.isCollapsed ? [sel.focusNode, sel.focusOffset] : null;
+    if (!m.records.length || !m.caret) K.forgetCut();
+  };
+  K.forgetCut = function () {
+    if (cutMemory) cutMemory.watcher.disconnect();
+    cutMemory = null;
+  };
+  K.cutComesBack = function (k) {
+    var m = cutMemory;
+    if (!m || !m.caret || k.sel.focusNode !== m.caret[0] || k.sel.focusOffset !== m.caret[1]) return false;
+    if (m.watcher.takeRecords().length) {
+      K.forgetCut(); // the body changed since
+      return false;
+    }
+    return cutText(k.e.dataTransfer.getData('text/plain')) === m.text;
+  };
+  K.pasteBack = function () {
+    var m = cutMemory;
+    K.forgetCut();
+    ownCommand(function () {
+      takeBackRecords(m.records);
+      unmended();
+      return m.end[0].isConnected ? [m.end[0], Math.min(m.end[1], nodeLength(m.end[0]))] : null;
+    });
+  };
+
   // ---- What the rules of page-keys.js are handed ----
   // The notes the last keys left for the next one (where typing on goes, the look of what is typed next,
   // where Return left the caret), taken: each serves one input only.
@@ -2222,6 +2270,7 @@
   K.noteEnded = function (e) {
     styledSpaceTyped(e);
     returnNoted(e);
+    if (e.inputType === 'deleteByCut') K.cutEnds();
   };
   K.editingHost = editingHost;
   return K;

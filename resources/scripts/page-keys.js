@@ -69,6 +69,12 @@
       when: function (k) { return k.composing; },
       does: function () {} },
 
+    // A paste of what a cut took, back where the cut left the caret, with nothing changed since: the page
+    // gives back the very nodes the cut took (so the file gets its own bytes back), one Undo step.
+    { name: 'paste back what was cut',
+      when: function (k) { return caretIn(k) && k.markup && page.cutComesBack(k); },
+      does: function (k) { prevent(k); page.pasteBack(); } },
+
     // Delete, Backspace, a cut, typing, a paste of plain text or Return over a selection from one block into
     // another: the blocks at both ends keep their kind, attributes and place, those wholly inside go, every
     // id and named anchor of what goes stays (on an anchor at the join), nothing leaves or enters a
@@ -213,13 +219,17 @@
   window.addEventListener('beforeinput', function (e) {
     var notes = page.inputStarts(e);
     if (e.defaultPrevented) return;
-    var k = keyOf(e, notes);
-    for (var i = 0; i < RULES.length; ++i) {
+    var k = keyOf(e, notes), rule = null;
+    // A cut remembers what it takes, from before a rule or the engine takes it (see the paste back).
+    if (k.cut) page.cutStarts(k);
+    for (var i = 0; i < RULES.length && !rule; ++i) {
       if (!applies(RULES[i], k)) continue;
-      E.lastKeyRule = RULES[i].name;
-      RULES[i].does(k);
-      break;
+      rule = RULES[i];
+      E.lastKeyRule = rule.name;
+      rule.does(k);
     }
+    if (k.cut && e.defaultPrevented) page.cutEnds(); // the page's own cut is done; the engine's ends with its edit
+    else if (!k.cut && !(rule && rule.name === 'paste back what was cut')) page.forgetCut();
   }, true);
 
   // Every edit's end: the editing script mends what the edit left before anything else runs (the

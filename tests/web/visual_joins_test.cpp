@@ -575,11 +575,11 @@ TEST_F(VisualJoinsTest, RedoAfterANewEditBringsBackOnlyThatEdit)
 }
 
 // A cut over a paragraph and the start of a named heading keeps the heading's anchor at the join; a paste
-// of what it cut brings the heading's start back with its own anchor, and the anchor the cut kept goes:
-// one anchor of that name and id, at the heading's start. The rest of the line after the caret goes on in
-// the pasted heading (a description), whole again, with no copy of the paragraph left for it; the layout
-// line break between the paragraph and the heading, which the cut took, stays out. Undo takes back the
-// paste, then the cut, byte for byte; Redo brings back both, and Undo takes back the paste again.
+// of what it cut back where the cut left the caret gives back the very nodes it took, so the file comes
+// back whole, byte for byte. Pasted over another selection, it brings the heading's start back with its
+// own anchor, and the anchor the cut kept goes: one anchor of that name and id, at the heading's start.
+// Undo takes back the paste, then the cut, byte for byte; Redo brings back both, and Undo takes back the
+// paste again.
 TEST_F(VisualJoinsTest, APasteOfACutHeadingStartKeepsOneAnchor)
 {
     const struct {
@@ -591,17 +591,17 @@ TEST_F(VisualJoinsTest, APasteOfACutHeadingStartKeepsOneAnchor)
         {"joins/anchored.html", "extent('#opening', 'reference', 3, 'h3', 'parseFile', 5)",
          "reference.</p>\n<h3><a name=\"parseFile\" id=\"parseFile\"></a>Routine: parseFile</h3>",
          "ref<a name=\"parseFile\" id=\"parseFile\"></a>File</p>",
-         "reference.</p><h3><a name=\"parseFile\" id=\"parseFile\"></a>Routine: parseFile</h3>"},
+         "reference.</p>\n<h3><a name=\"parseFile\" id=\"parseFile\"></a>Routine: parseFile</h3>"},
         {"legacy-xhtml-latin1.html", "extent('body', 'URL for this', 4, 'body', 'Macro: XSLT_DEFAULT_VENDOR', 10)",
          "URL for this processor.</p>\n<h3><a name=\"XSLT_DEFAULT_VENDOR\" id=\"XSLT_DEFAULT_VENDOR\"></a>Macro: "
          "XSLT_DEFAULT_VENDOR</h3>",
          "URL <a name=\"XSLT_DEFAULT_VENDOR\" id=\"XSLT_DEFAULT_VENDOR\"></a>T_DEFAULT_VENDOR</p>",
-         "URL for this processor.</p><h3><a name=\"XSLT_DEFAULT_VENDOR\" id=\"XSLT_DEFAULT_VENDOR\"></a>Macro: "
+         "URL for this processor.</p>\n<h3><a name=\"XSLT_DEFAULT_VENDOR\" id=\"XSLT_DEFAULT_VENDOR\"></a>Macro: "
          "XSLT_DEFAULT_VENDOR</h3>"},
         {"joins/terms.html", "extent('#lead', 'before', 3, '#desc', 'Description', 4)",
          "before the terms.</p>\n<dl>\n<dt id=\"term\">Term words</dt>\n<dd id=\"desc\">Description words</dd>\n</dl>",
          "bef<a id=\"desc\"></a>ription words</p>\n",
-         "before the terms.</p><dl><dt id=\"term\">Term words</dt><dd id=\"desc\">Description words</dd></dl>\n"},
+         "before the terms.</p>\n<dl>\n<dt id=\"term\">Term words</dt>\n<dd id=\"desc\">Description words</dd>\n</dl>"},
         // Over a selection the engine gives the paragraph's start a copy of its own, with its id: the copy
         // stays with the id and class in their order, the paragraph with the rest goes.
         {"joins/anchored.html", "extent('#opening', 'reference', 3, 'h3', 'parseFile', 5)",
@@ -647,6 +647,64 @@ TEST_F(VisualJoinsTest, APasteOfACutHeadingStartKeepsOneAnchor)
         EXPECT_EQ(saved(), pasted) << "after Redo of the paste:" << difference(source(), pasted);
         history(false, afterCut);
         EXPECT_EQ(saved(), cut) << "after the second Undo of the paste:" << difference(source(), cut);
+    }
+}
+
+// A cut from one block into another, then a paste of it back where the cut left the caret, gives the file
+// back byte for byte, whatever the blocks: a heading and a paragraph, a term and its description, a header
+// cell and the next row, a paragraph and a list item, a book's heading of a self-link, a run of legacy
+// blocks (a font holding a list) on a real page, a paragraph and a table on a page in capitals. Undo takes
+// back the paste, then the cut; both Redo keys bring them back, each file byte for byte.
+TEST_F(VisualJoinsTest, ACutPastedBackWhereItWasGivesTheFileBack)
+{
+    const struct {
+        const char *page; // a fixture under joins/, else a page of the corpus
+        const char *place;
+    } cases[] = {
+        {"joins/cuts.html", "extent('#intro', 'to it', 3, 'p', 'first', 2)"},
+        {"joins/cuts.html", "extent('#term', 'words', 2, '#desc', 'Description', 4)"},
+        {"joins/cuts.html", "extent('th', 'Header', 3, 'td', 'Value', 2)"},
+        {"joins/cuts.html", "extent('#lead', 'before', 3, 'li', 'First', 3)"},
+        {"joins/cuts.html", "extent('#lead', 'list.', 2, '#x', 'Heading', 4)"},
+        {"joins/capitals.html", "extent('body', 'reads a pattern', 6, 'th', 'Method', 3)"},
+        {"rust-book-print.html", "extent('body', 'systems-level code', 8, '#students', 'Students', 3)"},
+        {"pages/libregexp-java-doc/api/org/apache/regexp/RE.html",
+         "extent('body', 'RE runs programs', 3, 'body', 'not currently compatible', 4)"},
+        {"pages/libregexp-java-doc/api/org/apache/regexp/RE.html",
+         "extent('body', 'Line terminators', 5, 'body', 'A newline (line feed)', 6)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " " + c.place);
+        const QString page = QString::fromUtf8(c.page);
+        const QString original = page.startsWith(QLatin1String("joins/"))
+            ? testsupport::readFixture(page)
+            : QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(page)));
+        ASSERT_FALSE(original.isEmpty());
+        opened.clear();
+        show(original);
+        eval(QString::fromUtf8(c.place) + QStringLiteral("; return '';"));
+        const QString shown = state();
+        QApplication::clipboard()->clear();
+        key(Qt::Key_X, Qt::ControlModifier);
+        ASSERT_TRUE(testsupport::waitUntil([] { return !QApplication::clipboard()->text().isEmpty(); }));
+        testsupport::waitUntil([&] { return state() != shown; }, 3000);
+        const QString afterCut = state(), cut = saved();
+        EXPECT_NE(cut, original) << "the cut took nothing";
+        key(Qt::Key_V, Qt::ControlModifier);
+        testsupport::waitUntil([&] { return state() != afterCut; }, 3000);
+        const QString afterPaste = state();
+        EXPECT_EQ(saved(), original) << "the paste back:" << difference(source(), original);
+        history(false, afterCut);
+        EXPECT_EQ(saved(), cut) << "after Undo of the paste:" << difference(source(), cut);
+        history(false, shown);
+        EXPECT_EQ(saved(), original) << "after Undo of the cut:" << difference(source(), original);
+        history(true, afterCut);
+        EXPECT_EQ(saved(), cut) << "after Redo of the cut:" << difference(source(), cut);
+        history(true, afterPaste);
+        EXPECT_EQ(saved(), original) << "after Redo of the paste:" << difference(source(), original);
+        history(false, afterCut);
+        history(true, afterPaste, 1, Qt::Key_Y);
+        EXPECT_EQ(saved(), original) << "after Redo of the paste by Ctrl+Y:" << difference(source(), original);
     }
 }
 
