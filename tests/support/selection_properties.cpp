@@ -290,8 +290,9 @@ function firstDifference(a, b) {
   while (p < a.length && p < b.length && a[p] === b[p])
     ++p;
   var from = Math.max(0, p - 30);
-  return 'at ' + shortText(a.slice(from, p)) + ': ' + shortText(a.slice(p, p + 40)) + ' where it was '
-    + shortText(b.slice(p, p + 40));
+  var now = shortText(a.slice(p, p + 40)), was = shortText(b.slice(p, p + 40));
+  return 'at ' + shortText(a.slice(from, p)) + ': ' + now + ' where it was ' + was
+    + (now === was ? ' (preformatted in one of the two)' : '');
 }
 function namesOf(doc) {
   var named = [];
@@ -479,7 +480,10 @@ function checkText(c) {
     var hasStart = x.contains(c.s), hasEnd = x.contains(c.e);
     if (hasStart === hasEnd || (x === c.be && c.joined))
       return;
+    // (an anchor that only names a place may give up its text: its name stays where the text was)
     var block = BLOCKS.test(x.localName), now = readable(rawText(y)), parts;
+    if (!now && x.localName === 'a' && !x.hasAttribute('href'))
+      return;
     if (hasStart) {
       parts = readable(rawText(x, [[c.s, c.so, START]])).split(START);
       var kept = readable(parts[0]), typed = readable(parts[0] + inserted.split(EDGE)[0]);
@@ -508,7 +512,18 @@ function checkChangedPart(c, marked) {
     else if (n.data === 'zovezur-change-end')
       endMark = n;
   }
-  var prem = preorder(tm.documentElement), bsm = prem[c.pre0.indexOf(c.bs)], bem = prem[c.pre0.indexOf(c.be)];
+  // The span runs from the start of the start block, or of the outermost element around the selection's start
+  // that went with it, to the end of the end block (or such an element around the end).
+  var outermost = function (block) {
+    var found = block;
+    c.gone.forEach(function (x) {
+      if (x.contains(found))
+        found = x;
+    });
+    return found;
+  };
+  var prem = preorder(tm.documentElement);
+  var bsm = prem[c.pre0.indexOf(outermost(c.bs))], bem = prem[c.pre0.indexOf(outermost(c.be))];
   var onlySpaceBetween = function (from, to) {
     var r = tm.createRange();
     r.setStartAfter(from);
