@@ -7,8 +7,10 @@
 //
 // CI runs a fixed set of seeds (the first 250). SELECTION_PROPERTIES_TRIES sets how many seeds run (10000 for
 // a long run by hand), SELECTION_PROPERTIES_FIRST_SEED the first (1), SELECTION_PROPERTIES_PAGE a part of the
-// name of the one page to try, SELECTION_PROPERTIES_VERBOSE a line for each try; each failure prints its seed, page, selection and command, and the run ends
-// with the counts of tries that held, for each command.
+// name of the one page to try, SELECTION_PROPERTIES_LIST a file of tries ("seed page" a line),
+// SELECTION_PROPERTIES_VERBOSE a line for each try. A seed picks its page (plannedSeeds), its command (the seed
+// modulo 5) and its selection on the page; each failure prints its seed, page, selection and command, and the run
+// ends with the counts of tries that held, for each command.
 
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
@@ -75,6 +77,53 @@ int environmentNumber(const char *name, int fallback)
     bool ok = false;
     const int n = qEnvironmentVariableIntValue(name, &ok);
     return ok && n > 0 ? n : fallback;
+}
+
+// The seeds each page is tried with. A seed goes to the page whose name scores highest with it, so that a
+// page added to the list takes a share of the seeds and leaves the others where they were; a page named by
+// SELECTION_PROPERTIES_PAGE takes them all; a file named by SELECTION_PROPERTIES_LIST gives the tries itself, a
+// line "seed page" each.
+quint32 score(const QString &name, quint32 seed)
+{
+    quint32 h = 2166136261u;
+    for (const QChar c : name)
+        h = (h ^ c.unicode()) * 16777619u;
+    for (int i = 0; i < 4; ++i)
+        h = (h ^ ((seed >> (8 * i)) & 0xffu)) * 16777619u;
+    return h;
+}
+
+std::vector<std::vector<quint32>> plannedSeeds(const std::vector<TriedPage> &pages)
+{
+    std::vector<std::vector<quint32>> plan(pages.size());
+    const QString list = qEnvironmentVariable("SELECTION_PROPERTIES_LIST");
+    if (!list.isEmpty()) {
+        const QString text = QString::fromUtf8(testsupport::readBytes(list));
+        for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QString page = line.section(QLatin1Char(' '), 1).trimmed();
+            const auto at =
+                std::find_if(pages.begin(), pages.end(), [&](const TriedPage &p) { return p.name == page; });
+            EXPECT_NE(at, pages.end()) << line.toStdString();
+            if (at != pages.end())
+                plan[std::size_t(at - pages.begin())].push_back(line.section(QLatin1Char(' '), 0, 0).toUInt());
+        }
+        return plan;
+    }
+    const quint32 first = quint32(environmentNumber("SELECTION_PROPERTIES_FIRST_SEED", 1));
+    const quint32 count = quint32(environmentNumber("SELECTION_PROPERTIES_TRIES", kCiTries));
+    const QString only = qEnvironmentVariable("SELECTION_PROPERTIES_PAGE");
+    for (quint32 seed = first; seed - first < count; ++seed) {
+        std::size_t best = 0;
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            if (!only.isEmpty() && pages[p].name.contains(only))
+                plan[p].push_back(seed);
+            else if (only.isEmpty() && score(pages[p].name, seed) > score(pages[best].name, seed))
+                best = p;
+        }
+        if (only.isEmpty())
+            plan[best].push_back(seed);
+    }
+    return plan;
 }
 
 // One try's outcome, for the report.
@@ -261,25 +310,17 @@ protected:
 TEST_F(VisualSelectionPropertiesTest, HoldOverRandomSelectionsOnRealPages)
 {
     const std::vector<TriedPage> pages = triedPages();
-    const quint32 first = quint32(environmentNumber("SELECTION_PROPERTIES_FIRST_SEED", 1));
-    const quint32 count = quint32(environmentNumber("SELECTION_PROPERTIES_TRIES", kCiTries));
-    const QString only = qEnvironmentVariable("SELECTION_PROPERTIES_PAGE");
+    const std::vector<std::vector<quint32>> plan = plannedSeeds(pages);
     const bool verbose = qEnvironmentVariableIsSet("SELECTION_PROPERTIES_VERBOSE");
     std::map<SelectionEdit, std::pair<int, int>> held; // tries that held, tries
     int skipped = 0;
     QString firstFailure;
     for (std::size_t p = 0; p < pages.size(); ++p) {
-        if (!only.isEmpty() && !pages[p].name.contains(only))
+        if (plan[p].empty())
             continue;
-        bool isOpen = false;
-        for (quint32 seed = first; seed - first < count; ++seed) {
-            if ((seed / 5) % pages.size() != p && only.isEmpty())
-                continue;
-            if (!isOpen) {
-                openTried(pages[p]);
-                ASSERT_FALSE(HasFatalFailure()) << pages[p].name.toStdString();
-                isOpen = true;
-            }
+        openTried(pages[p]);
+        ASSERT_FALSE(HasFatalFailure()) << pages[p].name.toStdString();
+        for (const quint32 seed : plan[p]) {
             const SelectionEdit edit = testsupport::kSelectionEdits[seed % 5];
             QElapsedTimer clock;
             clock.start();
@@ -317,7 +358,10 @@ TEST_F(VisualSelectionPropertiesTest, HoldOverRandomSelectionsOnRealPages)
     if (skipped)
         std::cout << skipped << " tries found no two blocks with text on their page" << std::endl;
     if (!firstFailure.isEmpty())
-        std::cout << "the first failing try: " << firstFailure.toStdString() << std::endl;
+        std::cout << "the first failing try: " << firstFailure.toStdString()
+                  << "\n(SELECTION_PROPERTIES_PAGE=<its page> SELECTION_PROPERTIES_FIRST_SEED=<its seed> "
+                     "SELECTION_PROPERTIES_TRIES=1 tries it again)"
+                  << std::endl;
 }
 
 // Shapes the random tries found, each a row: a page of the corpus or a fixture (properties/found.html holds
