@@ -1416,13 +1416,43 @@
         !/^(TD|TH|CAPTION)$/.test(common.tagName)) return null;
     return { a: a, b: b, common: common };
   }
-  // Takes the nodes out of their parent, all but the white space between blocks (unless all goes).
-  function dropAllButLayout(nodes, all) {
+  // Takes the nodes out of their parent, all but the white space between blocks (unless all goes); the
+  // places they name go into kept, when given (see namesOfGone).
+  function dropAllButLayout(nodes, all, kept) {
     nodes.forEach(function (n) {
       if (!n.parentNode) return;
       if (!all && blankText(n) && !inline(n.parentNode) && !TEXT_BLOCKS.test(n.parentNode.tagName)) return;
+      if (kept) Array.prototype.push.apply(kept, namesOfGone(n));
       n.parentNode.removeChild(n);
     });
+  }
+  // The places that an element about to go names, for a link to lead to still: a named anchor in it (or
+  // itself), taken out of it and emptied, and for another element with an id an empty anchor of that id.
+  // Answers them in document order.
+  function namesOfGone(n) {
+    if (n.nodeType !== 1) return [];
+    var kept = [];
+    [n].concat(toArray(n.querySelectorAll('[id],a[name]'))).forEach(function (e) {
+      if (namesPlace(e)) kept.push(e);
+      else if (e.hasAttribute('id')) {
+        var a = document.createElement('a');
+        a.setAttribute('id', e.getAttribute('id'));
+        kept.push(a);
+      }
+    });
+    kept.forEach(function (a) {
+      if (a.parentNode) a.parentNode.removeChild(a);
+      children(a).forEach(function (c) { a.removeChild(c); });
+    });
+    return kept;
+  }
+  // Whether a or b stands in a container below common (a division, a section, a quote, a centre, a font
+  // an old page sets its blocks in): a join would take content out of a container the selection did not
+  // wholly cover, or into one.
+  var SELECTION_CONTAINERS = /^(DIV|BLOCKQUOTE|SECTION|ARTICLE|ASIDE|MAIN|NAV|HEADER|FOOTER|DETAILS|FIGURE|CENTER|FORM|FONT)$/;
+  function inContainerBelow(x, common) {
+    for (var n = x.parentNode; n && n !== common; n = n.parentNode) if (SELECTION_CONTAINERS.test(n.tagName)) return true;
+    return false;
   }
   function siblingsFrom(n, forward) {
     var list = [];
@@ -1432,8 +1462,9 @@
   // Deletes the selection of blocks (see blocksOfSelection) and joins its two blocks; answers the caret.
   function deleteAcross(r, blocks) {
     var a = blocks.a, b = blocks.b, common = blocks.common;
-    // From a listing into prose (or back) the two stay apart: a join would make the one the other.
-    if (changesKind(a, b)) return deleteApart(r);
+    // From a listing into prose (or back) the two stay apart: a join would make the one the other; so do
+    // two blocks of which one stands in a container the selection covers only in part.
+    if (changesKind(a, b) || inContainerBelow(a, common) || inContainerBelow(b, common)) return deleteApart(r);
     var between = selectionBetweenNodes(r, a);
     var startAt = [between.startContainer, between.startOffset], endAt = [between.endContainer, between.endOffset];
     var tail = splitUpTo(endAt[0], endAt[1], b);
@@ -1441,20 +1472,25 @@
     // An anchor that names a place in the two blocks stays, at the join.
     if (head) nodesFrom(head, null).forEach(clearOut);
     if (b.firstChild && b.firstChild !== tail) nodesFrom(b.firstChild, tail ? tail.previousSibling : null).forEach(clearOut);
-    var topA = a, topB = b;
-    for (; topA.parentNode !== common; topA = topA.parentNode) dropAllButLayout(siblingsFrom(topA, true));
-    for (; topB.parentNode !== common; topB = topB.parentNode) dropAllButLayout(siblingsFrom(topB, false));
+    // The blocks wholly selected go; the places they name stay at the join.
+    var topA = a, topB = b, kept = [];
+    for (; topA.parentNode !== common; topA = topA.parentNode) dropAllButLayout(siblingsFrom(topA, true), false, kept);
+    var keptB = [];
+    for (; topB.parentNode !== common; topB = topB.parentNode) dropAllButLayout(siblingsFrom(topB, false), false, keptB);
     // Between the two, where one of them goes whole, the white space goes with it.
     var middle = [], firstGoes = showsNothing(a) && !showsNothing(b);
     for (var n = topA.nextSibling; n && n !== topB; n = n.nextSibling) middle.push(n);
-    dropAllButLayout(middle, firstGoes ? topA === a : topB === b);
+    dropAllButLayout(middle, firstGoes ? topA === a : topB === b, kept);
+    kept = kept.concat(keptB.reverse());
     if (firstGoes) {
       // Nothing of the first block is left: it goes, the other stays as it is.
       var first = b.firstChild;
       takeAway(a, topA, b, first);
+      putBefore(b, kept, b.firstChild);
       return [b, 0];
     }
     var caret = join(a, b, topB);
+    putBefore(a, kept, a.childNodes[caret[1]] || null);
     if (!a.firstChild) a.appendChild(document.createElement('br'));
     return caret;
   }
@@ -1703,11 +1739,8 @@
     if (n.nodeType === 1 && TABLE_PARTS.test(n.tagName) && n.tagName !== 'TABLE') children(n).forEach(clearOut);
     else if (namesPlace(n)) children(n).forEach(function (c) { n.removeChild(c); });
     else {
-      if (n.nodeType === 1 && n.parentNode)
-        toArray(n.querySelectorAll('a[name]:not([href]),a[id]:not([href])')).forEach(function (a) {
-          children(a).forEach(function (c) { a.removeChild(c); });
-          n.parentNode.insertBefore(a, n);
-        });
+      // The places it names stay where it stood.
+      if (n.nodeType === 1 && n.parentNode) putBefore(n.parentNode, namesOfGone(n), n);
       dropAllButLayout([n]);
     }
   }

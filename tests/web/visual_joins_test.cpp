@@ -208,12 +208,13 @@ TEST_F(VisualJoinsTest, Shapes)
          {"\x16", "zq\nxy"},
          "<p id=\"plain\">Plain words here.</p>\n<h2><a name=\"summary\"></a>Summary heading</h2>",
          "<p id=\"plain\">Plain wozq</p>\n<h2><a name=\"summary\"></a>xyding</h2>"},
+        // Nothing leaves or enters a container (a centre) the selection covers only in part: the two stay apart.
         {"Delete over a paragraph into a centred heading on a coloured page",
          "coloured.html",
          "extent('#before', 'before', 2, '#centred', 'heading', 3)",
          {"\x7f"},
          "<p id=\"before\">Words before.</p>\n<center><h2 id=\"centred\">Centred heading</h2></center>",
-         "<p id=\"before\">Words be<a id=\"centred\"></a>ding</p>\n<center></center>"},
+         "<p id=\"before\">Words be</p>\n<center><h2 id=\"centred\">ding</h2></center>"},
         {"Delete over a paragraph into a heading in a font on a coloured page",
          "coloured.html",
          "extent('#font-first', 'font', 2, '#font-heading', 'Heading', 3)",
@@ -452,6 +453,36 @@ TEST_F(VisualJoinsTest, Shapes)
          {"\b\b"},
          "their line\n</p>",
          "their li\n</p>"},
+        // The blocks a selection holds whole go, the places they name stay at the join (a heading's id, a
+        // named anchor); typed text goes before them.
+        {"Delete over a heading and a paragraph of a named anchor into the next paragraph",
+         "middle.html",
+         "extent('#one', 'words', 0, '#three', 'Third', 3)",
+         {"\x7f"},
+         "words here.</p>\n<h3 id=\"between\">A heading between</h3>\n<p>Some <a name=\"mark\">marked</a> "
+         "words.</p>\n<p id=\"three\">Third",
+         "<a id=\"between\"></a><a name=\"mark\"></a><a id=\"three\"></a>rd"},
+        {"Typing over a heading and a paragraph of a named anchor into the next paragraph",
+         "middle.html",
+         "extent('#one', 'words', 0, '#three', 'Third', 3)",
+         {"zq"},
+         "words here.</p>\n<h3 id=\"between\">A heading between</h3>\n<p>Some <a name=\"mark\">marked</a> "
+         "words.</p>\n<p id=\"three\">Third",
+         "zq<a id=\"between\"></a><a name=\"mark\"></a><a id=\"three\"></a>rd"},
+        // Into a division the selection covers only in part, the division keeps its content: the two ends
+        // stay apart, each in its place.
+        {"Delete over a paragraph into a division's paragraph",
+         "middle.html",
+         "extent('#three', 'words', 0, '#inside', 'inside', 3)",
+         {"\x7f"},
+         "Third words here.</p>\n<div id=\"box\"><p id=\"inside\">Words ins",
+         "Third </p>\n<div id=\"box\"><p id=\"inside\">"},
+        {"Typing over a paragraph into a division's paragraph",
+         "middle.html",
+         "extent('#three', 'words', 0, '#inside', 'inside', 3)",
+         {"zq"},
+         "Third words here.</p>\n<div id=\"box\"><p id=\"inside\">Words ins",
+         "Third zq</p>\n<div id=\"box\"><p id=\"inside\">"},
         // A heading beside a division of icon links joins nothing: there is no text to join.
         {"Delete at the end of a book's menu heading before its division of icon links",
          "book.html",
@@ -600,7 +631,7 @@ TEST_F(VisualJoinsTest, APasteOfACutHeadingStartKeepsOneAnchor)
          "XSLT_DEFAULT_VENDOR</h3>"},
         {"joins/terms.html", "extent('#lead', 'before', 3, '#desc', 'Description', 4)",
          "before the terms.</p>\n<dl>\n<dt id=\"term\">Term words</dt>\n<dd id=\"desc\">Description words</dd>\n</dl>",
-         "bef<a id=\"desc\"></a>ription words</p>\n",
+         "bef<a id=\"term\"></a><a id=\"desc\"></a>ription words</p>\n",
          "before the terms.</p>\n<dl>\n<dt id=\"term\">Term words</dt>\n<dd id=\"desc\">Description words</dd>\n</dl>"},
         // Over a selection the engine gives the paragraph's start a copy of its own, with its id: the copy
         // stays with the id and class in their order, the paragraph with the rest goes.
