@@ -1400,7 +1400,7 @@
   }
   // The two blocks of a selection that runs from one block of text into another, each standing in lists
   // and containers (a font an old page sets its blocks in too) below the element around both (or the cell
-  // around both); null where it does not.
+  // or the form around both); null where it does not.
   var OLD_HOLDERS = /^(FONT)$/;
   function blocksOfSelection(r, host) {
     var a = textBlockIn(r.startContainer, host), b = textBlockIn(r.endContainer, host);
@@ -1413,7 +1413,7 @@
     }
     if (!underHolders(a) || !underHolders(b)) return null;
     if (common !== host && !HOLDERS.test(common.tagName) && !OLD_HOLDERS.test(common.tagName) &&
-        !/^(TD|TH|CAPTION)$/.test(common.tagName)) return null;
+        !/^(TD|TH|CAPTION|FORM|FIELDSET)$/.test(common.tagName)) return null;
     return { a: a, b: b, common: common };
   }
   // Takes the nodes out of their parent, all but the white space between blocks (unless all goes); the
@@ -1449,7 +1449,7 @@
   // Whether a or b stands in a container below common (a division, a section, a quote, a centre, a font
   // an old page sets its blocks in): a join would take content out of a container the selection did not
   // wholly cover, or into one.
-  var SELECTION_CONTAINERS = /^(DIV|BLOCKQUOTE|SECTION|ARTICLE|ASIDE|MAIN|NAV|HEADER|FOOTER|DETAILS|FIGURE|CENTER|FORM|FONT)$/;
+  var SELECTION_CONTAINERS = /^(DIV|BLOCKQUOTE|SECTION|ARTICLE|ASIDE|MAIN|NAV|HEADER|FOOTER|DETAILS|FIGURE|CENTER|FORM|FIELDSET|FONT)$/;
   function inContainerBelow(x, common) {
     for (var n = x.parentNode; n && n !== common; n = n.parentNode) if (SELECTION_CONTAINERS.test(n.tagName)) return true;
     return false;
@@ -1641,7 +1641,7 @@
   };
 
   // A paste of one line of plain text over such a selection is the same, the line at the join; a paste of
-  // lines leaves the two blocks apart, as Return over the selection does (see blocksApart): the first line
+  // lines leaves the two blocks apart, as Return over the selection does (see pasteApart): the first line
   // ends the first block, the last starts the rest of the other, each line between starts a block of its
   // own, a copy without id of the block it splits, as Return makes it; in a listing the lines stay lines of
   // the listing. A space that would show nothing where it stands (at the edge of a line, after another
@@ -1704,16 +1704,6 @@
     });
     keepsLine(block);
     return caret;
-  }
-  // Return over a selection from one block of text into another (in a cell, a form, a division) deletes
-  // the selection as it goes between cells and leaves the two blocks apart: the first ends where the
-  // selection started, the rest of the other stays that block, with its kind, id and the anchors that name
-  // it, and the caret goes to its start. The engine's own Return would join the two and make the rest a
-  // copy of the first. One page Undo step.
-  function blocksApart(r, host) {
-    var a = textBlockIn(r.startContainer, host), b = textBlockIn(r.endContainer, host);
-    if (!a || !b || a === b || a.contains(b) || b.contains(a) || acrossCells(r, host)) return false;
-    return !changesKind(a, b);
   }
   // ---- Keys over a selection from one table cell into another ----
   // Cells are never joined: the selected content goes, the cells, rows and sections of a table it runs
@@ -1809,23 +1799,27 @@
     var end;
     if (ec.nodeType !== 1) end = [ec.parentNode, indexIn(ec)];
     else end = next && next.parentNode === ec ? [ec, indexIn(next)] : [ec, ec.childNodes.length];
-    // The lines go before an anchor that names a place at the start of what is left, not into it.
-    while (end[1] === 0 && namesPlace(end[0]) && end[0].parentNode) end = [end[0].parentNode, indexIn(end[0])];
+    // The lines go at the start of what is left of the end block, before the inline elements (a link, code,
+    // an anchor) it starts with, not into them.
+    var endBlock = blockAt(end[0], host);
+    while (end[1] === 0 && end[0] !== endBlock && end[0].nodeType === 1 && inline(end[0]) && end[0].parentNode)
+      end = [end[0].parentNode, indexIn(end[0])];
     return linesAt(end, lines.slice(1), host);
   }
   // ---- An edit over a selection that crosses blocks ----
   // Delete, Backspace, a cut, typing, a paste of plain text and Return over a selection from one block
-  // into another (or from a cell out of it), as the page does them, one page Undo step: a deletion, a cut,
-  // typing and one line pasted join the two blocks (from one cell out of it they stay apart, the cells
-  // kept); Return and lines pasted leave the two apart (see blocksApart and pasteApart). With look, answers
-  // whether the page does the edit, changing nothing; else does it.
+  // into another, as the page does them, one page Undo step: a deletion, a cut, typing and one line pasted
+  // join the two blocks where they can be one (two blocks of text, in no container the selection covers
+  // only in part; see deleteAcross); elsewhere (from a cell out of it, into a summary, a form, a division)
+  // the two stay apart, each where it stands, what lies between going (see deleteApart). Return and lines
+  // pasted always leave the two apart (see pasteApart). With look, answers whether the selection crosses
+  // blocks, changing nothing; else does the edit.
   K.overSelection = function (k, look) {
     var r = k.range, host = k.host;
+    if (look) return blockAt(r.startContainer, host) !== blockAt(r.endContainer, host);
     var text = k.typed !== null ? k.typed : k.plain !== null ? k.plain : k.ret ? '\n' : '';
-    var lines = text.indexOf('\n') >= 0, cells = acrossCells(r, host);
-    var apart = lines && (cells || blocksApart(r, host));
-    var blocks = cells || apart ? null : blocksOfSelection(r, host);
-    if (look) return cells || apart || (!!blocks && !k.ret);
+    var apart = text.indexOf('\n') >= 0;
+    var blocks = apart || acrossCells(r, host) ? null : blocksOfSelection(r, host);
     var typed = null, names = k.cut ? placeNames(r) : [], done;
     idAnchors = k.cut && blocks ? [] : null;
     try {
@@ -1833,7 +1827,7 @@
         var caret;
         if (apart) caret = pasteApart(r, text, host);
         else {
-          caret = cells ? deleteApart(r) : deleteAcross(r, blocks);
+          caret = blocks ? deleteAcross(r, blocks) : deleteApart(r);
           if (k.typed !== null) {
             typed = typeShown(caret, k.typed, host);
             caret = typed.caret;

@@ -54,10 +54,11 @@
         return node;
     return null;
   }
+  // (A ruby and its parts are phrasing content, whatever the display the engine gives them.)
   function isInline(node) {
     if (node.nodeType !== 1) return true;
     var d = getComputedStyle(node).display;
-    return d.indexOf('inline') === 0 || d === 'contents' || d === 'none';
+    return d.indexOf('inline') === 0 || d.indexOf('ruby') === 0 || d === 'contents' || d === 'none';
   }
   // The innermost element around node that is not inline, the editing host at most.
   function blockOf(node, host) {

@@ -221,8 +221,7 @@ TEST_F(VisualJoinsTest, Shapes)
          {"\x7f"},
          "<p id=\"font-first\">Words in a font.</p><h3 id=\"font-heading\">Heading in a font</h3>",
          "<p id=\"font-first\">Words in a fo<a id=\"font-heading\"></a>ding in a font</p>"},
-        // Where the page itself does not join (the blocks stand in a form), the engine's join moves the
-        // heading's words without the editing view's white.
+        // In a form the page joins the heading's words into the paragraph, without the editing view's white.
         {"Delete over a paragraph into a heading in a form of a coloured cell",
          "coloured.html",
          "extent('#in-form', 'module', 3, 'form h3', 'Found', 2)",
@@ -343,7 +342,7 @@ TEST_F(VisualJoinsTest, Shapes)
          "extent('#ask', 'routine', 3, '#answer', 'Answers', 3)",
          {"\x7f"},
          "<p id=\"ask\">Look up a routine here.</p>\n<h4 id=\"answer\">Answers in the form</h4>",
-         "<p id=\"ask\">Look up a rouwers in the form</p>"},
+         "<p id=\"ask\">Look up a rou<a id=\"answer\"></a>wers in the form</p>"},
         // Return before the one space in front of inline content keeps it one space: at the start of the
         // new line before code, at the end of the first line before a picture.
         {"Return before the space before an inline picture",
