@@ -341,16 +341,23 @@ function findElements(c) {
   var goes = function (x, point, side, other) {
     return x.contains(point[0]) && !x.contains(other) && sideIsEmpty(x, point[0], point[1], side);
   };
+  // (a line break the command left to hold an emptied block open is passed over)
+  var placeholder = function (x, y) { return y && y.localName === 'br' && !y.attributes.length && x.localName !== 'br'; };
   for (var i = 0, k = 0; i < pre0.length && (pre0[i].contains(c.s) || wholly(pre0[i], c.s, FOLLOWS)); ++i) {
+    while (placeholder(pre0[i], pre1[k]))
+      ++k;
     if (goes(pre0[i], [c.s, c.so], 'before', c.e) && !(k < pre1.length && sameStartTag(pre0[i], pre1[k])))
       c.gone.add(pre0[i]);
     else if (k < pre1.length)
       c.image.set(pre0[i], pre1[k++]);
   }
   for (var j = 1, m = 1; j <= post0.length; ++j) {
-    var x = post0[post0.length - j], y = post1[post1.length - m];
+    var x = post0[post0.length - j];
     if (!x.contains(c.e) && !wholly(x, c.e, PRECEDES))
       break;
+    while (placeholder(x, post1[post1.length - m]))
+      ++m;
+    var y = post1[post1.length - m];
     if (goes(x, [c.e, c.eo], 'after', c.s) && !(y && sameStartTag(x, y))) {
       c.gone.add(x);
       continue;
@@ -503,8 +510,19 @@ function checkText(c) {
 }
 
 // (d): the file changed only inside the selection's blocks (layout white space beside them aside), as the
-// marks of the part that changed (markedChange) stand in the original.
-function checkChangedPart(c, marked) {
+// marks of the part that changed (markedChanges: the part placed as early and as late as it can be) stand in
+// the original; one of the places is enough.
+function checkChangedPart(c, markedTexts) {
+  var found = null;
+  for (var i = 0; i < markedTexts.length && (found === null || found.length); ++i) {
+    var failures = [];
+    changedPartFailures(c, markedTexts[i], function (property, what) { failures.push([property, what]); });
+    if (found === null || !failures.length)
+      found = failures;
+  }
+  (found || []).forEach(function (f) { c.fail(f[0], f[1]); });
+}
+function changedPartFailures(c, marked, fail) {
   var tm = parse(marked), startMark = null, endMark = null, walker = tm.createTreeWalker(tm, NodeFilter.SHOW_COMMENT);
   for (var n = walker.nextNode(); n; n = walker.nextNode()) {
     if (n.data === 'zovezur-change-start')
@@ -532,14 +550,14 @@ function checkChangedPart(c, marked) {
     return !f.querySelector('*') && !/\S/.test(f.textContent);
   };
   if (!startMark || !endMark || !bsm || !bem) {
-    c.fail('d', 'the file changed inside a script, a style or a tag outside the selection');
+    fail('d', 'the file changed inside a script, a style or a tag outside the selection');
     return;
   }
   if ((bsm.compareDocumentPosition(startMark) & PRECEDES) && !onlySpaceBetween(startMark, bsm))
-    c.fail('d', 'the file changed before the selection\'s start block');
+    fail('d', 'the file changed before the selection\'s start block');
   var endAt = bem.compareDocumentPosition(endMark);
   if (!(endAt & Node.DOCUMENT_POSITION_CONTAINED_BY) && (endAt & FOLLOWS) && !onlySpaceBetween(bem, endMark))
-    c.fail('d', 'the file changed after the selection\'s end block');
+    fail('d', 'the file changed after the selection\'s end block');
 }
 
 // The original is parsed once for the checks of a page: key names it; original is null while the page
@@ -565,8 +583,7 @@ function checkEdit(key, original, saved, marked, picked, edit) {
   checkNewElements(c);
   checkNames(c);
   checkText(c);
-  if (marked)
-    checkChangedPart(c, marked);
+  checkChangedPart(c, marked);
   return failures;
 }
 )JS");
@@ -683,14 +700,14 @@ QString describeSelectionScript()
     return library() + QStringLiteral("return describeSelection();");
 }
 
-QString checkEditScript(const QString &key, const QString *original, const QString &saved, const QString &marked,
+QString checkEditScript(const QString &key, const QString *original, const QString &saved, const QStringList &marked,
                         const QString &selection, const char *edit)
 {
     return library()
         + QStringLiteral("var f = checkEdit(%1, %2, %3, %4, %5, %6); return f === null ? null : JSON.stringify(f);")
               .arg(literal(key), original ? literal(*original) : QStringLiteral("null"), literal(saved),
-                   marked.isEmpty() ? QStringLiteral("null") : literal(marked), selection,
-                   literal(QString::fromLatin1(edit)));
+                   QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(marked)).toJson(QJsonDocument::Compact)),
+                   selection, literal(QString::fromLatin1(edit)));
 }
 
 QString originalKey(const QString &original)
@@ -698,28 +715,42 @@ QString originalKey(const QString &original)
     return QString::number(original.size()) + QLatin1Char(':') + QString::number(qHash(original));
 }
 
-QString markedChange(const QString &original, const QString &saved)
+QStringList markedChanges(const QString &original, const QString &saved)
 {
     const std::vector<Piece> a = comparedPieces(original), b = comparedPieces(saved);
     const std::size_t shorter = std::min(a.size(), b.size());
-    std::size_t head = 0;
-    while (head < shorter && a[head].text == b[head].text)
-        ++head;
-    if (head == a.size() && head == b.size())
+    const auto sameFromStart = [&](std::size_t limit) {
+        std::size_t n = 0;
+        while (n < limit && a[n].text == b[n].text)
+            ++n;
+        return n;
+    };
+    const auto sameFromEnd = [&](std::size_t limit) {
+        std::size_t n = 0;
+        while (n < limit && a[a.size() - 1 - n].text == b[b.size() - 1 - n].text)
+            ++n;
+        return n;
+    };
+    if (sameFromStart(shorter) == a.size() && a.size() == b.size())
         return {};
-    std::size_t tail = 0;
-    while (tail < shorter - head && a[a.size() - 1 - tail].text == b[b.size() - 1 - tail].text)
-        ++tail;
-    // The original's pieces [head, last) changed; a script's text is marked with its tags.
-    std::size_t first = head, last = a.size() - tail;
-    if (first < last && a[first].raw && first > 0)
-        --first;
-    if (first < last && a[last - 1].raw && last < a.size())
-        ++last;
-    const qsizetype from = first < last ? a[first].at : first > 0 ? a[first - 1].end : 0;
-    const qsizetype to = first < last ? a[last - 1].end : from;
-    return original.left(from) + QStringLiteral("<!--zovezur-change-start-->") + original.mid(from, to - from)
-        + QStringLiteral("<!--zovezur-change-end-->") + original.mid(to);
+    QStringList marked;
+    for (const bool startFirst : {true, false}) {
+        const std::size_t head = startFirst ? sameFromStart(shorter) : sameFromStart(shorter - sameFromEnd(shorter));
+        const std::size_t tail = startFirst ? sameFromEnd(shorter - head) : sameFromEnd(shorter);
+        // The original's pieces [first, last) changed; a script's text is marked with its tags.
+        std::size_t first = head, last = a.size() - tail;
+        if (first < last && a[first].raw && first > 0)
+            --first;
+        if (first < last && a[last - 1].raw && last < a.size())
+            ++last;
+        const qsizetype from = first < last ? a[first].at : first > 0 ? a[first - 1].end : 0;
+        const qsizetype to = first < last ? a[last - 1].end : from;
+        const QString text = original.left(from) + QStringLiteral("<!--zovezur-change-start-->")
+            + original.mid(from, to - from) + QStringLiteral("<!--zovezur-change-end-->") + original.mid(to);
+        if (!marked.contains(text))
+            marked << text;
+    }
+    return marked;
 }
 
 QString layoutOnlyDifference(const QString &original, const QString &saved)

@@ -13,6 +13,7 @@
 // (the page's own text is never what is compared). The checks of Undo and Redo are the caller's.
 
 #include <QString>
+#include <QStringList>
 
 namespace testsupport {
 
@@ -35,18 +36,20 @@ QString pickSelectionScript(quint32 seed);
 QString describeSelectionScript();
 // A script body that checks a saved file against the original of the shown page for a selection so
 // described, after the command named (one of selectionEditName's, or "Cut" for the cut alone); marked is
-// markedChange(original, saved). Answers the failures as a JSON array of lines, each beginning with its
+// markedChanges(original, saved). Answers the failures as a JSON array of lines, each beginning with its
 // property's letter; null when the page no longer has the original parsed (originalKey names it), which the
 // call then has to give as original.
 QString checkEditScript(const QString &originalKey, const QString *original, const QString &saved,
-                        const QString &marked, const QString &selection, const char *edit);
+                        const QStringList &marked, const QString &selection, const char *edit);
 // A short name of an original text, for checkEditScript.
 QString originalKey(const QString &original);
 
 // The original with a comment at each end of the part that saved changes, each at a token's edge (a
 // script's text marked with its tags), layout white space and the order of attributes aside as
-// layoutOnlyDifference has them; empty when the two are the same but for those.
-QString markedChange(const QString &original, const QString &saved);
+// layoutOnlyDifference has them: the part placed as early as it can be, and as late (where the two differ, as
+// when a cut took "</dt><dd>...</dt><dd>" that could be read as starting at either); empty when the two are the
+// same but for those.
+QStringList markedChanges(const QString &original, const QString &saved);
 
 // (a): empty when the two texts differ at most by white space alone between two tags one of which is a
 // block's (not in preformatted text) and by the order of a start tag's attributes; else where they first

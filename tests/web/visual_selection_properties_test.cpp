@@ -8,7 +8,8 @@
 // CI runs a fixed set of seeds (the first 250). SELECTION_PROPERTIES_TRIES sets how many seeds run (10000 for
 // a long run by hand), SELECTION_PROPERTIES_FIRST_SEED the first (1), SELECTION_PROPERTIES_PAGE a part of the
 // name of the one page to try, SELECTION_PROPERTIES_LIST a file of tries ("seed page" a line),
-// SELECTION_PROPERTIES_VERBOSE a line for each try. A seed picks its page (plannedSeeds), its command (the seed
+// SELECTION_PROPERTIES_VERBOSE a line for each try, SELECTION_PROPERTIES_DUMP a folder that takes the original
+// and the file the command wrote (for a cut pasted back, the cut's when that failed) of each failing try. A seed picks its page (plannedSeeds), its command (the seed
 // modulo 5) and its selection on the page; each failure prints its seed, page, selection and command, and the run
 // ends with the counts of tries that held, for each command.
 
@@ -184,7 +185,7 @@ protected:
     // The checks of a saved file, as failure lines.
     QStringList check(const QString &written, const QString &selection, const char *edit)
     {
-        const QString marked = testsupport::markedChange(original, written);
+        const QStringList marked = testsupport::markedChanges(original, written);
         ScriptReply r = view->evaluate(
             testsupport::checkEditScript(originalName, nullptr, written, marked, selection, edit), 120000);
         if (r.kind == ScriptReply::Kind::Null)
@@ -248,13 +249,15 @@ protected:
                 failures << QStringLiteral("the cut put nothing on the clipboard");
             afterCut = digest();
             cutFile = saved();
+            commandFile = cutFile;
             failures << check(cutFile, selection, "Cut");
             press(Qt::Key_V, Qt::ControlModifier);
             steps = 2;
             break;
         }
         const QString after = digest(), written = saved();
-        commandFile = written;
+        if (edit != SelectionEdit::CutPaste || failures.isEmpty())
+            commandFile = written;
         if (edit == SelectionEdit::CutPaste) {
             const QString difference = testsupport::layoutOnlyDifference(original, written);
             if (!difference.isEmpty())
@@ -312,6 +315,7 @@ TEST_F(VisualSelectionPropertiesTest, HoldOverRandomSelectionsOnRealPages)
     const std::vector<TriedPage> pages = triedPages();
     const std::vector<std::vector<quint32>> plan = plannedSeeds(pages);
     const bool verbose = qEnvironmentVariableIsSet("SELECTION_PROPERTIES_VERBOSE");
+    const QString dump = qEnvironmentVariable("SELECTION_PROPERTIES_DUMP");
     std::map<SelectionEdit, std::pair<int, int>> held; // tries that held, tries
     int skipped = 0;
     QString firstFailure;
@@ -348,6 +352,11 @@ TEST_F(VisualSelectionPropertiesTest, HoldOverRandomSelectionsOnRealPages)
                          outcome.failures.join(QStringLiteral("\n    ")),
                          QString::fromStdString(testsupport::difference(commandFile, original)));
             ADD_FAILURE() << report.toStdString();
+            if (!dump.isEmpty()) {
+                const QString name = QStringLiteral("%1/%2-").arg(dump).arg(seed);
+                testsupport::writeBytes(name + QStringLiteral("original.html"), original.toUtf8());
+                testsupport::writeBytes(name + QStringLiteral("written.html"), commandFile.toUtf8());
+            }
             if (firstFailure.isEmpty())
                 firstFailure = report;
         }
