@@ -1550,6 +1550,11 @@
 
   // The typed text at the caret place (a text of the block's there takes it).
   function typeAt(caret, data) {
+    caret = layoutCaret(caret);
+    if (caret[0].nodeType === 3) {
+      caret[0].insertData(caret[1], data);
+      return [caret[0], caret[1] + data.length];
+    }
     var node = caret[0], offset = caret[1], before = node.childNodes[offset - 1];
     if (before && before.nodeType === 3) {
       before.appendData(data);
@@ -1603,6 +1608,78 @@
     var soft = caret[0].data.charAt(caret[1] - 1) === '\u00a0' && data.charAt(data.length - 1) === '\u00a0' ? caret[1] - 1 : -1;
     return { caret: caret, soft: soft };
   }
+  // ---- Typing beside layout white space ----
+  // White space that holds a line break, a tab or a run of blanks is the page's layout: between words it
+  // shows as one space, at the edge of a line as nothing. What is typed or pasted beside it goes where it
+  // shows, the white space staying as written: before white space that ends a line, after white space that
+  // starts one, and between words on the side of the shown space the caret stands on (before it at its
+  // start, else after it). The engine would rewrite the white space (a no-break space, a space made to
+  // show), and its Undo would take the typing back a key at a time.
+  var LAYOUT_RUN = /[\t\n\r\f]| {2}/, COLLAPSIBLE = /[ \t\n\r\f]/;
+  function layoutRun(t, at) {
+    var data = t.data, rs = at, re = at;
+    while (rs > 0 && COLLAPSIBLE.test(data.charAt(rs - 1))) --rs;
+    while (re < data.length && COLLAPSIBLE.test(data.charAt(re))) ++re;
+    if (rs === re || !LAYOUT_RUN.test(data.slice(rs, re))) return null;
+    var e = t.parentElement;
+    return e && /^(pre|break-spaces)/.test(getComputedStyle(e).whiteSpace) ? null : { start: rs, end: re };
+  }
+  // Whether something shows on the line past the text's end (or before its start).
+  function shownOnLine(t, forward, host) {
+    var n = shownNeighbour({ node: t, offset: forward ? t.data.length : 0 }, forward, host);
+    return !!n && n.nodeName !== 'BR' && blockAt(n, host) === blockAt(t, host);
+  }
+  // Where text typed at offset at of text t goes (at itself, where no layout white space stands there).
+  function layoutPlace(t, at) {
+    var run = layoutRun(t, at), host = hostOf(t);
+    if (!run || !host) return at;
+    if (run.start === 0 && !shownOnLine(t, false, host)) return run.end;
+    if (run.end === t.data.length && !shownOnLine(t, true, host)) return run.start;
+    return at === run.start ? run.start : run.end;
+  }
+  // The caret as a place in the text beside it where typing goes, where layout white space stands there.
+  function layoutCaret(caret) {
+    var node = caret[0], offset = caret[1];
+    if (node.nodeType === 3) return [node, layoutPlace(node, offset)];
+    var before = node.childNodes[offset - 1], after = node.childNodes[offset];
+    if (before && before.nodeType === 3 && layoutRun(before, before.data.length))
+      return [before, layoutPlace(before, before.data.length)];
+    if (after && after.nodeType === 3 && layoutRun(after, 0)) return [after, layoutPlace(after, 0)];
+    return caret;
+  }
+  // The white space that starts the text after t on its line (the start of the next link), which text
+  // typed at t's end would make show: { text, length }; null where none stands there.
+  function leadAfter(t, host) {
+    var block = blockAt(t, host), walker = document.createTreeWalker(block, NodeFilter.SHOW_ALL);
+    walker.currentNode = t;
+    for (var n = walker.nextNode(); n; n = walker.nextNode()) {
+      if (n.nodeType === 3) {
+        if (!n.data.length) continue;
+        var m = /^[ \t\n\r\f]+/.exec(n.data);
+        return m ? { text: n, length: m[0].length } : null;
+      }
+      if (n.nodeType !== 1 || !inline(n) || n.matches(SHOWN)) return null;
+    }
+    return null;
+  }
+  K.besideLayout = function (k) {
+    var t = k.sel.focusNode;
+    return t.nodeType === 3 && !!layoutRun(t, k.sel.focusOffset);
+  };
+  // The typed text (or one line pasted) where it shows, one page Undo step that typing on goes into.
+  K.typeBesideLayout = function (k) {
+    var typed = null, t = k.sel.focusNode, at = k.sel.focusOffset, data = k.typed !== null ? k.typed : k.plain;
+    var done = ownCommand(function (host) {
+      var caret = layoutCaret([t, at]), lead = caret[1] === t.data.length ? leadAfter(t, host) : null;
+      typed = typeShown(caret, data, host);
+      // What follows the typed text starts where the user saw it start, right after it.
+      if (lead) lead.text.deleteData(0, lead.length);
+      unmended();
+      return typed.caret;
+    });
+    if (done && k.typed !== null)
+      typingOn = { step: applied[applied.length - 1], text: typed.caret[0], offset: typed.caret[1], soft: typed.soft };
+  };
   // Makes change, which changes the body's nodes, part of the page's step s, the last it took.
   function amendStep(s, change) {
     var watcher = new MutationObserver(function () {}), records = [];
@@ -1829,7 +1906,7 @@
         else {
           caret = blocks ? deleteAcross(r, blocks) : deleteApart(r);
           if (k.typed !== null) {
-            typed = typeShown(caret, k.typed, host);
+            typed = typeShown(layoutCaret(caret), k.typed, host);
             caret = typed.caret;
           } else if (text) caret = pasteAt(caret, text, host);
           // The join keeps what the mends of a deletion do (ids single, spaces as spaces).

@@ -173,6 +173,15 @@
     { name: 'the first word on the line Return made',
       when: function (k) { return caretIn(k) && k.typed !== null && page.firstWordPlace(k); },
       does: function (k) { prevent(k); page.typeFirstWord(k); } },
+    // Text typed (or one line pasted) beside layout white space (a line break and indentation) goes where
+    // it shows, before the white space that ends a line, after the white space that starts one or stands
+    // between words, the white space staying as written: no no-break space for it, no space made to show.
+    { name: 'typing beside layout white space',
+      when: function (k) {
+        var line = k.typed !== null || (!!k.plain && k.plain.indexOf('\n') < 0);
+        return caretIn(k) && line && page.besideLayout(k);
+      },
+      does: function (k) { prevent(k); page.typeBesideLayout(k); } },
     // Return in a listing is a line break in the listing.
     { name: 'Return in a listing',
       when: function (k) { return k.ret && !!k.host && page.inListing(k.range.startContainer, k.host); },
