@@ -1219,11 +1219,13 @@
   }
   // The id of gone goes to keeper, or, where keeper has one, to an empty anchor at place (before next in
   // keeper), which a cut keeps among the anchors it leaves for the start of what it cut (idAnchors).
-  var idAnchors = null;
+  // Over a selection (onAnchors) the block that takes the content keeps its own attributes: the id goes
+  // to an anchor at the join.
+  var idAnchors = null, onAnchors = false;
   function keepIdOf(gone, keeper, next) {
     var id = gone.getAttribute('id');
     if (!id) return;
-    if (!keeper.hasAttribute('id')) {
+    if (!keeper.hasAttribute('id') && !onAnchors) {
       keeper.setAttribute('id', id);
       return;
     }
@@ -1446,14 +1448,7 @@
     });
     return kept;
   }
-  // Whether a or b stands in a container below common (a division, a section, a quote, a centre, a font
-  // an old page sets its blocks in): a join would take content out of a container the selection did not
-  // wholly cover, or into one.
-  var SELECTION_CONTAINERS = /^(DIV|BLOCKQUOTE|SECTION|ARTICLE|ASIDE|MAIN|NAV|HEADER|FOOTER|DETAILS|FIGURE|CENTER|FORM|FIELDSET|FONT)$/;
-  function inContainerBelow(x, common) {
-    for (var n = x.parentNode; n && n !== common; n = n.parentNode) if (SELECTION_CONTAINERS.test(n.tagName)) return true;
-    return false;
-  }
+
   function siblingsFrom(n, forward) {
     var list = [];
     for (var x = forward ? n.nextSibling : n.previousSibling; x; x = forward ? x.nextSibling : x.previousSibling) list.push(x);
@@ -1462,16 +1457,26 @@
   // Deletes the selection of blocks (see blocksOfSelection) and joins its two blocks; answers the caret.
   function deleteAcross(r, blocks) {
     var a = blocks.a, b = blocks.b, common = blocks.common;
-    // From a listing into prose (or back) the two stay apart: a join would make the one the other; so do
-    // two blocks of which one stands in a container the selection covers only in part.
-    if (changesKind(a, b) || inContainerBelow(a, common) || inContainerBelow(b, common)) return deleteApart(r);
+    // From a listing into prose (or back) the two stay apart: a join would make the one the other. So do two
+    // blocks that do not stand side by side in one parent: a join would take content out of an element the
+    // selection covers only in part (a list, an item, a quote, a division, a form, a font), or into one.
+    if (changesKind(a, b) || a.parentNode !== b.parentNode) return deleteApart(r, true);
+    onAnchors = true;
+    try {
+      return joinAcross(r, a, b, common);
+    } finally {
+      onAnchors = false;
+    }
+  }
+  function joinAcross(r, a, b, common) {
     var between = selectionBetweenNodes(r, a);
     var startAt = [between.startContainer, between.startOffset], endAt = [between.endContainer, between.endOffset];
     var tail = splitUpTo(endAt[0], endAt[1], b);
     var head = splitUpTo(startAt[0], startAt[1], a);
     // An anchor that names a place in the two blocks stays, at the join.
-    if (head) nodesFrom(head, null).forEach(clearOut);
-    if (b.firstChild && b.firstChild !== tail) nodesFrom(b.firstChild, tail ? tail.previousSibling : null).forEach(clearOut);
+    var inPlace = function (n) { clearOut(n, null); };
+    if (head) nodesFrom(head, null).forEach(inPlace);
+    if (b.firstChild && b.firstChild !== tail) nodesFrom(b.firstChild, tail ? tail.previousSibling : null).forEach(inPlace);
     // The blocks wholly selected go; the places they name stay at the join.
     var topA = a, topB = b, kept = [];
     for (; topA.parentNode !== common; topA = topA.parentNode) dropAllButLayout(siblingsFrom(topA, true), false, kept);
@@ -1802,11 +1807,14 @@
   function namesPlace(n) {
     return n.nodeType === 1 && n.tagName === 'A' && !n.hasAttribute('href') && (n.hasAttribute('name') || n.hasAttribute('id'));
   }
-  function clearOut(n) {
-    if (n.nodeType === 1 && TABLE_PARTS.test(n.tagName) && n.tagName !== 'TABLE') children(n).forEach(clearOut);
+  // The places it names (see namesOfGone) go into kept, where given; else (in a cell that stays) they stay
+  // where it stood.
+  function clearOut(n, kept) {
+    if (n.nodeType === 1 && TABLE_PARTS.test(n.tagName) && n.tagName !== 'TABLE')
+      children(n).forEach(function (c) { clearOut(c, null); });
     else if (namesPlace(n)) children(n).forEach(function (c) { n.removeChild(c); });
+    else if (kept) dropAllButLayout([n], false, kept);
     else {
-      // The places it names stay where it stood.
       if (n.nodeType === 1 && n.parentNode) putBefore(n.parentNode, namesOfGone(n), n);
       dropAllButLayout([n]);
     }
@@ -1825,10 +1833,10 @@
   }
   // Deletes what r holds, joining nothing; answers the caret at its start. A block of text left with
   // nothing in it keeps a line break, so that it stays a line to type in.
-  function deleteApart(r) {
+  function deleteApart(r, whole) {
     var sc = r.startContainer, so = r.startOffset, ec = r.endContainer, eo = r.endOffset;
     var common = r.commonAncestorContainer, host = editingHost(window.getSelection()) || document.body;
-    var block = textBlockIn(sc, host);
+    var block = textBlockIn(sc, host), restNode = ec.nodeType === 3 ? ec : ec.childNodes[eo] || null;
     if (sc === ec && sc.nodeType !== 1) {
       sc.deleteData(so, eo - so);
       return so ? [sc.parentNode, indexIn(sc) + 1] : [sc.parentNode, indexIn(sc)];
@@ -1836,7 +1844,9 @@
     var head = wholeBeside(sc, so, true, common), tail = wholeBeside(ec, eo, false, common);
     var kids = children(common);
     var from = head.top ? kids.indexOf(head.top) + 1 : so, to = tail.top ? kids.indexOf(tail.top) : eo;
-    head.nodes.concat(kids.slice(from, to), tail.nodes).forEach(clearOut);
+    // The places what goes names stay at the caret (those in the cells that stay, in their cells).
+    var kept = [];
+    head.nodes.concat(kids.slice(from, to), tail.nodes).forEach(function (n) { clearOut(n, kept); });
     if (ec.nodeType !== 1) ec.deleteData(0, eo);
     var caret = [sc, Math.min(so, sc.childNodes.length)];
     if (sc.nodeType !== 1) {
@@ -1847,8 +1857,31 @@
         sc.parentNode.removeChild(sc);
       }
     }
-    if (block && block.isConnected && !block.firstChild) block.appendChild(document.createElement('br'));
+    var emptied = block && block.isConnected && !/\S/.test(block.textContent) && !block.querySelector(SHOWN);
+    var rest = emptied && whole ? restOfEnd(ec, restNode, block, host) : null;
+    if (rest) {
+      // A block of text the selection took whole (a Delete, a cut, typing over it) goes, the places it and
+      // what went with it name standing where the rest of the other block starts, at the caret.
+      kept = namesOfGone(block).concat(kept);
+      block.parentNode.removeChild(block);
+      putBefore(rest[0], kept, rest[0].childNodes[rest[1]] || null);
+      return rest;
+    }
+    putBefore(caret[0], kept, caret[0].childNodes[caret[1]] || null);
+    if (emptied) block.appendChild(document.createElement('br'));
     return caret;
+  }
+  // Where what is left of the end's block starts (ec, the selection's end container; restNode, the node the
+  // rest started with, or null), before the inline elements it starts with; null where nothing of that
+  // block shows, or where it is block or in it.
+  function restOfEnd(ec, restNode, block, host) {
+    var end = restNode && restNode.parentNode ? [restNode.parentNode, indexIn(restNode)] : [ec, ec.childNodes.length];
+    var endBlock = blockAt(end[0], host);
+    if (endBlock === host || endBlock === block || block.contains(endBlock) || endBlock.contains(block)) return null;
+    if (!/\S/.test(endBlock.textContent) && !endBlock.querySelector(SHOWN)) return null;
+    while (end[1] === 0 && end[0] !== endBlock && end[0].nodeType === 1 && inline(end[0]) && end[0].parentNode)
+      end = [end[0].parentNode, indexIn(end[0])];
+    return end;
   }
   // Lines pasted over a selection whose two ends stay apart (cells, a term and its description): what is
   // selected goes as Delete takes it, the first line goes on at the start, the others at what is left of
@@ -1869,6 +1902,12 @@
     });
     return caret;
   }
+  // Whether layout white space (a line break, indentation) starts what follows the text t typed at the start
+  // of a line: it would show after the typed text, where it showed nothing. Answers the white space.
+  function layoutLeadAfter(t, host) {
+    var lead = leadAfter(t, host);
+    return lead && LAYOUT_RUN.test(lead.text.data.slice(0, lead.length)) ? lead : null;
+  }
   function pasteApart(r, text, host) {
     var ec = r.endContainer, eo = r.endOffset, next = ec.nodeType === 1 ? ec.childNodes[eo] || null : null;
     var lines = text.split('\n');
@@ -1881,7 +1920,12 @@
     var endBlock = blockAt(end[0], host);
     while (end[1] === 0 && end[0] !== endBlock && end[0].nodeType === 1 && inline(end[0]) && end[0].parentNode)
       end = [end[0].parentNode, indexIn(end[0])];
-    return linesAt(end, lines.slice(1), host);
+    var caret = linesAt(end, lines.slice(1), host), lead;
+    // The last line starts the rest's line: the layout white space that the rest started with inside an
+    // inline element (a line break in a footer's small print) would show after it, and goes.
+    if (caret[0].nodeType === 3 && caret[1] === caret[0].data.length && (lead = layoutLeadAfter(caret[0], host)))
+      lead.text.deleteData(0, lead.length);
+    return caret;
   }
   // ---- An edit over a selection that crosses blocks ----
   // Delete, Backspace, a cut, typing, a paste of plain text and Return over a selection from one block
@@ -1904,7 +1948,7 @@
         var caret;
         if (apart) caret = pasteApart(r, text, host);
         else {
-          caret = blocks ? deleteAcross(r, blocks) : deleteApart(r);
+          caret = blocks ? deleteAcross(r, blocks) : deleteApart(r, true);
           if (k.typed !== null) {
             typed = typeShown(layoutCaret(caret), k.typed, host);
             caret = typed.caret;
@@ -2320,14 +2364,16 @@
   // took, with nothing changed in the body since, takes those changes back as a step of its own: the very
   // nodes the cut took stand where they stood, so the file gets its own bytes back.
   var cutMemory = null;
-  function cutText(text) { return text.replace(/[\s\u00a0]+/g, ' ').trim(); }
+  function cutText(text) { return text.replace(/[\s\u00a0]+/g, ''); }
   K.cutStarts = function (k) {
     K.forgetCut();
     if (!k.host || k.collapsed) return;
     var watcher = new MutationObserver(function () {}), r = k.range;
     watcher.observe(document.body, ALL_CHANGES);
-    cutMemory = { watcher: watcher, text: cutText(k.sel.toString()), end: [r.endContainer, r.endOffset], records: null,
-                  caret: null };
+    // The clipboard's text holds the alternative text of the pictures cut too, which the selection's does not.
+    var alts = toArray(r.cloneContents().querySelectorAll('img[alt]')).map(function (i) { return cutText(i.alt); });
+    cutMemory = { watcher: watcher, text: cutText(k.sel.toString()), alts: alts, end: [r.endContainer, r.endOffset],
+                  records: null, caret: null };
   };
   // The cut's edit is done (the page's own, or the engine's with its mends).
   K.cutEnds = function () {
@@ -2350,7 +2396,12 @@
       K.forgetCut(); // the body changed since
       return false;
     }
-    return cutText(k.e.dataTransfer.getData('text/plain')) === m.text;
+    var text = cutText(k.e.dataTransfer.getData('text/plain'));
+    m.alts.forEach(function (alt) {
+      var i = alt ? text.indexOf(alt) : -1;
+      if (i >= 0) text = text.slice(0, i) + text.slice(i + alt.length);
+    });
+    return text === m.text;
   };
   K.pasteBack = function () {
     var m = cutMemory;

@@ -241,6 +241,9 @@
     else if (!k.cut && !(rule && rule.name === 'paste back what was cut')) page.forgetCut();
   }, true);
 
+  // A copy puts something else on the clipboard than what the last cut took.
+  document.addEventListener('copy', function () { page.forgetCut(); }, true);
+
   // Every edit's end: the editing script mends what the edit left before anything else runs (the
   // observers' records of the edit must not go to another handler first), then the rules note what the
   // next key needs.

@@ -515,6 +515,14 @@ TEST_F(VisualJoinsTest, Shapes)
          {"zq"},
          "Third words here.</p>\n<div id=\"box\"><p id=\"inside\">Words ins",
          "Third zq</p>\n<div id=\"box\"><p id=\"inside\">"},
+        // The last line of a paste goes before the small print the rest starts with; the line break that
+        // starts the small print would show after it, and goes.
+        {"A paste of two lines over a division's paragraph into a footer's small print",
+         "middle.html",
+         "extent('#inside', 'box', 0, 'address', 'Generated', 0)",
+         {"\x16", "zq\nxy"},
+         "box.</p></div>\n<address class=\"footer\"><small>\nGenerated",
+         "zq</p></div>\n<address class=\"footer\">xy<small>Generated"},
         // A heading beside a division of icon links joins nothing: there is no text to join.
         {"Delete at the end of a book's menu heading before its division of icon links",
          "book.html",
@@ -663,7 +671,7 @@ TEST_F(VisualJoinsTest, APasteOfACutHeadingStartKeepsOneAnchor)
          "XSLT_DEFAULT_VENDOR</h3>"},
         {"joins/terms.html", "extent('#lead', 'before', 3, '#desc', 'Description', 4)",
          "before the terms.</p>\n<dl>\n<dt id=\"term\">Term words</dt>\n<dd id=\"desc\">Description words</dd>\n</dl>",
-         "bef<a id=\"term\"></a><a id=\"desc\"></a>ription words</p>\n",
+         "bef<a id=\"term\"></a></p>\n<dl>\n\n<dd id=\"desc\">ription words</dd>\n</dl>",
          "before the terms.</p>\n<dl>\n<dt id=\"term\">Term words</dt>\n<dd id=\"desc\">Description words</dd>\n</dl>"},
         // Over a selection the engine gives the paragraph's start a copy of its own, with its id: the copy
         // stays with the id and class in their order, the paragraph with the rest goes.
@@ -735,6 +743,8 @@ TEST_F(VisualJoinsTest, ACutPastedBackWhereItWasGivesTheFileBack)
          "extent('body', 'RE runs programs', 3, 'body', 'not currently compatible', 4)"},
         {"pages/libregexp-java-doc/api/org/apache/regexp/RE.html",
          "extent('body', 'Line terminators', 5, 'body', 'A newline (line feed)', 6)"},
+        // Across the cells of a navigation row with pictures, whose alternative text the clipboard holds.
+        {"legacy-xhtml-latin1.html", "extent('body', 'API documentati', 3, 'body', 'xsltInternal', 0)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.page) + " " + c.place);
