@@ -2,7 +2,7 @@
 // copy of the text. Inputs are made from
 // the shared corpus at run time: the legacy XHTML page repeated to 1 MB and 10 MB (the two sizes show
 // whether the cost grows in step with the text); the HTML5 print page repeated to 10 MB; a page of
-// 100 000 font elements; pages of elements never closed; a 10 MB legacy page
+// 100 000 font elements; pages of elements never closed, or carried over blocks; a 10 MB legacy page
 // that names 300 generated local files (100 style sheets, 100 scripts, 100 images); and the source PDF of
 // the long print page, with its seconds and bytes per page.
 #include "app/application.h"
@@ -120,6 +120,20 @@ void BM_ConvertUnclosedParagraphs(benchmark::State &state)
     runConversion(state, text, std::to_string(state.range(0)) + " paragraphs");
 }
 BENCHMARK(BM_ConvertUnclosedParagraphs)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Code and bold text the page never closes, which the parser opens again in every block after it, and
+// centres and divisions closed by each other's end tags; four times as many in the second row: the cost
+// grows in step.
+void BM_ConvertCarriedElements(benchmark::State &state)
+{
+    QString text = QStringLiteral("<html><head></head><body>\r\n");
+    for (int i = 0; i < state.range(0); ++i)
+        text += QStringLiteral("<P><TT>code <B>bold</P>\r\n<H2>Head</H2>\r\n<UL><LI>item</UL>\r\n"
+                               "<CENTER><DIV>Words.</CENTER></DIV>\r\n");
+    text += QStringLiteral("</body></html>");
+    runConversion(state, text, std::to_string(state.range(0)) + " carried blocks");
+}
+BENCHMARK(BM_ConvertCarriedElements)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // Each conversion step alone on the legacy page, to tell which one costs what.
 void BM_ConversionStep(benchmark::State &state)

@@ -1,9 +1,11 @@
 #include "app/application.h"
 
+#include "app/closing.h"
 #include "app/end_signals.h"
 #include "app/win_main.h"
 #include "dialogs/dialogs_setup.h"
 #include "document/file_types.h"
+#include "memory/allocator.h"
 #include "menus/main_menu_bar.h"
 #include "platform/errors.h"
 #include "platform/page_server.h"
@@ -13,7 +15,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
+#include <QQuickWindow>
 #include <QStyleHints>
+
+#include <unistd.h>
 
 App::App(int &argc, char **argv) : QApplication(argc, argv) {}
 
@@ -62,6 +67,18 @@ namespace Startup {
 
 void prepareEnvironment()
 {
+    // Chromium refuses to start its sandbox as root (as in a container); the editor shows local pages only.
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The web views draw their pages through Qt Quick. With its OpenGL scene graph, a window that holds one
+    // is composed whole through OpenGL at every paint from then on, a caret blink's on the Edit tab too
+    // (without a GPU, some 5 % of a core at rest): the software scene graph leaves the window's paints to
+    // the rectangles that changed. Chosen before the first view exists; a backend the user names stays.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && QQuickWindow::sceneGraphBackend().isEmpty())
+        QQuickWindow::setSceneGraphBackend(QStringLiteral("software"));
+    // The Preview's pages have a scheme of their own, which the engine takes only before it starts.
+    PageServer::registerScheme();
+    Allocator::keepLargeBlocksMapped();
     // Qt 6 is always DPI-aware; keep fractional scale factors as the screen reports them.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QCoreApplication::setApplicationName(QStringLiteral("Zovezur HTML Editor"));
@@ -88,6 +105,7 @@ void earlyStartup(App &app)
 void lateStartup()
 {
     EndSignals::install();
+    WayOut::install();
     winMain *w = winMain::instance();
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();

@@ -44,28 +44,55 @@ void showInvalidBytes(SourceEditor &editor, const DocumentFile::Fault &fault)
                                  shown.toLatin1().constData());
     };
     for (char32_t b = 0; b < 0x100; ++b)
-        represent(0xEF00 + b,
+        represent(ByteEscapes::kByte + b,
                   fault.isValid() ? QString() : QStringLiteral("%1").arg(uint(b), 2, 16, QLatin1Char('0')).toUpper());
-    for (char32_t u = 0; u < 0x800; ++u)
-        represent(0xF0000 + u,
+    for (char32_t u = 0; u < ByteEscapes::kUnits; ++u)
+        represent(ByteEscapes::kUnit + u,
                   !utf16 ? QString() : QStringLiteral("%1").arg(uint(0xD800 + u), 4, 16, QLatin1Char('0')).toUpper());
 }
 
-std::optional<DocumentFile::SavePlan> planDocumentSave(const QString &text, const DocumentFile::Reading &was)
+namespace {
+
+// How a file of bytes that declares UTF-8 while it holds Windows-1252 bytes opens again, as the reading of
+// the file finds it.
+QString howItOpens(const QByteArray &bytes)
+{
+    DocumentFile::Encoding encoding;
+    DocumentFile::Fault fault;
+    DocumentFile::decode(bytes, &encoding, &fault);
+    if (encoding == DocumentFile::Encoding::Windows1252)
+        return QStringLiteral("opened again, it is read in Windows-1252 as before");
+    if (fault.isValid())
+        return QStringLiteral("opened again, it is read as UTF-8, and its characters outside ASCII as other "
+                              "characters");
+    const QString first = QString::fromLatin1(fault.bytes.toHex().toUpper());
+    const QString shown = fault.count == 1
+        ? QStringLiteral(" shows as its value in a box")
+        : QStringLiteral(" and %1 more show as their values in boxes").arg(fault.count - 1);
+    return QStringLiteral("opened again, it is read as UTF-8 and called not valid: the byte %1 on line %2%3")
+        .arg(first, QString::number(fault.line), shown);
+}
+
+} // namespace
+
+std::optional<DocumentFile::SavePlan> planDocumentSave(const QString &text, const DocumentFile::EscapePlaces &escapes,
+                                                       const DocumentFile::Reading &was)
 {
     using DocumentFile::Conversion;
     Prompts &prompts = Prompts::instance();
-    DocumentFile::SavePlan plan = DocumentFile::planSave(text, was);
+    DocumentFile::SavePlan plan = DocumentFile::planSave(text, escapes, was);
     if (plan.declaresUtf8) {
+        const DocumentFile::SavePlan kept = DocumentFile::planSave(text, escapes, was, Conversion::AsRead);
         switch (prompts.choice(
             QStringLiteral("The page declares the charset \"%1\", but its file is in Windows-1252, the encoding it "
                            "was read in.\n\nSave as UTF-8 writes the whole page in UTF-8, as it declares. Keep "
                            "Windows-1252 writes your edits in Windows-1252 and leaves the rest of the file as it "
-                           "is. Cancel saves nothing.")
-                .arg(plan.declared),
+                           "is: the file then declares UTF-8 while it holds Windows-1252 bytes, and %2. Cancel "
+                           "saves nothing.")
+                .arg(plan.declared, howItOpens(kept.bytes)),
             {QStringLiteral("Save as &UTF-8"), QStringLiteral("&Keep Windows-1252"), QStringLiteral("Cancel")})) {
-        case 0: return DocumentFile::planSave(text, was, Conversion::ToUtf8);
-        case 1: plan = DocumentFile::planSave(text, was, Conversion::AsRead); break;
+        case 0: return DocumentFile::planSave(text, escapes, was, Conversion::ToUtf8);
+        case 1: plan = kept; break;
         default: return std::nullopt;
         }
     }
@@ -79,7 +106,9 @@ std::optional<DocumentFile::SavePlan> planDocumentSave(const QString &text, cons
                          : QStringLiteral("Declare the charset UTF-8 and save the page as UTF-8?")));
         if (!toUtf8)
             return std::nullopt;
-        plan = DocumentFile::planSave(declareCharset(text, QStringLiteral("utf-8")), was, Conversion::ToUtf8);
+        // Only a page written in Windows-1252 or ASCII gets here: its text holds no characters that stand for
+        // bytes, and the new declaration moves none.
+        plan = DocumentFile::planSave(declareCharset(text, QStringLiteral("utf-8")), {}, was, Conversion::ToUtf8);
         if (!plan.unwritable.isEmpty() || plan.declaresUtf8)
             return std::nullopt;
         return plan;

@@ -20,8 +20,11 @@ void showInvalidBytes(SourceEditor &editor, const DocumentFile::Fault &fault);
 // so does the note on the character references made: where the declared charset cannot store a character
 // and a character reference cannot stand for it, the user is asked whether the page may be saved as
 // UTF-8 (declaring UTF-8); where a page read in Windows-1252 now declares UTF-8, whether to save it all
-// as UTF-8 or keep its encoding. Nothing when the user declines (nothing is to be written).
-std::optional<DocumentFile::SavePlan> planDocumentSave(const QString &text, const DocumentFile::Reading &was);
+// as UTF-8 or keep its encoding (and then how the file opens again, as its bytes would be read). Nothing
+// when the user declines (nothing is to be written). escapes: where text holds the characters that stand
+// for bytes the file held that were not valid.
+std::optional<DocumentFile::SavePlan> planDocumentSave(const QString &text, const DocumentFile::EscapePlaces &escapes,
+                                                       const DocumentFile::Reading &was);
 
 // Once plan's bytes are written: the source editor takes the text the file holds (with its character
 // references, or its new declaration) as one undo step.

@@ -1,14 +1,35 @@
 #include "app/closing.h"
 
 #include "app/change_tests.h"
+#include "app/child_processes.h"
 #include "app/saving.h"
 #include "app/win_main.h"
+#include "platform/page_server.h"
 #include "platform/prompts.h"
 #include "visual/sync.h"
 #include "visual/temp_pages.h"
 #include "visual/view_switching.h"
 
+#include <QDir>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
 namespace {
+
+std::atomic<bool> wayOutInstalled{false};
+
+// The close check let the window go: in the program, the way out begins.
+bool letGo(winMain &w)
+{
+    CleanupTempFiles(w);
+    if (wayOutInstalled)
+        WayOut::begin(0);
+    return true;
+}
 
 const QString kLostExplanation = QStringLiteral("Your changes will be lost if you don't save them.");
 const QString kChangedByAnother = QStringLiteral(
@@ -67,19 +88,41 @@ bool closeDocumentCheck(winMain &w)
 {
     if (!mayLetDocumentGo(w, QStringLiteral("You have unsaved changes. Do you want to save before closing?")))
         return false;
-    CleanupTempFiles(w);
-    return true;
+    return letGo(w);
 }
 
 bool ShowSaveDialog(winMain &w)
 {
     if (!saveChangesFirst(w, QStringLiteral("You have unsaved changes. Do you want to save before closing?")))
         return false;
-    CleanupTempFiles(w);
-    return true;
+    return letGo(w);
 }
 
 bool mayReplaceDocument(winMain &w)
 {
     return mayLetDocumentGo(w, QStringLiteral("You have unsaved changes. Do you want to save them first?"));
+}
+
+void WayOut::install()
+{
+    wayOutInstalled = true;
+}
+
+void WayOut::begin(int code)
+{
+    static std::atomic<bool> begun{false};
+    if (begun.exchange(true))
+        return;
+    // What the cut needs is made now: from the bound on, no Qt and no lock of the program's own, whatever the
+    // other threads hold.
+    const std::string tempFolder = QFile::encodeName(QDir::tempPath()).toStdString();
+    const std::string said = "The program had not ended " + std::to_string(kBoundMs)
+        + " ms after its end began: it ends now, with the threads that held it up\n";
+    std::thread([code, tempFolder, said] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kBoundMs));
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, said.data(), said.size());
+        endChildProcesses(100);
+        PageServer::removeOwnPrivateFolders(tempFolder);
+        ::_exit(code);
+    }).detach();
 }

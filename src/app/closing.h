@@ -19,3 +19,19 @@ bool documentHasChanges(winMain &w);
 // document may be replaced (no changes, "Don't Save" or Discard, or a save that completed); false after
 // Cancel or a save that did not complete, with nothing else changed.
 bool mayReplaceDocument(winMain &w);
+
+// The program's way out, once its window may go (the close check let it close: File > Exit, its close
+// button) or an end signal came. The temporary pages are gone before it begins; from then on the program
+// ends within a second, whatever a thread of its own is doing (the file server's, a search, a formatter's
+// wait). The rest ends the ordinary way when it can: the window and its views, the engine, the file server.
+// What has not ended by the bound is cut short: every process the program started is ended, the views'
+// private folders are removed, and the process ends with the code.
+namespace WayOut {
+// The time the ordinary way has, from the beginning of the way out.
+inline constexpr int kBoundMs = 800;
+// For the program's start-up: from then on a close the close check lets through begins the way out (a
+// test's window closes without it).
+void install();
+// Begins the way out, once; code is what the process ends with should it be cut short.
+void begin(int code);
+} // namespace WayOut

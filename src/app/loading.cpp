@@ -25,7 +25,7 @@ void openHtml(winMain &w, const QString &path)
     // Read whole before anything changes: a file that cannot be read leaves the open document as it was.
     const DocumentFile::Content content = DocumentFile::read(path);
     SourceEditor &editor = w.sourceEditor();
-    editor.loadDocumentText(content.text);
+    editor.loadDocumentText(content.text, content.escapes);
     w.openDocument().opened(path, content, editor.bytesFrom(0), editor.lineEnd());
     setShortWindowTitle(w);
     // The shown view follows; the previous page's edits are not copied back.
@@ -67,13 +67,14 @@ void runRestoringDocumentOnFailure(winMain &w, const std::function<void()> &step
 {
     SourceEditor &editor = w.sourceEditor();
     const QString oldText = editor.documentText();
+    const ByteEscapes::Places oldEscapes = editor.escapePlaces();
     const View oldView = shownView(w);
     const qint64 oldLastTab = w.lastTabIndex;
     try {
         steps();
     } catch (...) {
         if (editor.documentText() != oldText)
-            editor.loadDocumentText(oldText);
+            editor.loadDocumentText(oldText, oldEscapes);
         // A tab switch that ran keeps its own record; otherwise the old record stands.
         if (shownView(w) == oldView)
             w.lastTabIndex = oldLastTab;

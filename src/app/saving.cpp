@@ -86,7 +86,8 @@ bool SaveDocument(winMain &w, bool saveAs)
     SourceEditor &editor = w.sourceEditor();
     // The bytes of what the user did not touch stay as they were read (a question may come first: its
     // Cancel saves nothing).
-    const std::optional<DocumentFile::SavePlan> plan = planDocumentSave(editor.documentText(), owner.reading());
+    const std::optional<DocumentFile::SavePlan> plan =
+        planDocumentSave(editor.documentText(), editor.escapePlaces(), owner.reading());
     if (!plan)
         return false;
     try {

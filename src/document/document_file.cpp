@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,8 +72,8 @@ std::optional<bool> utf16WithoutMark(QByteArrayView bytes)
 
 // The characters that stand for what is not valid: a byte (U+EF00 plus its value) and a UTF-16 unit that
 // is a surrogate without its partner (U+F0000 plus its distance from U+D800).
-constexpr char16_t kByteEscape = 0xEF00;
-constexpr char32_t kUnitEscape = 0xF0000;
+constexpr char16_t kByteEscape = char16_t(ByteEscapes::kByte);
+constexpr char32_t kUnitEscape = ByteEscapes::kUnit;
 
 qsizetype markLength(Encoding e)
 {
@@ -244,10 +245,43 @@ qsizetype lineOf(QStringView text, qsizetype index)
     return line;
 }
 
-// The bytes of text in e, without a mark. With escapes, the characters that stand for bytes and units
-// that were not valid are written as those; in UTF-16 a single byte only at the very end (atEnd), where
-// it leaves the units before it as they were.
-QByteArray encodeBody(QStringView text, Encoding e, bool escapes, bool atEnd)
+// Whether the byte that the character at places[k] of text stands for (a UTF-8 byte) begins, with the bytes
+// that the characters at the places right after it stand for, a character: written as bytes, they would
+// be read again as that character.
+bool joinsUtf8(QStringView text, std::span<const qsizetype> places, size_t k)
+{
+    unsigned char bytes[4];
+    qsizetype n = 0;
+    for (size_t j = k; j < places.size() && n < 4 && places[j] == places[k] + n; ++j) {
+        const char16_t u = text[places[j]].unicode();
+        if (u < kByteEscape + 0x80 || u > kByteEscape + 0xFF)
+            break;
+        bytes[n++] = static_cast<unsigned char>(u - kByteEscape);
+    }
+    bool joined = false;
+    if (n > 1)
+        walk(QByteArrayView(bytes, n), Encoding::Utf8, [&](const char16_t *, int, int byteCount, bool valid) {
+            joined = valid && byteCount > 1;
+            return false;
+        });
+    return joined;
+}
+
+// The UTF-16 unit that the character at i of text stands for, or 0 for none.
+char16_t unitAt(QStringView text, qsizetype i)
+{
+    if (i + 1 >= text.size() || !text[i].isHighSurrogate() || !text[i + 1].isLowSurrogate())
+        return 0;
+    const char32_t c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+    return ByteEscapes::isUnitEscape(c) ? char16_t(0xD800 + (c - kUnitEscape)) : 0;
+}
+
+// The bytes of text in e, without a mark. The characters at places (ascending indices of text) are written
+// as the bytes and units they stand for, but for one that would begin a character with those written after
+// it (a UTF-8 sequence, a surrogate pair), which is written as text, so that the bytes read again are the
+// text; in UTF-16 a single byte only at the very end (atEnd), where it leaves the units before it as they
+// were. Every other character is text.
+QByteArray encodeBody(QStringView text, Encoding e, std::span<const qsizetype> places, bool atEnd)
 {
     if (isUtf16(e)) {
         QByteArray out;
@@ -263,36 +297,42 @@ QByteArray encodeBody(QStringView text, Encoding e, bool escapes, bool atEnd)
             }
         };
         const qsizetype n = text.size();
+        size_t k = 0;
         for (qsizetype i = 0; i < n; ++i) {
             const char16_t u = text[i].unicode();
-            if (escapes && QChar::isHighSurrogate(u) && i + 1 < n && text[i + 1].isLowSurrogate()) {
-                const char32_t c = QChar::surrogateToUcs4(u, text[i + 1].unicode());
-                if (c >= kUnitEscape && c < kUnitEscape + 0x800) {
-                    put(char16_t(0xD800 + (c - kUnitEscape)));
-                    ++i;
+            while (k < places.size() && places[k] < i)
+                ++k;
+            if (k < places.size() && places[k] == i) {
+                if (const char16_t unit = unitAt(text, i)) {
+                    const bool pairs = QChar::isHighSurrogate(unit) && k + 1 < places.size() && places[k + 1] == i + 2
+                        && QChar::isLowSurrogate(unitAt(text, i + 2));
+                    if (!pairs) {
+                        put(unit);
+                        ++i;
+                        continue;
+                    }
+                } else if (atEnd && i + 1 == n && u >= kByteEscape && u <= kByteEscape + 0xFF) {
+                    out.append(char(u - kByteEscape));
                     continue;
                 }
-            }
-            if (escapes && atEnd && i + 1 == n && u >= kByteEscape && u <= kByteEscape + 0xFF) {
-                out.append(char(u - kByteEscape));
-                continue;
             }
             put(u);
         }
         return out;
     }
-    if (!escapes)
+    if (places.empty())
         return text.toUtf8();
     QByteArray out;
     out.reserve(text.size() * 3 / 2);
     qsizetype run = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (size_t k = 0; k < places.size(); ++k) {
+        const qsizetype i = places[k];
         const char16_t u = text[i].unicode();
-        if (u >= kByteEscape + 0x80 && u <= kByteEscape + 0xFF) {
-            out.append(text.sliced(run, i - run).toUtf8());
-            out.append(char(u - kByteEscape));
-            run = i + 1;
-        }
+        if (u < kByteEscape + 0x80 || u > kByteEscape + 0xFF || joinsUtf8(text, places, k))
+            continue;
+        out.append(text.sliced(run, i - run).toUtf8());
+        out.append(char(u - kByteEscape));
+        run = i + 1;
     }
     out.append(text.sliced(run).toUtf8());
     return out;
@@ -414,8 +454,10 @@ QString withReferences(const QString &text, Fits fits, qsizetype *count, QString
 
 } // namespace
 
-QString decodeAs(QByteArrayView bytes, Encoding encoding, Fault *fault)
+QString decodeAs(QByteArrayView bytes, Encoding encoding, Fault *fault, EscapePlaces *escapes)
 {
+    if (escapes)
+        escapes->clear();
     const QByteArrayView body = bodyOf(bytes, encoding);
     QString text(body.size(), Qt::Uninitialized);
     QChar *d = text.data();
@@ -428,6 +470,8 @@ QString decodeAs(QByteArrayView bytes, Encoding encoding, Fault *fault)
                 firstBad = size;
                 badBytes = body.sliced(at, byteCount).toByteArray();
             }
+            if (escapes)
+                escapes->push_back(size);
         }
         for (int k = 0; k < unitCount; ++k)
             d[size++] = QChar(units[k]);
@@ -447,10 +491,11 @@ QString decodeAs(QByteArrayView bytes, Encoding encoding, Fault *fault)
     return text;
 }
 
-QString decode(const QByteArray &bytes, Encoding *encoding, Fault *fault)
+QString decode(const QByteArray &bytes, Encoding *encoding, Fault *fault, EscapePlaces *escapes)
 {
     Encoding e = Encoding::Utf8;
     Fault f;
+    EscapePlaces places;
     QString text;
     if (const std::optional<Encoding> mark = utf16Mark(bytes)) {
         e = *mark;
@@ -460,7 +505,7 @@ QString decode(const QByteArray &bytes, Encoding *encoding, Fault *fault)
         // Before UTF-8: NUL bytes and ASCII are valid UTF-8 too.
         e = *bigEndian ? Encoding::Utf16Be : Encoding::Utf16Le;
     }
-    text = decodeAs(bytes, e, &f);
+    text = decodeAs(bytes, e, &f, &places);
     if (e == Encoding::Utf8) {
         if (f.isValid()) {
             if (isAscii(bytes) && charsetFamily(declaredCharset(text)) == CharsetFamily::Windows1252)
@@ -470,13 +515,20 @@ QString decode(const QByteArray &bytes, Encoding *encoding, Fault *fault)
             // page) where the page says so or, declaring nothing, holds UTF-8 characters; else a legacy page.
             QString legacy = decodeCp1252(bytes);
             const QString declared = declaredCharset(legacy);
-            const bool utf8Characters = std::any_of(text.begin(), text.end(), [](QChar c) {
-                return c.unicode() >= 0x80 && !(c.unicode() >= kByteEscape + 0x80 && c.unicode() <= kByteEscape + 0xFF);
-            });
+            // A character of more than one byte: one the bytes read as, not one that stands for a byte.
+            bool utf8Characters = false;
+            size_t k = 0;
+            for (qsizetype i = 0; i < text.size() && !utf8Characters; ++i) {
+                if (k < places.size() && places[k] == i)
+                    ++k;
+                else
+                    utf8Characters = text[i].unicode() >= 0x80;
+            }
             if (!(charsetFamily(declared) == CharsetFamily::Utf8 || (declared.isEmpty() && utf8Characters))) {
                 e = Encoding::Windows1252;
                 text = std::move(legacy);
                 f = Fault();
+                places.clear();
             }
         }
     }
@@ -484,10 +536,12 @@ QString decode(const QByteArray &bytes, Encoding *encoding, Fault *fault)
         *encoding = e;
     if (fault)
         *fault = f;
+    if (escapes)
+        *escapes = std::move(places);
     return text;
 }
 
-QByteArray encode(const QString &text, Encoding encoding, bool *fits, bool escapes)
+QByteArray encode(const QString &text, Encoding encoding, bool *fits, const EscapePlaces &escapes)
 {
     if (fits)
         *fits = true;
@@ -572,7 +626,7 @@ Content read(const QString &path)
 {
     Content content;
     const QByteArray bytes = readRegularFile(path);
-    content.text = decode(bytes, &content.encoding, &content.fault);
+    content.text = decode(bytes, &content.encoding, &content.fault, &content.escapes);
     content.onDisk = recordOf(path, bytes);
     content.bytes = bytes;
     return content;
@@ -601,16 +655,88 @@ DiskChange changeSince(const DiskRecord &record)
     }
 }
 
-SavePlan planSave(const QString &text, const Reading &was, Conversion conversion)
+namespace {
+
+// The length of the character at i of text: two units for a surrogate pair.
+qsizetype characterLength(QStringView text, qsizetype i)
+{
+    return i + 1 < text.size() && text[i].isHighSurrogate() && text[i + 1].isLowSurrogate() ? 2 : 1;
+}
+
+// The part of now that differs from old, each with the places of the characters that stand for bytes: the
+// common start and end, never inside a surrogate pair, where every character is the same and stands for
+// the same. The characters that stand for bytes right beside the part go into it, so that it holds each
+// run of them whole (written as bytes, they may join: encodeBody).
+struct Span {
+    qsizetype prefix = 0, suffix = 0;
+};
+Span editedSpan(QStringView old, const EscapePlaces &oldPlaces, QStringView now, const EscapePlaces &places)
+{
+    const qsizetype shorter = std::min(old.size(), now.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && old[prefix] == now[prefix])
+        ++prefix;
+    if (prefix > 0 && old[prefix - 1].isHighSurrogate())
+        --prefix;
+    // The first place that the two texts do not share ends the common start.
+    size_t k = 0;
+    while (k < oldPlaces.size() && k < places.size() && oldPlaces[k] == places[k] && places[k] < prefix)
+        ++k;
+    if (k < oldPlaces.size())
+        prefix = std::min(prefix, oldPlaces[k]);
+    if (k < places.size())
+        prefix = std::min(prefix, places[k]);
+    for (auto p = std::lower_bound(places.begin(), places.end(), prefix); p != places.begin();) {
+        --p;
+        if (*p + characterLength(now, *p) != prefix)
+            break;
+        prefix = *p;
+    }
+
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && old[old.size() - 1 - suffix] == now[now.size() - 1 - suffix])
+        ++suffix;
+    if (suffix > 0 && old[old.size() - suffix].isLowSurrogate())
+        --suffix;
+    // From the end: the last place they do not share ends the common end before that character.
+    auto o = oldPlaces.rbegin();
+    auto n = places.rbegin();
+    const auto distance = [](QStringView t, qsizetype place) { return t.size() - place - characterLength(t, place); };
+    while (o != oldPlaces.rend() && n != places.rend() && distance(old, *o) == distance(now, *n)
+           && distance(now, *n) < suffix) {
+        ++o;
+        ++n;
+    }
+    if (o != oldPlaces.rend())
+        suffix = std::min(suffix, std::max<qsizetype>(distance(old, *o), 0));
+    if (n != places.rend())
+        suffix = std::min(suffix, std::max<qsizetype>(distance(now, *n), 0));
+    for (auto p = std::lower_bound(places.begin(), places.end(), now.size() - suffix);
+         p != places.end() && *p == now.size() - suffix; ++p)
+        suffix -= characterLength(now, *p);
+    return {prefix, suffix};
+}
+
+// The places of [from, to), counted from from.
+EscapePlaces placesIn(const EscapePlaces &places, qsizetype from, qsizetype to)
+{
+    EscapePlaces in;
+    for (auto p = std::lower_bound(places.begin(), places.end(), from); p != places.end() && *p < to; ++p)
+        in.push_back(*p - from);
+    return in;
+}
+
+} // namespace
+
+SavePlan planSave(const QString &text, const EscapePlaces &escapes, const Reading &was, Conversion conversion)
 {
     SavePlan plan;
     plan.text = text;
     plan.declared = declaredCharset(text);
     plan.written = was.encoding;
-    Fault fault;
-    const QString old = decodeAs(was.bytes, was.encoding, &fault);
-    const bool escapes = !fault.isValid();
-    if (!was.bytes.isEmpty() && old == text) {
+    EscapePlaces oldEscapes;
+    const QString old = decodeAs(was.bytes, was.encoding, nullptr, &oldEscapes);
+    if (!was.bytes.isEmpty() && old == text && oldEscapes == escapes) {
         plan.bytes = was.bytes;
         return plan;
     }
@@ -660,26 +786,21 @@ SavePlan planSave(const QString &text, const Reading &was, Conversion conversion
     }
     plan.written = written;
 
-    // The edited text: from the first difference to the last, never inside a surrogate pair.
+    // The edited text: from the first difference to the last. Only a text of the file's own encoding
+    // holds characters that stand for its bytes (references change no such text).
     const QStringView now(plan.text);
-    const qsizetype shorter = std::min(old.size(), now.size());
-    qsizetype prefix = 0;
-    while (prefix < shorter && old[prefix] == now[prefix])
-        ++prefix;
-    if (prefix > 0 && old[prefix - 1].isHighSurrogate())
-        --prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix && old[old.size() - 1 - suffix] == now[now.size() - 1 - suffix])
-        ++suffix;
-    if (suffix > 0 && old[old.size() - suffix].isLowSurrogate())
-        --suffix;
+    const EscapePlaces none;
+    const EscapePlaces &places = target == Target::Unicode ? escapes : none;
+    const auto [prefix, suffix] = editedSpan(old, oldEscapes, now, places);
     const QStringView edited = now.sliced(prefix, now.size() - suffix - prefix);
 
     QByteArray middle;
     switch (target) {
     case Target::Unicode: {
         const Encoding as = written == Encoding::Windows1252 ? Encoding::Utf8 : written;
-        middle = encodeBody(edited, as, escapes && as == was.encoding, suffix == 0);
+        middle =
+            encodeBody(edited, as, as == was.encoding ? placesIn(places, prefix, now.size() - suffix) : EscapePlaces(),
+                       suffix == 0);
         break;
     }
     case Target::Cp1252: encodeCp1252(edited.toString(), &middle); break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/byte_escapes.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -15,8 +17,12 @@
 // A file is read whole in its encoding even where it is not valid in it: each byte that is not valid UTF-8
 // stands in the text as the private-use character U+EF00 plus its value, each UTF-16 unit that is a
 // surrogate without its partner as U+F0000 plus its distance from U+D800, and a last odd byte of UTF-16 as
-// U+EF00 plus its value. Written back in that encoding, these characters are their bytes again.
+// U+EF00 plus its value (ByteEscapes). The reading answers where it put them; the same characters
+// elsewhere are the file's own text. Written back in that encoding, the characters at those places are
+// their bytes again.
 namespace DocumentFile {
+
+using EscapePlaces = ByteEscapes::Places;
 
 enum class Encoding { Utf8, Utf8Bom, Windows1252, Utf16LeBom, Utf16BeBom, Utf16Le, Utf16Be };
 
@@ -42,17 +48,20 @@ struct Content {
     Encoding encoding = Encoding::Utf8;
     DiskRecord onDisk; // the file as it was read
     Fault fault;
-    QByteArray bytes; // as read
+    EscapePlaces escapes; // where the text holds the characters that stand for what is not valid
+    QByteArray bytes;     // as read
 };
 
-// The text of bytes and the encoding they are read in; *fault says where they are not valid in it.
-QString decode(const QByteArray &bytes, Encoding *encoding = nullptr, Fault *fault = nullptr);
+// The text of bytes and the encoding they are read in; *fault says where they are not valid in it, and
+// *escapes where the text holds the characters that stand for those bytes.
+QString decode(const QByteArray &bytes, Encoding *encoding = nullptr, Fault *fault = nullptr,
+               EscapePlaces *escapes = nullptr);
 // The text of bytes read in encoding (after its mark, where it has one), as decode() reads them.
-QString decodeAs(QByteArrayView bytes, Encoding encoding, Fault *fault = nullptr);
+QString decodeAs(QByteArrayView bytes, Encoding encoding, Fault *fault = nullptr, EscapePlaces *escapes = nullptr);
 // Encodes text; when it does not fit the encoding (a legacy page that gained characters Windows-1252 has
-// no byte for), answers UTF-8 and sets *fits to false. With escapes (the text was read from bytes that
-// were not valid), the characters that stand for such bytes are written as those bytes.
-QByteArray encode(const QString &text, Encoding encoding, bool *fits = nullptr, bool escapes = false);
+// no byte for), answers UTF-8 and sets *fits to false. The characters at escapes (the text was read from
+// bytes that were not valid) are written as the bytes they stand for.
+QByteArray encode(const QString &text, Encoding encoding, bool *fits = nullptr, const EscapePlaces &escapes = {});
 
 // The bytes of the regular file at path, opened without waiting, so that a named pipe or a device put
 // there is never read. Throws AppError with the reason: a folder, not a regular file, larger than maxBytes
@@ -80,10 +89,12 @@ struct Reading {
 };
 
 // How Save stores a document's text, last read from or written to was: the bytes of what the user did not
-// touch are the bytes read, byte for byte (the text is compared with what the bytes read as; the part
-// between the first and the last difference is the edited text). Only the edited text is encoded:
-// - in the encoding the file was read in (a mark and UTF-16 included; characters that stand for bytes
-//   that were not valid are those bytes again);
+// touch are the bytes read, byte for byte (the text and its escapes, the places of the characters that
+// stand for bytes, are compared with what the bytes read as; the part between the first and the last
+// difference is the edited text). Only the edited text is encoded:
+// - in the encoding the file was read in (a mark and UTF-16 included; the characters at escapes are the
+//   bytes they stand for again, but for one that the bytes beside it would join into a character, which
+//   is written as text; every other character is text, private-use or not);
 // - for a file of ASCII bytes alone (or none), in the charset the page declares: UTF-8, Windows-1252 for
 //   that family, ASCII for another, and the file's own encoding when it declares none;
 // - in Windows-1252 or ASCII, a character that does not fit is written as a numeric character reference
@@ -103,7 +114,8 @@ struct SavePlan {
     bool declaresUtf8 = false; // the page declares UTF-8 over Windows-1252 bytes: no bytes then
 };
 enum class Conversion { Ask, AsRead, ToUtf8 };
-SavePlan planSave(const QString &text, const Reading &was, Conversion conversion = Conversion::Ask);
+SavePlan planSave(const QString &text, const EscapePlaces &escapes, const Reading &was,
+                  Conversion conversion = Conversion::Ask);
 
 // Writes bytes to path atomically, as write() does.
 void writeBytes(const QString &path, const QByteArray &bytes);

@@ -64,7 +64,6 @@ void OpenDocument::opened(const QString &path, const DocumentFile::Content &cont
     m_lineEnd = lineEnd;
     m_readBytes = content.bytes;
     recordText(editorText);
-    Q_EMIT replaced();
 }
 
 void OpenDocument::openedMarkdown(const QString &path, QByteArrayView editorText, const QString &lineEnd)
@@ -73,14 +72,12 @@ void OpenDocument::openedMarkdown(const QString &path, QByteArrayView editorText
     m_state.setMarkdownSourceFile(path);
     m_lineEnd = lineEnd;
     recordText(editorText);
-    Q_EMIT replaced();
 }
 
 void OpenDocument::madeNew(const QString &lineEnd)
 {
     replace();
     m_lineEnd = lineEnd;
-    Q_EMIT replaced();
 }
 
 void OpenDocument::boundTo(const QString &path)
@@ -95,7 +92,6 @@ void OpenDocument::boundTo(const QString &path)
     m_textSize = textSize;
     m_textDigest = textDigest;
     m_readBytes = readBytes;
-    Q_EMIT replaced();
 }
 
 void OpenDocument::written(const QByteArray &bytes, DocumentFile::Encoding encoding, QByteArrayView editorText)

@@ -20,7 +20,8 @@ struct PreviewAnswers {
 // encoding it was read in (with or without a mark), the line end of the text as it came, the record of
 // what was last read from it or written to it (the file's bytes and the editor's text then), the change
 // test's cache and the Preview's answers. Everything is reset in one place (replace()) when a document is
-// opened, made new or saved under another name, and replaced() says so.
+// opened, made new or saved under another name: whoever keeps something of the document asks its owner
+// again (the window tells what arrived with winMain::documentReplaced).
 class OpenDocument : public QObject {
     Q_OBJECT
 
@@ -60,11 +61,6 @@ public:
     void boundTo(const QString &path);
     // The document's file now holds bytes, written from the editor's text (UTF-8) in encoding.
     void written(const QByteArray &bytes, DocumentFile::Encoding encoding, QByteArrayView editorText);
-
-Q_SIGNALS:
-    // Another document is the open one (opened, made new, or bound to another file): every record of the
-    // one before is gone.
-    void replaced();
 
 private:
     // The one reset: every field back to a new, never-saved document's.

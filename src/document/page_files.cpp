@@ -1,13 +1,10 @@
 #include "document/page_files.h"
 
-#include "document/document_file.h"
 #include "document/document_state.h"
-#include "document/page_sheets.h"
 #include "markup/html_tokens.h"
 #include "markup/markup_text.h"
 #include "markup/tag_attributes.h"
 #include "markup/tag_scan.h"
-#include "platform/errors.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,75 +46,6 @@ QString referencedPath(const QString &value, const QUrl &base)
     return url.isLocalFile() ? QDir::cleanPath(url.toLocalFile()) : QString();
 }
 
-} // namespace
-
-QList<CssReference> cssReferenceList(QStringView css)
-{
-    QList<CssReference> references;
-    const qsizetype n = css.size();
-    const auto skipSpace = [&](qsizetype i) {
-        while (i < n && (css[i] == u' ' || css[i] == u'\t' || css[i] == u'\n' || css[i] == u'\r' || css[i] == u'\f'))
-            ++i;
-        return i;
-    };
-    // The quoted string at i as a reference, and i past it.
-    const auto quoted = [&](qsizetype &i) {
-        const QChar quote = css[i];
-        const qsizetype close = css.indexOf(quote, i + 1);
-        const qsizetype end = close < 0 ? n : close;
-        CssReference reference{css.sliced(i + 1, end - i - 1).toString(), i + 1, end, quote, false};
-        i = close < 0 ? n : close + 1;
-        return reference;
-    };
-    // The value of the url( whose "(" is just before i, and i past it.
-    const auto urlValue = [&](qsizetype &i) {
-        i = skipSpace(i);
-        if (i < n && (css[i] == u'"' || css[i] == u'\''))
-            return quoted(i);
-        const qsizetype close = css.indexOf(u')', i);
-        qsizetype end = close < 0 ? n : close;
-        const qsizetype start = i;
-        i = end;
-        while (end > start && css[end - 1].isSpace())
-            --end;
-        return CssReference{css.sliced(start, end - start).toString(), start, end, QChar(), false};
-    };
-    for (qsizetype i = 0; i < n;) {
-        if (textAt(css, i, u"/*")) {
-            const qsizetype end = css.indexOf(u"*/", i + 2);
-            i = end < 0 ? n : end + 2;
-        } else if (css[i] == u'"' || css[i] == u'\'') {
-            quoted(i);
-        } else if (textAt(css, i, u"url(")) {
-            i += 4;
-            references.append(urlValue(i));
-        } else if (textAt(css, i, u"@import")) {
-            i = skipSpace(i + 7);
-            if (i < n && (css[i] == u'"' || css[i] == u'\'')) {
-                references.append(quoted(i));
-                references.last().import = true;
-            } else if (textAt(css, i, u"url(")) {
-                i += 4;
-                references.append(urlValue(i));
-                references.last().import = true;
-            }
-        } else {
-            ++i;
-        }
-    }
-    return references;
-}
-
-void cssReferences(QStringView css, QStringList &urls, QList<bool> &imports)
-{
-    for (const CssReference &reference : cssReferenceList(css)) {
-        urls.append(reference.value);
-        imports.append(reference.import);
-    }
-}
-
-namespace {
-
 // The image candidates of a srcset: each its address before its white space and descriptor.
 QStringList srcsetValues(const QString &srcset)
 {
@@ -131,13 +59,30 @@ QStringList srcsetValues(const QString &srcset)
     return values;
 }
 
-// Collects a page's own files, reading the style sheets among them.
-class OwnFiles {
+// Collects a page's own files; the style sheets among them are read by the page's sheet reader, which
+// names each sheet and each reference in them.
+class OwnFiles : public PageSheetReader {
 public:
-    void add(const QString &value, const QUrl &base, bool styleSheet)
+    void add(const QString &value, const QUrl &base) { list(referencedPath(value, base)); }
+    void addStyleAttribute(const QString &css, const QUrl &base)
     {
-        // A style sheet is named as the page's sheet reader names it, a file: address too.
-        const QString path = styleSheet ? sheetReferencePath(value, base) : referencedPath(value, base);
+        for (const CssReference &reference : cssReferences(css))
+            if (!reference.import) // a style attribute imports nothing
+                add(cleanReference(reference.value), base);
+    }
+
+    QList<NamedPageFile> files;
+
+protected:
+    void sheetNamed(const QString &path) override { list(path); }
+    void referenced(const CssReference &reference, const QUrl &base) override
+    {
+        add(cleanReference(reference.value), base);
+    }
+
+private:
+    void list(const QString &path)
+    {
         if (path.isEmpty())
             return;
         const QString file = QFileInfo(path).canonicalFilePath();
@@ -150,28 +95,9 @@ public:
         } else if (!files[*listed].namedAs.contains(path)) {
             files[*listed].namedAs.append(path);
         }
-        // A style sheet is read once, from the place it is named at (its references resolve from there).
-        if (styleSheet && !m_sheets.contains(file) && m_sheets.size() < kMaxSheets) {
-            m_sheets.insert(file);
-            if (const std::optional<QString> css = readSheetFile(file))
-                addCss(*css, QUrl::fromLocalFile(path));
-        }
-    }
-    void addCss(const QString &css, const QUrl &base)
-    {
-        QStringList urls;
-        QList<bool> imports;
-        cssReferences(css, urls, imports);
-        for (qsizetype i = 0; i < urls.size(); ++i)
-            add(cleanReference(urls[i]), base, imports[i]);
     }
 
-    QList<NamedPageFile> files;
-
-private:
-    static constexpr qsizetype kMaxSheets = 256;
     QHash<QString, qsizetype> m_listed; // where each file is on the list, to find one at once
-    QSet<QString> m_sheets;
 };
 
 } // namespace
@@ -191,7 +117,7 @@ QList<NamedPageFile> namedPageFiles(const QString &text, const QString &document
     bool inStyle = false;
     for (const HtmlToken &token : tokens) {
         if (inStyle && token.kind == HtmlToken::Kind::Text)
-            own.addCss(t.sliced(token.start, token.end - token.start).toString(), base);
+            own.readStyleElement(t.sliced(token.start, token.end - token.start).toString(), base);
         inStyle = token.kind == HtmlToken::Kind::StartTag && tagNameIs(t, token, "style");
         if (token.kind != HtmlToken::Kind::StartTag)
             continue;
@@ -205,17 +131,19 @@ QList<NamedPageFile> namedPageFiles(const QString &text, const QString &document
                                                  QStringLiteral("audio"),  QStringLiteral("video"),
                                                  QStringLiteral("source"), QStringLiteral("input")};
         if (withSource.contains(name))
-            own.add(value(u"src"), base, false);
+            own.add(value(u"src"), base);
         if (name == QLatin1String("img") || name == QLatin1String("source"))
             for (const QString &candidate : srcsetValues(value(u"srcset")))
-                own.add(candidate, base, false);
+                own.add(candidate, base);
         if (name == QLatin1String("video"))
-            own.add(value(u"poster"), base, false);
-        if (name == QLatin1String("link") && (linkRelHas(tag, u"stylesheet") || linkRelHas(tag, u"icon")))
-            own.add(value(u"href"), base, linkRelHas(tag, u"stylesheet"));
-        own.add(value(u"background"), base, false);
+            own.add(value(u"poster"), base);
+        if (name == QLatin1String("link") && linkRelHas(tag, u"stylesheet"))
+            own.readLinkedSheet(value(u"href"), base);
+        else if (name == QLatin1String("link") && linkRelHas(tag, u"icon"))
+            own.add(value(u"href"), base);
+        own.add(value(u"background"), base);
         if (const std::optional<TagAttribute> style = findAttribute(tag, u"style"))
-            own.addCss(decodeHtmlText(style->value, true), base);
+            own.addStyleAttribute(decodeHtmlText(style->value, true), base);
     }
     return own.files;
 }
@@ -226,23 +154,4 @@ QStringList pageOwnFiles(const QString &text, const QString &documentFile)
     for (const NamedPageFile &named : namedPageFiles(text, documentFile))
         files.append(named.file);
     return files;
-}
-
-bool linkRelHas(QStringView tag, QStringView word)
-{
-    const std::optional<TagAttribute> rel = findAttribute(tag, u"rel");
-    if (!rel)
-        return false;
-    const QStringView value(rel->value);
-    for (qsizetype i = 0; i < value.size();) {
-        while (i < value.size() && isHtmlSpace(value[i]))
-            ++i;
-        qsizetype end = i;
-        while (end < value.size() && !isHtmlSpace(value[end]))
-            ++end;
-        if (end > i && equalsIgnoringCase(value.sliced(i, end - i), word))
-            return true;
-        i = end;
-    }
-    return false;
 }

@@ -1,32 +1,15 @@
 #pragma once
 
+#include "document/page_sheets.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
 // The local files a page names for a browser to show: what the preview may show of them and what the
-// single-file export builds into a page are both read from here.
-
-// The largest local file a page's reader takes (a style sheet read for its references, a file the export
-// builds in).
-constexpr qint64 kMaxResourceBytes = 50LL * 1024 * 1024;
-
-// Whether a link tag's rel, a list of words, holds word (letter case ignored).
-bool linkRelHas(QStringView tag, QStringView word);
-
-// A reference in a style sheet's text: a url() value or an @import one (a style sheet too).
-struct CssReference {
-    QString value;       // as written, between its quotes or the parentheses (white space around it dropped)
-    qsizetype start = 0; // [start, end): where that text stands in the sheet
-    qsizetype end = 0;
-    QChar quote; // the quote around it, or none
-    bool import = false;
-};
-// The references of a style sheet's text, in order. Comments and strings outside them are skipped.
-QList<CssReference> cssReferenceList(QStringView css);
-// The same as values, imports[i] telling an @import one.
-void cssReferences(QStringView css, QStringList &urls, QList<bool> &imports);
+// single-file export builds into a page are both read from here. The style sheets among them are walked
+// by page_sheets.h's reader, which this one follows.
 
 // A local file a page names: the file, every link followed, and the paths (absolute, clean, no link
 // followed) its references name it by.

@@ -1,7 +1,6 @@
 #include "document/page_sheets.h"
 
 #include "document/document_file.h"
-#include "document/page_files.h"
 #include "markup/html_tokens.h"
 #include "markup/markup_text.h"
 #include "markup/tag_attributes.h"
@@ -64,56 +63,58 @@ std::optional<QString> readSheetFile(const QString &path)
     }
 }
 
-namespace {
+void PageSheetReader::readStyleElement(const QString &css, const QUrl &base)
+{
+    readSheet(css, base);
+    m_sheets.append({css, QString(), QString(), base});
+}
 
-class SheetReader {
-public:
-    explicit SheetReader(QList<PageSheet> &sheets) : m_sheets(sheets) {}
-
-    // The sheet at path (named by that path), after the sheets it imports.
-    void readFile(const QString &path)
-    {
-        const QString file = QFileInfo(path).canonicalFilePath();
-        if (file.isEmpty() || m_seen.contains(file) || m_seen.size() >= kMaxSheets)
-            return;
-        m_seen.insert(file);
-        const std::optional<QString> text = readSheetFile(file);
-        if (!text)
-            return;
-        const QUrl base = QUrl::fromLocalFile(path);
-        readImports(*text, base);
-        m_sheets.append({*text, file, path, base});
+void PageSheetReader::readLinkedSheet(const QString &href, const QUrl &base)
+{
+    if (const QString path = sheetReferencePath(href, base); !path.isEmpty()) {
+        sheetNamed(path);
+        readFile(path);
     }
-    void readImports(QStringView css, const QUrl &base)
-    {
-        for (const CssReference &reference : cssReferenceList(css))
-            if (reference.import)
-                if (const QString path = sheetReferencePath(reference.value, base); !path.isEmpty())
-                    readFile(path);
+}
+
+// The sheet at path (named by that path), after the sheets it imports; each file once.
+void PageSheetReader::readFile(const QString &path)
+{
+    const QString file = QFileInfo(path).canonicalFilePath();
+    if (file.isEmpty() || m_seen.contains(file) || m_seen.size() >= kMaxSheets)
+        return;
+    m_seen.insert(file);
+    const std::optional<QString> text = readSheetFile(file);
+    if (!text)
+        return;
+    const QUrl base = QUrl::fromLocalFile(path); // its references resolve from where it was named
+    readSheet(*text, base);
+    m_sheets.append({*text, file, path, base});
+}
+
+// The sheet's references in order: the sheets it imports are read where they stand.
+void PageSheetReader::readSheet(QStringView css, const QUrl &base)
+{
+    for (const CssReference &reference : cssReferences(css)) {
+        if (!reference.import)
+            referenced(reference, base);
+        else if (const QString path = sheetReferencePath(reference.value, base); !path.isEmpty()) {
+            sheetNamed(path);
+            readFile(path);
+        }
     }
-
-private:
-    static constexpr qsizetype kMaxSheets = 256;
-    QList<PageSheet> &m_sheets;
-    QSet<QString> m_seen;
-};
-
-} // namespace
+}
 
 QList<PageSheet> pageStyleSheets(QStringView page, const QUrl &documentUrl)
 {
-    QList<PageSheet> sheets;
-    SheetReader reader(sheets);
+    PageSheetReader reader;
     const QUrl base = documentUrl.isValid() ? pageBaseUrl(page, documentUrl) : QUrl();
     bool inStyle = false;
     HtmlTokenizer tokenizer(page);
     HtmlToken token;
     while (tokenizer.next(token)) {
-        if (inStyle && token.kind == HtmlToken::Kind::Text) {
-            const QStringView css = page.sliced(token.start, token.end - token.start);
-            reader.readImports(css, base);
-            sheets.append({css.toString(), QString(), QString(), base});
-        }
+        if (inStyle && token.kind == HtmlToken::Kind::Text)
+            reader.readStyleElement(page.sliced(token.start, token.end - token.start).toString(), base);
         inStyle = token.kind == HtmlToken::Kind::StartTag && tagNameIs(page, token, "style");
         if (token.kind != HtmlToken::Kind::StartTag || !tagNameIs(page, token, "link"))
             continue;
@@ -121,8 +122,26 @@ QList<PageSheet> pageStyleSheets(QStringView page, const QUrl &documentUrl)
         if (!linkRelHas(tag, u"stylesheet"))
             continue;
         if (const std::optional<TagAttribute> href = findAttribute(tag, u"href"))
-            if (const QString path = sheetReferencePath(decodeHtmlText(href->value, true), base); !path.isEmpty())
-                reader.readFile(path);
+            reader.readLinkedSheet(decodeHtmlText(href->value, true), base);
     }
-    return sheets;
+    return reader.sheets();
+}
+
+bool linkRelHas(QStringView tag, QStringView word)
+{
+    const std::optional<TagAttribute> rel = findAttribute(tag, u"rel");
+    if (!rel)
+        return false;
+    const QStringView value(rel->value);
+    for (qsizetype i = 0; i < value.size();) {
+        while (i < value.size() && isHtmlSpace(value[i]))
+            ++i;
+        qsizetype end = i;
+        while (end < value.size() && !isHtmlSpace(value[end]))
+            ++end;
+        if (end > i && equalsIgnoringCase(value.sliced(i, end - i), word))
+            return true;
+        i = end;
+    }
+    return false;
 }

@@ -1,14 +1,25 @@
 #pragma once
 
+#include "markup/css_scan.h"
+
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 #include <QUrl>
 
 #include <optional>
 
-// The style sheets of a page as a browser reads them: what the preview lets the page load and what the HTML5
-// conversion learns of the page's rules both come from here, by the same rules.
+// The style sheets of a page as a browser reads them: what the preview lets the page load, what the HTML5
+// conversion learns of the page's rules and what the formatters read of them all come from here, by the
+// same rules. The sheets' text is read with markup/css_scan.h.
+
+// The largest local file a page's reader takes (a style sheet read for its references, a file the export
+// builds in).
+constexpr qint64 kMaxResourceBytes = 50LL * 1024 * 1024;
+
+// Whether a link tag's rel, a list of words, holds word (letter case ignored).
+bool linkRelHas(QStringView tag, QStringView word);
 
 // One style sheet of a page.
 struct PageSheet {
@@ -37,3 +48,38 @@ std::optional<QString> readSheetFile(const QString &path);
 // @import inside a comment is none), each file once. References resolve from the page's base (pageBaseUrl of
 // documentUrl); only local files are read. An invalid documentUrl reads the style elements alone.
 QList<PageSheet> pageStyleSheets(QStringView page, const QUrl &documentUrl);
+
+// The walk over a page's sheets that pageStyleSheets makes, for a reader that needs more of it than their
+// text: a subclass is told of every local sheet a link or an @import names and of every other reference
+// (url()) of each sheet read, in the order the sheets name them.
+class PageSheetReader {
+public:
+    virtual ~PageSheetReader() = default;
+
+    // A style element's text, whose references resolve from base: the sheets it imports, then it.
+    void readStyleElement(const QString &css, const QUrl &base);
+    // The local sheet a link's href names (its character references read) from base, after the sheets it
+    // imports; nothing for a reference to no local file.
+    void readLinkedSheet(const QString &href, const QUrl &base);
+    // The sheets read so far, in cascade order.
+    const QList<PageSheet> &sheets() const { return m_sheets; }
+
+protected:
+    // A local sheet named by path (clean, no link followed), before it is read, whether or not it can be:
+    // once each time a link or an @import names it.
+    virtual void sheetNamed(const QString &path) { Q_UNUSED(path); }
+    // A reference of a sheet read that is no @import.
+    virtual void referenced(const markup::CssReference &reference, const QUrl &base)
+    {
+        Q_UNUSED(reference);
+        Q_UNUSED(base);
+    }
+
+private:
+    void readFile(const QString &path);
+    void readSheet(QStringView css, const QUrl &base);
+
+    static constexpr qsizetype kMaxSheets = 256;
+    QList<PageSheet> m_sheets;
+    QSet<QString> m_seen; // the sheets' files, every link followed
+};

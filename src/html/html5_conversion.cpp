@@ -1,3 +1,5 @@
+// The HTML5 conversion's pipeline and its own steps: the document type, the page's structure, the semantic
+// hints and the clean-up.
 #include "html/html5_conversion.h"
 
 #include "html/html5_conversion_reading.h"

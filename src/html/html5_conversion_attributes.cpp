@@ -1,8 +1,11 @@
+// The attribute step: the presentational attributes as rules of the legacy sheet, and the keeps of the
+// former rendering mode written on the way.
 #include "html/html5_conversion.h"
 
 #include "html/html5_conversion_quirks.h"
 #include "html/html5_conversion_sheets.h"
 #include "memory/buffer_pool.h"
+#include "platform/errors.h"
 
 using namespace html5conv;
 using namespace memory;
@@ -40,13 +43,6 @@ struct AttributeTally {
     int converted[AttributeCount] = {};
     int removed[AttributeCount] = {};
     int kept[AttributeCount] = {};
-};
-
-// What the former rendering mode adds to a start tag.
-struct ModeChange {
-    QString declarations; // of its own
-    const QString *lineClass = nullptr;
-    bool afterText = false; // kAfterTextClass
 };
 
 // The start tag with its presentational attributes taken out and a class of the sheet given for their
@@ -121,12 +117,6 @@ std::optional<QString> rewriteStartTag(const StartTag &s, qsizetype nameLength, 
     return reclassedTag(s.tag, nameLength, s.attributes, taken, classes.join(u' '));
 }
 
-// n and the word for one or for more.
-QString counted(qsizetype n, const char *one, const char *more)
-{
-    return QString::number(n) + u' ' + QLatin1String(n == 1 ? one : more);
-}
-
 QString attributeCount(int n, QStringView attribute)
 {
     return QStringLiteral("%1 %2 attribute%3").arg(n).arg(attribute).arg(n == 1 ? "" : "s");
@@ -172,86 +162,51 @@ void logEngineValues(QStringList &log, const EngineValues &values)
                       + written.join(QStringLiteral("; ")));
 }
 
-} // namespace
-
-QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode formerMode, RenderingMode mode,
-                                   const QStringList &linkedSheets)
+// The lines (1-based) of places in the converted page, in order: places in t, the sheet's lines standing
+// before those at or past sheetAt. A place outside the text is a fault of the walk that found it, reported
+// as the step's failure (the conversion then gives the page back as it was).
+QList<int> lineNumbersOf(QStringView t, std::vector<qsizetype> places, qsizetype sheetAt, int sheetLines)
 {
-    // One walk over the tags, as the page's parser reads them: text, comments and raw text hold none, and svg
-    // and MathML elements are not HTML's. A stack of the open tables tells each table whether it is nested.
-    const QStringView t(text);
-    const LazyAlignedContent content(t);
-    const std::function<bool(qsizetype)> placesBlocks = [&](qsizetype at) { return content.holdsPlacedBlock(at); };
-    const bool oldMode = formerMode != RenderingMode::NoQuirks && mode == RenderingMode::NoQuirks;
-    std::vector<qsizetype> textHolders;
-    int emptyBeforeHeadings = 0;
-    std::vector<qsizetype> brokenLines;
-    const HeadScan head = scanHead(t);
-    std::vector<LineCell> lines = oldMode
-        ? lineCells(t, head, textHolders, emptyBeforeHeadings, brokenLines, formerMode == RenderingMode::Quirks)
-        : std::vector<LineCell>();
-    // The page's generated text (::before, ::after) stands in the elements its rules select, which no keep
-    // can tell: the lines of images alone are left as they now draw, rather than hide that text.
-    qsizetype imageLinesLeft = 0;
-    std::vector<qsizetype> imageLinesLeftAt;
-    if (!lines.empty() && html5sheets::generatesText(t, linkedSheets)) {
-        const auto images =
-            std::stable_partition(lines.begin(), lines.end(), [](const LineCell &l) { return !l.imagesOnly; });
-        for (auto l = images; l != lines.end(); ++l)
-            imageLinesLeftAt.push_back(l->position);
-        imageLinesLeft = lines.end() - images;
-        lines.erase(images, lines.end());
+    std::sort(places.begin(), places.end());
+    if (!places.empty() && (places.front() < 0 || places.back() > t.size()))
+        throw AppError(QStringLiteral("a place to name in the summary lies outside the page (%1)")
+                           .arg(places.front() < 0 ? places.front() : places.back()));
+    QList<int> lines;
+    qsizetype from = 0;
+    int line = 1;
+    for (const qsizetype at : places) {
+        line += int(t.sliced(from, at - from).count(u'\n'));
+        from = at;
+        lines << line + (at >= sheetAt ? sheetLines : 0);
     }
-    // The elements holding the text take the normal line height, which is what they had only where no
-    // style sheet sets another; elsewhere the lines of inline text are named instead. Lines of images take
-    // none either way.
-    qsizetype textLinesLeft = 0;
-    std::vector<qsizetype> textLinesLeftAt;
-    if (!lines.empty() && html5sheets::setsLineHeights(t, linkedSheets)) {
-        const auto images =
-            std::stable_partition(lines.begin(), lines.end(), [](const LineCell &l) { return l.imagesOnly; });
-        for (auto l = images; l != lines.end(); ++l)
-            textLinesLeftAt.push_back(l->position);
-        textLinesLeft = lines.end() - images;
-        lines.erase(images, lines.end());
-        textHolders.clear();
-    }
-    const std::vector<qsizetype> aroundTables =
-        oldMode && formerMode == RenderingMode::Quirks ? paragraphsAroundTables(t) : std::vector<qsizetype>();
-    const std::vector<qsizetype> afterText =
-        oldMode && formerMode == RenderingMode::Quirks ? blocksAfterText(t) : std::vector<qsizetype>();
-    // The places no keep holds: how many, what they are, where.
-    struct Move {
-        qsizetype count;
-        QString described;
-        std::vector<qsizetype> at;
-    };
-    std::vector<Move> moves;
+    return lines;
+}
+
+// What the walk did besides the attributes' tally.
+struct AttributeWalk {
     AttributeTally tally;
     int obsolete[std::size(kObsoleteAttributes)] = {};
     EngineValues engineValues;
-    std::vector<OpenTable> tables;
-    std::vector<HtmlAttribute> attributes; // of the tag being read, its memory reused
-    const SheetPlace place = sheetPlace(head);
-    const qsizetype sheetAt = place.at;
-    LegacySheet sheet(t, head);
-    // The rewritten page is written as the walk goes; the sheet's place in it is noted on the way.
-    QString out;
-    bool writing = false;
-    qsizetype copied = 0;
-    qsizetype sheetOut = -1;
-    const auto copyTo = [&](qsizetype to) {
-        if (sheetOut < 0 && sheetAt >= copied && sheetAt <= to)
-            sheetOut = out.size() + (sheetAt - copied);
-        out += t.sliced(copied, to - copied);
-        copied = to;
-    };
     bool quirksRuleApplies[std::size(kQuirksRules)] = {}; // the page has one of the rule's elements
+    int strayEnds = 0;
+    int paragraphsGoOn = 0;
+};
+
+// The walk over the tags that rewrites the start tags into page.
+void rewriteAttributes(QStringView t, const ModeKeeps &keeps, RenderingMode formerMode, bool oldMode,
+                       LegacySheet &sheet, PageRewriter &page, AttributeWalk &walk)
+{
+    const LazyAlignedContent content(t);
+    const std::function<bool(qsizetype)> placesBlocks = [&](qsizetype at) { return content.holdsPlacedBlock(at); };
+    std::vector<OpenTable> tables;         // a stack of the open tables tells each table whether it is nested
+    std::vector<HtmlAttribute> attributes; // of the tag being read, its memory reused
     // After the last table of a paragraph that holds tables: up to the paragraph's end tag, if it has one
-    // (only text and inline elements between), which goes.
+    // (only text and inline elements between), which goes; or, where its text goes on after the table, a
+    // paragraph begun after it.
     enum class StrayEnd { None, InLastTable, Awaited } strayEnd = StrayEnd::None;
     size_t lastTableDepth = 0;
-    int strayEnds = 0;
+    bool goesOn = false;
+    const bool quirks = oldMode && formerMode == RenderingMode::Quirks;
     PageTokens tokens(t);
     HtmlToken token;
     while (tokens.nextHtmlTag(token)) {
@@ -259,28 +214,29 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
         const LowerName name(tokens.name(token));
         if (name == u"svg" || name == u"math")
             continue;
-        if (start && oldMode && formerMode == RenderingMode::Quirks)
+        if (start && quirks)
             for (size_t r = 0; r < std::size(kQuirksRules); ++r)
-                quirksRuleApplies[r] = quirksRuleApplies[r]
+                walk.quirksRuleApplies[r] = walk.quirksRuleApplies[r]
                     || std::find(kQuirksRules[r].elements.begin(), kQuirksRules[r].elements.end(), name.view())
                         != kQuirksRules[r].elements.end();
         if (strayEnd == StrayEnd::Awaited && !isPhrasing(name) && name != u"br" && name != u"img") {
             // The end tag of a paragraph that a table now ends before it would make an empty paragraph.
             if (!start && name == u"p") {
-                if (!writing) {
-                    out = takeBuffer(text.size() + text.size() / 8);
-                    writing = true;
-                }
-                copyTo(token.start);
-                copied = token.end;
-                ++strayEnds;
+                page.replace(token.start, token.end, {});
+                ++walk.strayEnds;
             }
             strayEnd = StrayEnd::None;
         }
         if (!start) {
             if (name == u"table" && !tables.empty() && strayEnd == StrayEnd::InLastTable
-                && tables.size() == lastTableDepth)
-                strayEnd = StrayEnd::Awaited;
+                && tables.size() == lastTableDepth) {
+                strayEnd = goesOn ? StrayEnd::None : StrayEnd::Awaited;
+                if (goesOn) {
+                    sheet.addRule(QStringLiteral(".%1 { margin-top: 0 !important; }").arg(kAfterTableClass));
+                    page.replace(token.end, token.end, QStringLiteral("<p class=\"%1\">").arg(kAfterTableClass));
+                    ++walk.paragraphsGoOn;
+                }
+            }
             if (name == u"table" && !tables.empty())
                 tables.pop_back();
             else if (isOneOf(name, {u"td", u"th", u"caption"}) && !tables.empty())
@@ -300,27 +256,14 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
             else if (isOneOf(name, {u"tr", u"tbody", u"thead", u"tfoot"}))
                 tables.back().inCell = false;
         }
-        ModeChange modeChange;
-        if (const auto line = std::lower_bound(lines.begin(), lines.end(), LineCell{token.start, false});
-            line != lines.end() && line->position == token.start) {
-            modeChange.lineClass = line->imagesOnly ? &kImageLineClass
-                : line->firstLine                   ? &kFirstLineClass
-                                                    : &kTextLineClass;
-        } else if (!textHolders.empty() && std::binary_search(textHolders.begin(), textHolders.end(), token.start)) {
-            modeChange.lineClass = &kLineTextClass;
-        }
-        modeChange.afterText =
-            !afterText.empty() && std::binary_search(afterText.begin(), afterText.end(), qsizetype(token.start));
-        if (!aroundTables.empty() && (name == u"p" || name == u"table")
-            && std::binary_search(aroundTables.begin(), aroundTables.end(), qsizetype(token.start))) {
-            // The table now stands after the paragraph, which ended before it: the paragraph's bottom margin
-            // goes below the table, where it was.
-            modeChange.declarations =
-                name == u"p" ? QStringLiteral("margin-bottom: 0 !important;") : QStringLiteral("margin-bottom: 1em;");
-            if (name == u"table") {
-                strayEnd = StrayEnd::InLastTable;
-                lastTableDepth = tables.size();
-            }
+        const ModeChange modeChange = oldMode ? modeChangeAt(keeps, token.start, name) : ModeChange();
+        if (name == u"table"
+            && std::binary_search(keeps.paragraphTables.around.begin(), keeps.paragraphTables.around.end(),
+                                  qsizetype(token.start))) {
+            strayEnd = StrayEnd::InLastTable;
+            lastTableDepth = tables.size();
+            goesOn =
+                std::binary_search(keeps.paragraphsGoOn.begin(), keeps.paragraphsGoOn.end(), qsizetype(token.start));
         }
         const qsizetype nameLength = PageTokens::nameLength(token);
         if (!modeChange.lineClass && !modeChange.afterText && modeChange.declarations.isEmpty()
@@ -330,153 +273,73 @@ QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode
         attributesOf(tag, nameLength, attributes);
         for (size_t k = 0; k < std::size(kObsoleteAttributes); ++k)
             if (name == kObsoleteAttributes[k].element && findIn(tag, attributes, kObsoleteAttributes[k].attribute))
-                ++obsolete[k];
-        const StartTag s{tag, name, attributes, placesBlocks, token.start, formerMode, engineValues};
-        const auto rewritten = rewriteStartTag(s, nameLength, own, modeChange, tally, sheet);
-        if (!rewritten)
-            continue;
-        if (!writing) {
-            // Cells that gain a class grow most: a legacy page's layout tables, an eighth.
-            out = takeBuffer(text.size() + text.size() / 8);
-            writing = true;
-        }
-        copyTo(token.start);
-        out += *rewritten;
-        copied = token.end;
+                ++walk.obsolete[k];
+        const StartTag s{tag,
+                         name,
+                         attributes,
+                         placesBlocks,
+                         token.start,
+                         formerMode,
+                         walk.engineValues,
+                         isOneOf(name, {u"td", u"th"}) && !tables.empty() ? &tables.back() : nullptr};
+        if (const auto rewritten = rewriteStartTag(s, nameLength, own, modeChange, walk.tally, sheet))
+            page.replace(token.start, token.end, *rewritten);
     }
-    logAttributeTally(log, tally);
-    if (strayEnds > 0)
+}
+
+void logWalk(QStringList &log, const AttributeWalk &walk)
+{
+    logAttributeTally(log, walk.tally);
+    if (walk.strayEnds > 0)
         LogConversion(log, QStringLiteral("success"),
                       QStringLiteral("Removed %1 after tables begun in a paragraph: the tables now end the paragraph, "
                                      "and the end tag would make an empty one")
-                          .arg(strayEnds == 1 ? QStringLiteral("1 </p> end tag")
-                                              : QStringLiteral("%1 </p> end tags").arg(strayEnds)));
+                          .arg(counted(walk.strayEnds, "</p> end tag", "</p> end tags")));
+    if (walk.paragraphsGoOn > 0)
+        LogConversion(log, QStringLiteral("success"),
+                      QStringLiteral("Began %1 after tables begun in a paragraph, for the paragraph's text after the "
+                                     "table, which the table now ends")
+                          .arg(counted(walk.paragraphsGoOn, "paragraph", "paragraphs")));
     for (size_t k = 0; k < std::size(kObsoleteAttributes); ++k)
-        if (obsolete[k] > 0)
+        if (walk.obsolete[k] > 0)
             LogConversion(log, QStringLiteral("warning"),
-                          QStringLiteral("Kept ") + attributeCount(obsolete[k], kObsoleteAttributes[k].attribute)
+                          QStringLiteral("Kept ") + attributeCount(walk.obsolete[k], kObsoleteAttributes[k].attribute)
                               + QStringLiteral(" of <") + kObsoleteAttributes[k].element.toString()
                               + QStringLiteral(">, obsolete in HTML5"));
-    if (engineValues.any())
-        logEngineValues(log, engineValues);
+    if (walk.engineValues.any())
+        logEngineValues(log, walk.engineValues);
+}
+
+} // namespace
+
+QString RemoveDeprecatedAttributes(QString text, QStringList &log, RenderingMode formerMode, RenderingMode mode,
+                                   const QStringList &linkedSheets)
+{
+    // One walk over the tags, as the page's parser reads them: text, comments and raw text hold none, and svg
+    // and MathML elements are not HTML's.
+    const QStringView t(text);
+    const bool oldMode = formerMode != RenderingMode::NoQuirks && mode == RenderingMode::NoQuirks;
+    const HeadScan head = scanHead(t);
+    const ModeKeeps keeps = oldMode ? modeKeeps(t, head, formerMode, linkedSheets) : ModeKeeps();
+    const SheetPlace place = sheetPlace(head);
+    LegacySheet sheet(t, head);
+    PageRewriter page(t, place.at);
+    AttributeWalk walk;
+    rewriteAttributes(t, keeps, formerMode, oldMode, sheet, page, walk);
+    logWalk(log, walk);
+    std::vector<PlacesMoved> moves;
     if (oldMode) {
-        QStringList kept;
-        if (formerMode == RenderingMode::Quirks) {
-            for (size_t r = 0; r < std::size(kQuirksRules); ++r) {
-                const QuirksRule &rule = kQuirksRules[r];
-                if (!quirksRuleApplies[r])
-                    continue;
-                for (const QString &line : QString::fromLatin1(rule.rule).split(u'\n'))
-                    sheet.addRule(line);
-                kept << QLatin1String(rule.described);
-            }
-        }
-        const auto firstLines =
-            std::count_if(lines.begin(), lines.end(), [](const LineCell &l) { return l.firstLine; });
-        if (qsizetype(lines.size()) > firstLines) {
-            const auto cells =
-                std::count_if(lines.begin(), lines.end(), [](const LineCell &l) { return l.cell && !l.firstLine; });
-            const auto blocks = qsizetype(lines.size()) - firstLines - cells;
-            QStringList which;
-            if (cells > 0)
-                which << counted(cells, "table cell", "table cells");
-            if (blocks > 0)
-                which << counted(blocks, "other block (a list item, term, paragraph or heading)",
-                                 "other blocks (list items, terms, paragraphs or headings)");
-            kept << QStringLiteral("the height of %1 whose line holds no text of their own")
-                        .arg(which.join(QStringLiteral(" and ")));
-        }
-        if (firstLines > 0)
-            kept << QStringLiteral("the height of the first line of %1, made of inline elements up to a line break")
-                        .arg(counted(firstLines, "block", "blocks"));
-        if (!aroundTables.empty())
-            kept << QStringLiteral("the bottom margin of %1 holding tables, below the last table")
-                        .arg(counted(qsizetype(aroundTables.size() / 2), "paragraph", "paragraphs"));
-        const QString modeName =
-            formerMode == RenderingMode::Quirks ? QStringLiteral("quirks") : QStringLiteral("limited quirks");
-        if (!kept.isEmpty())
-            LogConversion(
-                log, QStringLiteral("success"),
-                QStringLiteral("Kept in the head's style what the page's former %1 mode drew otherwise: ").arg(modeName)
-                    + kept.join(QStringLiteral(", ")));
-        // What no CSS says without changing the page's boxes, and where it shows.
-        if (formerMode == RenderingMode::Quirks)
-            if (const auto [values, which] = html5sheets::quirksValues(t, linkedSheets); values > 0)
-                moves.push_back({values,
-                                 (values == 1 ? QStringLiteral("value ") : QStringLiteral("values "))
-                                     + QStringLiteral("of the page's style sheets or style attributes that quirks "
-                                                      "mode read otherwise (")
-                                     + which + u')',
-                                 {}});
-        const auto positionsOf = [&](auto keep) {
-            std::vector<qsizetype> at;
-            for (const LineCell &l : lines)
-                if (keep(l))
-                    at.push_back(l.position);
-            return at;
-        };
-        moves.push_back({qsizetype(brokenLines.size()),
-                         brokenLines.size() == 1
-                             ? QStringLiteral("block whose line of images or smaller text ends in a line break, "
-                                              "which may now be taller")
-                             : QStringLiteral("blocks whose lines of images or smaller text end in a line break, "
-                                              "which may now be taller"),
-                         brokenLines});
-        moves.push_back({imageLinesLeft,
-                         imageLinesLeft == 1 ? QStringLiteral("block whose line holds images alone, which may now be "
-                                                              "taller: the page's rules add text that a keep would "
-                                                              "hide")
-                                             : QStringLiteral("blocks whose line holds images alone, which may now be "
-                                                              "taller: the page's rules add text that a keep would "
-                                                              "hide"),
-                         imageLinesLeftAt});
-        moves.push_back({textLinesLeft,
-                         (textLinesLeft == 1 ? QStringLiteral("block") : QStringLiteral("blocks"))
-                             + QStringLiteral(" whose line is made of inline elements, which may now be taller: the "
-                                              "page's style sheets set line heights that the elements holding the "
-                                              "text would lose"),
-                         textLinesLeftAt});
-        if (emptyBeforeHeadings > 0 && html5sheets::makesInlineBlocks(t, linkedSheets))
-            moves.push_back({emptyBeforeHeadings,
-                             (emptyBeforeHeadings == 1 ? QStringLiteral("heading") : QStringLiteral("headings"))
-                                 + QStringLiteral(" with an empty anchor before it, whose line may now be taller"),
-                             {}});
-        const std::vector<qsizetype> superscripts = positionsOf([](const LineCell &l) { return l.superscripts; });
-        moves.push_back({qsizetype(superscripts.size()),
-                         (superscripts.size() == 1 ? QStringLiteral("block") : QStringLiteral("blocks"))
-                             + QStringLiteral(" whose superscripts stand alone in their line, a pixel or two lower"),
-                         superscripts});
-        const std::vector<qsizetype> items = positionsOf([](const LineCell &l) { return l.item; });
-        moves.push_back({qsizetype(items.size()),
-                         (items.size() == 1 ? QStringLiteral("list item") : QStringLiteral("list items"))
-                             + QStringLiteral(" whose first line is a heading or division, the marker higher"),
-                         items});
+        logModeKept(log, keeps, walk.quirksRuleApplies, formerMode, sheet);
+        moves = modeMoves(t, keeps, formerMode, linkedSheets);
     }
-    for (OtherEnginePlaces &p : firefoxPlaces(t, oldMode ? formerMode : RenderingMode::NoQuirks, lines))
+    for (OtherEnginePlaces &p : firefoxPlaces(t, oldMode ? formerMode : RenderingMode::NoQuirks, keeps.scan))
         moves.push_back({qsizetype(p.at.size()), QLatin1String(p.at.size() == 1 ? p.one : p.many), std::move(p.at)});
-    QString insertion;
-    if (!sheet.isEmpty())
-        insertion = sheet.insertion(lineEndOf(t), place.join, place.first);
+    const QString insertion = sheet.isEmpty() ? QString() : sheet.insertion(lineEndOf(t), place.join, place.first);
     // The lines of the places in the converted page: the sheet's lines stand before them.
     const int sheetLines = int(insertion.count(u'\n'));
-    for (Move &move : moves) {
-        std::sort(move.at.begin(), move.at.end());
-        QList<int> lineNumbers;
-        qsizetype from = 0;
-        int line = 1;
-        for (const qsizetype at : move.at) {
-            line += int(t.sliced(from, at - from).count(u'\n'));
-            from = at;
-            lineNumbers << line + (at >= sheetAt ? sheetLines : 0);
-        }
-        logMayLookDifferent(log, move.count, move.described, lineNumbers);
-    }
-    if (sheet.isEmpty() && !writing)
+    for (const PlacesMoved &move : moves)
+        logMayLookDifferent(log, move.count, move.described, lineNumbersOf(t, move.at, place.at, sheetLines));
+    if (insertion.isEmpty() && !page.changed())
         return text;
-    if (!writing)
-        out = takeBuffer(text.size() + 4096);
-    copyTo(text.size());
-    if (!insertion.isEmpty())
-        out.insert(sheetOut, insertion);
-    return out;
+    return page.finish(insertion);
 }

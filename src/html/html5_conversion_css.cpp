@@ -1,3 +1,5 @@
+// The presentational attributes as CSS: what each one draws on its element, and their values as the engine
+// reads them.
 #include "html/html5_conversion_css.h"
 
 #include "html/html5_conversion.h"
@@ -308,6 +310,16 @@ Change valignChange(const StartTag &s, const QString &raw)
     return value.isEmpty() ? removed() : kept();
 }
 
+// A cell's height in quirks mode held its padding and borders: the height as the box's, or, where the cell has a
+// width too (which that would change), less the padding and borders its table's attributes give it.
+QString quirksCellHeight(const StartTag &s, const Dimension &d)
+{
+    if (!findIn(s.tag, s.attributes, u"width"))
+        return QStringLiteral("height: ") + d.css() + QStringLiteral("; box-sizing: border-box;");
+    const qint64 around = s.inTable ? 2 * (s.inTable->cellPadding + s.inTable->cellBorder) : 0;
+    return QStringLiteral("height: %1px;").arg(std::max<qint64>(0, d.number.toLongLong() - around));
+}
+
 Change sizeChange(const StartTag &s, Attribute attribute, const QString &raw)
 {
     const QStringView e = s.element;
@@ -328,6 +340,8 @@ Change sizeChange(const StartTag &s, Attribute attribute, const QString &raw)
     const auto d = htmlDimension(raw);
     if (!d || d->relative || (d->zero && !zeroCounts))
         return removed();
+    if (attribute == Height && zeroCounts == false && s.formerMode == RenderingMode::Quirks && !d->percent)
+        return converted(quirksCellHeight(s, *d));
     return converted(kAttributeNames[attribute].toString() + QStringLiteral(": ") + d->css() + u';');
 }
 
@@ -342,6 +356,7 @@ Change borderChange(const StartTag &s, const QString &raw, OpenTable *table)
         if (width == 0)
             return removed();
         table->cellDeclarations += QStringLiteral("border-width: 1px; border-style: inset; border-color: inherit;");
+        table->cellBorder = 1;
         return converted(QStringLiteral("border-width: %1px; border-style: outset;").arg(width));
     }
     if (isOneOf(s.element, {u"img", u"object"}) || (s.element == u"input" && s.imageInput())) {
@@ -380,23 +395,30 @@ Change lengthChange(const QString &raw, std::initializer_list<QStringView> prope
     return converted(declarations.join(u' '));
 }
 
-// An integer as the engine reads an hr's size or an iframe's frameborder: white space, a sign, digits, and
-// anything after them ignored; 0 where there are no digits.
-qint64 looseInteger(QStringView raw)
+std::optional<LeadingInteger> leadingInteger(QStringView raw, qint64 cap)
 {
     const QString v = decodeHtmlText(raw, true);
     qsizetype i = 0;
     while (i < v.size() && isHtmlSpace(v[i]))
         ++i;
-    qint64 sign = 1;
+    LeadingInteger n;
     if (i < v.size() && (v[i] == u'+' || v[i] == u'-'))
-        sign = v[i++] == u'-' ? -1 : 1;
-    qint64 n = 0;
+        n.sign = v[i++] == u'-' ? -1 : 1;
+    const qsizetype start = i;
     while (i < v.size() && isAsciiDigit(v[i])) {
-        n = std::min<qint64>(n * 10 + (v[i].unicode() - '0'), 1 << 20);
+        n.digits = std::min<qint64>(n.digits * 10 + (v[i].unicode() - '0'), cap);
         ++i;
     }
-    return sign * n;
+    if (i == start)
+        return std::nullopt;
+    return n;
+}
+
+// An integer as the engine reads an hr's size or an iframe's frameborder: 0 where there are no digits.
+qint64 looseInteger(QStringView raw)
+{
+    const auto n = leadingInteger(raw, 1 << 20);
+    return n ? n->value() : 0;
 }
 
 Change listTypeChange(QStringView e, const QString &raw)
@@ -538,6 +560,7 @@ Change attributeChange(const StartTag &s, Attribute attribute, const QString &ra
         if (!padding)
             return kept();
         table->cellDeclarations = QStringLiteral("padding: %1px; ").arg(*padding) + table->cellDeclarations;
+        table->cellPadding = *padding;
         return converted(QString());
     }
     case Cellspacing: {

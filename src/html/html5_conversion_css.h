@@ -33,6 +33,14 @@ QStringView trimmedHtml(QStringView v);
 std::optional<QString> legacyColour(QStringView raw);
 // Digits alone (white space around them allowed).
 std::optional<qint64> plainInteger(QStringView raw);
+// The integer at the start of a legacy attribute's value as the engine reads it: white space, a sign, digits
+// (their value at most cap), anything after them ignored. Nothing where no digit follows.
+struct LeadingInteger {
+    int sign = 0; // -1 or +1 as written, 0 without one
+    qint64 digits = 0;
+    qint64 value() const { return sign < 0 ? -digits : digits; }
+};
+std::optional<LeadingInteger> leadingInteger(QStringView raw, qint64 cap);
 // An attribute's value as written (without its quotes), and its name.
 QString valueText(QStringView tag, const markup::HtmlAttribute &a);
 QStringView attributeName(QStringView tag, const markup::HtmlAttribute &a);
@@ -105,7 +113,9 @@ Change removed();
 // What a table gives its own cells.
 struct OpenTable {
     QString cellDeclarations;
-    bool inCell = false; // a cell or caption of it is open: a table begun now is nested in it
+    bool inCell = false;    // a cell or caption of it is open: a table begun now is nested in it
+    qint64 cellPadding = 1; // of its cells, by its attributes
+    qint64 cellBorder = 0;
 };
 
 // The declarations written with values of an engine's own, where no standard value draws the same: how many
@@ -130,7 +140,8 @@ struct StartTag {
     qsizetype position;                                     // its "<" in the text
     RenderingMode formerMode;
     EngineValues &engineValues;
-    bool imageInput() const; // an input of type image
+    const OpenTable *inTable = nullptr; // a cell's table
+    bool imageInput() const;            // an input of type image
 };
 
 // What becomes of one attribute of the start tag: its raw value as written. A table's own entry (table)

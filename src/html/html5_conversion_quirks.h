@@ -82,12 +82,20 @@ struct LineCell {
 
 bool isPhrasing(QStringView name);
 
-// The blocks of one line, and (into holders, in order) the inline elements in them that hold text of
-// their own. A cell may hold the lines of images too, and divisions of such lines. brokenLines gets the
-// blocks of several lines, one of them made of images (or, in quirks mode, smaller text) up to a line break.
+// The blocks of one line (cells), and the inline elements in them that hold text of their own (holders, in
+// order). A cell may hold the lines of images too, and divisions of such lines. brokenLines gets the blocks
+// of several lines, one of them made of images (or, in quirks mode, smaller text) up to a line break;
+// spacedFirstLines, in quirks mode, those whose first line is code or smaller text with white space before its
+// line break, which this program drew as a line of the block's own text and Firefox did not.
 // (The text is the element step's: a font element of a smaller size is a span of a class of the legacy layer.)
-std::vector<LineCell> lineCells(QStringView t, const HeadScan &head, std::vector<qsizetype> &holders,
-                                int &emptyBeforeHeadings, std::vector<qsizetype> &brokenLines, bool quirks);
+struct LineScan {
+    std::vector<LineCell> cells;
+    std::vector<qsizetype> holders;
+    int emptyBeforeHeadings = 0;
+    std::vector<qsizetype> brokenLines;
+    std::vector<qsizetype> spacedFirstLines;
+};
+LineScan lineCells(QStringView t, const HeadScan &head, bool quirks);
 // The blocks of the quirks rule on first children that are the first element of a cell or of the body, with
 // text of the cell's or body's own before them: the positions of their start tags, in order.
 std::vector<qsizetype> blocksAfterText(QStringView t);
@@ -100,11 +108,68 @@ struct OtherEnginePlaces {
     const char *many; // "2 table cells ..."
     std::vector<qsizetype> at;
 };
-std::vector<OtherEnginePlaces> firefoxPlaces(QStringView t, RenderingMode formerMode,
-                                             const std::vector<LineCell> &lines);
+std::vector<OtherEnginePlaces> firefoxPlaces(QStringView t, RenderingMode formerMode, const LineScan &lines);
+
+// The body's first block of the quirks rule on first children (a heading, a paragraph...) where an element
+// stands before it that the page's style sheets may take out of the flow (they position something fixed or
+// absolute): quirks mode drew that block's top margin as the first one's, which the rule cannot tell. The
+// positions of their start tags.
+std::vector<qsizetype> blocksAfterOutOfFlow(QStringView t, const QStringList &linkedSheets);
 
 // The paragraphs that hold a table in quirks mode, where a table does not end the paragraph it starts in,
-// and the last table of each: the positions of their start tags, in order.
-std::vector<qsizetype> paragraphsAroundTables(QStringView t);
+// and the last table of each: the positions of their start tags, in order (around). Of those last tables,
+// the ones that text or an image of the paragraph follows (textAfter), in order.
+struct ParagraphTables {
+    std::vector<qsizetype> around, textAfter;
+};
+ParagraphTables paragraphsAroundTables(QStringView t);
+
+// n and the word for one or for more.
+QString counted(qsizetype n, const char *one, const char *more);
+
+// ---- the keeps of the attribute step ----
+
+// What the former rendering mode adds to a start tag.
+struct ModeChange {
+    QString declarations; // of its own
+    const QString *lineClass = nullptr;
+    bool afterText = false; // kAfterTextClass
+};
+
+// What the page's former quirks or limited quirks mode needs kept, found before the attribute step's walk: the
+// blocks of one line and the elements holding their text, what no keep holds, and the paragraphs that hold
+// tables.
+struct ModeKeeps {
+    LineScan scan;                         // its cells and holders: those that keep their height
+    std::vector<qsizetype> imageLinesLeft; // left as they now draw: the page's rules add text to them
+    std::vector<qsizetype> textLinesLeft;  // left: the page's sheets set line heights
+    ParagraphTables paragraphTables;
+    std::vector<qsizetype> paragraphsGoOn;  // last tables whose paragraph's text goes on after them, kept
+    std::vector<qsizetype> paragraphsMoved; // the same, whose paragraph no keep holds
+    std::vector<qsizetype> afterText;
+    std::vector<qsizetype> afterOutOfFlow; // blocksAfterOutOfFlow
+};
+ModeKeeps modeKeeps(QStringView t, const HeadScan &head, RenderingMode formerMode, const QStringList &linkedSheets);
+
+// The class of a paragraph begun after a table for the paragraph's text after it.
+inline const QString kAfterTableClass = QStringLiteral("legacy-after-table");
+
+// What the former rendering mode adds to the start tag at position (named name) of the page the keeps were
+// found in.
+ModeChange modeChangeAt(const ModeKeeps &keeps, qsizetype position, QStringView name);
+
+// The rules of the former quirks mode the page needs (those of kQuirksRules whose elements it has), into the
+// sheet, and the line of the log that says what the sheet keeps of the former mode.
+void logModeKept(QStringList &log, const ModeKeeps &keeps, const bool (&quirksRuleApplies)[std::size(kQuirksRules)],
+                 RenderingMode formerMode, LegacySheet &sheet);
+
+// Places no keep holds: how many, what they are, where (start tags in the page).
+struct PlacesMoved {
+    qsizetype count;
+    QString described;
+    std::vector<qsizetype> at;
+};
+std::vector<PlacesMoved> modeMoves(QStringView t, const ModeKeeps &keeps, RenderingMode formerMode,
+                                   const QStringList &linkedSheets);
 
 } // namespace html5conv

@@ -1,3 +1,5 @@
+// What the conversion's steps share: the start of the page, a start tag's attributes and its rewriting,
+// where alignments place blocks and the legacy sheet's place.
 #include "html/html5_conversion_reading.h"
 
 namespace html5conv {

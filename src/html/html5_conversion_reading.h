@@ -11,6 +11,7 @@
 #include "markup/markup_text.h"
 #include "markup/tag_attributes.h"
 #include "markup/tag_scan.h"
+#include "memory/buffer_pool.h"
 
 #include <QHash>
 #include <QSet>
@@ -256,5 +257,53 @@ struct SheetPlace {
 };
 
 SheetPlace sheetPlace(const HeadScan &head);
+
+// The page rewritten as a step's walk goes: the stretches between the tags it changes copied as they are,
+// and where the legacy sheet's place (sheetAt in the page) lies in the new text noted on the way. Nothing
+// is copied until the first change.
+class PageRewriter {
+public:
+    PageRewriter(QStringView t, qsizetype sheetAt) : m_text(t), m_sheetAt(sheetAt) {}
+    // Puts with in place of [from, to) of the page; from is never before the end of the last change.
+    void replace(qsizetype from, qsizetype to, QStringView with)
+    {
+        if (!m_writing) {
+            // Tags that gain a class grow most: a legacy page's layout cells, an eighth.
+            m_out = memory::takeBuffer(m_text.size() + m_text.size() / 8);
+            m_writing = true;
+        }
+        copyTo(from);
+        m_out += with;
+        m_copied = to;
+    }
+    bool changed() const { return m_writing; }
+    // The whole new page, insertion at the sheet's place.
+    QString finish(const QString &insertion)
+    {
+        if (!m_writing) {
+            m_out = memory::takeBuffer(m_text.size() + insertion.size());
+            m_writing = true;
+        }
+        copyTo(m_text.size());
+        if (!insertion.isEmpty())
+            m_out.insert(m_sheetOut, insertion);
+        return std::move(m_out);
+    }
+
+private:
+    void copyTo(qsizetype to)
+    {
+        if (m_sheetOut < 0 && m_sheetAt >= m_copied && m_sheetAt <= to)
+            m_sheetOut = m_out.size() + (m_sheetAt - m_copied);
+        m_out += m_text.sliced(m_copied, to - m_copied);
+        m_copied = to;
+    }
+    QStringView m_text;
+    qsizetype m_sheetAt;
+    QString m_out;
+    bool m_writing = false;
+    qsizetype m_copied = 0;
+    qsizetype m_sheetOut = -1;
+};
 
 } // namespace html5conv

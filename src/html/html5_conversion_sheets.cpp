@@ -2,13 +2,12 @@
 
 #include "document/page_sheets.h"
 
+#include "markup/css_scan.h"
 #include "markup/html_tokens.h"
 #include "markup/markup_text.h"
 #include "markup/tag_scan.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -27,49 +26,8 @@ bool isNameChar(QChar c)
     return c.isLetterOrNumber() || c == u'-' || c == u'_' || c.unicode() >= 0x80;
 }
 
-// Past the comment or string that starts at i (a "/*" or a quote), or i when none does.
-qsizetype skipCommentOrString(QStringView css, qsizetype i)
-{
-    const qsizetype n = css.size();
-    if (css[i] == u'/' && i + 1 < n && css[i + 1] == u'*') {
-        const qsizetype end = css.indexOf(u"*/", i + 2);
-        return end < 0 ? n : end + 2;
-    }
-    if (css[i] == u'"' || css[i] == u'\'') {
-        const QChar quote = css[i];
-        for (qsizetype j = i + 1; j < n; ++j) {
-            if (css[j] == u'\\')
-                ++j;
-            else if (css[j] == quote || css[j] == u'\n')
-                return j + 1;
-        }
-        return n;
-    }
-    return i;
-}
-
-// Past the block whose "{" is at i.
-qsizetype skipBlock(QStringView css, qsizetype i)
-{
-    int depth = 0;
-    const qsizetype n = css.size();
-    while (i < n) {
-        const qsizetype past = skipCommentOrString(css, i);
-        if (past != i) {
-            i = past;
-            continue;
-        }
-        if (css[i] == u'{')
-            ++depth;
-        else if (css[i] == u'}' && --depth == 0)
-            return i + 1;
-        ++i;
-    }
-    return n;
-}
-
 // The names of a selector list's compounds, those in the selector lists of :is(), :not() and the like too.
-void addSelectors(StyledNames &names, QStringView selectors)
+void addSelectors(StyledNames &names, QStringView selectors, int depth = 0)
 {
     const qsizetype n = selectors.size();
     qsizetype i = 0;
@@ -90,14 +48,14 @@ void addSelectors(StyledNames &names, QStringView selectors)
             if (c == u'.' || c == u'#' || c == u'[')
                 qualified = true;
             if (c == u'[') {
-                const qsizetype close = selectors.indexOf(u']', i);
-                i = close < 0 ? n : close + 1;
+                i = std::min(n, cssClosing(selectors, i) + 1);
             } else if (c == u'(') {
-                int depth = 1;
-                const qsizetype open = i + 1;
-                for (++i; i < n && depth > 0; ++i)
-                    depth += selectors[i] == u'(' ? 1 : selectors[i] == u')' ? -1 : 0;
-                addSelectors(names, selectors.sliced(open, std::max<qsizetype>(0, i - open - 1)));
+                const qsizetype close = cssClosing(selectors, i);
+                if (depth < kMaxCssNesting)
+                    addSelectors(names, selectors.sliced(i + 1, close - i - 1), depth + 1);
+                i = std::min(n, close + 1);
+            } else if (const qsizetype past = cssSkip(selectors, i); past != i) {
+                i = past;
             } else {
                 ++i;
             }
@@ -118,42 +76,88 @@ void addSelectors(StyledNames &names, QStringView selectors)
 // @media, @supports and the like too.
 static void forEachRule(QStringView css, const std::function<void(QStringView selectors, QStringView block)> &rule)
 {
-    const qsizetype n = css.size();
-    qsizetype i = 0;
-    QString prelude;
-    while (i < n) {
-        const qsizetype past = skipCommentOrString(css, i);
-        if (past != i) {
-            if (css[i] != u'/')
-                prelude += css.sliced(i, past - i);
-            i = past;
+    CssRuleReader rules(css);
+    for (CssRule r; rules.next(r);)
+        if (!r.at && r.hasBlock())
+            rule(r.prelude(css), r.block(css));
+}
+
+using DeclarationCall = std::function<void(QStringView name, QStringView value)>;
+
+// Calls f(name, value) for every declaration of the declaration block [from, to) of css, and of the rules
+// nested in it.
+static void forEachDeclarationIn(QStringView css, qsizetype from, qsizetype to, const DeclarationCall &f, int depth = 0)
+{
+    CssDeclarationReader reader(css, from, to);
+    for (CssDeclaration d; reader.next(d);) {
+        if (!d.nestedRule) {
+            f(d.name(css), d.value(css));
             continue;
         }
-        const QChar c = css[i];
-        if (c == u'{') {
-            const QString p = prelude.trimmed();
-            prelude.clear();
-            if (p.startsWith(u'@')) {
-                const QString at = p.section(u' ', 0, 0).toLower();
-                if (at == u"@media" || at == u"@supports" || at == u"@layer" || at == u"@container"
-                    || at == u"@document" || at == u"@-moz-document" || at == u"@scope") {
-                    ++i; // its rules follow
-                    continue;
-                }
-                i = skipBlock(css, i);
-                continue;
-            }
-            const qsizetype end = skipBlock(css, i);
-            rule(p, css.sliced(i, end - i));
-            i = end;
+        if (depth >= kMaxCssNesting)
             continue;
-        }
-        if (c == u'}' || c == u';')
-            prelude.clear();
-        else
-            prelude += c;
-        ++i;
+        CssRuleReader nested(css, true, d.start, d.end);
+        for (CssRule r; nested.next(r);)
+            if (r.hasBlock() && !r.isGroup())
+                forEachDeclarationIn(css, r.blockStart(), r.blockEnd, f, depth + 1 + r.depth);
     }
+}
+static void forEachDeclarationIn(QStringView block, const DeclarationCall &f)
+{
+    forEachDeclarationIn(block, 0, block.size(), f);
+}
+
+// Calls f(name, value) for every declaration of a sheet: in its rules, the rules nested in them and its
+// at-rules' blocks (@font-face, @page) too.
+static void forEachDeclaration(QStringView css, const DeclarationCall &f)
+{
+    CssRuleReader rules(css);
+    for (CssRule r; rules.next(r);)
+        if (r.hasBlock() && !r.isGroup())
+            forEachDeclarationIn(css, r.blockStart(), r.blockEnd, f);
+}
+
+// What the page itself holds of CSS, read in one walk over its tokens: its style elements' text, and its
+// style attributes' and height attributes' values (character references read).
+struct PageCss {
+    QStringList elements;
+    QStringList styleAttributes;
+    QStringList heights;
+};
+
+static PageCss pageCss(QStringView page)
+{
+    PageCss css;
+    HtmlTokenizer tokenizer(page);
+    bool inStyle = false;
+    for (HtmlToken token; tokenizer.next(token);) {
+        if (inStyle && token.kind == HtmlToken::Kind::Text)
+            css.elements << page.sliced(token.start, token.end - token.start).toString();
+        inStyle = token.kind == HtmlToken::Kind::StartTag && tagNameIs(page, token, "style");
+        if (token.kind != HtmlToken::Kind::StartTag
+            || !page.sliced(token.start, token.end - token.start).contains(u'='))
+            continue;
+        for (const HtmlAttribute &a : tagAttributes(page, token)) {
+            const QStringView name = page.sliced(a.nameStart, a.nameEnd - a.nameStart);
+            const bool style = equalsIgnoringCase(name, u"style");
+            if (a.hasValue && (style || equalsIgnoringCase(name, u"height")))
+                (style ? css.styleAttributes : css.heights)
+                    << decodeHtmlText(page.sliced(a.valueStart, a.valueEnd - a.valueStart), true);
+        }
+    }
+    return css;
+}
+
+// Calls f(name, value) for every declaration of the page's style elements, its style attributes and the
+// sheets it links to.
+static void forEachPageDeclaration(const PageCss &page, const QStringList &linkedSheets, const DeclarationCall &f)
+{
+    for (const QString &css : page.elements)
+        forEachDeclaration(css, f);
+    for (const QString &css : linkedSheets)
+        forEachDeclaration(css, f);
+    for (const QString &declarations : page.styleAttributes)
+        forEachDeclarationIn(declarations, f);
 }
 
 void StyledNames::add(QStringView css)
@@ -163,65 +167,32 @@ void StyledNames::add(QStringView css)
 
 QStringList styleElementTexts(QStringView page)
 {
-    QStringList texts;
-    for (qsizetype p = indexOfIgnoringCase(page, u"<style"); p >= 0; p = indexOfIgnoringCase(page, u"<style", p + 6)) {
-        const qsizetype gt = page.indexOf(u'>', p);
-        if (gt < 0)
-            break;
-        qsizetype end = indexOfIgnoringCase(page, u"</style", gt);
-        if (end < 0)
-            end = page.size();
-        texts << page.sliced(gt + 1, end - gt - 1).toString();
-        p = end - 1;
-    }
-    return texts;
+    return pageCss(page).elements;
 }
 
-// The place of the next "line-height" (letter case aside) from from, or -1. It looks for "-height", whose first
-// character has no case and which text holds rarely, and then at the four letters before it.
-static qsizetype indexOfLineHeight(QStringView text, qsizetype from = 0)
+// Whether a declaration sets a line height: line-height, or a font shorthand that holds one ("/" after the size).
+static bool setsLineHeight(QStringView name, QStringView value)
 {
-    for (qsizetype p = indexOfIgnoringCase(text, u"-height", from + 4); p >= 0;
-         p = indexOfIgnoringCase(text, u"-height", p + 1))
-        if (p >= 4 && equalsIgnoringCase(text.sliced(p - 4, 4), u"line"))
-            return p - 4;
-    return -1;
-}
-
-static qsizetype countLineHeights(QStringView text)
-{
-    qsizetype n = 0;
-    for (qsizetype p = indexOfLineHeight(text); p >= 0; p = indexOfLineHeight(text, p + 11))
-        ++n;
-    return n;
+    return equalsIgnoringCase(name, u"line-height") || (equalsIgnoringCase(name, u"font") && value.contains(u'/'));
 }
 
 bool setsLineHeights(QStringView page, const QStringList &linkedSheets)
 {
-    const auto declares = [](QStringView css) {
-        if (indexOfLineHeight(css) >= 0)
-            return true;
-        for (qsizetype p = indexOfIgnoringCase(css, u"font"); p >= 0; p = indexOfIgnoringCase(css, u"font", p + 4)) {
-            qsizetype i = p + 4;
-            while (i < css.size() && isHtmlSpace(css[i]))
-                ++i;
-            if (i >= css.size() || css[i] != u':')
-                continue;
-            for (++i; i < css.size() && css[i] != u';' && css[i] != u'}' && css[i] != u'"' && css[i] != u'\''; ++i)
-                if (css[i] == u'/')
-                    return true;
-        }
-        return false;
-    };
     // A rule counts when what it selects may hold a block: a rule for links or code alone sets the line
     // height of nothing a line of text inherits.
     const auto sheetSets = [&](QStringView css) {
         bool sets = false;
         forEachRule(css, [&](QStringView selectors, QStringView block) {
-            if (sets || !declares(block))
+            if (sets)
                 return;
-            for (const QStringView selector : selectors.split(u',')) {
-                QStringView subject = selector.trimmed();
+            bool declares = false;
+            forEachDeclarationIn(block, [&](QStringView name, QStringView value) {
+                declares = declares || setsLineHeight(name, value);
+            });
+            if (!declares)
+                return;
+            for (const QStringView selector : cssSelectors(selectors)) {
+                QStringView subject = selector;
                 for (qsizetype k = subject.size(); k-- > 0;)
                     if (isHtmlSpace(subject[k]) || subject[k] == u'>' || subject[k] == u'+' || subject[k] == u'~') {
                         subject = subject.sliced(k + 1);
@@ -242,32 +213,45 @@ bool setsLineHeights(QStringView page, const QStringList &linkedSheets)
         return sets;
     };
     // Style attributes count wherever they stand.
-    const QStringList own = styleElementTexts(page);
-    qsizetype inSheets = 0;
-    for (const QString &css : own)
-        inSheets += css.count(QLatin1String("line-height"), Qt::CaseInsensitive);
-    if (countLineHeights(page) > inSheets)
+    const PageCss own = pageCss(page);
+    bool attributeSets = false;
+    for (const QString &declarations : own.styleAttributes)
+        forEachDeclarationIn(declarations, [&](QStringView name, QStringView value) {
+            attributeSets = attributeSets || setsLineHeight(name, value);
+        });
+    if (attributeSets)
         return true;
-    return std::any_of(own.begin(), own.end(), sheetSets)
+    return std::any_of(own.elements.begin(), own.elements.end(), sheetSets)
         || std::any_of(linkedSheets.begin(), linkedSheets.end(), sheetSets);
 }
 
 bool makesInlineBlocks(QStringView page, const QStringList &linkedSheets)
 {
-    const auto makes = [](QStringView css) {
-        for (const QStringView value : {u"inline-block", u"inline-table", u"inline-flex", u"inline-grid"})
-            if (indexOfIgnoringCase(css, value) >= 0)
-                return true;
-        return false;
-    };
-    return makes(page) || std::any_of(linkedSheets.begin(), linkedSheets.end(), makes);
+    bool makes = false;
+    forEachPageDeclaration(pageCss(page), linkedSheets, [&](QStringView name, QStringView value) {
+        if (!makes && equalsIgnoringCase(name, u"display"))
+            for (const QStringView inlineBlock : {u"inline-block", u"inline-table", u"inline-flex", u"inline-grid"})
+                makes = makes || indexOfIgnoringCase(value, inlineBlock) >= 0;
+    });
+    return makes;
 }
 
 bool generatesText(QStringView page, const QStringList &linkedSheets)
 {
     const auto generates = [](QStringView css) {
-        return (indexOfIgnoringCase(css, u":before") >= 0 || indexOfIgnoringCase(css, u":after") >= 0)
-            && indexOfIgnoringCase(css, u"content") >= 0;
+        bool found = false;
+        forEachRule(css, [&](QStringView selectors, QStringView block) {
+            if (found)
+                return;
+            const QList<QStringView> list = cssSelectors(selectors);
+            if (std::none_of(list.begin(), list.end(), cssSelectsBeforeOrAfter) && !block.contains(u'{'))
+                return;
+            // The rule's own content, or one of a rule nested in it (whose selector may add the pseudo-element).
+            forEachDeclarationIn(block, [&](QStringView name, QStringView value) {
+                found = found || (equalsIgnoringCase(name, u"content") && cssContentGeneratesBox(value));
+            });
+        });
+        return found;
     };
     const QStringList own = styleElementTexts(page);
     return std::any_of(own.begin(), own.end(), generates)
@@ -276,34 +260,36 @@ bool generatesText(QStringView page, const QStringList &linkedSheets)
 
 std::pair<qsizetype, QString> quirksValues(QStringView page, const QStringList &linkedSheets)
 {
-    static const QRegularExpression percentHeight(
-        QStringLiteral(R"((?<![-\w])(?:min-|max-)?height\s*[:=]\s*["']?\d+(?:\.\d+)?%)"),
+    static const QRegularExpression percentHeight(QStringLiteral(R"(^["']?\d+(?:\.\d+)?%)"));
+    static const QRegularExpression bareLength(QStringLiteral(R"(^-?(?:\d*\.)?\d*[1-9]\d*$)"));
+    static const QRegularExpression bareColour(QStringLiteral(R"(^(?:[0-9a-f]{6}|[0-9a-f]{3})$)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression heights(QStringLiteral(R"(^(?:min-|max-)?height$)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression lengths(
+        QStringLiteral(R"(^(?:width|height|top|left|right|bottom|margin(?:-(?:top|right|bottom|left))?|)"
+                       R"(padding(?:-(?:top|right|bottom|left))?|font-size|text-indent)$)"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression bareLength(
-        QStringLiteral(R"((?<![-\w])(?:width|height|top|left|right|bottom|margin(?:-(?:top|right|bottom|left))?|)"
-                       R"(padding(?:-(?:top|right|bottom|left))?|font-size|text-indent)\s*:\s*-?(?:\d*\.)?\d*[1-9]\d*)"
-                       R"((?=\s*(?:;|\}|"|'|!|$)))"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression bareColour(
-        QStringLiteral(R"((?<![-\w])(?:color|background(?:-color)?|border(?:-(?:top|right|bottom|left))?-color)\s*:)"
-                       R"(\s*(?:[0-9a-f]{6}|[0-9a-f]{3})(?=\s*(?:;|\}|"|'|!|$)))"),
+    static const QRegularExpression colours(
+        QStringLiteral(R"(^(?:color|background(?:-color)?|border(?:-(?:top|right|bottom|left))?-color)$)"),
         QRegularExpression::CaseInsensitiveOption);
     qsizetype counts[3] = {};
-    const auto count = [&](QStringView text, bool attributes) {
-        // A height attribute of a page counts; in a sheet only the declarations do.
-        for (auto m = percentHeight.globalMatch(text); m.hasNext();) {
-            const QRegularExpressionMatch match = m.next();
-            if (attributes || !match.captured(0).contains(u'='))
-                ++counts[0];
-        }
-        for (auto m = bareLength.globalMatch(text); m.hasNext(); m.next())
+    const PageCss own = pageCss(page);
+    forEachPageDeclaration(own, linkedSheets, [&](QStringView name, QStringView value) {
+        QStringView v = value;
+        if (v.endsWith(u"!important", Qt::CaseInsensitive))
+            v = v.chopped(10).trimmed();
+        if (heights.match(name).hasMatch() && percentHeight.match(value).hasMatch())
+            ++counts[0];
+        if (lengths.match(name).hasMatch() && bareLength.match(v).hasMatch())
             ++counts[1];
-        for (auto m = bareColour.globalMatch(text); m.hasNext(); m.next())
+        if (colours.match(name).hasMatch() && bareColour.match(v).hasMatch())
             ++counts[2];
-    };
-    count(page, true);
-    for (const QString &css : linkedSheets)
-        count(css, false);
+    });
+    // A table's or cell's height attribute in per cent counts too.
+    for (const QString &height : own.heights)
+        if (percentHeight.match(height.trimmed()).hasMatch())
+            ++counts[0];
     QStringList which;
     if (counts[0] > 0)
         which << QStringLiteral("percentage heights measured against the window");

@@ -21,8 +21,8 @@ struct StyledNames {
     void add(QStringView css);
 };
 
-// The text of the style elements in the page (any "<style" to its "</style": a mention inside a script or a
-// comment counts too, which only keeps more elements as they are).
+// The text of the style elements in the page, as its tokenizer reads them (a "<style" in a comment or a
+// script is none).
 QStringList styleElementTexts(QStringView page);
 
 // The text of the local style sheets the page links to (link elements whose rel names a stylesheet), and of
@@ -36,12 +36,12 @@ QStringList linkedStyleSheets(QStringView page, const QString &folder);
 bool setsLineHeights(QStringView page, const QStringList &linkedSheets);
 
 // Whether the page (its style elements and style attributes) or the sheets it links to make any element an
-// inline block (inline-block, inline-table, inline-flex or inline-grid): an element that holds nothing
-// takes no room in a line otherwise.
+// inline block (a display of inline-block, inline-table, inline-flex or inline-grid): an element that holds
+// nothing takes no room in a line otherwise.
 bool makesInlineBlocks(QStringView page, const QStringList &linkedSheets);
 
 // Whether the page's style sheets (its style elements and the sheets it links to) add text with ::before or
-// ::after (the single-colon forms too).
+// ::after (the single-colon forms too): a rule for one that gives it a content other than none or normal.
 bool generatesText(QStringView page, const QStringList &linkedSheets);
 
 // The values of the page (its style sheets, style attributes and a table's height) that quirks mode read

@@ -3,6 +3,7 @@
 #include "document/document_file.h"
 #include "document/document_state.h"
 #include "html/html5_conversion.h"
+#include "markup/css_scan.h"
 #include "markup/html_tokens.h"
 #include "markup/markup_text.h"
 #include "markup/tag_attributes.h"
@@ -360,7 +361,7 @@ QString rebasedStyleSheet(const QString &css, const QString &href, ResourceReade
                                                             : QDir::cleanPath(from + u'/' + path);
     };
     Splicer out(css);
-    for (const CssReference &reference : cssReferenceList(css)) {
+    for (const CssReference &reference : cssReferences(css)) {
         if (!isSheetRelative(reference.value))
             continue;
         const auto [path, rest] = splitQuery(reference.value);
@@ -370,7 +371,7 @@ QString rebasedStyleSheet(const QString &css, const QString &href, ResourceReade
             continue;
         // A reference of nothing but a query names the sheet itself.
         const QString rebased = (path.isEmpty() ? cssSafePath(sheet) : fromDocument(safeFolder, path)) + rest;
-        if (rebased != reference.value)
+        if (QStringView(css).sliced(reference.start, reference.end - reference.start) != rebased)
             out.replace(reference.start, reference.end, rebased);
     }
     return out.result();

@@ -16,7 +16,6 @@
 #include <QHash>
 #include <QPointer>
 #include <QProxyStyle>
-#include <QQuickWindow>
 #include <QStackedWidget>
 #include <QStyleOptionComboBox>
 #include <QWheelEvent>
@@ -257,12 +256,6 @@ void setAnchoredHeight(QWidget *widget, int height)
 
 void createControls(winMain &w)
 {
-    // The web views draw their pages through Qt Quick. With its OpenGL scene graph, a window that holds one
-    // is composed whole through OpenGL at every paint from then on, a caret blink's on the Edit tab too
-    // (without a GPU, some 5 % of a core at rest): the software scene graph leaves the window's paints to
-    // the rectangles that changed. Chosen before the first view exists; a backend the user names stays.
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && QQuickWindow::sceneGraphBackend().isEmpty())
-        QQuickWindow::setSceneGraphBackend(QStringLiteral("software"));
     ControlBuilder(w).build();
 }
 

@@ -1,5 +1,6 @@
 #include "markup/body_style.h"
 
+#include "markup/css_scan.h"
 #include "markup/tag_attributes.h"
 #include "markup/tag_scan.h"
 
@@ -96,126 +97,24 @@ std::optional<Block> styleBlock(QStringView text)
     return pageStyles(text).block;
 }
 
-// Skips a comment or a quoted string starting at i; answers the index after it, or i when there is none.
-qsizetype skipCommentOrString(QStringView text, qsizetype i, qsizetype end)
-{
-    if (i + 1 < end && text[i] == u'/' && text[i + 1] == u'*') {
-        const qsizetype close = text.indexOf(u"*/", i + 2);
-        return close < 0 || close + 2 > end ? end : close + 2;
-    }
-    if (text[i] == u'"' || text[i] == u'\'') {
-        const QChar quote = text[i];
-        for (qsizetype j = i + 1; j < end; ++j) {
-            if (text[j] == u'\\')
-                ++j;
-            else if (text[j] == quote || text[j] == u'\n')
-                return j + 1;
-        }
-        return end;
-    }
-    return i;
-}
-
-// Skips white space, comments and the HTML comment markers that old pages put around their styles.
-qsizetype skipBlank(QStringView text, qsizetype i, qsizetype end)
-{
-    while (i < end) {
-        if (text[i].isSpace()) {
-            ++i;
-        } else if (text.mid(i).startsWith(u"<!--")) {
-            i += 4;
-        } else if (text.mid(i).startsWith(u"-->")) {
-            i += 3;
-        } else if (i + 1 < end && text[i] == u'/' && text[i + 1] == u'*') {
-            i = skipCommentOrString(text, i, end);
-        } else {
-            break;
-        }
-    }
-    return std::min(i, end);
-}
-
-// The first of the characters stops at or after i at nesting level 0, with strings, comments and
-// parentheses skipped; end when there is none.
-qsizetype findTopLevel(QStringView text, qsizetype i, qsizetype end, QStringView stops)
-{
-    int parens = 0;
-    while (i < end) {
-        const qsizetype skipped = skipCommentOrString(text, i, end);
-        if (skipped != i) {
-            i = skipped;
-            continue;
-        }
-        const QChar c = text[i];
-        if (c == u'(')
-            ++parens;
-        else if (c == u')' && parens > 0)
-            --parens;
-        else if (parens == 0 && stops.contains(c))
-            return i;
-        ++i;
-    }
-    return end;
-}
-
-// The "}" that closes the "{" at open; -1 when it is missing.
-qsizetype matchingBrace(QStringView text, qsizetype open, qsizetype end)
-{
-    int depth = 0;
-    for (qsizetype i = open; i < end;) {
-        const qsizetype skipped = skipCommentOrString(text, i, end);
-        if (skipped != i) {
-            i = skipped;
-            continue;
-        }
-        if (text[i] == u'{')
-            ++depth;
-        else if (text[i] == u'}' && --depth == 0)
-            return i;
-        ++i;
-    }
-    return -1;
-}
-
 bool selectorListHoldsBody(QStringView prelude)
 {
-    for (QStringView selector : prelude.split(u','))
-        if (selector.trimmed().compare(u"body", Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    const QList<QStringView> selectors = cssSelectors(prelude);
+    return std::any_of(selectors.begin(), selectors.end(),
+                       [](QStringView s) { return equalsIgnoringCase(s, u"body"); });
 }
 
 struct Rule {
     qsizetype open = -1;  // its "{"
-    qsizetype close = -1; // its "}"
+    qsizetype close = -1; // its "}", or the style's end where the rule is left open
 };
 
 std::optional<Rule> bodyRule(QStringView text, Block block)
 {
-    qsizetype pos = block.start;
-    while (pos < block.end) {
-        pos = skipBlank(text, pos, block.end);
-        if (pos >= block.end)
-            break;
-        if (text[pos] == u'}') {
-            ++pos;
-            continue;
-        }
-        const qsizetype stop = findTopLevel(text, pos, block.end, u"{;");
-        if (stop >= block.end)
-            break;
-        if (text[stop] == u';') { // a statement such as @import
-            pos = stop + 1;
-            continue;
-        }
-        const qsizetype close = matchingBrace(text, stop, block.end);
-        if (close < 0)
-            break;
-        const QStringView prelude = text.mid(pos, stop - pos).trimmed();
-        if (!prelude.startsWith(u'@') && selectorListHoldsBody(prelude))
-            return Rule{stop, close};
-        pos = close + 1;
-    }
+    CssRuleReader rules(text, false, block.start, block.end);
+    for (CssRule rule; rules.next(rule);)
+        if (!rule.at && rule.hasBlock() && selectorListHoldsBody(rule.prelude(text)))
+            return Rule{rule.preludeEnd, rule.blockEnd};
     return std::nullopt;
 }
 
@@ -228,40 +127,14 @@ struct Declaration {
     QStringView name;
 };
 
+// The declarations of the rule; the rules nested in it are none.
 QList<Declaration> declarations(QStringView text, Rule rule)
 {
     QList<Declaration> list;
-    qsizetype pos = rule.open + 1;
-    while (pos < rule.close) {
-        pos = skipBlank(text, pos, rule.close);
-        if (pos >= rule.close)
-            break;
-        if (text[pos] == u';') {
-            ++pos;
-            continue;
-        }
-        Declaration d;
-        d.start = pos;
-        const qsizetype stop = findTopLevel(text, pos, rule.close, u";");
-        const qsizetype colon = text.mid(pos, stop - pos).indexOf(u':');
-        qsizetype valueEnd = stop;
-        while (valueEnd > pos && text[valueEnd - 1].isSpace())
-            --valueEnd;
-        if (colon >= 0) {
-            d.name = text.mid(pos, colon).trimmed();
-            d.valueStart = pos + colon + 1;
-            while (d.valueStart < valueEnd && text[d.valueStart].isSpace())
-                ++d.valueStart;
-        } else {
-            d.name = text.mid(pos, valueEnd - pos);
-            d.valueStart = valueEnd;
-        }
-        d.valueEnd = std::max(valueEnd, d.valueStart);
-        d.semicolon = stop < rule.close;
-        d.end = d.semicolon ? stop + 1 : valueEnd;
-        list.append(d);
-        pos = d.end;
-    }
+    CssDeclarationReader reader(text, rule.open + 1, rule.close);
+    for (CssDeclaration d; reader.next(d);)
+        if (!d.nestedRule)
+            list.append({d.start, d.end, d.valueStart, d.valueEnd, d.semicolon, d.name(text)});
     return list;
 }
 
@@ -464,6 +337,17 @@ QString ExtractCSSProperty(QStringView text, QStringView property)
         if (sameName(d.name, property))
             value = text.mid(d.valueStart, d.valueEnd - d.valueStart).trimmed().toString();
     return value;
+}
+
+QList<std::pair<QString, QString>> BodyRuleDeclarations(QStringView text)
+{
+    QList<std::pair<QString, QString>> list;
+    const auto block = styleBlock(text);
+    const auto rule = block ? bodyRule(text, *block) : std::nullopt;
+    if (rule)
+        for (const Declaration &d : declarations(text, *rule))
+            list.append({d.name.toString(), text.mid(d.valueStart, d.valueEnd - d.valueStart).trimmed().toString()});
+    return list;
 }
 
 QString UpdateElementStyle(const QString &markup, const QString &alignment)

@@ -27,6 +27,8 @@ std::optional<QString> UpdateBodyStyle(const QString &text, const QList<std::pai
 
 // The value the body rule gives property (its last declaration there), trimmed; empty when there is none.
 QString ExtractCSSProperty(QStringView text, QStringView property);
+// The body rule's declarations in order: each property's name and its value, trimmed.
+QList<std::pair<QString, QString>> BodyRuleDeclarations(QStringView text);
 
 // Sets the text alignment in the style attribute of markup, or wraps markup in an aligned division.
 QString UpdateElementStyle(const QString &markup, const QString &alignment);

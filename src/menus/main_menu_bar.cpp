@@ -1,9 +1,13 @@
 #include "menus/main_menu_bar.h"
 
 #include <QActionGroup>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QPointer>
+#include <QStyle>
+#include <QWindow>
 
 namespace {
 
@@ -94,6 +98,48 @@ MainMenuBar::MainMenuBar() : QMenuBar(nullptr)
 {
     setObjectName(QStringLiteral("MainMenuBar"));
     build();
+    // File and Format both take the letter F. Qt takes a key that two shortcuts share as ambiguous and
+    // hands it to them by turns, a turn that outlasts the menu it opened: Alt+F opened File and Format
+    // alternately, so a keyboard Save (Alt+F, Down, Down, Return) ran Beautify CSS every second time. As on
+    // the desktops the menus were made for, the letter opens the first of them, File, whenever no menu is
+    // open; the other letters stay Qt's.
+    qApp->installEventFilter(this);
+}
+
+bool MainMenuBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() != Qt::Key_F || QApplication::activePopupWidget() || !isVisible())
+        return false;
+    // Alt+F from anywhere in the window; F alone on the bar itself, once Alt (or Escape from a menu) has
+    // given it the keys.
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    const bool onBar = watched == this && (modifiers == Qt::NoModifier || modifiers == Qt::AltModifier);
+    const auto *widget = qobject_cast<QWidget *>(watched);
+    const bool inWindow = modifiers == Qt::AltModifier
+        && ((widget && widget->window() == window())
+            || (window()->windowHandle() && watched == window()->windowHandle()));
+    if (!(onBar || inWindow) || !window()->isActiveWindow())
+        return false;
+    // Taken here, before the shortcuts: the press that follows the override opens the menu.
+    event->accept();
+    if (event->type() == QEvent::KeyPress)
+        openByKey(menu(QStringLiteral("FileMenu")));
+    return true;
+}
+
+void MainMenuBar::openByKey(QMenu *menu)
+{
+    setActiveAction(menu->menuAction());
+    const bool disabledToo = style()->styleHint(QStyle::SH_Menu_AllowActiveAndDisabled, nullptr, menu);
+    for (QAction *a : menu->actions()) {
+        if (a->isVisible() && !a->isSeparator() && (a->isEnabled() || disabledToo)) {
+            menu->setActiveAction(a);
+            break;
+        }
+    }
 }
 
 QAction *MainMenuBar::item(const QString &name) const

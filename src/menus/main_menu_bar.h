@@ -40,9 +40,15 @@ public:
     // Opens or closes the gate of a command item: closed, the item is disabled whatever its own setting.
     void setCommandAvailable(const QString &name, bool available);
 
+protected:
+    // The letter that File and Format share: see the constructor.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     MainMenuBar();
     void build();
+    // Opens menu as its letter does: with its first item chosen.
+    void openByKey(QMenu *menu);
 
     QHash<QString, QAction *> m_items;
     QHash<QString, QMenu *> m_menus;

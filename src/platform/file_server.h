@@ -6,7 +6,6 @@
 
 #include <atomic>
 
-class QObject;
 class QThread;
 
 // The file server of the browser role's pages: their images, style sheets, scripts and media, over HTTP
@@ -22,19 +21,21 @@ class QThread;
 // so a media element seeks without fetching the file from its start.
 //
 // It runs on a thread of its own, so that no other process of this machine, however many connections it
-// opens, keeps the window waiting, and it takes each connection the moment it comes. No other process
-// pushes the engine's connections out either: the system hands the server a connection only once its
-// request has begun to come in (or the client gave up waiting), so the engine's comes with the pass, and a
-// connection that carries the pass is always taken and never let go for another. Those that do not carry it
-// are held up to a number at once: beyond it, the oldest whose request is not in yet (and still shows no
-// pass) makes room for a new one, or, with none, the new one is refused. None is held long: a request's
-// headers must come in a few seconds, and a transfer that stops moving is ended.
+// opens and whatever it sends on them, keeps the window waiting; and no such process keeps the engine's
+// requests waiting either. The system hands the server a connection only once its request has begun to
+// come in (or the client gave up waiting), so the engine's comes with the pass; the server takes the
+// connections a few at a time and between two turns answers what else came in, so a flood of them never
+// holds up the connections it has taken. A connection that carries the pass is never let go for another.
+// Those that do not carry it are held up to a number at once: beyond it, the oldest whose request is not in
+// yet (and still shows no pass) makes room for a new one, or, with none, the new one is refused. None is
+// held long: a request's headers must come in a few seconds, and a transfer that stops moving is ended.
+// What it holds is bounded by those numbers, whatever comes.
 class FileServer {
 public:
-    // Made once the application runs, and closed with it.
+    // Made with the first page server (on the window's thread), and stopped with the application.
     static FileServer &instance();
 
-    // Its port; 0 when it could not listen.
+    // Its port; 0 when it could not listen, and once it stopped.
     quint16 port() const { return m_port; }
     // The address of a served page's file.
     QUrl urlOf(const QString &filesKey, const QString &address) const;
@@ -55,6 +56,11 @@ public:
     int connections() const { return m_connections; }
     int passConnections() const { return m_passConnections; }
 
+    // Stops the server, for the program's end: its thread is asked to end and given a moment; one that does
+    // not end in it (a read of a file the system does not answer) is left to the end of the process.
+    // Answers whether it ended.
+    bool stop();
+
     // The part of a file of size bytes that a request's Range header asks for (empty: none). The whole file
     // for none, for more than one range and for one that is not well formed; unsatisfiable for a range
     // that begins past the file's end.
@@ -70,13 +76,10 @@ public:
 
 private:
     FileServer();
-    void stop();
 
     QByteArray m_pass;
     std::atomic<quint16> m_port{0};
     std::atomic<int> m_connections{0};
     std::atomic<int> m_passConnections{0};
     QThread *m_thread = nullptr;
-    QObject *m_onThread = nullptr; // the receiver of what is run on the thread
-    Connections *m_side = nullptr;
 };

@@ -4,11 +4,13 @@
 #include "platform/served_pages.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
@@ -77,16 +79,6 @@ void guardLocalFiles(QWebEngineProfile *profile)
 // XMLHttpRequest or worker of the page reaches a local file.
 
 const char kPageScheme[] = "zovezur-page";
-// The engine takes new schemes only before it starts.
-[[maybe_unused]] const bool kPageSchemeRegistered = [] {
-    QWebEngineUrlScheme scheme(kPageScheme);
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    // The guard, not the engine, refuses its pages every file: address, and says so to the view; it gives
-    // no origin consent (CorsEnabled) to another origin.
-    scheme.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
-    QWebEngineUrlScheme::registerScheme(scheme);
-    return true;
-}();
 
 QUrl servedUrl(const QString &host, const QString &path)
 {
@@ -97,37 +89,46 @@ QUrl servedUrl(const QString &host, const QString &path)
     return url;
 }
 
-// Answers the served pages and their fonts; nothing else.
+// Answers the served pages and the files served under their own origin (fonts); nothing else.
 class PageSchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
     void requestStarted(QWebEngineUrlRequestJob *job) override
     {
+        Q_ASSERT(QThread::currentThread() == thread());
         const QUrl url = job->requestUrl();
-        const auto page = servedPages().constFind(url.host());
-        if (job->requestMethod() != "GET" || page == servedPages().constEnd()) {
+        const std::shared_ptr<const ServedPage> page = ServedPages::ofHost(url.host());
+        if (job->requestMethod() != "GET" || !page) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
         const QString address = url.path(QUrl::FullyDecoded);
-        const bool isPage = address == page->address;
-        if (isPage && !page->fromFile) {
-            auto *device = new QBuffer(job);
-            device->setData(page->bytes);
-            device->open(QIODevice::ReadOnly);
-            job->reply("text/html", device);
+        if (address == page->address) {
+            if (!page->fromFile) {
+                auto *device = new QBuffer(job);
+                device->setData(page->bytes);
+                device->open(QIODevice::ReadOnly);
+                job->reply("text/html", device);
+            } else {
+                reply(job, page->path, "text/html");
+            }
             return;
         }
-        // A font the guard let through, looked for again as it is now.
-        const QString file = isPage ? page->path : servedFile(*page, address, LocalKind::Font);
+        // A file the guard let through, looked for again as it is now, by its own kind.
+        const LocalKind kind = kindOfFile(address);
+        const QString file = servedUnderPageOrigin(kind) ? servedFile(*page, address, kind) : QString();
+        reply(job, file, QMimeDatabase().mimeTypeForFile(file, QMimeDatabase::MatchExtension).name().toUtf8());
+    }
+
+private:
+    static void reply(QWebEngineUrlRequestJob *job, const QString &file, const QByteArray &type)
+    {
         auto *device = new QFile(file, job);
         if (file.isEmpty() || !device->open(QIODevice::ReadOnly)) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
-        job->reply(isPage ? QByteArray("text/html")
-                          : QMimeDatabase().mimeTypeForFile(file, QMimeDatabase::MatchExtension).name().toUtf8(),
-                   device);
+        job->reply(type, device);
     }
 };
 
@@ -147,6 +148,8 @@ public:
 
     void interceptRequest(QWebEngineUrlRequestInfo &info) override
     {
+        // The engine asks on the window's thread, which alone serves and stops pages.
+        Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
         const QUrl url = info.requestUrl();
         const bool served = url.scheme() == QLatin1String(kPageScheme);
         FileServer &files = FileServer::instance();
@@ -155,8 +158,7 @@ public:
         if (!served && !toFileServer && !url.isLocalFile())
             return; // the web, and what the page makes itself (data, blob)
         const QString &host = m_server.host();
-        const auto found = servedPages().constFind(host);
-        const ServedPage *page = found == servedPages().constEnd() ? nullptr : &*found;
+        const std::shared_ptr<const ServedPage> page = ServedPages::ofHost(host);
         if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame) {
             // The program's page only: a page never moves itself to a local file or another served page.
             info.block(!(served && page && url.host() == host && url.path(QUrl::FullyDecoded) == page->address));
@@ -166,7 +168,7 @@ public:
         QString address;
         if (!page || url.isLocalFile() || (served && url.host() != host)
             || (toFileServer
-                && (!files.isOwn(url) || pageOfFilesPath(url.path(QUrl::FullyDecoded), &address) != page))) {
+                && (!files.isOwn(url) || ServedPages::ofFilesPath(url.path(QUrl::FullyDecoded), &address) != page))) {
             info.block(true);
             return;
         }
@@ -196,7 +198,11 @@ private:
     const PageServer &m_server;
 };
 
-PageServer::PageServer() : m_guard(std::make_unique<Guard>(*this)) {}
+PageServer::PageServer() : m_guard(std::make_unique<Guard>(*this))
+{
+    // The file server, and its thread, start with the first page server, not in a request of the engine's.
+    FileServer::instance();
+}
 
 PageServer::~PageServer()
 {
@@ -206,6 +212,18 @@ PageServer::~PageServer()
 const char *PageServer::scheme()
 {
     return kPageScheme;
+}
+
+void PageServer::registerScheme()
+{
+    if (!QWebEngineUrlScheme::schemeByName(kPageScheme).name().isEmpty())
+        return;
+    QWebEngineUrlScheme scheme(kPageScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    // The guard, not the engine, refuses its pages every file: address, and says so to the view; it gives
+    // no origin consent (CorsEnabled) to another origin.
+    scheme.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(scheme);
 }
 
 void PageServer::prepareProfile(QWebEngineProfile *profile)
@@ -222,12 +240,7 @@ QWebEngineUrlRequestInterceptor *PageServer::guard() const
 void PageServer::stop()
 {
     if (!m_host.isEmpty()) {
-        const auto page = servedPages().constFind(m_host);
-        if (page != servedPages().constEnd()) {
-            pagesByFilesKey().remove(page->filesKey);
-            unshareServedPage(page->filesKey);
-        }
-        servedPages().remove(m_host);
+        ServedPages::stop(m_host);
         m_host.clear();
     }
 }
@@ -262,8 +275,6 @@ QUrl PageServer::serve(const QString &path, const QByteArray &bytes, bool fromFi
                 page.ownFiles.insert(canonical);
         }
     }
-    pagesByFilesKey().insert(page.filesKey, m_host);
-    shareServedPage(page);
-    servedPages().insert(m_host, page);
+    ServedPages::serve(m_host, page);
     return servedUrl(m_host, page.address);
 }

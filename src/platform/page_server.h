@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <string>
 
 class QWebEngineProfile;
 class QWebEngineUrlRequestInterceptor;
@@ -23,6 +24,9 @@ public:
 
     // The scheme of the served pages.
     static const char *scheme();
+    // Makes the scheme known to the engine, which takes new schemes only before it starts: at start-up,
+    // before the application object exists (Startup::prepareEnvironment).
+    static void registerScheme();
     // Readies a profile, once: the guard every view has (no request hands a local file's content to a
     // script) and the handler that answers the served pages.
     static void prepareProfile(QWebEngineProfile *profile);
@@ -46,6 +50,9 @@ public:
     // that was killed leaves its own). Folders of running processes, of other users, links and anything
     // named otherwise stay.
     static void removeAbandonedPrivateFolders(const QString &tempFolder);
+    // Removes this process's own private folders from tempFolder (its name as the system spells it), with
+    // no Qt: for the program's last moments, when its views cannot remove their own.
+    static void removeOwnPrivateFolders(const std::string &tempFolder);
 
 private:
     class Guard;

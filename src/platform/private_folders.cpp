@@ -9,9 +9,15 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <ftw.h>
 #include <limits>
 #include <signal.h>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -50,4 +56,26 @@ void PageServer::removeAbandonedPrivateFolders(const QString &tempFolder)
         if (!QDir(now.absoluteFilePath()).removeRecursively())
             qDebug().noquote() << "Could not remove" << QDir::toNativeSeparators(now.absoluteFilePath());
     }
+}
+
+void PageServer::removeOwnPrivateFolders(const std::string &tempFolder)
+{
+    char prefix[64];
+    std::snprintf(prefix, sizeof prefix, "%s%ld-", kPrivateFolderPrefix, long(::getpid()));
+    DIR *folder = ::opendir(tempFolder.c_str());
+    if (!folder)
+        return;
+    std::vector<std::string> own;
+    while (const dirent *entry = ::readdir(folder))
+        if (std::strncmp(entry->d_name, prefix, std::strlen(prefix)) == 0)
+            own.push_back(tempFolder + '/' + entry->d_name);
+    ::closedir(folder);
+    // Each folder from its deepest entries up, no link followed; what cannot be removed stays for the next
+    // start to find.
+    const auto removeEntry = [](const char *entry, const struct stat *, int, FTW *) {
+        ::remove(entry);
+        return 0;
+    };
+    for (const std::string &path : own)
+        ::nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 }

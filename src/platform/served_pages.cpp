@@ -2,10 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <sys/stat.h>
+#include <utility>
 
 // A page may have, of the kinds a page shows (by the names of both the file asked for and the file it
 // resolves to):
@@ -19,6 +22,21 @@
 //   a folder above the home folder.
 
 namespace {
+
+// A folder's path with a "/" at its end, for telling the paths below it.
+QString withSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// Whether a path below a folder (its names from there) has a name that begins with ".".
+bool hasHiddenName(QStringView below)
+{
+    for (const QStringView name : below.split(u'/', Qt::SkipEmptyParts))
+        if (name.startsWith(u'.'))
+            return true;
+    return false;
+}
 
 // Whether a file has more than one name.
 bool hasOtherNames(const QString &file)
@@ -58,86 +76,69 @@ QString ServedPage::fileFor(const QString &path) const
         return {};
     if (ownFiles.contains(file))
         return file;
-    const QString named = withSlash(QLatin1Char('/') + folder.join(QLatin1Char('/')));
-    const QString under = withSlash(tree);
-    if (!treeReach || !file.startsWith(under) || hasHiddenName(QStringView(file).sliced(under.size())))
-        return {};
-    // The name asked for, below the page's folder, hides nothing either.
-    if (path.startsWith(named) && hasHiddenName(QStringView(path).sliced(named.size())))
+    if (!treeReach
+        || !isFolderTreeFile(file, {path}, tree, QLatin1Char('/') + folder.join(QLatin1Char('/')), AskedBy::Script))
         return {};
     if (hasOtherNames(file))
         return {};
     return file;
 }
 
-QHash<QString, ServedPage> &servedPages()
-{
-    static QHash<QString, ServedPage> pages;
-    return pages;
-}
-
-QHash<QString, QString> &pagesByFilesKey()
-{
-    static QHash<QString, QString> hosts;
-    return hosts;
-}
-
-const ServedPage *pageOfFilesPath(const QString &path, QString *address)
-{
-    const qsizetype slash = path.indexOf(QLatin1Char('/'), 1);
-    if (!path.startsWith(QLatin1Char('/')) || slash < 0)
-        return nullptr;
-    const auto host = pagesByFilesKey().constFind(path.sliced(1, slash - 1));
-    if (host == pagesByFilesKey().constEnd())
-        return nullptr;
-    const auto page = servedPages().constFind(*host);
-    if (page == servedPages().constEnd())
-        return nullptr;
-    *address = path.sliced(slash);
-    return &*page;
-}
-
 namespace {
 
-struct SharedPages {
+struct Table {
     QMutex mutex;
-    QHash<QString, std::shared_ptr<const ServedPage>> byFilesKey;
+    QHash<QString, std::shared_ptr<const ServedPage>> byHost;
 };
 
-SharedPages &sharedPages()
+Table &table()
 {
-    static SharedPages pages;
+    static Table pages;
     return pages;
 }
 
 } // namespace
 
-void shareServedPage(const ServedPage &page)
+void ServedPages::serve(const QString &host, const ServedPage &page)
 {
-    auto copy = std::make_shared<const ServedPage>(page);
-    SharedPages &pages = sharedPages();
+    auto shared = std::make_shared<const ServedPage>(page);
+    std::shared_ptr<const ServedPage> before; // let go of outside the lock
+    Table &pages = table();
     const QMutexLocker lock(&pages.mutex);
-    pages.byFilesKey.insert(page.filesKey, std::move(copy));
+    before = std::exchange(pages.byHost[host], std::move(shared));
 }
 
-void unshareServedPage(const QString &filesKey)
+void ServedPages::stop(const QString &host)
 {
     std::shared_ptr<const ServedPage> gone;
-    SharedPages &pages = sharedPages();
+    Table &pages = table();
     const QMutexLocker lock(&pages.mutex);
-    gone = pages.byFilesKey.take(filesKey);
+    gone = pages.byHost.take(host);
 }
 
-std::shared_ptr<const ServedPage> sharedPageOfFilesPath(const QString &path, QString *address)
+std::shared_ptr<const ServedPage> ServedPages::ofHost(const QString &host)
+{
+    Table &pages = table();
+    const QMutexLocker lock(&pages.mutex);
+    return pages.byHost.value(host);
+}
+
+std::shared_ptr<const ServedPage> ServedPages::ofFilesPath(const QString &path, QString *address)
 {
     const qsizetype slash = path.indexOf(QLatin1Char('/'), 1);
     if (!path.startsWith(QLatin1Char('/')) || slash < 0)
         return nullptr;
+    const QStringView key = QStringView(path).sliced(1, slash - 1);
     std::shared_ptr<const ServedPage> page;
     {
-        SharedPages &pages = sharedPages();
+        // A page or two at a time: they are looked through.
+        Table &pages = table();
         const QMutexLocker lock(&pages.mutex);
-        page = pages.byFilesKey.value(path.sliced(1, slash - 1));
+        for (const auto &served : std::as_const(pages.byHost))
+            if (served->filesKey == key) {
+                page = served;
+                break;
+            }
     }
     if (page)
         *address = path.sliced(slash);
@@ -162,15 +163,23 @@ bool isTooWideTree(const QString &tree)
     return tree == home || tree == temp || (!home.isEmpty() && home.startsWith(withSlash(tree)));
 }
 
-QString withSlash(const QString &folder)
+bool isFolderTreeFile(const QString &file, const QStringList &names, const QString &tree, const QString &folder,
+                      AskedBy asker)
 {
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
-bool hasHiddenName(QStringView below)
-{
-    for (const QStringView name : below.split(u'/', Qt::SkipEmptyParts))
-        if (name.startsWith(u'.'))
-            return true;
-    return false;
+    const QString under = withSlash(tree);
+    if (!file.startsWith(under))
+        return false;
+    const QStringView place = QStringView(file).sliced(under.size());
+    const QString namedFolder = withSlash(folder);
+    // A name's part below the page's folder; empty for a name of somewhere else.
+    const auto below = [&namedFolder](const QString &name) {
+        return name.startsWith(namedFolder) ? QStringView(name).sliced(namedFolder.size()) : QStringView();
+    };
+    if (asker == AskedBy::Script)
+        return !hasHiddenName(place) && std::none_of(names.begin(), names.end(), [&](const QString &name) {
+            return hasHiddenName(below(name));
+        });
+    return !hasHiddenName(place) || std::any_of(names.begin(), names.end(), [&](const QString &name) {
+        return name.startsWith(namedFolder) && below(name) == place;
+    });
 }

@@ -12,8 +12,7 @@
 #include <memory>
 
 // The pages of the browser role being served, and the local files each may have (see page_server.cpp for
-// how their addresses are made). They are used on the user-interface thread only, but for the copies the
-// file server's thread reads (sharedPageOfFilesPath).
+// how their addresses are made).
 
 // What each name of a page's folder is written as in its addresses.
 inline constexpr char kHiddenName[] = "_";
@@ -40,20 +39,20 @@ struct ServedPage {
     QString fileFor(const QString &path) const;
 };
 
-// The pages being served, by host; and the host of the page each files' key serves.
-QHash<QString, ServedPage> &servedPages();
-QHash<QString, QString> &pagesByFilesKey();
-
-// The page a file server's request path (/<files key>/<address>) is of, and the address in it; nullptr
-// when it is no served page's.
-const ServedPage *pageOfFilesPath(const QString &path, QString *address);
-
-// The copies of the pages being served that the file server's thread reads, by their files' key: shared when
-// a page is served, let go when it is not any more. The page a file server's request path is of, and the
-// address in it, as pageOfFilesPath answers it; from any thread.
-void shareServedPage(const ServedPage &page);
-void unshareServedPage(const QString &filesKey);
-std::shared_ptr<const ServedPage> sharedPageOfFilesPath(const QString &path, QString *address);
+// The pages being served, in one table behind one lock: the window's thread serves and stops them, and its
+// guard and scheme handler read them; the file server's thread reads them too. A page is shared as it was
+// served, so a reader keeps the page it found for as long as it works with it.
+namespace ServedPages {
+// Serves page under host, in place of what host served before.
+void serve(const QString &host, const ServedPage &page);
+// Stops serving what host serves.
+void stop(const QString &host);
+// The page served under host; null when none is.
+std::shared_ptr<const ServedPage> ofHost(const QString &host);
+// The page a file server's request path (/<files key>/<address>) is of, and the address in it; null when it
+// is no served page's.
+std::shared_ptr<const ServedPage> ofFilesPath(const QString &path, QString *address);
+} // namespace ServedPages
 
 // The file a served address names when the page may have it as kind: the name asked for and the file it
 // resolves to both of that kind. Empty for anything else.
@@ -63,7 +62,14 @@ QString servedFile(const ServedPage &page, const QString &address, LocalKind kin
 // or a folder above the home folder (every link followed).
 bool isTooWideTree(const QString &tree);
 
-// A folder's path with a "/" at its end, for telling the paths below it.
-QString withSlash(const QString &folder);
-// Whether a path below a folder (its names from there) has a name that begins with ".".
-bool hasHiddenName(QStringView below);
+// The hidden-folder rule, the one rule for the preview's question and for the server. A file of a page's
+// folder tree (every link followed) lies in a hidden place when a name of its path below the tree begins
+// with "."; a name the page gives it goes through a hidden place when a name of it below the page's folder
+// does. What the page's markup names is one of its folder's own files when it lies in the tree in no hidden
+// place, or when the markup names it by that very place (its name below the page's folder is the file's
+// path below the tree: no link on the way); anything else the preview asks the user about. What a script
+// asks for by itself is a file of its folder's only when neither the file nor the name it asked by is in a
+// hidden place.
+enum class AskedBy { Markup, Script };
+bool isFolderTreeFile(const QString &file, const QStringList &names, const QString &tree, const QString &folder,
+                      AskedBy asker);

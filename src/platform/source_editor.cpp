@@ -186,6 +186,15 @@ void SourceEditor::noteModification(int position, int modificationType, const ch
         m_keptView.reset();
     }
     keepViewAcross(position, length, inserting);
+    if (m_escapes.active()) {
+        const EscapeMarks::By by = (modificationType & SC_PERFORMED_UNDO) ? EscapeMarks::By::Undo
+            : (modificationType & SC_PERFORMED_REDO)                      ? EscapeMarks::By::Redo
+                                                                          : EscapeMarks::By::User;
+        if (inserting)
+            m_escapes.beforeInsert(position, length, by);
+        else
+            m_escapes.beforeDelete(position, length, by);
+    }
     noteTextChange();
     // The lines around the change may grow past the long-line bound: a deletion joins the lines on its two
     // sides at position.
@@ -286,18 +295,25 @@ QString SourceEditor::documentText() const
     return text;
 }
 
-void SourceEditor::loadDocumentText(const QString &text)
+void SourceEditor::loadDocumentText(const QString &text, const ByteEscapes::Places &escapes)
 {
     const QByteArray utf8 = text.toUtf8();
+    m_escapes.reset({});
     // By length, not as a C string: a NUL character in the text must not cut the document short.
     SendScintilla(SCI_CLEARALL);
     SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.constData());
     SendScintilla(SCI_EMPTYUNDOBUFFER);
+    m_escapes.reset(ByteEscapes::bytePositions(text, escapes));
     SendScintilla(SCI_SETSAVEPOINT);
     // Before anything lays the text out: placing the caret lays out its line.
     chooseColouring();
     SendScintilla(SCI_GOTOPOS, 0);
     followDocumentLineEnds();
+}
+
+ByteEscapes::Places SourceEditor::escapePlaces() const
+{
+    return ByteEscapes::textPlaces(bytesFrom(0), m_escapes.positions());
 }
 
 void SourceEditor::followDocumentLineEnds()
@@ -419,6 +435,7 @@ void SourceEditor::replaceBytes(long startPos, long endPos, QByteArrayView utf8)
         SendScintilla(SCI_GETTARGETTEXT, 0UL, bytes.data());
         oldText = QString::fromUtf8(bytes.constData(), endPos - startPos);
     }
+    m_escapes.beforeReplace(bytesFrom(0), startPos, endPos, utf8);
     const long mask = sci(SCI_GETMODEVENTMASK);
     SendScintilla(SCI_SETMODEVENTMASK, 0UL);
     SendScintilla(SCI_BEGINUNDOACTION);

@@ -7,6 +7,8 @@
 #include <QString>
 #include <Qsci/qsciscintilla.h>
 
+#include "platform/byte_escapes.h"
+
 #include <optional>
 #include <utility>
 #include <vector>
@@ -27,8 +29,12 @@ public:
     // Lets go of the decoded copy documentText() keeps (the next call decodes the text again).
     void releaseTextCopy() { m_decoded = QString(); }
     // Puts text into the editor as a freshly loaded document: the undo history starts empty, and the
-    // line end that Return and paste write follows the text's own (followDocumentLineEnds).
-    void loadDocumentText(const QString &text);
+    // line end that Return and paste write follows the text's own (followDocumentLineEnds). escapes: the
+    // places of the characters that stand for bytes its file held (ByteEscapes), kept from then on.
+    void loadDocumentText(const QString &text, const ByteEscapes::Places &escapes = {});
+    // The places of the characters that stand for bytes of the file the text was loaded from, as they
+    // stand now (EscapeMarks tells how they follow the edits).
+    ByteEscapes::Places escapePlaces() const;
     // Makes Return, and text pasted, write the line end the document mostly uses: the most frequent of
     // CR LF, LF and a lone CR (a tie goes in that order); CR LF for a text without line ends, as the
     // program writes its own markup.
@@ -224,6 +230,7 @@ private:
     void stylePlainText(long from, long to);
     void styleAllPlainText();
 
+    EscapeMarks m_escapes;
     Colouring m_colouring;
     bool m_plainText = false;
     // While the whole text is replaced: the plain styles of what comes in wait for the end of it.

@@ -161,12 +161,18 @@ WebView::WebView(QWidget *parent) : QWebEngineView(parent)
     setRole(Role::Browser);
 
     // A page whose process ended (crashed or was killed) will not finish its load nor answer a script.
-    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
-        m_processEnded = true;
-        ++m_loadGeneration;
-        if (m_loading)
-            finishLoad(false);
-    });
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                // Said where it happens, so that a run that loses a page tells how.
+                static const char *const statuses[] = {"ended normally", "ended abnormally", "crashed", "was killed"};
+                qWarning("The %s view's page process %s (exit code %d)",
+                         m_role == Role::Editor ? "editing" : "browsing", statuses[std::clamp(int(status), 0, 3)],
+                         exitCode);
+                m_processEnded = true;
+                ++m_loadGeneration;
+                if (m_loading)
+                    finishLoad(false);
+            });
 
     // Only the outcome of the program's own load counts: the start of another load is not the end of this
     // one, nor is a stop (a navigation the page was refused reports itself as stopped), after which the page

@@ -42,22 +42,6 @@ bool isServable(const NamedPageFile &named)
                        [kind](const QString &path) { return kindOfFile(path) == kind; });
 }
 
-// Whether a file the page names is one of its folder's own: in its folder tree, and, when it lies in a
-// hidden folder there (or is a hidden file), named so by the markup itself, not reached through a link.
-bool isInFolderTree(const NamedPageFile &named, const QString &tree, const QString &folder)
-{
-    const QString under = withSlash(tree);
-    if (!named.file.startsWith(under))
-        return false;
-    const QStringView below = QStringView(named.file).sliced(under.size());
-    if (!hasHiddenName(below))
-        return true;
-    const QString namedFolder = withSlash(folder);
-    return std::any_of(named.namedAs.begin(), named.namedAs.end(), [&](const QString &path) {
-        return path.startsWith(namedFolder) && QStringView(path).sliced(namedFolder.size()) == below;
-    });
-}
-
 // Asks, over the main window, whether the preview may show these files from outside the document's
 // folder: each is named by its path, those of one folder together, a blank line between folders.
 bool mayShowOutsideFiles(const QStringList &paths)
@@ -92,7 +76,7 @@ QStringList pageFilesOf(winMain &w, const QString &document, const QString &text
     const QString tree = QDir(folder).canonicalPath();
     QStringList files, outside;
     for (const NamedPageFile &named : namedPageFiles(text, document)) {
-        if (isInFolderTree(named, tree, folder))
+        if (isFolderTreeFile(named.file, named.namedAs, tree, folder, AskedBy::Markup))
             files.append(named.file);
         else if (isServable(named))
             outside.append(named.file);

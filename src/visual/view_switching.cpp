@@ -117,17 +117,6 @@ void returnFreedMemory()
 #endif
 }
 
-// The allocator raises the size from which it maps a block on its own each time a mapped block is freed:
-// after the first large text let go, the copies a visit makes (the page's text, the edits read back) come
-// from the heap instead, are scattered through it with small blocks between them, and a trim cannot give
-// them back. A fixed size keeps every large block mapped, so that it goes back to the system when freed.
-void keepLargeBlocksMapped()
-{
-#ifdef __GLIBC__
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-#endif
-}
-
 } // namespace
 
 bool tabMenuState(const QString &itemName, int index)
@@ -253,7 +242,6 @@ bool SyncAllTabs(winMain &w)
 
 void setupViewSwitching(winMain &w)
 {
-    keepLargeBlocksMapped();
     w.bindHandlers({
         {"tabPane_SelectionChanged", tabPane_SelectionChanged},
         // Follow the system's light or dark appearance.

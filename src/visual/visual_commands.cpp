@@ -232,28 +232,27 @@ QString WYSIWYGSelectionListTag(winMain &w)
 void setupVisualCommands(winMain &w)
 {
     // The direct formatting buttons: one editing command each; the selection stays as the command leaves it.
+    // Indent and Outdent are the page's own steps (ownStep): the engine's would split every block around the
+    // paragraph. Bold is too, in a block that is bold of itself, where the engine's would write a span of
+    // normal weight.
     const struct {
         const char *handler;
         const char *command;
+        bool ownStep;
     } direct[] = {
-        {"btnWYSIWYGBold_Pressed", "bold"},
-        {"btnWYSIWYGItalic_Pressed", "italic"},
-        {"btnWYSIWYGUnderline_Pressed", "underline"},
-        {"btnWYSIWYGStrikethrough_Pressed", "strikeThrough"},
-        {"btnWYSIWYGIndent_Pressed", "indent"},
-        {"btnWYSIWYGOutdent_Pressed", "outdent"},
-        {"btnWYSIWYGSuperscript_Pressed", "superscript"},
-        {"btnWYSIWYGSubscript_Pressed", "subscript"},
+        {"btnWYSIWYGBold_Pressed", "bold", true},
+        {"btnWYSIWYGItalic_Pressed", "italic", false},
+        {"btnWYSIWYGUnderline_Pressed", "underline", false},
+        {"btnWYSIWYGStrikethrough_Pressed", "strikeThrough", false},
+        {"btnWYSIWYGIndent_Pressed", "indent", true},
+        {"btnWYSIWYGOutdent_Pressed", "outdent", true},
+        {"btnWYSIWYGSuperscript_Pressed", "superscript", false},
+        {"btnWYSIWYGSubscript_Pressed", "subscript", false},
     };
     std::vector<winMain::HandlerBinding> bindings;
     for (const auto &d : direct) {
         const QString command = QLatin1String(d.command);
-        // Indent and Outdent are the page's own: the engine's would split every block around the paragraph.
-        // Bold is the page's own in a block that is bold of itself, where the engine's would write a span of
-        // normal weight.
-        const bool moves = command == QLatin1String("indent") || command == QLatin1String("outdent")
-            || command == QLatin1String("bold");
-        const QString script = moves ? editCommandScript(command, {}, command) : engineCommandScript(command);
+        const QString script = d.ownStep ? editCommandScript(command, {}, command) : engineCommandScript(command);
         bindings.emplace_back(d.handler, [script](winMain &m) {
             runVisualCommand(m, script);
             focusView(m);

@@ -108,6 +108,14 @@ TEST_F(CharsetSave, APageThatNowDeclaresUtf8IsAskedAboutBeforeAnythingIsWritten)
         EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
         EXPECT_EQ(prompts->pendingExpectations(), 0);
         EXPECT_EQ(prompts->shown().last().request.toStringList(), buttons);
+        // The question says what Keep Windows-1252 leaves, as the file it writes reads again: "ü" and "ß"
+        // are the bytes FC and DF, not UTF-8.
+        const QString asked = prompts->shown().last().text;
+        EXPECT_TRUE(asked.contains(QStringLiteral("the file then declares UTF-8 while it holds Windows-1252 "
+                                                  "bytes, and opened again, it is read as UTF-8 and called not "
+                                                  "valid: the byte FC on line 1 and 1 more show as their values "
+                                                  "in boxes")))
+            << asked.toStdString();
         if (answer == buttons[2]) {
             EXPECT_EQ(readBytes(path), original);
             EXPECT_TRUE(HasUnsavedChanges(w));
@@ -125,6 +133,14 @@ TEST_F(CharsetSave, APageThatNowDeclaresUtf8IsAskedAboutBeforeAnythingIsWritten)
             EXPECT_FALSE(HasUnsavedChanges(w));
         }
     }
+    // The file Keep Windows-1252 writes opens as the question said.
+    const QString keptPath = writeDoc(QStringLiteral("kept.html"), kept);
+    prompts->expect(QStringLiteral("openFile"), keptPath).expect(QStringLiteral("message"));
+    EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileLoad")));
+    EXPECT_EQ(prompts->pendingExpectations(), 0);
+    EXPECT_TRUE(prompts->messages().last().contains(
+        QStringLiteral("is not valid UTF-8: line 1 holds the byte FC, which is not UTF-8 there (2 places in all)")))
+        << prompts->messages().last().toStdString();
 }
 
 } // namespace

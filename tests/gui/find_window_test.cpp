@@ -828,12 +828,14 @@ TEST_F(FindTest, ReplaceAllColoursTheChangedTextAsAFreshColouringWould)
     fw.ReplaceField()->setText(QStringLiteral("<!--"));
     using Sci = QsciScintillaBase;
     editor->SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, 1500UL);
-    QTest::qWait(50);
     const auto styleAt = [&](long p) {
         return editor->SendScintilla(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(p));
     };
     const long end = editor->byteLength() - 3; // in the last tag
+    // The whole text coloured before the replacement, so that the colour of its end is a tag's.
+    editor->SendScintilla(Sci::SCI_COLOURISE, 0UL, -1L);
     const long tagStyle = styleAt(end);
+    ASSERT_NE(tagStyle, 0);
     press(fw.ReplaceAllButton());
     ASSERT_TRUE(editor->documentText().contains(QStringLiteral("<!--")));
     const long length = editor->byteLength();

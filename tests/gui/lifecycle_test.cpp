@@ -680,8 +680,7 @@ TEST_F(Lifecycle, FirstSaveAsksForAFileAndBindsTheDocumentToIt)
 // ---- The open document's owner ----
 
 // Every way a document replaces the open one starts the owner afresh: the Preview's answers, the file's
-// record, its encoding and line end, the text it compares with; replaced() says so once. A save to the same
-// file keeps the answers.
+// record, its encoding and line end, the text it compares with. A save to the same file keeps the answers.
 TEST_F(Lifecycle, EveryWayADocumentArrivesStartsItsOwnerAfresh)
 {
     const QString crlf = writeDoc(QStringLiteral("crlf.html"), "<p>one</p>\r\n<p>two</p>\r\n");
@@ -695,8 +694,6 @@ TEST_F(Lifecycle, EveryWayADocumentArrivesStartsItsOwnerAfresh)
     EXPECT_EQ(owner.onDisk().size, 24);
     EXPECT_EQ(owner.lineEnd(), QStringLiteral("\r\n"));
     EXPECT_FALSE(HasUnsavedChanges(w));
-    int replacements = 0;
-    QObject::connect(&owner, &OpenDocument::replaced, [&] { ++replacements; });
 
     struct Step {
         const char *what;
@@ -729,9 +726,7 @@ TEST_F(Lifecycle, EveryWayADocumentArrivesStartsItsOwnerAfresh)
         owner.previewAnswers().allowed.insert(QStringLiteral("/elsewhere/a.png"));
         owner.previewAnswers().refused.insert(QStringLiteral("/elsewhere/b.png"));
         EXPECT_FALSE(HasUnsavedChangesQuick(w)) << "the cache holds an answer before";
-        replacements = 0;
         step.run();
-        EXPECT_EQ(replacements, step.freshAnswers ? 1 : 0);
         EXPECT_EQ(w.document().currentFile, QDir::toNativeSeparators(step.file));
         EXPECT_EQ(owner.onDisk().path, step.onDisk);
         if (!step.onDisk.isEmpty()) {

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QStackedWidget>
+#include <QTest>
 
 // Qt's own path for a key press: the shortcut map first (after the focused widget's ShortcutOverride),
 // the same way a real key press goes.
@@ -118,6 +119,17 @@ bool pressKey(QWidget *target, const QKeySequence &seq)
     QKeyEvent release(QEvent::KeyRelease, k.key(), k.keyboardModifiers());
     QCoreApplication::sendEvent(target, &release);
     return false;
+}
+
+// The window active and its source editor focused, as a user finds it; nullptr when it cannot be.
+SourceEditor *focusEditor(winMain &w)
+{
+    w.activateWindow();
+    if (!waitUntil([&] { return QApplication::activeWindow() == &w; }))
+        return nullptr;
+    SourceEditor *editor = w.ScintillaControlMBS1();
+    editor->setFocus();
+    return waitUntil([&] { return QApplication::focusWidget() == editor; }) ? editor : nullptr;
 }
 
 TEST_F(WindowTest, MenuBarIsBuiltAsItsTableSays)
@@ -346,11 +358,8 @@ TEST_F(WindowTest, EditCommandsHandOnToTheVisualViewOnlyForCutCopyPaste)
 TEST_F(WindowTest, EveryShortcutPressedInTheEditorReachesItsCommand)
 {
     winMain &w = openWindow();
-    w.activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &w; }));
-    SourceEditor *editor = w.ScintillaControlMBS1();
-    editor->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == editor; }));
+    SourceEditor *editor = focusEditor(w);
+    ASSERT_NE(editor, nullptr);
     const QString text = editor->documentText();
 
     QStringList *ran = recordAllCommands(w);
@@ -379,6 +388,64 @@ TEST_F(WindowTest, EveryShortcutPressedInTheEditorReachesItsCommand)
     EXPECT_FALSE(pressKey(editor, QKeySequence(QStringLiteral("Ctrl+Shift+Z"))));
     EXPECT_TRUE(ran->isEmpty());
     EXPECT_EQ(editor->documentText(), duplicated);
+}
+
+// File and Format share the letter F: Alt+F opens File whenever no menu is open, also after a menu was
+// left with Escape, so a keyboard Save (Alt+F, Down, Down, Return) saves every time; the other letters open
+// their own menus.
+TEST_F(WindowTest, AltFOpensFileWheneverNoMenuIsOpen)
+{
+    winMain &w = openWindow();
+    SourceEditor *editor = focusEditor(w);
+    ASSERT_NE(editor, nullptr);
+    QStringList *ran = recordAllCommands(w);
+    MainMenuBar *bar = w.mainMenuBar();
+    // Laid out, as a shown bar is: it takes the letters of its menus once it knows where they stand.
+    ASSERT_FALSE(bar->actionGeometry(bar->menu(QStringLiteral("FileMenu"))->menuAction()).isEmpty());
+    // A key as the system hands it to the window (to the open menu's, else the main window's), which
+    // delivers it as a real key is: through the shortcuts, to the focused control.
+    const auto press = [&](int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget *to = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : &w;
+        ASSERT_NE(to->windowHandle(), nullptr);
+        QTest::keyClick(to->windowHandle(), Qt::Key(k), modifiers);
+    };
+    const auto openMenu = [] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        press(Qt::Key_F, Qt::AltModifier);
+        ASSERT_TRUE(waitUntil([&] { return openMenu() != nullptr; }, 3000));
+        EXPECT_EQ(openMenu(), bar->menu(QStringLiteral("FileMenu")));
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return openMenu() == nullptr; }, 3000));
+        // Escape leaves the bar with the keys, where F alone opens File too.
+        if (QApplication::focusWidget() == bar) {
+            press(Qt::Key_F);
+            ASSERT_TRUE(waitUntil([&] { return openMenu() != nullptr; }, 3000));
+            EXPECT_EQ(openMenu(), bar->menu(QStringLiteral("FileMenu")));
+            press(Qt::Key_Escape);
+            ASSERT_TRUE(waitUntil([&] { return openMenu() == nullptr; }, 3000));
+        }
+        // A second Escape gives the keys back to the editor.
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == editor; }, 3000));
+    }
+    for (int save = 0; save < 3; ++save) {
+        SCOPED_TRACE(save);
+        ran->clear();
+        press(Qt::Key_F, Qt::AltModifier);
+        ASSERT_TRUE(waitUntil([&] { return openMenu() != nullptr; }, 3000));
+        press(Qt::Key_Down);
+        press(Qt::Key_Down);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !ran->isEmpty(); }, 3000));
+        EXPECT_EQ(*ran, QStringList{QStringLiteral("FileSave")});
+        ASSERT_TRUE(waitUntil([&] { return openMenu() == nullptr; }, 3000));
+    }
+    // Another menu's letter opens that menu.
+    press(Qt::Key_E, Qt::AltModifier);
+    ASSERT_TRUE(waitUntil([&] { return openMenu() != nullptr; }, 3000));
+    EXPECT_EQ(openMenu(), bar->menu(QStringLiteral("EditMenu")));
+    press(Qt::Key_Escape);
 }
 
 } // namespace

@@ -10,11 +10,13 @@
 #include "dialogs/list/list_dialog.h"
 #include "dialogs/table_list/table_list_markup.h"
 #include "dialogs/video/video_dialog.h"
+#include "markup/html_tokens.h"
 #include "platform/source_editor.h"
 #include "source/commands/source_text_commands.h"
 #include "support/window_fixture.h"
 
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -42,15 +44,102 @@ TEST(InsertionPoint, APointInsideATagMovesJustPastItsEnd)
         {"on the \"<\" itself", u"a|<b>", u"a^<b>"},
         {"just after the \">\"", u"<b>|x", u"<b>^x"},
         {"in text", u"<p>wo|rds</p>", u"<p>wo^rds</p>"},
-        {"in a comment", u"<!-- <p |id> -->", u"<!-- <p ^id> -->"},
-        {"in a script's text", u"<script>if (a <b|) x();</script>", u"<script>if (a <b^) x();</script>"},
         {"in a tag the text ends inside", u"<p id=\"x|", u"<p id=\"x^"},
+        {"in \"</>\"", u"a</|>b", u"a</>^b"},
+        // What the page reads as text: after its end.
+        {"in a comment", u"<!-- <p |id> -->x", u"<!-- <p id> -->^x"},
+        {"in a script's text", u"<script>if (a <b|) x();</script>y", u"<script>if (a <b) x();</script>^y"},
+        {"just inside a script", u"<script>|var a;</script>", u"<script>var a;</script>^"},
+        {"before a script's end tag", u"<SCRIPT>var a;|</SCRIPT>", u"<SCRIPT>var a;</SCRIPT>^"},
+        {"in a script's start tag", u"<script sr|c=x></script><p>", u"<script src=x></script>^<p>"},
+        {"in a style sheet", u"<style>p { |color: red }</style>", u"<style>p { color: red }</style>^"},
+        {"in a title", u"<title>T|</title>", u"<title>T</title>^"},
+        {"in a text area", u"<textarea>a|<b></textarea>", u"<textarea>a<b></textarea>^"},
+        {"in CDATA", u"<svg><![CDATA[a|b]]></svg>", u"<svg><![CDATA[ab]]>^</svg>"},
+        {"in a script that never ends", u"<script>a|b", u"<script>ab^"},
+        {"just after a script", u"<script>a</script>|b", u"<script>a</script>^b"},
+        {"in a style element of svg, which holds markup", u"<svg><style>|a</style></svg>",
+         u"<svg><style>^a</style></svg>"},
     };
     for (const auto &c : cases) {
         const QString marked = QString::fromUtf16(c.text), answer = QString::fromUtf16(c.answer);
         const QString text = QString(marked).remove(u'|');
         EXPECT_EQ(text, QString(answer).remove(u'^')) << c.what;
         EXPECT_EQ(SourceText::insertionPoint(text, marked.indexOf(u'|')), answer.indexOf(u'^')) << c.what;
+    }
+}
+
+// The rule over random pages: markup inserted at the answer is read as a start tag there and leaves every
+// other token of the page as it was; every point from the one given up to the answer would not (the answer
+// is the first place after the point where markup can go). Seeds 1 to 300.
+TEST(InsertionPoint, MarkupGoesInAtTheFirstPlaceThatReadsItAsMarkup)
+{
+    using markup::HtmlToken;
+    const QString marker = QStringLiteral("<zq-mark>");
+    // The tokens of a text as the page reads them: kind, and text, the texts of data run together.
+    const auto meaning = [](QStringView text, qsizetype skipFrom = -1, qsizetype skipTo = -1) {
+        QStringList out;
+        bool data = false;
+        for (const HtmlToken &t : markup::tokenizeHtml(text)) {
+            if (t.start == skipFrom && t.end == skipTo)
+                continue;
+            const QString raw = text.sliced(t.start, t.end - t.start).toString();
+            const bool isData = t.kind == HtmlToken::Kind::Text && t.textKind == HtmlToken::TextKind::Data;
+            if (isData && data)
+                out.last() += raw;
+            else
+                out << QString::number(int(t.kind)) + u':' + QString::number(int(t.textKind)) + u':' + raw;
+            data = isData;
+        }
+        return out;
+    };
+    const auto readsAsMarkup = [&](const QString &text, qsizetype at) {
+        const QString with = text.left(at) + marker + text.mid(at);
+        bool found = false;
+        for (const HtmlToken &t : markup::tokenizeHtml(with))
+            found = found || (t.kind == HtmlToken::Kind::StartTag && t.start == at && t.end == at + marker.size());
+        return found && meaning(with, at, at + marker.size()) == meaning(text);
+    };
+    const char16_t *const pieces[] = {u"<p>",
+                                      u"</p>",
+                                      u"words",
+                                      u" ",
+                                      u"&amp;",
+                                      u"<!-- a <b> -->",
+                                      u"<!--",
+                                      u"-->",
+                                      u"<script>if (a < b) x();</script>",
+                                      u"<script>",
+                                      u"</script>",
+                                      u"<style>p { color: red }</style>",
+                                      u"<title>T</title>",
+                                      u"<textarea>a<b</textarea>",
+                                      u"<svg>",
+                                      u"</svg>",
+                                      u"<![CDATA[ x ]]>",
+                                      u"<!DOCTYPE html>",
+                                      u"<a href=\"x>y\">",
+                                      u"</>",
+                                      u"<b",
+                                      u"<xmp>",
+                                      u"</xmp>"};
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        std::mt19937 rng(seed);
+        QString text;
+        for (int n = 1 + int(rng() % 7); n > 0; --n)
+            text += QString::fromUtf16(pieces[rng() % std::size(pieces)]);
+        for (qsizetype point = 0; point <= text.size(); ++point) {
+            const qsizetype answer = SourceText::insertionPoint(text, point);
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", " + text.toStdString() + ", point " + std::to_string(point)
+                         + ", answer " + std::to_string(answer));
+            ASSERT_GE(answer, point);
+            qsizetype first = point;
+            while (first <= text.size() && !readsAsMarkup(text, first))
+                ++first;
+            if (first > text.size())
+                continue; // nowhere after the point: any answer will do
+            EXPECT_EQ(answer, first);
+        }
     }
 }
 
@@ -156,6 +245,35 @@ TEST_F(SourceInsertPoint, EachDialogsMarkupGoesAfterTheTagTheCaretIsIn)
             editor().redo(); // the editor's own Ctrl+Shift+Z
             EXPECT_EQ(save(), written) << "after Redo";
         }
+    }
+    EXPECT_EQ(prompts->pendingExpectations(), 0);
+}
+
+// Inside what the page reads as text, the markup goes after its end, where it is read as markup: the script
+// and the sheet keep parsing as they did.
+TEST_F(SourceInsertPoint, AnInsertInAScriptAStyleSheetOrACommentGoesAfterItsEnd)
+{
+    const QByteArray page =
+        "<!DOCTYPE html>\n<html>\n<head><title>t</title>\n<style>p { color: red }</style>\n"
+        "<script>var a = 1 < 2;</script>\n</head>\n<body>\n<!-- note -->\n<p>x</p>\n</body>\n</html>\n";
+    path = docPath(QStringLiteral("page.html"));
+    writeBytes(path, page);
+    win = &openWindow({QStringLiteral("zovezur-html-editor"), path});
+    const struct {
+        const char *caretAfter;
+        const char *end; // what the video goes after
+    } cases[] = {{"var a = ", "</script>"}, {"p { ", "</style>"}, {"<!-- no", "-->"}, {"<title>", "</title>"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.caretAfter);
+        editor().loadDocumentText(QString::fromUtf8(page));
+        const int caret = int(page.indexOf(c.caretAfter) + qstrlen(c.caretAfter));
+        editor().setSelectionByIndex(caret, caret);
+        prompts->expectDialog<VideoRequest>({.markup = kVideo});
+        ASSERT_TRUE(win->invokeHandler(QLatin1String("btnVideo_Pressed")));
+        QByteArray expected = page;
+        const qsizetype end = expected.indexOf(c.end, caret) + qstrlen(c.end);
+        expected.insert(end, lf(kVideo) + "\n");
+        EXPECT_EQ(QString::fromUtf8(save()), QString::fromUtf8(expected));
     }
     EXPECT_EQ(prompts->pendingExpectations(), 0);
 }

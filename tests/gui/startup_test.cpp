@@ -6,6 +6,7 @@
 #include "document/new_document.h"
 #include "menus/main_menu_bar.h"
 #include "platform/errors.h"
+#include "platform/page_server.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
@@ -17,7 +18,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QQuickWindow>
 #include <QStackedWidget>
+#include <QWebEngineUrlScheme>
 
 #include <optional>
 #include <sys/stat.h>
@@ -49,6 +52,17 @@ TEST(Startup, ApplicationObjectCarriesTheVersionAndTheSharedMenuBar)
     EXPECT_EQ(FileTypeGroup1::Pdf()->MacType, QStringLiteral("PDF "));
     EXPECT_EQ(FileTypeGroup1::filter({FileTypeGroup1::HTML(), FileTypeGroup1::MD(), FileTypeGroup1::Any()}),
               QStringLiteral("Web/HTML (*.html *.htm);;application/md (*.md);;special/any (*)"));
+}
+
+// Start-up makes the settings of the whole process before the application object exists (the tests' main
+// runs it as the program's does): among them, the web views draw through Qt Quick's software scene graph,
+// and the engine knows the Preview's page scheme.
+TEST(Startup, MakesTheSettingsOfTheWholeProcess)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
+        EXPECT_EQ(QQuickWindow::sceneGraphBackend(), QStringLiteral("software"));
+    }
+    EXPECT_EQ(QWebEngineUrlScheme::schemeByName(PageServer::scheme()).name(), QByteArray(PageServer::scheme()));
 }
 
 TEST_F(WindowTest, OpensWithTheStarterPageAndItsState)

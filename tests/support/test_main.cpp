@@ -1,6 +1,6 @@
 // The one gtest main of every test binary: it creates the application object the program runs in.
 #include "app/application.h"
-#include "app/end_signals.h"
+#include "app/child_processes.h"
 #include "support/engine_deletes.h"
 #include "support/test_support.h"
 
@@ -22,6 +22,6 @@ int main(int argc, char **argv)
         code = RUN_ALL_TESTS();
     }
     // As the program does: no process of the engine outlives the tests, holding the test runner's output.
-    EndSignals::endChildProcesses();
+    endChildProcesses();
     return code;
 }

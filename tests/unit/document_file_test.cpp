@@ -113,15 +113,18 @@ TEST(DocumentFile, BytesNotValidInTheirEncodingAreReadInItAndSayWhere)
         SCOPED_TRACE(c.bytes.toHex().toStdString());
         Encoding e;
         DocumentFile::Fault fault;
-        const QString text = DocumentFile::decode(c.bytes, &e, &fault);
+        DocumentFile::EscapePlaces escapes;
+        const QString text = DocumentFile::decode(c.bytes, &e, &fault, &escapes);
         EXPECT_EQ(e, c.encoding);
         EXPECT_EQ(fault.encoding, QString::fromLatin1(c.invalid));
         EXPECT_EQ(fault.line, c.line);
         EXPECT_EQ(fault.bytes, c.first);
         EXPECT_EQ(fault.count, c.count);
-        if (!c.text.isEmpty())
+        if (!c.text.isEmpty()) {
             EXPECT_EQ(text, c.text);
-        EXPECT_EQ(DocumentFile::encode(text, e, nullptr, !fault.isValid()), c.bytes);
+        }
+        EXPECT_EQ(qsizetype(escapes.size()), fault.count);
+        EXPECT_EQ(DocumentFile::encode(text, e, nullptr, escapes), c.bytes);
     }
 }
 
@@ -168,12 +171,18 @@ QByteArray pageBytes(const char *declaration, const char *paragraph)
         + "</p></body></html>\n";
 }
 
-// The text of bytes as the program reads them, and the encoding it reads them in.
-std::pair<QString, Encoding> opened(const QByteArray &bytes)
+// The text of bytes as the program reads them, the encoding it reads them in and the places of the
+// characters that stand for bytes not valid in it.
+struct Opened {
+    QString text;
+    Encoding encoding;
+    DocumentFile::EscapePlaces escapes;
+};
+Opened opened(const QByteArray &bytes)
 {
-    Encoding e = Encoding::Utf8;
-    const QString text = DocumentFile::decode(bytes, &e);
-    return {text, e};
+    Opened o;
+    o.text = DocumentFile::decode(bytes, &o.encoding, nullptr, &o.escapes);
+    return o;
 }
 
 TEST(DocumentSave, TypedTextKeepsToTheFilesEncodingOrForAsciiToTheDeclaredCharset)
@@ -216,14 +225,14 @@ TEST(DocumentSave, TypedTextKeepsToTheFilesEncodingOrForAsciiToTheDeclaredCharse
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray file = pageBytes(c.declaration, c.paragraph);
-        const auto [text, readIn] = opened(file);
+        const auto [text, readIn, escapes] = opened(file);
         EXPECT_EQ(readIn, c.readIn);
         const DocumentFile::Reading was{file, readIn};
-        EXPECT_EQ(DocumentFile::planSave(text, was).bytes, file);
+        EXPECT_EQ(DocumentFile::planSave(text, escapes, was).bytes, file);
 
         QString edited = text;
         edited.replace(QStringLiteral("</p>"), QString::fromUtf8(c.typed) + QStringLiteral("</p>"));
-        const DocumentFile::SavePlan plan = DocumentFile::planSave(edited, was);
+        const DocumentFile::SavePlan plan = DocumentFile::planSave(edited, escapes, was);
         EXPECT_TRUE(plan.unwritable.isEmpty());
         EXPECT_FALSE(plan.declaresUtf8);
         EXPECT_EQ(plan.bytes, pageBytes(c.declaration, c.written)) << plan.bytes.toStdString();
@@ -286,26 +295,37 @@ TEST(DocumentSave, ASaveChangesNoByteOutsideTheEdit)
                                  + ", edit " + std::to_string(int(edit)));
                     Encoding e;
                     DocumentFile::Fault found;
-                    const QString text = DocumentFile::decode(file, &e, &found);
+                    DocumentFile::EscapePlaces escapes;
+                    const QString text = DocumentFile::decode(file, &e, &found, &escapes);
                     ASSERT_EQ(e, readIn);
                     EXPECT_EQ(!found.isValid(), invalid);
+                    EXPECT_EQ(escapes.size(), size_t(!invalid ? 0 : fault == Fault::End ? 2 : 1));
                     if (invalid) {
                         EXPECT_EQ(found.line, fault == Fault::Middle ? 4 : 7);
                     }
                     const QString ss = QStringLiteral("ß");
                     const QString edited = edit == Edit::Start ? ss + text : edit == Edit::End ? text + ss : text;
-                    const DocumentFile::SavePlan plan = DocumentFile::planSave(edited, {file, e});
+                    if (edit == Edit::Start)
+                        std::for_each(escapes.begin(), escapes.end(), [](qsizetype &p) { ++p; });
+                    const DocumentFile::SavePlan plan = DocumentFile::planSave(edited, escapes, {file, e});
                     const QByteArray typedBytes = legacy ? QByteArray("\xDF") : typed;
                     QByteArray expected = file;
-                    if (edit == Edit::Start)
+                    if (edit == Edit::Start) {
                         expected.insert(kind.mark.size(), typedBytes);
-                    else if (edit == Edit::End)
+                    } else if (edit == Edit::End) {
+                        // Half a UTF-16 unit, the last byte, cannot stand before a unit: it becomes the
+                        // unit of the character that stands for it.
+                        if (utf16 && fault == Fault::End) {
+                            const char16_t unit = char16_t(0xEF00 + static_cast<unsigned char>(expected.back()));
+                            expected.chop(1);
+                            expected += encoded(QString(QChar(unit)));
+                        }
                         expected.append(typedBytes);
+                    }
                     EXPECT_EQ(plan.bytes.toHex(' '), expected.toHex(' '));
                     EXPECT_EQ(plan.written, readIn);
-                    // Read again, the file is the edited text (but for text typed after half a UTF-16 unit).
-                    if (!(utf16 && fault == Fault::End && edit == Edit::End))
-                        EXPECT_EQ(DocumentFile::decodeAs(plan.bytes, plan.written), edited);
+                    // Read again, the file is the edited text.
+                    EXPECT_EQ(DocumentFile::decodeAs(plan.bytes, plan.written), edited);
                 }
             }
         }
@@ -319,23 +339,23 @@ TEST(DocumentSave, APageThatNowDeclaresUtf8IsConvertedOnlyWhenChosen)
     const QByteArray file = pageBytes("<meta charset=iso-8859-1>",
                                       "Gr\xFC\xDF"
                                       "e");
-    const auto [text, readIn] = opened(file);
+    const auto [text, readIn, escapes] = opened(file);
     ASSERT_EQ(readIn, Encoding::Windows1252);
     QString edited = text;
     edited.replace(QStringLiteral("iso-8859-1"), QStringLiteral("utf-8"));
     const DocumentFile::Reading was{file, readIn};
-    const DocumentFile::SavePlan asked = DocumentFile::planSave(edited, was);
+    const DocumentFile::SavePlan asked = DocumentFile::planSave(edited, escapes, was);
     EXPECT_TRUE(asked.declaresUtf8);
     EXPECT_TRUE(asked.bytes.isEmpty());
 
-    const DocumentFile::SavePlan utf8 = DocumentFile::planSave(edited, was, DocumentFile::Conversion::ToUtf8);
+    const DocumentFile::SavePlan utf8 = DocumentFile::planSave(edited, escapes, was, DocumentFile::Conversion::ToUtf8);
     EXPECT_EQ(utf8.bytes,
               pageBytes("<meta charset=utf-8>",
                         "Gr\xC3\xBC\xC3\x9F"
                         "e"));
     EXPECT_EQ(utf8.written, Encoding::Utf8);
 
-    const DocumentFile::SavePlan kept = DocumentFile::planSave(edited, was, DocumentFile::Conversion::AsRead);
+    const DocumentFile::SavePlan kept = DocumentFile::planSave(edited, escapes, was, DocumentFile::Conversion::AsRead);
     EXPECT_EQ(kept.bytes,
               pageBytes("<meta charset=utf-8>",
                         "Gr\xFC\xDF"
@@ -364,7 +384,7 @@ TEST(DocumentSave, AReferenceStandsOnlyWhereThePageReadsItAsTheCharacter)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.body);
         const QString text = head + QString::fromUtf8(c.body);
-        const DocumentFile::SavePlan plan = DocumentFile::planSave(text, {QByteArray(), Encoding::Windows1252});
+        const DocumentFile::SavePlan plan = DocumentFile::planSave(text, {}, {QByteArray(), Encoding::Windows1252});
         if (c.written) {
             EXPECT_TRUE(plan.unwritable.isEmpty());
             EXPECT_EQ(plan.text,
@@ -384,28 +404,28 @@ TEST(DocumentSave, OtherDeclarationsByteOrderMarksAndEveryByteValue)
     // A charset this program does not write: bytes read in Windows-1252 stay, ASCII stays ASCII, and
     // every other character typed becomes a reference.
     const char *const latin2 = "<meta charset=\"iso-8859-2\">";
-    auto [ascii, asciiIn] = opened(pageBytes(latin2, "cafe"));
+    auto [ascii, asciiIn, asciiEscapes] = opened(pageBytes(latin2, "cafe"));
     EXPECT_EQ(asciiIn, Encoding::Utf8);
     ascii.replace(QStringLiteral("</p>"), QStringLiteral("é</p>"));
-    EXPECT_EQ(DocumentFile::planSave(ascii, {pageBytes(latin2, "cafe"), asciiIn}).bytes,
+    EXPECT_EQ(DocumentFile::planSave(ascii, asciiEscapes, {pageBytes(latin2, "cafe"), asciiIn}).bytes,
               pageBytes(latin2, "cafe&#233;"));
-    auto [legacy, legacyIn] = opened(pageBytes(latin2, "caf\xE9"));
+    auto [legacy, legacyIn, legacyEscapes] = opened(pageBytes(latin2, "caf\xE9"));
     legacy.replace(QStringLiteral("</p>"), QStringLiteral("→</p>"));
-    EXPECT_EQ(DocumentFile::planSave(legacy, {pageBytes(latin2, "caf\xE9"), legacyIn}).bytes,
+    EXPECT_EQ(DocumentFile::planSave(legacy, legacyEscapes, {pageBytes(latin2, "caf\xE9"), legacyIn}).bytes,
               pageBytes(latin2, "caf\xE9&#8594;"));
 
     // A byte-order mark is what browsers go by: UTF-8 whatever the page declares.
     QByteArray marked = "\xEF\xBB\xBF" + pageBytes("<meta charset=ISO-8859-1>", "caf\xC3\xA9");
-    auto [bomText, bomIn] = opened(marked);
+    auto [bomText, bomIn, bomEscapes] = opened(marked);
     EXPECT_EQ(bomIn, Encoding::Utf8Bom);
     bomText.replace(QStringLiteral("</p>"), QStringLiteral("→</p>"));
-    EXPECT_EQ(DocumentFile::planSave(bomText, {marked, bomIn}).bytes,
+    EXPECT_EQ(DocumentFile::planSave(bomText, bomEscapes, {marked, bomIn}).bytes,
               "\xEF\xBB\xBF" + pageBytes("<meta charset=ISO-8859-1>", "caf\xC3\xA9\xE2\x86\x92"));
 
     // So is a UTF-16 mark: the page is saved in its own byte order with its mark, whatever it declares.
     for (const Encoding utf16 : {Encoding::Utf16LeBom, Encoding::Utf16BeBom}) {
         const QString page = QStringLiteral("<meta charset=windows-1252><p>caf\u00E9 \u2192 \U0001F600</p>");
-        const DocumentFile::SavePlan plan = DocumentFile::planSave(page, {QByteArray(), utf16});
+        const DocumentFile::SavePlan plan = DocumentFile::planSave(page, {}, {QByteArray(), utf16});
         EXPECT_EQ(plan.written, utf16);
         EXPECT_EQ(plan.references, 0);
         Encoding readBack;
@@ -415,7 +435,7 @@ TEST(DocumentSave, OtherDeclarationsByteOrderMarksAndEveryByteValue)
 
     // An XML declaration counts when no meta declares a charset; a meta goes before it.
     const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<html><body>é</body></html>");
-    EXPECT_EQ(DocumentFile::planSave(xml, {QByteArray(), Encoding::Utf8}).bytes,
+    EXPECT_EQ(DocumentFile::planSave(xml, {}, {QByteArray(), Encoding::Utf8}).bytes,
               QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<html><body>\xE9</body></html>"));
     EXPECT_EQ(declaredCharset(u"<?xml version=\"1.0\" encoding='utf-8'?><html><head><meta charset=latin1>"),
               QStringLiteral("latin1"));
@@ -426,8 +446,8 @@ TEST(DocumentSave, OtherDeclarationsByteOrderMarksAndEveryByteValue)
         all.append(static_cast<char>(i));
     for (const char *declaration : {"<meta charset=iso-8859-1>", "<meta charset=iso-8859-2>", ""}) {
         const QByteArray file = pageBytes(declaration, "") + all;
-        const auto [text, readIn] = opened(file);
-        EXPECT_EQ(DocumentFile::planSave(text, {file, readIn}).bytes, file) << declaration;
+        const auto [text, readIn, escapes] = opened(file);
+        EXPECT_EQ(DocumentFile::planSave(text, escapes, {file, readIn}).bytes, file) << declaration;
     }
 }
 

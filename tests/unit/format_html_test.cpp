@@ -117,6 +117,12 @@ const Case htmlCases[] = {
     {"ScriptEndTagMidLine", "<div>\n<script>a = 1</script>   <p></p>\n</div>",
      "<div>\n<script>a = 1</script>   <p></p>\n</div>\n"},
     {"CrLfInsidePre", "<pre>a\r\n\r\nb</pre>", "<pre>a\n\nb</pre>\n"},
+    // A template's content is read back by scripts as markup: it stays as written, templates in it too.
+    {"TemplateKeepsItsContent",
+     "<div>\n<template id=t>\n  <p><b>a</b></p>\n<template><i>x</i></template>\n     "
+     "<li>b\n</template>\n<p><b>c</b></p>\n</div>",
+     "<div>\n<template id=t>\n  <p><b>a</b></p>\n<template><i>x</i></template>\n     <li>b\n</template>\n"
+     "    <p><b>c</b>\n    </p>\n</div>\n"},
     // A "</" that ends the text is text, one before a line break the start of a comment: the line break
     // that ends the output is left out after the first, and the second stays a comment.
     {"BareEndTagOpenAtTheEnd", "<div><b>x</b></div></", "<div><b>x</b\n    ></div></"},
@@ -320,6 +326,24 @@ const SheetCase sheetCases[] = {
     {"InlineItems", "ul.menu li { display: inline; }",
      "<ul class=\"menu\"><li><a href=\"a\">A</a></li> <li><a href=\"b\">B</a></li>\n</ul>",
      "<ul class=\"menu\"><li><a href=\"a\">A</a\n    ></li> <li><a href=\"b\">B</a\n        ></li>\n</ul>\n"},
+    // A block with a ::before or ::after box ends like inline content: a line break at the end of its
+    // content would show as a space before the box ("Note :").
+    {"AfterContentOfAClass", "p.admonition-title:after { content: \":\" }",
+     "<div><p class=\"admonition-title\"><span>Note</span></p><p><span>Body</span></p></div>",
+     "<div><p class=\"admonition-title\"><span>Note</span\n    ></p><p><span>Body</span>\n    </p>\n</div>\n"},
+    {"HeadingsDivisionsDefinitionsCellsAndItems",
+     "h2::after, div.box::before { content: \"#\" } dd:after { content: attr(title) } td:last-child:after, li::after "
+     "{ content: \",\" }",
+     "<h2><a>T</a></h2>\n<div class=box><b>x</b></div>\n<dl><dt><b>t</b></dt>\n<dd><b>d</b></dd>\n</dl>\n"
+     "<table><tr><td><b>a</b></td>\n<td><b>b</b></td>\n</tr></table>\n<ul><li><b>i</b></li>\n</ul>",
+     "<h2><a>T</a\n    ></h2>\n<div class=box><b>x</b\n    ></div>\n<dl><dt><b>t</b>\n    </dt>\n    <dd><b>d</b\n     "
+     "   ></dd>\n</dl>\n"
+     "<table><tr><td><b>a</b\n    ></td>\n        <td><b>b</b\n            ></td>\n    </tr>\n</table>\n"
+     "<ul><li><b>i</b\n    ></li>\n</ul>\n"},
+    {"UncertainPseudoElementSubjectCountsForAll", ":is(.a)::after { content: \"!\" }", "<div><p><b>x</b></p></div>",
+     "<div><p><b>x</b\n    ></p\n        ></div>\n"},
+    {"NoContentFormatsAsUsual", "p::after { content: none } p::before { color: red }", "<div><p><b>x</b></p></div>",
+     "<div><p><b>x</b>\n    </p>\n</div>\n"},
     {"InlineBlockItemsStillEndLikeBlocks", "li { display: inline-block }",
      "<ul><li><a href=\"a\">A</a></li> <li><a href=\"b\">B</a></li>\n</ul>",
      "<ul><li><a href=\"a\">A</a>\n    </li> <li><a href=\"b\">B</a>\n    </li>\n</ul>\n"},

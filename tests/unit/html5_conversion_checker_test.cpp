@@ -56,9 +56,9 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
 QByteArray savedBytes(const QString &text, const DocumentFile::Content &page)
 {
     const DocumentFile::Reading was{page.bytes, page.encoding};
-    DocumentFile::SavePlan plan = DocumentFile::planSave(text, was);
+    DocumentFile::SavePlan plan = DocumentFile::planSave(text, {}, was);
     if (plan.declaresUtf8)
-        plan = DocumentFile::planSave(text, was, DocumentFile::Conversion::ToUtf8);
+        plan = DocumentFile::planSave(text, {}, was, DocumentFile::Conversion::ToUtf8);
     return plan.bytes;
 }
 

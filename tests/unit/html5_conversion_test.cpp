@@ -387,7 +387,23 @@ TEST(Html5Conversion, DeprecatedElements)
              "<i\tclass=\"x\">a</i><B\r\n>b</B\r\n><TT/>c</tt ><b\nclass=\"y\"\n>d</b>",
              "<em\tclass=\"x\">a</em><strong\r\n>b</strong\r\n><code/>c</code ><strong\nclass=\"y\"\n>d</strong>",
              {elements(2, "b", "<strong>"), elements(1, "i", "<em>"), elements(1, "tt", "<code>")}},
-            {"an end tag alone is counted", "x</b>", "x</strong>", {elements(1, "b", "<strong>")}},
+            // Renamed, an end tag that ends nothing could end an element of the new name.
+            {"an end tag that ends nothing stays", "<strong>a x</b> b</strong>", "<strong>a x</b> b</strong>", {}},
+            // Renamed, an element would pair otherwise: a center's end tag would end the division in it, a
+            // division's end tag the centre, a stray end tag of code the tt.
+            {"a center that a division's end tag ends, or whose end tag ends a division",
+             "<div><center>a</div>b</center><center><div>c</center>d<center>e</center><tt>f</code>g</tt>",
+             "<div><center>a</div>b</center><center><div>c</center>d<div style=\"text-align: center;\">e</div><tt>f"
+             "</code>g</tt>",
+             {elements(1, "center", "styled <div>"),
+              QStringLiteral("warning: Kept 2 <center> elements as written: as <div> elements, another end tag would "
+                             "end them, or theirs another <div>"),
+              QStringLiteral("warning: Kept 1 <tt> element as written: as <code> elements, another end tag would end "
+                             "them, or theirs another <code>")}},
+            {"an end tag after its element was ended stays",
+             "<table><tr><td><center>a</td></tr></table></center><div>b</div>",
+             "<table><tr><td><div style=\"text-align: center;\">a</td></tr></table></center><div>b</div>",
+             {elements(1, "center", "styled <div>")}},
             {"a tag the text ends inside is none",
              "<b class=\"a\">x</b><b class=\"z",
              "<strong class=\"a\">x</strong><b class=\"z",
@@ -417,9 +433,21 @@ TEST(Html5Conversion, DeprecatedElements)
               QStringLiteral("warning: Kept 1 <font> element as written: they have attributes (roman) that a "
                              "<span> may not have in HTML5")}},
             {"a block after the cell, item or element that ended the font is not in it",
-             "<table><tr><td><tt>a<td><p>b</p></table><ul><li><b>c<li><p>d</p></ul><i>e</i><p>f</p>",
-             "<table><tr><td><code>a<td><p>b</p></table><ul><li><strong>c<li><p>d</p></ul><em>e</em><p>f</p>",
+             "<table><tr><td><tt>a<td><p>b</p></table><ul><li><b>c<li><p>d</p></ul><p>f</p><i>e</i>",
+             "<table><tr><td><code>a<td><p>b</p></table><ul><li><strong>c<li><p>d</p></ul><p>f</p><em>e</em>",
              {elements(1, "b", "<strong>"), elements(1, "i", "<em>"), elements(1, "tt", "<code>")}},
+            // The parser opens an element ended before its end tag again at the next text or inline element (a
+            // line break's white space too), where it may then hold blocks; not in another cell.
+            {"an element the parser opens again around blocks",
+             "<p><tt>x</p>\n<h2>H</h2>\n<ul><li>y</ul><ul><li><b>c<li><p>d</p></ul><i>e</i><p>f</p>"
+             "<table><tr><td><tt>g</td><td><p>h</p></td></tr></table>",
+             "<p><tt>x</p>\n<h2>H</h2>\n<ul><li>y</ul><ul><li><b>c<li><p>d</p></ul><em>e</em><p>f</p>"
+             "<table><tr><td><code>g</td><td><p>h</p></td></tr></table>",
+             {elements(1, "i", "<em>"), elements(1, "tt", "<code>"),
+              QStringLiteral("warning: Kept 1 <b> element as written: they hold blocks (paragraphs, lists, "
+                             "tables...), which a <strong> may not hold in HTML5"),
+              QStringLiteral("warning: Kept 1 <tt> element as written: they hold blocks (paragraphs, lists, "
+                             "tables...), which a <code> may not hold in HTML5")}},
             {"obsolete elements no rule rewrites are named with their count",
              "<nobr>a</nobr><marquee>m</marquee><nobr>b</nobr><acronym>c</acronym>",
              "<nobr>a</nobr><marquee>m</marquee><nobr>b</nobr><acronym>c</acronym>",
@@ -1273,27 +1301,33 @@ TEST(Html5Conversion, TheFormerRenderingModeIsKept)
     EXPECT_TRUE(
         t.contains(QLatin1String("<p class=\"legacy-text-line\">\n<small class=\"legacy-line-text\">f</small>\n<hr>")))
         << t.toStdString();
-    EXPECT_TRUE(log.contains(ok("Kept in the head's style what the page's former limited quirks mode drew otherwise: "
-                                "the height of 4 other blocks (list items, terms, paragraphs or headings) whose line "
-                                "holds no text of their own, the height of the first line of 1 block, made of inline "
-                                "elements up to a line break")))
+    EXPECT_TRUE(log.contains(
+        ok("Kept in the head's style what the page's former limited quirks mode drew otherwise: "
+           "the height of 4 other blocks (list items, terms, paragraphs, headings or divisions) "
+           "whose line holds no text of their own, the height of the first line of 1 block, made of inline "
+           "elements up to a line break")))
         << log.join(u'\n').toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("warning: May look different: 1 heading with an empty anchor before it, "
                                             "whose line may now be taller")))
         << log.join(u'\n').toStdString();
 
-    // Quirks: the same cells, a table begun in a paragraph (which the table no longer ends), the margins at
-    // the edges of the body and of cells, the fonts of tables, and a floated image's room.
+    // Quirks: the same cells, a table begun in a paragraph (which the table no longer ends: what follows it in
+    // the paragraph, here a floated image, goes into a paragraph of its own, without its top margin), the
+    // margins at the edges of the body and of cells, the fonts of tables, and a floated image's room.
     rules.clear();
     t = convert("<html><head></head><body><p>Before<table><tr><td><p>x</p></td></tr></table><img src=\"a.png\" "
                 "align=\"left\"></body>",
                 rules, log);
-    EXPECT_TRUE(t.contains(QLatin1String(
-        "<p style=\"margin-bottom: 0 !important;\">Before<table style=\"margin-bottom: 1em;\"><tr><td><p>x</p></td>"
-        "</tr></table><img src=\"a.png\" style=\"float: left; margin-right: 3px;\">")))
+    EXPECT_TRUE(t.contains(
+        QLatin1String("<p style=\"margin-bottom: 0 !important;\">Before<table><tr><td><p>x</p></td></tr></table><p "
+                      "class=\"legacy-after-table\"><img src=\"a.png\" style=\"float: left; margin-right: 3px;\">")))
         << t.toStdString();
-    ASSERT_EQ(rules.size(), 3);
-    EXPECT_TRUE(rules[2].startsWith(QLatin1String("table { font-size: medium;")));
+    ASSERT_EQ(rules.size(), 4);
+    EXPECT_EQ(rules[0], QStringLiteral(".legacy-after-table { margin-top: 0 !important; }"));
+    EXPECT_TRUE(rules[3].startsWith(QLatin1String("table { font-size: medium;")));
+    EXPECT_TRUE(log.contains(ok("Began 1 paragraph after tables begun in a paragraph, for the paragraph's text after "
+                                "the table, which the table now ends")))
+        << log.join(u'\n').toStdString();
     EXPECT_TRUE(log.contains(ok("Kept in the head's style what the page's former quirks mode drew otherwise: the "
                                 "margins at the top of the body and of table cells and at the bottom of a cell's last "
                                 "paragraph, the fonts of tables, the bottom margin of 1 paragraph holding tables, "
@@ -1309,15 +1343,29 @@ TEST(Html5Conversion, TheFormerRenderingModeIsKept)
                 rules, log);
     EXPECT_TRUE(t.contains(QLatin1String("<table id=\"a\"><tr>"))) << t.toStdString();
     EXPECT_TRUE(t.contains(QLatin1String("<table id=\"b\" style=\"margin-bottom: 1em;\">"))) << t.toStdString();
-    // The end tag of such a paragraph, after its last table (text and inline elements between), would now make
-    // an empty paragraph: it goes. One after a block that ended the paragraph before stays.
+    // The end tag of such a paragraph, after its last table (white space and elements without text between),
+    // would now make an empty paragraph: it goes. One after a block that ended the paragraph before stays.
+    // Where text follows the table, a paragraph without the top margin holds it, and the end tag stays; one
+    // that has attributes of its own is named instead.
     rules.clear();
-    t = convert("<html><body><p>A<table id=\"a\"><tr><td><p>1</p></td></tr></table> <b>b</b>\n</P>"
-                "<p>B<table id=\"c\"><tr><td>2</td></tr></table><div>d</div></p></body>",
+    t = convert("<html><body><p>A<table id=\"a\"><tr><td><p>1</p></td></tr></table> <b></b>\n</P>"
+                "<p>B<table id=\"c\"><tr><td>2</td></tr></table><div>d</div></p>"
+                "<p>C<table id=\"e\"><tr><td>3</td></tr></table> <b>f</b>\n</p>"
+                "<p id=\"g\">G<table id=\"h\"><tr><td>4</td></tr></table>i</p></body>",
                 rules, log);
-    EXPECT_TRUE(t.contains(QLatin1String("<p>1</p></td></tr></table> <strong>b</strong>\n<p"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QLatin1String("<p>1</p></td></tr></table> <strong></strong>\n<p"))) << t.toStdString();
     EXPECT_TRUE(t.contains(QLatin1String("<div>d</div></p>"))) << t.toStdString();
-    EXPECT_TRUE(log.contains(ok("Removed 1 </p> end tag after tables begun in a paragraph: the tables now end the "
+    EXPECT_TRUE(t.contains(QLatin1String("<table id=\"e\"><tr><td>3</td></tr></table><p class=\"legacy-after-table\"> "
+                                         "<strong>f</strong>\n</p>")))
+        << t.toStdString();
+    EXPECT_TRUE(t.contains(QLatin1String("<table id=\"h\" style=\"margin-bottom: 1em;\"><tr><td>4</td></tr></table>i")))
+        << t.toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("warning: May look different: 1 table in a paragraph whose text goes on "
+                                        "after it, which now stands after the table's margin (line "))
+                  .size(),
+              1)
+        << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log.contains(ok("Removed 2 </p> end tags after tables begun in a paragraph: the tables now end the "
                                 "paragraph, and the end tag would make an empty one")))
         << log.join(u'\n').toStdString();
 
@@ -1459,6 +1507,111 @@ TEST(Html5Conversion, SmallerFontsAreSmallerText)
         << log.join(u'\n').toStdString();
 }
 
+// In quirks mode the smaller font sizes drew monospace text (pre, code, tt... and a face of the generic monospace
+// family) from a table of their own: a font whose face names another family holds proportional text, also in
+// preformatted text; the monospace elements in a font beside other text, or in a font kept as written, keep
+// that size.
+TEST(Html5Conversion, SmallerMonospaceSizesStayOnMonospaceText)
+{
+    QStringList log;
+    const QString t = ConvertToHTML5(QStringLiteral("<html><head></head><body>\n"
+                                                    "<pre><font size=\"2\" face=\"Arial\">a</font></pre>\n"
+                                                    "<p><font size=\"2\" face=\"monospace\">b</font></p>\n"
+                                                    "<p><font size=\"-1\" face=\"Arial\">c <code>d</code></font></p>\n"
+                                                    "<font size=\"-1\"><pre>e</pre></font></body>"),
+                                     log)
+                          .text;
+    EXPECT_TRUE(t.contains(QLatin1String(".legacy-1 { font-family: Arial; font-size: small; }"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QLatin1String(".legacy-2 { font-family: monospace; font-size: 10px; }"))) << t.toStdString();
+    // (The rule reaches every font of that class: the monospace elements in any of them drew so.)
+    EXPECT_TRUE(t.contains(QLatin1String(".legacy-1 :is(pre, code, tt, kbd, samp, listing, xmp, plaintext) { "
+                                         "font-size: 10px; }")))
+        << t.toStdString();
+    EXPECT_TRUE(t.contains(QLatin1String("font[size=\"-1\"] :is(pre, code, tt, kbd, samp, listing, xmp, plaintext) { "
+                                         "font-size: 10px; }")))
+        << t.toStdString();
+    EXPECT_TRUE(log.contains(ok("Kept the size of the monospace text in 1 <font> element holding it beside other "
+                                "text, which the former quirks mode drew smaller: 9px for size 1, 10px for size 2")))
+        << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("May look different")).size(), 0) << log.join(u'\n').toStdString();
+}
+
+// A cell's height in quirks mode held its padding and borders; in standards mode it does not.
+TEST(Html5Conversion, CellHeightsHoldTheirPaddingOnQuirksPages)
+{
+    const QString table = QStringLiteral("<table border=\"1\" cellpadding=\"4\"><tr><td height=\"38\">a</td>"
+                                         "<td height=\"38\" width=\"200\">b</td><td height=\"10%\">c</td></tr>"
+                                         "</table>");
+    QStringList log;
+    QString t = ConvertToHTML5(QStringLiteral("<html><head></head><body>") + table, log).text;
+    EXPECT_TRUE(t.contains(QLatin1String("{ height: 38px; box-sizing: border-box; }"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QLatin1String("{ width: 200px; height: 28px; }"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QLatin1String("{ height: 10%; }"))) << t.toStdString();
+    t = ConvertToHTML5(QStringLiteral("<!DOCTYPE html><html><head></head><body>") + table, log).text;
+    EXPECT_TRUE(t.contains(QLatin1String("{ height: 38px; }"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QLatin1String("{ width: 200px; height: 38px; }"))) << t.toStdString();
+}
+
+// A division or paragraph whose line holds images alone was as high as its images in the former mode.
+TEST(Html5Conversion, LinesOfImagesAloneKeepTheirHeight)
+{
+    QStringList log;
+    const QString t = ConvertToHTML5(QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
+                                                    "\"http://www.w3.org/TR/html4/loose.dtd\"><html><head></head><body>"
+                                                    "<div><a href=\"a\"><img src=\"i.png\"></a></div>"
+                                                    "<div><img src=\"i.png\"> text</div><div><b>bold</b></div>"
+                                                    "<div><img src=\"i.png\"><br><img src=\"i.png\"></div>"
+                                                    "<p><a href=\"b\"><img src=\"i.png\"></a></p></body>"),
+                                     log)
+                          .text;
+    EXPECT_TRUE(
+        t.contains(QLatin1String("<div class=\"legacy-image-line\"><a href=\"a\"><img src=\"i.png\"></a></div>"
+                                 "<div><img src=\"i.png\"> text</div><div><strong>bold</strong></div><div><img")))
+        << t.toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("May look different")).size(), 0) << log.join(u'\n').toStdString();
+}
+
+// In quirks mode this program left out the top margin of the body's first block in the flow, which no rule can
+// tell where an element before it may be taken out of the flow: named, where the page's sheets position
+// something fixed or absolute.
+TEST(Html5Conversion, AFirstBlockAfterABarInAFixedPlaceIsNamed)
+{
+    const QString page = QStringLiteral("<html><head><style>#nav { position:fixed; top: 0 }</style></head><body>\n"
+                                        "<div id=\"nav\"><a href=\"i.html\">Index</a></div>\n<h1>Title</h1><p>x</p>"
+                                        "</body></html>");
+    QStringList log;
+    const QString t = ConvertToHTML5(page, log).text;
+    const qsizetype line = t.left(t.indexOf(QLatin1String("<h1>"))).count(u'\n') + 1;
+    EXPECT_EQ(log.filter(QStringLiteral("May look different")),
+              QStringList{QStringLiteral("warning: May look different: 1 block first in the body after elements the "
+                                         "page's style sheets may take out of the flow (a bar in a fixed place): this "
+                                         "program left out its top margin, as the first block's, and it may now stand "
+                                         "lower (line %1)")
+                              .arg(line)});
+    // Without such a rule, or with text of the body's own first, nothing is named.
+    for (const QString &other : {QString(page).replace(QLatin1String("fixed"), QLatin1String("static")),
+                                 QString(page).replace(QLatin1String("<div id"), QLatin1String("text <div id"))}) {
+        ConvertToHTML5(other, log);
+        EXPECT_EQ(log.filter(QStringLiteral("May look different")).size(), 0) << other.toStdString();
+    }
+}
+
+// White space between a first line of code and its line break: this program drew it as a line of the cell's own
+// text, Firefox in quirks mode as nothing.
+TEST(Html5Conversion, WhiteSpaceBeforeAFirstLinesBreak)
+{
+    const QString cell = QStringLiteral("<html><head></head><body>\n<table><tr><td><code><b><a href=\"#m\">m</a></b>()"
+                                        "</code>\n<br>\n&nbsp;Text.</td></tr></table></body></html>");
+    QStringList log;
+    const QString t = ConvertToHTML5(cell, log).text;
+    EXPECT_TRUE(t.contains(QLatin1String("<td><code"))) << t.toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("May look different")),
+              QStringList{QStringLiteral("warning: May look different: 1 block whose first line is code or smaller "
+                                         "text and white space up to a line break, which Firefox drew without the "
+                                         "room of a line of the block's own text (line %1)")
+                              .arg(t.left(t.indexOf(QLatin1String("<td>"))).count(u'\n') + 1)});
+}
+
 TEST(Html5Conversion, AFailingStepGivesBackTheInput)
 {
     const QString input = QStringLiteral("<html><b>x</b>");
@@ -1479,19 +1632,20 @@ TEST(Html5Conversion, AFailingStepGivesBackTheInput)
 
 TEST(Html5Conversion, SummaryAndSmallHelpers)
 {
-    EXPECT_EQ(conversionSummaryText({}), QStringLiteral("HTML5 conversion completed with no changes needed."));
-    // A plain first line, then the entries.
-    EXPECT_EQ(conversionSummaryText({QStringLiteral("success: a"), QStringLiteral("info: ")}),
-              QStringLiteral("This page should look the same.\r\n\r\nHTML5 Conversion Summary:\r\n\r\n\u2022 success: "
+    EXPECT_EQ(conversionSummaryText({}, QStringLiteral("first")),
+              QStringLiteral("HTML5 conversion completed with no changes needed."));
+    // The first line as given, then the entries.
+    EXPECT_EQ(conversionSummaryText({QStringLiteral("success: a"), QStringLiteral("info: ")}, QStringLiteral("First.")),
+              QStringLiteral("First.\r\n\r\nHTML5 Conversion Summary:\r\n\r\n\u2022 success: "
                              "a\r\n\u2022 info: \r\n"));
+    // What may look different stays in the entries, where it is counted; it decides no first line.
     QStringList log = {QStringLiteral("success: a")};
     logMayLookDifferent(log, 2, QStringLiteral("headings"), {4, 9});
     logMayLookDifferent(log, 0, QStringLiteral("nothing"), {});
     logMayLookDifferent(log, 1, QStringLiteral("cell"), {12});
     logMayLookDifferent(log, 8, QStringLiteral("rows"), {1, 2, 3, 4, 5, 6, 7, 8});
-    EXPECT_EQ(conversionSummaryText(log),
-              QStringLiteral("11 places may look different: 2 headings (lines 4 and 9); 1 cell (line 12); 8 rows "
-                             "(lines 1, 2, 3, 4, 5, 6 and 2 more).\r\n\r\nHTML5 Conversion Summary:\r\n\r\n\u2022 "
+    EXPECT_EQ(conversionSummaryText(log, QStringLiteral("First.")),
+              QStringLiteral("First.\r\n\r\nHTML5 Conversion Summary:\r\n\r\n\u2022 "
                              "success: a\r\n\u2022 warning: May look different: 2 headings (lines 4 and 9)\r\n\u2022 "
                              "warning: May look different: 1 cell (line 12)\r\n\u2022 warning: May look different: 8 "
                              "rows (lines 1, 2, 3, 4, 5, 6 and 2 more)\r\n"));

@@ -359,8 +359,9 @@ TEST_F(ExportFolder, PipelineOverAFolder)
             "\r\n<html lang=\"en\"><head>\r\n    <meta charset=\"UTF-8\">\r\n    <meta name=\"viewport\" "
             "content=\"width=device-width, initial-scale=1.0\"><style type=\"text/css\">\r\np {\r\n  color: "
             "red; /* <\\/style> */\r\n}\r\n\r\n</style><style>\r\n@layer legacy {\r\n.legacy-1 { text-align: center; "
-            "}\r\n}\r\n"
-            "</style>\r\n</head><body><div class=\"legacy-1\"><img "
+            "}\r\n.legacy-image-line, .legacy-image-line :not(img) { font-size: 0 !important; line-height: 0 "
+            "!important; }\r\n.legacy-image-line img { font-size: medium; line-height: normal; }\r\n}\r\n"
+            "</style>\r\n</head><body><div class=\"legacy-1 legacy-image-line\"><img "
             "src=\"data:image/gif;base64,R0lGODlh\"></div><script src=\"js/missing.js\"></script></body></html>"));
     EXPECT_EQ(result.missing, QStringList{"js/missing.js"});
     EXPECT_TRUE(result.leftExternal.isEmpty());

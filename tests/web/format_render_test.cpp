@@ -16,6 +16,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -109,7 +110,8 @@ protected:
 TEST_F(FormatRender, FixturePagesLookTheSame)
 {
     ASSERT_TRUE(copyFolder(fixturePath(QStringLiteral("format")), dir.path()));
-    for (const char *name : {"pre-wrap-listing.html", "icons.html", "inline-ends.html", "misnested.html"}) {
+    for (const char *name :
+         {"pre-wrap-listing.html", "icons.html", "inline-ends.html", "misnested.html", "generated-content.html"}) {
         SCOPED_TRACE(name);
         const QString path = dir.filePath(QLatin1String(name));
         const DocumentFile::Content page = DocumentFile::read(path);
@@ -143,6 +145,21 @@ TEST_F(FormatRender, WhiteSpaceInsideInlineContentIsSeen)
     EXPECT_GT(
         comparePictures(listed, drawText(broken, dir.filePath(QStringLiteral("broken.html")), page.encoding)).differing,
         0);
+
+    // A line break before the end of a block with an ::after box shows as a space ("Note :"), and a
+    // template re-indented changes what a script reads of it.
+    const QString generated = DocumentFile::read(dir.filePath(QStringLiteral("generated-content.html"))).text;
+    const QList<QImage> drawn = drawText(generated, dir.filePath(QStringLiteral("drawn.html")), page.encoding);
+    for (const auto &[from, to] :
+         {std::pair{"<span>Note</span></p>", "<span>Note</span>\n</p>"},
+          std::pair{"<tr><td><b>cell</b></td></tr>", "<tr>\n    <td><b>cell</b></td>\n</tr>"}}) {
+        QString changed = generated;
+        changed.replace(QLatin1String(from), QLatin1String(to));
+        EXPECT_GT(comparePictures(drawn, drawText(changed, dir.filePath(QStringLiteral("changed.html")), page.encoding))
+                      .differing,
+                  0)
+            << to;
+    }
 }
 
 // A page file drawn by headless Chromium in a window 800 pixels wide and 16 000 high (the top of a longer
@@ -157,7 +174,9 @@ QImage chromiumPicture(const QString &chromium, const QString &path)
              QStringLiteral("--hide-scrollbars"), QStringLiteral("--virtual-time-budget=3000"),
              QStringLiteral("--window-size=800,16000"), QStringLiteral("--screenshot=") + shot,
              QUrl::fromLocalFile(path).toString()});
-    if (!p.waitForFinished(kSlowBound))
+    // A picture of 16 000 pixels takes Chromium a minute and more on a small busy machine; the bound is for
+    // one that hangs.
+    if (!p.waitForFinished(5 * kSlowBound))
         p.kill();
     return QImage(shot).convertToFormat(QImage::Format_RGB32);
 }
@@ -189,12 +208,17 @@ TEST_F(FormatRender, RealPagesLookTheSameInChromium)
         DocumentFile::write(beforePath, page.text, page.encoding);
         const QImage before = chromiumPicture(chromium, beforePath);
         ASSERT_FALSE(before.isNull()) << "Chromium drew nothing of " << p.page;
+        // A text both commands wrote alike is drawn once: each picture is a Chromium of its own.
+        QHash<QString, QImage> drawn;
         for (const Command &c : commands) {
             const QString formatted = c.format(page.text, path);
             EXPECT_NE(formatted, page.text) << c.name << " left the page as it was";
-            const QString afterPath = at.dir().filePath(QStringLiteral("after-") + at.fileName());
-            DocumentFile::write(afterPath, formatted, page.encoding);
-            const QImage after = chromiumPicture(chromium, afterPath);
+            if (!drawn.contains(formatted)) {
+                const QString afterPath = at.dir().filePath(QStringLiteral("after-") + at.fileName());
+                DocumentFile::write(afterPath, formatted, page.encoding);
+                drawn.insert(formatted, chromiumPicture(chromium, afterPath));
+            }
+            const QImage after = drawn.value(formatted);
             const PictureDifference d = comparePictures({before}, {after});
             std::cout << "[ figure   ] " << c.name << ", " << p.page << ": " << d.differing << " pixels differ\n";
             if (d.differing > 0) {

@@ -226,13 +226,16 @@ TEST_F(PreviewPrint, PrintOffThePreviewTabRunsThePageOnlyForTheJob)
     };
     prompts->allow(QStringLiteral("pageAlert"));
     QSignalSpy finished(preview, &QWebEngineView::printFinished);
+    // What the preview's page had sent is in once it answers a script: its alerts come before the answer.
+    // With no page of the document in it (previewHoldsPage), none can follow.
+    const auto settled = [&] { ASSERT_TRUE(preview->evaluateScript(QStringLiteral("return 1;"), kSlowBound)); };
 
     // Cancelled: the page never loads, not even while the dialog is open.
     prompts->expect(QStringLiteral("print"), false);
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FilePrint")));
     ASSERT_TRUE(preview->waitForLoad(kSlowBound));
     EXPECT_FALSE(previewHoldsPage());
-    QTest::qWait(1000);
+    settled();
     EXPECT_EQ(alerts(), 0);
 
     // Printed: the page runs for the job, then the preview is emptied and nothing more happens.
@@ -243,7 +246,7 @@ TEST_F(PreviewPrint, PrintOffThePreviewTabRunsThePageOnlyForTheJob)
     EXPECT_GT(QFileInfo(printed).size(), 0);
     ASSERT_TRUE(waitUntil([&] { return preview->waitForLoad(kSlowBound) && !previewHoldsPage(); }, kSlowBound));
     const auto afterJob = alerts();
-    QTest::qWait(1500);
+    settled();
     EXPECT_EQ(alerts(), afterJob);
     EXPECT_EQ(shownView(w), View::Source);
 }

@@ -35,13 +35,10 @@ using testsupport::waitUntil;
 using testsupport::WindowTest;
 using testsupport::writeBytes;
 
-// The server's whole answer to one request, sent with the engine's pass.
-QByteArray ask(const QUrl &url, const QByteArray &method, const QByteArray &extraHeaders)
+// Sends a request with the engine's pass on a connected socket, and answers the server's whole answer: its
+// head and the bytes of body it says it has (none for HEAD), or what came before the server closed.
+QByteArray askOn(QTcpSocket &socket, const QUrl &url, const QByteArray &method, const QByteArray &extraHeaders)
 {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, quint16(url.port()));
-    if (!socket.waitForConnected(5000))
-        return {};
     socket.write(method + ' ' + url.path(QUrl::FullyEncoded).toLatin1()
                  + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(url.port()) + "\r\n" + FileServer::passHeader()
                  + ": " + FileServer::instance().pass() + "\r\n" + extraHeaders + "\r\n");
@@ -49,10 +46,29 @@ QByteArray ask(const QUrl &url, const QByteArray &method, const QByteArray &extr
     waitUntil(
         [&] {
             answer += socket.readAll();
+            const qsizetype end = answer.indexOf("\r\n\r\n");
+            if (end >= 0) {
+                qsizetype length = 0;
+                for (const QByteArray &line : answer.left(end).split('\n'))
+                    if (line.toLower().startsWith("content-length:"))
+                        length = line.sliced(15).trimmed().toLongLong();
+                if (answer.size() >= end + 4 + (method == "HEAD" ? 0 : length))
+                    return true;
+            }
             return socket.state() == QAbstractSocket::UnconnectedState && !socket.bytesAvailable();
         },
         10000);
     return answer;
+}
+
+// The server's whole answer to one request, sent with the engine's pass on a connection of its own.
+QByteArray ask(const QUrl &url, const QByteArray &method, const QByteArray &extraHeaders)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(url.port()));
+    if (!socket.waitForConnected(5000))
+        return {};
+    return askOn(socket, url, method, extraHeaders);
 }
 
 // An answer's status line, one of its headers, and its body.
@@ -186,8 +202,8 @@ protected:
     QUrl servedFileUrl(PageServer &server, const QString &file)
     {
         server.serve(docPath(QStringLiteral("page.html")), QByteArray(), true, true);
-        const ServedPage &page = servedPages().value(server.host());
-        return FileServer::instance().urlOf(page.filesKey, page.addressOf(file));
+        const std::shared_ptr<const ServedPage> page = ServedPages::ofHost(server.host());
+        return page ? FileServer::instance().urlOf(page->filesKey, page->addressOf(file)) : QUrl();
     }
 
     // A WAV recording of seconds of quiet (8000 samples a second, one byte each).
@@ -286,6 +302,58 @@ TEST_F(PreviewFileServerTest, ARangeRequestIsAnsweredWithThatPartOfTheFile)
         },
         10000);
     EXPECT_EQ(statusOf(refused).toStdString(), "HTTP/1.1 404 Not Found");
+}
+
+// The engine's connection is kept for its next request, so that a page's files do not each take a
+// connection of their own (a flood of other connections then holds up none of them); one that asks to be
+// closed is closed once answered, and so is one whose request came with more bytes after it.
+TEST_F(PreviewFileServerTest, TheEnginesConnectionIsKeptForItsNextRequest)
+{
+    const QByteArray bytes = "0123456789abcdefghij";
+    const QString file = docPath(QStringLiteral("clip.ogg"));
+    writeBytes(file, bytes);
+    writeBytes(docPath(QStringLiteral("page.html")), "<audio src=\"clip.ogg\"></audio>");
+    PageServer server;
+    const QUrl url = servedFileUrl(server, file);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(url.port()));
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    const struct {
+        const char *method, *headers, *status, *body;
+    } asks[] = {
+        {"GET", "", "HTTP/1.1 200 OK", "0123456789abcdefghij"},
+        {"GET", "Range: bytes=5-9\r\n", "HTTP/1.1 206 Partial Content", "56789"},
+        {"HEAD", "", "HTTP/1.1 200 OK", ""},
+        {"GET", "Range: bytes=50-\r\n", "HTTP/1.1 416 Range Not Satisfiable", ""},
+        {"GET", "Connection: close\r\n", "HTTP/1.1 200 OK", "0123456789abcdefghij"},
+    };
+    for (const auto &a : asks) {
+        SCOPED_TRACE(std::string(a.method) + ' ' + a.headers);
+        const QByteArray answer = askOn(socket, url, a.method, a.headers);
+        EXPECT_EQ(statusOf(answer).toStdString(), a.status);
+        EXPECT_EQ(bodyOf(answer).toStdString(), a.body);
+        const bool last = QByteArray(a.headers).startsWith("Connection: close");
+        EXPECT_EQ(headerOf(answer, "Connection").toStdString(), last ? "close" : "keep-alive");
+    }
+    EXPECT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 10000));
+
+    // Two requests in one go: the first is answered, and the connection closed.
+    QTcpSocket twice;
+    twice.connectToHost(QHostAddress::LocalHost, quint16(url.port()));
+    ASSERT_TRUE(twice.waitForConnected(5000));
+    const QByteArray request = "GET " + url.path(QUrl::FullyEncoded).toLatin1()
+        + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(url.port()) + "\r\n" + FileServer::passHeader() + ": "
+        + FileServer::instance().pass() + "\r\n\r\n";
+    twice.write(request + request);
+    QByteArray answers;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            answers += twice.readAll();
+            return twice.state() == QAbstractSocket::UnconnectedState && !twice.bytesAvailable();
+        },
+        10000));
+    EXPECT_EQ(answers.count("HTTP/1.1 200 OK"), 1);
+    EXPECT_EQ(headerOf(answers, "Connection").toStdString(), "close");
 }
 
 TEST_F(PreviewFileServerTest, AServedRecordingSeeksAndPlaysFromThere)

@@ -5,6 +5,7 @@
 // request, and once the clients are gone it holds none of their connections. Nor does a flood of new
 // connections push out a request of the engine's that has not fully come in.
 
+#include "app/child_processes.h"
 #include "app/end_signals.h"
 #include "app/win_main.h"
 #include "menus/main_menu_bar.h"
@@ -206,7 +207,7 @@ protected:
         say(kClean);
         const int code = QCoreApplication::exec();
         std::fflush(nullptr);
-        EndSignals::endChildProcesses();
+        endChildProcesses();
         std::_Exit(::testing::Test::HasFailure() ? 1 : code);
     }
 };
@@ -381,8 +382,8 @@ TEST_F(PreviewIdleClientsTest, AFloodOfNewConnectionsDoesNotPushOutTheEnginesReq
         << server.connections() << " open, " << server.passConnections() << " with the pass";
     EXPECT_GE(server.passConnections(), 1);
 
-    // The engine's request, ended now, is answered whole.
-    engine.write("\r\n");
+    // The engine's request, ended now, is answered whole (and the connection closed, as it asks).
+    engine.write("Connection: close\r\n\r\n");
     QByteArray answer;
     EXPECT_TRUE(waitUntil(
         [&] {

@@ -146,7 +146,7 @@ void btnBGImage_Pressed(winMain &w)
         Prompts::instance().message(QStringLiteral("The background image address cannot hold a line break."));
         return;
     }
-    UpdateBodyStyle(w, QStringLiteral("background"), *value);
+    UpdateBodyBackgroundImage(w, *value);
     UpdateWYSIWYGBackground(w);
 }
 

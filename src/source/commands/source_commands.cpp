@@ -3,6 +3,7 @@
 #include "app/win_main.h"
 #include "markup/body_style.h"
 #include "platform/source_editor.h"
+#include "source/commands/body_background.h"
 #include "source/commands/source_text_commands.h"
 
 #include <algorithm>
@@ -166,6 +167,15 @@ void UpdateBodyStyle(winMain &w, const QList<std::pair<QString, QString>> &decla
     SourceEditor &editor = w.sourceEditor();
     const QString original = editor.documentText();
     if (const auto text = markup::UpdateBodyStyle(original, declarations, editor.lineEnd()))
+        editor.replaceDocumentText(original, *text);
+}
+
+void UpdateBodyBackgroundImage(winMain &w, const QString &imageValue)
+{
+    SourceEditor &editor = w.sourceEditor();
+    const QString original = editor.documentText();
+    const QString value = BodyBackground::imageKeepingColour(original, imageValue);
+    if (const auto text = markup::UpdateBodyStyle(original, QStringLiteral("background"), value, editor.lineEnd()))
         editor.replaceDocumentText(original, *text);
 }
 

@@ -42,5 +42,8 @@ void ToggleStyleSpanText(winMain &w, const QString &property, const QString &val
 void UpdateBodyStyle(winMain &w, const QString &property, const QString &value);
 // Sets several declarations, in order, as one undo step.
 void UpdateBodyStyle(winMain &w, const QList<std::pair<QString, QString>> &declarations);
+// Sets the background image value (an image, its repeat and position) as the body rule's background, keeping
+// the colour the rule holds (BodyBackground::imageKeepingColour), as one undo step.
+void UpdateBodyBackgroundImage(winMain &w, const QString &imageValue);
 // The body rule's value of property in the editor's text.
 QString ExtractCSSProperty(winMain &w, const QString &property);

@@ -141,20 +141,49 @@ Edit InsertText(const QString &text, Selection sel, const QString &s)
 
 qsizetype insertionPoint(QStringView text, qsizetype point)
 {
+    using Kind = markup::HtmlToken::Kind;
+    using TextKind = markup::HtmlToken::TextKind;
     point = std::clamp<qsizetype>(point, 0, text.size());
     markup::HtmlTokenizer tokens(text);
     markup::HtmlToken token;
-    // Only the text before point is read.
+    // Where the content of the element read last begins, while the page reads it as text (a script, a
+    // style sheet, a title); -1 outside such content.
+    qsizetype textFrom = -1;
+    // Only the text up to the end of what holds point is read.
     while (tokens.next(token)) {
-        if (token.end <= point)
+        if (textFrom >= 0) {
+            // The element's text, then the end tag that ends it: a point from the content's start up to that
+            // end tag's ">" goes after it.
+            if (token.kind == Kind::Text)
+                continue;
+            if (point >= textFrom && point < token.end)
+                return text[token.end - 1] == u'>' ? token.end : text.size();
+            textFrom = -1;
+        }
+        const bool opensText = token.kind == Kind::StartTag && !tokens.inData() && !tokens.inForeignContent();
+        if (token.end <= point) {
+            if (opensText)
+                textFrom = token.end;
             continue;
-        using Kind = markup::HtmlToken::Kind;
-        const bool tag = token.isTag() || token.kind == Kind::Doctype;
-        if (tag && token.start < point && text[token.end - 1] == u'>')
+        }
+        if (token.start >= point)
+            break;
+        // point lies inside the token: a tag or a doctype (up to its ">"; "</>" too), a comment, a CDATA
+        // section.
+        const bool markup = token.isTag() || token.kind == Kind::Doctype || token.kind == Kind::Ignored;
+        if (markup && text[token.end - 1] == u'>') {
+            if (!opensText)
+                return token.end;
+            point = token.end; // just after a start tag whose content is text: still inside the element
+            textFrom = token.end;
+            continue;
+        }
+        if (token.kind == Kind::Comment || (token.kind == Kind::Text && token.textKind == TextKind::CData))
             return token.end;
         break;
     }
-    return point;
+    // Content that runs to the end of the text (no end tag): nothing after it but the end.
+    return textFrom >= 0 && point >= textFrom ? text.size() : point;
 }
 
 QString withLineEnds(QStringView text, const QString &lineEnd)

@@ -30,9 +30,11 @@ Edit WrapText(const QString &text, Selection sel, const QString &opening, const 
 Edit ToggleWrapText(const QString &text, Selection sel, const QString &opening, const QString &closing);
 // Inserts s at the selection start; a selection stays in place after it; the caret ends after s.
 Edit InsertText(const QString &text, Selection sel, const QString &s);
-// Where markup inserted at point goes: point itself, or, when point lies inside a tag or doctype (after its
-// "<" and before the ">" that ends it, tags read as a browser reads them), just after that ">", so that the
-// markup never lands in the tag's name or attributes.
+// Where markup inserted at point goes: point itself where the page reads markup there, else just after what
+// holds point, as a browser reads the text: a tag or doctype (after its "<" and before the ">" that ends it),
+// a comment, a CDATA section, or an element whose content is taken as text (a script, a style sheet, a
+// title, a text area: from just after its start tag up to its end tag, the end tag included). The markup
+// never lands in a tag's name or attributes, or where it would be read as text.
 qsizetype insertionPoint(QStringView text, qsizetype point);
 
 // text with every line end (CR LF, a lone CR or a lone LF) written as lineEnd: markup made with one kind

@@ -1,7 +1,7 @@
 #include "source/format/format_commands.h"
 
 #include "app/win_main.h"
-#include "html/html5_conversion_sheets.h"
+#include "document/page_sheets.h"
 #include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
@@ -15,6 +15,7 @@
 #include "visual/view_switching.h"
 
 #include <QFileInfo>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -96,9 +97,11 @@ std::pair<qint64, qint64> blockRange(const QString &text, SourceEditor *editor)
 
 QStringList pageSheetTexts(const QString &text, const QString &documentFile)
 {
-    QStringList sheets = html5sheets::styleElementTexts(text);
-    if (!documentFile.isEmpty())
-        sheets += html5sheets::linkedStyleSheets(text, QFileInfo(documentFile).path());
+    QStringList sheets;
+    const QUrl document =
+        documentFile.isEmpty() ? QUrl() : QUrl::fromLocalFile(QFileInfo(documentFile).absoluteFilePath());
+    for (const PageSheet &sheet : pageStyleSheets(text, document))
+        sheets << sheet.text;
     return sheets;
 }
 
@@ -206,7 +209,10 @@ QString tidyReportMessage(const QString &report, TidyOutcome outcome)
     return text.isEmpty() ? said : text + QStringLiteral("\n\n") + said;
 }
 
-bool FormatIndentHTML_Action(winMain &w)
+namespace {
+
+// One standard indent or outdent of the lines the selection touches, on the source tab.
+bool moveSelectedLines(winMain &w, SelectionEdit (*move)(const QString &, qint64, qint64, qint64, qint64))
 {
     if (shownView(w) != View::Source)
         return true;
@@ -215,21 +221,20 @@ bool FormatIndentHTML_Action(winMain &w)
     const qint64 s = editor->selectionStartIndex();
     const qint64 e = editor->selectionEndIndex();
     const TextLines lines(text);
-    applyEdit(editor, StandardIndent(text, lines.lineFromPosition(s), lines.lineFromPosition(e), s, e));
+    applyEdit(editor, move(text, lines.lineFromPosition(s), lines.lineFromPosition(e), s, e));
     return true;
+}
+
+} // namespace
+
+bool FormatIndentHTML_Action(winMain &w)
+{
+    return moveSelectedLines(w, &StandardIndent);
 }
 
 bool FormatOutdentHTML_Action(winMain &w)
 {
-    if (shownView(w) != View::Source)
-        return true;
-    SourceEditor *editor = &w.sourceEditor();
-    const QString text = editor->documentText();
-    const qint64 s = editor->selectionStartIndex();
-    const qint64 e = editor->selectionEndIndex();
-    const TextLines lines(text);
-    applyEdit(editor, StandardOutdent(text, lines.lineFromPosition(s), lines.lineFromPosition(e), s, e));
-    return true;
+    return moveSelectedLines(w, &StandardOutdent);
 }
 
 void ReplaceSelection(winMain &w, qint64 start, qint64 end, const QString &newText)
@@ -240,34 +245,46 @@ void ReplaceSelection(winMain &w, qint64 start, qint64 end, const QString &newTe
     setSelection(editor, caret, caret);
 }
 
-void IndentLines(winMain &w)
+namespace {
+
+// A block-aware move of the selection's lines, or of the caret's line: the list items or blocks it holds
+// when it holds them whole, else its lines as code.
+struct BlockMove {
+    bool (*isList)(QStringView);
+    QString (*list)(const QString &);
+    bool (*isBlock)(QStringView);
+    QString (*block)(const QString &);
+    SelectionEdit (*code)(const QString &, qint64, qint64);
+};
+
+void moveBlockLines(winMain &w, const BlockMove &move)
 {
     SourceEditor *editor = &w.sourceEditor();
     const QString text = editor->documentText();
     const auto [start, end] = blockRange(text, editor);
     const QString range = text.mid(start, end - start);
-    if (IsListContent(range))
-        ReplaceSelection(w, start, end, IndentListContent(range));
-    else if (IsBlockContent(range))
-        ReplaceSelection(w, start, end, IndentBlockContent(range));
+    if (move.isList(range))
+        ReplaceSelection(w, start, end, move.list(range));
+    else if (move.isBlock(range))
+        ReplaceSelection(w, start, end, move.block(range));
     else
-        applyEdit(editor, IndentCodeLines(text, start, end));
+        applyEdit(editor, move.code(text, start, end));
     editor->setFocus();
 }
 
+} // namespace
+
+void IndentLines(winMain &w)
+{
+    moveBlockLines(w, {&IsListContent, &IndentListContent, &IsBlockContent, &IndentBlockContent, &IndentCodeLines});
+}
+
+// Outdent takes a list only where it is nested, and a block only where it is a blockquote: the others have
+// no level to give back.
 void OutdentLines(winMain &w)
 {
-    SourceEditor *editor = &w.sourceEditor();
-    const QString text = editor->documentText();
-    const auto [start, end] = blockRange(text, editor);
-    const QString range = text.mid(start, end - start);
-    if (IsNestedListContent(range))
-        ReplaceSelection(w, start, end, OutdentListContent(range));
-    else if (IsBlockquoteContent(range))
-        ReplaceSelection(w, start, end, OutdentBlockContent(range));
-    else
-        applyEdit(editor, OutdentCodeLines(text, start, end));
-    editor->setFocus();
+    moveBlockLines(
+        w, {&IsNestedListContent, &OutdentListContent, &IsBlockquoteContent, &OutdentBlockContent, &OutdentCodeLines});
 }
 
 void formatDocumentPass(winMain &w)

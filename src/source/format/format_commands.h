@@ -10,9 +10,9 @@ class winMain;
 
 // The Format menu's commands and the window's block-aware indent and outdent, on the source editor.
 
-// The texts of the page's style sheets, as the formatters read them: its style elements, then the local
-// sheets it links to (and those they import), read beside documentFile; without a file, the style elements
-// alone.
+// The texts of the page's style sheets, as the formatters read them: its style elements and the local
+// sheets it links to and imports, in cascade order (pageStyleSheets), read beside documentFile; without a
+// file, the style elements alone.
 QStringList pageSheetTexts(const QString &text, const QString &documentFile);
 
 // TidyHTML with the page's sheets (pageSheetTexts).

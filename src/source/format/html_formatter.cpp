@@ -726,8 +726,10 @@ template <typename F> void forEachAttribute(QStringView tag, qsizetype from, F f
 // What the page's style sheets say about the elements, looked up by element number.
 class ElementRules {
 public:
-    enum : unsigned char { KeepsByName = 1, InlineByName = 2, Formatting = 4 };
-    enum : unsigned char { KeepsWhiteSpace = 1, MayBeInline = 2 }; // an element's answer
+    enum : unsigned char { KeepsByName = 1, InlineByName = 2, Formatting = 4, ContentByName = 8 };
+    // An element's answer; GeneratesContent: a rule gives it a ::before or ::after box, after which white
+    // space at the end of its content shows.
+    enum : unsigned char { KeepsWhiteSpace = 1, MayBeInline = 2, GeneratesContent = 4 };
 
     ElementRules(const pagewhitespace::WhiteSpaceRules &rules, NameTable &names) : m_rules(rules)
     {
@@ -737,8 +739,11 @@ public:
             mark(names.id(name), KeepsByName);
         for (const QString &name : rules.mayBeInline.names)
             mark(names.id(name), InlineByName);
+        for (const QString &name : rules.generatesContent.names)
+            mark(names.id(name), ContentByName);
         m_attributes = !rules.keepsWhiteSpace.classes.isEmpty() || !rules.keepsWhiteSpace.ids.isEmpty()
-            || !rules.mayBeInline.classes.isEmpty() || !rules.mayBeInline.ids.isEmpty();
+            || !rules.mayBeInline.classes.isEmpty() || !rules.mayBeInline.ids.isEmpty()
+            || !rules.generatesContent.classes.isEmpty() || !rules.generatesContent.ids.isEmpty();
     }
 
     bool isFormatting(int id) const { return bits(id) & Formatting; }
@@ -751,6 +756,8 @@ public:
             answer |= KeepsWhiteSpace;
         if (m_rules.mayBeInline.all || (bits(id) & InlineByName))
             answer |= MayBeInline;
+        if (m_rules.generatesContent.all || (bits(id) & ContentByName))
+            answer |= GeneratesContent;
         if (tag.size() <= nameLength + 2)
             return answer;
         forEachAttribute(tag, nameLength + 1, [&](QStringView name, QStringView value) {
@@ -791,7 +798,8 @@ private:
             return 0;
         const QString key = word.toString().toLower();
         return ((m_rules.keepsWhiteSpace.*set).contains(key) ? KeepsWhiteSpace : 0)
-            | ((m_rules.mayBeInline.*set).contains(key) ? MayBeInline : 0);
+            | ((m_rules.mayBeInline.*set).contains(key) ? MayBeInline : 0)
+            | ((m_rules.generatesContent.*set).contains(key) ? GeneratesContent : 0);
     }
 
     const pagewhitespace::WhiteSpaceRules &m_rules;
@@ -924,7 +932,7 @@ Scan scanDocument(const QString &text, const pagewhitespace::WhiteSpaceRules &sh
     ScanElements elements(rules);
     HtmlScanToken h;
     RawCursor raw(scan.raws);
-    int preId = -1, preDepth = 0; // an open pre or listing element and how many of that name are open in it
+    int preId = -1, preDepth = 0; // an open pre, listing or template and how many of that name are open in it
     Token prev{};                 // the token before the current one
     bool hasPrev = false;
     bool spaceBefore = true; // since the last text or box shown: white space, or nothing shown yet
@@ -1007,7 +1015,10 @@ Scan scanDocument(const QString &text, const pagewhitespace::WhiteSpaceRules &sh
         if (!cutOff && t.type == HtmlScanTokenType::StartTag && !isVoid(t.id) && !t.selfClosing) {
             const QStringView tag = QStringView(text).sliced(t.start, t.end - t.start);
             const unsigned char answer = rules.element(t.id, tag, h.nameLength);
-            const bool block = isBlockContainer(t.id) && !(answer & ElementRules::MayBeInline);
+            // White space at the end of a block's content collapses, unless the block may be drawn inline or
+            // a ::before or ::after box stands after that white space.
+            const bool block =
+                isBlockContainer(t.id) && !(answer & (ElementRules::MayBeInline | ElementRules::GeneratesContent));
             elements.open.push(t.id, block ? ScanElements::BlockFlag : 0);
             if ((answer & ElementRules::KeepsWhiteSpace) && !elements.keeping() && preDepth == 0) {
                 elements.startKeep(t.id, elements.open.depth() - 1);
@@ -1028,7 +1039,8 @@ Scan scanDocument(const QString &text, const pagewhitespace::WhiteSpaceRules &sh
                 ++preDepth;
             else if (t.type == HtmlScanTokenType::EndTag && t.id == preId && --preDepth == 0)
                 scan.raws.back().contentEnd = t.start;
-        } else if (t.type == HtmlScanTokenType::StartTag && (t.id == Pre || t.id == Listing)) {
+        } else if (t.type == HtmlScanTokenType::StartTag && (t.id == Pre || t.id == Listing || t.id == Template)) {
+            // A template's content is kept as written too: a script reads it back as markup.
             preId = t.id;
             preDepth = 1;
             scan.raws.push_back({t.start, t.end, text.size(), true});

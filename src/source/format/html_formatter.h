@@ -23,9 +23,12 @@
 //   goes inside the tag before, before its ">" ("</span" LF "></code>"), where it draws nothing. An empty
 //   element ("<a name="x"></a>") and an end tag after a comment or "/>" stay as written.
 // - Nothing the page shows or holds changes: the content of pre, listing, textarea, script, style and
-//   the other raw text elements, of the elements whose white space the page's style sheets or their own
-//   style attribute may keep (white-space pre, pre-wrap, pre-line, break-spaces), and quoted attribute
-//   values, stay exactly as written. The lines that hold such an element's content, start tag or end tag
+//   the other raw text elements, of a template (which a script reads back as markup), of the elements
+//   whose white space the page's style sheets or their own style attribute may keep (white-space pre,
+//   pre-wrap, pre-line, break-spaces), and quoted attribute values, stay exactly as written. A block that
+//   a rule of the sheets gives a ::before or ::after box (a content other than none or normal; a selector
+//   read only in part counts for every element) ends like inline content: white space at its end would
+//   show before that box. The lines that hold such an element's content, start tag or end tag
 //   keep their own indentation; a line that begins inside a quoted value keeps its own.
 // Formatting the output again changes nothing. Any failure answers the input unchanged.
 //

@@ -1,117 +1,33 @@
 #include "source/format/page_white_space.h"
 
+#include "markup/css_scan.h"
+
+using namespace markup;
+
 namespace pagewhitespace {
 
 namespace {
 
-bool isCssSpace(QChar c)
+// A declaration's value in lower case, without its comments.
+QString plainValue(QStringView value)
 {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
-}
-
-// The sheet without its comments, each comment one space.
-QString withoutComments(QStringView css)
-{
-    if (!css.contains(u"/*"))
-        return css.toString();
+    if (!value.contains(u"/*"))
+        return value.toString().toLower();
     QString out;
-    out.reserve(css.size());
-    qsizetype i = 0, copied = 0;
-    const qsizetype n = css.size();
-    while (i < n) {
-        const QChar c = css[i];
-        if (c == u'"' || c == u'\'') {
-            ++i;
-            while (i < n && css[i] != c && css[i] != u'\n') {
-                if (css[i] == u'\\')
-                    ++i;
-                ++i;
-            }
-            i = std::min(n, i + 1);
-        } else if (c == u'/' && i + 1 < n && css[i + 1] == u'*') {
-            out.append(css.sliced(copied, i - copied));
-            const qsizetype end = css.indexOf(u"*/", i + 2);
-            i = end < 0 ? n : end + 2;
+    for (qsizetype i = 0; i < value.size();) {
+        const qsizetype past = cssSkip(value, i);
+        if (past != i && value[i] == u'/') {
             out.append(u' ');
-            copied = i;
+        } else if (past != i) {
+            out.append(value.sliced(i, past - i));
         } else {
+            out.append(value[i]);
             ++i;
+            continue;
         }
+        i = past;
     }
-    out.append(css.sliced(copied, n - copied));
-    return out;
-}
-
-// The position of the character that closes the block or group opened just before from (braces, brackets and
-// parentheses counted, strings skipped), or the end of the text.
-qsizetype closingOf(QStringView s, qsizetype from, QChar close)
-{
-    int depth = 0;
-    for (qsizetype i = from; i < s.size(); ++i) {
-        const QChar c = s[i];
-        if (c == u'"' || c == u'\'') {
-            ++i;
-            while (i < s.size() && s[i] != c && s[i] != u'\n') {
-                if (s[i] == u'\\')
-                    ++i;
-                ++i;
-            }
-        } else if (c == u'\\') {
-            ++i;
-        } else if (c == u'{' || c == u'(' || c == u'[') {
-            ++depth;
-        } else if (c == u'}' || c == u')' || c == u']') {
-            if (depth == 0 && c == close)
-                return i;
-            if (depth > 0)
-                --depth;
-        }
-    }
-    return s.size();
-}
-
-// Calls f(property, value) for each declaration; a nested rule counts as a declaration of no known property
-// with its block as value.
-template <typename F> void forEachDeclaration(QStringView block, F f)
-{
-    qsizetype i = 0;
-    while (i < block.size()) {
-        qsizetype end = i;
-        int depth = 0;
-        while (end < block.size()) {
-            const QChar c = block[end];
-            if (c == u'"' || c == u'\'') {
-                ++end;
-                while (end < block.size() && block[end] != c && block[end] != u'\n') {
-                    if (block[end] == u'\\')
-                        ++end;
-                    ++end;
-                }
-            } else if (c == u'\\') {
-                ++end;
-            } else if (c == u'(' || c == u'[' || c == u'{') {
-                ++depth;
-            } else if (c == u')' || c == u']' || c == u'}') {
-                depth = std::max(0, depth - 1);
-            } else if (c == u';' && depth == 0) {
-                break;
-            }
-            ++end;
-        }
-        const QStringView decl = block.sliced(i, std::min(end, block.size()) - i).trimmed();
-        const qsizetype colon = decl.indexOf(u':');
-        if (colon > 0) {
-            // Only the properties read here are copied out.
-            const QStringView property = decl.first(colon).trimmed();
-            const bool read = property.startsWith(u"white-space", Qt::CaseInsensitive)
-                || property.compare(u"display", Qt::CaseInsensitive) == 0;
-            const bool holdsBlock = decl.contains(u'{');
-            if (read || holdsBlock)
-                f(read ? property.toString().toLower() : QString(),
-                  read ? decl.sliced(colon + 1).trimmed().toString().toLower() : QString(), holdsBlock);
-        }
-        i = end + 1;
-    }
+    return out.toLower();
 }
 
 bool fromVariable(const QString &value)
@@ -120,16 +36,16 @@ bool fromVariable(const QString &value)
         || value.contains(QLatin1String("attr("));
 }
 
-bool keepsWhiteSpace(const QString &property, const QString &value)
+bool keepsWhiteSpace(QStringView property, const QString &value)
 {
-    if (!property.startsWith(QLatin1String("white-space")))
+    if (!property.startsWith(u"white-space", Qt::CaseInsensitive))
         return false;
     return value.contains(QLatin1String("pre")) || value.contains(QLatin1String("break-spaces")) || fromVariable(value);
 }
 
-bool makesInline(const QString &property, const QString &value)
+bool makesInline(QStringView property, const QString &value)
 {
-    if (property != QLatin1String("display"))
+    if (property.compare(u"display", Qt::CaseInsensitive) != 0)
         return false;
     if (fromVariable(value))
         return true;
@@ -142,65 +58,70 @@ bool makesInline(const QString &property, const QString &value)
     return false;
 }
 
-// Adds the subjects of a selector list to the selection.
-void addSelectors(QStringView selectors, ElementSelection &to)
+bool givesContent(QStringView property, QStringView value)
 {
-    // The selectors of the list, split at commas outside brackets and parentheses.
-    qsizetype from = 0;
-    int depth = 0;
-    for (qsizetype i = 0; i <= selectors.size(); ++i) {
-        const QChar c = i < selectors.size() ? selectors[i] : QChar(u',');
-        if (c == u'\\') {
-            ++i;
-            continue;
-        }
-        if (c == u'(' || c == u'[')
-            ++depth;
-        else if (c == u')' || c == u']')
-            depth = std::max(0, depth - 1);
-        if (c != u',' || depth > 0)
-            continue;
-        const QStringView selector = selectors.sliced(from, i - from).trimmed();
-        from = i + 1;
-        if (selector.isEmpty())
-            continue;
+    return property.compare(u"content", Qt::CaseInsensitive) == 0 && cssContentGeneratesBox(value);
+}
+
+// What one declaration block says, and what the rules nested in it say.
+struct BlockAnswer {
+    bool keeps = false;
+    bool inlines = false;
+    bool content = false;
+    // What the rules nested in it say: their selectors are relative to this one's, so any element may be one.
+    bool nestedKeeps = false;
+    bool nestedInlines = false;
+    bool nestedContent = false;
+};
+
+// Which kind of subject addSelectors takes.
+enum class Subjects {
+    Elements,      // the element itself: a subject with a pseudo-element is not the element's
+    PseudoContent, // the element whose ::before or ::after it is
+};
+
+// Adds the subjects of a selector list to the selection.
+void addSelectors(QStringView selectors, ElementSelection &to, Subjects which)
+{
+    for (const QStringView selector : cssSelectors(selectors)) {
         if (selector.contains(u'\\') || selector.contains(u'&')) {
             to.all = true;
             continue;
         }
         // The subject: after the last combinator outside brackets and parentheses.
         qsizetype start = 0;
-        int d = 0;
-        for (qsizetype k = 0; k < selector.size(); ++k) {
+        for (qsizetype k = 0; k < selector.size();) {
             const QChar s = selector[k];
-            if (s == u'(' || s == u'[')
-                ++d;
-            else if (s == u')' || s == u']')
-                d = std::max(0, d - 1);
-            else if (d == 0 && (isCssSpace(s) || s == u'>' || s == u'+' || s == u'~'))
+            if (s == u'(' || s == u'[') {
+                k = cssClosing(selector, k) + 1;
+                continue;
+            }
+            if (const qsizetype past = cssSkip(selector, k); past != k) {
+                k = past;
+                continue;
+            }
+            if (isCssSpace(s) || s == u'>' || s == u'+' || s == u'~')
                 start = k + 1;
+            ++k;
         }
-        const QStringView subject = selector.sliced(start);
-        // Generated content and the like: its white space is not the element's.
+        const QStringView subject = selector.sliced(std::min(start, selector.size()));
         const QString lower = subject.toString().toLower();
-        if (lower.contains(QLatin1String("::")) || lower.contains(QLatin1String(":before"))
-            || lower.contains(QLatin1String(":after")) || lower.contains(QLatin1String(":first-l")))
+        const bool pseudoElement = lower.contains(QLatin1String("::")) || lower.contains(QLatin1String(":before"))
+            || lower.contains(QLatin1String(":after")) || lower.contains(QLatin1String(":first-l"));
+        if (which == Subjects::Elements ? pseudoElement : !cssSelectsBeforeOrAfter(subject))
             continue;
         QString type, cls, id;
-        d = 0;
         for (qsizetype k = 0; k < subject.size();) {
             const QChar s = subject[k];
             if (s == u'(' || s == u'[') {
-                k = closingOf(subject, k + 1, s == u'(' ? QChar(u')') : QChar(u']')) + 1;
+                k = cssClosing(subject, k) + 1;
                 continue;
             }
             qsizetype e = k + 1;
-            while (e < subject.size()
-                   && (subject[e].isLetterOrNumber() || subject[e] == u'-' || subject[e] == u'_'
-                       || subject[e].unicode() >= 0x80))
+            while (e < subject.size() && isCssNameChar(subject[e]))
                 ++e;
-            const QString word = lower.sliced(k + (s == u'.' || s == u'#' || s == u':' ? 1 : 0),
-                                              e - k - (s == u'.' || s == u'#' || s == u':' ? 1 : 0));
+            const qsizetype sigil = s == u'.' || s == u'#' || s == u':' ? 1 : 0;
+            const QString word = lower.sliced(k + sigil, e - k - sigil);
             if (s == u'.' && cls.isEmpty())
                 cls = word;
             else if (s == u'#' && id.isEmpty())
@@ -222,77 +143,59 @@ void addSelectors(QStringView selectors, ElementSelection &to)
     }
 }
 
-void readBlock(QStringView css, WhiteSpaceRules &rules)
+void readRulesOf(QStringView css, qsizetype from, qsizetype to, WhiteSpaceRules &rules, int depth);
+
+BlockAnswer readDeclarations(QStringView css, qsizetype from, qsizetype to, int depth)
 {
-    qsizetype i = 0;
-    while (i < css.size()) {
-        while (i < css.size() && (isCssSpace(css[i]) || css[i] == u';' || css[i] == u'}'))
-            ++i;
-        if (i >= css.size())
-            break;
-        // The prelude: up to the block's "{" or, for a statement at-rule, its ";".
-        qsizetype p = i;
-        int depth = 0;
-        while (p < css.size()) {
-            const QChar c = css[p];
-            if (c == u'"' || c == u'\'') {
-                ++p;
-                while (p < css.size() && css[p] != c && css[p] != u'\n') {
-                    if (css[p] == u'\\')
-                        ++p;
-                    ++p;
-                }
-            } else if (c == u'\\') {
-                ++p;
-            } else if (c == u'(' || c == u'[') {
-                ++depth;
-            } else if (c == u')' || c == u']') {
-                depth = std::max(0, depth - 1);
-            } else if (depth == 0 && (c == u'{' || (c == u';' && css[i] == u'@'))) {
-                break;
-            }
-            ++p;
-        }
-        if (p >= css.size())
-            break;
-        const QStringView prelude = css.sliced(i, p - i).trimmed();
-        if (css[p] == u';') {
-            i = p + 1;
+    BlockAnswer answer;
+    CssDeclarationReader reader(css, from, to);
+    for (CssDeclaration d; reader.next(d);) {
+        if (d.nestedRule && depth >= kMaxCssNesting) {
+            answer.nestedKeeps = answer.nestedInlines = answer.nestedContent = true; // too deep to tell
             continue;
         }
-        const qsizetype close = closingOf(css, p + 1, u'}');
-        const QStringView block = css.sliced(p + 1, close - p - 1);
-        i = close + 1;
-        if (prelude.startsWith(u'@')) {
-            const QString name = prelude.sliced(1).toString().toLower();
-            if (name.startsWith(QLatin1String("media")) || name.startsWith(QLatin1String("supports"))
-                || name.startsWith(QLatin1String("layer")) || name.startsWith(QLatin1String("container"))
-                || name.startsWith(QLatin1String("document")) || name.startsWith(QLatin1String("-moz-document"))
-                || name.startsWith(QLatin1String("scope")))
-                readBlock(block, rules);
-            continue;
-        }
-        bool keeps = false, inlines = false, nested = false;
-        forEachDeclaration(block, [&](const QString &property, const QString &value, bool holdsBlock) {
-            keeps = keeps || keepsWhiteSpace(property, value);
-            inlines = inlines || makesInline(property, value);
-            nested = nested || holdsBlock;
-        });
-        if (nested) {
+        if (d.nestedRule) {
             // Nested rules: their selectors are relative to this one's; any of them may reach anything.
             WhiteSpaceRules inner;
-            readBlock(block, inner);
-            keeps = keeps || !inner.keepsWhiteSpace.isEmpty();
-            inlines = inlines || !inner.mayBeInline.isEmpty();
-            if (!inner.keepsWhiteSpace.isEmpty())
-                rules.keepsWhiteSpace.all = true;
-            if (!inner.mayBeInline.isEmpty())
-                rules.mayBeInline.all = true;
+            readRulesOf(css, d.start, d.end, inner, depth + 1);
+            answer.nestedKeeps = answer.nestedKeeps || !inner.keepsWhiteSpace.isEmpty();
+            answer.nestedInlines = answer.nestedInlines || !inner.mayBeInline.isEmpty();
+            answer.nestedContent = answer.nestedContent || !inner.generatesContent.isEmpty();
+            continue;
         }
-        if (keeps)
-            addSelectors(prelude, rules.keepsWhiteSpace);
-        if (inlines)
-            addSelectors(prelude, rules.mayBeInline);
+        const QStringView property = d.name(css);
+        const QString value = plainValue(d.value(css));
+        answer.keeps = answer.keeps || keepsWhiteSpace(property, value);
+        answer.inlines = answer.inlines || makesInline(property, value);
+        answer.content = answer.content || givesContent(property, value);
+    }
+    return answer;
+}
+
+void readRulesOf(QStringView css, qsizetype from, qsizetype to, WhiteSpaceRules &rules, int depth)
+{
+    CssRuleReader reader(css, true, from, to);
+    for (CssRule rule; reader.next(rule);) {
+        if (rule.tooDeep) {
+            // Rules the reader does not walk: any of them may reach any element.
+            rules.keepsWhiteSpace.all = rules.mayBeInline.all = rules.generatesContent.all = true;
+            continue;
+        }
+        if (!rule.hasBlock() || rule.isGroup())
+            continue;
+        if (rule.at)
+            continue; // @font-face, @keyframes, @page: nothing an element's white space depends on
+        const BlockAnswer answer = readDeclarations(css, rule.blockStart(), rule.blockEnd, depth + rule.depth);
+        rules.keepsWhiteSpace.all = rules.keepsWhiteSpace.all || answer.nestedKeeps;
+        rules.mayBeInline.all = rules.mayBeInline.all || answer.nestedInlines;
+        rules.generatesContent.all = rules.generatesContent.all || answer.nestedContent;
+        const QStringView prelude = rule.prelude(css);
+        if (answer.keeps || answer.nestedKeeps)
+            addSelectors(prelude, rules.keepsWhiteSpace, Subjects::Elements);
+        if (answer.inlines || answer.nestedInlines)
+            addSelectors(prelude, rules.mayBeInline, Subjects::Elements);
+        if (answer.content)
+            addSelectors(prelude, rules.generatesContent, Subjects::PseudoContent);
     }
 }
 
@@ -300,8 +203,7 @@ void readBlock(QStringView css, WhiteSpaceRules &rules)
 
 void WhiteSpaceRules::addSheet(QStringView css)
 {
-    const QString text = withoutComments(css);
-    readBlock(text, *this);
+    readRulesOf(css, 0, css.size(), *this, 0);
 }
 
 WhiteSpaceRules readRules(const QStringList &sheets)
@@ -314,18 +216,12 @@ WhiteSpaceRules readRules(const QStringList &sheets)
 
 bool declarationsKeepWhiteSpace(QStringView declarations)
 {
-    bool keeps = false;
-    forEachDeclaration(withoutComments(declarations),
-                       [&](const QString &p, const QString &v, bool) { keeps = keeps || keepsWhiteSpace(p, v); });
-    return keeps;
+    return readDeclarations(declarations, 0, declarations.size(), 0).keeps;
 }
 
 bool declarationsMayBeInline(QStringView declarations)
 {
-    bool inlines = false;
-    forEachDeclaration(withoutComments(declarations),
-                       [&](const QString &p, const QString &v, bool) { inlines = inlines || makesInline(p, v); });
-    return inlines;
+    return readDeclarations(declarations, 0, declarations.size(), 0).inlines;
 }
 
 } // namespace pagewhitespace

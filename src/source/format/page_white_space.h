@@ -7,8 +7,9 @@
 
 // What a page's style sheets say about the white space of its elements, as far as a formatter that adds and
 // removes white space between tags must know it: which elements may keep their white space (white-space pre,
-// pre-wrap, pre-line or break-spaces) and which may be drawn inline (display inline, contents, ruby...), so
-// that white space at the end of their content may show. Each answer errs on the side of "may": a rule is
+// pre-wrap, pre-line or break-spaces), which may be drawn inline (display inline, contents, ruby...) and
+// which get a ::before or ::after box (a content other than none or normal), so that white space at the end
+// of their content may show. The sheets are read with markup/css_scan.h. Each answer errs on the side of "may": a rule is
 // read by the last part of each of its selectors (its subject) alone, one of the subject's ids or classes or
 // its type standing for all its conditions; a subject with none of them, an escaped name, or a value that
 // comes from a variable counts for every element.
@@ -27,6 +28,7 @@ struct ElementSelection {
 struct WhiteSpaceRules {
     ElementSelection keepsWhiteSpace;
     ElementSelection mayBeInline;
+    ElementSelection generatesContent; // read by the subject the pseudo-element belongs to
     // Reads the rules of one style sheet's text, inside @media, @supports and the like too.
     void addSheet(QStringView css);
 };
