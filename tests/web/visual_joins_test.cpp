@@ -307,6 +307,14 @@ TEST_F(VisualJoinsTest, Shapes)
          {"zq"},
          "  Paragraph words",
          "  zqParagraph words"},
+        // At a join the white space that ended the first block's text and showed nothing (the line break
+        // before its end tag) goes: it would show as a space between the two, and the text typed after it.
+        {"Typing over a selection from a paragraph's end into a later paragraph",
+         "layout.html",
+         "extent('#para', 'graph words\\n', 12, '#wrapped', 'First line of\\n   the ', 9)",
+         {"zq"},
+         "  Paragraph words\n</p>\n<p id=\"mixed\">Words in\n  <b>bold</b> here.</p>\n<p id=\"wrapped\">First line of",
+         "  Paragraph wordszq<a id=\"mixed\"></a><a id=\"wrapped\"></a>e of"},
         // Beside layout white space (a line break and indentation) typed text goes where it shows, the white
         // space kept as written: before the white space that ends a line, after the white space between two
         // words or before inline code (on the side of the shown space the caret stands), one step of Undo.
