@@ -335,6 +335,14 @@ TEST_F(VisualJoinsTest, Shapes)
          {"zq"},
          "  Paragraph words\n</p>\n<p id=\"mixed\">Words in\n  <b>bold</b> here.</p>\n<p id=\"wrapped\">First line of",
          "  Paragraph wordszq<a id=\"mixed\"></a><a id=\"wrapped\"></a>e of"},
+        // A selection that ends inside the white space a block's text starts with takes the rest of it too.
+        {"Typing over a selection from a division's start into a paragraph's leading line break",
+         "layout.html",
+         "extent('#box', '\\n  Words in ', 0, '#para', '\\n  Paragraph w', 2)",
+         {"zq"},
+         "<div id=\"box\">\n  Words in a box.\n</div>\n<ul>\n  <li id=\"item\">\n    Item words\n  </li>\n</ul>\n"
+         "<p id=\"para\">\n  Paragraph",
+         "<p id=\"para\">zq<a id=\"item\"></a><a id=\"box\"></a>Paragraph"},
         // Beside layout white space (a line break and indentation) typed text goes where it shows, the white
         // space kept as written: before the white space that ends a line, after the white space between two
         // words or before inline code (on the side of the shown space the caret stands), one step of Undo.
