@@ -14,8 +14,10 @@
 //   gets a paragraph of its own for it.
 // - .rule() takes away a rule at the selection, else puts one in as a block (a paragraph is split at the
 //   caret, the new half without id; a term or item takes it at the caret). In a listing it is a line break.
-// - Return in a listing is a line break in the listing; Return (or a paste of lines) over a selection from
-//   one block into another leaves the two blocks apart; Shift+click in a link extends the selection.
+// - It answers the operations the page's key rules (page-keys.js) use: the looks they take at a key
+//   (what stands beside the caret, what a selection runs over) and the changes they make, each one page
+//   Undo step (joins at a caret, an edit over a selection that crosses blocks, typing on, Return in a list
+//   item's paragraph). Shift+click in a link extends the selection.
 // The changes the commands make are recorded as they are made; one engine edit in a journal element
 // outside the body (never part of the document) stands for each on the engine's Undo stack, and its Undo
 // and Redo take the change back and make it again, node for node, attribute order included.
@@ -42,6 +44,7 @@
     noteFilled = editing.noteFilled,
     standIn = editing.standIn,
     unmended = editing.unmended;
+  var K = {}; // what the key rules are handed
   // ---- The page's own edits, each one page Undo step ----
   var journalNode = null, applied = [], reverted = [], touched = null;
   function toArray(list) { return Array.prototype.slice.call(list); }
@@ -835,14 +838,16 @@
   function indexIn(n) { return toArray(n.parentNode.childNodes).indexOf(n); }
   // Splits the elements from node up to top at (node, offset), a point between nodes: each that has
   // children on both sides gets a part of its own after it (a copy without id) that takes the children
-  // from the point on. Answers the node of top that follows the point (null at top's end).
+  // from the point on. An anchor that names a place has no second part: its name stays where it stands,
+  // once, and what follows the point goes on after it. Answers the node of top that follows the point
+  // (null at top's end).
   function splitUpTo(node, offset, top) {
     while (node !== top) {
       var parent = node.parentNode, i = indexIn(node);
       if (offset > 0 && offset < node.childNodes.length) {
-        var part = emptyCopy(node);
-        parent.insertBefore(part, node.nextSibling);
-        moveInto(part, toArray(node.childNodes).slice(offset));
+        var rest = toArray(node.childNodes).slice(offset);
+        if (namesPlace(node)) putBefore(parent, rest, node.nextSibling);
+        else moveInto(parent.insertBefore(emptyCopy(node), node.nextSibling), rest);
       }
       offset = offset > 0 ? i + 1 : i;
       node = parent;
@@ -1179,6 +1184,9 @@
   // nothing goes instead. A summary never takes or gives content; before a table or after one, nothing
   // changes (Backspace puts the caret at the end of the table's last cell); a rule beside the caret goes.
   var TEXT_BLOCKS = /^(P|H[1-6]|ADDRESS|LI|DT|DD|PRE|DIV|SUMMARY)$/;
+  // At a caret a quote of text alone is such a block too: Backspace at its start joins it to the block
+  // before, its id kept (the engine's would take the quote and its id away).
+  var JOIN_BLOCKS = /^(P|H[1-6]|ADDRESS|LI|DT|DD|PRE|DIV|SUMMARY|BLOCKQUOTE)$/;
   var HOLDERS = /^(UL|OL|DL|DIV|BLOCKQUOTE|SECTION|ARTICLE|ASIDE|MAIN|NAV|HEADER|FOOTER|DETAILS|LI|DD|FIGURE|CENTER)$/;
   var CONTAINERS_KEPT = /^(DIV|BLOCKQUOTE|SECTION|ARTICLE|ASIDE|MAIN|NAV|HEADER|FOOTER|DETAILS|FIGURE|CENTER|FORM)$/;
   function showsNothing(e) {
@@ -1207,15 +1215,17 @@
       if (!HOLDERS.test(c.tagName) && !TEXT_BLOCKS.test(c.tagName)) return null;
       e = c;
     }
-    return TEXT_BLOCKS.test(e.tagName) && !hasBlocks(e) ? e : null;
+    return JOIN_BLOCKS.test(e.tagName) && !hasBlocks(e) ? e : null;
   }
   // The id of gone goes to keeper, or, where keeper has one, to an empty anchor at place (before next in
   // keeper), which a cut keeps among the anchors it leaves for the start of what it cut (idAnchors).
-  var idAnchors = null;
+  // Over a selection (onAnchors) the block that takes the content keeps its own attributes: the id goes
+  // to an anchor at the join.
+  var idAnchors = null, onAnchors = false;
   function keepIdOf(gone, keeper, next) {
     var id = gone.getAttribute('id');
     if (!id) return;
-    if (!keeper.hasAttribute('id')) {
+    if (!keeper.hasAttribute('id') && !onAnchors) {
       keeper.setAttribute('id', id);
       return;
     }
@@ -1392,7 +1402,7 @@
   }
   // The two blocks of a selection that runs from one block of text into another, each standing in lists
   // and containers (a font an old page sets its blocks in too) below the element around both (or the cell
-  // around both); null where it does not.
+  // or the form around both); null where it does not.
   var OLD_HOLDERS = /^(FONT)$/;
   function blocksOfSelection(r, host) {
     var a = textBlockIn(r.startContainer, host), b = textBlockIn(r.endContainer, host);
@@ -1405,17 +1415,40 @@
     }
     if (!underHolders(a) || !underHolders(b)) return null;
     if (common !== host && !HOLDERS.test(common.tagName) && !OLD_HOLDERS.test(common.tagName) &&
-        !/^(TD|TH|CAPTION)$/.test(common.tagName)) return null;
+        !/^(TD|TH|CAPTION|FORM|FIELDSET)$/.test(common.tagName)) return null;
     return { a: a, b: b, common: common };
   }
-  // Takes the nodes out of their parent, all but the white space between blocks (unless all goes).
-  function dropAllButLayout(nodes, all) {
+  // Takes the nodes out of their parent, all but the white space between blocks (unless all goes); the
+  // places they name go into kept, when given (see namesOfGone).
+  function dropAllButLayout(nodes, all, kept) {
     nodes.forEach(function (n) {
       if (!n.parentNode) return;
       if (!all && blankText(n) && !inline(n.parentNode) && !TEXT_BLOCKS.test(n.parentNode.tagName)) return;
+      if (kept) Array.prototype.push.apply(kept, namesOfGone(n));
       n.parentNode.removeChild(n);
     });
   }
+  // The places that an element about to go names, for a link to lead to still: a named anchor in it (or
+  // itself), taken out of it and emptied, and for another element with an id an empty anchor of that id.
+  // Answers them in document order.
+  function namesOfGone(n) {
+    if (n.nodeType !== 1) return [];
+    var kept = [];
+    [n].concat(toArray(n.querySelectorAll('[id],a[name]'))).forEach(function (e) {
+      if (namesPlace(e)) kept.push(e);
+      else if (e.hasAttribute('id')) {
+        var a = document.createElement('a');
+        a.setAttribute('id', e.getAttribute('id'));
+        kept.push(a);
+      }
+    });
+    kept.forEach(function (a) {
+      if (a.parentNode) a.parentNode.removeChild(a);
+      children(a).forEach(function (c) { a.removeChild(c); });
+    });
+    return kept;
+  }
+
   function siblingsFrom(n, forward) {
     var list = [];
     for (var x = forward ? n.nextSibling : n.previousSibling; x; x = forward ? x.nextSibling : x.previousSibling) list.push(x);
@@ -1424,31 +1457,83 @@
   // Deletes the selection of blocks (see blocksOfSelection) and joins its two blocks; answers the caret.
   function deleteAcross(r, blocks) {
     var a = blocks.a, b = blocks.b, common = blocks.common;
-    // From a listing into prose (or back) the two stay apart: a join would make the one the other.
-    if (changesKind(a, b)) return deleteApart(r);
+    // From a listing into prose (or back) the two stay apart: a join would make the one the other. So do two
+    // blocks that do not stand side by side in one parent: a join would take content out of an element the
+    // selection covers only in part (a list, an item, a quote, a division, a form, a font), or into one.
+    if (changesKind(a, b) || a.parentNode !== b.parentNode) return deleteApart(r, true);
+    onAnchors = true;
+    try {
+      return joinAcross(r, a, b, common);
+    } finally {
+      onAnchors = false;
+    }
+  }
+  function joinAcross(r, a, b, common) {
+    if (r.endContainer.nodeType === 3) r.endContainer.deleteData(r.endOffset, blankRestAtStart(r.endContainer, r.endOffset, b));
     var between = selectionBetweenNodes(r, a);
     var startAt = [between.startContainer, between.startOffset], endAt = [between.endContainer, between.endOffset];
+    // (Whether the selection starts after all that shows of the first block and ends before all of the
+    // second: the white space at those edges showed nothing.)
+    var edges = { a: atEdge(a, { node: startAt[0], offset: startAt[1] }, false),
+                  b: atEdge(b, { node: endAt[0], offset: endAt[1] }, true) };
     var tail = splitUpTo(endAt[0], endAt[1], b);
     var head = splitUpTo(startAt[0], startAt[1], a);
     // An anchor that names a place in the two blocks stays, at the join.
-    if (head) nodesFrom(head, null).forEach(clearOut);
-    if (b.firstChild && b.firstChild !== tail) nodesFrom(b.firstChild, tail ? tail.previousSibling : null).forEach(clearOut);
-    var topA = a, topB = b;
-    for (; topA.parentNode !== common; topA = topA.parentNode) dropAllButLayout(siblingsFrom(topA, true));
-    for (; topB.parentNode !== common; topB = topB.parentNode) dropAllButLayout(siblingsFrom(topB, false));
+    var inPlace = function (n) { clearOut(n, null); };
+    if (head) nodesFrom(head, null).forEach(inPlace);
+    if (b.firstChild && b.firstChild !== tail) nodesFrom(b.firstChild, tail ? tail.previousSibling : null).forEach(inPlace);
+    // The blocks wholly selected go; the places they name stay at the join.
+    var topA = a, topB = b, kept = [];
+    for (; topA.parentNode !== common; topA = topA.parentNode) dropAllButLayout(siblingsFrom(topA, true), false, kept);
+    var keptB = [];
+    for (; topB.parentNode !== common; topB = topB.parentNode) dropAllButLayout(siblingsFrom(topB, false), false, keptB);
     // Between the two, where one of them goes whole, the white space goes with it.
     var middle = [], firstGoes = showsNothing(a) && !showsNothing(b);
     for (var n = topA.nextSibling; n && n !== topB; n = n.nextSibling) middle.push(n);
-    dropAllButLayout(middle, firstGoes ? topA === a : topB === b);
+    dropAllButLayout(middle, firstGoes ? topA === a : topB === b, kept);
+    kept = kept.concat(keptB.reverse());
     if (firstGoes) {
       // Nothing of the first block is left: it goes, the other stays as it is.
       var first = b.firstChild;
       takeAway(a, topA, b, first);
+      putBefore(b, kept, b.firstChild);
       return [b, 0];
     }
     var caret = join(a, b, topB);
+    spacesAtJoin(a, caret[1], edges);
+    putBefore(a, kept, a.childNodes[caret[1]] || null);
     if (!a.firstChild) a.appendChild(document.createElement('br'));
     return caret;
+  }
+  // The white space that ended the first block's content (a line break before its end tag) or started the
+  // rest of the second, where it showed nothing, would show as a space at the join, between what was two
+  // lines: it goes. The text nearest the join on one side, through the inline elements there; null where
+  // something else stands first (a line break, a picture) or nothing does.
+  function textAtJoin(block, at, forward) {
+    var n = forward ? block.childNodes[at] : block.childNodes[at - 1];
+    while (n) {
+      if (n.nodeType === 3 && n.data.length) return n;
+      if (n.nodeType === 1 && (!inline(n) || n.matches(SHOWN))) return null;
+      if (n.nodeType === 1 && n.firstChild) {
+        n = forward ? n.firstChild : n.lastChild;
+        continue;
+      }
+      while (n !== block && !(forward ? n.nextSibling : n.previousSibling)) n = n.parentNode;
+      n = n === block ? null : forward ? n.nextSibling : n.previousSibling;
+    }
+    return null;
+  }
+  function spacesAtJoin(block, at, edges) {
+    var before = edges.a && textAtJoin(block, at, false), after = edges.b && textAtJoin(block, at, true);
+    var collapses = function (t) { return !/^(pre|break-spaces)/.test(getComputedStyle(t.parentElement).whiteSpace); };
+    if (before && collapses(before)) {
+      var tail = TRAILING_SPACES.exec(before.data);
+      if (tail) before.deleteData(tail.index, tail[0].length);
+    }
+    if (after && collapses(after)) {
+      var lead = SPACES.exec(after.data);
+      if (lead) after.deleteData(0, lead[0].length);
+    }
   }
   // E.deleteAcross(): a selection from one block of text into another is deleted as Delete does it (see
   // above), one page Undo step; answers whether it was.
@@ -1506,6 +1591,11 @@
 
   // The typed text at the caret place (a text of the block's there takes it).
   function typeAt(caret, data) {
+    caret = layoutCaret(caret);
+    if (caret[0].nodeType === 3) {
+      caret[0].insertData(caret[1], data);
+      return [caret[0], caret[1] + data.length];
+    }
     var node = caret[0], offset = caret[1], before = node.childNodes[offset - 1];
     if (before && before.nodeType === 3) {
       before.appendData(data);
@@ -1516,35 +1606,6 @@
     node.insertBefore(t, node.childNodes[offset] || null);
     return [t, t.data.length];
   }
-  var DELETES = /^delete(Content|Word|SoftLine|HardLine)(Backward|Forward)$/;
-  window.addEventListener('beforeinput', function (e) {
-    if (e.defaultPrevented || e.isComposing) return;
-    var typing = e.inputType === 'insertText' && typeof e.data === 'string' && e.data.length > 0;
-    if (!typing && !DELETES.test(e.inputType) && e.inputType !== 'deleteByCut') return;
-    var sel = window.getSelection(), host = editingHost(sel);
-    if (!host || sel.isCollapsed) return;
-    var blocks = blocksOfSelection(sel.getRangeAt(0), host);
-    if (!blocks) return;
-    e.preventDefault();
-    var typed = null, names = e.inputType === 'deleteByCut' ? placeNames(sel.getRangeAt(0)) : [];
-    idAnchors = e.inputType === 'deleteByCut' ? [] : null;
-    var done;
-    try {
-      done = ownCommand(function (host, r) {
-        var caret = deleteAcross(r, blocks);
-        if (!typing) return caret;
-        typed = typeShown(caret, e.data, host);
-        unmended();
-        return typed.caret;
-      });
-    } finally {
-      if (idAnchors) names = names.concat(idAnchors);
-      idAnchors = null;
-    }
-    if (done && typed && typed.caret[0].nodeType === 3)
-      typingOn = { step: applied[applied.length - 1], text: typed.caret[0], offset: typed.caret[1], soft: typed.soft };
-    if (done) keptByCut(names);
-  }, true);
   // The anchors that name places in r (an index's links lead to them): those a cut keeps in the page stand
   // for the start of what it cut, until a paste brings that back with its own anchor, as do the anchors it
   // gives the ids of the blocks it took away.
@@ -1588,6 +1649,78 @@
     var soft = caret[0].data.charAt(caret[1] - 1) === '\u00a0' && data.charAt(data.length - 1) === '\u00a0' ? caret[1] - 1 : -1;
     return { caret: caret, soft: soft };
   }
+  // ---- Typing beside layout white space ----
+  // White space that holds a line break, a tab or a run of blanks is the page's layout: between words it
+  // shows as one space, at the edge of a line as nothing. What is typed or pasted beside it goes where it
+  // shows, the white space staying as written: before white space that ends a line, after white space that
+  // starts one, and between words on the side of the shown space the caret stands on (before it at its
+  // start, else after it). The engine would rewrite the white space (a no-break space, a space made to
+  // show), and its Undo would take the typing back a key at a time.
+  var LAYOUT_RUN = /[\t\n\r\f]| {2}/, COLLAPSIBLE = /[ \t\n\r\f]/;
+  function layoutRun(t, at) {
+    var data = t.data, rs = at, re = at;
+    while (rs > 0 && COLLAPSIBLE.test(data.charAt(rs - 1))) --rs;
+    while (re < data.length && COLLAPSIBLE.test(data.charAt(re))) ++re;
+    if (rs === re || !LAYOUT_RUN.test(data.slice(rs, re))) return null;
+    var e = t.parentElement;
+    return e && /^(pre|break-spaces)/.test(getComputedStyle(e).whiteSpace) ? null : { start: rs, end: re };
+  }
+  // Whether something shows on the line past the text's end (or before its start).
+  function shownOnLine(t, forward, host) {
+    var n = shownNeighbour({ node: t, offset: forward ? t.data.length : 0 }, forward, host);
+    return !!n && n.nodeName !== 'BR' && blockAt(n, host) === blockAt(t, host);
+  }
+  // Where text typed at offset at of text t goes (at itself, where no layout white space stands there).
+  function layoutPlace(t, at) {
+    var run = layoutRun(t, at), host = hostOf(t);
+    if (!run || !host) return at;
+    if (run.start === 0 && !shownOnLine(t, false, host)) return run.end;
+    if (run.end === t.data.length && !shownOnLine(t, true, host)) return run.start;
+    return at === run.start ? run.start : run.end;
+  }
+  // The caret as a place in the text beside it where typing goes, where layout white space stands there.
+  function layoutCaret(caret) {
+    var node = caret[0], offset = caret[1];
+    if (node.nodeType === 3) return [node, layoutPlace(node, offset)];
+    var before = node.childNodes[offset - 1], after = node.childNodes[offset];
+    if (before && before.nodeType === 3 && layoutRun(before, before.data.length))
+      return [before, layoutPlace(before, before.data.length)];
+    if (after && after.nodeType === 3 && layoutRun(after, 0)) return [after, layoutPlace(after, 0)];
+    return caret;
+  }
+  // The white space that starts the text after t on its line (the start of the next link), which text
+  // typed at t's end would make show: { text, length }; null where none stands there.
+  function leadAfter(t, host) {
+    var block = blockAt(t, host), walker = document.createTreeWalker(block, NodeFilter.SHOW_ALL);
+    walker.currentNode = t;
+    for (var n = walker.nextNode(); n; n = walker.nextNode()) {
+      if (n.nodeType === 3) {
+        if (!n.data.length) continue;
+        var m = /^[ \t\n\r\f]+/.exec(n.data);
+        return m ? { text: n, length: m[0].length } : null;
+      }
+      if (n.nodeType !== 1 || !inline(n) || n.matches(SHOWN)) return null;
+    }
+    return null;
+  }
+  K.besideLayout = function (k) {
+    var t = k.sel.focusNode;
+    return t.nodeType === 3 && !!layoutRun(t, k.sel.focusOffset);
+  };
+  // The typed text (or one line pasted) where it shows, one page Undo step that typing on goes into.
+  K.typeBesideLayout = function (k) {
+    var typed = null, t = k.sel.focusNode, at = k.sel.focusOffset, data = k.typed !== null ? k.typed : k.plain;
+    var done = ownCommand(function (host) {
+      var caret = layoutCaret([t, at]), lead = caret[1] === t.data.length ? leadAfter(t, host) : null;
+      typed = typeShown(caret, data, host);
+      // What follows the typed text starts where the user saw it start, right after it.
+      if (lead) lead.text.deleteData(0, lead.length);
+      unmended();
+      return typed.caret;
+    });
+    if (done && k.typed !== null)
+      typingOn = { step: applied[applied.length - 1], text: typed.caret[0], offset: typed.caret[1], soft: typed.soft };
+  };
   // Makes change, which changes the body's nodes, part of the page's step s, the last it took.
   function amendStep(s, change) {
     var watcher = new MutationObserver(function () {}), records = [];
@@ -1606,28 +1739,27 @@
     s.selectionAfter = selectionState();
     window.editorDirty = true;
   }
-  window.addEventListener('beforeinput', function (e) {
-    if (e.defaultPrevented) return; // the handler above, which starts the typing
-    var on = typingOn;
-    typingOn = null;
-    if (!on || e.isComposing || e.inputType !== 'insertText' || typeof e.data !== 'string' || !e.data) return;
-    var sel = window.getSelection(), host = editingHost(sel), t = on.text, at = on.offset;
-    if (!host || !sel.isCollapsed || sel.focusNode !== t || sel.focusOffset !== at) return;
-    if (applied[applied.length - 1] !== on.step || reverted.length || !t.isConnected) return;
-    e.preventDefault();
-    var typed = null;
+  // Whether typing at the caret goes on where typing over such a selection left it (the page's step the
+  // last, nothing taken back since); typeOn types it into that step.
+  K.typesOn = function (k) {
+    var on = k.notes.typingOn;
+    if (!on || k.sel.focusNode !== on.text || k.sel.focusOffset !== on.offset) return false;
+    return applied[applied.length - 1] === on.step && !reverted.length && on.text.isConnected;
+  };
+  K.typeOn = function (k) {
+    var on = k.notes.typingOn, t = on.text, at = on.offset, data = k.typed, sel = k.sel, typed = null;
     amendStep(on.step, function () {
       // The no-break space typed last is a space again once a character follows it after a character.
-      if (on.soft === at - 1 && e.data.charAt(0) !== ' ' && /[^ \t\n\f\r\u00a0]/.test(t.data.charAt(at - 2)))
+      if (on.soft === at - 1 && data.charAt(0) !== ' ' && /[^ \t\n\f\r\u00a0]/.test(t.data.charAt(at - 2)))
         t.replaceData(at - 1, 1, ' ');
-      typed = typeShown([t, at], e.data, host);
+      typed = typeShown([t, at], data, k.host);
       sel.setBaseAndExtent(typed.caret[0], typed.caret[1], typed.caret[0], typed.caret[1]);
     });
     if (typed) typingOn = { step: on.step, text: typed.caret[0], offset: typed.caret[1], soft: typed.soft };
-  }, true);
+  };
 
   // A paste of one line of plain text over such a selection is the same, the line at the join; a paste of
-  // lines leaves the two blocks apart, as Return over the selection does (see blocksApart): the first line
+  // lines leaves the two blocks apart, as Return over the selection does (see pasteApart): the first line
   // ends the first block, the last starts the rest of the other, each line between starts a block of its
   // own, a copy without id of the block it splits, as Return makes it; in a listing the lines stay lines of
   // the listing. A space that would show nothing where it stands (at the edge of a line, after another
@@ -1691,55 +1823,6 @@
     keepsLine(block);
     return caret;
   }
-  // The text of a paste of plain text only, its line ends as "\n"; null for any other input (markup pasted
-  // is the engine's to place).
-  function plainPasted(e) {
-    if (e.defaultPrevented || e.inputType !== 'insertFromPaste' || !e.dataTransfer) return null;
-    var types = toArray(e.dataTransfer.types || []);
-    if (types.indexOf('text/html') >= 0 || types.indexOf('text/plain') < 0) return null;
-    return e.dataTransfer.getData('text/plain').replace(/\r\n?/g, '\n');
-  }
-  window.addEventListener('beforeinput', function (e) {
-    var text = plainPasted(e);
-    if (text === null) return;
-    var sel = window.getSelection(), host = editingHost(sel);
-    if (!host || sel.isCollapsed || !text) return;
-    var blocks = blocksOfSelection(sel.getRangeAt(0), host);
-    // Lines pasted over a selection from one block into another end the first block and start what is left
-    // of the other, as typing the lines with Return between them does: each block keeps its kind, id and
-    // anchors (a term and its description, a paragraph and a heading, in a form too).
-    var apart = text.indexOf('\n') >= 0 && blocksApart(sel.getRangeAt(0), host);
-    if (!blocks && !apart) return;
-    e.preventDefault();
-    ownCommand(function (host, r) {
-      var caret = apart ? pasteApart(r, text, host) : pasteAt(deleteAcross(r, blocks), text, host);
-      unmended();
-      return caret;
-    });
-  }, true);
-
-  // Return over a selection from one block of text into another (in a cell, a form, a division) deletes
-  // the selection as it goes between cells and leaves the two blocks apart: the first ends where the
-  // selection started, the rest of the other stays that block, with its kind, id and the anchors that name
-  // it, and the caret goes to its start. The engine's own Return would join the two and make the rest a
-  // copy of the first. One page Undo step.
-  function blocksApart(r, host) {
-    var a = textBlockIn(r.startContainer, host), b = textBlockIn(r.endContainer, host);
-    if (!a || !b || a === b || a.contains(b) || b.contains(a) || acrossCells(r, host)) return false;
-    return !changesKind(a, b);
-  }
-  window.addEventListener('beforeinput', function (e) {
-    if (e.defaultPrevented || e.inputType !== 'insertParagraph') return;
-    var sel = window.getSelection(), host = editingHost(sel);
-    if (!host || sel.isCollapsed || !blocksApart(sel.getRangeAt(0), host)) return;
-    e.preventDefault();
-    ownCommand(function (host, r) {
-      var caret = pasteApart(r, '\n', host);
-      unmended();
-      return caret;
-    });
-  }, true);
-
   // ---- Keys over a selection from one table cell into another ----
   // Cells are never joined: the selected content goes, the cells, rows and sections of a table it runs
   // through stay (emptied where wholly selected), and the text before and after the selection stays where
@@ -1760,15 +1843,15 @@
   function namesPlace(n) {
     return n.nodeType === 1 && n.tagName === 'A' && !n.hasAttribute('href') && (n.hasAttribute('name') || n.hasAttribute('id'));
   }
-  function clearOut(n) {
-    if (n.nodeType === 1 && TABLE_PARTS.test(n.tagName) && n.tagName !== 'TABLE') children(n).forEach(clearOut);
+  // The places it names (see namesOfGone) go into kept, where given; else (in a cell that stays) they stay
+  // where it stood.
+  function clearOut(n, kept) {
+    if (n.nodeType === 1 && TABLE_PARTS.test(n.tagName) && n.tagName !== 'TABLE')
+      children(n).forEach(function (c) { clearOut(c, null); });
     else if (namesPlace(n)) children(n).forEach(function (c) { n.removeChild(c); });
+    else if (kept) dropAllButLayout([n], false, kept);
     else {
-      if (n.nodeType === 1 && n.parentNode)
-        toArray(n.querySelectorAll('a[name]:not([href]),a[id]:not([href])')).forEach(function (a) {
-          children(a).forEach(function (c) { a.removeChild(c); });
-          n.parentNode.insertBefore(a, n);
-        });
+      if (n.nodeType === 1 && n.parentNode) putBefore(n.parentNode, namesOfGone(n), n);
       dropAllButLayout([n]);
     }
   }
@@ -1786,10 +1869,10 @@
   }
   // Deletes what r holds, joining nothing; answers the caret at its start. A block of text left with
   // nothing in it keeps a line break, so that it stays a line to type in.
-  function deleteApart(r) {
+  function deleteApart(r, whole) {
     var sc = r.startContainer, so = r.startOffset, ec = r.endContainer, eo = r.endOffset;
     var common = r.commonAncestorContainer, host = editingHost(window.getSelection()) || document.body;
-    var block = textBlockIn(sc, host);
+    var block = textBlockIn(sc, host), restNode = ec.nodeType === 3 ? ec : ec.childNodes[eo] || null;
     if (sc === ec && sc.nodeType !== 1) {
       sc.deleteData(so, eo - so);
       return so ? [sc.parentNode, indexIn(sc) + 1] : [sc.parentNode, indexIn(sc)];
@@ -1797,8 +1880,12 @@
     var head = wholeBeside(sc, so, true, common), tail = wholeBeside(ec, eo, false, common);
     var kids = children(common);
     var from = head.top ? kids.indexOf(head.top) + 1 : so, to = tail.top ? kids.indexOf(tail.top) : eo;
-    head.nodes.concat(kids.slice(from, to), tail.nodes).forEach(clearOut);
-    if (ec.nodeType !== 1) ec.deleteData(0, eo);
+    // The places what goes names stay at the caret (those in the cells that stay, in their cells).
+    var kept = [];
+    head.nodes.concat(kids.slice(from, to), tail.nodes).forEach(function (n) { clearOut(n, kept); });
+    // A selection that ends inside the white space the end block starts with takes the rest of it too: left
+    // alone it would show before what is typed there, where none showed.
+    if (ec.nodeType !== 1) ec.deleteData(0, eo + blankRestAtStart(ec, eo, blockAt(ec, host)));
     var caret = [sc, Math.min(so, sc.childNodes.length)];
     if (sc.nodeType !== 1) {
       sc.deleteData(so, sc.data.length - so);
@@ -1808,8 +1895,39 @@
         sc.parentNode.removeChild(sc);
       }
     }
-    if (block && block.isConnected && !block.firstChild) block.appendChild(document.createElement('br'));
+    var emptied = block && block.isConnected && !/\S/.test(block.textContent) && !block.querySelector(SHOWN);
+    var rest = emptied && whole ? restOfEnd(ec, restNode, block, host) : null;
+    if (rest) {
+      // A block of text the selection took whole (a Delete, a cut, typing over it) goes, the places it and
+      // what went with it name standing where the rest of the other block starts, at the caret.
+      kept = namesOfGone(block).concat(kept);
+      block.parentNode.removeChild(block);
+      putBefore(rest[0], kept, rest[0].childNodes[rest[1]] || null);
+      return rest;
+    }
+    putBefore(caret[0], kept, caret[0].childNodes[caret[1]] || null);
+    if (emptied) block.appendChild(document.createElement('br'));
     return caret;
+  }
+  // How much of the white space that the end block's text t starts with stands after offset at, where at
+  // splits that white space and nothing of the block shows before it; 0 elsewhere.
+  function blankRestAtStart(t, at, block) {
+    if (!at || !COLLAPSIBLE.test(t.data.charAt(at - 1)) || !SPACES.test(t.data.slice(at))) return 0;
+    if (/^(pre|break-spaces)/.test(getComputedStyle(t.parentElement).whiteSpace)) return 0;
+    if (!atEdge(block, { node: t, offset: at }, true)) return 0;
+    return SPACES.exec(t.data.slice(at))[0].length;
+  }
+  // Where what is left of the end's block starts (ec, the selection's end container; restNode, the node the
+  // rest started with, or null), before the inline elements it starts with; null where nothing of that
+  // block shows, or where it is block or in it.
+  function restOfEnd(ec, restNode, block, host) {
+    var end = restNode && restNode.parentNode ? [restNode.parentNode, indexIn(restNode)] : [ec, ec.childNodes.length];
+    var endBlock = blockAt(end[0], host);
+    if (endBlock === host || endBlock === block || block.contains(endBlock) || endBlock.contains(block)) return null;
+    if (!/\S/.test(endBlock.textContent) && !endBlock.querySelector(SHOWN)) return null;
+    while (end[1] === 0 && end[0] !== endBlock && end[0].nodeType === 1 && inline(end[0]) && end[0].parentNode)
+      end = [end[0].parentNode, indexIn(end[0])];
+    return end;
   }
   // Lines pasted over a selection whose two ends stay apart (cells, a term and its description): what is
   // selected goes as Delete takes it, the first line goes on at the start, the others at what is left of
@@ -1830,6 +1948,12 @@
     });
     return caret;
   }
+  // Whether layout white space (a line break, indentation) starts what follows the text t typed at the start
+  // of a line: it would show after the typed text, where it showed nothing. Answers the white space.
+  function layoutLeadAfter(t, host) {
+    var lead = leadAfter(t, host);
+    return lead && LAYOUT_RUN.test(lead.text.data.slice(0, lead.length)) ? lead : null;
+  }
   function pasteApart(r, text, host) {
     var ec = r.endContainer, eo = r.endOffset, next = ec.nodeType === 1 ? ec.childNodes[eo] || null : null;
     var lines = text.split('\n');
@@ -1837,41 +1961,58 @@
     var end;
     if (ec.nodeType !== 1) end = [ec.parentNode, indexIn(ec)];
     else end = next && next.parentNode === ec ? [ec, indexIn(next)] : [ec, ec.childNodes.length];
-    return linesAt(end, lines.slice(1), host);
+    // The lines go at the start of what is left of the end block, before the inline elements (a link, code,
+    // an anchor) it starts with, not into them.
+    var endBlock = blockAt(end[0], host);
+    while (end[1] === 0 && end[0] !== endBlock && end[0].nodeType === 1 && inline(end[0]) && end[0].parentNode)
+      end = [end[0].parentNode, indexIn(end[0])];
+    var caret = linesAt(end, lines.slice(1), host), lead;
+    // The last line starts the rest's line: the layout white space that the rest started with inside an
+    // inline element (a line break in a footer's small print) would show after it, and goes.
+    if (caret[0].nodeType === 3 && caret[1] === caret[0].data.length && (lead = layoutLeadAfter(caret[0], host)))
+      lead.text.deleteData(0, lead.length);
+    return caret;
   }
-  window.addEventListener('beforeinput', function (e) {
-    if (e.defaultPrevented || e.isComposing) return;
-    var typing = e.inputType === 'insertText' && typeof e.data === 'string' && e.data.length > 0;
-    var text = null;
-    if (e.inputType === 'insertFromPaste' && e.dataTransfer) {
-      var types = toArray(e.dataTransfer.types || []);
-      if (types.indexOf('text/html') >= 0 || types.indexOf('text/plain') < 0) return;
-      text = e.dataTransfer.getData('text/plain').replace(/\r\n?/g, '\n');
-      if (!text) return;
-    } else if (!typing && !DELETES.test(e.inputType) && e.inputType !== 'deleteByCut') return;
-    var sel = window.getSelection(), host = editingHost(sel);
-    if (!host || sel.isCollapsed || !acrossCells(sel.getRangeAt(0), host)) return;
-    e.preventDefault();
-    var typed = null, names = e.inputType === 'deleteByCut' ? placeNames(sel.getRangeAt(0)) : [];
-    var done = ownCommand(function (host, r) {
-      if (text !== null && text.indexOf('\n') >= 0) {
-        var end = pasteApart(r, text, host);
+  // ---- An edit over a selection that crosses blocks ----
+  // Delete, Backspace, a cut, typing, a paste of plain text and Return over a selection from one block
+  // into another, as the page does them, one page Undo step: a deletion, a cut, typing and one line pasted
+  // join the two blocks where they can be one (two blocks of text, in no container the selection covers
+  // only in part; see deleteAcross); elsewhere (from a cell out of it, into a summary, a form, a division)
+  // the two stay apart, each where it stands, what lies between going (see deleteApart). Return and lines
+  // pasted always leave the two apart (see pasteApart). With look, answers whether the selection crosses
+  // blocks, changing nothing; else does the edit.
+  K.overSelection = function (k, look) {
+    var r = k.range, host = k.host;
+    if (look) return blockAt(r.startContainer, host) !== blockAt(r.endContainer, host);
+    var text = k.typed !== null ? k.typed : k.plain !== null ? k.plain : k.ret ? '\n' : '';
+    var apart = text.indexOf('\n') >= 0;
+    var blocks = apart || acrossCells(r, host) ? null : blocksOfSelection(r, host);
+    var typed = null, names = k.cut ? placeNames(r) : [], done;
+    idAnchors = k.cut && blocks ? [] : null;
+    try {
+      done = ownCommand(function (host, r) {
+        var caret;
+        if (apart) caret = pasteApart(r, text, host);
+        else {
+          caret = blocks ? deleteAcross(r, blocks) : deleteApart(r, true);
+          if (k.typed !== null) {
+            typed = typeShown(layoutCaret(caret), k.typed, host);
+            caret = typed.caret;
+          } else if (text) caret = pasteAt(caret, text, host);
+          // The join keeps what the mends of a deletion do (ids single, spaces as spaces).
+          else if (blocks) return caret;
+        }
         unmended();
-        return end;
-      }
-      var caret = deleteApart(r);
-      if (text !== null) caret = pasteAt(caret, text, host);
-      else if (typing) {
-        typed = typeShown(caret, e.data, host);
-        caret = typed.caret;
-      }
-      unmended();
-      return caret;
-    });
+        return caret;
+      });
+    } finally {
+      if (idAnchors) names = names.concat(idAnchors);
+      idAnchors = null;
+    }
     if (done && typed && typed.caret[0].nodeType === 3)
       typingOn = { step: applied[applied.length - 1], text: typed.caret[0], offset: typed.caret[1], soft: typed.soft };
     if (done) keptByCut(names);
-  }, true);
+  };
 
   // ---- Inline markup over a selection from one block into another ----
   // E.insertApart(markup): an inline insert (an image, a link) joins nothing: the selected content goes as
@@ -1885,7 +2026,7 @@
     if (blockAt(r.startContainer, host) === blockAt(r.endContainer, host)) return false;
     var fragment = parse(markup), nodes = children(fragment);
     if (!nodes.length) return false;
-    var linked = !!fragment.querySelector('a');
+    var linked = !!fragment.querySelector('a,audio,video,iframe,embed,object,button,input,select,textarea,label,details');
     return ownCommand(function (host, r) {
       var caret = deleteApart(r), node = caret[0], offset = caret[1];
       if (node.nodeType === 3) {
@@ -1912,102 +2053,95 @@
     });
   };
 
-  window.addEventListener('beforeinput', function (e) {
-    if (e.defaultPrevented || !DELETES.test(e.inputType)) return;
-    var sel = window.getSelection(), host = editingHost(sel);
-    if (!host || !sel.isCollapsed) return;
-    var backward = /Backward$/.test(e.inputType), pos = selectionPos(sel);
-    // At the edge of a listing, a summary or a folded section the keys do what they do at the page's ends;
-    // an empty block there still goes, as it carries no text across.
-    var own = blockAt(pos.node, host);
-    var empty = own !== host && TEXT_BLOCKS.test(own.tagName) && own.tagName !== 'PRE' && showsNothing(own);
-    var neighbour = empty ? null : shownNeighbour(pos, !backward, host);
-    if (neighbour && changesKind(pos.node, neighbour)) {
-      e.preventDefault();
-      return;
+  // ---- Backspace and Delete at a caret: what the rules of page-keys.js ask and do ----
+  // (the decisions are the rules'; these are the looks they take and the changes they make)
+  K.textBlock = function (e) { return TEXT_BLOCKS.test(e.tagName); };
+  K.joinBlock = function (e) { return JOIN_BLOCKS.test(e.tagName); };
+  K.blockAt = blockAt;
+  K.showsNothing = showsNothing;
+  K.hasBlocks = hasBlocks;
+  K.atEdge = atEdge;
+  K.shownNeighbour = shownNeighbour;
+  K.changesKind = changesKind;
+  K.keptApart = keptApart;
+  K.hiddenBeside = hiddenBeside;
+  K.blockBeside = blockBeside;
+  K.textBlockAt = textBlockAt;
+  K.lineBefore = lineBefore;
+  K.tableBeside = tableAtSide;
+  K.outdent = function () { E.outdent(); };
+  // The character that shows past what does not show goes.
+  K.deleteShown = function (pos, backward, host) {
+    var shown = shownCharacter(pos, backward, host);
+    if (shown) ownCommand(function () {
+      shown.text.deleteData(shown.offset, shown.length);
+      return [shown.text, shown.offset];
+    });
+  };
+  // Whether the caret stands at the start of the first item of a list inside an item, nothing before it.
+  K.firstNestedItemAt = function (pos, block) {
+    return isItem(block) && isItem(block.parentNode.parentNode) && atEdge(block, pos, true) &&
+      !siblingsFrom(block, false).some(shows);
+  };
+  K.joinIntoLine = function (block, line) { ownCommand(function () { return joinIntoLine(block, line); }); };
+  K.removeRule = function (hr) { ownCommand(function () { hr.parentNode.removeChild(hr); }); };
+  K.caretAtTableEnd = function (table) {
+    var end = lastCellEnd(table);
+    if (end) window.getSelection().setBaseAndExtent(end[0], end[1], end[0], end[1]);
+  };
+  // Whether the join of the caret's block and the one beside it would take in, or give away, the content
+  // of a container that shows no text (a division of icon links beside a heading): none to join.
+  K.noTextToJoin = function (block, near) {
+    function noText(e) {
+      return /^(DIV|BLOCKQUOTE)$/.test(e.tagName) && !/\S/.test(e.textContent.replace(/\u00a0/g, 'x')) && !showsNothing(e);
     }
-    if (!/^deleteContent/.test(e.inputType)) return;
-    // A sidebar, and the heading of another container (a section's, a division's), never takes text from
-    // outside it or gives its own away: the key does nothing there.
-    if (neighbour && keptApart(pos.node, neighbour, host)) {
-      e.preventDefault();
-      return;
+    return noText(block) || noText(near);
+  };
+  // ---- A caret key beside an inline element that carries an id ----
+  // The character the key takes where it is the last thing that an inline element with an id (a footnote
+  // reference) or a named anchor shows: { shown, keeper }; null elsewhere.
+  function namedEmptiedBy(pos, backward, host) {
+    var n = pos.node, shown;
+    if (n.nodeType === 3 && (backward ? pos.offset > 0 : pos.offset < n.data.length))
+      shown = { text: n, offset: backward ? pos.offset - 1 : pos.offset, length: 1 };
+    else shown = leafBeside(pos, !backward, host) ? shownCharacter(pos, backward, host) : null;
+    if (!shown) return null;
+    var block = blockAt(pos.node, host), c = shown.text.data.substr(shown.offset, shown.length);
+    var left = /[ \t\n\f\r]/.test(c) ? 0 : c.length;
+    for (var n = shown.text.parentNode; n && n !== block && n !== host; n = n.parentNode) {
+      if (n.nodeType !== 1 || !inline(n)) return null;
+      if (n.textContent.replace(/[ \t\n\f\r]/g, '').length > left || n.querySelector(SHOWN)) return null;
+      if (n.hasAttribute('id') || (n.tagName === 'A' && n.hasAttribute('name'))) return { shown: shown, keeper: n };
     }
-    // What does not show beside the caret (a ruby's parentheses) stays: the key takes the character that
-    // shows past it.
-    if (!empty && hiddenBeside(pos, backward, host)) {
-      var shown = shownCharacter(pos, backward, host);
-      e.preventDefault();
-      if (shown) ownCommand(function () {
-        shown.text.deleteData(shown.offset, shown.length);
-        return [shown.text, shown.offset];
-      });
-      return;
-    }
-    var block = blockAt(pos.node, host);
-    // At the start of the first item of a list inside an item, Backspace takes the item out of that list,
-    // as Outdent does.
-    if (backward && isItem(block) && isItem(block.parentNode.parentNode) && atEdge(block, pos, true) &&
-        !siblingsFrom(block, false).some(shows)) {
-      e.preventDefault();
-      E.outdent();
-      return;
-    }
-    if (block === host || !TEXT_BLOCKS.test(block.tagName) || hasBlocks(block)) return;
-    if (!showsNothing(block) && !atEdge(block, pos, backward)) return;
-    if (block.tagName === 'SUMMARY') {
-      e.preventDefault();
-      return;
-    }
-    var beside = blockBeside(block, backward, host), other = beside.other;
-    if (!other) {
-      var line = backward && beside.level === block ? lineBefore(block) : null;
-      if (line) {
-        e.preventDefault();
-        ownCommand(function () { return joinIntoLine(block, line); });
+    return null;
+  }
+  K.emptiesNamed = function (k) {
+    return k.once('named', function () { return namedEmptiedBy(selectionPos(k.sel), k.backward, k.host); });
+  };
+  // The character goes, and the elements it leaves empty up to the one with the id, which stays, empty.
+  K.deleteKeepingNamed = function (k) {
+    var x = K.emptiesNamed(k), pos = selectionPos(k.sel);
+    ownCommand(function () {
+      var t = x.shown.text;
+      t.deleteData(x.shown.offset, x.shown.length);
+      for (var n = t; n !== x.keeper && n.parentNode; ) {
+        var parent = n.parentNode;
+        if (n.nodeType === 3 ? n.data.length : n.firstChild) break;
+        parent.removeChild(n);
+        n = parent;
       }
-      return;
-    }
-    var near = textBlockAt(other, backward);
-    if (beside.level !== block) {
-      // Across the end of a block around: never into or out of a summary; into a block of text, the page's
-      // own join, else the engine's.
-      if (other.tagName === 'SUMMARY' || (near && near.tagName === 'SUMMARY') ||
-          (!near && (other.tagName === 'DETAILS' || other.querySelector('summary'))))
-        e.preventDefault();
-      if (!near || near.tagName === 'SUMMARY') return;
-    } else {
-      if (other.tagName === 'HR') {
-        e.preventDefault();
-        ownCommand(function () { other.parentNode.removeChild(other); });
-        return;
-      }
-      if (other.tagName === 'TABLE') {
-        e.preventDefault();
-        var end = backward ? lastCellEnd(other) : null;
-        if (end) sel.setBaseAndExtent(end[0], end[1], end[0], end[1]);
-        return;
-      }
-      if (!near && (other.tagName === 'DETAILS' || other.querySelector('summary'))) {
-        e.preventDefault();
-        return;
-      }
-      // A table inside a block beside it (a centre holding a table) is as a table beside it.
-      var table = near ? null : tableAtSide(other, backward);
-      if (table) {
-        e.preventDefault();
-        var last = backward ? lastCellEnd(table) : null;
-        if (last) sel.setBaseAndExtent(last[0], last[1], last[0], last[1]);
-        return;
-      }
-      if (!near) return;
-    }
-    e.preventDefault();
-    if (near.tagName === 'SUMMARY') return;
-    var into = backward ? near : block, from = backward ? block : near, top = backward ? beside.level : other;
+      if (pos.node.isConnected) return [pos.node, Math.min(pos.offset, nodeLength(pos.node))];
+      return [x.keeper.parentNode, indexIn(x.keeper) + (k.backward ? 0 : 1)];
+    });
+  };
+  // The caret's block (x.block) and the block of text beside it (x.near) become one, as one page Undo step:
+  // Backspace joins the caret's block into the one before, Delete the one after into the caret's. An empty
+  // block goes, the other staying as it is; the id of the one that goes stays (see keepIdOf).
+  K.joinBeside = function (x, backward) {
+    var block = x.block, near = x.near, other = x.other;
+    var into = backward ? near : block, from = backward ? block : near, top = backward ? x.beside.level : other;
     ownCommand(function () {
       if (showsNothing(into) && into === (backward ? other : block)) {
-        // The empty block goes, the other stays as it is.
         var next = from.firstChild;
         into.parentNode.removeChild(into);
         keepIdOf(into, from, next);
@@ -2019,7 +2153,7 @@
       }
       return join(into, from, top);
     });
-  }, true);
+  };
 
   // ---- A summary keeps its details as they are ----
   // A click in a summary places the caret there; it never opens or closes its details, and Return in it
@@ -2032,13 +2166,7 @@
   document.addEventListener('click', function (e) {
     if (summaryAt(e.target)) e.preventDefault();
   }, true);
-  window.addEventListener('beforeinput', function (e) {
-    if (e.inputType !== 'insertParagraph' || e.defaultPrevented) return;
-    var sel = window.getSelection();
-    if (!sel.rangeCount || !summaryAt(sel.getRangeAt(0).startContainer)) return;
-    e.preventDefault();
-    document.execCommand('insertLineBreak', false, null);
-  }, true);
+  K.summaryAt = summaryAt;
 
   // ---- Size and Font Family at a caret: the look of what is typed next ----
   // E.styleNext(property, value): the text typed next at the caret, while it stays there, goes into a new
@@ -2055,19 +2183,19 @@
     list.push([property, value]);
     styleNext = { node: sel.focusNode, offset: sel.focusOffset, declarations: list };
   };
-  window.addEventListener('beforeinput', function (e) {
-    var next = styleNext;
-    styleNext = null;
-    if (!next || e.defaultPrevented || e.inputType !== 'insertText' || !e.data) return;
-    var sel = window.getSelection();
-    if (!editingHost(sel) || !sel.isCollapsed || sel.focusNode !== next.node || sel.focusOffset !== next.offset) return;
-    e.preventDefault();
-    var space = e.data.charAt(0) === ' ';
+  // Whether the caret stands where a look was chosen for what is typed next; typeStyled types it so.
+  K.styledNext = function (k) {
+    var next = k.notes.styleNext;
+    return !!next && k.sel.focusNode === next.node && k.sel.focusOffset === next.offset;
+  };
+  K.typeStyled = function (k) {
+    var next = k.notes.styleNext, data = k.typed, sel = k.sel;
+    var space = data.charAt(0) === ' ';
     ownCommand(function (host, r) {
       var span = document.createElement('span');
       next.declarations.forEach(function (d) { span.style.setProperty(d[0], d[1]); });
       r.insertNode(span);
-      var text = span.appendChild(document.createTextNode((space ? '\u00a0' : '') + e.data.slice(space ? 1 : 0)));
+      var text = span.appendChild(document.createTextNode((space ? '\u00a0' : '') + data.slice(space ? 1 : 0)));
       styledSpace = space ? text : null;
       return [text, text.data.length];
     });
@@ -2077,14 +2205,16 @@
       t.replaceData(0, 1, '\u00a0');
       sel.setBaseAndExtent(t, t.data.length, t, t.data.length);
     }
-  }, true);
-  window.addEventListener('input', function (e) {
+  };
+  // At an edit's end: the no-break space typed first in such a span is a space again once a character
+  // follows it.
+  function styledSpaceTyped(e) {
     var t = styledSpace;
     if (!t || e.inputType === 'historyUndo' || e.inputType === 'historyRedo') return;
     if (t.data.length < 2) return;
     styledSpace = null;
     if (t.isConnected && t.data.charAt(0) === '\u00a0' && /[^ \t\n\f\r\u00a0]/.test(t.data.charAt(1))) t.replaceData(0, 1, ' ');
-  });
+  }
 
   // ---- The first word typed on the line Return made ----
   // Return before the space in front of inline code (a link, an emphasis) leaves the new line with that
@@ -2093,12 +2223,12 @@
   // leaves the caret after the picture (the engine takes no place beside an svg for a caret, and nothing
   // stands before it on the line): the word goes before the picture, at the start of the line, where
   // Return left the user. So too on the line a Redo of the Return gives back (the carets Return left are
-  // kept to know it). The word and what is typed on after it are one page Undo step. (The listeners of
-  // edits' ends here are the last to run: the page's handler reads an edit's records first.)
+  // kept to know it). The word and what is typed on after it are one page Undo step.
   var returned = null, returns = [];
   // The blocks whose line Return makes: a paragraph, a heading, an item, a term, a cell's line.
   var RETURN_LINES = /^(P|H[1-6]|ADDRESS|LI|DT|DD|TD|TH)$/;
-  window.addEventListener('input', function (e) {
+  // At an edit's end (after the page's mends of it): where Return left the caret, to know its line by.
+  function returnNoted(e) {
     var sel = window.getSelection();
     var at = sel.rangeCount && sel.isCollapsed ? { node: sel.focusNode, offset: sel.focusOffset } : null;
     var same = function (r) { return r.node === at.node && r.offset === at.offset; };
@@ -2109,7 +2239,7 @@
       returns.push(at);
       if (returns.length > 32) returns.shift();
     } else if (e.inputType === 'historyRedo' && returns.some(same)) returned = at;
-  });
+  }
   // Whether nothing that shows stands before node on its line (it starts its block, or follows a line break).
   function startsLine(node) {
     var before = node.previousSibling;
@@ -2142,29 +2272,58 @@
     if (!picture || picture.nodeType !== 1 || picture.localName !== 'svg' || !inline(picture)) return null;
     return startsLine(picture) ? picture : null;
   }
-  window.addEventListener('beforeinput', function (e) {
-    var at = returned;
-    returned = null;
-    if (!at || e.defaultPrevented || e.inputType !== 'insertText' || !e.data) return;
-    var sel = window.getSelection(), host = editingHost(sel);
-    if (!host || !sel.isCollapsed || sel.focusNode !== at.node || sel.focusOffset !== at.offset) return;
-    var pos = selectionPos(sel), block = blockAt(pos.node, host);
-    if (block === host || !RETURN_LINES.test(block.tagName)) return;
-    var lead = leadBeforeInline(block, pos);
-    // (A space typed first at the start of the line would show nothing there.)
-    var picture = lead || /^[ \t\n\f\r]/.test(e.data) ? null : pictureBefore(block, pos);
-    if (!lead && !picture) return;
-    e.preventDefault();
-    var word = null;
+  // Where the first word typed on the line Return made goes (the white space that starts the line before
+  // inline code, or the picture that starts it), null where it goes where the caret is.
+  K.firstWordPlace = function (k) {
+    return k.once('firstWord', function () {
+      var at = k.notes.returned;
+      if (!at || k.sel.focusNode !== at.node || k.sel.focusOffset !== at.offset) return null;
+      var pos = selectionPos(k.sel), block = blockAt(pos.node, k.host);
+      if (block === k.host || !RETURN_LINES.test(block.tagName)) return null;
+      var lead = leadBeforeInline(block, pos);
+      // (A space typed first at the start of the line would show nothing there.)
+      var picture = lead || /^[ \t\n\f\r]/.test(k.typed) ? null : pictureBefore(block, pos);
+      return lead || picture ? { block: block, lead: lead, picture: picture } : null;
+    });
+  };
+  // Whether the caret stands where Return left it, after a picture drawn as svg that starts the line
+  // (where the engine shows the caret after the picture, at the line's start for the user).
+  K.afterReturnBeforePicture = function (k) {
+    var at = k.notes.returned;
+    if (!at || k.sel.focusNode !== at.node || k.sel.focusOffset !== at.offset) return false;
+    var pos = selectionPos(k.sel), block = blockAt(pos.node, k.host), picture;
+    if (block === k.host || !RETURN_LINES.test(block.tagName) || !(picture = pictureBefore(block, pos))) return false;
+    if (picture.previousSibling && picture.previousSibling.nodeName === 'BR') return true;
+    var beside = blockBeside(block, true, k.host);
+    return !!beside.other && beside.level === block && !!textBlockAt(beside.other, true);
+  };
+  // Backspace there joins the two lines again: the line break before the picture goes, or the block Return
+  // made joins the one before it.
+  K.joinBackAfterReturn = function (k) {
+    var pos = selectionPos(k.sel), block = blockAt(pos.node, k.host), picture = pictureBefore(block, pos);
+    var lineBreak = picture.previousSibling && picture.previousSibling.nodeName === 'BR' ? picture.previousSibling : null;
+    if (lineBreak) {
+      ownCommand(function () {
+        var at = [block, indexIn(lineBreak)];
+        block.removeChild(lineBreak);
+        return at;
+      });
+      return;
+    }
+    var beside = blockBeside(block, true, k.host);
+    K.joinBeside({ block: block, near: textBlockAt(beside.other, true), other: beside.other, beside: beside }, true);
+  };
+  K.typeFirstWord = function (k) {
+    var place = K.firstWordPlace(k), block = place.block, lead = place.lead, data = k.typed, word = null;
     var done = ownCommand(function () {
       // A text of its own, so that typing on goes into it without touching the space after it.
-      word = block.insertBefore(document.createTextNode(e.data), lead || picture);
+      word = block.insertBefore(document.createTextNode(data), lead || place.picture);
       if (lead) lead.data = ' ';
       return [word, word.data.length];
     });
     // What is typed on goes into the same step.
     if (done) typingOn = { step: applied[applied.length - 1], text: word, offset: word.data.length, soft: -1 };
-  }, true);
+  };
 
   // ---- Shift+click in a link ----
   // Extends the selection to the place clicked, as it does in other text: the engine takes a Shift+click
@@ -2181,15 +2340,8 @@
   }, true);
 
   // ---- Return in a listing ----
-  // A line break in the listing, which stays one listing. It is seen before the page's other handling of
-  // Return (on the way down to the page), which then finds it done.
-  window.addEventListener('beforeinput', function (e) {
-    if (e.inputType !== 'insertParagraph' || e.defaultPrevented) return;
-    var sel = window.getSelection(), host = editingHost(sel);
-    if (!host || !outermost(sel.getRangeAt(0).startContainer, 'PRE', host)) return;
-    e.preventDefault();
-    document.execCommand('insertLineBreak', false, null);
-  }, true);
+  // A line break in the listing, which stays one listing.
+  K.inListing = function (node, host) { return !!outermost(node, 'PRE', host); };
 
   // ---- A line break over a selection from one block into another ----
   // E.breakAcross(): the selection goes as Delete takes it, and the line break stands at the join, one
@@ -2221,12 +2373,9 @@
     });
     return others ? block : null;
   }
-  window.addEventListener('beforeinput', function (e) {
-    if (e.inputType !== 'insertParagraph' || e.defaultPrevented) return;
-    var sel = window.getSelection(), host = editingHost(sel), block = itemParagraphAt(sel, host);
-    if (!block) return;
-    e.preventDefault();
-    var pos = selectionPos(sel);
+  K.itemParagraphAt = itemParagraphAt;
+  K.splitItemParagraph = function (k) {
+    var block = itemParagraphAt(k.sel, k.host), pos = selectionPos(k.sel);
     ownCommand(function () {
       if (emptySide(block, pos, true)) {
         var empty = emptyCopy(block);
@@ -2238,14 +2387,9 @@
       keepsLine(second);
       return [second, 0];
     });
-  }, true);
-  window.addEventListener('beforeinput', function (e) {
-    var text = plainPasted(e);
-    if (text === null) return;
-    var sel = window.getSelection(), host = editingHost(sel);
-    if (text.indexOf('\n') < 0 || !itemParagraphAt(sel, host)) return;
-    e.preventDefault();
-    var pos = selectionPos(sel);
+  };
+  K.linesInItemParagraph = function (k) {
+    var pos = selectionPos(k.sel), text = k.plain;
     ownCommand(function (host) {
       // The lines go in at a place between nodes: a text the caret is in is split there.
       var caret = [pos.node, pos.offset];
@@ -2258,5 +2402,77 @@
       unmended();
       return caret;
     });
-  }, true);
+  };
+
+  // ---- A cut remembers what it took ----
+  // From a cut's start (before the page or the engine takes the selection) every change of the body is
+  // recorded, the mends of the cut's edit too. A paste back at the caret the cut left, of the text it
+  // took, with nothing changed in the body since, takes those changes back as a step of its own: the very
+  // nodes the cut took stand where they stood, so the file gets its own bytes back.
+  var cutMemory = null;
+  function cutText(text) { return text.replace(/[\s\u00a0]+/g, ''); }
+  K.cutStarts = function (k) {
+    K.forgetCut();
+    if (!k.host || k.collapsed) return;
+    var watcher = new MutationObserver(function () {}), r = k.range;
+    watcher.observe(document.body, ALL_CHANGES);
+    // The clipboard's text holds the alternative text of the pictures cut too, which the selection's does not.
+    var alts = toArray(r.cloneContents().querySelectorAll('img[alt]')).map(function (i) { return cutText(i.alt); });
+    cutMemory = { watcher: watcher, text: cutText(k.sel.toString()), alts: alts, end: [r.endContainer, r.endOffset],
+                  records: null, caret: null };
+  };
+  // The cut's edit is done (the page's own, or the engine's with its mends).
+  K.cutEnds = function () {
+    var m = cutMemory;
+    if (!m || m.records) return;
+    quietly(function () {}); // the white space the keeper puts back is the cut's too
+    m.records = m.watcher.takeRecords().map(record);
+    var sel = window.getSelection();
+    m.caret = sel.rangeCount && sel.isCollapsed ? [sel.focusNode, sel.focusOffset] : null;
+    if (!m.records.length || !m.caret) K.forgetCut();
+  };
+  K.forgetCut = function () {
+    if (cutMemory) cutMemory.watcher.disconnect();
+    cutMemory = null;
+  };
+  K.cutComesBack = function (k) {
+    var m = cutMemory;
+    if (!m || !m.caret || k.sel.focusNode !== m.caret[0] || k.sel.focusOffset !== m.caret[1]) return false;
+    if (m.watcher.takeRecords().length) {
+      K.forgetCut(); // the body changed since
+      return false;
+    }
+    var text = cutText(k.e.dataTransfer.getData('text/plain'));
+    m.alts.forEach(function (alt) {
+      var i = alt ? text.indexOf(alt) : -1;
+      if (i >= 0) text = text.slice(0, i) + text.slice(i + alt.length);
+    });
+    return text === m.text;
+  };
+  K.pasteBack = function () {
+    var m = cutMemory;
+    K.forgetCut();
+    ownCommand(function () {
+      takeBackRecords(m.records);
+      unmended();
+      return m.end[0].isConnected ? [m.end[0], Math.min(m.end[1], nodeLength(m.end[0]))] : null;
+    });
+  };
+
+  // ---- What the rules of page-keys.js are handed ----
+  // The notes the last keys left for the next one (where typing on goes, the look of what is typed next,
+  // where Return left the caret), taken: each serves one input only.
+  K.takeNotes = function () {
+    var notes = { typingOn: typingOn, styleNext: styleNext, returned: returned };
+    typingOn = styleNext = returned = null;
+    return notes;
+  };
+  // At every edit's end, after the page's mends of it.
+  K.noteEnded = function (e) {
+    styledSpaceTyped(e);
+    returnNoted(e);
+    if (e.inputType === 'deleteByCut') K.cutEnds();
+  };
+  K.editingHost = editingHost;
+  return K;
 })

@@ -32,9 +32,9 @@
 // - .place() answers the scroll position and the selection, .showPlace(place) shows them again on a page
 //   loaded anew from the same source.
 // - Every folded section (details) is open in the view while the page is edited; the file keeps its own.
-(function (blockCommands, look) {
+(function (blockCommands, pageKeys, look) {
   if (window.__zovezurEdit) return;
-  var E = {};
+  var E = {}, P = {}; // P: what the key rules (page-keys.js) are handed of this script's
   Object.defineProperty(window, '__zovezurEdit', { value: E });
   var MARK = 'data-zovezur-insert';
   var NEWLINE = '<br class="Apple-interchange-newline">';
@@ -45,6 +45,8 @@
   // Blocks that hold other blocks: Return in text straight inside them starts a paragraph.
   var CONTAINERS = /^(ARTICLE|ASIDE|BLOCKQUOTE|BODY|CENTER|DETAILS|DIALOG|DIV|FIELDSET|FIGURE|FOOTER|FORM|HEADER|MAIN|NAV|SECTION)$/;
   var LOOK = look;
+  // Content that takes clicks of its own, which a link cannot hold.
+  var INTERACTIVE = 'a,audio,video,iframe,embed,object,button,input,select,textarea,label,details';
 
   function hostOf(node) {
     for (; node; node = node.parentNode)
@@ -52,10 +54,11 @@
         return node;
     return null;
   }
+  // (A ruby and its parts are phrasing content, whatever the display the engine gives them.)
   function isInline(node) {
     if (node.nodeType !== 1) return true;
     var d = getComputedStyle(node).display;
-    return d.indexOf('inline') === 0 || d === 'contents' || d === 'none';
+    return d.indexOf('inline') === 0 || d.indexOf('ruby') === 0 || d === 'contents' || d === 'none';
   }
   // The innermost element around node that is not inline, the editing host at most.
   function blockOf(node, host) {
@@ -502,8 +505,9 @@
     var sel = window.getSelection(), host = editingHost(sel);
     if (!host) return;
     var fragment = parse(markup), nodes = null, spaces = edgeSpaces(sel);
-    // A link cannot stand inside a link: markup that holds one goes after the link around the caret.
-    var linked = !!fragment.querySelector('a');
+    // A link cannot stand inside a link, nor can other content that takes clicks (a video, a control):
+    // markup that holds one goes after the link around the caret.
+    var linked = !!fragment.querySelector('a'), interactive = linked || !!fragment.querySelector(INTERACTIVE);
     var named = linked ? namedAnchorHolding(sel.getRangeAt(0), host) : null;
     if (named) {
       var put = E.linkInAnchor(named, fragment);
@@ -512,13 +516,13 @@
     }
     if (!sel.isCollapsed) {
       var inLink = linkAround(sel.getRangeAt(0).startContainer, host);
-      if (fragment.firstChild && !(linked && inLink))
+      if (fragment.firstChild && !(interactive && inLink))
         nodes = replaceText(fragment, sel.getRangeAt(0), host, spaces) || replaceSelection(fragment, host, spaces);
       if (!nodes) document.execCommand('delete', false, null);
     }
     if (!fragment.firstChild || !sel.rangeCount) return;
     if (!nodes) {
-      var pos = selectionPos(sel), outer = linked ? linkAround(pos.node, host) : null;
+      var pos = selectionPos(sel), outer = interactive ? linkAround(pos.node, host) : null;
       if (outer) {
         pos = after(outer);
         spaces = { before: false, after: false };
@@ -757,15 +761,13 @@
     if (paragraph !== container && paragraph.parentNode === container)
       restoreSpaces(spaces, paragraph.previousSibling, paragraph);
   }
-  document.addEventListener('beforeinput', function (e) {
-    if (e.inputType !== 'insertParagraph' || e.defaultPrevented) return;
-    var sel = window.getSelection(), host = editingHost(sel);
-    if (!host || !sel.isCollapsed) return;
-    var container = blockOf(selectionPos(sel).node, host);
-    if (!CONTAINERS.test(container.tagName)) return;
-    e.preventDefault();
-    asOneEdit(function () { newParagraph(container, host, sel); }, 'insertParagraph');
-  });
+  // (The key rule for Return at a caret: whether the caret stands in text straight inside a container, and
+  // the paragraph Return starts there.)
+  P.containerAt = function (k) { return CONTAINERS.test(blockOf(selectionPos(k.sel).node, k.host).tagName); };
+  P.paragraphInContainer = function (k) {
+    var container = blockOf(selectionPos(k.sel).node, k.host);
+    asOneEdit(function () { newParagraph(container, k.host, k.sel); }, 'insertParagraph');
+  };
 
   // The editing page's own look (its white background) stays out of the document: the engine copies the
   // background it finds in effect into what is copied, cut or pasted as markup.
@@ -1097,14 +1099,13 @@
   // evens out the white space next to what it types) are no-break spaces again: the text after the caret
   // stays as the page had it. Where anything else of it changed, it is left as the engine wrote it.
   var afterCaret = null;
-  document.addEventListener('beforeinput', function (e) {
-    afterCaret = null;
+  function noteAfterCaret(e) {
     if (!/^insert(Text|FromPaste)$/.test(e.inputType)) return;
     var sel = window.getSelection();
     if (!sel.rangeCount || !sel.isCollapsed || sel.focusNode.nodeType !== 3) return;
     var rest = sel.focusNode.data.slice(sel.focusOffset);
     if (rest.indexOf('\u00a0') >= 0) afterCaret = rest;
-  }, true);
+  }
   function noBreakSpacesAgain(inputType) {
     var rest = afterCaret, sel = window.getSelection();
     afterCaret = null;
@@ -1141,9 +1142,8 @@
       if (i >= 0 && t.data.charAt(i) === '\u00a0') t.replaceData(i, 1, ' ');
     }
   }
-  document.addEventListener('beforeinput', function (e) {
-    spaceHeldBack();
-    if (e.defaultPrevented || !/^(insertText|insertParagraph|deleteContentBackward)$/.test(e.inputType)) return;
+  function holdSpace(e) {
+    if (!/^(insertText|insertParagraph|deleteContentBackward)$/.test(e.inputType)) return;
     var sel = window.getSelection();
     if (!sel.rangeCount || !sel.isCollapsed || sel.focusNode.nodeType !== 3 || !editingHost(sel)) return;
     var t = sel.focusNode, at = sel.focusOffset, last = t.data.length - 1;
@@ -1164,8 +1164,8 @@
       t.replaceData(at, 1, '\u00a0');
       heldSpace = { text: t, offset: at, length: t.data.length };
     }
-    setTimeout(spaceHeldBack, 0); // the edit may not come (another handler took the key)
-  }, true);
+    setTimeout(spaceHeldBack, 0); // the edit may not come
+  }
 
   // Layout white space (a line break and indentation between tags) that the engine took out while the user
   // typed or pasted beside it is put back as it was where it shows nothing, as the keeper above does for a
@@ -1606,14 +1606,17 @@
   E.endCommand = function () { if (editDepth && !--editDepth) mend(typed.takeRecords(), null); };
 
   // The records of a user's edit start with it: what changed before (the keeper's white space, the
-  // program's own moves) is no part of it.
-  document.addEventListener('beforeinput', function () {
+  // program's own moves) is no part of it. (Every input starts so, before the key rules look at it.)
+  P.inputStarts = function () {
+    spaceHeldBack();
     pastedAt = null;
+    afterCaret = null;
     if (!editDepth && !undoing) typed.takeRecords();
-  }, true);
-  // One handler for every edit's end, so that the records of the edit are read before anything else runs
-  // (a handler of its own would let the observers' records go between them).
-  document.addEventListener('input', function (e) {
+    return blockKeys.takeNotes();
+  };
+  // Every edit's end, read by the one handler of edits' ends (page-keys.js) before anything else runs: a
+  // handler of its own would let the observers' records go between them.
+  P.editEnds = function (e) {
     spaceHeldBack();
     historySeen(e);
     if (editDepth || undoing) return;
@@ -1622,7 +1625,7 @@
       return;
     }
     mend(typed.takeRecords(), e.inputType || '');
-  }, true);
+  };
 
   // A paste of plain text goes in as typed text, each line break a Return: the engine's own paste would
   // wrap the text in the style it finds in effect (the editing page's white background), and in text
@@ -1639,35 +1642,39 @@
   // The engine's deletes, typing and pastes over a selection copy the background they find in effect onto
   // the text they move from one block into another (the editing page's white): the page's look is out of
   // the way until the edit is done.
-  window.addEventListener('beforeinput', function (e) {
-    if (e.defaultPrevented || !/^(delete|insert(Text|FromPaste|Paragraph|LineBreak|ReplacementText)$)/.test(e.inputType)) return;
+  function lookAway(e) {
+    if (!/^(delete|insert(Text|FromPaste|Paragraph|LineBreak|ReplacementText)$)/.test(e.inputType)) return;
     var sel = window.getSelection();
     if (!sel.rangeCount || sel.isCollapsed || !editingHost(sel)) return;
     var r = sel.getRangeAt(0);
     if (r.startContainer === r.endContainer && r.startContainer.nodeType === 3) return;
     var giveBack = withoutPageLookForNow();
     document.addEventListener('input', giveBack, { once: true, capture: true });
-  }, true);
+  }
   document.addEventListener('copy', withoutPageLookForNow, true);
   document.addEventListener('cut', withoutPageLookForNow, true);
-  document.addEventListener('beforeinput', function (e) {
-    if (e.inputType !== 'insertFromPaste' || e.defaultPrevented || !e.dataTransfer || editDepth) return;
-    var types = Array.prototype.slice.call(e.dataTransfer.types || []);
-    var sel = window.getSelection(), host = editingHost(sel);
-    if (types.indexOf('text/html') >= 0) {
-      document.addEventListener('input', withoutPageLookForNow(), { once: true, capture: true });
-      if (host) {
-        var at = selectionPos(sel), into = blockOf(at.node, host);
-        pastedAt = { block: into, atStart: emptySide(into, at, true), noted: notePastedInto(into) };
-      }
-      return;
-    }
-    if (types.indexOf('text/plain') < 0) return;
-    var text = e.dataTransfer.getData('text/plain').replace(/\r\n?/g, '\n');
-    if (!host || !text) return;
-    var block = blockOf(selectionPos(sel).node, host);
-    if (/^pre/.test(getComputedStyle(block).whiteSpace)) return;
-    e.preventDefault();
+  // (The key rules for an edit the engine makes: the white space beside the caret it would rewrite out of
+  // its way, the no-break spaces after the caret noted, the page's look out of an edit over a selection.)
+  P.forTheEngine = function (k) {
+    noteAfterCaret(k.e);
+    holdSpace(k.e);
+    lookAway(k.e);
+  };
+  P.withoutLook = function (k) { lookAway(k.e); };
+  // (The key rules for a paste: markup is the engine's, noted where it goes; plain text goes in as typed
+  // lines, outside a listing.)
+  P.markupPasted = function (k) {
+    if (editDepth) return;
+    document.addEventListener('input', withoutPageLookForNow(), { once: true, capture: true });
+    if (!k.host) return;
+    var at = selectionPos(k.sel), into = blockOf(at.node, k.host);
+    pastedAt = { block: into, atStart: emptySide(into, at, true), noted: notePastedInto(into) };
+  };
+  P.inPreformatted = function (k) {
+    return /^pre/.test(getComputedStyle(blockOf(selectionPos(k.sel).node, k.host)).whiteSpace);
+  };
+  P.pasteAsTyped = function (k) {
+    var sel = k.sel, host = k.host, text = k.plain, block = blockOf(selectionPos(sel).node, host);
     asOneEdit(function () {
       // A step of its own, not the end of the typing before it.
       if (sel.isCollapsed) sel.collapse(sel.focusNode, sel.focusOffset);
@@ -1675,7 +1682,7 @@
       if (sel.isCollapsed && CONTAINERS.test(block.tagName) && text.indexOf('\n') >= 0) inContainer(block, host, sel, insert);
       else insert();
     }, 'insertFromPaste');
-  });
+  };
 
   // The page body's own style (BG Color, BG Clear) changes as one step of the page's Undo: the step is a
   // character typed into a marker outside the body, which no write-back reads, and Undo and Redo of it
@@ -1774,7 +1781,7 @@
   };
 
   // ---- The block commands, with the helpers above that they use ----
-  blockCommands(E, {
+  var blockKeys = blockCommands(E, {
     PARAGRAPHS: PARAGRAPHS,
     hostOf: hostOf,
     isInline: isInline,
@@ -1801,6 +1808,8 @@
     // are to show) is no edit for the mends of the engine's edits.
     unmended: function () { typed.takeRecords(); }
   });
+  // ---- The page's keys: the rules, with what they use of this script's and the block commands' ----
+  pageKeys(E, Object.assign({}, blockKeys, P));
 
   // Every folded section shows its content while the page is edited: a details the file keeps closed is
   // opened in the view as the document is parsed, before its body is recorded, so that the record holds

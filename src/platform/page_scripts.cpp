@@ -58,10 +58,17 @@ ScriptFunction functionAnswering(const QString &expression)
 
 QString pageScriptCallWith(QStringView name, const ScriptFunction &function, const QJsonArray &arguments)
 {
-    QString call = parenthesised(pageScript(name)) + QLatin1Char('(') + function.text;
+    return pageScriptCallWith(name, QList<ScriptFunction>{function}, arguments);
+}
+
+QString pageScriptCallWith(QStringView name, const QList<ScriptFunction> &functions, const QJsonArray &arguments)
+{
+    QStringList parts;
+    for (const ScriptFunction &f : functions)
+        parts << f.text;
     if (!arguments.isEmpty())
-        call += QLatin1Char(',') + jsonArguments(arguments);
-    return call + QLatin1Char(')');
+        parts << jsonArguments(arguments);
+    return parenthesised(pageScript(name)) + QLatin1Char('(') + parts.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
 QString answerOf(const QString &call)

@@ -30,6 +30,8 @@ ScriptFunction functionAnswering(const QString &expression);
 
 // The script that calls the page script name with function as its first argument, then these arguments.
 QString pageScriptCallWith(QStringView name, const ScriptFunction &function, const QJsonArray &arguments = {});
+// The same with several functions first, in their order.
+QString pageScriptCallWith(QStringView name, const QList<ScriptFunction> &functions, const QJsonArray &arguments = {});
 
 // The function body for WebView::evaluate that answers what the call answers.
 QString answerOf(const QString &call);

@@ -199,6 +199,7 @@ QString headBlockStyleText()
 const QString &visualEditingScript()
 {
     static const QString script =
-        pageScriptCallWith(u"visual-editing", pageScriptFunction(u"block-commands"), {headBlockStyleText()});
+        pageScriptCallWith(u"visual-editing", {pageScriptFunction(u"block-commands"), pageScriptFunction(u"page-keys")},
+                           {headBlockStyleText()});
     return script;
 }

@@ -18,5 +18,6 @@ QString makeEditablePageText(const QString &documentText);
 
 // The visual view's editing behaviour (window.__zovezurEdit), a script for the program's script world of
 // every page it loads: resources/scripts/visual-editing.js, with the block commands of block-commands.js
-// inside it, called with the text of the head block's style element. The files say what it does.
+// and the page's key rules of page-keys.js inside it, called with the text of the head block's style
+// element. The files say what it does.
 const QString &visualEditingScript();

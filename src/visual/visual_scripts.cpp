@@ -133,12 +133,13 @@ QString headingScript(int row)
 
 QString fontSizeWrapScript(const QString &size)
 {
-    return pageScriptCall(u"font-size", {size});
+    return pageScriptCall(u"span-style", {QStringLiteral("font-size"), size});
 }
 
 const QString &fontSizeClearScript()
 {
-    static const QString script = pageScriptCall(u"font-size-clear");
+    static const QString script = pageScriptCall(
+        u"span-style", {QStringLiteral("font-size"), QJsonValue(), QJsonValue(), QStringLiteral("common")});
     return script;
 }
 
@@ -177,12 +178,13 @@ QString fontStackFor(const QString &familyName)
 
 QString fontFamilyScript(const QString &stack)
 {
-    return pageScriptCall(u"font-family", {tabsAsBlanks(stack)});
+    return pageScriptCall(u"span-style",
+                          {QStringLiteral("font-family"), tabsAsBlanks(stack), QStringLiteral("fontName")});
 }
 
 const QString &fontFamilyClearScript()
 {
-    static const QString script = pageScriptCall(u"font-family-clear");
+    static const QString script = pageScriptCall(u"span-style", {QStringLiteral("font-family"), QJsonValue()});
     return script;
 }
 

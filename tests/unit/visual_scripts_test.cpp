@@ -104,8 +104,10 @@ TEST(VisualScripts, CommandsCallTheirPageScriptsWithTheirArguments)
         {textColorScript(QStringLiteral("#10ffab")),
          {QStringLiteral("engine-command"), {QStringLiteral("foreColor"), QStringLiteral("#10ffab")}}},
         {fontFamilyScript(QStringLiteral("'Comic Sans MS', cursive")),
-         {QStringLiteral("font-family"), {QStringLiteral("'Comic Sans MS', cursive")}}},
-        {fontSizeWrapScript(QStringLiteral("18px")), {QStringLiteral("font-size"), {QStringLiteral("18px")}}},
+         {QStringLiteral("span-style"),
+          {QStringLiteral("font-family"), QStringLiteral("'Comic Sans MS', cursive"), QStringLiteral("fontName")}}},
+        {fontSizeWrapScript(QStringLiteral("18px")),
+         {QStringLiteral("span-style"), {QStringLiteral("font-size"), QStringLiteral("18px")}}},
         {editCallScript(QStringLiteral("bodyStyleChanged"), {}, false),
          {QStringLiteral("edit-call"), {QStringLiteral("bodyStyleChanged"), QJsonArray(), false}}},
         {collapseSelectionScript(), {QStringLiteral("collapse-selection"), {}}},
@@ -113,8 +115,9 @@ TEST(VisualScripts, CommandsCallTheirPageScriptsWithTheirArguments)
         {colorQueryScript(), {QStringLiteral("color-query"), {}}},
         {colorRemovalScript(), {QStringLiteral("color-removal"), {}}},
         {listQueryScript(), {QStringLiteral("list-query"), {}}},
-        {fontSizeClearScript(), {QStringLiteral("font-size-clear"), {}}},
-        {fontFamilyClearScript(), {QStringLiteral("font-family-clear"), {}}},
+        {fontSizeClearScript(),
+         {QStringLiteral("span-style"), {QStringLiteral("font-size"), none, none, QStringLiteral("common")}}},
+        {fontFamilyClearScript(), {QStringLiteral("span-style"), {QStringLiteral("font-family"), none}}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(callOf(c.script), c.call) << c.script.right(200).toStdString();

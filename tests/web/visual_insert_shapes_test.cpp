@@ -1,7 +1,7 @@
 // The WYSIWYG tab's inserts and the body's background on small pages, each saved by File > Save and read
-// back whole: a video at a caret stands inside the block it was put in, as one line; an image or a link
-// over a selection from one paragraph into the next keeps both paragraphs and their ids; BG Color on a page
-// without a style element writes the colour and nothing else. The page's Undo (Ctrl+Z) gives back the
+// back whole: a video at a caret stands inside the block it was put in, as one line, after a link it stood
+// in; an image or a link over a selection from one paragraph into the next keeps both paragraphs and their
+// ids; BG Color on a page without a style element writes the colour and nothing else. The page's Undo (Ctrl+Z) gives back the
 // file byte for byte, and its Redo (Ctrl+Shift+Z) the file the command wrote.
 
 #include "dialogs/image/image_dialog.h"
@@ -85,6 +85,9 @@ const Shape kShapes[] = {
     {"Video at a caret in a table cell",
      "<table>\n<tr><td id=\"cell\">cell zq text</td><td>other</td></tr>\n</table>\n", "caret('#cell', 'zq', 2)", video,
      "btnWYSIWYGVideo_Pressed", "cell zq text", "cell zq{} text"},
+    // A link cannot hold a video (content that takes clicks of its own): it goes after the link.
+    {"Video at a caret inside a link's text", "<p id=\"words\">See <a href=\"clip.html\">the zq clip</a> here</p>\n",
+     "caret('#words', 'zq', 1)", video, "btnWYSIWYGVideo_Pressed", "the zq clip</a> here", "the zq clip</a>{} here"},
     {"Video over the last word of a table cell", "<table>\n<tr><td id=\"cell\">the zq document</td></tr>\n</table>\n",
      "select('#cell', 'document')", video, "btnWYSIWYGVideo_Pressed", "the zq document", "the zq {}"},
     {"Image over a selection from one paragraph into the next",

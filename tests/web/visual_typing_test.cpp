@@ -74,14 +74,14 @@ const Typed kOnTheSmallPage[] = {
     {"typing a word after the last one", "caret('#intro', 'here', 4)", " more", "words here</p>",
      "words here more</p>"},
     {"typing in an empty paragraph", "at('#blank', 0)", "abc", "<p id=\"blank\"><br></p>", "<p id=\"blank\">abc</p>"},
-    // The white space at the start of the next link would show after the typed text: it goes, as the
-    // user would see it go.
+    // The typed text goes after the layout white space, as it shows; the white space at the start of the
+    // next link would show after it: it goes, as the user would see it go. One step of Undo.
     {"typing in the layout white space between two links", kBetweenLinks, "xyz",
      "        </a>\n\n        <a rel=\"next\" href=\"ch03.html\" class=\"nav-chapters next\" title=\"Next chapter\">\n"
      "            <i",
      "        </a>\n\n        xyz<a rel=\"next\" href=\"ch03.html\" class=\"nav-chapters next\" title=\"Next "
      "chapter\"><i",
-     nullptr, 2},
+     nullptr, 1},
     // An empty paragraph that goes leaves its id on an anchor where the paragraph it joins has one.
     {"Backspace in an empty paragraph", "at('#blank', 0)", "\b", "here</p>\n        <p id=\"blank\"><br></p>",
      "here<a id=\"blank\"></a></p>\n        "},

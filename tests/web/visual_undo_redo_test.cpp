@@ -311,13 +311,14 @@ TEST_F(VisualUndoRedoTest, TheKeys)
         {{"a selection from a paragraph into a list item", "extent('#two', 'golf', 0, '#item1', 'juliet', 0)"},
          {"Delete", {}, {}, -1, "\x7f"}},
         {{"a caret in a paragraph", "caret('#one', 'bravo', 5)"}, {"typing", {}, {}, -1, " xy"}},
-        // A paste over a selection from one block into the next keeps both ids, as Delete there does: the
-        // block that takes the text keeps its own, the other's stands on an anchor at the join; lines leave
-        // the two blocks apart, each with its own. Pasted spaces at the edge of a line stand as no-break
-        // spaces, so that they show.
+        // A paste over a selection from one block into the next keeps both ids, as Delete there does: into a
+        // list item (a list the selection covers only in part) the two blocks stay apart, each with its own;
+        // from one paragraph into the next the block that takes the text keeps its own, the other's stands on
+        // an anchor at the join; lines leave the two blocks apart. Pasted spaces at the edge of a line stand
+        // as no-break spaces, so that they show.
         {{"a selection from a paragraph into a list item", "extent('#two', 'golf', 0, '#item1', 'juliet', 0)"},
          {"a paste of one line", {}, {}, -1, "\x16", "xy"},
-         "<p id=\"two\">Echo <code>foxtrot</code> xy<a id=\"item1\"></a>juliet</p>"},
+         "<p id=\"two\">Echo <code>foxtrot</code> xy</p>\n<ul id=\"list\">\n<li id=\"item1\">juliet</li>"},
         {{"a selection from a paragraph into a list item", "extent('#two', 'golf', 0, '#item1', 'juliet', 0)"},
          {"a paste of two lines", {}, {}, -1, "\x16", "one\r\ntwo"},
          "<p id=\"two\">Echo <code>foxtrot</code> one</p>\n<ul id=\"list\">\n<li id=\"item1\">twojuliet</li>"},
@@ -330,7 +331,7 @@ TEST_F(VisualUndoRedoTest, TheKeys)
          "<p id=\"one\">Alpha bravo ch xy<a id=\"two\"></a>lf hotel</p>"},
         {{"a selection from a paragraph into a list item", "extent('#two', 'golf', 0, '#item1', 'juliet', 0)"},
          {"typing", {}, {}, -1, " z"},
-         "<p id=\"two\">Echo <code>foxtrot</code> &nbsp;z<a id=\"item1\"></a>juliet</p>"},
+         "<p id=\"two\">Echo <code>foxtrot</code> &nbsp;z</p>\n<ul id=\"list\">\n<li id=\"item1\">juliet</li>"},
         {{"a selection from a paragraph into the next", "extent('#one', 'charlie', 2, '#two', 'golf', 2)"},
          {"a paste of one line", {}, {}, -1, "\x16", "xy"},
          "<p id=\"one\">Alpha bravo chxy<a id=\"two\"></a>lf hotel</p>"},
