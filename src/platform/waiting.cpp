@@ -135,14 +135,14 @@ Wait::End Wait::run(const std::function<void()> &poll, int pollMs)
     timer.start();
     m_end = End::Finished;
     while (!m_finished) {
-        if (poll)
-            poll();
-        if (m_finished)
-            break;
         if (cancelRequested()) {
             m_end = End::Cancelled;
             break;
         }
+        if (poll)
+            poll();
+        if (m_finished)
+            break;
         showProgressWhenDue();
         if (m_finished)
             break;
@@ -155,6 +155,9 @@ Wait::End Wait::run(const std::function<void()> &poll, int pollMs)
             break;
         }
     }
+    // A Cancel the user gave holds even when the work ended meanwhile: what they asked for is what was before.
+    if (m_end == End::Finished && cancelRequested())
+        m_end = End::Cancelled;
     m_progress.reset();
     return m_end;
 }

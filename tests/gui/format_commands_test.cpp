@@ -136,16 +136,28 @@ TEST_F(FormatCommandsTest, AFormatterTakesInputWhileItRunsAndItsCancelLeavesTheT
     ASSERT_NE(tidied, large);
     for (const bool cancel : {false, true}) {
         SCOPED_TRACE(cancel ? "cancelled" : "finished");
-        SourceEditor *editor = load(w, large);
-        prompts->progressShown.clear();
-        prompts->onProgress = [cancel](const QString &) { return cancel; };
-        QCoreApplication::postEvent(editor, new QKeyEvent(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, "y"));
-        EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatTidyHTML")));
-        QCoreApplication::processEvents();
-        EXPECT_FALSE(prompts->progressShown.isEmpty()) << "the key showed the progress";
-        EXPECT_EQ(prompts->progressShown.value(0), QStringLiteral("Formatting…"));
-        EXPECT_TRUE(editor->documentText() == (cancel ? large : tidied));
-        EXPECT_EQ(editor->isUndoAvailable(), !cancel);
+        // On a busy machine the formatter may end before the window takes the key: the result then goes in
+        // and the key types after it, at the caret the formatter left at the start. Tried again until the key
+        // came while the formatter ran.
+        bool keyCameMeanwhile = false;
+        for (int attempt = 0; attempt < 5 && !keyCameMeanwhile; ++attempt) {
+            SCOPED_TRACE(attempt);
+            SourceEditor *editor = load(w, large);
+            prompts->progressShown.clear();
+            prompts->onProgress = [cancel](const QString &) { return cancel; };
+            QCoreApplication::postEvent(editor, new QKeyEvent(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, "y"));
+            EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatTidyHTML")));
+            QCoreApplication::processEvents();
+            keyCameMeanwhile = !prompts->progressShown.isEmpty();
+            if (!keyCameMeanwhile) {
+                EXPECT_TRUE(editor->documentText() == QStringLiteral("y") + tidied);
+                continue;
+            }
+            EXPECT_EQ(prompts->progressShown.value(0), QStringLiteral("Formatting…"));
+            EXPECT_TRUE(editor->documentText() == (cancel ? large : tidied)) << "the key reached no text";
+            EXPECT_EQ(editor->isUndoAvailable(), !cancel);
+        }
+        EXPECT_TRUE(keyCameMeanwhile) << "the key showed the progress";
     }
     prompts->onProgress = {};
 }
