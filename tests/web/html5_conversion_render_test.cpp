@@ -220,7 +220,8 @@ TEST_F(ConversionRender, FixturePagesLookTheSame)
                              "monospace-font-faces.html",
                              "cell-heights.html",
                              "image-link-lines.html",
-                             "carried-code.html"}) {
+                             "carried-code.html",
+                             "limited-quirks-rows.html"}) {
         SCOPED_TRACE(name);
         expectSameLook(fixture(name), QLatin1String(name));
     }
