@@ -828,8 +828,8 @@ ElementPlan planElements(QStringView t, const QStringList &linkedSheets, Renderi
         if (plan.pairs.pairedOtherwise.size() == had)
             break;
     }
-    for (const char *n : {"pre", "code", "tt", "kbd", "samp"})
-        plan.ownMonospaceRules = plan.ownMonospaceRules || plan.styled.named.contains(QLatin1String(n));
+    // The page's own fonts of monospace text decide its size instead (a rule that gives code a margin does not).
+    plan.ownMonospaceRules = html5sheets::setsFontsOf(t, linkedSheets, {u"pre", u"code", u"tt", u"kbd", u"samp"});
     if (formerMode == RenderingMode::Quirks)
         plan.monospace = monospaceFonts(t);
     if (formerMode != RenderingMode::NoQuirks)

@@ -583,9 +583,10 @@ std::vector<OtherEnginePlaces> firefoxPlaces(QStringView t, RenderingMode former
             rowAligned.back() = start && valueIs(tag, nameLength, u"valign", {u"top", u"bottom", u"baseline"});
         if (start && name == u"img" && valueIs(tag, nameLength, u"align", {u"center"}))
             centredImages.at.push_back(token.start);
-        // (Only as the quirks page is converted: a later conversion of the page finds the class and no quirks.)
-        if (quirks && start && lineBlockOf(name) == LineBlock::Other && name != u"caption"
-            && indexOfIgnoringCase(tag, u"legacy-first-line-small") >= 0)
+        // (Only as the quirks or limited quirks page is converted: a later conversion of the page finds the class
+        // and no quirks.)
+        if (formerMode != RenderingMode::NoQuirks && start && lineBlockOf(name) == LineBlock::Other
+            && name != u"caption" && indexOfIgnoringCase(tag, u"legacy-first-line-small") >= 0)
             headings.at.push_back(token.start);
         if (quirks && !start && isOneOf(name, {u"pre", u"listing", u"xmp", u"plaintext"}) && cell >= 0)
             preEnded = cell;

@@ -225,6 +225,39 @@ bool setsLineHeights(QStringView page, const QStringList &linkedSheets)
         || std::any_of(linkedSheets.begin(), linkedSheets.end(), sheetSets);
 }
 
+bool setsFontsOf(QStringView page, const QStringList &linkedSheets, std::initializer_list<QStringView> names)
+{
+    const auto setsFont = [](QStringView name, QStringView) {
+        return equalsIgnoringCase(name, u"font") || equalsIgnoringCase(name, u"font-family")
+            || equalsIgnoringCase(name, u"font-size");
+    };
+    const auto sheetSets = [&](QStringView css) {
+        bool sets = false;
+        forEachRule(css, [&](QStringView selectors, QStringView block) {
+            if (sets)
+                return;
+            bool declares = false;
+            forEachDeclarationIn(
+                block, [&](QStringView name, QStringView value) { declares = declares || setsFont(name, value); });
+            if (!declares)
+                return;
+            StyledNames named;
+            named.add(selectors.toString() + QStringLiteral(" {}"));
+            sets = std::any_of(names.begin(), names.end(),
+                               [&](QStringView n) { return named.named.contains(n.toString()); });
+        });
+        return sets;
+    };
+    const PageCss own = pageCss(page);
+    bool attributeSets = false;
+    for (const QString &declarations : own.styleAttributes)
+        forEachDeclarationIn(declarations, [&](QStringView name, QStringView value) {
+            attributeSets = attributeSets || setsFont(name, value);
+        });
+    return attributeSets || std::any_of(own.elements.begin(), own.elements.end(), sheetSets)
+        || std::any_of(linkedSheets.begin(), linkedSheets.end(), sheetSets);
+}
+
 bool makesInlineBlocks(QStringView page, const QStringList &linkedSheets)
 {
     bool makes = false;

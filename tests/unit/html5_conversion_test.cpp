@@ -1536,6 +1536,36 @@ TEST(Html5Conversion, SmallerMonospaceSizesStayOnMonospaceText)
     EXPECT_EQ(log.filter(QStringLiteral("May look different")).size(), 0) << log.join(u'\n').toStdString();
 }
 
+// The page's own rules for monospace elements decide their size only where they set a font: a margin or a
+// colour leaves the quirks size kept, a family or size (in a style attribute too) leaves the ordinary keyword.
+TEST(Html5Conversion, PageRulesWithoutFontsKeepTheMonospaceSize)
+{
+    const struct {
+        const char *sheet;
+        const char *style;
+        bool kept;
+    } cases[] = {
+        {"code { margin-top: 8px; padding-top: 4px }", "", true},
+        {"td code, .x > tt { color: navy }", "", true},
+        {"p { font-family: serif }", "", true},
+        {"code { font-family: Courier }", "", false},
+        {"div, samp { font: 12px monospace }", "", false},
+        {"pre { FONT-SIZE: 90% }", "", false},
+        {"", " style=\"font-size: 12px\"", false},
+    };
+    for (const auto &c : cases) {
+        const QString page = QStringLiteral("<html><head><style>%1</style></head><body><table><tr><td>"
+                                            "<font size=\"-1\"><code%2>x</code></font></td></tr></table></body></html>")
+                                 .arg(QLatin1String(c.sheet), QLatin1String(c.style));
+        SCOPED_TRACE(page.toStdString());
+        QStringList log;
+        const QString t = ConvertToHTML5(page, log).text;
+        EXPECT_EQ(t.contains(QLatin1String("font-size: 10px; }")), c.kept) << t.toStdString();
+        EXPECT_EQ(log.filter(QStringLiteral("that the page's style sheets style")).size(), c.kept ? 0 : 1)
+            << log.join(u'\n').toStdString();
+    }
+}
+
 // A cell's height in quirks mode held its padding and borders; in standards mode it does not.
 TEST(Html5Conversion, CellHeightsHoldTheirPaddingOnQuirksPages)
 {
