@@ -107,6 +107,10 @@ std::optional<QString> rewriteStartTag(const StartTag &s, qsizetype nameLength, 
         classes << kFirstLineClass;
         for (const QString &rule : kFirstLineRules)
             sheet.addRule(rule);
+    } else if (mode.lineClass == &kSpacedFirstLineClass) {
+        classes << kSpacedFirstLineClass;
+        for (const QString &rule : kSpacedFirstLineRules)
+            sheet.addRule(rule);
     } else if (mode.lineClass == &kTextLineClass) {
         classes << kTextLineClass;
         for (const QString &rule : kTextLineRules)

@@ -828,12 +828,12 @@ ElementPlan planElements(QStringView t, const QStringList &linkedSheets, Renderi
         if (plan.pairs.pairedOtherwise.size() == had)
             break;
     }
-    for (const char *n : {"pre", "code", "tt", "kbd", "samp"})
-        plan.ownMonospaceRules = plan.ownMonospaceRules || plan.styled.named.contains(QLatin1String(n));
-    if (formerMode == RenderingMode::Quirks) {
+    // The page's own fonts of monospace text decide its size instead (a rule that gives code a margin does not).
+    plan.ownMonospaceRules = html5sheets::setsFontsOf(t, linkedSheets, {u"pre", u"code", u"tt", u"kbd", u"samp"});
+    if (formerMode == RenderingMode::Quirks)
         plan.monospace = monospaceFonts(t);
+    if (formerMode != RenderingMode::NoQuirks)
         plan.headings = smallFirstLineHeadings(t);
-    }
     return plan;
 }
 
@@ -924,7 +924,11 @@ void rewriteElements(QStringView t, const ElementPlan &plan, RenderingMode forme
         const qsizetype nameLength = PageTokens::nameLength(token);
         if (nextHeading != plan.headings.end() && nextHeading->first == token.start) {
             const QString firstLine = QStringLiteral("legacy-first-line-") + nextHeading->second;
-            sheet.addRule(QStringLiteral(".%1::first-line { font-size: %2; }").arg(firstLine, nextHeading->second));
+            // Limited quirks mode drew the first line so on screen only; in print as high as the heading's line.
+            const QString rule =
+                QStringLiteral(".%1::first-line { font-size: %2; }").arg(firstLine, nextHeading->second);
+            sheet.addRule(formerMode == RenderingMode::Quirks ? rule
+                                                              : QStringLiteral("@media screen { %1 }").arg(rule));
             page.replace(token.start, token.end,
                          reclassedTag(tag, nameLength, attributesOf(tag, nameLength), {}, firstLine));
             ++nextHeading;
@@ -1031,24 +1035,15 @@ void logElementTally(QStringList &log, const ElementPlan &plan, const ElementTal
 }
 
 // What the former rendering mode drew otherwise that the step kept, or could not keep.
-void logElementModeKeeps(QStringList &log, QStringView t, const ElementPlan &plan, const ElementTally &tally,
-                         RenderingMode formerMode)
+void logElementModeKeeps(QStringList &log, const ElementPlan &plan, const ElementTally &tally, RenderingMode formerMode)
 {
     if (const auto n = qsizetype(plan.headings.size()); n > 0)
         LogConversion(log, QStringLiteral("success"),
                       QStringLiteral("Kept the height of the first line of %1, smaller text up to a line break, "
-                                     "which the page's former quirks mode drew as high as that text")
-                          .arg(n == 1 ? QStringLiteral("1 heading") : QStringLiteral("%1 headings").arg(n)));
-    // In limited quirks mode this engine drew such a first line as high as the heading's own, and Firefox as
-    // high as its smaller text: left as this engine drew it.
-    if (formerMode == RenderingMode::LimitedQuirks)
-        if (const auto n = qsizetype(smallFirstLineHeadings(t).size()); n > 0)
-            logMayLookDifferent(log, n,
-                                QLatin1String(n == 1 ? "heading" : "headings")
-                                    + QStringLiteral(" whose first line is smaller text up to a line break, which "
-                                                     "this program drew as high as the heading's line and Firefox "
-                                                     "as high as that text"),
-                                {});
+                                     "which the page's former %2 mode drew as high as that text")
+                          .arg(n == 1 ? QStringLiteral("1 heading") : QStringLiteral("%1 headings").arg(n),
+                               formerMode == RenderingMode::Quirks ? QStringLiteral("quirks")
+                                                                   : QStringLiteral("limited quirks")));
     if (tally.monospaceSized > 0)
         LogConversion(log, QStringLiteral("success"),
                       QStringLiteral("Kept the size of %1 in monospace text, which the former quirks mode drew "
@@ -1096,7 +1091,7 @@ QString ConvertDeprecatedElements(QString text, QStringList &log, const QStringL
     ElementTally tally;
     rewriteElements(t, plan, formerMode, sheet, page, tally);
     logElementTally(log, plan, tally);
-    logElementModeKeeps(log, t, plan, tally, formerMode);
+    logElementModeKeeps(log, plan, tally, formerMode);
     if (!page.changed())
         return text;
     return page.finish(sheet.isEmpty() ? QString() : sheet.insertion(lineEndOf(t), place.join, place.first));

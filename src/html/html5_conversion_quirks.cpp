@@ -289,18 +289,14 @@ private:
     {
         const bool firstLine = m_divisions == 0 && m_textSeen && !m_textInBlockFont && !m_blockText && !m_images
             && m_kind != LineBlock::Item && m_kind != LineBlock::Other && m_kind != LineBlock::Division;
-        if (firstLine && m_apart && m_quirks) {
-            // White space before the line break: this program drew it as the block's own text, Firefox did not.
-            m_scan.spacedFirstLines.push_back(m_cell);
-            m_cell = -1;
-            return;
-        }
-        if (firstLine && !m_apart) {
-            // A first line of code or smaller text ended by a line break right after it (a term above its
-            // description); the lines after it may have text of their own. (A first line in the block's own
-            // font is as high either way.)
+        if (firstLine) {
+            // A first line of code or smaller text ended by a line break (a term above its description, a
+            // summary row's name above its text); the lines after it may have text of their own. Quirks and
+            // limited quirks mode drew it as high as its inline elements, white space before the line break
+            // and all. (A first line in the block's own font is as high either way.)
             LineCell first{m_cell, false, m_kind == LineBlock::Cell};
             first.firstLine = true;
+            first.spaced = m_apart;
             m_cells.push_back(first);
             m_holders.insert(m_holders.end(), m_cellHolders.begin(), m_cellHolders.end());
             m_cell = -1;
@@ -496,11 +492,6 @@ std::vector<qsizetype> blocksAfterOutOfFlow(QStringView t, const QStringList &li
 std::vector<OtherEnginePlaces> firefoxPlaces(QStringView t, RenderingMode formerMode, const LineScan &scan)
 {
     const std::vector<LineCell> &lines = scan.cells;
-    OtherEnginePlaces spaced{"block whose first line is code or smaller text and white space up to a line break, "
-                             "which Firefox drew without the room of a line of the block's own text",
-                             "blocks whose first line is code or smaller text and white space up to a line break, "
-                             "which Firefox drew without the room of a line of the block's own text",
-                             scan.spacedFirstLines};
     OtherEnginePlaces firstLines{"block whose first line is made of inline elements up to a line break, kept as this "
                                  "program draws it, which Firefox draws a few pixels taller",
                                  "blocks whose first line is made of inline elements up to a line break, kept as this "
@@ -592,9 +583,10 @@ std::vector<OtherEnginePlaces> firefoxPlaces(QStringView t, RenderingMode former
             rowAligned.back() = start && valueIs(tag, nameLength, u"valign", {u"top", u"bottom", u"baseline"});
         if (start && name == u"img" && valueIs(tag, nameLength, u"align", {u"center"}))
             centredImages.at.push_back(token.start);
-        // (Only as the quirks page is converted: a later conversion of the page finds the class and no quirks.)
-        if (quirks && start && lineBlockOf(name) == LineBlock::Other && name != u"caption"
-            && indexOfIgnoringCase(tag, u"legacy-first-line-small") >= 0)
+        // (Only as the quirks or limited quirks page is converted: a later conversion of the page finds the class
+        // and no quirks.)
+        if (formerMode != RenderingMode::NoQuirks && start && lineBlockOf(name) == LineBlock::Other
+            && name != u"caption" && indexOfIgnoringCase(tag, u"legacy-first-line-small") >= 0)
             headings.at.push_back(token.start);
         if (quirks && !start && isOneOf(name, {u"pre", u"listing", u"xmp", u"plaintext"}) && cell >= 0)
             preEnded = cell;
@@ -612,8 +604,7 @@ std::vector<OtherEnginePlaces> firefoxPlaces(QStringView t, RenderingMode former
             cell = -1;
     }
     std::vector<OtherEnginePlaces> places;
-    for (OtherEnginePlaces *p :
-         {&firstLines, &spaced, &terms, &headings, &inlineFirst, &preLast, &middleCells, &centredImages})
+    for (OtherEnginePlaces *p : {&firstLines, &terms, &headings, &inlineFirst, &preLast, &middleCells, &centredImages})
         if (!p->at.empty())
             places.push_back(std::move(*p));
     return places;
@@ -797,7 +788,9 @@ ModeChange modeChangeAt(const ModeKeeps &keeps, qsizetype position, QStringView 
     const std::vector<LineCell> &lines = keeps.scan.cells;
     if (const auto line = std::lower_bound(lines.begin(), lines.end(), LineCell{position, false});
         line != lines.end() && line->position == position) {
-        change.lineClass = line->imagesOnly ? &kImageLineClass : line->firstLine ? &kFirstLineClass : &kTextLineClass;
+        change.lineClass = line->imagesOnly ? &kImageLineClass
+            : line->firstLine               ? (line->spaced ? &kSpacedFirstLineClass : &kFirstLineClass)
+                                            : &kTextLineClass;
     } else if (std::binary_search(keeps.scan.holders.begin(), keeps.scan.holders.end(), position)) {
         change.lineClass = &kLineTextClass;
     }

@@ -31,6 +31,12 @@ inline const QString kFirstLineClass = QStringLiteral("legacy-first-line");
 inline const QString kFirstLineRules[] = {
     QStringLiteral(".legacy-first-line::first-line { line-height: 0; }"),
     QStringLiteral(".legacy-first-line .legacy-line-text { line-height: normal; }")};
+// The same with white space between the inline elements and the line break: on screen the engine drew that
+// space as nothing, the first line as high as its inline elements; in print as a line of the block's own text.
+inline const QString kSpacedFirstLineClass = QStringLiteral("legacy-spaced-first-line");
+inline const QString kSpacedFirstLineRules[] = {
+    QStringLiteral("@media screen { .legacy-spaced-first-line::first-line { line-height: 0; } }"),
+    QStringLiteral(".legacy-spaced-first-line .legacy-line-text { line-height: normal; }")};
 
 // What quirks mode draws otherwise, as far as CSS can say it, each for the elements it is about: the default
 // margins at the top of the body and of table cells and a paragraph's at the bottom of a cell, the fonts of
@@ -76,6 +82,7 @@ struct LineCell {
     bool item = false;         // a list item, whose first line is a division's or heading's
     bool superscripts = false; // all its text stands in superscripts
     bool firstLine = false;    // only its first line, up to a line break, is made of inline elements
+    bool spaced = false;       // with white space before that line break
     bool term = false;         // a term or description whose text stands in code or a smaller font
     bool operator<(const LineCell &other) const { return position < other.position; }
 };
@@ -85,15 +92,12 @@ bool isPhrasing(QStringView name);
 // The blocks of one line (cells), and the inline elements in them that hold text of their own (holders, in
 // order). A cell may hold the lines of images too, and divisions of such lines. brokenLines gets the blocks
 // of several lines, one of them made of images (or, in quirks mode, smaller text) up to a line break;
-// spacedFirstLines, in quirks mode, those whose first line is code or smaller text with white space before its
-// line break, which this program drew as a line of the block's own text and Firefox did not.
 // (The text is the element step's: a font element of a smaller size is a span of a class of the legacy layer.)
 struct LineScan {
     std::vector<LineCell> cells;
     std::vector<qsizetype> holders;
     int emptyBeforeHeadings = 0;
     std::vector<qsizetype> brokenLines;
-    std::vector<qsizetype> spacedFirstLines;
 };
 LineScan lineCells(QStringView t, const HeadScan &head, bool quirks);
 // The blocks of the quirks rule on first children that are the first element of a cell or of the body, with

@@ -176,39 +176,21 @@ static bool setsLineHeight(QStringView name, QStringView value)
     return equalsIgnoringCase(name, u"line-height") || (equalsIgnoringCase(name, u"font") && value.contains(u'/'));
 }
 
-bool setsLineHeights(QStringView page, const QStringList &linkedSheets)
+// Whether a style attribute of the page declares what declares asks for, or a rule of its style elements or of
+// linkedSheets does whose selector list selects answers for.
+static bool anyRuleDeclares(QStringView page, const QStringList &linkedSheets,
+                            bool (*declares)(QStringView, QStringView),
+                            const std::function<bool(QStringView selectors)> &selects)
 {
-    // A rule counts when what it selects may hold a block: a rule for links or code alone sets the line
-    // height of nothing a line of text inherits.
     const auto sheetSets = [&](QStringView css) {
         bool sets = false;
         forEachRule(css, [&](QStringView selectors, QStringView block) {
             if (sets)
                 return;
-            bool declares = false;
-            forEachDeclarationIn(block, [&](QStringView name, QStringView value) {
-                declares = declares || setsLineHeight(name, value);
-            });
-            if (!declares)
-                return;
-            for (const QStringView selector : cssSelectors(selectors)) {
-                QStringView subject = selector;
-                for (qsizetype k = subject.size(); k-- > 0;)
-                    if (isHtmlSpace(subject[k]) || subject[k] == u'>' || subject[k] == u'+' || subject[k] == u'~') {
-                        subject = subject.sliced(k + 1);
-                        break;
-                    }
-                qsizetype e = 0;
-                while (e < subject.size() && isNameChar(subject[e]))
-                    ++e;
-                const QString name = subject.first(e).toString().toLower();
-                static const QSet<QString> inline_ = {u"a"_s,    u"span"_s, u"code"_s,   u"tt"_s,    u"b"_s,
-                                                      u"i"_s,    u"em"_s,   u"strong"_s, u"var"_s,   u"kbd"_s,
-                                                      u"samp"_s, u"sup"_s,  u"sub"_s,    u"small"_s, u"big"_s,
-                                                      u"font"_s, u"img"_s,  u"abbr"_s,   u"cite"_s,  u"q"_s};
-                if (!inline_.contains(name))
-                    sets = true;
-            }
+            bool declared = false;
+            forEachDeclarationIn(
+                block, [&](QStringView name, QStringView value) { declared = declared || declares(name, value); });
+            sets = declared && selects(selectors);
         });
         return sets;
     };
@@ -217,12 +199,54 @@ bool setsLineHeights(QStringView page, const QStringList &linkedSheets)
     bool attributeSets = false;
     for (const QString &declarations : own.styleAttributes)
         forEachDeclarationIn(declarations, [&](QStringView name, QStringView value) {
-            attributeSets = attributeSets || setsLineHeight(name, value);
+            attributeSets = attributeSets || declares(name, value);
         });
-    if (attributeSets)
-        return true;
-    return std::any_of(own.elements.begin(), own.elements.end(), sheetSets)
+    return attributeSets || std::any_of(own.elements.begin(), own.elements.end(), sheetSets)
         || std::any_of(linkedSheets.begin(), linkedSheets.end(), sheetSets);
+}
+
+bool setsLineHeights(QStringView page, const QStringList &linkedSheets)
+{
+    // A rule counts when what it selects may hold a block: a rule for links or code alone sets the line
+    // height of nothing a line of text inherits.
+    return anyRuleDeclares(page, linkedSheets, setsLineHeight, [](QStringView selectors) {
+        for (const QStringView selector : cssSelectors(selectors)) {
+            QStringView subject = selector;
+            for (qsizetype k = subject.size(); k-- > 0;)
+                if (isHtmlSpace(subject[k]) || subject[k] == u'>' || subject[k] == u'+' || subject[k] == u'~') {
+                    subject = subject.sliced(k + 1);
+                    break;
+                }
+            qsizetype e = 0;
+            while (e < subject.size() && isNameChar(subject[e]))
+                ++e;
+            const QString name = subject.first(e).toString().toLower();
+            static const QSet<QString> inline_ = {u"a"_s,    u"span"_s, u"code"_s,   u"tt"_s,    u"b"_s,
+                                                  u"i"_s,    u"em"_s,   u"strong"_s, u"var"_s,   u"kbd"_s,
+                                                  u"samp"_s, u"sup"_s,  u"sub"_s,    u"small"_s, u"big"_s,
+                                                  u"font"_s, u"img"_s,  u"abbr"_s,   u"cite"_s,  u"q"_s};
+            if (!inline_.contains(name))
+                return true;
+        }
+        return false;
+    });
+}
+
+// Whether a declaration sets a font: font, font-family or font-size.
+static bool setsFont(QStringView name, QStringView)
+{
+    return equalsIgnoringCase(name, u"font") || equalsIgnoringCase(name, u"font-family")
+        || equalsIgnoringCase(name, u"font-size");
+}
+
+bool setsFontsOf(QStringView page, const QStringList &linkedSheets, std::initializer_list<QStringView> names)
+{
+    return anyRuleDeclares(page, linkedSheets, setsFont, [&](QStringView selectors) {
+        StyledNames named;
+        named.add(selectors.toString() + QStringLiteral(" {}"));
+        return std::any_of(names.begin(), names.end(),
+                           [&](QStringView n) { return named.named.contains(n.toString()); });
+    });
 }
 
 bool makesInlineBlocks(QStringView page, const QStringList &linkedSheets)

@@ -35,6 +35,10 @@ QStringList linkedStyleSheets(QStringView page, const QString &folder);
 // with line-height or a font shorthand that holds one ("/" after the size).
 bool setsLineHeights(QStringView page, const QStringList &linkedSheets);
 
+// Whether the page's style attributes, or a rule of its style sheets (its style elements and linkedSheets) whose
+// selectors name one of the elements names (lower case), set a font: font, font-family or font-size.
+bool setsFontsOf(QStringView page, const QStringList &linkedSheets, std::initializer_list<QStringView> names);
+
 // Whether the page (its style elements and style attributes) or the sheets it links to make any element an
 // inline block (a display of inline-block, inline-table, inline-flex or inline-grid): an element that holds
 // nothing takes no room in a line otherwise.

@@ -1536,6 +1536,36 @@ TEST(Html5Conversion, SmallerMonospaceSizesStayOnMonospaceText)
     EXPECT_EQ(log.filter(QStringLiteral("May look different")).size(), 0) << log.join(u'\n').toStdString();
 }
 
+// The page's own rules for monospace elements decide their size only where they set a font: a margin or a
+// colour leaves the quirks size kept, a family or size (in a style attribute too) leaves the ordinary keyword.
+TEST(Html5Conversion, PageRulesWithoutFontsKeepTheMonospaceSize)
+{
+    const struct {
+        const char *sheet;
+        const char *style;
+        bool kept;
+    } cases[] = {
+        {"code { margin-top: 8px; padding-top: 4px }", "", true},
+        {"td code, .x > tt { color: navy }", "", true},
+        {"p { font-family: serif }", "", true},
+        {"code { font-family: Courier }", "", false},
+        {"div, samp { font: 12px monospace }", "", false},
+        {"pre { FONT-SIZE: 90% }", "", false},
+        {"", " style=\"font-size: 12px\"", false},
+    };
+    for (const auto &c : cases) {
+        const QString page = QStringLiteral("<html><head><style>%1</style></head><body><table><tr><td>"
+                                            "<font size=\"-1\"><code%2>x</code></font></td></tr></table></body></html>")
+                                 .arg(QLatin1String(c.sheet), QLatin1String(c.style));
+        SCOPED_TRACE(page.toStdString());
+        QStringList log;
+        const QString t = ConvertToHTML5(page, log).text;
+        EXPECT_EQ(t.contains(QLatin1String("font-size: 10px; }")), c.kept) << t.toStdString();
+        EXPECT_EQ(log.filter(QStringLiteral("that the page's style sheets style")).size(), c.kept ? 0 : 1)
+            << log.join(u'\n').toStdString();
+    }
+}
+
 // A cell's height in quirks mode held its padding and borders; in standards mode it does not.
 TEST(Html5Conversion, CellHeightsHoldTheirPaddingOnQuirksPages)
 {
@@ -1596,20 +1626,40 @@ TEST(Html5Conversion, AFirstBlockAfterABarInAFixedPlaceIsNamed)
     }
 }
 
-// White space between a first line of code and its line break: this program drew it as a line of the cell's own
-// text, Firefox in quirks mode as nothing.
-TEST(Html5Conversion, WhiteSpaceBeforeAFirstLinesBreak)
+// A first line of code up to a line break, white space before the break or not: quirks and limited quirks mode
+// drew it as high as its code, without the room of a line of the cell's own text; on screen only where white
+// space stands before the break (in print that space is a line of the cell's text).
+TEST(Html5Conversion, AFirstLineOfCodeKeepsItsHeight)
 {
-    const QString cell = QStringLiteral("<html><head></head><body>\n<table><tr><td><code><b><a href=\"#m\">m</a></b>()"
-                                        "</code>\n<br>\n&nbsp;Text.</td></tr></table></body></html>");
-    QStringList log;
-    const QString t = ConvertToHTML5(cell, log).text;
-    EXPECT_TRUE(t.contains(QLatin1String("<td><code"))) << t.toStdString();
-    EXPECT_EQ(log.filter(QStringLiteral("May look different")),
-              QStringList{QStringLiteral("warning: May look different: 1 block whose first line is code or smaller "
-                                         "text and white space up to a line break, which Firefox drew without the "
-                                         "room of a line of the block's own text (line %1)")
-                              .arg(t.left(t.indexOf(QLatin1String("<td>"))).count(u'\n') + 1)});
+    const struct {
+        const char *declaration;
+        const char *space;
+        const char *kept; // the cell's class
+    } cases[] = {
+        {"", "\n", "legacy-spaced-first-line"},
+        {"", "", "legacy-first-line"},
+        {"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" \"http://www.w3.org/TR/html4/loose.dtd\">",
+         "\n\n", "legacy-spaced-first-line"},
+        {"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" \"http://www.w3.org/TR/html4/loose.dtd\">",
+         "", "legacy-first-line"},
+    };
+    for (const auto &c : cases) {
+        const QString cell = QLatin1String(c.declaration)
+            + QStringLiteral("<html><head></head><body>\n<table><tr><td><code><b><a href=\"#m\">m</a></b>()</code>%1"
+                             "<br>\n&nbsp;Text.</td></tr></table></body></html>")
+                  .arg(QLatin1String(c.space));
+        SCOPED_TRACE(cell.toStdString());
+        QStringList log;
+        const QString t = ConvertToHTML5(cell, log).text;
+        EXPECT_TRUE(t.contains(QStringLiteral("<td class=\"%1\"><code class=\"legacy-line-text\">").arg(c.kept)))
+            << t.toStdString();
+        EXPECT_EQ(*c.space != 0, t.contains(QLatin1String("@media screen { .legacy-spaced-first-line::first-line")));
+        EXPECT_EQ(log.filter(QStringLiteral("May look different")),
+                  QStringList{QStringLiteral("warning: May look different: 1 block whose first line is made of inline "
+                                             "elements up to a line break, kept as this program draws it, which "
+                                             "Firefox draws a few pixels taller (line %1)")
+                                  .arg(t.left(t.indexOf(QLatin1String("<td "))).count(u'\n') + 1)});
+    }
 }
 
 TEST(Html5Conversion, AFailingStepGivesBackTheInput)

@@ -220,7 +220,8 @@ TEST_F(ConversionRender, FixturePagesLookTheSame)
                              "monospace-font-faces.html",
                              "cell-heights.html",
                              "image-link-lines.html",
-                             "carried-code.html"}) {
+                             "carried-code.html",
+                             "limited-quirks-rows.html"}) {
         SCOPED_TRACE(name);
         expectSameLook(fixture(name), QLatin1String(name));
     }
@@ -343,9 +344,10 @@ TEST_F(ConversionRender, FixturePagesInFirefoxLookTheSameOrTheSummarySaysWhatMov
         const char *name;
         int places; // the places the summary's entries count
     } moving[] = {
-        {"cell-font-blocks.html", 2},     {"code-lines.html", 4},    {"containers.html", 1},   {"font-terms.html", 4},
-        {"generated-text-cell.html", 2},  {"heading-lines.html", 2}, {"image-align.html", 1},  {"line-heights.html", 6},
-        {"monospace-font-sizes.html", 1}, {"quirks.html", 1},        {"summary-rows.html", 2},
+        {"cell-font-blocks.html", 2}, {"code-lines.html", 4},          {"containers.html", 1},
+        {"font-terms.html", 4},       {"generated-text-cell.html", 2}, {"heading-lines.html", 2},
+        {"image-align.html", 1},      {"line-heights.html", 3},        {"monospace-font-sizes.html", 1},
+        {"quirks.html", 1},           {"summary-rows.html", 2},        {"limited-quirks-rows.html", 3},
     };
     const QStringList names =
         QDir(fixturePath(QStringLiteral("conversion"))).entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
