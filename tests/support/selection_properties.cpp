@@ -308,7 +308,14 @@ function namesOf(doc) {
   return named;
 }
 
-// Whether an element holds nothing but white space before (or after) a point inside it.
+// Whether an inline element shows nothing: no text but white space, no picture, line break, rule or control
+// in it (a named anchor before a heading's text).
+var SHOWN = /^(img|br|hr|input|button|select|textarea|video|audio|iframe|object|embed|canvas|svg|math|picture|meter|progress)$/;
+function showsNothing(e) {
+  var shown = function (d) { return SHOWN.test(d.localName) || BLOCKS.test(d.localName); };
+  return !/\S/.test(e.textContent) && !shown(e) && !Array.prototype.some.call(e.querySelectorAll('*'), shown);
+}
+// Whether an element holds nothing shown before (or after) a point inside it.
 function sideIsEmpty(x, node, offset, side) {
   var part = side === 'before' ? node.data.slice(0, offset) : node.data.slice(offset);
   if (/\S/.test(part))
@@ -320,7 +327,7 @@ function sideIsEmpty(x, node, offset, side) {
         return true;
       past = true;
     } else if ((side === 'before') !== past && !n.contains(node)) {
-      if (n.nodeType === Node.ELEMENT_NODE || /\S/.test(n.data))
+      if (n.nodeType === Node.ELEMENT_NODE ? !showsNothing(n) : /\S/.test(n.data))
         return false;
     }
   }
@@ -343,9 +350,18 @@ function findElements(c) {
   };
   // (a line break the command left to hold an emptied block open is passed over)
   var placeholder = function (x, y) { return y && y.localName === 'br' && !y.attributes.length && x.localName !== 'br'; };
+  // (what shows nothing in an element that went, a named anchor, may stand anywhere the names check finds it)
+  var inGone = function (x, point) {
+    for (var g of c.gone)
+      if (g !== x && g.contains(x) && !x.contains(point))
+        return true;
+    return false;
+  };
   for (var i = 0, k = 0; i < pre0.length && (pre0[i].contains(c.s) || wholly(pre0[i], c.s, FOLLOWS)); ++i) {
     while (placeholder(pre0[i], pre1[k]))
       ++k;
+    if (inGone(pre0[i], c.s))
+      continue;
     if (goes(pre0[i], [c.s, c.so], 'before', c.e) && !(k < pre1.length && sameStartTag(pre0[i], pre1[k])))
       c.gone.add(pre0[i]);
     else if (k < pre1.length)
@@ -355,6 +371,8 @@ function findElements(c) {
     var x = post0[post0.length - j];
     if (!x.contains(c.e) && !wholly(x, c.e, PRECEDES))
       break;
+    if (inGone(x, c.e))
+      continue;
     while (placeholder(x, post1[post1.length - m]))
       ++m;
     var y = post1[post1.length - m];
@@ -488,7 +506,8 @@ function checkText(c) {
     if (hasStart === hasEnd || (x === c.be && c.joined))
       return;
     // (an anchor that only names a place may give up its text: its name stays where the text was)
-    var block = BLOCKS.test(x.localName), now = readable(rawText(y)), parts;
+    // (an inline element around a whole end block, a font around paragraphs, is a container there)
+    var block = BLOCKS.test(x.localName) || x.contains(hasStart ? c.bs : c.be), now = readable(rawText(y)), parts;
     if (!now && x.localName === 'a' && !x.hasAttribute('href'))
       return;
     if (hasStart) {
