@@ -1471,6 +1471,10 @@
   function joinAcross(r, a, b, common) {
     var between = selectionBetweenNodes(r, a);
     var startAt = [between.startContainer, between.startOffset], endAt = [between.endContainer, between.endOffset];
+    // (Whether the selection starts after all that shows of the first block and ends before all of the
+    // second: the white space at those edges showed nothing.)
+    var edges = { a: atEdge(a, { node: startAt[0], offset: startAt[1] }, false),
+                  b: atEdge(b, { node: endAt[0], offset: endAt[1] }, true) };
     var tail = splitUpTo(endAt[0], endAt[1], b);
     var head = splitUpTo(startAt[0], startAt[1], a);
     // An anchor that names a place in the two blocks stays, at the join.
@@ -1495,9 +1499,40 @@
       return [b, 0];
     }
     var caret = join(a, b, topB);
+    spacesAtJoin(a, caret[1], edges);
     putBefore(a, kept, a.childNodes[caret[1]] || null);
     if (!a.firstChild) a.appendChild(document.createElement('br'));
     return caret;
+  }
+  // The white space that ended the first block's content (a line break before its end tag) or started the
+  // rest of the second, where it showed nothing, would show as a space at the join, between what was two
+  // lines: it goes. The text nearest the join on one side, through the inline elements there; null where
+  // something else stands first (a line break, a picture) or nothing does.
+  function textAtJoin(block, at, forward) {
+    var n = forward ? block.childNodes[at] : block.childNodes[at - 1];
+    while (n) {
+      if (n.nodeType === 3 && n.data.length) return n;
+      if (n.nodeType === 1 && (!inline(n) || n.matches(SHOWN))) return null;
+      if (n.nodeType === 1 && n.firstChild) {
+        n = forward ? n.firstChild : n.lastChild;
+        continue;
+      }
+      while (n !== block && !(forward ? n.nextSibling : n.previousSibling)) n = n.parentNode;
+      n = n === block ? null : forward ? n.nextSibling : n.previousSibling;
+    }
+    return null;
+  }
+  function spacesAtJoin(block, at, edges) {
+    var before = edges.a && textAtJoin(block, at, false), after = edges.b && textAtJoin(block, at, true);
+    var collapses = function (t) { return !/^(pre|break-spaces)/.test(getComputedStyle(t.parentElement).whiteSpace); };
+    if (before && collapses(before)) {
+      var tail = TRAILING_SPACES.exec(before.data);
+      if (tail) before.deleteData(tail.index, tail[0].length);
+    }
+    if (after && collapses(after)) {
+      var lead = SPACES.exec(after.data);
+      if (lead) after.deleteData(0, lead[0].length);
+    }
   }
   // E.deleteAcross(): a selection from one block of text into another is deleted as Delete does it (see
   // above), one page Undo step; answers whether it was.

@@ -13,8 +13,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QRegularExpression>
+
+#include <iostream>
 
 namespace {
 
@@ -302,6 +307,14 @@ TEST_F(VisualJoinsTest, Shapes)
          {"zq"},
          "  Paragraph words",
          "  zqParagraph words"},
+        // At a join the white space that ended the first block's text and showed nothing (the line break
+        // before its end tag) goes: it would show as a space between the two, and the text typed after it.
+        {"Typing over a selection from a paragraph's end into a later paragraph",
+         "layout.html",
+         "extent('#para', 'graph words\\n', 12, '#wrapped', 'First line of\\n   the ', 9)",
+         {"zq"},
+         "  Paragraph words\n</p>\n<p id=\"mixed\">Words in\n  <b>bold</b> here.</p>\n<p id=\"wrapped\">First line of",
+         "  Paragraph wordszq<a id=\"mixed\"></a><a id=\"wrapped\"></a>e of"},
         // Beside layout white space (a line break and indentation) typed text goes where it shows, the white
         // space kept as written: before the white space that ends a line, after the white space between two
         // words or before inline code (on the side of the shown space the caret stands), one step of Undo.
@@ -779,6 +792,133 @@ TEST_F(VisualJoinsTest, ACutPastedBackWhereItWasGivesTheFileBack)
         history(true, afterPaste, 1, Qt::Key_Y);
         EXPECT_EQ(saved(), original) << "after Redo of the paste by Ctrl+Y:" << difference(source(), original);
     }
+}
+
+// Picks a caret on the page shown from a seed, at the start or end of a block of text or right before or
+// after an inline element that carries an id (or a named anchor) and holds text, places it, and answers it
+// described with the key to give there (Delete or Backspace), or '' where the page has no such place.
+const char kPickCaret[] = R"JS(
+var seed = SEED | 0;
+function next() {
+  seed = seed + 0x6D2B79F5 | 0;
+  var t = Math.imul(seed ^ seed >>> 15, 1 | seed);
+  t = t + Math.imul(t ^ t >>> 7, 61 | t) ^ t;
+  return ((t ^ t >>> 14) >>> 0) / 4294967296;
+}
+var body = document.body, places = [], edges = [];
+function shown(n) { return n.nodeType === 3 && /\S/.test(n.data); }
+function texts(root) {
+  var w = document.createTreeWalker(root, NodeFilter.SHOW_TEXT), n, all = [];
+  while ((n = w.nextNode())) if (shown(n)) all.push(n);
+  return all;
+}
+body.querySelectorAll('[id], a[name]').forEach(function (e) {
+  if (e === body || getComputedStyle(e).display.indexOf('inline') !== 0 || !/\S/.test(e.textContent)) return;
+  places.push({ e: e, side: 'before' }, { e: e, side: 'after' });
+});
+body.querySelectorAll('p,h1,h2,h3,h4,h5,h6,li,dt,dd,blockquote,td,th,pre').forEach(function (b) {
+  if (texts(b).length) edges.push({ e: b, side: 'start' }, { e: b, side: 'end' });
+});
+// Half the tries beside an element with an id, where the page has one, most of those beside one of a few
+// letters (a footnote reference), which a key empties; the others at a block's edge.
+var short = places.filter(function (p) { return p.e.textContent.trim().length <= 3; });
+if (!places.length || (edges.length && next() < 0.5)) places = edges;
+else if (short.length && next() < 0.7) places = short;
+if (!places.length) return '';
+var p = places[Math.floor(next() * places.length)], all = texts(body), t, at;
+if (p.side === 'start' || p.side === 'end') {
+  var own = texts(p.e);
+  t = p.side === 'start' ? own[0] : own[own.length - 1];
+  at = p.side === 'start' ? t.data.search(/\S/) : t.data.replace(/\s+$/, '').length;
+} else {
+  var inside = texts(p.e), i = all.indexOf(p.side === 'before' ? inside[0] : inside[inside.length - 1]);
+  t = all[p.side === 'before' ? i - 1 : i + 1];
+  if (!t) return '';
+  at = p.side === 'before' ? t.data.length : 0; // right beside the element
+}
+window.getSelection().setBaseAndExtent(t, at, t, at);
+var forward = p.side === 'before' || p.side === 'end';
+if (next() < 0.25) forward = !forward;
+return JSON.stringify({ key: forward ? 'Delete' : 'Backspace',
+  place: p.side + ' ' + p.e.tagName.toLowerCase() + (p.e.id ? '#' + p.e.id : p.e.getAttribute('name') ? '[' + p.e.getAttribute('name') + ']' : ''),
+  text: t.data.slice(Math.max(0, at - 12), at) + '|' + t.data.slice(at, at + 12) });
+)JS";
+
+// The ids and anchor names of a page's text, as the engine parses it, sorted (each as often as it stands).
+const char kNamesOf[] = R"JS(
+var d = new DOMParser().parseFromString(TEXT, 'text/html'), names = [];
+d.querySelectorAll('[id]').forEach(function (e) { names.push('#' + e.id); });
+d.querySelectorAll('a[name]').forEach(function (e) { names.push('@' + e.getAttribute('name')); });
+return JSON.stringify(names.sort());
+)JS";
+
+// Delete and Backspace at a caret, at a block's edge (where blocks join) or beside an inline element with an
+// id (a footnote reference, a named anchor), on the fixtures and real pages, at carets a seed picks: every id
+// and anchor name of the page stays, as often as it stood; Undo gives the file back byte for byte and both
+// Redo keys the key's file. CI runs the seeds 1 to 60; CARET_KEYS_TRIES and CARET_KEYS_FIRST_SEED run others,
+// CARET_KEYS_PAGE on one page (a failure prints its seed, page and caret).
+TEST_F(VisualJoinsTest, CaretKeysKeepEveryIdAndTheirUndoIsExact)
+{
+    const char *const pages[] = {"joins/book.html",      "joins/capitals.html",      "joins/middle.html",
+                                 "joins/spaces.html",    "joins/anchored.html",      "joins/coloured.html",
+                                 "joins/cells.html",     "joins/edges.html",         "joins/index.html",
+                                 "joins/lists.html",     "joins/ruby.html",          "joins/sidebar.html",
+                                 "joins/terms.html",     "joins/layout.html",        "selection/api.html",
+                                 "selection/edges.html", "selection/index.html",     "undo/page.html",
+                                 "undo/references.html", "undo/terms.html",          "undo/reference-manual.html",
+                                 "typing/page.html",     "legacy-xhtml-latin1.html", "properties/shapes.html"};
+    const int count =
+        qEnvironmentVariableIsSet("CARET_KEYS_TRIES") ? qEnvironmentVariableIntValue("CARET_KEYS_TRIES") : 60;
+    const int first =
+        qEnvironmentVariableIsSet("CARET_KEYS_FIRST_SEED") ? qEnvironmentVariableIntValue("CARET_KEYS_FIRST_SEED") : 1;
+    const auto namesOf = [&](const QString &text) {
+        const QString json = QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
+        return eval(QStringLiteral("var TEXT = ") + json.mid(1, json.size() - 2) + QStringLiteral(";")
+                    + QString::fromUtf8(kNamesOf));
+    };
+    int tried = 0, held = 0;
+    for (int seed = first; seed < first + count; ++seed) {
+        const QString page = qEnvironmentVariableIsSet("CARET_KEYS_PAGE")
+            ? qEnvironmentVariable("CARET_KEYS_PAGE")
+            : QString::fromUtf8(pages[seed % std::size(pages)]);
+        const QString original = page.contains(u'/')
+            ? testsupport::readFixture(page)
+            : QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(page)));
+        ASSERT_FALSE(original.isEmpty()) << page.toStdString();
+        opened.clear();
+        show(original);
+        const QString picked =
+            eval(QString::fromUtf8(kPickCaret).replace(QLatin1String("SEED"), QString::number(seed)));
+        if (picked.isEmpty())
+            continue;
+        const QJsonObject c = QJsonDocument::fromJson(picked.toUtf8()).object();
+        const std::string what = "seed " + std::to_string(seed) + " on " + page.toStdString() + ": "
+            + c.value(QLatin1String("key")).toString().toStdString() + " at "
+            + c.value(QLatin1String("place")).toString().toStdString() + " \""
+            + c.value(QLatin1String("text")).toString().toStdString() + "\"";
+        SCOPED_TRACE(what);
+        ++tried;
+        const int failures = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+        const QString before = state();
+        give({c.value(QLatin1String("key")).toString() == QLatin1String("Delete") ? "\x7f" : "\b"});
+        const QString after = state(), written = saved();
+        EXPECT_EQ(namesOf(written), namesOf(original)) << "the ids and names:" << difference(written, original);
+        if (after != before) {
+            history(false, before);
+            EXPECT_EQ(saved(), original) << "after Undo:" << difference(source(), original);
+            history(true, after);
+            EXPECT_EQ(saved(), written) << "after Redo:" << difference(source(), written);
+            history(false, before);
+            history(true, after, 1, Qt::Key_Y);
+            EXPECT_EQ(saved(), written) << "after Redo by Ctrl+Y:" << difference(source(), written);
+        } else {
+            EXPECT_EQ(written, original) << "a key that changed nothing:" << difference(written, original);
+        }
+        if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() == failures)
+            ++held;
+    }
+    std::cout << "caret keys: " << held << " of " << tried << " tries held" << std::endl;
+    EXPECT_GT(tried, count / 2) << "too few pages had a place to try";
 }
 
 // A copy of named anchors pasted elsewhere gives up their names: the anchors the page had keep them, and
