@@ -357,15 +357,19 @@ function findElements(c) {
         return true;
     return false;
   };
+  var couldGo = []; // around one end, empty beyond it, found in an element of the same start tag
   for (var i = 0, k = 0; i < pre0.length && (pre0[i].contains(c.s) || wholly(pre0[i], c.s, FOLLOWS)); ++i) {
     while (placeholder(pre0[i], pre1[k]))
       ++k;
     if (inGone(pre0[i], c.s))
       continue;
-    if (goes(pre0[i], [c.s, c.so], 'before', c.e) && !(k < pre1.length && sameStartTag(pre0[i], pre1[k])))
+    var mayGo = goes(pre0[i], [c.s, c.so], 'before', c.e);
+    if (mayGo && !(k < pre1.length && sameStartTag(pre0[i], pre1[k])))
       c.gone.add(pre0[i]);
     else if (k < pre1.length)
       c.image.set(pre0[i], pre1[k++]);
+    if (mayGo && c.image.has(pre0[i]))
+      couldGo.push(pre0[i]);
   }
   for (var j = 1, m = 1; j <= post0.length; ++j) {
     var x = post0[post0.length - j];
@@ -376,10 +380,13 @@ function findElements(c) {
     while (placeholder(x, post1[post1.length - m]))
       ++m;
     var y = post1[post1.length - m];
-    if (goes(x, [c.e, c.eo], 'after', c.s) && !(y && sameStartTag(x, y))) {
+    var endMayGo = goes(x, [c.e, c.eo], 'after', c.s);
+    if (endMayGo && !(y && sameStartTag(x, y))) {
       c.gone.add(x);
       continue;
     }
+    if (endMayGo && y)
+      couldGo.push(x);
     ++m;
     if (!y)
       c.fail('d', 'the saved file has fewer elements than stood around the selection');
@@ -388,6 +395,20 @@ function findElements(c) {
     else
       c.image.set(x, y);
   }
+  // (such an element found in the element of one on the other side of the selection went: a join in which the
+  // end's code follows the start's text where the start's code, empty before the selection, stood)
+  couldGo.forEach(function (x) {
+    var y = c.image.get(x), atStart = x.contains(c.s);
+    var otherSide = function (x2) {
+      return atStart ? x2.contains(c.e) || wholly(x2, c.e, PRECEDES) : x2.contains(c.s) || wholly(x2, c.s, FOLLOWS);
+    };
+    c.image.forEach(function (y2, x2) {
+      if (x2 !== x && y2 === y && !x.contains(x2) && !x2.contains(x) && otherSide(x2)) {
+        c.image.delete(x);
+        c.gone.add(x);
+      }
+    });
+  });
   c.pre0 = pre0;
   c.pre1 = pre1;
   c.joined = c.image.get(c.be) === c.image.get(c.bs);
