@@ -1469,6 +1469,7 @@
     }
   }
   function joinAcross(r, a, b, common) {
+    if (r.endContainer.nodeType === 3) r.endContainer.deleteData(r.endOffset, blankRestAtStart(r.endContainer, r.endOffset, b));
     var between = selectionBetweenNodes(r, a);
     var startAt = [between.startContainer, between.startOffset], endAt = [between.endContainer, between.endOffset];
     // (Whether the selection starts after all that shows of the first block and ends before all of the
@@ -1882,7 +1883,9 @@
     // The places what goes names stay at the caret (those in the cells that stay, in their cells).
     var kept = [];
     head.nodes.concat(kids.slice(from, to), tail.nodes).forEach(function (n) { clearOut(n, kept); });
-    if (ec.nodeType !== 1) ec.deleteData(0, eo);
+    // A selection that ends inside the white space the end block starts with takes the rest of it too: left
+    // alone it would show before what is typed there, where none showed.
+    if (ec.nodeType !== 1) ec.deleteData(0, eo + blankRestAtStart(ec, eo, blockAt(ec, host)));
     var caret = [sc, Math.min(so, sc.childNodes.length)];
     if (sc.nodeType !== 1) {
       sc.deleteData(so, sc.data.length - so);
@@ -1905,6 +1908,14 @@
     putBefore(caret[0], kept, caret[0].childNodes[caret[1]] || null);
     if (emptied) block.appendChild(document.createElement('br'));
     return caret;
+  }
+  // How much of the white space that the end block's text t starts with stands after offset at, where at
+  // splits that white space and nothing of the block shows before it; 0 elsewhere.
+  function blankRestAtStart(t, at, block) {
+    if (!at || !COLLAPSIBLE.test(t.data.charAt(at - 1)) || !SPACES.test(t.data.slice(at))) return 0;
+    if (/^(pre|break-spaces)/.test(getComputedStyle(t.parentElement).whiteSpace)) return 0;
+    if (!atEdge(block, { node: t, offset: at }, true)) return 0;
+    return SPACES.exec(t.data.slice(at))[0].length;
   }
   // Where what is left of the end's block starts (ec, the selection's end container; restNode, the node the
   // rest started with, or null), before the inline elements it starts with; null where nothing of that

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -53,6 +54,25 @@ protected:
     {
         EXPECT_TRUE(SyncFromWYSIWYGToHTML(*w).ok);
         return source();
+    }
+    // A fixture (joins/..., undo/...) or a page of the corpus, as its bytes read.
+    static QString pageText(const QString &page)
+    {
+        return QFileInfo::exists(testsupport::fixturePath(page))
+            ? testsupport::readFixture(page)
+            : QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(page)));
+    }
+    // Cuts the selection place makes on the page shown, the clipboard and the page changed; answers the page
+    // as it stood before.
+    QString cutAt(const char *place)
+    {
+        eval(QString::fromUtf8(place) + QStringLiteral("; return '';"));
+        const QString shown = state();
+        QApplication::clipboard()->clear();
+        key(Qt::Key_X, Qt::ControlModifier);
+        EXPECT_TRUE(testsupport::waitUntil([] { return !QApplication::clipboard()->text().isEmpty(); }));
+        testsupport::waitUntil([&] { return state() != shown; }, 3000);
+        return shown;
     }
     void show(const QString &original)
     {
@@ -315,6 +335,14 @@ TEST_F(VisualJoinsTest, Shapes)
          {"zq"},
          "  Paragraph words\n</p>\n<p id=\"mixed\">Words in\n  <b>bold</b> here.</p>\n<p id=\"wrapped\">First line of",
          "  Paragraph wordszq<a id=\"mixed\"></a><a id=\"wrapped\"></a>e of"},
+        // A selection that ends inside the white space a block's text starts with takes the rest of it too.
+        {"Typing over a selection from a division's start into a paragraph's leading line break",
+         "layout.html",
+         "extent('#box', '\\n  Words in ', 0, '#para', '\\n  Paragraph w', 2)",
+         {"zq"},
+         "<div id=\"box\">\n  Words in a box.\n</div>\n<ul>\n  <li id=\"item\">\n    Item words\n  </li>\n</ul>\n"
+         "<p id=\"para\">\n  Paragraph",
+         "<p id=\"para\">zq<a id=\"item\"></a><a id=\"box\"></a>Paragraph"},
         // Beside layout white space (a line break and indentation) typed text goes where it shows, the white
         // space kept as written: before the white space that ends a line, after the white space between two
         // words or before inline code (on the side of the shown space the caret stands), one step of Undo.
@@ -700,19 +728,11 @@ TEST_F(VisualJoinsTest, APasteOfACutHeadingStartKeepsOneAnchor)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.page);
-        const QString page = QString::fromUtf8(c.page);
-        const QString original = page.startsWith(QLatin1String("joins/"))
-            ? testsupport::readFixture(page)
-            : QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(page)));
+        const QString original = pageText(QString::fromUtf8(c.page));
         ASSERT_FALSE(original.isEmpty());
         opened.clear();
         show(original);
-        eval(QString::fromUtf8(c.place) + QStringLiteral("; return '';"));
-        const QString shown = state();
-        QApplication::clipboard()->clear();
-        key(Qt::Key_X, Qt::ControlModifier);
-        ASSERT_TRUE(testsupport::waitUntil([] { return !QApplication::clipboard()->text().isEmpty(); }));
-        testsupport::waitUntil([&] { return state() != shown; }, 3000);
+        const QString shown = cutAt(c.place);
         const QString afterCut = state(), cut = saved();
         EXPECT_EQ(cut, testsupport::expectedSource(original, c.from, c.cut)) << difference(cut, original);
         if (*c.over)
@@ -761,19 +781,11 @@ TEST_F(VisualJoinsTest, ACutPastedBackWhereItWasGivesTheFileBack)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.page) + " " + c.place);
-        const QString page = QString::fromUtf8(c.page);
-        const QString original = page.startsWith(QLatin1String("joins/"))
-            ? testsupport::readFixture(page)
-            : QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(page)));
+        const QString original = pageText(QString::fromUtf8(c.page));
         ASSERT_FALSE(original.isEmpty());
         opened.clear();
         show(original);
-        eval(QString::fromUtf8(c.place) + QStringLiteral("; return '';"));
-        const QString shown = state();
-        QApplication::clipboard()->clear();
-        key(Qt::Key_X, Qt::ControlModifier);
-        ASSERT_TRUE(testsupport::waitUntil([] { return !QApplication::clipboard()->text().isEmpty(); }));
-        testsupport::waitUntil([&] { return state() != shown; }, 3000);
+        const QString shown = cutAt(c.place);
         const QString afterCut = state(), cut = saved();
         EXPECT_NE(cut, original) << "the cut took nothing";
         key(Qt::Key_V, Qt::ControlModifier);
@@ -881,9 +893,7 @@ TEST_F(VisualJoinsTest, CaretKeysKeepEveryIdAndTheirUndoIsExact)
         const QString page = qEnvironmentVariableIsSet("CARET_KEYS_PAGE")
             ? qEnvironmentVariable("CARET_KEYS_PAGE")
             : QString::fromUtf8(pages[seed % std::size(pages)]);
-        const QString original = page.contains(u'/')
-            ? testsupport::readFixture(page)
-            : QString::fromUtf8(testsupport::readBytes(testsupport::corpusPath(page)));
+        const QString original = pageText(page);
         ASSERT_FALSE(original.isEmpty()) << page.toStdString();
         opened.clear();
         show(original);
