@@ -308,7 +308,14 @@ function namesOf(doc) {
   return named;
 }
 
-// Whether an element holds nothing but white space before (or after) a point inside it.
+// Whether an inline element shows nothing: no text but white space, no picture, line break, rule or control
+// in it (a named anchor before a heading's text).
+var SHOWN = /^(img|br|hr|input|button|select|textarea|video|audio|iframe|object|embed|canvas|svg|math|picture|meter|progress)$/;
+function showsNothing(e) {
+  var shown = function (d) { return SHOWN.test(d.localName) || BLOCKS.test(d.localName); };
+  return !/\S/.test(e.textContent) && !shown(e) && !Array.prototype.some.call(e.querySelectorAll('*'), shown);
+}
+// Whether an element holds nothing shown before (or after) a point inside it.
 function sideIsEmpty(x, node, offset, side) {
   var part = side === 'before' ? node.data.slice(0, offset) : node.data.slice(offset);
   if (/\S/.test(part))
@@ -320,7 +327,7 @@ function sideIsEmpty(x, node, offset, side) {
         return true;
       past = true;
     } else if ((side === 'before') !== past && !n.contains(node)) {
-      if (n.nodeType === Node.ELEMENT_NODE || /\S/.test(n.data))
+      if (n.nodeType === Node.ELEMENT_NODE ? !showsNothing(n) : /\S/.test(n.data))
         return false;
     }
   }
@@ -343,25 +350,43 @@ function findElements(c) {
   };
   // (a line break the command left to hold an emptied block open is passed over)
   var placeholder = function (x, y) { return y && y.localName === 'br' && !y.attributes.length && x.localName !== 'br'; };
+  // (what shows nothing in an element that went, a named anchor, may stand anywhere the names check finds it)
+  var inGone = function (x, point) {
+    for (var g of c.gone)
+      if (g !== x && g.contains(x) && !x.contains(point))
+        return true;
+    return false;
+  };
+  var couldGo = []; // around one end, empty beyond it, found in an element of the same start tag
   for (var i = 0, k = 0; i < pre0.length && (pre0[i].contains(c.s) || wholly(pre0[i], c.s, FOLLOWS)); ++i) {
     while (placeholder(pre0[i], pre1[k]))
       ++k;
-    if (goes(pre0[i], [c.s, c.so], 'before', c.e) && !(k < pre1.length && sameStartTag(pre0[i], pre1[k])))
+    if (inGone(pre0[i], c.s))
+      continue;
+    var mayGo = goes(pre0[i], [c.s, c.so], 'before', c.e);
+    if (mayGo && !(k < pre1.length && sameStartTag(pre0[i], pre1[k])))
       c.gone.add(pre0[i]);
     else if (k < pre1.length)
       c.image.set(pre0[i], pre1[k++]);
+    if (mayGo && c.image.has(pre0[i]))
+      couldGo.push(pre0[i]);
   }
   for (var j = 1, m = 1; j <= post0.length; ++j) {
     var x = post0[post0.length - j];
     if (!x.contains(c.e) && !wholly(x, c.e, PRECEDES))
       break;
+    if (inGone(x, c.e))
+      continue;
     while (placeholder(x, post1[post1.length - m]))
       ++m;
     var y = post1[post1.length - m];
-    if (goes(x, [c.e, c.eo], 'after', c.s) && !(y && sameStartTag(x, y))) {
+    var endMayGo = goes(x, [c.e, c.eo], 'after', c.s);
+    if (endMayGo && !(y && sameStartTag(x, y))) {
       c.gone.add(x);
       continue;
     }
+    if (endMayGo && y)
+      couldGo.push(x);
     ++m;
     if (!y)
       c.fail('d', 'the saved file has fewer elements than stood around the selection');
@@ -370,6 +395,20 @@ function findElements(c) {
     else
       c.image.set(x, y);
   }
+  // (such an element found in the element of one on the other side of the selection went: a join in which the
+  // end's code follows the start's text where the start's code, empty before the selection, stood)
+  couldGo.forEach(function (x) {
+    var y = c.image.get(x), atStart = x.contains(c.s);
+    var otherSide = function (x2) {
+      return atStart ? x2.contains(c.e) || wholly(x2, c.e, PRECEDES) : x2.contains(c.s) || wholly(x2, c.s, FOLLOWS);
+    };
+    c.image.forEach(function (y2, x2) {
+      if (x2 !== x && y2 === y && !x.contains(x2) && !x2.contains(x) && otherSide(x2)) {
+        c.image.delete(x);
+        c.gone.add(x);
+      }
+    });
+  });
   c.pre0 = pre0;
   c.pre1 = pre1;
   c.joined = c.image.get(c.be) === c.image.get(c.bs);
@@ -488,7 +527,8 @@ function checkText(c) {
     if (hasStart === hasEnd || (x === c.be && c.joined))
       return;
     // (an anchor that only names a place may give up its text: its name stays where the text was)
-    var block = BLOCKS.test(x.localName), now = readable(rawText(y)), parts;
+    // (an inline element around a whole end block, a font around paragraphs, is a container there)
+    var block = BLOCKS.test(x.localName) || x.contains(hasStart ? c.bs : c.be), now = readable(rawText(y)), parts;
     if (!now && x.localName === 'a' && !x.hasAttribute('href'))
       return;
     if (hasStart) {

@@ -451,6 +451,7 @@ TEST_F(VisualSelectionPropertiesTest, TheChecksFindPlantedFaults)
     const char *headIntoParagraph = "extent('#head', 'heading', 4, '#one', 'paragraph', 5)";
     const char *itemIntoItem = "extent('#list', 'first item', 8, '#second', 'second', 3)";
     const char *paragraphIntoAnchor = "extent('#one', 'paragraph', 5, 'p.after', 'after', 2)";
+    const char *namedHeadingIntoFont = "extent('body', 'A named heading', 0, '#in-font', 'Words in a font.', 6)";
     const struct {
         const char *what;
         const char *place;
@@ -527,6 +528,34 @@ TEST_F(VisualSelectionPropertiesTest, TheChecksFindPlantedFaults)
         {"a paste's lines with a styled span", paragraphIntoAnchor, SelectionEdit::Paste,
          "paragraph words.</p>\n<p class=\"after\">Words <a name=\"after\">after</a>",
          "parag<span style=\"color: red;\">zq</span></p>\n<p class=\"after\">xy<a name=\"after\">ter</a>", "d"},
+        {"a start block taken whole from its text on, its named anchor at the caret", namedHeadingIntoFont,
+         SelectionEdit::Typing,
+         "<h3><a name=\"named\"></a>A named heading</h3>\n<font face=\"Arial\"><p id=\"in-font\">Words ",
+         "<font face=\"Arial\"><p id=\"in-font\">zq<a name=\"named\"></a>", ""},
+        {"a start block taken whole from its text on, its named anchor lost", namedHeadingIntoFont,
+         SelectionEdit::Typing,
+         "<h3><a name=\"named\"></a>A named heading</h3>\n<font face=\"Arial\"><p id=\"in-font\">Words ",
+         "<font face=\"Arial\"><p id=\"in-font\">zq", "b"},
+        {"a paste's last line at the start of a paragraph in a font",
+         "extent('#last', 'Last words', 4, '#in-font', 'Words in', 6)", SelectionEdit::Paste,
+         "Last words &copy; here.</p>\n<h3><a name=\"named\"></a>A named heading</h3>\n<font face=\"Arial\"><p "
+         "id=\"in-font\">Words ",
+         "Lastzq<a name=\"named\"></a></p>\n<font face=\"Arial\"><p id=\"in-font\">xy", ""},
+        {"a paste's last line in the font's paragraph after its text",
+         "extent('#last', 'Last words', 4, '#in-font', "
+         "'Words in', 6)",
+         SelectionEdit::Paste,
+         "Last words &copy; here.</p>\n<h3><a name=\"named\"></a>A named heading</h3>\n<font face=\"Arial\"><p "
+         "id=\"in-font\">Words in a font.",
+         "Lastzq<a name=\"named\"></a></p>\n<font face=\"Arial\"><p id=\"in-font\">in a font.xy", "d"},
+        {"two items joined where the selection took the start's code whole",
+         "extent('#codes', 'run', 0, '#codes', 'stop', 0)", SelectionEdit::Delete,
+         "<li>Call <code>run</code> first</li>\n<li>Then <code>stop</code> it</li>",
+         "<li>Call <code>stop</code> it</li>", ""},
+        {"two items joined, the text after the end's code put into it",
+         "extent('#codes', 'run', 0, '#codes', 'stop', 0)", SelectionEdit::Delete,
+         "<li>Call <code>run</code> first</li>\n<li>Then <code>stop</code> it</li>",
+         "<li>Call <code>stop it</code></li>", "d"},
         {"a cut pasted back with other layout white space", headIntoParagraph, SelectionEdit::CutPaste,
          "</h2>\n<p id=\"one\">", "</h2><p id=\"one\">", ""},
         {"a cut pasted back with the attributes in another order", headIntoParagraph, SelectionEdit::CutPaste,
