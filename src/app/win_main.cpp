@@ -22,15 +22,13 @@
 #include "visual/temp_pages.h"
 #include "visual/view_switching.h"
 #include "visual/visual_commands.h"
-#include "visual/write_back/write_back_starts.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>
 
 winMain::winMain()
     : QMainWindow(nullptr), m_visualTempPage(std::make_unique<TempPage>(TempPage::Kind::Visual)),
-      m_previewTempPage(std::make_unique<TempPage>(TempPage::Kind::Preview)),
-      m_writeBackStarts(std::make_unique<WriteBackStarts>())
+      m_previewTempPage(std::make_unique<TempPage>(TempPage::Kind::Preview))
 {
     setObjectName(QStringLiteral("winMain"));
     Prompts::setMainWindow(this);

@@ -25,7 +25,6 @@ class SourceEditor;
 class TabBar;
 class TempPage;
 class WebView;
-class WriteBackStarts;
 
 // How a whole text came into the editor, for the views that follow it (winMain::documentReplaced).
 enum class DocumentArrival {
@@ -56,8 +55,6 @@ public:
     // The temporary pages the visual view and the preview show (src/visual/temp_pages.h).
     TempPage &visualTempPage() { return *m_visualTempPage; }
     TempPage &previewTempPage() { return *m_previewTempPage; }
-    // Where the visual view's write-back can start (src/visual/write_back/write_back_starts.h).
-    WriteBackStarts &writeBackStarts() { return *m_writeBackStarts; }
     QStringList AutoCompleteWords;
     QStringList conversionLog;
     qint64 lastTabIndex = 0;
@@ -176,7 +173,6 @@ private:
     OpenDocument m_openDocument;
     const std::unique_ptr<TempPage> m_visualTempPage;
     const std::unique_ptr<TempPage> m_previewTempPage;
-    const std::unique_ptr<WriteBackStarts> m_writeBackStarts;
     bool mUpdatingPopupSelection = false;
     bool m_opened = false;
     QHash<QString, QPointer<QWidget>> m_controls;
