@@ -162,7 +162,7 @@ void expectWholeLayout(QWidget *window, const QString &what)
     window->show();
     for (const QSize &size : allowedSizes(window)) {
         window->resize(size);
-        ASSERT_TRUE(testsupport::waitUntil([&] { return window->size() == size; }, 5000)) << what.toStdString();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return window->size() == size; })) << what.toStdString();
         const QStringList faults = layoutFaults(window);
         EXPECT_TRUE(faults.isEmpty()) << what.toStdString() << " at " << sizeText(size).toStdString() << ":\n  "
                                       << faults.join(QStringLiteral("\n  ")).toStdString();

@@ -413,37 +413,37 @@ TEST_F(WindowTest, AltFOpensFileWheneverNoMenuIsOpen)
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         press(Qt::Key_F, Qt::AltModifier);
-        ASSERT_TRUE(waitUntil([&] { return openMenu() != nullptr; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return openMenu() != nullptr; }));
         EXPECT_EQ(openMenu(), bar->menu(QStringLiteral("FileMenu")));
         press(Qt::Key_Escape);
-        ASSERT_TRUE(waitUntil([&] { return openMenu() == nullptr; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return openMenu() == nullptr; }));
         // Escape leaves the bar with the keys, where F alone opens File too.
         if (QApplication::focusWidget() == bar) {
             press(Qt::Key_F);
-            ASSERT_TRUE(waitUntil([&] { return openMenu() != nullptr; }, 3000));
+            ASSERT_TRUE(waitUntil([&] { return openMenu() != nullptr; }));
             EXPECT_EQ(openMenu(), bar->menu(QStringLiteral("FileMenu")));
             press(Qt::Key_Escape);
-            ASSERT_TRUE(waitUntil([&] { return openMenu() == nullptr; }, 3000));
+            ASSERT_TRUE(waitUntil([&] { return openMenu() == nullptr; }));
         }
         // A second Escape gives the keys back to the editor.
         press(Qt::Key_Escape);
-        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == editor; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == editor; }));
     }
     for (int save = 0; save < 3; ++save) {
         SCOPED_TRACE(save);
         ran->clear();
         press(Qt::Key_F, Qt::AltModifier);
-        ASSERT_TRUE(waitUntil([&] { return openMenu() != nullptr; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return openMenu() != nullptr; }));
         press(Qt::Key_Down);
         press(Qt::Key_Down);
         press(Qt::Key_Return);
-        ASSERT_TRUE(waitUntil([&] { return !ran->isEmpty(); }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return !ran->isEmpty(); }));
         EXPECT_EQ(*ran, QStringList{QStringLiteral("FileSave")});
-        ASSERT_TRUE(waitUntil([&] { return openMenu() == nullptr; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return openMenu() == nullptr; }));
     }
     // Another menu's letter opens that menu.
     press(Qt::Key_E, Qt::AltModifier);
-    ASSERT_TRUE(waitUntil([&] { return openMenu() != nullptr; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return openMenu() != nullptr; }));
     EXPECT_EQ(openMenu(), bar->menu(QStringLiteral("EditMenu")));
     press(Qt::Key_Escape);
 }

@@ -30,7 +30,7 @@ protected:
     void undo(const QString &wanted)
     {
         key(Qt::Key_Z, Qt::ControlModifier);
-        EXPECT_TRUE(testsupport::waitUntil([&] { return body() == wanted; }, 5000)) << body().toStdString();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return body() == wanted; })) << body().toStdString();
     }
 };
 
@@ -52,7 +52,7 @@ TEST_F(ByteEscapesVisual, ADeletedByteGivenBackByTheUndoIsTheByteAgain)
     eval(QStringLiteral("caret('#a', 'x', 1); return '';"));
     const QString before = body();
     key(Qt::Key_Delete, Qt::NoModifier);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return body() != before; }, 5000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return body() != before; }));
     QByteArray deleted = original;
     deleted.remove(deleted.indexOf("\xA9y"), 1);
     EXPECT_EQ(hex(saveFile()), hex(deleted));

@@ -300,6 +300,16 @@ TEST_F(PreviewPrint, FilesAboveThePagesFolderAreShownOnlyAfterYes)
             EXPECT_TRUE(
                 waitUntil([&] { return ask(preview, "return document.getElementById('logo').naturalWidth;") == "40"; },
                           kSlowBound));
+            // The background is drawn from the sheet's image, fetched once the sheet is applied: the PDF is
+            // written once it is in.
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    return ask(preview,
+                               "return String(performance.getEntriesByType('resource').some("
+                               "function (e) { return /back\\.png/.test(e.name) && e.responseEnd > 0; }));")
+                        == "true";
+                },
+                kSlowBound));
             EXPECT_FALSE(w.ScintillaControlMBS1()->statusText().contains(QLatin1String("leaves out")));
         } else {
             EXPECT_TRUE(

@@ -452,8 +452,10 @@ TEST_F(PreviewFileServerTest, AConnectFloodCostsThePreviewNoImageAndTheWindowNoW
     const quint16 port = FileServer::instance().port();
     ASSERT_NE(port, 0);
 
-    // The preview is loaded again (leaving the tab and coming back) while the flood runs.
-    ConnectFlood flood(port, 20000, 400000);
+    // The preview is loaded again (leaving the tab and coming back) while the flood runs: it runs until the
+    // load and its images are in, however long a busy machine takes over them (its bounds only end a flood
+    // nobody stops).
+    ConnectFlood flood(port, 180000, 4000000);
     ASSERT_TRUE(waitUntil([&] { return flood.made() > 1000 || !flood.running(); }, 10000));
     LoopTurns turns;
     w.tabPane()->setSelectedIndex(0);

@@ -39,6 +39,8 @@ using testsupport::waitUntil;
 using testsupport::WindowTest;
 
 constexpr int kImages = 40;
+// The longest a reload may take: its load and its images are each waited for a minute without progress.
+constexpr qint64 kReloadBoundMs = 120000;
 
 qint64 floodMs()
 {
@@ -178,15 +180,18 @@ TEST_F(PreviewFloodTest, NoFloodKeepsThePreviewFromItsImagesOrTheServerFromItsRe
          {ConnectionFlood::Shape::OneByte, ConnectionFlood::Shape::Idle, ConnectionFlood::Shape::Slow,
           ConnectionFlood::Shape::HalfRequest, ConnectionFlood::Shape::Random}) {
         SCOPED_TRACE(ConnectionFlood::nameOf(shape));
-        // Eight clients' worth, each as fast as it can, for the flood's time; the reload halfway through it.
-        ConnectionFlood flood(port, shape, 8, floodMs(), seed);
+        // Eight clients' worth, each as fast as it can, for the flood's time; the reload halfway through it,
+        // the flood going on until the reload is done however long a busy machine takes over it (the bound
+        // only ends a reload that never comes back).
+        ConnectionFlood flood(port, shape, 8, floodMs() + kReloadBoundMs, seed);
         ASSERT_TRUE(waitUntil([&] { return flood.ms() >= floodMs() / 2; }, floodMs()));
         QElapsedTimer reloading;
         reloading.start();
+        const long madeBefore = flood.made();
         const int during = reload(w);
         const qint64 reloadMs = reloading.elapsed();
-        const bool inTime = flood.running();
-        waitUntil([&] { return !flood.running(); }, floodMs());
+        const bool inTime = flood.running() && flood.made() > madeBefore;
+        waitUntil([&] { return flood.ms() >= floodMs(); }, floodMs());
         flood.stop();
         QElapsedTimer sinceEnd;
         sinceEnd.start();
@@ -203,7 +208,7 @@ TEST_F(PreviewFloodTest, NoFloodKeepsThePreviewFromItsImagesOrTheServerFromItsRe
                     ConnectionFlood::nameOf(shape), flood.made(), flood.ms(), during, kImages, reloadMs, after, restMs,
                     resident, before);
         std::fflush(stdout);
-        EXPECT_TRUE(inTime) << "the reload's images came in only after the flood";
+        EXPECT_TRUE(inTime) << "the flood made no connection during the reload, or ended before it";
         EXPECT_EQ(during, kImages);
         EXPECT_EQ(after, kImages);
         EXPECT_LE(restMs, 50) << "the server's thread is not at rest";
@@ -255,8 +260,7 @@ TEST(PreviewFloodEnding, TheProgramEndsDuringAFlood)
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), QByteArray(how) == "SIGTERM" ? 128 + SIGTERM : 0);
         EXPECT_EQ(testsupport::tempPages(dir.path()), QStringList());
-        EXPECT_TRUE(waitUntil([&] { return !child.groupRuns(); }, 10000))
-            << "a process the program started outlived it";
+        EXPECT_TRUE(waitUntil([&] { return !child.groupRuns(); })) << "a process the program started outlived it";
     }
 }
 

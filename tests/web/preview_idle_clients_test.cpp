@@ -361,7 +361,7 @@ TEST_F(PreviewIdleClientsTest, AFloodOfNewConnectionsDoesNotPushOutTheEnginesReq
     engine.write("GET " + url.path(QUrl::FullyEncoded).toLatin1() + " HTTP/1.1\r\n" + host + FileServer::passHeader()
                  + ": " + FileServer::instance().pass() + "\r\n");
     ASSERT_TRUE(engine.waitForBytesWritten(5000));
-    ASSERT_TRUE(waitUntil([&] { return connectionsTo(port).untaken == 0; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return connectionsTo(port).untaken == 0; }));
 
     // Twice as many newer connections as the server holds, each with the start of a request.
     std::vector<std::unique_ptr<QTcpSocket>> flood;
