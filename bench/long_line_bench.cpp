@@ -19,6 +19,7 @@
 #include "app/win_main.h"
 #include "bench_timing.h"
 #include "platform/source_editor.h"
+#include "startup/startup.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

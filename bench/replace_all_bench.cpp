@@ -18,6 +18,7 @@
 #include "bench_timing.h"
 #include "dialogs/find/find_window.h"
 #include "platform/source_editor.h"
+#include "startup/startup.h"
 
 #include <QApplication>
 #include <QCheckBox>

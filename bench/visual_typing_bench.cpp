@@ -31,6 +31,7 @@
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
+#include "startup/startup.h"
 
 #include <QApplication>
 #include <QComboBox>

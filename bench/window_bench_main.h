@@ -4,6 +4,7 @@
 // tests, then every registered benchmark. afterStartup, when given, runs once the application exists.
 #include "app/application.h"
 #include "app/command_line.h"
+#include "startup/startup.h"
 
 #include <QStandardPaths>
 #include <benchmark/benchmark.h>

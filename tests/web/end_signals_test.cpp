@@ -9,6 +9,7 @@
 #include "dialogs/find/find_window.h"
 #include "platform/prompts.h"
 #include "platform/tab_bar.h"
+#include "startup/startup.h"
 #include "support/ending_commands.h"
 #include "support/program_process.h"
 #include "support/temp_page_files.h"

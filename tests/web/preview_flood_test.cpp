@@ -13,6 +13,7 @@
 #include "platform/file_server.h"
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
+#include "startup/startup.h"
 #include "support/connection_flood.h"
 #include "support/ending_commands.h"
 #include "support/program_process.h"

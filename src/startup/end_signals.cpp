@@ -1,4 +1,4 @@
-#include "app/end_signals.h"
+#include "startup/end_signals.h"
 
 #include "app/closing.h"
 #include "app/win_main.h"
