@@ -1,10 +1,12 @@
 #include "html/html5_commands.h"
 
 #include "app/win_main.h"
+#include "html/conversion_measure.h"
 #include "html/html5_conversion.h"
 #include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
+#include "platform/web_view.h"
 #include "source/format/format_commands.h"
 #include "visual/view_switching.h"
 
@@ -23,7 +25,20 @@ struct ConversionMessages {
     bool summary;
 };
 
-// Converts the editor's text and writes a changed result back as one undo step.
+// The pages are measured as the window's views lay them out, with the document's images and sheets.
+MeasureSettings measureSettings(winMain &w)
+{
+    MeasureSettings s{};
+    s.viewport = w.previewView().size();
+    if (s.viewport.isEmpty())
+        s.viewport = w.size();
+    s.folder = w.document().folder();
+    s.boundMs = measureBound();
+    return s;
+}
+
+// Converts the editor's text and writes a changed result back as one undo step; with a summary, the
+// conversion is measured first.
 Outcome convertSource(winMain &w, const ConversionMessages &m)
 {
     try {
@@ -46,8 +61,10 @@ Outcome convertSource(winMain &w, const ConversionMessages &m)
         editor->replaceDocumentText(text, result.text);
         editor->setSelectionByIndex(0, 0);
         editor->setFocus();
-        if (m.summary)
-            ShowConversionSummary(w);
+        if (m.summary) {
+            const ConversionMeasurement measured = measureConversion(text, result.text, measureSettings(w));
+            ShowConversionSummary(w, measured);
+        }
         return Outcome::Replaced;
     } catch (...) {
         message(QStringLiteral("Error converting to HTML5: ") + currentExceptionMessage());
@@ -118,9 +135,9 @@ void ConverttoHTML5TidyAll(winMain &w)
     formatDocumentTwice(w);
 }
 
-void ShowConversionSummary(winMain &w)
+void ShowConversionSummary(winMain &w, const ConversionMeasurement &measured)
 {
-    message(conversionSummaryText(w.conversionLog));
+    message(conversionSummaryText(w.conversionLog, measuredFirstLine(measured)));
 }
 
 void ValidateHTML5Syntax(winMain &w)

@@ -21,10 +21,10 @@ void LogConversion(QStringList &log, const QString &type, const QString &message
 // what they are (described, in the number the count asks) and where (lines, 1-based, in the converted page;
 // none when not known).
 void logMayLookDifferent(QStringList &log, qsizetype count, const QString &described, const QList<int> &lines);
-// The log as the summary box shows it: first, in plain words, how many places may look different and
-// which (or that the page should look the same), then a header, an empty line and one bullet line per
-// entry; an empty log says that nothing was needed.
-QString conversionSummaryText(const QStringList &log);
+// The log as the summary box shows it: first firstLine (what the program's engine drew, see
+// measuredFirstLine), an empty line, then a header, an empty line and one bullet line per entry; an empty
+// log says that nothing was needed.
+QString conversionSummaryText(const QStringList &log, const QString &firstLine);
 
 // ---- the pipeline ----
 struct Html5Conversion {

@@ -6,7 +6,6 @@
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-const QString kMayLookDifferent = QStringLiteral("warning: May look different: ");
 
 // "line 4", "lines 4, 9 and 12", at most a few of them and how many more.
 QString whereText(const QList<int> &lines)
@@ -35,35 +34,18 @@ void logMayLookDifferent(QStringList &log, qsizetype count, const QString &descr
 {
     if (count <= 0)
         return;
-    // The count leads the message, so that the summary can add them up.
+    // The count leads the message.
     QString message = QStringLiteral("May look different: %1 ").arg(count) + described;
     if (!lines.isEmpty())
         message += QStringLiteral(" (") + whereText(lines) + u')';
     LogConversion(log, QStringLiteral("warning"), message);
 }
 
-QString conversionSummaryText(const QStringList &log)
+QString conversionSummaryText(const QStringList &log, const QString &firstLine)
 {
     if (log.isEmpty())
         return QStringLiteral("HTML5 conversion completed with no changes needed.");
-    qsizetype places = 0;
-    QStringList which;
-    for (const QString &entry : log) {
-        if (!entry.startsWith(kMayLookDifferent))
-            continue;
-        const QString what = entry.mid(kMayLookDifferent.size());
-        qsizetype digits = 0;
-        while (digits < what.size() && what[digits].isDigit())
-            ++digits;
-        places += what.left(digits).toLongLong();
-        which << what;
-    }
-    QString text = places == 0 ? QStringLiteral("This page should look the same.")
-                               : QStringLiteral("%1 %2 may look different: ")
-                                     .arg(places)
-                                     .arg(places == 1 ? QStringLiteral("place") : QStringLiteral("places"))
-            + which.join(QStringLiteral("; ")) + u'.';
-    text += kCrLf + kCrLf + QStringLiteral("HTML5 Conversion Summary:") + kCrLf + kCrLf;
+    QString text = firstLine + kCrLf + kCrLf + QStringLiteral("HTML5 Conversion Summary:") + kCrLf + kCrLf;
     for (const QString &entry : log)
         text += QStringLiteral("\u2022 ") + entry + kCrLf;
     return text;

@@ -8,7 +8,9 @@
 #include "source/format/html_scan.h"
 #include "support/window_fixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -200,6 +202,12 @@ TEST_F(Html5ConversionSave, TheSavedCorpusPageDiffersOnlyInTheConvertedMarkup)
         winMain &w = openWindow({QStringLiteral("zovezur-html-editor"), path});
         prompts->expect(QStringLiteral("message")); // the summary
         EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatConvertHTML5")));
+        // Measured in the program's engine, beside the page's images and sheets, which nothing was left beside.
+        const QString first = prompts->messages().last().section(QStringLiteral("\r\n"), 0, 0);
+        EXPECT_TRUE(first == QLatin1String("This page draws the same in this program's engine.")
+                    || first.contains(QLatin1String(" moved when drawn in this program's engine: ")))
+            << first.toStdString();
+        EXPECT_EQ(QDir(QFileInfo(path).path()).entryList({QStringLiteral("temp_*")}, QDir::Files), QStringList());
         EXPECT_TRUE(w.runMenuAction(QStringLiteral("FileSave")));
         EXPECT_EQ(prompts->pendingExpectations(), 0);
 

@@ -88,7 +88,11 @@ TEST_F(HtmlCommands, ConversionWritesOneUndoStepAndShowsTheSummaryAsPlainText)
     const QString converted = ConvertToHTML5(legacy, log).text;
     EXPECT_EQ(editor->documentText(), converted);
     EXPECT_TRUE(converted.contains(QStringLiteral("<pre>  if(x==\"\")</pre>")));
-    EXPECT_EQ(prompts->messages().last(), conversionSummaryText(log));
+    // Measured in the program's engine: the converted page draws as the original did.
+    EXPECT_EQ(prompts->messages().last(),
+              conversionSummaryText(log,
+                                    QStringLiteral("This page draws the same in "
+                                                   "this program's engine.")));
     EXPECT_TRUE(prompts->messages().last().contains(QStringLiteral("<center>")));
     EXPECT_EQ(editor->selectionStartIndex(), 0);
     EXPECT_EQ(editor->selectionEndIndex(), 0);
@@ -130,7 +134,9 @@ TEST_F(HtmlCommands, TidyAllVariantShowsTheSummaryThenFormats)
     EXPECT_TRUE(w.runMenuAction(QStringLiteral("FormatConverttoHTML5TidyAll")));
     QStringList log;
     const QString converted = ConvertToHTML5(legacy, log).text;
-    EXPECT_EQ(prompts->messages(), QStringList{conversionSummaryText(log)});
+    EXPECT_EQ(
+        prompts->messages(),
+        QStringList{conversionSummaryText(log, QStringLiteral("This page draws the same in this program's engine."))});
     EXPECT_EQ(editor->documentText(), formatAll(converted));
     EXPECT_TRUE(editor->documentText().contains(QStringLiteral("if(x==\"\")")));
 }

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QList>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 namespace testsupport {
@@ -16,9 +17,16 @@ namespace testsupport {
 constexpr int kPicturePageWidth = 800;
 constexpr int kPicturePageHeight = 2000;
 
-// The pictures of the page file at path, one a printed page; empty (with a test failure) when the engine
-// loaded or printed nothing within timeoutMs.
+// The pictures of the page file at path, one a printed page, drawn once its images and fonts have come;
+// empty (with a test failure) when the engine loaded or printed nothing within timeoutMs.
 QList<QImage> drawPageFile(const QString &path, int timeoutMs);
+
+// The page (text, with its images and style sheets in folder) as the engine shows it in a window of that
+// size, in a view that runs none of its scripts (as the visual view shows it), once its images and fonts
+// have come and two rounds of pictures down the page agree: one picture a window's height, from the top of
+// the page to its end (the last one as long as what is left), without the window's scroll bar; empty, with a
+// test failure, when it did not load within timeoutMs.
+QList<QImage> drawPageOnScreen(const QString &text, const QString &folder, QSize window, int timeoutMs);
 
 struct PictureDifference {
     bool samePageCount = true;

@@ -1632,19 +1632,20 @@ TEST(Html5Conversion, AFailingStepGivesBackTheInput)
 
 TEST(Html5Conversion, SummaryAndSmallHelpers)
 {
-    EXPECT_EQ(conversionSummaryText({}), QStringLiteral("HTML5 conversion completed with no changes needed."));
-    // A plain first line, then the entries.
-    EXPECT_EQ(conversionSummaryText({QStringLiteral("success: a"), QStringLiteral("info: ")}),
-              QStringLiteral("This page should look the same.\r\n\r\nHTML5 Conversion Summary:\r\n\r\n\u2022 success: "
+    EXPECT_EQ(conversionSummaryText({}, QStringLiteral("first")),
+              QStringLiteral("HTML5 conversion completed with no changes needed."));
+    // The first line as given, then the entries.
+    EXPECT_EQ(conversionSummaryText({QStringLiteral("success: a"), QStringLiteral("info: ")}, QStringLiteral("First.")),
+              QStringLiteral("First.\r\n\r\nHTML5 Conversion Summary:\r\n\r\n\u2022 success: "
                              "a\r\n\u2022 info: \r\n"));
+    // What may look different stays in the entries, where it is counted; it decides no first line.
     QStringList log = {QStringLiteral("success: a")};
     logMayLookDifferent(log, 2, QStringLiteral("headings"), {4, 9});
     logMayLookDifferent(log, 0, QStringLiteral("nothing"), {});
     logMayLookDifferent(log, 1, QStringLiteral("cell"), {12});
     logMayLookDifferent(log, 8, QStringLiteral("rows"), {1, 2, 3, 4, 5, 6, 7, 8});
-    EXPECT_EQ(conversionSummaryText(log),
-              QStringLiteral("11 places may look different: 2 headings (lines 4 and 9); 1 cell (line 12); 8 rows "
-                             "(lines 1, 2, 3, 4, 5, 6 and 2 more).\r\n\r\nHTML5 Conversion Summary:\r\n\r\n\u2022 "
+    EXPECT_EQ(conversionSummaryText(log, QStringLiteral("First.")),
+              QStringLiteral("First.\r\n\r\nHTML5 Conversion Summary:\r\n\r\n\u2022 "
                              "success: a\r\n\u2022 warning: May look different: 2 headings (lines 4 and 9)\r\n\u2022 "
                              "warning: May look different: 1 cell (line 12)\r\n\u2022 warning: May look different: 8 "
                              "rows (lines 1, 2, 3, 4, 5, 6 and 2 more)\r\n"));

@@ -2,12 +2,15 @@
 // and spacing, sizes on neighbouring elements, aligned containers, colours and fonts, a page's own style
 // sheet against the attributes, images alone in cells and other pages drawn in quirks or limited quirks
 // mode, and real legacy pages of Debian's documentation packages with their images, style sheets and
-// scripts) are drawn by the engine before and after the conversion, and the pictures must be the same.
+// scripts) are drawn by the engine before and after the conversion, and the pictures must be the same; the
+// summary's first line, which the program measures in its engine, says the page draws the same exactly where
+// the pictures are the same. Firefox draws them too, and what it draws otherwise the summary's entries name.
 //
 // The engine draws a page by printing it to PDF on a fixed page size, read back with Qt PDF: the layout width
 // is the page's, whatever the window, and the picture comes from the engine's own drawing, not from a
 // capture of a view (which can come back blank offscreen).
 #include "document/document_file.h"
+#include "html/conversion_measure.h"
 #include "html/html5_conversion.h"
 #include "markup/html_tokens.h"
 #include "platform/web_view.h"
@@ -19,6 +22,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -112,11 +116,20 @@ protected:
         return drawFile(text, dir.filePath(name), encoding);
     }
     // The same, the page written at path.
+    // A page's pictures are drawn once for the whole test program: the same text beside the same files draws
+    // the same.
     QList<QImage> drawFile(const QString &text, const QString &path,
                            DocumentFile::Encoding encoding = DocumentFile::Encoding::Utf8)
     {
+        static QHash<QString, QList<QImage>> drawn;
+        const QString key = QString::number(int(encoding)) + u'|' + text;
+        if (const auto it = drawn.constFind(key); it != drawn.constEnd())
+            return *it;
         DocumentFile::write(path, text, encoding);
-        return testsupport::drawPageFile(path, kSlowBound);
+        const QList<QImage> pictures = testsupport::drawPageFile(path, kSlowBound);
+        if (!pictures.isEmpty())
+            drawn.insert(key, pictures);
+        return pictures;
     }
 
     // Keeps the pictures of a failed comparison where they can be looked at, and says where.
@@ -155,11 +168,25 @@ QString fixture(const char *name)
     return testsupport::readFixture(QStringLiteral("conversion/") + QLatin1String(name));
 }
 
-// The start of the summary's first line where it counts n places.
-QString countedPlaces(int n)
+// The places the summary's entries count as maybe looking different (in Firefox, or where no keep holds).
+qsizetype placesMayLookDifferent(const QStringList &log)
 {
-    return n == 1 ? QStringLiteral("1 place may look different: ")
-                  : QStringLiteral("%1 places may look different: ").arg(n);
+    const QString warning = QStringLiteral("warning: May look different: ");
+    qsizetype places = 0;
+    for (const QString &entry : log)
+        if (entry.startsWith(warning))
+            places += entry.mid(warning.size()).section(u' ', 0, 0).toLongLong();
+    return places;
+}
+
+const QString kDrawsTheSame = QStringLiteral("This page draws the same in this program's engine.");
+
+// The summary's first line for the page and its conversion, measured as the window measures it, at the
+// pictures' width, with the page's files in folder.
+QString measuredLine(const QString &page, const QString &converted, const QString &folder)
+{
+    return measuredFirstLine(
+        measureConversion(page, converted, MeasureSettings{QSize(kPageWidth, kPageHeight), folder, kSlowBound}));
 }
 
 TEST_F(ConversionRender, FixturePagesLookTheSame)
@@ -204,15 +231,15 @@ TEST_F(ConversionRender, FixturePagesLookTheSame)
 // XML declaration before them and a help island in the head, a cell of image links between line breaks,
 // headings whose first line is smaller text and a line break with a cell of image links and line breaks: they
 // look the same here. The summary counts those of them that Firefox draws otherwise (the cells' blocks, the
-// headings' first lines).
+// headings' first lines) in its entries.
 // Smaller fonts in monospace text (some over several lines of preformatted text, some holding code beside
 // other text), image cells on a page whose rule adds text to a link in one of them (no keep may hide that
-// text): what no keep holds moves, and the summary's first line counts it.
+// text): what no keep holds moves, and the summary's entries count it.
 TEST_F(ConversionRender, OldPageShapesLookTheSameOrTheSummarySaysWhatMoves)
 {
     const struct {
         const char *name;
-        int places;    // the places the summary's first line counts
+        int places;    // the places the summary's entries count
         bool sameHere; // drawn the same by this program's engine
     } shapes[] = {
         {"paragraph-tables.html", 0, true},       {"cell-font-blocks.html", 2, true},
@@ -226,16 +253,11 @@ TEST_F(ConversionRender, OldPageShapesLookTheSameOrTheSummarySaysWhatMoves)
         QStringList log;
         const Html5Conversion converted = ConvertToHTML5(page, log);
         ASSERT_FALSE(converted.error);
-        const QString first = conversionSummaryText(log).section(QStringLiteral("\r\n"), 0, 0);
-        if (shape.places == 0)
-            EXPECT_EQ(first, QStringLiteral("This page should look the same."));
-        else
-            EXPECT_TRUE(first.startsWith(countedPlaces(shape.places))) << first.toStdString();
+        EXPECT_EQ(placesMayLookDifferent(log), shape.places) << log.join(u'\n').toStdString();
         // A second conversion finds the keeps and counts nothing again.
         QStringList again;
         EXPECT_EQ(ConvertToHTML5(converted.text, again).text, converted.text);
-        EXPECT_FALSE(conversionSummaryText(again).contains(QLatin1String("may look different")))
-            << conversionSummaryText(again).toStdString();
+        EXPECT_EQ(placesMayLookDifferent(again), 0) << again.join(u'\n').toStdString();
         if (shape.sameHere) {
             expectSameLook(page, QLatin1String(shape.name));
             continue;
@@ -287,8 +309,27 @@ QList<QImage> drawInFirefox(const QString &firefox, const QStringList &paths, in
     return pictures;
 }
 
+// Firefox takes its picture once a page has loaded, and on a busy machine that can be before all of it is
+// drawn (an image not yet decoded): two pictures that differ where they should not are taken again until
+// two drawings in a row of each agree, and the last ones stand (a few rounds at most).
+void settleInFirefox(const QString &firefox, const QStringList &twoPaths, int height, QImage &a, QImage &b)
+{
+    constexpr int kRounds = 4;
+    bool settledA = false, settledB = false;
+    for (int round = 0; round < kRounds && !(settledA && settledB); ++round) {
+        const QList<QImage> again = drawInFirefox(firefox, twoPaths, height);
+        settledA = again[0] == a;
+        settledB = again[1] == b;
+        a = again[0];
+        b = again[1];
+    }
+    if (!settledA || !settledB)
+        std::cout << "[ firefox  ] " << QFileInfo(twoPaths[0]).fileName().toStdString()
+                  << ": no two drawings in a row agreed\n";
+}
+
 // Every fixture drawn in Firefox before and after the conversion: it looks the same there, or the summary's
-// first line counts the places that move. Firefox drew some originals otherwise than this engine (the margins
+// entries count the places that move. Firefox drew some originals otherwise than this engine (the margins
 // of a cell's first block inside an inline element and of a cell's last preformatted text, the line of a term
 // of code or of a smaller font, a cell of valign="middle" in a row of another valign, the height of an image of align="center" in
 // its line), the keeps follow this engine; and it has no way to draw a line box's height for a first line alone
@@ -300,7 +341,7 @@ TEST_F(ConversionRender, FixturePagesInFirefoxLookTheSameOrTheSummarySaysWhatMov
         GTEST_SKIP() << "Firefox is not installed (firefox-esr): the pages are drawn in this engine only";
     const struct {
         const char *name;
-        int places; // the places the summary's first line counts
+        int places; // the places the summary's entries count
     } moving[] = {
         {"cell-font-blocks.html", 2},     {"code-lines.html", 4},    {"containers.html", 1},   {"font-terms.html", 4},
         {"generated-text-cell.html", 2},  {"heading-lines.html", 2}, {"image-align.html", 1},  {"line-heights.html", 6},
@@ -309,7 +350,8 @@ TEST_F(ConversionRender, FixturePagesInFirefoxLookTheSameOrTheSummarySaysWhatMov
     const QStringList names =
         QDir(fixturePath(QStringLiteral("conversion"))).entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
     ASSERT_GE(names.size(), 25);
-    QStringList paths, firstLines;
+    QStringList paths;
+    QList<qsizetype> counted;
     for (const QString &name : names) {
         const QString page = testsupport::readFixture(QStringLiteral("conversion/") + name);
         QStringList log;
@@ -318,26 +360,30 @@ TEST_F(ConversionRender, FixturePagesInFirefoxLookTheSameOrTheSummarySaysWhatMov
         paths << dir.filePath(QStringLiteral("ff-before-") + name) << dir.filePath(QStringLiteral("ff-after-") + name);
         DocumentFile::write(paths[paths.size() - 2], page, DocumentFile::Encoding::Utf8);
         DocumentFile::write(paths.back(), converted.text, DocumentFile::Encoding::Utf8);
-        firstLines << conversionSummaryText(log).section(QStringLiteral("\r\n"), 0, 0);
+        counted << placesMayLookDifferent(log);
     }
     const QList<QImage> pictures = drawInFirefox(firefox, paths, kPageHeight);
     ASSERT_EQ(pictures.size(), paths.size());
     for (qsizetype k = 0; k < names.size(); ++k) {
         const std::string name = names[k].toStdString();
         SCOPED_TRACE(name);
-        const QImage &a = pictures[2 * k], &b = pictures[2 * k + 1];
+        QImage a = pictures[2 * k], b = pictures[2 * k + 1];
         ASSERT_FALSE(a.isNull()) << "Firefox drew no picture";
         ASSERT_EQ(a.size(), b.size());
-        const Comparison c = compare({a}, {b});
-        std::cout << "[ firefox  ] " << name << ": " << c.differing << " pixels differ\n";
+        Comparison c = compare({a}, {b});
         const auto m = std::find_if(std::begin(moving), std::end(moving),
                                     [&](const auto &m) { return names[k] == QLatin1String(m.name); });
+        if (m == std::end(moving) && !samePictures(c, 1)) {
+            settleInFirefox(firefox, {paths[2 * k], paths[2 * k + 1]}, kPageHeight, a, b);
+            c = compare({a}, {b});
+        }
+        std::cout << "[ firefox  ] " << name << ": " << c.differing << " pixels differ\n";
         if (m != std::end(moving)) {
-            EXPECT_TRUE(firstLines[k].startsWith(countedPlaces(m->places))) << firstLines[k].toStdString();
+            EXPECT_EQ(counted[k], m->places);
             EXPECT_FALSE(samePictures(c, 1)) << "the summary counts places that do not move in Firefox";
             continue;
         }
-        EXPECT_EQ(firstLines[k], QStringLiteral("This page should look the same."));
+        EXPECT_EQ(counted[k], 0);
         if (!samePictures(c, 1))
             ADD_FAILURE()
                 << "looks different in Firefox after the conversion: " << c.differing << " pixels differ within ("
@@ -447,8 +493,9 @@ ConvertedRealPage convertRealPage(const QTemporaryDir &dir, const RealPage &p)
 {
     ConvertedRealPage r;
     const QString folder = dir.filePath(QLatin1String(p.package));
-    if (!QDir(folder).exists())
+    if (!QDir(folder).exists()) {
         EXPECT_TRUE(copyFolder(corpusPath(QStringLiteral("pages/") + QLatin1String(p.package)), folder));
+    }
     r.at = QFileInfo(QDir(folder).filePath(QLatin1String(p.page)));
     r.page = DocumentFile::read(p.text ? corpusPath(QLatin1String(p.text)) : r.at.filePath());
     EXPECT_FALSE(r.page.text.isEmpty());
@@ -498,7 +545,7 @@ int drawnHeight(const QImage &picture)
 }
 
 // The same pages in Firefox, the top 16 000 pixels of each as the window shows them, before and after the
-// conversion: a page looks the same there, or the summary's first line names places that Firefox draws
+// conversion: a page looks the same there, or the summary's entries name places that Firefox draws
 // otherwise. Four of them move: two javadoc pages (their terms of code, a heading's small first line), the
 // texinfo manual (its terms of code) and a hand-written API page without a document type (its terms, a cell's
 // last preformatted text).
@@ -508,7 +555,7 @@ TEST_F(ConversionRender, RealLegacyPagesInFirefoxLookTheSameOrTheSummarySaysWhat
     if (firefox.isEmpty())
         GTEST_SKIP() << "Firefox is not installed (firefox-esr): the pages are drawn in this engine only";
     constexpr int kHeight = 16000;
-    QStringList paths, firstLines;
+    QStringList paths, entries;
     for (const RealPage &p : testsupport::kLegacyPages) {
         SCOPED_TRACE(p.page);
         const ConvertedRealPage r = convertRealPage(dir, p);
@@ -517,37 +564,98 @@ TEST_F(ConversionRender, RealLegacyPagesInFirefoxLookTheSameOrTheSummarySaysWhat
               << r.at.dir().filePath(QStringLiteral("ff-after-") + r.at.fileName());
         DocumentFile::write(paths[paths.size() - 2], r.page.text, r.page.encoding);
         DocumentFile::write(paths.back(), r.converted.text, r.page.encoding);
-        firstLines << conversionSummaryText(r.log).section(QStringLiteral("\r\n"), 0, 0);
+        entries << r.log.join(u'\n');
     }
     const QList<QImage> pictures = drawInFirefox(firefox, paths, kHeight);
     ASSERT_EQ(pictures.size(), paths.size());
     int moved = 0;
-    for (qsizetype k = 0; k < firstLines.size(); ++k) {
+    for (qsizetype k = 0; k < entries.size(); ++k) {
         const RealPage &p = testsupport::kLegacyPages[k];
         SCOPED_TRACE(p.page);
-        const QImage &a = pictures[2 * k], &b = pictures[2 * k + 1];
+        QImage a = pictures[2 * k], b = pictures[2 * k + 1];
         ASSERT_FALSE(a.isNull()) << "Firefox drew no picture";
         ASSERT_EQ(a.size(), b.size());
-        const Comparison c = compare({a}, {b});
+        Comparison c = compare({a}, {b});
         // Of the part that shows the page, as a printed page of the engine's would hold it.
-        const double figure =
-            1000.0 * double(c.differing) / (double(kPageWidth) * std::max(drawnHeight(a), drawnHeight(b)));
+        const auto perMilleShown = [&] {
+            return 1000.0 * double(c.differing) / (double(kPageWidth) * std::max(drawnHeight(a), drawnHeight(b)));
+        };
+        if (perMilleShown() > kRealPagePerMille && !entries[k].contains(QLatin1String("Firefox"))) {
+            settleInFirefox(firefox, {paths[2 * k], paths[2 * k + 1]}, kHeight, a, b);
+            c = compare({a}, {b});
+        }
+        const double figure = perMilleShown();
         std::cout << "[ firefox  ] " << p.package << "/" << p.page << ": " << c.differing << " pixels differ, "
                   << figure << " per mille\n";
         if (figure <= kRealPagePerMille)
             continue;
         ++moved;
-        if (!firstLines[k].contains(QLatin1String("Firefox")))
+        if (!entries[k].contains(QLatin1String("Firefox")))
             ADD_FAILURE() << p.page << " looks different in Firefox after the conversion and the summary does not say "
                           << "where: " << figure << " per mille of its pixels differ within (" << c.where.x() << ", "
                           << c.where.y() << ", " << c.where.width() << " x " << c.where.height() << "); pictures in "
                           << keep(QStringLiteral("firefox-") + QFileInfo(QLatin1String(p.page)).completeBaseName(), {a},
                                   {b})
                                  .toStdString()
-                          << "; the summary says: " << firstLines[k].toStdString();
+                          << "; the summary says: " << entries[k].toStdString();
     }
     // Not a blind comparison: the pages named above do move there.
     EXPECT_GE(moved, 4);
+}
+
+// The summary's first line against the pictures, on every fixture and every real legacy page: it says the
+// page draws the same exactly where the engine's pictures of the two pages are the same, and where they
+// differ it names places. The pictures are what the engine shows in a window, as the visual view shows the
+// page (measured so too: the layout on a printed page is not the window's, by a pixel here and there),
+// window after window down to the page's end; the measurement is the window's own, at that window's size,
+// with the page's own files.
+TEST_F(ConversionRender, TheFirstLineAgreesWithWhatTheEngineDraws)
+{
+    const QSize window(kPageWidth, kPageHeight);
+    int listing = 0;
+    const auto agree = [&](const std::string &name, const QString &page, const QString &converted,
+                           const QString &folder) {
+        SCOPED_TRACE(name);
+        const QList<QImage> before = testsupport::drawPageOnScreen(page, folder, window, kSlowBound);
+        const QList<QImage> after = testsupport::drawPageOnScreen(converted, folder, window, kSlowBound);
+        ASSERT_FALSE(before.isEmpty());
+        const QString first = measuredLine(page, converted, folder);
+        const Comparison c = compare(before, after);
+        // The same in every window: a few pixels that differ in one place are a move too.
+        bool same = c.samePageCount;
+        for (qsizetype k = 0; same && k < before.size(); ++k)
+            same = samePictures(compare({before[k]}, {after[k]}), 1);
+        std::cout << "[ measured ] " << name << ": " << c.differing << " pixels differ; " << first.toStdString()
+                  << "\n";
+        EXPECT_FALSE(first.startsWith(QLatin1String("This page was not measured"))) << first.toStdString();
+        if (first == kDrawsTheSame && !same)
+            ADD_FAILURE() << "the first line says the page draws the same, and " << c.differing
+                          << " pixels differ in window " << c.page << " within (" << c.where.x() << ", " << c.where.y()
+                          << ", " << c.where.width() << " x " << c.where.height() << "); pictures in "
+                          << keep(QStringLiteral("measured-")
+                                      + QFileInfo(QString::fromStdString(name)).completeBaseName(),
+                                  before, after)
+                                 .toStdString();
+        if (same && first != kDrawsTheSame)
+            ADD_FAILURE() << "the page draws the same, and the first line says: " << first.toStdString();
+        listing += first.contains(QLatin1String(" moved when drawn")) ? 1 : 0;
+    };
+    const QStringList names =
+        QDir(fixturePath(QStringLiteral("conversion"))).entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
+    ASSERT_GE(names.size(), 25);
+    for (const QString &name : names) {
+        const QString page = testsupport::readFixture(QStringLiteral("conversion/") + name);
+        QStringList log;
+        const Html5Conversion converted = ConvertToHTML5(page, log);
+        ASSERT_FALSE(converted.error) << name.toStdString();
+        agree(name.toStdString(), page, converted.text, dir.path());
+    }
+    for (const RealPage &p : testsupport::kLegacyPages) {
+        const ConvertedRealPage r = convertRealPage(dir, p);
+        agree(p.page, r.page.text, r.converted.text, r.at.path());
+    }
+    // Not a blind measurement: the pages that move here are named.
+    EXPECT_GE(listing, 2);
 }
 
 // The comparison is not blind: one pixel less of padding on one table is seen.
