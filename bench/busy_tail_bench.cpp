@@ -15,10 +15,10 @@
 // ("delete": the Delete rows alone)
 
 #include "app/application.h"
-#include "app/command_line.h"
 #include "app/win_main.h"
 #include "bench_corpus.h"
 #include "bench_timing.h"
+#include "lifecycle/command_line.h"
 #include "platform/source_editor.h"
 #include "startup/startup.h"
 

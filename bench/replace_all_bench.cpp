@@ -12,11 +12,11 @@
 //   QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 build/bench/replace_all_bench [rounds] [MB]
 
 #include "app/application.h"
-#include "app/command_line.h"
 #include "app/win_main.h"
 #include "bench_corpus.h"
 #include "bench_timing.h"
 #include "dialogs/find/find_window.h"
+#include "lifecycle/command_line.h"
 #include "platform/source_editor.h"
 #include "startup/startup.h"
 

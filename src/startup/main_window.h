@@ -10,5 +10,5 @@
 // controls, then each subsystem's setup function, which binds its handlers and menu actions by name. At
 // its first show, the opening sequence: the views' heights, the editor's set-up, the starter page, the
 // file named on the command line, Export as PDF disabled, the title, the window maximised. At a close,
-// the close check (src/app/closing.h). As it goes, the temporary pages it wrote.
+// the close check (src/lifecycle/closing.h). As it goes, the temporary pages it wrote.
 winMain::Assembly mainWindowAssembly();

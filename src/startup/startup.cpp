@@ -1,10 +1,10 @@
 #include "startup/startup.h"
 
 #include "app/application.h"
-#include "app/closing.h"
 #include "app/win_main.h"
 #include "dialogs/dialogs_setup.h"
 #include "document/file_types.h"
+#include "lifecycle/closing.h"
 #include "memory/allocator.h"
 #include "platform/page_server.h"
 #include "startup/end_signals.h"

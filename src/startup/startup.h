@@ -15,7 +15,7 @@ void prepareEnvironment();
 // the program's.
 void earlyStartup(App &app);
 // Hands the end signals to the event loop (src/startup/end_signals.h), takes the program's way out for a
-// window close (src/app/closing.h), creates the main window (its opening sequence runs when it is
+// window close (src/lifecycle/closing.h), creates the main window (its opening sequence runs when it is
 // first shown) and shows it.
 void lateStartup();
 } // namespace Startup

@@ -3,10 +3,10 @@
 
 #include "app/application.h"
 #include "app/child_processes.h"
-#include "app/command_line.h"
 #include "app/win_main.h"
 #include "dialogs/find/background_search.h"
 #include "dialogs/find/find_window.h"
+#include "lifecycle/command_line.h"
 #include "platform/prompts.h"
 #include "platform/tab_bar.h"
 #include "startup/startup.h"

@@ -1,11 +1,11 @@
-#include "app/saving.h"
+#include "lifecycle/saving.h"
 
 #include "app/change_tests.h"
-#include "app/charset_saving.h"
 #include "app/win_main.h"
 #include "app/window_title.h"
 #include "document/document_file.h"
 #include "document/file_types.h"
+#include "lifecycle/charset_saving.h"
 #include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
