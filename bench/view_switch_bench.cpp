@@ -18,7 +18,6 @@
 
 #include "app/application.h"
 #include "app/win_main.h"
-#include "app/window_title.h"
 #include "bench_corpus.h"
 #include "bench_timing.h"
 #include "lifecycle/command_line.h"
@@ -27,6 +26,7 @@
 #include "platform/web_view.h"
 #include "startup/startup.h"
 #include "visual/sync.h"
+#include "visual/window_title.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

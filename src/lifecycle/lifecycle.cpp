@@ -1,7 +1,6 @@
 #include "lifecycle/lifecycle.h"
 
 #include "app/win_main.h"
-#include "app/window_title.h"
 #include "document/new_document.h"
 #include "lifecycle/closing.h"
 #include "lifecycle/loading.h"
@@ -9,6 +8,7 @@
 #include "platform/source_editor.h"
 #include "visual/temp_pages.h"
 #include "visual/view_switching.h"
+#include "visual/window_title.h"
 
 #include <QAction>
 

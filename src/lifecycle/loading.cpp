@@ -1,7 +1,6 @@
 #include "lifecycle/loading.h"
 
 #include "app/win_main.h"
-#include "app/window_title.h"
 #include "document/document_file.h"
 #include "document/file_types.h"
 #include "document/markdown.h"
@@ -16,6 +15,7 @@
 #include "source/editor_setup.h"
 #include "visual/temp_pages.h"
 #include "visual/view_switching.h"
+#include "visual/window_title.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,6 @@
 
 #include "app/change_tests.h"
 #include "app/win_main.h"
-#include "app/window_title.h"
 #include "document/document_file.h"
 #include "document/file_types.h"
 #include "lifecycle/charset_saving.h"
@@ -11,6 +10,7 @@
 #include "platform/source_editor.h"
 #include "visual/temp_pages.h"
 #include "visual/view_switching.h"
+#include "visual/window_title.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,6 @@
 #include "startup/main_window.h"
 
 #include "app/shell_registration.h"
-#include "app/window_title.h"
 #include "dialogs/dialogs_setup.h"
 #include "document/new_document.h"
 #include "html/html_setup.h"
@@ -17,6 +16,7 @@
 #include "visual/temp_pages.h"
 #include "visual/view_switching.h"
 #include "visual/visual_commands.h"
+#include "visual/window_title.h"
 #include "visual/write_back/write_back_starts.h"
 
 #include <QAction>

@@ -2,7 +2,6 @@
 // changes, bad and large files, the title, and the temporary pages' clean-up.
 
 #include "app/change_tests.h"
-#include "app/window_title.h"
 #include "document/document_file.h"
 #include "document/new_document.h"
 #include "document/open_document.h"
@@ -18,6 +17,7 @@
 #include "support/temp_page_files.h"
 #include "support/window_fixture.h"
 #include "visual/temp_pages.h"
+#include "visual/window_title.h"
 
 #include <QApplication>
 #include <QDir>
