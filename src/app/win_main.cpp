@@ -52,7 +52,6 @@ void winMain::holdViewState(ViewState state)
 {
     m_visualTempPage = std::move(state.visualTempPage);
     m_previewTempPage = std::move(state.previewTempPage);
-    m_writeBackStarts = std::move(state.writeBackStarts);
 }
 
 QWidget *winMain::control(const QString &name) const

@@ -25,7 +25,6 @@ class SourceEditor;
 class TabBar;
 class TempPage;
 class WebView;
-class WriteBackStarts;
 
 // How a whole text came into the editor, for the views that follow it (winMain::documentReplaced).
 enum class DocumentArrival {
@@ -71,7 +70,6 @@ public:
     struct ViewState {
         std::shared_ptr<TempPage> visualTempPage;
         std::shared_ptr<TempPage> previewTempPage;
-        std::shared_ptr<WriteBackStarts> writeBackStarts;
     };
     void holdViewState(ViewState state);
 
@@ -83,8 +81,6 @@ public:
     // The temporary pages the visual view and the preview show (src/visual/temp_pages.h).
     TempPage &visualTempPage() { return *m_visualTempPage; }
     TempPage &previewTempPage() { return *m_previewTempPage; }
-    // Where the visual view's write-back can start (src/visual/write_back/write_back_starts.h).
-    WriteBackStarts &writeBackStarts() { return *m_writeBackStarts; }
     QStringList AutoCompleteWords;
     QStringList conversionLog;
     qint64 lastTabIndex = 0;
@@ -203,7 +199,6 @@ private:
     OpenDocument m_openDocument;
     std::shared_ptr<TempPage> m_visualTempPage;
     std::shared_ptr<TempPage> m_previewTempPage;
-    std::shared_ptr<WriteBackStarts> m_writeBackStarts;
     bool mUpdatingPopupSelection = false;
     bool m_opened = false;
     QHash<QString, QPointer<QWidget>> m_controls;

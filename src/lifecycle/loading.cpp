@@ -15,6 +15,7 @@
 #include "source/editor_setup.h"
 #include "visual/temp_pages.h"
 #include "visual/view_switching.h"
+#include "visual/visual_page.h"
 #include "visual/window_title.h"
 
 #include <QDir>
@@ -114,7 +115,7 @@ bool LoadMarkdown(winMain &w, const QString &markdown)
         SetupHTML5(w);
         // The conversion and formatting write their own line ends: Return follows the page they made.
         w.sourceEditor().followDocumentLineEnds();
-        w.visualView().loadText(page);
+        VisualPage::of(w.visualView()).loadText(page);
     });
     return true;
 }

@@ -17,7 +17,6 @@
 #include "visual/view_switching.h"
 #include "visual/visual_commands.h"
 #include "visual/window_title.h"
-#include "visual/write_back/write_back_starts.h"
 
 #include <QAction>
 
@@ -25,8 +24,8 @@ namespace {
 
 void furnish(winMain &w)
 {
-    w.holdViewState({std::make_shared<TempPage>(TempPage::Kind::Visual),
-                     std::make_shared<TempPage>(TempPage::Kind::Preview), std::make_shared<WriteBackStarts>()});
+    w.holdViewState(
+        {std::make_shared<TempPage>(TempPage::Kind::Visual), std::make_shared<TempPage>(TempPage::Kind::Preview)});
     setShortWindowTitle(w);
 
     createControls(w);

@@ -6,7 +6,7 @@
 // is the one place that knows them all; start-up registers it with the frame (winMain::setAssembly)
 // before the window is made.
 //
-// As the window is made: the views' temporary pages and the write-back's starts, the short title, the
+// As the window is made: the views' temporary pages, the short title, the
 // controls, then each subsystem's setup function, which binds its handlers and menu actions by name. At
 // its first show, the opening sequence: the views' heights, the editor's set-up, the starter page, the
 // file named on the command line, Export as PDF disabled, the title, the window maximised. At a close,

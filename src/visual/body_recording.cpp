@@ -1,6 +1,5 @@
 #include "visual/body_recording.h"
 
-#include "platform/errors.h"
 #include "platform/page_scripts.h"
 #include "visual/write_back/body_tokens.h"
 
@@ -61,14 +60,6 @@ BodyRecording::BodyRecording(WebView &view) : QObject(&view), m_view(view)
         if (succeeded)
             fetchRecorded(m_recordedGeneration);
     });
-}
-
-BodyRecording &BodyRecording::of(const WebView &view)
-{
-    BodyRecording *recording = view.findChild<BodyRecording *>(QString(), Qt::FindDirectChildrenOnly);
-    if (!recording)
-        throw AppError(QStringLiteral("The view keeps no record of its page's body."));
-    return *recording;
 }
 
 void BodyRecording::noteRecordedChange()

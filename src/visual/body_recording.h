@@ -35,8 +35,6 @@ class BodyRecording : public QObject {
 public:
     // Records the body of every page the view loads from now on.
     explicit BodyRecording(WebView &view);
-    // The recording made for the view; throws AppError when it has none.
-    static BodyRecording &of(const WebView &view);
 
     // Whether the body changed, from the page's notes alone (a change undone since counts as a change);
     // none when the page cannot be asked.

@@ -7,12 +7,10 @@
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
-#include "visual/body_recording.h"
 #include "visual/visual_commands.h"
+#include "visual/visual_page.h"
 #include "visual/visual_scripts.h"
 #include "visual/write_back/body_tokens.h"
-#include "visual/write_back/body_write_back.h"
-#include "visual/write_back/write_back_starts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -128,9 +126,9 @@ SyncResult SyncFromWYSIWYGToHTML(winMain &w)
     SyncResult result;
     try {
         WebView &view = w.visualView();
-        BodyRecording &recording = BodyRecording::of(view);
+        VisualPage &visualPage = VisualPage::of(view);
         // The page notes its own changes: an unedited page answers at once and nothing is read.
-        BodyChanges page = recording.bodyChanges();
+        BodyChanges page = visualPage.recording().bodyChanges();
         if (!page.answered) {
             result.ok = false;
             result.pageGone = view.pageProcessEnded();
@@ -146,12 +144,7 @@ SyncResult SyncFromWYSIWYGToHTML(winMain &w)
             // everywhere else.
             SourceEditor &editor = w.sourceEditor();
             const BodySourceEdit edit =
-                writeBackBodyChange(editor.documentText(), page.recorded, page.change,
-                                    w.writeBackStarts().startsFor(editor.textVersion(), recording.recordedVersion()),
-                                    &w.writeBackStarts().spellings());
-            // The view's copy of the body is then changed in place: nothing else may hold it.
-            page = BodyChanges();
-            w.writeBackStarts().release();
+                visualPage.writeBack(editor.documentText(), editor.textVersion(), std::move(page));
             if (!edit.parts.empty()) {
                 std::vector<SourceEditor::Replacement> parts;
                 parts.reserve(edit.parts.size());
@@ -161,7 +154,7 @@ SyncResult SyncFromWYSIWYGToHTML(winMain &w)
             } else if (!edit.isEmpty()) {
                 editor.replaceRange(int(edit.from), int(edit.to), edit.text);
             }
-            recording.acceptBodyChanges();
+            visualPage.recording().acceptBodyChanges();
             view.runScript(resetDirtyFlagScript());
             result.changed = !edit.isEmpty();
         }
@@ -182,10 +175,7 @@ void prepareVisualWriteBack(winMain &w)
 {
     if (WebView *view = w.HTMLViewerWYSIWYG()) {
         const SourceEditor &editor = w.sourceEditor();
-        const BodyRecording &recording = BodyRecording::of(*view);
-        w.writeBackStarts().prepare(
-            editor.textVersion(), [&editor] { return editor.documentText(); }, recording.recordedVersion(),
-            recording.recordedBody());
+        VisualPage::of(*view).prepareWriteBack(editor.textVersion(), [&editor] { return editor.documentText(); });
     }
 }
 
@@ -212,7 +202,7 @@ bool HasWYSIWYGChanges(winMain &w)
 {
     try {
         WebView &view = w.visualView();
-        if (BodyRecording::of(view).hasBodyChanges().value_or(true))
+        if (VisualPage::of(view).recording().hasBodyChanges().value_or(true))
             return true;
         // The body's own style (BG Color) changes apart from its content.
         const ScriptReply style =

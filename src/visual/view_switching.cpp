@@ -6,13 +6,11 @@
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
-#include "visual/body_recording.h"
 #include "visual/preview.h"
 #include "visual/sync.h"
 #include "visual/visual_load.h"
 #include "visual/visual_page.h"
 #include "visual/window_title.h"
-#include "visual/write_back/write_back_starts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -195,8 +193,7 @@ void tabPane_SelectionChanged(winMain &w)
     // Its edits are in the source now, and entering the tab again loads the page anew from there: the
     // hidden page would only hold the whole document in its page process.
     if (view != View::Visual && last == View::Visual) {
-        w.visualView().loadText(QString());
-        w.writeBackStarts().pageLeft();
+        VisualPage::of(w.visualView()).leave();
     }
 
     if (view != View::Source && w.document().currentFile.isEmpty()) {
@@ -250,10 +247,10 @@ void setupViewSwitching(winMain &w)
         {"btnWYSIWYGSyncAllTabs_Pressed", [](winMain &m) { syncAllPressed(m, true); }},
     });
     if (WebView *view = w.HTMLViewerWYSIWYG()) {
-        // The visual view's edits are copied through the record of its page's body, made before its first
-        // page loads.
-        auto *recording = new BodyRecording(*view);
-        QObject::connect(recording, &BodyRecording::recordedBodyComplete, &w, [&w] {
+        // The visual view's edits are copied through its page's state (the record of its body among it),
+        // made before its first page loads.
+        auto *page = new VisualPage(*view);
+        QObject::connect(&page->recording(), &BodyRecording::recordedBodyComplete, &w, [&w] {
             guarded("Preparing the visual view's write-back", [&] { prepareVisualWriteBack(w); });
         });
         // A page whose process ended while it is shown would stay blank until the tab is entered again: it

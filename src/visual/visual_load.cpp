@@ -10,7 +10,6 @@
 #include "visual/temp_pages.h"
 #include "visual/visual_page.h"
 #include "visual/visual_scripts.h"
-#include "visual/write_back/write_back_starts.h"
 
 #include <QFileInfo>
 #include <QPointF>
@@ -21,9 +20,7 @@ namespace {
 
 void loadUnchanged(winMain &w)
 {
-    const QString text = w.sourceEditor().documentText();
-    w.writeBackStarts().pageLoadedFrom(w.sourceEditor().textVersion());
-    w.visualView().loadText(text);
+    VisualPage::of(w.visualView()).loadText(w.sourceEditor().documentText(), w.sourceEditor().textVersion());
 }
 
 // Clears the change flag of the newly loaded page as its load ends, before any edit can reach it. A reset
@@ -101,10 +98,8 @@ void LoadHTMLIntoWYSIWYG(winMain &w)
         // Temporary pages start with a byte order mark, which the engine honours over any charset the
         // document declares: a page that declares windows-1252 keeps its "é".
         const QString page = makeEditablePageText(w.sourceEditor().documentText());
-        w.writeBackStarts().pageLoadedFrom(w.sourceEditor().textVersion());
         const QString path = w.visualTempPage().replaceBeside(document.absoluteFilePath(), page);
-        installVisualPageContract(w.visualView());
-        w.visualView().loadFile(path);
+        VisualPage::of(w.visualView()).loadEditablePage(path, w.sourceEditor().textVersion());
         resetDirtyFlagOnLoad(w);
     } catch (...) {
         const QString reason = currentExceptionMessage();

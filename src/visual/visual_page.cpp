@@ -68,8 +68,7 @@ QString initialVisualPageText()
 
 void InitializeWYSIWYG(winMain &w)
 {
-    installVisualPageContract(w.visualView());
-    w.visualView().loadText(initialVisualPageText());
+    VisualPage::of(w.visualView()).loadInitialPage();
 }
 
 namespace {
@@ -93,8 +92,78 @@ QString visualPageContractScript()
     return pageScriptCall(u"page-contract", {documentScript, initialScript});
 }
 
+namespace {
+
 void installVisualPageContract(WebView &view)
 {
     view.setPageScript(QStringLiteral("zovezur-page-contract"), visualPageContractScript());
     view.setPageScript(QStringLiteral("zovezur-visual-editing"), visualEditingScript());
+}
+
+} // namespace
+
+VisualPage::VisualPage(WebView &view) : QObject(&view), m_view(view), m_recording(new BodyRecording(view)) {}
+
+VisualPage &VisualPage::of(const WebView &view)
+{
+    VisualPage *page = view.findChild<VisualPage *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!page)
+        throw AppError(QStringLiteral("The view keeps no visual page."));
+    return *page;
+}
+
+void VisualPage::pageLoading(std::optional<quint64> sourceVersion)
+{
+    m_loadedFrom = sourceVersion;
+    m_starts.clear();
+    m_history.clear();
+}
+
+void VisualPage::loadInitialPage()
+{
+    pageLoading(std::nullopt);
+    installVisualPageContract(m_view);
+    m_view.loadText(initialVisualPageText());
+}
+
+void VisualPage::loadEditablePage(const QString &path, quint64 sourceVersion)
+{
+    pageLoading(sourceVersion);
+    installVisualPageContract(m_view);
+    m_view.loadFile(path);
+}
+
+void VisualPage::loadText(const QString &text, std::optional<quint64> sourceVersion)
+{
+    pageLoading(sourceVersion);
+    m_view.loadText(text);
+}
+
+void VisualPage::leave()
+{
+    pageLoading(std::nullopt);
+    m_view.loadText(QString());
+}
+
+void VisualPage::prepareWriteBack(quint64 sourceVersion, const std::function<QString()> &sourceText)
+{
+    if (m_loadedFrom != sourceVersion) {
+        m_starts.clear();
+        return;
+    }
+    m_starts.prepare(sourceVersion, sourceText, m_recording->recordedVersion(), m_recording->recordedBody());
+}
+
+std::vector<AlignmentStart> VisualPage::writeBackStarts(quint64 sourceVersion) const
+{
+    return m_starts.startsFor(sourceVersion, m_recording->recordedVersion());
+}
+
+BodySourceEdit VisualPage::writeBack(const QString &source, quint64 sourceVersion, BodyChanges &&changes)
+{
+    const BodySourceEdit edit =
+        writeBackBodyChange(source, changes.recorded, changes.change, writeBackStarts(sourceVersion), &m_history);
+    changes = BodyChanges();
+    m_starts.release();
+    return edit;
 }

@@ -357,13 +357,12 @@ TEST(BodyWriteBack, AnUndoneCommandGivesTheSourcesOwnTagsBack)
     for (const auto &c : cases) {
         const QString source = QString::fromUtf8(c.source), recorded = QString::fromUtf8(c.recorded),
                       command = QString::fromUtf8(c.command);
-        SourceTagSpellings spellings;
+        WriteBackHistory history;
         const QString commanded =
-            writeBackBodyChange(source, recorded, bodyChangeBetween(recorded, command), {}, &spellings)
-                .appliedTo(source);
+            writeBackBodyChange(source, recorded, bodyChangeBetween(recorded, command), {}, &history).appliedTo(source);
         EXPECT_NE(commanded, source) << c.name;
         const QString undone =
-            writeBackBodyChange(commanded, command, bodyChangeBetween(command, recorded), {}, &spellings)
+            writeBackBodyChange(commanded, command, bodyChangeBetween(command, recorded), {}, &history)
                 .appliedTo(commanded);
         EXPECT_EQ(undone, source) << c.name;
     }
@@ -372,15 +371,15 @@ TEST(BodyWriteBack, AnUndoneCommandGivesTheSourcesOwnTagsBack)
     const QString source = QStringLiteral("<body><svg><path d=\"M0\"/></svg><p>a</p></body>");
     const QString recorded = QStringLiteral("<svg><path d=\"M0\"></path></svg><p>a</p>");
     const QString command = QStringLiteral("<p>a</p>");
-    SourceTagSpellings spellings;
+    WriteBackHistory history;
     const QString commanded =
-        writeBackBodyChange(source, recorded, bodyChangeBetween(recorded, command), {}, &spellings).appliedTo(source);
+        writeBackBodyChange(source, recorded, bodyChangeBetween(recorded, command), {}, &history).appliedTo(source);
     EXPECT_EQ(commanded, QStringLiteral("<body><p>a</p></body>"));
     const QString elsewhere = QStringLiteral("<p>a</p><svg><path d=\"M0\"></path></svg>");
-    EXPECT_EQ(writeBackBodyChange(commanded, command, bodyChangeBetween(command, elsewhere), {}, &spellings)
+    EXPECT_EQ(writeBackBodyChange(commanded, command, bodyChangeBetween(command, elsewhere), {}, &history)
                   .appliedTo(commanded),
               QStringLiteral("<body><p>a</p><svg><path d=\"M0\"></path></svg></body>"));
-    EXPECT_EQ(writeBackBodyChange(commanded, command, bodyChangeBetween(command, recorded), {}, &spellings)
+    EXPECT_EQ(writeBackBodyChange(commanded, command, bodyChangeBetween(command, recorded), {}, &history)
                   .appliedTo(commanded),
               source);
 }
@@ -398,9 +397,9 @@ TEST(BodyWriteBack, UndoAndRedoOfACommandGiveBackTheBytesEachHad)
     QString command = recorded;
     command.replace(QLatin1String("<p>"), QLatin1String("<h2>")).replace(QLatin1String("</p>"), QLatin1String("</h2>"));
     command.replace(QLatin1String("<li>six"), QLatin1String("<li>6"));
-    SourceTagSpellings spellings;
+    WriteBackHistory history;
     const auto apply = [&](const QString &text, const QString &from, const QString &to) {
-        return writeBackBodyChange(text, from, bodyChangeBetween(from, to), {}, &spellings).appliedTo(text);
+        return writeBackBodyChange(text, from, bodyChangeBetween(from, to), {}, &history).appliedTo(text);
     };
     const QString commanded = apply(source, recorded, command);
     EXPECT_TRUE(commanded.contains(QLatin1String("<h2>four<br>five"))) << commanded.toStdString();
@@ -422,7 +421,7 @@ TEST(BodyWriteBack, UndoAndRedoOfACommandGiveBackTheBytesEachHad)
     const QString moved =
         QStringLiteral("<h2 class=\"s\">In</h2><div><h2 class=\"s\">itialization</h2><p>Th</p></div><p>e first</p>");
     // Two commands each copied, then two Undos each copied and two Redos: the sources step back and forth.
-    spellings.clear();
+    history.clear();
     const QString twoParagraphs = QStringLiteral("<BODY>\n<P CLASS=a>one\n<P>two&#160;three\n");
     const QString bodies[] = {QStringLiteral("\n<p class=\"a\">one\n</p><p>two&nbsp;three\n</p>"),
                               QStringLiteral("\n<h2 class=\"a\">one\n</h2><p>two&nbsp;three\n</p>"),
@@ -435,7 +434,7 @@ TEST(BodyWriteBack, UndoAndRedoOfACommandGiveBackTheBytesEachHad)
     EXPECT_EQ(apply(sources[0], bodies[0], bodies[1]), sources[1]);
     EXPECT_EQ(apply(sources[1], bodies[1], bodies[2]), sources[2]);
 
-    spellings.clear();
+    history.clear();
     const QString wrapped = apply(page, loaded, moved);
     EXPECT_NE(wrapped, page);
     EXPECT_EQ(apply(wrapped, moved, loaded), page);

@@ -7,8 +7,7 @@
 #include "support/saved_source.h"
 #include "support/test_support.h"
 #include "support/window_fixture.h"
-#include "visual/body_recording.h"
-#include "visual/write_back/write_back_starts.h"
+#include "visual/visual_page.h"
 
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -234,7 +233,7 @@ TEST_F(VisualWriteBackTest, EditsFarDownALargePageOnceItIsIdle)
     const QString original = source(w);
     SourceEditor *editor = w.ScintillaControlMBS1();
     WebView *view = w.HTMLViewerWYSIWYG();
-    const BodyRecording &recording = BodyRecording::of(*view);
+    const VisualPage &visualPage = VisualPage::of(*view);
     const Edit edits[] = {
         {"type text",
          "typeAfter(find('li', 'You must attempt to acquire the lock before using the data.'), 'the data', ' first');",
@@ -252,11 +251,9 @@ TEST_F(VisualWriteBackTest, EditsFarDownALargePageOnceItIsIdle)
         editor->loadDocumentText(original);
         enterVisual(w);
         QDeadlineTimer deadline(120000);
-        while (w.writeBackStarts().startsFor(editor->textVersion(), recording.recordedVersion()).empty()
-               && !deadline.hasExpired())
+        while (visualPage.writeBackStarts(editor->textVersion()).empty() && !deadline.hasExpired())
             QTest::qWait(50);
-        const std::vector<AlignmentStart> starts =
-            w.writeBackStarts().startsFor(editor->textVersion(), recording.recordedVersion());
+        const std::vector<AlignmentStart> starts = visualPage.writeBackStarts(editor->textVersion());
         ASSERT_GE(starts.size(), 3u);
         const ScriptReply reply = view->evaluate(QLatin1String(kHelpers) + QString::fromUtf8(e.script), 120000);
         ASSERT_TRUE(reply.answered()) << reply.text.toStdString();
@@ -264,7 +261,7 @@ TEST_F(VisualWriteBackTest, EditsFarDownALargePageOnceItIsIdle)
         const QString expected = QString(original).replace(from, QString::fromUtf8(e.to));
         EXPECT_TRUE(source(w) == expected) << difference(source(w), expected);
         // The copy changed the recorded body: the starts worked out for it are no longer offered.
-        EXPECT_TRUE(w.writeBackStarts().startsFor(editor->textVersion(), recording.recordedVersion()).empty());
+        EXPECT_TRUE(visualPage.writeBackStarts(editor->textVersion()).empty());
     }
 }
 

@@ -119,8 +119,8 @@ public:
     // then tells whether a dropped one was needed after all.
     // start: where the alignment goes on from (then windowed); null: the body's start.
     WriteBack(const QString &source, const QString &recorded, const BodyChange &change, bool windowed,
-              const AlignmentStart *start, SourceTagSpellings *spellings)
-        : m_source(source), m_recorded(recorded), m_change(change), m_spellings(spellings),
+              const AlignmentStart *start, WriteBackHistory *history)
+        : m_source(source), m_recorded(recorded), m_change(change), m_history(history),
           m_tags(scanPageTags(source, true)), S(source, start ? start->source : m_tags.contentStart, true, &m_lost,
                                                 start ? start->sourceToken : 0, start ? start->afterBody : -1),
           A(recorded, start ? start->recorded : 0, false, &m_lost, start ? start->recordedToken : 0),
@@ -388,11 +388,11 @@ private:
         const qsizetype written = closing.isEmpty() ? withoutImpliedEnds(aStart, aEnd, bStart, bEnd, s1, b1) : b1;
         // The source's tags that the region replaces: the page may give them back (its Undo), or write them
         // anew where they move.
-        if (m_spellings)
+        if (m_history)
             for (int j = aFirst; j < aLast; ++j)
                 if (const int i = m_align.sourceOf(j);
                     i >= 0 && A.at(j).isTag() && (!S.at(i).selfClosing || isVoidName(S.name(i))))
-                    m_spellings->note(A.raw(j), S.raw(i));
+                    m_history->note(A.raw(j), S.raw(i));
         const QString text = spelled(bStart.tok, b0, written, s0, s1);
         QString replacement = opening + writtenPending(start.pending, bStart, b0, written, s1) + text + closing;
         if (m_crlf)
@@ -466,9 +466,9 @@ private:
                 }
                 continue;
             }
-            if (!m_spellings || !t.isTag() || t.start < b0 || t.end > b1)
+            if (!m_history || !t.isTag() || t.start < b0 || t.end > b1)
                 continue;
-            if (const QString *spelling = m_spellings->find(B.raw(k))) {
+            if (const QString *spelling = m_history->find(B.raw(k))) {
                 out += B.text().sliced(at, t.start - at);
                 out += *spelling;
                 at = t.end;
@@ -716,7 +716,7 @@ private:
     const QString &m_source;
     const QString &m_recorded;
     const BodyChange &m_change;
-    SourceTagSpellings *m_spellings;
+    WriteBackHistory *m_history;
     bool m_lost = false;
     PageTags m_tags;
     TokenSeq S, A;
@@ -760,7 +760,7 @@ BodySourceEdit trimmedEdit(const QString &source, qsizetype from, qsizetype to, 
 
 } // namespace
 
-void SourceTagSpellings::note(QStringView engine, QStringView source)
+void WriteBackHistory::note(QStringView engine, QStringView source)
 {
     // The replacement is written in the source's line ends afterwards: a spelling keeps line feeds only.
     QString spelling = source.toString();
@@ -769,13 +769,13 @@ void SourceTagSpellings::note(QStringView engine, QStringView source)
         return;
     // A page's worth of tags at the most: the memory serves the Undo of recent commands.
     constexpr qsizetype kMostSpellings = 100000;
-    if (m_spellings.size() >= kMostSpellings)
-        m_spellings.clear();
-    m_spellings.insert(engine.toString(), spelling);
+    if (m_tagSpellings.size() >= kMostSpellings)
+        m_tagSpellings.clear();
+    m_tagSpellings.insert(engine.toString(), spelling);
 }
 
-std::optional<QString> SourceTagSpellings::writtenBefore(const QString &source, qsizetype from, qsizetype to,
-                                                         QStringView was, QStringView engine) const
+std::optional<QString> WriteBackHistory::writtenBefore(const QString &source, qsizetype from, qsizetype to,
+                                                       QStringView was, QStringView engine) const
 {
     for (auto it = m_written.rbegin(); it != m_written.rend(); ++it) {
         const qsizetype end = it->from + it->text.size();
@@ -799,7 +799,7 @@ std::optional<QString> SourceTagSpellings::writtenBefore(const QString &source, 
     return std::nullopt;
 }
 
-void SourceTagSpellings::moved(qsizetype from, qsizetype to, qsizetype textSize)
+void WriteBackHistory::moved(qsizetype from, qsizetype to, qsizetype textSize)
 {
     const qsizetype shift = textSize - (to - from);
     std::vector<Written> kept;
@@ -816,8 +816,8 @@ void SourceTagSpellings::moved(qsizetype from, qsizetype to, qsizetype textSize)
     m_written = std::move(kept);
 }
 
-void SourceTagSpellings::noteWritten(qsizetype from, const QString &text, const QString &before, const QString &was,
-                                     const QString &now)
+void WriteBackHistory::noteWritten(qsizetype from, const QString &text, const QString &before, const QString &was,
+                                   const QString &now)
 {
     if (text == before)
         return;
@@ -828,12 +828,12 @@ void SourceTagSpellings::noteWritten(qsizetype from, const QString &text, const 
     m_written.push_back({from, text, before, was, now});
 }
 
-const QString *SourceTagSpellings::find(QStringView engine) const
+const QString *WriteBackHistory::find(QStringView engine) const
 {
-    if (m_spellings.isEmpty())
+    if (m_tagSpellings.isEmpty())
         return nullptr;
-    const auto it = m_spellings.constFind(engine.toString());
-    return it == m_spellings.constEnd() ? nullptr : &it.value();
+    const auto it = m_tagSpellings.constFind(engine.toString());
+    return it == m_tagSpellings.constEnd() ? nullptr : &it.value();
 }
 
 BodyChange bodyChangeBetween(const QString &recorded, const QString &current)
@@ -878,8 +878,8 @@ std::vector<AlignmentStart> alignmentStarts(const QString &source, const QString
     return starts;
 }
 
-std::optional<BodySourceEdit> SourceTagSpellings::bodyAgain(const QString &source, const QString &recorded,
-                                                            const BodyChange &change)
+std::optional<BodySourceEdit> WriteBackHistory::bodyAgain(const QString &source, const QString &recorded,
+                                                          const BodyChange &change)
 {
     const QStringView r(recorded);
     // Whether the body now is the recorded one with the characters between b's common and tail being
@@ -924,8 +924,8 @@ std::optional<BodySourceEdit> SourceTagSpellings::bodyAgain(const QString &sourc
     return std::nullopt;
 }
 
-void SourceTagSpellings::noteBody(const QString &source, const QString &recorded, const BodyChange &change,
-                                  const BodySourceEdit &edit)
+void WriteBackHistory::noteBody(const QString &source, const QString &recorded, const BodyChange &change,
+                                const BodySourceEdit &edit)
 {
     m_undone.clear();
     // The last few, as far as they fit in a page's worth of memory: a page's Undo and Redo of its last
@@ -962,12 +962,12 @@ void SourceTagSpellings::noteBody(const QString &source, const QString &recorded
 namespace {
 
 BodySourceEdit alignedBodyChange(const QString &source, const QString &recorded, const BodyChange &change,
-                                 const std::vector<AlignmentStart> &starts, SourceTagSpellings *spellings);
+                                 const std::vector<AlignmentStart> &starts, WriteBackHistory *history);
 
 } // namespace
 
 BodySourceEdit writeBackBodyChange(const QString &source, const QString &recorded, const BodyChange &asGiven,
-                                   const std::vector<AlignmentStart> &starts, SourceTagSpellings *spellings)
+                                   const std::vector<AlignmentStart> &starts, WriteBackHistory *history)
 {
     BodyChange change = asGiven;
     change.common = std::clamp<qsizetype>(change.common, 0, recorded.size());
@@ -975,22 +975,22 @@ BodySourceEdit writeBackBodyChange(const QString &source, const QString &recorde
     if (change.middle.isEmpty() && change.common + change.tail == recorded.size())
         return BodySourceEdit(); // the body is as recorded
     // The page's Undo (or Redo) of what the last write-backs wrote gives the source back as it was.
-    if (spellings) {
-        if (std::optional<BodySourceEdit> back = spellings->bodyAgain(source, recorded, change)) {
-            spellings->moved(back->from, back->to, back->text.size());
+    if (history) {
+        if (std::optional<BodySourceEdit> back = history->bodyAgain(source, recorded, change)) {
+            history->moved(back->from, back->to, back->text.size());
             return *back;
         }
     }
-    const BodySourceEdit edit = alignedBodyChange(source, recorded, change, starts, spellings);
-    if (spellings && !edit.isEmpty())
-        spellings->noteBody(source, recorded, change, edit);
+    const BodySourceEdit edit = alignedBodyChange(source, recorded, change, starts, history);
+    if (history && !edit.isEmpty())
+        history->noteBody(source, recorded, change, edit);
     return edit;
 }
 
 namespace {
 
 BodySourceEdit alignedBodyChange(const QString &source, const QString &recorded, const BodyChange &change,
-                                 const std::vector<AlignmentStart> &starts, SourceTagSpellings *spellings)
+                                 const std::vector<AlignmentStart> &starts, WriteBackHistory *history)
 {
     // The last start well before the change: the alignment then looks back a little way at most.
     constexpr qsizetype kStartMargin = 64 * 1024;
@@ -1010,7 +1010,7 @@ BodySourceEdit alignedBodyChange(const QString &source, const QString &recorded,
     tries.push_back({true, nullptr});
     tries.push_back({false, nullptr});
     for (const Try &attempt : tries) {
-        WriteBack writeBack(source, recorded, change, attempt.windowed, attempt.start, spellings);
+        WriteBack writeBack(source, recorded, change, attempt.windowed, attempt.start, history);
         std::optional<std::vector<Edit>> edits = writeBack.edits();
         if (attempt.windowed && writeBack.lost())
             continue;
@@ -1019,9 +1019,9 @@ BodySourceEdit alignedBodyChange(const QString &source, const QString &recorded,
         if (edits->empty())
             return BodySourceEdit();
         // A span written before that gets back what it stood for gets its own text back.
-        if (spellings)
+        if (history)
             for (Edit &e : *edits)
-                if (std::optional<QString> before = spellings->writtenBefore(source, e.from, e.to, e.was, e.engine))
+                if (std::optional<QString> before = history->writtenBefore(source, e.from, e.to, e.was, e.engine))
                     e.text = std::move(*before);
         // The regions and the source between them, as one replacement.
         const qsizetype from = edits->front().from, to = edits->back().to;
@@ -1043,19 +1043,19 @@ BodySourceEdit alignedBodyChange(const QString &source, const QString &recorded,
         if (edit.parts.size() == 1)
             edit.parts.clear(); // the one replacement is that part
         edit.alignedFrom = attempt.start ? attempt.start->recorded : 0;
-        if (spellings) {
-            spellings->moved(edit.from, edit.to, edit.text.size());
+        if (history) {
+            history->moved(edit.from, edit.to, edit.text.size());
             qsizetype shift = 0;
             for (const Edit &e : *edits) {
-                spellings->noteWritten(e.from + shift, e.text, source.sliced(e.from, e.to - e.from), e.was, e.engine);
+                history->noteWritten(e.from + shift, e.text, source.sliced(e.from, e.to - e.from), e.was, e.engine);
                 shift += e.text.size() - (e.to - e.from);
             }
         }
         return edit;
     }
     // Copied whole, for this copy only.
-    if (spellings)
-        spellings->moved(0, source.size(), 0);
+    if (history)
+        history->moved(0, source.size(), 0);
     QString current;
     current.reserve(change.common + change.middle.size() + change.tail);
     current += QStringView(recorded).left(change.common);

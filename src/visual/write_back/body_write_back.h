@@ -60,24 +60,28 @@ struct BodySourceEdit {
     QString appliedTo(const QString &source) const;
 };
 
-// How the source wrote the tags that a write-back replaced, by the engine's spelling of each: a tag the
-// page gives back later (a page Undo of a command already written back) is written as the source had it
-// (its quotes, its "/>", its capitals and spacing) rather than as the engine writes it. The alignment matched
-// the two spellings by meaning, so either stands for the same tag.
-//
-// Each span the write-back wrote is kept too, with the source's text it replaced and the engine's texts
-// for it before and after: when a later write-back replaces a span that holds it, still as written, by
-// the engine's text of the span with just that part as it was before (the page's Undo of the edit, or its
-// Redo after an Undo), the part gets its old text back byte for byte, whatever the engine writes for it (a
-// raw no-break space, an end tag left out, "/>"), and the rest of the span keeps the source's own text.
-class SourceTagSpellings {
+// What the write-backs of one page wrote into the source, and what they replaced there, for the page's Undo
+// and Redo of its edits: a part of the source the write-backs replaced and the page gives back gets the
+// source's own bytes back, whatever the engine writes for it. It holds three things, kept from the page's
+// load until the next one:
+// - The source's spelling of each tag a write-back replaced, by the engine's spelling of it: a tag the
+//   page gives back later (a page Undo of a command already written back) is written as the source had it
+//   (its quotes, its "/>", its capitals and spacing) rather than as the engine writes it. The alignment
+//   matched the two spellings by meaning, so either stands for the same tag.
+// - Each span the write-backs wrote, with the source's text it replaced and the engine's texts for it
+//   before and after: when a later write-back replaces a span that holds it, still as written, by the
+//   engine's text of the span with just that part as it was before (the page's Undo of the edit, or its
+//   Redo after an Undo), the part gets its old text back byte for byte (a raw no-break space, an end tag
+//   left out, "/>"), and the rest of the span keeps the source's own text.
+// - The last whole write-backs, as the page's Undo keeps its steps (bodyAgain).
+class WriteBackHistory {
 public:
     void note(QStringView engine, QStringView source);
     // The source's spelling for the engine's, if one was noted.
     const QString *find(QStringView engine) const;
     void clear()
     {
-        m_spellings.clear();
+        m_tagSpellings.clear();
         m_written.clear();
         m_done.clear();
         m_undone.clear();
@@ -105,7 +109,7 @@ public:
     void noteBody(const QString &source, const QString &recorded, const BodyChange &change, const BodySourceEdit &edit);
 
 private:
-    QHash<QString, QString> m_spellings;
+    QHash<QString, QString> m_tagSpellings;
     struct Body {
         qsizetype common = 0, tail = 0;          // of the change, in the recorded body
         QString bodyBefore, bodyAfter;           // the body's characters between them, before and after it
@@ -138,10 +142,10 @@ std::vector<AlignmentStart> alignmentStarts(const QString &source, const QString
 
 // starts: alignmentStarts() of these very texts, so that the write-back walks only from the last one well
 // before the change.
-// spellings, when given, is read for the tags written and takes the source's spellings of those replaced.
+// history, when given, is the page's (WriteBackHistory): read for what the write-back writes, and told what
+// it wrote and replaced.
 BodySourceEdit writeBackBodyChange(const QString &source, const QString &recorded, const BodyChange &change,
-                                   const std::vector<AlignmentStart> &starts = {},
-                                   SourceTagSpellings *spellings = nullptr);
+                                   const std::vector<AlignmentStart> &starts = {}, WriteBackHistory *history = nullptr);
 
 // The same for whole texts, answering the new source.
 struct BodyWriteBack {

@@ -33,10 +33,7 @@ WriteBackStarts::~WriteBackStarts()
 void WriteBackStarts::prepare(quint64 sourceVersion, const std::function<QString()> &sourceText,
                               quint64 recordedVersion, const QString &recorded)
 {
-    release();
-    m_work.reset();
-    if (sourceVersion != m_pageSource)
-        return;
+    clear();
     if (recorded.size() < kLargeBody)
         return;
     auto work = std::make_shared<Work>();
@@ -79,9 +76,8 @@ void WriteBackStarts::release()
     m_work->finishedChanged.wait(lock, [this] { return m_work->finished; });
 }
 
-void WriteBackStarts::pageLeft()
+void WriteBackStarts::clear()
 {
     release();
     m_work.reset();
-    m_spellings.clear();
 }

@@ -20,18 +20,9 @@ public:
     WriteBackStarts &operator=(const WriteBackStarts &) = delete;
     ~WriteBackStarts();
 
-    // The editor's text version the visual page is being loaded from. The spellings noted for the page
-    // before go with it: its Undo gives back none of its tags.
-    void pageLoadedFrom(quint64 sourceVersion)
-    {
-        m_pageSource = sourceVersion;
-        m_spellings.clear();
-    }
-    // How the source wrote the tags the write-backs of this page replaced.
-    SourceTagSpellings &spellings() { return m_spellings; }
-    // Starts the work for the page's recorded body (complete, of that version) and the editor's text, when
-    // that text is still the one the page was loaded from (sourceText, read only then, answers its copy at
-    // hand) and the body is large enough to gain from it.
+    // Starts the work for the page's recorded body (complete, of that version) and the source text the page
+    // was loaded from (sourceText, read only when the body is large enough to gain from it, answers its copy
+    // at hand).
     void prepare(quint64 sourceVersion, const std::function<QString()> &sourceText, quint64 recordedVersion,
                  const QString &recorded);
     // The starts worked out for these versions; none while the work runs, or for other texts.
@@ -39,12 +30,10 @@ public:
     // Stops the work under way and waits until it has let go of its texts: the recorded body is then
     // changed in place, not copied.
     void release();
-    // The page was let go (its Undo with it): its starts and spellings go too, and the texts they held.
-    void pageLeft();
+    // Stops the work and forgets its starts and the texts it held (the page they were for went).
+    void clear();
 
 private:
     struct Work;
     std::shared_ptr<Work> m_work;
-    quint64 m_pageSource = 0;
-    SourceTagSpellings m_spellings;
 };
