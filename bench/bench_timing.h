@@ -3,8 +3,8 @@
 // program's own work, whatever else the machine runs), the median of a row of samples, and a watch that
 // notes when a widget has painted; a wait that runs the event loop meanwhile; a click on a tab of the
 // window, as the mouse gives it; and the window shown on a page written for it.
-#include "app/command_line.h"
 #include "app/win_main.h"
+#include "lifecycle/command_line.h"
 #include "platform/tab_bar.h"
 
 #include <QApplication>

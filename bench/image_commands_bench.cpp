@@ -4,6 +4,7 @@
 #include "app/win_main.h"
 #include "dialogs/image/image_commands.h"
 #include "platform/source_editor.h"
+#include "startup/main_window.h"
 
 #include <QApplication>
 #include <QFile>
@@ -89,6 +90,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    winMain::setAssembly(mainWindowAssembly());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -15,10 +15,11 @@
 // resident memory of the process is read once the page has painted.
 
 #include "app/application.h"
-#include "app/command_line.h"
 #include "app/win_main.h"
 #include "bench_timing.h"
+#include "lifecycle/command_line.h"
 #include "platform/source_editor.h"
+#include "startup/startup.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

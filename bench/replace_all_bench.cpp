@@ -14,12 +14,13 @@
 //   DISPLAY=:NN QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1 build/bench/replace_all_bench [rounds] [MB]
 
 #include "app/application.h"
-#include "app/command_line.h"
 #include "app/win_main.h"
 #include "bench_corpus.h"
 #include "bench_timing.h"
 #include "dialogs/find/find_window.h"
+#include "lifecycle/command_line.h"
 #include "platform/source_editor.h"
+#include "startup/startup.h"
 #include "x_probes.h"
 
 #include <QApplication>

@@ -13,11 +13,12 @@
 //   DISPLAY=:NN QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1 build/bench/rest_bench [seconds] [MB]
 
 #include "app/application.h"
-#include "app/command_line.h"
 #include "app/win_main.h"
 #include "bench_corpus.h"
 #include "bench_timing.h"
+#include "lifecycle/command_line.h"
 #include "platform/source_editor.h"
+#include "startup/startup.h"
 
 #include <QApplication>
 #include <QFile>

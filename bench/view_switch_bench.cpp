@@ -17,15 +17,16 @@
 // pages are read), with the time at which each bare view's document had its whole body.
 
 #include "app/application.h"
-#include "app/command_line.h"
 #include "app/win_main.h"
-#include "app/window_title.h"
 #include "bench_corpus.h"
 #include "bench_timing.h"
+#include "lifecycle/command_line.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
+#include "startup/startup.h"
 #include "visual/sync.h"
+#include "visual/window_title.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -24,13 +24,14 @@
 // ("bodies": the book page with its body repeated, one document, in place of whole pages repeated)
 
 #include "app/application.h"
-#include "app/command_line.h"
 #include "app/win_main.h"
 #include "bench_corpus.h"
 #include "bench_timing.h"
+#include "lifecycle/command_line.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
+#include "startup/startup.h"
 
 #include <QApplication>
 #include <QComboBox>

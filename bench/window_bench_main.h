@@ -3,7 +3,8 @@
 // (application object, file types, menu bar) headless unless a platform is given, with Chromium as in the
 // tests, then every registered benchmark. afterStartup, when given, runs once the application exists.
 #include "app/application.h"
-#include "app/command_line.h"
+#include "lifecycle/command_line.h"
+#include "startup/startup.h"
 
 #include <QStandardPaths>
 #include <benchmark/benchmark.h>

@@ -1,6 +1,7 @@
 // Zovezur HTML Editor: the program entry. Start-up runs in its documented order and nothing else happens here.
 #include "app/application.h"
 #include "app/child_processes.h"
+#include "startup/startup.h"
 
 int main(int argc, char **argv)
 {

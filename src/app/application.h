@@ -38,19 +38,3 @@ public:
     void setVersionData(int major, int minor, int bug, int nonRelease, int stage, const QString &longVersion,
                         const QString &shortVersion, const QString &packageInfo);
 };
-
-// The start-up steps that come before the main window: the process-wide settings, DPI and appearance
-// support, the file types, the application object with its version data and menu bar. Used by the program
-// entry, the tests and the benchmarks.
-namespace Startup {
-// Every setting made for the whole process, before the application object exists: the web engine's sandbox
-// as root, the Qt Quick renderer the web views draw through, the Preview's page scheme, the allocator's
-// mapping of large blocks, the scaling policy and the application's names.
-void prepareEnvironment();
-// Builds the file types, sets the version data, installs the menu bar on app and registers the dialogs.
-void earlyStartup(App &app);
-// Hands the end signals to the event loop (src/app/end_signals.h), takes the program's way out for a window
-// close (src/app/closing.h), creates the main window (its opening sequence runs when it is first shown) and
-// shows it.
-void lateStartup();
-} // namespace Startup

@@ -1,34 +1,29 @@
 #include "app/win_main.h"
 
-#include "app/closing.h"
-#include "app/command_line.h"
-#include "app/lifecycle.h"
-#include "app/shell_registration.h"
-#include "app/window_title.h"
-#include "dialogs/dialogs_setup.h"
-#include "document/new_document.h"
-#include "html/html_setup.h"
-#include "mainwindow/controls.h"
-#include "menus/main_menu_bar.h"
-#include "menus/menus_setup.h"
+#include "app/main_menu_bar.h"
 #include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
-#include "source/commands/source_commands_setup.h"
-#include "source/editor_setup.h"
-#include "source/format/format_setup.h"
-#include "visual/temp_pages.h"
-#include "visual/view_switching.h"
-#include "visual/visual_commands.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>
 
-winMain::winMain()
-    : QMainWindow(nullptr), m_visualTempPage(std::make_unique<TempPage>(TempPage::Kind::Visual)),
-      m_previewTempPage(std::make_unique<TempPage>(TempPage::Kind::Preview))
+namespace {
+winMain::Assembly &assembly()
+{
+    static winMain::Assembly a;
+    return a;
+}
+} // namespace
+
+void winMain::setAssembly(Assembly a)
+{
+    assembly() = std::move(a);
+}
+
+winMain::winMain() : QMainWindow(nullptr)
 {
     setObjectName(QStringLiteral("winMain"));
     Prompts::setMainWindow(this);
@@ -42,26 +37,21 @@ winMain::winMain()
     resize(1120, 600);
     setMinimumSize(1120, 600);
     setMaximumSize(32000, 32000);
-    setShortWindowTitle(*this);
 
-    createControls(*this);
-
-    // Each subsystem binds its handlers and menu actions by name.
-    setupMenus(*this);
-    setupLifecycle(*this);
-    setupShellRegistration(*this);
-    setupViewSwitching(*this);
-    setupVisualCommands(*this);
-    setupSourceCommands(*this);
-    setupFormatCommands(*this);
-    setupHtmlCommands(*this);
-    setupDialogCommands(*this);
+    if (assembly().furnish)
+        assembly().furnish(*this);
 }
 
 winMain::~winMain()
 {
-    // However the window goes, the pages it wrote go with it.
-    CleanupTempFiles(*this);
+    if (assembly().leave)
+        assembly().leave(*this);
+}
+
+void winMain::holdViewState(ViewState state)
+{
+    m_visualTempPage = std::move(state.visualTempPage);
+    m_previewTempPage = std::move(state.previewTempPage);
 }
 
 QWidget *winMain::control(const QString &name) const
@@ -227,24 +217,11 @@ void winMain::closeEvent(QCloseEvent *event)
 
 void winMain::Event_Opening()
 {
-    applyOpeningViewHeights(*this);
-    SetupHTML5(*this);
-
-    sourceEditor().loadDocumentText(NewDocumentTemplate());
-    Q_EMIT documentReplaced(DocumentArrival::StarterPage);
-
-    ReadCommandLine::CommandLineLoad();
-    if (ReadCommandLine::args().size() >= 2)
-        LoadFromCommandLine(*this, ReadCommandLine::args().at(1));
-
-    if (QAction *exportPdf = FileExportasPDF())
-        exportPdf->setEnabled(false);
-    sourceEditor().update();
-    UpdateWindowTitle(*this);
-    setWindowState(windowState() | Qt::WindowMaximized);
+    if (assembly().opening)
+        assembly().opening(*this);
 }
 
 bool winMain::Event_Closing()
 {
-    return closeDocumentCheck(*this);
+    return !assembly().mayClose || assembly().mayClose(*this);
 }

@@ -38,7 +38,8 @@ enum class DocumentArrival {
 
 // The main window: the frame of the program. It holds the document's state and the controls, and wires
 // their events and the menu items to the subsystems' code by name. The subsystems' behaviour lives in
-// their own folders as functions taking the window.
+// their own folders as functions taking the window; the frame knows none of them: the program's assembly
+// (setAssembly) makes its controls, binds every subsystem and gives it its opening and its close check.
 // The one main window: instance() creates it on first use, existingInstance() answers it if it exists.
 class winMain : public QMainWindow, public SingleWindow<winMain> {
     Q_OBJECT
@@ -46,6 +47,31 @@ class winMain : public QMainWindow, public SingleWindow<winMain> {
 
 public:
     ~winMain() override;
+
+    // ---- what the program makes of the frame ----
+    // The program's assembly of its window (src/startup/main_window.h), the one place that knows every
+    // subsystem. Start-up registers it once, before the window is made; a window made without one is a
+    // bare frame.
+    struct Assembly {
+        // As the window is made: the views' state it holds (holdViewState), its controls and every
+        // subsystem's binding of its handlers and menu actions.
+        std::function<void(winMain &)> furnish;
+        // At the window's first show (Event_Opening): the opening sequence.
+        std::function<void(winMain &)> opening;
+        // At each close (Event_Closing): whether the window may close.
+        std::function<bool(winMain &)> mayClose;
+        // As the window goes, while its state is still there.
+        std::function<void(winMain &)> leave;
+    };
+    static void setAssembly(Assembly assembly);
+
+    // The views' state the window holds for its whole life, made by the assembly as it furnishes the
+    // window: the frame holds it by name alone.
+    struct ViewState {
+        std::shared_ptr<TempPage> visualTempPage;
+        std::shared_ptr<TempPage> previewTempPage;
+    };
+    void holdViewState(ViewState state);
 
     // ---- document state ----
     // The open document's file: its state, records and answers, owned and reset in one place.
@@ -171,8 +197,8 @@ private:
     [[noreturn]] static void throwMissingControl(const QString &name);
 
     OpenDocument m_openDocument;
-    const std::unique_ptr<TempPage> m_visualTempPage;
-    const std::unique_ptr<TempPage> m_previewTempPage;
+    std::shared_ptr<TempPage> m_visualTempPage;
+    std::shared_ptr<TempPage> m_previewTempPage;
     bool mUpdatingPopupSelection = false;
     bool m_opened = false;
     QHash<QString, QPointer<QWidget>> m_controls;

@@ -1,7 +1,6 @@
 #include "html/export_command.h"
 
 #include "app/win_main.h"
-#include "app/window_title.h"
 #include "document/document_file.h"
 #include "document/file_types.h"
 #include "html/save_target.h"
@@ -10,6 +9,7 @@
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
 #include "visual/view_switching.h"
+#include "visual/window_title.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,6 @@
 #include "html/printing.h"
 
 #include "app/win_main.h"
-#include "app/window_title.h"
 #include "document/file_types.h"
 #include "html/save_target.h"
 #include "platform/errors.h"
@@ -12,6 +11,7 @@
 #include "platform/web_view.h"
 #include "visual/preview.h"
 #include "visual/view_switching.h"
+#include "visual/window_title.h"
 
 #include <QLoggingCategory>
 #include <QPageLayout>

@@ -1,7 +1,7 @@
 #include "menus/menu_routing.h"
 
+#include "app/main_menu_bar.h"
 #include "app/win_main.h"
-#include "menus/main_menu_bar.h"
 #include "platform/errors.h"
 #include "platform/web_view.h"
 

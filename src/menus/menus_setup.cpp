@@ -1,16 +1,16 @@
 #include "menus/menus_setup.h"
 
+#include "app/main_menu_bar.h"
 #include "app/win_main.h"
 #include "dialogs/about/about_window.h"
 #include "dialogs/license/license_window.h"
 #include "menus/edit_commands.h"
-#include "menus/font_size.h"
 #include "menus/help_commands.h"
-#include "menus/main_menu_bar.h"
 #include "menus/menu_routing.h"
 #include "platform/errors.h"
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
+#include "source/font_size.h"
 
 #include <QKeySequence>
 #include <Qsci/qscicommand.h>

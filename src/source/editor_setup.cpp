@@ -1,8 +1,8 @@
 #include "source/editor_setup.h"
 
 #include "app/win_main.h"
-#include "menus/font_size.h"
 #include "platform/source_editor.h"
+#include "source/font_size.h"
 
 #include <QColor>
 

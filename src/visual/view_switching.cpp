@@ -1,7 +1,6 @@
 #include "visual/view_switching.h"
 
 #include "app/win_main.h"
-#include "app/window_title.h"
 #include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
@@ -11,6 +10,7 @@
 #include "visual/sync.h"
 #include "visual/visual_load.h"
 #include "visual/visual_page.h"
+#include "visual/window_title.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // not exist would otherwise do nothing, silently (a button that never lights up, a dialog that answers
 // Cancel without showing).
 
-#include "menus/main_menu_bar.h"
+#include "app/main_menu_bar.h"
 #include "platform/prompts.h"
 #include "platform/tab_bar.h"
 #include "support/window_fixture.h"

@@ -1,7 +1,7 @@
 // Every way a whole document comes into the editor tells the views through the window's one signal,
 // documentReplaced, once, after the text has arrived; ways that leave the document as it was say nothing.
-#include "app/loading.h"
 #include "document/new_document.h"
+#include "lifecycle/loading.h"
 #include "platform/errors.h"
 #include "platform/source_editor.h"
 #include "source/format/format_commands.h"

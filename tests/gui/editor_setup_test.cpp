@@ -1,8 +1,8 @@
 // The source editor's set-up, checked through what Scintilla reports back.
-#include "menus/font_size.h"
 #include "platform/errors.h"
 #include "platform/source_editor.h"
 #include "source/editor_setup.h"
+#include "source/font_size.h"
 #include "support/window_fixture.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 // margin, and the size kept across a restart.
 
 #include "dialogs/input/input_dialog.h"
-#include "menus/font_size.h"
 #include "platform/source_editor.h"
+#include "source/font_size.h"
 #include "support/window_fixture.h"
 
 #include <QCoreApplication>

@@ -2,11 +2,11 @@
 // blank documents, unchanged and changed conversions with their summary, failures, the written export
 // and the source's PDF pages read back with Qt PDF.
 #include "app/change_tests.h"
-#include "app/loading.h"
 #include "document/markdown.h"
 #include "html/html5_conversion.h"
 #include "html/printing.h"
 #include "html/single_file_export.h"
+#include "lifecycle/loading.h"
 #include "platform/errors.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"

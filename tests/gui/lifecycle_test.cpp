@@ -2,13 +2,12 @@
 // changes, bad and large files, the title, and the temporary pages' clean-up.
 
 #include "app/change_tests.h"
-#include "app/closing.h"
-#include "app/loading.h"
-#include "app/saving.h"
-#include "app/window_title.h"
 #include "document/document_file.h"
 #include "document/new_document.h"
 #include "document/open_document.h"
+#include "lifecycle/closing.h"
+#include "lifecycle/loading.h"
+#include "lifecycle/saving.h"
 #include "platform/errors.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
@@ -18,6 +17,7 @@
 #include "support/temp_page_files.h"
 #include "support/window_fixture.h"
 #include "visual/temp_pages.h"
+#include "visual/window_title.h"
 
 #include <QApplication>
 #include <QDir>

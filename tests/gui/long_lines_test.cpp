@@ -1,9 +1,9 @@
 // A page with a line longer than the editor's bound (a minified page, style sheet or script) shows as plain
 // text: what is typed, saved and found is exactly what it is with colours on.
 #include "app/change_tests.h"
-#include "menus/font_size.h"
 #include "platform/source_editor.h"
 #include "source/editor_setup.h"
+#include "source/font_size.h"
 #include "support/window_fixture.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The menu bar: built from its table, every item reaching its command, disabled until its command exists, and
 // the shortcuts and commands handed on to the focused control or the visual view.
 
-#include "menus/main_menu_bar.h"
+#include "app/main_menu_bar.h"
 #include "menus/menu_routing.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"

@@ -2,9 +2,9 @@
 // be opened), and a failing handler.
 
 #include "app/application.h"
+#include "app/main_menu_bar.h"
 #include "document/file_types.h"
 #include "document/new_document.h"
-#include "menus/main_menu_bar.h"
 #include "platform/errors.h"
 #include "platform/page_server.h"
 #include "platform/source_editor.h"

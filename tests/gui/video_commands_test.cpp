@@ -1,13 +1,13 @@
 // The source toolbar's Video button and the editing of a video element in the source, the dialog answered
 // by script on a real editor.
 
-#include "app/saving.h"
-#include "app/window_title.h"
 #include "dialogs/video/video_commands.h"
 #include "dialogs/video/video_dialog.h"
+#include "lifecycle/saving.h"
 #include "platform/source_editor.h"
 #include "support/marked_editor.h"
 #include "support/window_fixture.h"
+#include "visual/window_title.h"
 
 #include <QPushButton>
 

@@ -1,6 +1,7 @@
 // The one gtest main of every test binary: it creates the application object the program runs in.
 #include "app/application.h"
 #include "app/child_processes.h"
+#include "startup/startup.h"
 #include "support/engine_deletes.h"
 #include "support/test_support.h"
 

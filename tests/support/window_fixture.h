@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/command_line.h"
 #include "app/win_main.h"
+#include "lifecycle/command_line.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "support/test_support.h"

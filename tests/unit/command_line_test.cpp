@@ -1,6 +1,6 @@
 // The command line's text rules: splitting at spaces outside double quotes and taking off the quotes.
 
-#include "app/command_line.h"
+#include "lifecycle/command_line.h"
 
 #include <gtest/gtest.h>
 

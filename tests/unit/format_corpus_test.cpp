@@ -1,8 +1,8 @@
 // The formatters on the real pages of the shared corpus (and the page a Markdown load makes of
 // node-fs-api.md): what the page shows and holds stays the same, the raw contents stay exactly, a second
 // run changes nothing, and sibling blocks stand at the same column.
-#include "app/loading.h"
 #include "document/markdown.h"
+#include "lifecycle/loading.h"
 #include "source/format/css_beautifier.h"
 #include "source/format/format_commands.h"
 #include "source/format/html_formatter.h"

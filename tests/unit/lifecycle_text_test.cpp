@@ -2,12 +2,12 @@
 // the window title, the temporary page names and the page made from Markdown.
 
 #include "app/change_tests.h"
-#include "app/loading.h"
-#include "app/window_title.h"
 #include "document/markdown.h"
 #include "document/new_document.h"
+#include "lifecycle/loading.h"
 #include "support/test_support.h"
 #include "visual/temp_pages.h"
+#include "visual/window_title.h"
 
 #include <gtest/gtest.h>
 

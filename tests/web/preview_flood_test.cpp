@@ -8,11 +8,12 @@
 
 #include "app/application.h"
 #include "app/child_processes.h"
-#include "app/command_line.h"
 #include "app/win_main.h"
+#include "lifecycle/command_line.h"
 #include "platform/file_server.h"
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
+#include "startup/startup.h"
 #include "support/connection_flood.h"
 #include "support/ending_commands.h"
 #include "support/program_process.h"

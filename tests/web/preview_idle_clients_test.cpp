@@ -6,13 +6,13 @@
 // connections push out a request of the engine's that has not fully come in.
 
 #include "app/child_processes.h"
-#include "app/end_signals.h"
+#include "app/main_menu_bar.h"
 #include "app/win_main.h"
-#include "menus/main_menu_bar.h"
 #include "platform/file_server.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
+#include "startup/end_signals.h"
 #include "support/program_process.h"
 #include "support/window_fixture.h"
 

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/input_request.h"
+
 #include <QDialog>
-#include <QMetaType>
 #include <QString>
 #include <optional>
 
@@ -9,27 +10,6 @@ class CustomButton;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
-
-// What the input dialog answers when confirmed: the text exactly as typed (blank only where the request
-// allows a blank answer).
-struct InputResult {
-    QString text;
-};
-
-// What the input dialog shows. A prompt that offers a blank answer ("leave blank for ...") sets
-// blankAllowed: OK and Return then accept a blank text too, and only a cancel answers nothing.
-struct InputRequest {
-    using Result = InputResult;
-    static constexpr const char *kind = "input";
-
-    QString prompt;
-    QString title;
-    QString defaultAnswer;
-    bool blankAllowed = false;
-};
-
-Q_DECLARE_METATYPE(InputRequest)
-Q_DECLARE_METATYPE(InputResult)
 
 // The answer of the small dialogs that answer one text (the input and the list dialog). WasCancelled is
 // true from the start and only a confirming close makes it false, so Cancel, Escape and the close box

@@ -1,7 +1,6 @@
 #include "dialogs/video/video_commands.h"
 
 #include "app/win_main.h"
-#include "app/window_title.h"
 #include "dialogs/video/video_dialog.h"
 #include "platform/errors.h"
 #include "platform/prompts.h"
@@ -10,6 +9,7 @@
 #include "source/commands/source_text_commands.h"
 #include "visual/view_switching.h"
 #include "visual/visual_commands.h"
+#include "visual/window_title.h"
 
 namespace {
 

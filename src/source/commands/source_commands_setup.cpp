@@ -1,8 +1,8 @@
 #include "source/commands/source_commands_setup.h"
 
 #include "app/win_main.h"
-#include "dialogs/input/input_dialog.h"
 #include "markup/escape.h"
+#include "platform/input_request.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
 #include "source/commands/source_commands.h"
@@ -112,13 +112,16 @@ void btnBlockquote_Pressed(winMain &w)
         return;
     }
     // A blank answer (OK takes one here) gives the plain element; a cancel inserts nothing.
-    const std::optional<QString> cite = winInputDialog::getOptionalInput(
-        QStringLiteral("Add citation source? (Optional - leave blank for plain blockquote):"),
-        QStringLiteral("Blockquote Citation"));
-    if (!cite)
+    const std::optional<InputResult> asked = Prompts::showDialog(
+        InputRequest{.prompt = QStringLiteral("Add citation source? (Optional - leave blank for plain blockquote):"),
+                     .title = QStringLiteral("Blockquote Citation"),
+                     .defaultAnswer = QString(),
+                     .blankAllowed = true});
+    if (!asked)
         return;
-    if (!cite->trimmed().isEmpty())
-        WrapText(w, QStringLiteral("<blockquote cite=\"") + escapeAttributeValue(*cite) + QStringLiteral("\">"),
+    const QString &cite = asked->text;
+    if (!cite.trimmed().isEmpty())
+        WrapText(w, QStringLiteral("<blockquote cite=\"") + escapeAttributeValue(cite) + QStringLiteral("\">"),
                  QStringLiteral("</blockquote>"));
     else
         WrapText(w, QStringLiteral("<blockquote>"), QStringLiteral("</blockquote>"));
@@ -131,12 +134,14 @@ void btnSection_Pressed(winMain &w)
         return;
     }
     // A blank answer (OK takes one here) gives the plain element; a cancel inserts nothing.
-    const std::optional<QString> asked =
-        winInputDialog::getOptionalInput(QStringLiteral("Add id or class? (Optional - leave blank for plain section):"),
-                                         QStringLiteral("Section Options"));
+    const std::optional<InputResult> asked = Prompts::showDialog(
+        InputRequest{.prompt = QStringLiteral("Add id or class? (Optional - leave blank for plain section):"),
+                     .title = QStringLiteral("Section Options"),
+                     .defaultAnswer = QString(),
+                     .blankAllowed = true});
     if (!asked)
         return;
-    const QString &answer = *asked;
+    const QString &answer = asked->text;
     QString opening;
     if (answer.trimmed().isEmpty())
         opening = QStringLiteral("<section>");

@@ -1,9 +1,9 @@
-#include "app/closing.h"
+#include "lifecycle/closing.h"
 
 #include "app/change_tests.h"
 #include "app/child_processes.h"
-#include "app/saving.h"
 #include "app/win_main.h"
+#include "lifecycle/saving.h"
 #include "platform/page_server.h"
 #include "platform/prompts.h"
 #include "visual/sync.h"

@@ -1,7 +1,7 @@
-#include "app/end_signals.h"
+#include "startup/end_signals.h"
 
-#include "app/closing.h"
 #include "app/win_main.h"
+#include "lifecycle/closing.h"
 #include "platform/errors.h"
 #include "visual/temp_pages.h"
 

@@ -1,13 +1,12 @@
-#include "app/loading.h"
+#include "lifecycle/loading.h"
 
-#include "app/charset_saving.h"
-#include "app/closing.h"
 #include "app/win_main.h"
-#include "app/window_title.h"
 #include "document/document_file.h"
 #include "document/file_types.h"
 #include "document/markdown.h"
 #include "html/html5_commands.h"
+#include "lifecycle/charset_saving.h"
+#include "lifecycle/closing.h"
 #include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
@@ -17,6 +16,7 @@
 #include "visual/temp_pages.h"
 #include "visual/view_switching.h"
 #include "visual/visual_page.h"
+#include "visual/window_title.h"
 
 #include <QDir>
 #include <QFileInfo>

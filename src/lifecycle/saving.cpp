@@ -1,16 +1,16 @@
-#include "app/saving.h"
+#include "lifecycle/saving.h"
 
 #include "app/change_tests.h"
-#include "app/charset_saving.h"
 #include "app/win_main.h"
-#include "app/window_title.h"
 #include "document/document_file.h"
 #include "document/file_types.h"
+#include "lifecycle/charset_saving.h"
 #include "platform/errors.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
 #include "visual/temp_pages.h"
 #include "visual/view_switching.h"
+#include "visual/window_title.h"
 
 #include <QDir>
 #include <QFileInfo>

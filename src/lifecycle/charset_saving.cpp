@@ -1,4 +1,4 @@
-#include "app/charset_saving.h"
+#include "lifecycle/charset_saving.h"
 
 #include "app/win_main.h"
 #include "document/page_charset.h"

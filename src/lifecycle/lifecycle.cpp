@@ -1,14 +1,14 @@
-#include "app/lifecycle.h"
+#include "lifecycle/lifecycle.h"
 
-#include "app/closing.h"
-#include "app/loading.h"
-#include "app/saving.h"
 #include "app/win_main.h"
-#include "app/window_title.h"
 #include "document/new_document.h"
+#include "lifecycle/closing.h"
+#include "lifecycle/loading.h"
+#include "lifecycle/saving.h"
 #include "platform/source_editor.h"
 #include "visual/temp_pages.h"
 #include "visual/view_switching.h"
+#include "visual/window_title.h"
 
 #include <QAction>
 

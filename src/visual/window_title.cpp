@@ -1,4 +1,4 @@
-#include "app/window_title.h"
+#include "visual/window_title.h"
 
 #include "app/change_tests.h"
 #include "app/win_main.h"

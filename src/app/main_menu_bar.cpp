@@ -1,4 +1,4 @@
-#include "menus/main_menu_bar.h"
+#include "app/main_menu_bar.h"
 
 #include <QActionGroup>
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "app/command_line.h"
+#include "lifecycle/command_line.h"
 
-#include "app/loading.h"
+#include "lifecycle/loading.h"
 #include "platform/errors.h"
 #include "platform/prompts.h"
 

@@ -1,7 +1,7 @@
-#include "menus/font_size.h"
+#include "source/font_size.h"
 
 #include "app/win_main.h"
-#include "dialogs/input/input_dialog.h"
+#include "platform/input_request.h"
 #include "platform/prompts.h"
 #include "platform/source_editor.h"
 
@@ -115,9 +115,10 @@ bool EditorFontSize_Action(winMain &w)
     const long current = editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZE, QsciScintillaBase::STYLE_DEFAULT);
     const QString fontName = chooseEditorFontName(styleFont(editor, QsciScintillaBase::STYLE_DEFAULT));
 
-    const QString answer =
-        winInputDialog::GetInput(QStringLiteral("Font size for the Edit tab"),
-                                 QStringLiteral("Font Size (Whole Number 8-72)"), QString::number(current));
+    const std::optional<InputResult> asked =
+        Prompts::showDialog(InputRequest{QStringLiteral("Font size for the Edit tab"),
+                                         QStringLiteral("Font Size (Whole Number 8-72)"), QString::number(current)});
+    const QString answer = asked ? asked->text : QString();
     if (answer.isEmpty())
         return true;
 
