@@ -19,6 +19,7 @@
 #include "bench_timing.h"
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
+#include "startup/startup.h"
 #include "x_probes.h"
 
 #include <QApplication>

@@ -14,6 +14,7 @@
 #include "bench_corpus.h"
 #include "bench_timing.h"
 #include "platform/source_editor.h"
+#include "startup/startup.h"
 
 #include <QApplication>
 #include <QKeyEvent>
