@@ -17,6 +17,7 @@
 #include "app/application.h"
 #include "app/win_main.h"
 #include "bench_corpus.h"
+#include "bench_start.h"
 #include "bench_timing.h"
 #include "lifecycle/command_line.h"
 #include "platform/source_editor.h"
@@ -116,11 +117,7 @@ Tail deleteAtSecondLine(winMain &w, bool folded, bool scintillaFolds)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    Startup::prepareEnvironment();
+    prepareBenchEnvironment(BenchScreen::OffscreenUnlessGiven);
     App app(argc, argv);
     Startup::earlyStartup(app);
     QGuiApplication::styleHints()->setCursorFlashTime(0);

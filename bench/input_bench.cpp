@@ -14,6 +14,7 @@
 #include "app/application.h"
 #include "app/win_main.h"
 #include "bench_corpus.h"
+#include "bench_start.h"
 #include "bench_timing.h"
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
@@ -60,9 +61,7 @@ void report(const char *what, std::pair<double, double> figures)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    Startup::prepareEnvironment();
+    prepareBenchEnvironment(BenchScreen::AsGiven);
     App app(argc, argv);
     Startup::earlyStartup(app);
     QGuiApplication::styleHints()->setCursorFlashTime(0);

@@ -16,6 +16,7 @@
 
 #include "app/application.h"
 #include "app/win_main.h"
+#include "bench_start.h"
 #include "bench_timing.h"
 #include "platform/source_editor.h"
 #include "platform/web_view.h"
@@ -93,12 +94,10 @@ void clickIn(QWidget *widget, QPoint at)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     QStandardPaths::setTestModeEnabled(true);
-    Startup::prepareEnvironment();
+    prepareBenchEnvironment(BenchScreen::AsGiven);
     App app(argc, argv);
     Startup::earlyStartup(app);
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;

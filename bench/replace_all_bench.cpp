@@ -16,6 +16,7 @@
 #include "app/application.h"
 #include "app/win_main.h"
 #include "bench_corpus.h"
+#include "bench_start.h"
 #include "bench_timing.h"
 #include "dialogs/find/find_window.h"
 #include "lifecycle/command_line.h"
@@ -102,11 +103,7 @@ std::pair<double, long> python(const QString &path, const char *pattern, const c
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    Startup::prepareEnvironment();
+    prepareBenchEnvironment(BenchScreen::OffscreenUnlessGiven);
     App app(argc, argv);
     Startup::earlyStartup(app);
     QGuiApplication::styleHints()->setCursorFlashTime(0);

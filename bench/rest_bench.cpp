@@ -15,6 +15,7 @@
 #include "app/application.h"
 #include "app/win_main.h"
 #include "bench_corpus.h"
+#include "bench_start.h"
 #include "bench_timing.h"
 #include "lifecycle/command_line.h"
 #include "platform/source_editor.h"
@@ -87,9 +88,7 @@ void measure(const QString &what, QWidget *window, QWidget *focus, int seconds)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    Startup::prepareEnvironment();
+    prepareBenchEnvironment(BenchScreen::AsGiven);
     App app(argc, argv);
     Startup::earlyStartup(app);
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;

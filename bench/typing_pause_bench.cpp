@@ -12,6 +12,7 @@
 #include "app/application.h"
 #include "app/win_main.h"
 #include "bench_corpus.h"
+#include "bench_start.h"
 #include "bench_timing.h"
 #include "platform/source_editor.h"
 #include "startup/startup.h"
@@ -54,11 +55,7 @@ Tail typeOne(SourceEditor &editor, QChar c, double &pauseCpu)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    Startup::prepareEnvironment();
+    prepareBenchEnvironment(BenchScreen::OffscreenUnlessGiven);
     App app(argc, argv);
     Startup::earlyStartup(app);
     QGuiApplication::styleHints()->setCursorFlashTime(0);

@@ -26,6 +26,7 @@
 #include "app/application.h"
 #include "app/win_main.h"
 #include "bench_corpus.h"
+#include "bench_start.h"
 #include "bench_timing.h"
 #include "lifecycle/command_line.h"
 #include "platform/source_editor.h"
@@ -529,9 +530,7 @@ void measure(qsizetype megabytes, const Options &options, QTemporaryDir &dir)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    Startup::prepareEnvironment();
+    prepareBenchEnvironment(BenchScreen::AsGiven);
     App app(argc, argv);
     Startup::earlyStartup(app);
     // No caret blink: the first paint after a key is the key's.

@@ -3,6 +3,7 @@
 // (application object, file types, menu bar) headless unless a platform is given, with Chromium as in the
 // tests, then every registered benchmark. afterStartup, when given, runs once the application exists.
 #include "app/application.h"
+#include "bench_start.h"
 #include "lifecycle/command_line.h"
 #include "startup/startup.h"
 
@@ -11,15 +12,11 @@
 
 inline int runWindowBenchmarks(int argc, char **argv, void (*afterStartup)() = nullptr)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The window's web views start Chromium, which runs here without its sandbox and GPU, as in the tests.
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The window's web views start Chromium, which runs here without its GPU, as in the tests.
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     QStandardPaths::setTestModeEnabled(true);
-    Startup::prepareEnvironment();
+    prepareBenchEnvironment(BenchScreen::OffscreenUnlessGiven);
     App app(argc, argv);
     Startup::earlyStartup(app);
     // The benchmark's own arguments name no document for the window to open.
