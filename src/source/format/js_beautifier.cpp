@@ -262,10 +262,310 @@ enum Bracket : char16_t {
     Square = u'[',
 };
 
-QString beautifyJsBody(QStringView s)
-{
-    const qsizetype n = s.size();
-    JsLayout layout(n);
+// Lays out a script body one token at a time: blanks, line breaks and comments pass through, and each code
+// token updates what the next "/", "{" or "(" means.
+class JsBeautifier {
+public:
+    explicit JsBeautifier(QStringView s) : s(s), n(s.size()), layout(n) {}
+
+    QString run()
+    {
+        while (i < n) {
+            if (!outsideCode())
+                codeToken();
+        }
+        return layout.finish();
+    }
+
+private:
+    // A line break, a blank or a comment at i: passes it on and returns true.
+    bool outsideCode()
+    {
+        const char16_t c = s[i].unicode();
+        const char16_t next = i + 1 < n ? s[i + 1].unicode() : 0;
+        if (c == u'\n') {
+            layout.endLine();
+            lineFromInput = true;
+            lineBreakBefore = true;
+            codeRunStart = ++i;
+            return true;
+        }
+        if (c == u' ' || c == u'\t') {
+            layout.blank(s[i]);
+            ++i;
+            return true;
+        }
+        if (c == u'/' && next == u'/') {
+            i = lineComment(i);
+            return true;
+        }
+        if (c == u'/' && next == u'*') {
+            const qsizetype close = s.indexOf(u"*/", i + 2);
+            const qsizetype end = close < 0 ? n : close + 2;
+            layout.comment(s.sliced(i, end - i));
+            codeRunStart = i = end;
+            return true;
+        }
+        if ((c == u'<' && matchesAt(s, i, QLatin1StringView("<!--")))
+            || (c == u'-' && matchesAt(s, i, QLatin1StringView("-->")) && layout.lineIsBlank())) {
+            i = lineComment(i); // the HTML-like comments that browsers still honour in scripts
+            return true;
+        }
+        return false;
+    }
+
+    // The code token at i.
+    void codeToken()
+    {
+        const char16_t c = s[i].unicode();
+        const char16_t next = i + 1 < n ? s[i + 1].unicode() : 0;
+        was = {prev, statementStart, arrow, afterFunctionWord, lineBreakBefore};
+        statementStart = false;
+        lineBreakBefore = false;
+        arrow = false;
+        afterFunctionWord = false;
+
+        if (literal(c))
+            return;
+        if (isIdentChar(c)) {
+            word();
+            return;
+        }
+        if ((c == u'+' || c == u'-') && next == c) {
+            increment(c);
+            return;
+        }
+        if (c == u'\\') {
+            escape();
+            return;
+        }
+        punctuation(c);
+        prevCodeChar = c;
+        controlWord = false;
+        ++i;
+    }
+
+    // A string, template or regular-expression literal at i: passes it on whole and returns true.
+    bool literal(char16_t c)
+    {
+        qsizetype opaqueEnd = -1;
+        if (c == u'"' || c == u'\'')
+            opaqueEnd = skipString(s, i);
+        else if (c == u'`')
+            opaqueEnd = skipTemplate(s, i);
+        else if (c == u'/' && was.prev == Prev::Operator)
+            opaqueEnd = skipRegex(s, i);
+        if (opaqueEnd < 0)
+            return false;
+        layout.literal(s.sliced(i, opaqueEnd - i), c);
+        prev = Prev::Operand;
+        controlWord = false;
+        prevCodeChar = c;
+        codeRunStart = i = opaqueEnd;
+        return true;
+    }
+
+    // A name or keyword.
+    void word()
+    {
+        qsizetype j = i + 1;
+        while (j < n && isIdentChar(s[j].unicode()))
+            ++j;
+        const QStringView word = s.sliced(i, j - i);
+        layout.code(word, s[j - 1].unicode());
+        const bool keyword = prevCodeChar != u'.';
+        prev = (keyword && isRegexKeyword(word)) ? Prev::Operator : Prev::Operand;
+        controlWord = keyword && (word == u"if" || word == u"while" || word == u"for" || word == u"with");
+        if (keyword && (word == u"function" || word == u"class")) {
+            // In the place of an operand it is an expression, whose "}" an operator may follow.
+            const bool expression = was.prev == Prev::Operator && !was.statementStart;
+            pendingBody = expression ? ExpressionBrace : Block;
+            pendingDepth = brackets.size();
+            afterFunctionWord = word == u"function";
+        }
+        statementStart = keyword && (word == u"else" || word == u"do" || word == u"try" || word == u"finally");
+        prevCodeChar = s[j - 1].unicode();
+        i = j;
+    }
+
+    // "++" and "--": after an operand on the same line they end it (a "/" then divides).
+    void increment(char16_t c)
+    {
+        layout.code(s.sliced(i, 2), c);
+        prev = (was.prev == Prev::Operand && !was.lineBreak) ? Prev::Operand : Prev::Operator;
+        prevCodeChar = c;
+        controlWord = false;
+        i += 2;
+    }
+
+    // An escape in an identifier; a line break after it still ends the line.
+    void escape()
+    {
+        qsizetype end = (i + 1 < n && s[i + 1] != u'\n') ? i + 2 : i + 1;
+        if (end == i + 2 && s[i + 1] == u'u' && i + 2 < n && s[i + 2] == u'{') {
+            // A code point escape, "\u{42}": its braces are no block.
+            qsizetype close = i + 3;
+            while (close < n && isAsciiAlnum(s[close].unicode()))
+                ++close;
+            if (close < n && s[close] == u'}')
+                end = close + 1;
+        }
+        layout.code(s.sliced(i, end - i), s[end - 1].unicode());
+        prev = Prev::Operand;
+        prevCodeChar = u'\\';
+        controlWord = false;
+        i = end;
+    }
+
+    // Any other one-character token at i.
+    void punctuation(char16_t c)
+    {
+        switch (c) {
+        case u';': semicolon(); break;
+        case u'{': openBrace(); break;
+        case u'}': closeBrace(); break;
+        case u'(': openParen(); break;
+        case u'[':
+            layout.code(u"[", c);
+            brackets.push_back(Square);
+            prev = Prev::Operator;
+            break;
+        case u')':
+        case u']': closeBracket(c); break;
+        case u':':
+            layout.code(u":", c);
+            prev = Prev::Operator;
+            statementStart = brackets.empty() || brackets.back() == Block; // after a label or a case
+            break;
+        case u'*':
+            layout.code(u"*", c);
+            prev = Prev::Operator;
+            afterFunctionWord = was.functionWord; // function*
+            break;
+        default:
+            layout.code(s.sliced(i, 1), c);
+            prev = Prev::Operator;
+            arrow = c == u'>' && prevCodeChar == u'=' && i > 0 && s[i - 1] == u'=';
+            break;
+        }
+    }
+
+    void semicolon()
+    {
+        layout.code(u";", u';');
+        if (brackets.size() <= pendingDepth)
+            pendingBody = 0; // a keyword with no body
+        if (inBlock() && braces <= maxIndentLevels) {
+            breakAfter(i + 1);
+            statementStart = true;
+        }
+        prev = Prev::Operator;
+    }
+
+    void openBrace()
+    {
+        char16_t kind = Block;
+        if (pendingBody && brackets.size() == pendingDepth) {
+            kind = pendingBody;
+            pendingBody = 0;
+        } else if (was.prev == Prev::Operator && !was.statementStart && !was.arrow) {
+            kind = ExpressionBrace; // an object literal
+        }
+        layout.trimLineEnd();
+        if (!layout.lineEmpty())
+            layout.blank(QChar(u' '));
+        layout.code(u"{", u'{');
+        brackets.push_back(kind);
+        if (++braces <= maxIndentLevels)
+            breakAfter(i + 1);
+        prev = Prev::Operator;
+        statementStart = kind == Block;
+    }
+
+    void closeBrace()
+    {
+        char16_t kind = Block;
+        const bool beyond = braces > maxIndentLevels;
+        if (!brackets.empty() && (brackets.back() == Block || brackets.back() == ExpressionBrace)) {
+            kind = brackets.back();
+            brackets.pop_back();
+            --braces;
+        }
+        // A "}" stands on a line of its own: a line break goes before it unless one stands already.
+        if (!beyond && !(lineFromInput && layout.lineIsBlank()))
+            layout.endLine();
+        lineFromInput = false;
+        layout.code(u"}", u'}');
+        // A "++" or "--" after it on the same line ends the expression the "}" closes; on a line of its
+        // own it would begin the next statement (and a "/" after it a regular expression).
+        qsizetype after = i + 1;
+        while (after < n && isBlank(s[after]))
+            ++after;
+        const bool increment = after + 1 < n && (s[after] == u'+' || s[after] == u'-') && s[after + 1] == s[after];
+        if (!beyond && !increment)
+            breakAfter(i + 1);
+        prev = kind == ExpressionBrace ? Prev::Operand : Prev::Operator;
+        statementStart = kind == Block;
+    }
+
+    void openParen()
+    {
+        for (QLatin1StringView k : spacedKeywords) {
+            if (i - k.size() >= codeRunStart && matchesAt(s, i - k.size(), k)) {
+                layout.blank(QChar(u' '));
+                break;
+            }
+        }
+        layout.code(u"(", u'(');
+        if (was.functionWord && pendingBody)
+            pendingBody = ExpressionBrace; // an unnamed function
+        // The condition of if, while, for and with is marked: a "/" after its ")" starts a
+        // regular expression, not a division.
+        brackets.push_back(controlWord ? Condition : Paren);
+        prev = Prev::Operator;
+    }
+
+    void closeBracket(char16_t c)
+    {
+        layout.code(s.sliced(i, 1), c);
+        prev = Prev::Operand;
+        if (!brackets.empty() && c == u')' && brackets.back() == Condition) {
+            brackets.pop_back();
+            prev = Prev::Operator;
+            statementStart = true;
+        } else if (!brackets.empty() && brackets.back() == (c == u')' ? Paren : Square)) {
+            brackets.pop_back();
+        }
+    }
+
+    bool inBlock() const { return brackets.empty() || brackets.back() == Block || brackets.back() == ExpressionBrace; }
+    // Whether only blanks, then a line break or a line comment, follow position j.
+    bool lineEndsAfter(qsizetype j) const
+    {
+        while (j < n && isBlank(s[j]))
+            ++j;
+        return j < n && (s[j] == u'\n' || (s[j] == u'/' && j + 1 < n && s[j + 1] == u'/'));
+    }
+    void breakAfter(qsizetype j)
+    {
+        if (!lineEndsAfter(j)) {
+            layout.endLine();
+            lineFromInput = false;
+        }
+    }
+    qsizetype lineComment(qsizetype at)
+    {
+        const qsizetype lf = s.indexOf(u'\n', at);
+        const qsizetype end = lf < 0 ? n : lf;
+        layout.comment(s.sliced(at, end - at));
+        codeRunStart = end;
+        return end;
+    }
+
+    const QStringView s;
+    const qsizetype n;
+    JsLayout layout;
+    qsizetype i = 0;
     LargeVector<char16_t> brackets;
     // Whether a "/" here starts a regular expression (after an operator, a "(", a keyword such as return,
     // a block's "}") or is a division (after a name, a literal, a ")", a "]", a postfix "++" or the "}"
@@ -286,242 +586,19 @@ QString beautifyJsBody(QStringView s)
     // The braces open in brackets. Past the deepest indented level the beautifier breaks no line of its
     // own (the script's own line breaks stay), so unclosed blocks cannot multiply the output's size.
     int braces = 0;
+    // What stood before the current code token.
+    struct {
+        Prev prev;
+        bool statementStart;
+        bool arrow;
+        bool functionWord;
+        bool lineBreak;
+    } was{};
+};
 
-    auto inBlock = [&] { return brackets.empty() || brackets.back() == Block || brackets.back() == ExpressionBrace; };
-    // Whether only blanks, then a line break or a line comment, follow position j.
-    auto lineEndsAfter = [&](qsizetype j) {
-        while (j < n && isBlank(s[j]))
-            ++j;
-        return j < n && (s[j] == u'\n' || (s[j] == u'/' && j + 1 < n && s[j + 1] == u'/'));
-    };
-    auto breakAfter = [&](qsizetype j) {
-        if (!lineEndsAfter(j)) {
-            layout.endLine();
-            lineFromInput = false;
-        }
-    };
-    auto lineComment = [&](qsizetype i) {
-        const qsizetype lf = s.indexOf(u'\n', i);
-        const qsizetype end = lf < 0 ? n : lf;
-        layout.comment(s.sliced(i, end - i));
-        codeRunStart = end;
-        return end;
-    };
-
-    qsizetype i = 0;
-    while (i < n) {
-        const char16_t c = s[i].unicode();
-        const char16_t next = i + 1 < n ? s[i + 1].unicode() : 0;
-        if (c == u'\n') {
-            layout.endLine();
-            lineFromInput = true;
-            lineBreakBefore = true;
-            codeRunStart = ++i;
-            continue;
-        }
-        if (c == u' ' || c == u'\t') {
-            layout.blank(s[i]);
-            ++i;
-            continue;
-        }
-        if (c == u'/' && next == u'/') {
-            i = lineComment(i);
-            continue;
-        }
-        if (c == u'/' && next == u'*') {
-            const qsizetype close = s.indexOf(u"*/", i + 2);
-            const qsizetype end = close < 0 ? n : close + 2;
-            layout.comment(s.sliced(i, end - i));
-            codeRunStart = i = end;
-            continue;
-        }
-        if ((c == u'<' && matchesAt(s, i, QLatin1StringView("<!--")))
-            || (c == u'-' && matchesAt(s, i, QLatin1StringView("-->")) && layout.lineIsBlank())) {
-            i = lineComment(i); // the HTML-like comments that browsers still honour in scripts
-            continue;
-        }
-        // From here on, i is at a code token.
-        const Prev before = prev;
-        const bool startOfStatement = statementStart;
-        const bool wasArrow = arrow;
-        const bool wasFunctionWord = afterFunctionWord;
-        const bool lineBreak = lineBreakBefore;
-        statementStart = false;
-        lineBreakBefore = false;
-        arrow = false;
-        afterFunctionWord = false;
-
-        qsizetype opaqueEnd = -1;
-        if (c == u'"' || c == u'\'')
-            opaqueEnd = skipString(s, i);
-        else if (c == u'`')
-            opaqueEnd = skipTemplate(s, i);
-        else if (c == u'/' && before == Prev::Operator)
-            opaqueEnd = skipRegex(s, i);
-        if (opaqueEnd >= 0) {
-            layout.literal(s.sliced(i, opaqueEnd - i), c);
-            prev = Prev::Operand;
-            controlWord = false;
-            prevCodeChar = c;
-            codeRunStart = i = opaqueEnd;
-            continue;
-        }
-        if (isIdentChar(c)) {
-            qsizetype j = i + 1;
-            while (j < n && isIdentChar(s[j].unicode()))
-                ++j;
-            const QStringView word = s.sliced(i, j - i);
-            layout.code(word, s[j - 1].unicode());
-            const bool keyword = prevCodeChar != u'.';
-            prev = (keyword && isRegexKeyword(word)) ? Prev::Operator : Prev::Operand;
-            controlWord = keyword && (word == u"if" || word == u"while" || word == u"for" || word == u"with");
-            if (keyword && (word == u"function" || word == u"class")) {
-                // In the place of an operand it is an expression, whose "}" an operator may follow.
-                const bool expression = before == Prev::Operator && !startOfStatement;
-                pendingBody = expression ? ExpressionBrace : Block;
-                pendingDepth = brackets.size();
-                afterFunctionWord = word == u"function";
-            }
-            statementStart = keyword && (word == u"else" || word == u"do" || word == u"try" || word == u"finally");
-            prevCodeChar = s[j - 1].unicode();
-            i = j;
-            continue;
-        }
-        if ((c == u'+' || c == u'-') && next == c) {
-            // "++" and "--": after an operand on the same line they end it (a "/" then divides).
-            layout.code(s.sliced(i, 2), c);
-            prev = (before == Prev::Operand && !lineBreak) ? Prev::Operand : Prev::Operator;
-            prevCodeChar = c;
-            controlWord = false;
-            i += 2;
-            continue;
-        }
-        switch (c) {
-        case u';':
-            layout.code(u";", c);
-            if (brackets.size() <= pendingDepth)
-                pendingBody = 0; // a keyword with no body
-            if (inBlock() && braces <= maxIndentLevels) {
-                breakAfter(i + 1);
-                statementStart = true;
-            }
-            prev = Prev::Operator;
-            break;
-        case u'{': {
-            char16_t kind = Block;
-            if (pendingBody && brackets.size() == pendingDepth) {
-                kind = pendingBody;
-                pendingBody = 0;
-            } else if (before == Prev::Operator && !startOfStatement && !wasArrow) {
-                kind = ExpressionBrace; // an object literal
-            }
-            layout.trimLineEnd();
-            if (!layout.lineEmpty())
-                layout.blank(QChar(u' '));
-            layout.code(u"{", c);
-            brackets.push_back(kind);
-            if (++braces <= maxIndentLevels)
-                breakAfter(i + 1);
-            prev = Prev::Operator;
-            statementStart = kind == Block;
-            break;
-        }
-        case u'}': {
-            char16_t kind = Block;
-            const bool beyond = braces > maxIndentLevels;
-            if (!brackets.empty() && (brackets.back() == Block || brackets.back() == ExpressionBrace)) {
-                kind = brackets.back();
-                brackets.pop_back();
-                --braces;
-            }
-            // A "}" stands on a line of its own: a line break goes before it unless one stands already.
-            if (!beyond && !(lineFromInput && layout.lineIsBlank()))
-                layout.endLine();
-            lineFromInput = false;
-            layout.code(u"}", c);
-            // A "++" or "--" after it on the same line ends the expression the "}" closes; on a line of its
-            // own it would begin the next statement (and a "/" after it a regular expression).
-            qsizetype after = i + 1;
-            while (after < n && isBlank(s[after]))
-                ++after;
-            const bool increment = after + 1 < n && (s[after] == u'+' || s[after] == u'-') && s[after + 1] == s[after];
-            if (!beyond && !increment)
-                breakAfter(i + 1);
-            prev = kind == ExpressionBrace ? Prev::Operand : Prev::Operator;
-            statementStart = kind == Block;
-            break;
-        }
-        case u'(': {
-            for (QLatin1StringView k : spacedKeywords) {
-                if (i - k.size() >= codeRunStart && matchesAt(s, i - k.size(), k)) {
-                    layout.blank(QChar(u' '));
-                    break;
-                }
-            }
-            layout.code(u"(", c);
-            if (wasFunctionWord && pendingBody)
-                pendingBody = ExpressionBrace; // an unnamed function
-            // The condition of if, while, for and with is marked: a "/" after its ")" starts a
-            // regular expression, not a division.
-            brackets.push_back(controlWord ? Condition : Paren);
-            prev = Prev::Operator;
-            break;
-        }
-        case u'[':
-            layout.code(u"[", c);
-            brackets.push_back(Square);
-            prev = Prev::Operator;
-            break;
-        case u')':
-        case u']':
-            layout.code(s.sliced(i, 1), c);
-            prev = Prev::Operand;
-            if (!brackets.empty() && c == u')' && brackets.back() == Condition) {
-                brackets.pop_back();
-                prev = Prev::Operator;
-                statementStart = true;
-            } else if (!brackets.empty() && brackets.back() == (c == u')' ? Paren : Square)) {
-                brackets.pop_back();
-            }
-            break;
-        case u':':
-            layout.code(u":", c);
-            prev = Prev::Operator;
-            statementStart = brackets.empty() || brackets.back() == Block; // after a label or a case
-            break;
-        case u'\\': { // an escape in an identifier; a line break after it still ends the line
-            qsizetype end = (i + 1 < n && s[i + 1] != u'\n') ? i + 2 : i + 1;
-            if (end == i + 2 && s[i + 1] == u'u' && i + 2 < n && s[i + 2] == u'{') {
-                // A code point escape, "\u{42}": its braces are no block.
-                qsizetype close = i + 3;
-                while (close < n && isAsciiAlnum(s[close].unicode()))
-                    ++close;
-                if (close < n && s[close] == u'}')
-                    end = close + 1;
-            }
-            layout.code(s.sliced(i, end - i), s[end - 1].unicode());
-            prev = Prev::Operand;
-            prevCodeChar = c;
-            controlWord = false;
-            i = end;
-            continue;
-        }
-        case u'*':
-            layout.code(u"*", c);
-            prev = Prev::Operator;
-            afterFunctionWord = wasFunctionWord; // function*
-            break;
-        default:
-            layout.code(s.sliced(i, 1), c);
-            prev = Prev::Operator;
-            arrow = c == u'>' && prevCodeChar == u'=' && i > 0 && s[i - 1] == u'=';
-            break;
-        }
-        prevCodeChar = c;
-        controlWord = false;
-        ++i;
-    }
-    return layout.finish();
+QString beautifyJsBody(QStringView s)
+{
+    return JsBeautifier(s).run();
 }
 
 bool isAsciiSpace(QChar c)
