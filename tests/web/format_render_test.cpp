@@ -9,11 +9,11 @@
 #include "document/document_file.h"
 #include "source/format/format_commands.h"
 #include "support/legacy_pages.h"
+#include "support/page_folders.h"
 #include "support/page_pictures.h"
 #include "support/test_support.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -30,6 +30,7 @@
 namespace {
 
 using testsupport::comparePictures;
+using testsupport::copyFolder;
 using testsupport::corpusPath;
 using testsupport::drawPageFile;
 using testsupport::fixturePath;
@@ -38,18 +39,6 @@ using testsupport::PictureDifference;
 using testsupport::ScopedPrompts;
 
 constexpr int kSlowBound = 120000; // bounds a stalled engine only; a busy machine is slow, not failing
-
-bool copyFolder(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(file));
-        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(file, target))
-            return false;
-    }
-    return true;
-}
 
 struct Command {
     const char *name;

@@ -15,12 +15,12 @@
 #include "markup/html_tokens.h"
 #include "platform/web_view.h"
 #include "support/legacy_pages.h"
+#include "support/page_folders.h"
 #include "support/page_pictures.h"
 #include "support/test_support.h"
 
 #include <QBuffer>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QHash>
 #include <QImage>
@@ -40,6 +40,7 @@
 
 namespace {
 
+using testsupport::copyFolder;
 using testsupport::corpusPath;
 using testsupport::fixturePath;
 using testsupport::ScopedPrompts;
@@ -78,19 +79,6 @@ constexpr double kRealPagePerMille = 5.0;
 double perMille(const Comparison &c, int pages)
 {
     return 1000.0 * double(c.differing) / (double(kPageWidth) * kPageHeight * std::max(pages, 1));
-}
-
-// Copies a folder with everything in it.
-bool copyFolder(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(file));
-        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(file, target))
-            return false;
-    }
-    return true;
 }
 
 class ConversionRender : public ::testing::Test {
