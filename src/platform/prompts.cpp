@@ -111,6 +111,14 @@ QWidget *Prompts::mainWindow()
     return theMainWindow() ? theMainWindow().data() : QApplication::activeWindow();
 }
 
+void Prompts::keyboardBack(QWidget *to)
+{
+    if (!to || !to->isVisible())
+        to = mainWindow();
+    if (to && to->isVisible())
+        to->activateWindow();
+}
+
 void Prompts::registerDialog(const QString &kind, DialogRunner runner)
 {
     dialogRunners().insert(kind, std::move(runner));

@@ -39,6 +39,10 @@ public:
     // The program's main window: the owner of the message boxes, whichever window is active.
     static void setMainWindow(QWidget *window);
     static QWidget *mainWindow();
+    // After a window of the program's own that the user closed (Find, About, the licence): the keyboard
+    // goes to `to` when it is shown, else to the main window. Where no window manager hands it on, the keys
+    // would still reach the main window's text while its menu bar took no letter: Alt+F typed an f.
+    static void keyboardBack(QWidget *to = nullptr);
 
     // A one-button message box.
     virtual void message(const QString &text) = 0;

@@ -2,6 +2,11 @@
 // the shortcuts and commands handed on to the focused control or the visual view.
 
 #include "app/main_menu_bar.h"
+#include "dialogs/about/about_window.h"
+#include "dialogs/find/find_commands.h"
+#include "dialogs/find/find_window.h"
+#include "dialogs/license/license_window.h"
+#include "menus/help_commands.h"
 #include "menus/menu_routing.h"
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
@@ -446,6 +451,49 @@ TEST_F(WindowTest, AltFOpensFileWheneverNoMenuIsOpen)
     ASSERT_TRUE(waitUntil([&] { return openMenu() != nullptr; }));
     EXPECT_EQ(openMenu(), bar->menu(QStringLiteral("EditMenu")));
     press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return openMenu() == nullptr; }));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == editor; }));
+
+    // A window of the program's own closed by Escape gives the keys back to the main window: Alt+F opens
+    // File there, and the keys of a keyboard Save reach the menu, not the text.
+    const QString text = editor->text();
+    const std::pair<const char *, QWidget *(*)(winMain &)> windows[] = {
+        {"find",
+         [](winMain &m) -> QWidget * {
+             ShowFind(m);
+             return m.myFindWindow;
+         }},
+        {"about",
+         [](winMain &m) -> QWidget * {
+             HelpAbout_Action(m);
+             return winAbout::instance();
+         }},
+        {"licence",
+         [](winMain &m) -> QWidget * {
+             HelpLicenseAgreement_Action(m);
+             return winLicense::instance();
+         }},
+    };
+    for (const auto &[name, open] : windows) {
+        SCOPED_TRACE(name);
+        QWidget *other = open(w);
+        ASSERT_NE(other, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == other; }));
+        QTest::keyClick(other->windowHandle(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !other->isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &w; }));
+        ran->clear();
+        press(Qt::Key_F, Qt::AltModifier);
+        ASSERT_TRUE(waitUntil([&] { return openMenu() != nullptr; }));
+        EXPECT_EQ(openMenu(), bar->menu(QStringLiteral("FileMenu")));
+        press(Qt::Key_Down);
+        press(Qt::Key_Down);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !ran->isEmpty(); }));
+        EXPECT_EQ(*ran, QStringList{QStringLiteral("FileSave")});
+        EXPECT_EQ(editor->text(), text);
+    }
 }
 
 } // namespace

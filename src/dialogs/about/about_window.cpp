@@ -180,6 +180,7 @@ void winAbout::Event_Opening()
 void winAbout::Button1_Pressed()
 {
     instance()->hide();
+    Prompts::keyboardBack();
 }
 
 bool winAbout::lblLink_MouseDown(int, int)

@@ -384,8 +384,10 @@ void FindWindow::ReplaceAllButton_Pressed(QPushButton *)
 
 void FindWindow::Event_Closing()
 {
-    if (Parent)
+    if (Parent) {
         Parent->myFindWindow = nullptr;
+        Prompts::keyboardBack(Parent);
+    }
     Parent = nullptr;
     control = nullptr;
 }

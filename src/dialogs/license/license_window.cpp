@@ -1,6 +1,7 @@
 #include "dialogs/license/license_window.h"
 
 #include "platform/errors.h"
+#include "platform/prompts.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -70,6 +71,7 @@ QPushButton *winLicense::btnOK() const
 void winLicense::btnOK_Pressed()
 {
     instance()->close();
+    Prompts::keyboardBack();
 }
 
 void winLicense::keyPressEvent(QKeyEvent *event)
