@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -477,11 +478,12 @@ TEST_F(WindowTest, AltFOpensFileWheneverNoMenuIsOpen)
     };
     for (const auto &[name, open] : windows) {
         SCOPED_TRACE(name);
-        QWidget *other = open(w);
+        // The find window goes once it is closed.
+        const QPointer<QWidget> other = open(w);
         ASSERT_NE(other, nullptr);
         ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == other; }));
         QTest::keyClick(other->windowHandle(), Qt::Key_Escape);
-        ASSERT_TRUE(waitUntil([&] { return !other->isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] { return !other || !other->isVisible(); }));
         ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &w; }));
         ran->clear();
         press(Qt::Key_F, Qt::AltModifier);
