@@ -275,13 +275,31 @@ long SourceEditor::sci(unsigned int msg, unsigned long wParam, long lParam) cons
     return const_cast<SourceEditor *>(this)->SendScintilla(msg, wParam, lParam);
 }
 
+namespace {
+
+constexpr long kLargeText = 1024 * 1024;
+
+// A large text is decoded into large memory pages: in 4 KB pages, first touching the new text costs many
+// times the decoding (about 0.4 s for a 50 MB document). The same text as QString::fromUtf8 answers, a
+// leading byte order mark dropped as it drops it.
+QString decodeLargeText(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text(decoder.requiredSpace(bytes.size()), Qt::Uninitialized);
+    preferLargePages(text.data(), size_t(text.size()) * sizeof(QChar));
+    const QChar *end = decoder.appendToBuffer(text.data(), bytes);
+    text.truncate(end - text.constData());
+    return text;
+}
+
+} // namespace
+
 QString SourceEditor::documentText() const
 {
     // Decoded straight from the editor's buffer: SCI_GETTEXT costs ten times more on a large document.
     const long bytes = sci(SCI_GETLENGTH);
     const auto *buffer = reinterpret_cast<const char *>(sci(SCI_GETCHARACTERPOINTER));
-    constexpr long largeText = 1024 * 1024;
-    if (bytes < largeText)
+    if (bytes < kLargeText)
         return QString::fromUtf8(buffer, bytes);
     // Leaving the visual view reads the text the view was loaded from: on a large document, decoding it
     // again would be most of the wait. Every change of the text drops the copy just before it is made
@@ -290,17 +308,36 @@ QString SourceEditor::documentText() const
     // from it) is kept.
     if (!m_decoded.isNull() && m_decodedBytes == bytes)
         return m_decoded;
-    // A large text is decoded into large memory pages: in 4 KB pages, first touching the new text costs
-    // many times the decoding (about 0.4 s for a 50 MB document). The same text as QString::fromUtf8
-    // answers, a leading byte order mark dropped as it drops it.
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text(decoder.requiredSpace(bytes), Qt::Uninitialized);
-    preferLargePages(text.data(), size_t(text.size()) * sizeof(QChar));
-    const QChar *end = decoder.appendToBuffer(text.data(), QByteArrayView(buffer, bytes));
-    text.truncate(end - text.constData());
+    const QString text = decodeLargeText(QByteArrayView(buffer, bytes));
     m_decoded = text;
     m_decodedBytes = bytes;
     return text;
+}
+
+QString SourceEditor::TextCopy::text() const
+{
+    return m_bytes.isNull() ? m_text : decodeLargeText(m_bytes);
+}
+
+SourceEditor::TextCopy SourceEditor::textCopy() const
+{
+    TextCopy copy;
+    const long bytes = sci(SCI_GETLENGTH);
+    if (bytes < kLargeText || (!m_decoded.isNull() && m_decodedBytes == bytes)) {
+        copy.m_text = documentText();
+        return copy;
+    }
+    copy.m_bytes = bytesFrom(0).toByteArray();
+    return copy;
+}
+
+void SourceEditor::keepTextCopy(const QString &text, quint64 version)
+{
+    const long bytes = sci(SCI_GETLENGTH);
+    if (version == m_textVersion && bytes >= kLargeText) {
+        m_decoded = text;
+        m_decodedBytes = bytes;
+    }
 }
 
 void SourceEditor::loadDocumentText(const QString &text, const ByteEscapes::Places &escapes)
