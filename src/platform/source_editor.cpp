@@ -365,13 +365,33 @@ ByteEscapes::Places SourceEditor::escapePlaces() const
 
 void SourceEditor::followDocumentLineEnds()
 {
+    // Line ends are ASCII: the UTF-8 bytes count them as well as the decoded text would. Counted in the two
+    // halves of the editor's buffer, either side of its gap: making the text one piece would move up to all
+    // of it, and after a large change that took most of the count's time.
     const long length = sci(SCI_GETLENGTH);
-    const auto *buffer = reinterpret_cast<const char *>(sci(SCI_GETCHARACTERPOINTER));
-    // Line ends are ASCII: the UTF-8 bytes count them as well as the decoded text would.
-    const QByteArrayView bytes(buffer, length);
-    const qsizetype crlf = bytes.count("\r\n");
-    const qsizetype lf = bytes.count('\n') - crlf;
-    const qsizetype cr = bytes.count('\r') - crlf;
+    const long gap = std::clamp(sci(SCI_GETGAPPOSITION), 0L, length);
+    const auto half = [this](long from, long to) {
+        return QByteArrayView(
+            reinterpret_cast<const char *>(sci(SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from)),
+            to - from);
+    };
+    const QByteArrayView halves[] = {half(0, gap), half(gap, length)};
+    qsizetype lf = 0, cr = 0, crlf = 0;
+    for (const QByteArrayView bytes : halves) {
+        const char *const begin = bytes.data();
+        const char *const end = begin + bytes.size();
+        lf += std::count(begin, end, '\n');
+        for (const char *at = begin; (at = static_cast<const char *>(std::memchr(at, '\r', size_t(end - at))));) {
+            ++cr;
+            if (++at != end && *at == '\n')
+                ++crlf;
+        }
+    }
+    // A pair the gap parts.
+    if (gap > 0 && gap < length && halves[0].back() == '\r' && halves[1].front() == '\n')
+        ++crlf;
+    lf -= crlf;
+    cr -= crlf;
     int mode = SC_EOL_CRLF;
     if (crlf < lf || crlf < cr)
         mode = lf >= cr ? SC_EOL_LF : SC_EOL_CR;
