@@ -247,7 +247,9 @@ bool SourceEditor::replaceSpanInParts(long start, long end, const QByteArray &ut
             oldCut = std::max(oldAt, oldCutNear(start + long(double(oldSize) * i / count)));
             newCut = std::max(newAt, newCutNear(qsizetype(double(newSize) * i / count)));
         }
-        pieces.push_back({oldAt, oldCut, utf8.mid(newAt, newCut - newAt)});
+        // Each piece's text is read where it lies in utf8, which outlives them: copied, the pieces of a large
+        // change took the window a stretch of their own.
+        pieces.push_back({oldAt, oldCut, QByteArray::fromRawData(utf8.constData() + newAt, newCut - newAt)});
         oldAt = oldCut;
         newAt = newCut;
     }

@@ -159,6 +159,14 @@ TEST(SourceEditor, ReturnFollowsTheLineEndsACommandLeftInTheDocument)
     // An edit without line ends leaves the mode as the document set it.
     editor.replaceDocumentText(editor.documentText().replace(QStringLiteral("<li>a"), QStringLiteral("<li>b")));
     EXPECT_EQ(editor.eolMode(), QsciScintilla::EolWindows);
+
+    // Line ends are counted where the editor keeps the text, either side of the place it last changed: here
+    // between the CR and the LF of a pair (LF mostly before the change, CR LF after it).
+    editor.loadDocumentText(QStringLiteral("A\rY\rZ\nB\nC\r\n"));
+    EXPECT_EQ(editor.eolMode(), QsciScintilla::EolUnix);
+    editor.replaceDocumentText(QStringLiteral("A\r\nB\nC\r\n"));
+    EXPECT_EQ(editor.SendScintilla(QsciScintillaBase::SCI_GETGAPPOSITION), 2);
+    EXPECT_EQ(editor.eolMode(), QsciScintilla::EolWindows);
 }
 
 TEST(SourceEditor, AssistiveTechnologyReadsTheTextInTextIndices)
