@@ -8,6 +8,7 @@
 #include "platform/web_view.h"
 #include "visual/editable_page.h"
 #include "visual/temp_pages.h"
+#include "visual/view_switching.h"
 #include "visual/visual_page.h"
 #include "visual/visual_scripts.h"
 
@@ -36,8 +37,10 @@ void resetDirtyFlagOnLoad(winMain &w)
 
 void reloadShowing(winMain &w, const QString &place)
 {
-    if (!LoadHTMLIntoWYSIWYG(w))
+    if (!LoadHTMLIntoWYSIWYG(w)) {
+        leaveCancelledView(w);
         return;
+    }
     runOnceLoaded(&w.visualView(), editCallScript(QStringLiteral("showPlace"), {place}),
                   "Showing the visual view's place again");
 }

@@ -21,7 +21,7 @@ bool LoadHTMLIntoWYSIWYG(winMain &w);
 
 // Loads the visual view again from the editor's text (LoadHTMLIntoWYSIWYG) and, once the page is loaded,
 // shows the same place: the scroll position and the selection, taken from the page before the load (as
-// counts of characters into the body).
+// counts of characters into the body). A load the user cancelled leaves the tab (leaveCancelledView).
 void reloadVisualAtPlace(winMain &w);
 // The same for a page that cannot answer (its process ended): the page is scrolled to at.
 void reloadVisualAtScroll(winMain &w, QPointF at);
