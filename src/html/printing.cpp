@@ -39,14 +39,12 @@ void message(const QString &text)
 
 // Makes the preview show the current document for a job: on the visual tab its edits are copied into the
 // source first (false when that failed, which is reported), and off the preview tab the preview is loaded
-// for the job alone (see endPreviewJob).
+// for the job alone (see endPreviewJob); false too when the user cancelled that load.
 bool loadPreviewForJob(winMain &w)
 {
     if (!commitVisualEdits(w))
         return false;
-    if (shownView(w) != View::Preview)
-        loadPreview(w);
-    return true;
+    return shownView(w) == View::Preview || loadPreview(w);
 }
 
 // After a job, printed, failed or cancelled: off the preview tab the preview is emptied again, so that

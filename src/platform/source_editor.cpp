@@ -275,13 +275,31 @@ long SourceEditor::sci(unsigned int msg, unsigned long wParam, long lParam) cons
     return const_cast<SourceEditor *>(this)->SendScintilla(msg, wParam, lParam);
 }
 
+namespace {
+
+constexpr long kLargeText = 1024 * 1024;
+
+// A large text is decoded into large memory pages: in 4 KB pages, first touching the new text costs many
+// times the decoding (about 0.4 s for a 50 MB document). The same text as QString::fromUtf8 answers, a
+// leading byte order mark dropped as it drops it.
+QString decodeLargeText(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text(decoder.requiredSpace(bytes.size()), Qt::Uninitialized);
+    preferLargePages(text.data(), size_t(text.size()) * sizeof(QChar));
+    const QChar *end = decoder.appendToBuffer(text.data(), bytes);
+    text.truncate(end - text.constData());
+    return text;
+}
+
+} // namespace
+
 QString SourceEditor::documentText() const
 {
     // Decoded straight from the editor's buffer: SCI_GETTEXT costs ten times more on a large document.
     const long bytes = sci(SCI_GETLENGTH);
     const auto *buffer = reinterpret_cast<const char *>(sci(SCI_GETCHARACTERPOINTER));
-    constexpr long largeText = 1024 * 1024;
-    if (bytes < largeText)
+    if (bytes < kLargeText)
         return QString::fromUtf8(buffer, bytes);
     // Leaving the visual view reads the text the view was loaded from: on a large document, decoding it
     // again would be most of the wait. Every change of the text drops the copy just before it is made
@@ -290,17 +308,36 @@ QString SourceEditor::documentText() const
     // from it) is kept.
     if (!m_decoded.isNull() && m_decodedBytes == bytes)
         return m_decoded;
-    // A large text is decoded into large memory pages: in 4 KB pages, first touching the new text costs
-    // many times the decoding (about 0.4 s for a 50 MB document). The same text as QString::fromUtf8
-    // answers, a leading byte order mark dropped as it drops it.
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text(decoder.requiredSpace(bytes), Qt::Uninitialized);
-    preferLargePages(text.data(), size_t(text.size()) * sizeof(QChar));
-    const QChar *end = decoder.appendToBuffer(text.data(), QByteArrayView(buffer, bytes));
-    text.truncate(end - text.constData());
+    const QString text = decodeLargeText(QByteArrayView(buffer, bytes));
     m_decoded = text;
     m_decodedBytes = bytes;
     return text;
+}
+
+QString SourceEditor::TextCopy::text() const
+{
+    return m_bytes.isNull() ? m_text : decodeLargeText(m_bytes);
+}
+
+SourceEditor::TextCopy SourceEditor::textCopy() const
+{
+    TextCopy copy;
+    const long bytes = sci(SCI_GETLENGTH);
+    if (bytes < kLargeText || (!m_decoded.isNull() && m_decodedBytes == bytes)) {
+        copy.m_text = documentText();
+        return copy;
+    }
+    copy.m_bytes = bytesFrom(0).toByteArray();
+    return copy;
+}
+
+void SourceEditor::keepTextCopy(const QString &text, quint64 version)
+{
+    const long bytes = sci(SCI_GETLENGTH);
+    if (version == m_textVersion && bytes >= kLargeText) {
+        m_decoded = text;
+        m_decodedBytes = bytes;
+    }
 }
 
 void SourceEditor::loadDocumentText(const QString &text, const ByteEscapes::Places &escapes)
@@ -328,13 +365,37 @@ ByteEscapes::Places SourceEditor::escapePlaces() const
 
 void SourceEditor::followDocumentLineEnds()
 {
+    // Line ends are ASCII: the UTF-8 bytes count them as well as the decoded text would. Counted in the two
+    // halves of the editor's buffer, either side of its gap: making the text one piece would move up to all
+    // of it, and after a large change that took most of the count's time.
     const long length = sci(SCI_GETLENGTH);
-    const auto *buffer = reinterpret_cast<const char *>(sci(SCI_GETCHARACTERPOINTER));
-    // Line ends are ASCII: the UTF-8 bytes count them as well as the decoded text would.
-    const QByteArrayView bytes(buffer, length);
-    const qsizetype crlf = bytes.count("\r\n");
-    const qsizetype lf = bytes.count('\n') - crlf;
-    const qsizetype cr = bytes.count('\r') - crlf;
+    const long gap = std::clamp(sci(SCI_GETGAPPOSITION), 0L, length);
+    const auto half = [this](long from, long to) {
+        return QByteArrayView(
+            reinterpret_cast<const char *>(sci(SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from)),
+            to - from);
+    };
+    const QByteArrayView halves[] = {half(0, gap), half(gap, length)};
+    qsizetype lf = 0, cr = 0, crlf = 0;
+    for (const QByteArrayView bytes : halves) {
+        if (bytes.isEmpty())
+            continue;
+        const char *const begin = bytes.data();
+        const char *const end = begin + bytes.size();
+        // memchr, a line apart, is three times as fast as a count of every byte.
+        for (const char *at = begin; (at = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)))); ++at)
+            ++lf;
+        for (const char *at = begin; (at = static_cast<const char *>(std::memchr(at, '\r', size_t(end - at))));) {
+            ++cr;
+            if (++at != end && *at == '\n')
+                ++crlf;
+        }
+    }
+    // A pair the gap parts.
+    if (gap > 0 && gap < length && halves[0].back() == '\r' && halves[1].front() == '\n')
+        ++crlf;
+    lf -= crlf;
+    cr -= crlf;
     int mode = SC_EOL_CRLF;
     if (crlf < lf || crlf < cr)
         mode = lf >= cr ? SC_EOL_LF : SC_EOL_CR;

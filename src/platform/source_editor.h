@@ -33,6 +33,22 @@ public:
     QString documentText() const;
     // Lets go of the decoded copy documentText() keeps (the next call decodes the text again).
     void releaseTextCopy() { m_decoded = QString(); }
+    // The whole text for work on another thread, where decoding a large text costs the window nothing:
+    // documentText() as it is, or when it would be decoded first, a copy of the editor's bytes that text()
+    // decodes (on any thread) to the same text.
+    class TextCopy {
+    public:
+        QString text() const;
+
+    private:
+        friend class SourceEditor;
+        QString m_text;
+        QByteArray m_bytes;
+    };
+    TextCopy textCopy() const;
+    // Keeps text, documentText() decoded elsewhere (TextCopy::text()) while the text was at version, as
+    // the copy documentText() answers with; nothing when the text changed since.
+    void keepTextCopy(const QString &text, quint64 version);
     // Puts text into the editor as a freshly loaded document: the undo history starts empty, and the
     // line end that Return and paste write follows the text's own (followDocumentLineEnds). escapes: the
     // places of the characters that stand for bytes its file held (ByteEscapes), kept from then on.

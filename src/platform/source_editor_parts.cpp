@@ -162,21 +162,32 @@ bool SourceEditor::replaceInParts(const std::vector<Piece> &pieces, const QStrin
         viewport()->setUpdatesEnabled(true);
         new ColourAfterPaint(*this, styledTo);
     });
-    // The window answers before a part that might take the stretch since it last answered past its bound,
-    // judged by the longest part so far.
+    // The editor's buffer is first made as large as the text will be, in a step of its own: grown as the
+    // parts come in, the whole text would be copied, and its new memory first touched, each time it grew.
+    // The editor grows it for a part that would fill it exactly too: room for the largest part more.
+    long length = byteLength();
+    long largest = 0;
+    for (const Piece &piece : pieces) {
+        length += long(piece.text.size()) - (piece.end - piece.start);
+        largest = std::max(largest, long(piece.text.size()));
+    }
+    length += largest + 1;
+    bool allocated = false;
+    // The window answers before a step that might take the stretch since it last answered past its bound,
+    // judged by the longest step so far; before the first too, after what the change took to get ready.
     QElapsedTimer stretch;
     stretch.start();
     qint64 longest = 0;
     int made = 0;
-    for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
-        if (made > 0 && stretch.nsecsElapsed() + longest > kPartsStretchNs) {
+    for (auto piece = pieces.rbegin(); piece != pieces.rend();) {
+        if (made == 0 || stretch.nsecsElapsed() + longest > kPartsStretchNs) {
             const quint64 version = m_textVersion;
             const bool goOn = wait.between();
             if (!self)
                 return false;
             if (!goOn) {
                 // Cancelled: what was made is taken back. Quitting: the program ends as it is.
-                if (wait.end() == Wait::End::Cancelled) {
+                if (wait.end() == Wait::End::Cancelled && made > 0) {
                     takePartsBack(SCI_UNDO, made, true);
                     outcome = Outcome::TakenBack;
                 }
@@ -187,11 +198,17 @@ bool SourceEditor::replaceInParts(const std::vector<Piece> &pieces, const QStrin
                 return false;
             stretch.restart();
         }
-        const qint64 partStart = stretch.nsecsElapsed();
-        makePart(*piece, piece == pieces.rbegin(), piece + 1 == pieces.rend());
-        holdStyling(styledTo);
-        longest = std::max(longest, stretch.nsecsElapsed() - partStart);
-        ++made;
+        const qint64 stepStart = stretch.nsecsElapsed();
+        if (!allocated) {
+            SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(length));
+            allocated = true;
+        } else {
+            makePart(*piece, piece == pieces.rbegin(), piece + 1 == pieces.rend());
+            holdStyling(styledTo);
+            ++made;
+            ++piece;
+        }
+        longest = std::max(longest, stretch.nsecsElapsed() - stepStart);
     }
     outcome = Outcome::Made;
     return true;
@@ -230,7 +247,9 @@ bool SourceEditor::replaceSpanInParts(long start, long end, const QByteArray &ut
             oldCut = std::max(oldAt, oldCutNear(start + long(double(oldSize) * i / count)));
             newCut = std::max(newAt, newCutNear(qsizetype(double(newSize) * i / count)));
         }
-        pieces.push_back({oldAt, oldCut, utf8.mid(newAt, newCut - newAt)});
+        // Each piece's text is read where it lies in utf8, which outlives them: copied, the pieces of a large
+        // change took the window a stretch of their own.
+        pieces.push_back({oldAt, oldCut, QByteArray::fromRawData(utf8.constData() + newAt, newCut - newAt)});
         oldAt = oldCut;
         newAt = newCut;
     }

@@ -18,6 +18,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -66,16 +68,16 @@ QString leftOutStatus(qsizetype count)
         : QStringLiteral("The preview leaves out %1 files from outside the document's folder.").arg(count);
 }
 
-// The files the page of the document may show wherever they are: those of its own inside the document's
-// folder tree, and those outside it (or reached through a link into a hidden folder) that the user let it
-// have, asked once for each the preview could serve, before the page is shown. The status line tells how
-// many it could not have.
-QStringList pageFilesOf(winMain &w, const QString &document, const QString &text)
+// The files the page of the document may show wherever they are, of those it names (namedPageFiles): those
+// of its own inside the document's folder tree, and those outside it (or reached through a link into a
+// hidden folder) that the user let it have, asked once for each the preview could serve, before the page
+// is shown. The status line tells how many it could not have.
+QStringList pageFilesOf(winMain &w, const QString &document, const QList<NamedPageFile> &namedFiles)
 {
     const QString folder = QDir::cleanPath(QFileInfo(document).absolutePath());
     const QString tree = QDir(folder).canonicalPath();
     QStringList files, outside;
-    for (const NamedPageFile &named : namedPageFiles(text, document)) {
+    for (const NamedPageFile &named : namedFiles) {
         if (isFolderTreeFile(named.file, named.namedAs, tree, folder, AskedBy::Markup))
             files.append(named.file);
         else if (isServable(named))
@@ -108,11 +110,11 @@ QStringList pageFilesOf(winMain &w, const QString &document, const QString &text
 
 } // namespace
 
-void UpdatePreview(winMain &w)
+bool UpdatePreview(winMain &w)
 {
     if (shownView(w) != View::Preview) {
         w.previewView().loadText(QString());
-        return;
+        return true;
     }
     // Shown while it is read, the page is styled and laid out again each time a piece of it has come in, which
     // on a large page takes most of the load (the engine hands it over from the program a small piece at a
@@ -127,36 +129,77 @@ void UpdatePreview(winMain &w)
     };
     QObject::connect(&view, &WebView::pageParsed, waiting, showPage);
     QObject::connect(&view, &WebView::pageLoaded, waiting, showPage);
+    bool loading = false;
     try {
-        loadPreview(w);
+        loading = loadPreview(w);
     } catch (...) {
         view.show();
         delete waiting;
         throw;
     }
+    if (!loading) {
+        view.show();
+        delete waiting;
+    }
+    return loading;
 }
 
-void loadPreview(winMain &w)
+bool loadPreview(winMain &w)
 {
-    const QString text = w.sourceEditor().documentText();
+    SourceEditor &editor = w.sourceEditor();
     WebView &view = w.previewView();
     const QString file = w.document().currentFile;
     if (file.isEmpty() || !QFileInfo::exists(file)) {
         view.setPageFiles({});
-        view.loadText(text);
-        return;
+        view.loadText(editor.documentText());
+        return true;
     }
-    const QString folder = QFileInfo(file).absolutePath();
-    view.setPageFiles(pageFilesOf(w, w.document().path(), text));
+    const QString document = w.document().path();
+    // The text decoded, the files it names found and its page written take a large page a tenth of a second
+    // each: on a thread of their own, the window waiting.
+    struct Read {
+        QString text;
+        QList<NamedPageFile> namedFiles;
+        bool done = false;
+    };
+    const auto read = std::make_shared<Read>();
+    const quint64 version = editor.textVersion();
+    std::optional<QString> page;
+    bool written = true;
     try {
-        view.loadFile(w.previewTempPage().replaceBeside(file, text));
+        page = w.previewTempPage().replaceBesideWaiting(
+            file,
+            [source = editor.textCopy(), document, read] {
+                read->text = source.text();
+                read->namedFiles = namedPageFiles(read->text, document);
+                read->done = true;
+                return read->text;
+            },
+            QStringLiteral("Loading the preview…"));
+        if (!page)
+            return false;
     } catch (...) {
-        // The text itself, resolved against the document's folder; failing that (a page too large to hand
-        // over directly cannot be written there), with no base folder at all.
+        written = false;
+    }
+    if (!read->done) {
+        read->text = editor.documentText();
+        read->namedFiles = namedPageFiles(read->text, document);
+    }
+    editor.keepTextCopy(read->text, version);
+    view.setPageFiles(pageFilesOf(w, document, read->namedFiles));
+    if (written) {
         try {
-            view.loadText(text, folder, copyPermissions(file));
+            view.loadFile(*page);
+            return true;
         } catch (...) {
-            view.loadText(text, QString(), copyPermissions(file));
         }
     }
+    // The text itself, resolved against the document's folder; failing that (a page too large to hand over
+    // directly cannot be written there), with no base folder at all.
+    try {
+        view.loadText(read->text, QFileInfo(file).absolutePath(), copyPermissions(file));
+    } catch (...) {
+        view.loadText(read->text, QString(), copyPermissions(file));
+    }
+    return true;
 }

@@ -5,13 +5,16 @@
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/file_writes.h"
+#include "platform/waiting.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 
 #include <algorithm>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -27,6 +30,15 @@ bool sameFile(const QString &a, const QString &b)
     return ::stat(QFile::encodeName(a).constData(), &x) == 0 && ::stat(QFile::encodeName(b).constData(), &y) == 0
         && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
+// How long a page is made and written before the wait's progress prompt shows (at once on the user's input).
+constexpr int kProgressDelayMs = 500;
+
+// A byte-order mark makes the engine read the page as UTF-8 whatever charset the document declares: the
+// text in the editor is Unicode, and that is what gets written.
+QByteArray pageBytes(const QString &text)
+{
+    return text.startsWith(QChar(0xFEFF)) ? text.toUtf8() : QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
 } // namespace
 
 QString TempPage::prefix(Kind kind)
@@ -39,9 +51,8 @@ QString TempPage::newName(Kind kind)
     return prefix(kind) + QString::number(microsecondClock()) + QStringLiteral(".html");
 }
 
-QString TempPage::replaceBeside(const QString &document, const QString &text)
+QString TempPage::newPathBeside(const QString &documentFile)
 {
-    const QString documentFile = documentPath(document);
     if (!m_path.isEmpty()) {
         const QFileInfo old(m_path);
         // The page written before may have become the document since (saved under its name): it stays then.
@@ -52,13 +63,50 @@ QString TempPage::replaceBeside(const QString &document, const QString &text)
         }
         m_path.clear();
     }
+    return QDir(QFileInfo(documentFile).absolutePath()).filePath(newName(m_kind));
+}
 
-    const QString path = QDir(QFileInfo(documentFile).absolutePath()).filePath(newName(m_kind));
-    // A byte-order mark makes the engine read the page as UTF-8 whatever charset the document declares:
-    // the text in the editor is Unicode, and that is what gets written.
-    const QByteArray bytes =
-        text.startsWith(QChar(0xFEFF)) ? text.toUtf8() : QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    writeNewFile(path, bytes, copyPermissions(documentFile));
+QString TempPage::replaceBeside(const QString &document, const QString &text)
+{
+    const QString documentFile = documentPath(document);
+    const QString path = newPathBeside(documentFile);
+    writeNewFile(path, pageBytes(text), copyPermissions(documentFile));
+    m_path = QDir::toNativeSeparators(path);
+    return m_path;
+}
+
+std::optional<QString> TempPage::replaceBesideWaiting(const QString &document, std::function<QString()> pageText,
+                                                      const QString &progressText)
+{
+    const QString documentFile = documentPath(document);
+    // Shared with the thread, which goes on after a cancelled wait. It holds the lock while it writes, and
+    // writes nothing once the page is abandoned; a page it wrote before that is removed here.
+    struct Write {
+        QMutex mutex;
+        bool abandoned = false;
+        bool written = false;
+    };
+    const auto write = std::make_shared<Write>();
+    const QString path = newPathBeside(documentFile);
+    const QFileDevice::Permissions permissions = copyPermissions(documentFile);
+    const bool ended = Wait::runBeside(
+        [write, path, permissions, pageText = std::move(pageText)] {
+            const QByteArray bytes = pageBytes(pageText());
+            const QMutexLocker lock(&write->mutex);
+            if (write->abandoned)
+                return;
+            writeNewFile(path, bytes, permissions);
+            write->written = true;
+        },
+        progressText, kProgressDelayMs);
+    if (!ended) {
+        // A write under way ends first: at most the writing of the file itself.
+        const QMutexLocker lock(&write->mutex);
+        write->abandoned = true;
+        if (write->written)
+            QFile::remove(path);
+        return std::nullopt;
+    }
     m_path = QDir::toNativeSeparators(path);
     return m_path;
 }

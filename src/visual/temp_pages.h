@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class winMain;
 
 // The temporary pages the two web views show: written beside the document so that its relative links
@@ -29,12 +32,22 @@ public:
     // (saved under its name). Throws AppError when the old page cannot be removed (it stays recorded for
     // the next try) or the new one cannot be written (the old one is gone then and nothing is recorded).
     QString replaceBeside(const QString &document, const QString &text);
+    // The same with the page's text made and written on a thread of its own while the window waits
+    // (Wait::runBeside, showing progressText): pageText runs there, on what it captured. Answers the new
+    // page's path; nullopt when the user cancelled the wait or the program is quitting, and then no new page
+    // is left behind (the one written before is gone). Throws as replaceBeside does, and what pageText
+    // throws.
+    std::optional<QString> replaceBesideWaiting(const QString &document, std::function<QString()> pageText,
+                                                const QString &progressText);
     // Removes the page last written, by its recorded name (a link is removed, not followed), unless it has
     // since become the document (a file path; empty for none), and forgets it. A page that cannot be
     // removed is written to the debug log and stays recorded for the next try.
     void remove(const QString &document);
 
 private:
+    // Removes the page written before (see replaceBeside) and answers the path of the next one.
+    QString newPathBeside(const QString &documentFile);
+
     Kind m_kind;
     QString m_path;
 };

@@ -97,9 +97,8 @@ void followArrivedDocument(winMain &w, DocumentArrival arrival)
         break;
     case DocumentArrival::Document:
         // The previous page's edits are not copied back.
-        if (shownView(w) == View::Visual)
-            LoadHTMLIntoWYSIWYG(w);
-        UpdatePreview(w);
+        if ((shownView(w) == View::Visual && !LoadHTMLIntoWYSIWYG(w)) || !UpdatePreview(w))
+            leaveCancelledView(w);
         break;
     }
 }
@@ -144,6 +143,20 @@ void showView(winMain &w, View view)
     w.tabs().setSelectedIndex(static_cast<int>(view));
 }
 
+void leaveCancelledView(winMain &w)
+{
+    const View shown = shownView(w);
+    if (shown == View::Source)
+        return;
+    // The switch leaves the view as it stands, as the tab it was entered from: the preview is emptied, and
+    // the visual page, loaded from nothing, has nothing to copy back.
+    if (shown == View::Preview)
+        w.lastTabIndex = int(View::Preview);
+    else if (viewOfTab(w.lastTabIndex) == View::Visual)
+        w.lastTabIndex = int(View::Source);
+    showView(w, View::Source);
+}
+
 bool commitVisualEdits(winMain &w)
 {
     return shownView(w) != View::Visual || copyVisualEdits(w);
@@ -151,11 +164,14 @@ bool commitVisualEdits(winMain &w)
 
 void refreshShownView(winMain &w)
 {
+    bool shown = true;
     switch (shownView(w)) {
-    case View::Preview: UpdatePreview(w); break;
-    case View::Visual: LoadHTMLIntoWYSIWYG(w); break;
+    case View::Preview: shown = UpdatePreview(w); break;
+    case View::Visual: shown = LoadHTMLIntoWYSIWYG(w); break;
     case View::Source: break;
     }
+    if (!shown)
+        leaveCancelledView(w);
 }
 
 void refreshAfterSave(winMain &w, const QString &folderBefore)
@@ -208,13 +224,14 @@ void tabPane_SelectionChanged(winMain &w)
     if (view == View::Source)
         w.sourceEditor().setFocus();
     // Entering the visual view from another tab loads the document into it; a blank document gives a
-    // blank editable page, so nothing of an earlier page can reach the document.
-    if (view == View::Visual && last != View::Visual)
-        LoadHTMLIntoWYSIWYG(w);
-    // Entering the preview shows the document there; leaving it empties the preview, so the document's
-    // scripts run only while they are seen.
-    if (view == View::Preview || last == View::Preview)
-        UpdatePreview(w);
+    // blank editable page, so nothing of an earlier page can reach the document. Entering the preview
+    // shows the document there; leaving it empties the preview, so the document's scripts run only while
+    // they are seen. The user may cancel the wait for either page: the Edit tab shows then.
+    if ((view == View::Visual && last != View::Visual && !LoadHTMLIntoWYSIWYG(w))
+        || ((view == View::Preview || last == View::Preview) && !UpdatePreview(w))) {
+        leaveCancelledView(w);
+        return;
+    }
     UpdateWindowTitle(w);
     w.lastTabIndex = index;
     if (view == View::Source && last != View::Source) {
@@ -230,10 +247,13 @@ bool SyncAllTabs(winMain &w)
     if (shownView(w) == View::Visual) {
         if (!copyVisualEdits(w))
             return false;
-    } else {
-        LoadHTMLIntoWYSIWYG(w);
+    } else if (!LoadHTMLIntoWYSIWYG(w)) {
+        return false;
     }
-    UpdatePreview(w);
+    if (!UpdatePreview(w)) {
+        leaveCancelledView(w);
+        return false;
+    }
     return true;
 }
 

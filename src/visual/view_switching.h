@@ -18,8 +18,12 @@ void showView(winMain &w, View view);
 // must then leave the document alone.
 bool commitVisualEdits(winMain &w);
 // After the source changed: reloads the shown view from it (the visual page or the preview); the source
-// view shows the editor itself and needs nothing.
+// view shows the editor itself and needs nothing. A load the user cancelled leaves that view
+// (leaveCancelledView).
 void refreshShownView(winMain &w);
+// After the user cancelled the load of the shown visual page or preview: shows the Edit tab, the view left
+// as it stands (the visual page then copies nothing back).
+void leaveCancelledView(winMain &w);
 // After a save (folderBefore: the document's folder before it): the visual page already shows what was
 // saved, since its edits were copied first, and stays as it is, with the reader's place and caret; only a
 // document that moved to another folder, where the page's relative links resolve anew, has it loaded again,
@@ -40,5 +44,5 @@ void applyTabMenuState(winMain &w, int index);
 bool tabMenuState(const QString &itemName, int index);
 
 // Brings the views in step from the shown one, then regenerates the preview. Answers false when the copy
-// from the visual view failed (it was reported).
+// from the visual view failed (it was reported) or the user cancelled the load of a page.
 bool SyncAllTabs(winMain &w);

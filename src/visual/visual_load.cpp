@@ -8,6 +8,7 @@
 #include "platform/web_view.h"
 #include "visual/editable_page.h"
 #include "visual/temp_pages.h"
+#include "visual/view_switching.h"
 #include "visual/visual_page.h"
 #include "visual/visual_scripts.h"
 
@@ -15,6 +16,7 @@
 #include <QPointF>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -35,7 +37,10 @@ void resetDirtyFlagOnLoad(winMain &w)
 
 void reloadShowing(winMain &w, const QString &place)
 {
-    LoadHTMLIntoWYSIWYG(w);
+    if (!LoadHTMLIntoWYSIWYG(w)) {
+        leaveCancelledView(w);
+        return;
+    }
     runOnceLoaded(&w.visualView(), editCallScript(QStringLiteral("showPlace"), {place}),
                   "Showing the visual view's place again");
 }
@@ -79,31 +84,48 @@ void reloadVisualAtScroll(winMain &w, QPointF at)
     reloadShowing(w, scrollPlace(at));
 }
 
-void LoadHTMLIntoWYSIWYG(winMain &w)
+bool LoadHTMLIntoWYSIWYG(winMain &w)
 {
     const DocumentState &doc = w.document();
     if (doc.currentFile.isEmpty()) {
         Prompts::instance().message(
             QStringLiteral("Please save your HTML file first so images can be displayed properly in WYSIWYG mode."));
         loadUnchanged(w);
-        return;
+        return true;
     }
     const QFileInfo document(doc.currentFile);
     if (!document.exists()) {
         loadUnchanged(w);
-        return;
+        return true;
     }
 
     try {
         // Temporary pages start with a byte order mark, which the engine honours over any charset the
-        // document declares: a page that declares windows-1252 keeps its "é".
-        const QString page = makeEditablePageText(w.sourceEditor().documentText());
-        const QString path = w.visualTempPage().replaceBeside(document.absoluteFilePath(), page);
-        VisualPage::of(w.visualView()).loadEditablePage(path, w.sourceEditor().textVersion());
+        // document declares: a page that declares windows-1252 keeps its "é". The text decoded, the page
+        // made and written take a large page a tenth of a second each: on a thread of their own, the
+        // window waiting.
+        SourceEditor &editor = w.sourceEditor();
+        const quint64 version = editor.textVersion();
+        const auto text = std::make_shared<QString>();
+        const std::optional<QString> path = w.visualTempPage().replaceBesideWaiting(
+            document.absoluteFilePath(),
+            [source = editor.textCopy(), text] {
+                *text = source.text();
+                return makeEditablePageText(*text);
+            },
+            QStringLiteral("Loading the page…"));
+        if (!path) {
+            // Nothing of the page before may reach the document after this.
+            VisualPage::of(w.visualView()).leave();
+            return false;
+        }
+        editor.keepTextCopy(*text, version);
+        VisualPage::of(w.visualView()).loadEditablePage(*path, version);
         resetDirtyFlagOnLoad(w);
     } catch (...) {
         const QString reason = currentExceptionMessage();
         Prompts::instance().message(QStringLiteral("Error creating WYSIWYG temp file: ") + reason);
         loadUnchanged(w);
     }
+    return true;
 }

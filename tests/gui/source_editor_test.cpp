@@ -159,6 +159,14 @@ TEST(SourceEditor, ReturnFollowsTheLineEndsACommandLeftInTheDocument)
     // An edit without line ends leaves the mode as the document set it.
     editor.replaceDocumentText(editor.documentText().replace(QStringLiteral("<li>a"), QStringLiteral("<li>b")));
     EXPECT_EQ(editor.eolMode(), QsciScintilla::EolWindows);
+
+    // Line ends are counted where the editor keeps the text, either side of the place it last changed: here
+    // between the CR and the LF of a pair (LF mostly before the change, CR LF after it).
+    editor.loadDocumentText(QStringLiteral("A\rY\rZ\nB\nC\r\n"));
+    EXPECT_EQ(editor.eolMode(), QsciScintilla::EolUnix);
+    editor.replaceDocumentText(QStringLiteral("A\r\nB\nC\r\n"));
+    EXPECT_EQ(editor.SendScintilla(QsciScintillaBase::SCI_GETGAPPOSITION), 2);
+    EXPECT_EQ(editor.eolMode(), QsciScintilla::EolWindows);
 }
 
 TEST(SourceEditor, AssistiveTechnologyReadsTheTextInTextIndices)
@@ -457,8 +465,8 @@ TEST(SourceEditor, ColoursAfterAnyEditAreThoseOfAFreshColouring)
 }
 
 // A change made in parts answers the window between two parts, but nothing the user types reaches the text:
-// a key shows the progress prompt at once, and the change goes on, or, cancelled there, is taken back whole,
-// with no Redo of it left.
+// a key shows the progress prompt at once, and the change goes on, or, cancelled there once parts were made,
+// is taken back whole, with no Redo of it left.
 TEST(SourceEditor, AChangeInPartsHoldsTheKeysBackAndItsCancelTakesItAllBack)
 {
     testsupport::ScopedPrompts prompts;
@@ -486,7 +494,9 @@ TEST(SourceEditor, AChangeInPartsHoldsTheKeysBackAndItsCancelTakesItAllBack)
         SCOPED_TRACE(cancel ? "cancelled" : "made");
         editor.loadDocumentText(text);
         prompts->progressShown.clear();
-        prompts->onProgress = [cancel](const QString &) { return cancel; };
+        // The prompt is first asked before the first part, then between two.
+        prompts->onProgress = [cancel, asked = 0](const QString &) mutable { return cancel && ++asked >= 2; };
+        const quint64 version = editor.textVersion();
         QCoreApplication::postEvent(&editor, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
         QCoreApplication::postEvent(&editor, new QKeyEvent(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, "x"));
         const bool made = editor.replaceInParts(pieces(), QStringLiteral("Replacing…"), same);
@@ -496,6 +506,7 @@ TEST(SourceEditor, AChangeInPartsHoldsTheKeysBackAndItsCancelTakesItAllBack)
         const QString now = editor.documentText();
         EXPECT_FALSE(now.contains(QLatin1Char('x'))) << "the key reached no text";
         if (cancel) {
+            EXPECT_NE(editor.textVersion(), version) << "parts were made before the Cancel";
             EXPECT_TRUE(now == text) << "taken back whole";
             EXPECT_FALSE(editor.isRedoAvailable());
             EXPECT_FALSE(editor.isUndoAvailable());

@@ -7,13 +7,17 @@
 #include "support/test_support.h"
 #include "visual/temp_pages.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sys/stat.h>
 
 namespace {
@@ -64,6 +68,48 @@ TEST(TempPages, APageHasItsDocumentsPermissionBitsWhateverTheUmask)
         EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(doc).absolutePath());
         EXPECT_EQ(modeOf(path), c.pageMode);
     }
+}
+
+// A page made and written on a thread while the window waits is the page replaceBeside writes, and replaces
+// the one before it; cancelled, even once it was written, it is left nowhere and not recorded.
+TEST(TempPages, APageWrittenWhileTheWindowWaitsIsLeftNowhereWhenCancelled)
+{
+    testsupport::ScopedPrompts prompts;
+    QTemporaryDir dir;
+    const QString doc = dir.filePath(QStringLiteral("page.html"));
+    writeBytes(doc, "<p>doc</p>");
+    const auto pages = [&] { return QDir(dir.path()).entryList({QStringLiteral("temp_preview_*.html")}, QDir::Files); };
+    TempPage page(TempPage::Kind::Preview);
+    const QString first = page.replaceBeside(doc, QStringLiteral("<p>one</p>"));
+    const std::optional<QString> second = page.replaceBesideWaiting(
+        doc, [] { return QStringLiteral("<p>\u00e9 two</p>"); }, QStringLiteral("Writing…"));
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(page.path(), *second);
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_EQ(readBytes(*second), QByteArray("\xEF\xBB\xBF<p>\xC3\xA9 two</p>"));
+    EXPECT_EQ(pages().size(), 1);
+
+    // A key shows the wait's prompt; the page is made once it shows, and Cancel pressed once it is written.
+    std::atomic<bool> shown{false};
+    prompts->onProgress = [&](const QString &) {
+        shown = true;
+        return !pages().isEmpty();
+    };
+    QObject receiver;
+    QCoreApplication::postEvent(&receiver, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+    const std::optional<QString> cancelled = page.replaceBesideWaiting(
+        doc,
+        [&shown] {
+            while (!shown)
+                QThread::msleep(1);
+            return QStringLiteral("<p>three</p>");
+        },
+        QStringLiteral("Writing…"));
+    prompts->onProgress = {};
+    EXPECT_EQ(prompts->progressShown, QStringList{QStringLiteral("Writing…")});
+    EXPECT_FALSE(cancelled.has_value());
+    EXPECT_EQ(pages(), QStringList());
+    EXPECT_TRUE(page.path().isEmpty());
 }
 
 TEST(TempPages, ANewFileIsNeverWrittenThroughWhatIsAlreadyAtItsName)

@@ -53,10 +53,14 @@ const char kHelp[] = "Help";       // Help > User Documentation, handed to the d
     ReadCommandLine::setProcessArguments({QStringLiteral("zovezur-html-editor"), document});
     Startup::lateStartup();
     winMain *w = winMain::existingInstance();
-    if (search.isEmpty() || search == QLatin1String(kStalled)) {
+    // From the event loop, as the user's clicks come: a signal while a view waits for its page ends that
+    // loop as well.
+    const auto showViews = [w] {
         w->tabPane()->setSelectedIndex(1);
         w->tabPane()->setSelectedIndex(2);
-    }
+    };
+    if (search.isEmpty())
+        QTimer::singleShot(0, w, showViews);
     if (search == QLatin1String(kHelp)) {
         // The program's own prompts: the page goes to the desktop as the program hands it over.
         Prompts::install(std::make_unique<QtPrompts>());
@@ -64,7 +68,8 @@ const char kHelp[] = "Help";       // Help > User Documentation, handed to the d
         w->runMenuAction(QStringLiteral("HelpUserDocumentation"));
     } else if (search == QLatin1String(kStalled)) {
         testsupport::takeEndingCommands(*w);
-        QTimer::singleShot(0, w, [document] {
+        QTimer::singleShot(0, w, [document, showViews] {
+            showViews();
             writeBytes(document + QStringLiteral(".searching"), "");
             BackgroundSearch::run(
                 [](const std::atomic<bool> &) {

@@ -2,12 +2,15 @@
 #include "platform/source_editor.h"
 #include "platform/tab_bar.h"
 #include "platform/web_view.h"
+#include "support/temp_page_files.h"
 #include "support/window_fixture.h"
 #include "visual/background_refresh.h"
 #include "visual/sync.h"
 #include "visual/view_switching.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QStackedWidget>
 
@@ -162,6 +165,58 @@ TEST_F(ViewSyncTest, APageWhoseProcessEndedIsLoadedAgainAtItsPlace)
     EXPECT_EQ(w.tabPane()->SelectedIndex(), 0);
     EXPECT_EQ(source(w), QString(text).replace(QStringLiteral("<p>x</p>"), QStringLiteral("<p>again</p>")));
     EXPECT_EQ(prompts->messages().size(), 1);
+}
+
+// Entering the WYSIWYG tab or the Preview takes input while the tab's page is made: a key meanwhile shows
+// the wait's progress prompt and reaches no text. Cancelled there, the Edit tab shows, the text as it was,
+// with no page of that tab left beside the document; else the tab shows the page.
+TEST_F(ViewSyncTest, EnteringAPageTabTakesInputAndItsCancelLeavesTheEditTab)
+{
+    const QString text = QStringLiteral("<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n")
+        + QStringLiteral("<p>\u00e9\u20ac\U0001F600 <b>x</b></p>\r\n").repeated(40000)
+        + QStringLiteral("</body></html>\n");
+    winMain &w = openOn(text);
+    SourceEditor *editor = w.ScintillaControlMBS1();
+    const struct {
+        int tab;
+        WebView *view;
+        TempPage::Kind kind;
+        const char *progress;
+    } tabs[] = {
+        {1, w.HTMLViewerWYSIWYG(), TempPage::Kind::Visual, "Loading the page…"},
+        {2, &w.previewView(), TempPage::Kind::Preview, "Loading the preview…"},
+    };
+    const auto pagesOf = [&](TempPage::Kind kind) {
+        return testsupport::tempPages(dir.path()).filter(TempPage::prefix(kind));
+    };
+    for (const auto &t : tabs) {
+        for (const bool cancel : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "tab " << t.tab << (cancel ? ", cancelled" : ", finished"));
+            prompts->progressShown.clear();
+            prompts->onProgress = [cancel](const QString &) { return cancel; };
+            QCoreApplication::postEvent(editor, new QKeyEvent(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, "y"));
+            w.tabPane()->setSelectedIndex(t.tab);
+            QCoreApplication::processEvents();
+            prompts->onProgress = {};
+            EXPECT_EQ(prompts->progressShown, QStringList{QString::fromUtf8(t.progress)}) << "the key showed it";
+            EXPECT_TRUE(source(w) == text) << "the key reached no text";
+            if (cancel) {
+                EXPECT_EQ(w.tabPane()->SelectedIndex(), 0);
+                EXPECT_EQ(w.PagePanel1()->currentIndex(), 0);
+                EXPECT_EQ(w.lastTabIndex, 0);
+                EXPECT_EQ(pagesOf(t.kind), QStringList());
+                continue;
+            }
+            EXPECT_EQ(w.tabPane()->SelectedIndex(), t.tab);
+            EXPECT_EQ(pagesOf(t.kind).size(), 1);
+            ASSERT_TRUE(t.view->waitForLoad());
+            const ScriptReply paragraphs =
+                t.view->evaluate(QStringLiteral("return document.body.querySelectorAll('p').length;"), 120000);
+            EXPECT_EQ(paragraphs.text, QStringLiteral("40000"));
+            w.tabPane()->setSelectedIndex(0);
+            EXPECT_TRUE(source(w) == text);
+        }
+    }
 }
 
 TEST_F(ViewSyncTest, ANeverSavedDocumentStaysOnTheEditTab)

@@ -41,9 +41,10 @@ void finishPopup(winMain &w, QComboBox &popup)
 // The last step of the page background commands: the visual view shows the new background.
 void refreshVisualBackground(winMain &w)
 {
-    if (shownView(w) == View::Visual)
-        LoadHTMLIntoWYSIWYG(w);
-    else
+    if (shownView(w) == View::Visual) {
+        if (!LoadHTMLIntoWYSIWYG(w))
+            leaveCancelledView(w);
+    } else
         UpdateWYSIWYGBackground(w);
 }
 

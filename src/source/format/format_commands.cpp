@@ -65,22 +65,31 @@ bool runEngineCommand(winMain &w, const EngineCommand &cmd)
     }
     try {
         SourceEditor *editor = &w.sourceEditor();
-        const QString text = editor->documentText();
         const quint64 version = editor->textVersion();
-        // On a thread of its own, with copies of what it reads: the window answers meanwhile (Wait). Cancelled,
-        // or the text changed meanwhile (nothing the user does changes it): the text stays.
-        const auto result = std::make_shared<QString>();
+        // On a thread of its own, with copies of what it reads, the text decoded there too: the window answers
+        // meanwhile (Wait). Cancelled, or the text changed meanwhile (nothing the user does changes it): the
+        // text stays.
+        struct Outcome {
+            QString text, result;
+            bool same = false;
+        };
+        const auto outcome = std::make_shared<Outcome>();
         if (!Wait::runBeside(
-                [engine = cmd.engine, text, path = w.document().path(), result] { *result = engine(text, path); },
+                [engine = cmd.engine, source = editor->textCopy(), path = w.document().path(), outcome] {
+                    outcome->text = source.text();
+                    outcome->result = engine(outcome->text, path);
+                    outcome->same = outcome->result.compare(outcome->text, Qt::CaseInsensitive) == 0;
+                },
                 QStringLiteral("Formatting…"), kProgressDelayMs)
             || editor->textVersion() != version)
             return true;
-        if (result->compare(text, Qt::CaseInsensitive) == 0) {
+        const QString &text = outcome->text;
+        if (outcome->same) {
             if (cmd.nothingFound)
                 message(QString::fromUtf8(cmd.nothingFound));
             return true;
         }
-        if (!editor->replaceDocumentTextInParts(text, *result))
+        if (!editor->replaceDocumentTextInParts(text, outcome->result))
             return true;
         Q_EMIT w.documentReplaced(DocumentArrival::Document);
         if (cmd.caretToStart)
