@@ -1449,6 +1449,25 @@
     return kept;
   }
 
+  // The places what goes names, each once: an anchor with the very attributes of one before it in the list
+  // or of one the page keeps (the parser's copy of an anchor a file left open, as "<a name=x/>") is no place
+  // of its own, and goes.
+  function single(kept) {
+    function attributes(e) { return toArray(e.attributes).map(function (x) { return x.name + '=' + x.value; }).join('\n'); }
+    var seen = new Set();
+    return kept.filter(function (a) {
+      if (!namesPlace(a)) return true;
+      var mine = attributes(a), name = a.getAttribute('name'), id = a.getAttribute('id');
+      if (seen.has(mine)) return false;
+      seen.add(mine);
+      var same = document.querySelectorAll('a[name],a[id]');
+      for (var i = 0; i < same.length; ++i)
+        if (same[i] !== a && (same[i].getAttribute('name') === name || same[i].getAttribute('id') === id) &&
+            attributes(same[i]) === mine && kept.indexOf(same[i]) < 0)
+          return false;
+      return true;
+    });
+  }
   function siblingsFrom(n, forward) {
     var list = [];
     for (var x = forward ? n.nextSibling : n.previousSibling; x; x = forward ? x.nextSibling : x.previousSibling) list.push(x);
@@ -1496,12 +1515,12 @@
       // Nothing of the first block is left: it goes, the other stays as it is.
       var first = b.firstChild;
       takeAway(a, topA, b, first);
-      putBefore(b, kept, b.firstChild);
+      putBefore(b, single(kept), b.firstChild);
       return [b, 0];
     }
     var caret = join(a, b, topB);
     spacesAtJoin(a, caret[1], edges);
-    putBefore(a, kept, a.childNodes[caret[1]] || null);
+    putBefore(a, single(kept), a.childNodes[caret[1]] || null);
     if (!a.firstChild) a.appendChild(document.createElement('br'));
     return caret;
   }
@@ -1805,13 +1824,29 @@
     if (!/\S/.test(block.textContent.replace(/\u00a0/g, 'x')) && !block.querySelector(SHOWN))
       block.appendChild(document.createElement('br'));
   }
+  // The ruby around node inside block, if any.
+  function rubyIn(node, block) {
+    var ruby = null;
+    for (var n = node; n && n !== block; n = n.parentNode) if (n.nodeType === 1 && n.tagName === 'RUBY') ruby = n;
+    return ruby;
+  }
+  // A line never splits a ruby (its base and its reading are one word): a place inside one is the place
+  // before it where nothing of it comes before the place, else the place after it.
+  function besideRuby(caret, block) {
+    var ruby = rubyIn(caret[0], block);
+    if (!ruby) return caret;
+    var r = document.createRange();
+    r.setStart(ruby, 0);
+    r.setEnd(caret[0], caret[1]);
+    return [ruby.parentNode, indexIn(ruby) + (/\S/.test(r.toString()) ? 1 : 0)];
+  }
   function pasteAt(caret, text, host) {
     var block = blockAt(caret[0], host);
     if (block === host || /^pre/.test(getComputedStyle(block).whiteSpace)) return text ? typeAt(caret, text) : caret;
     var lines = text.split('\n');
     lines.forEach(function (line, k) {
       if (k > 0) {
-        var second = splitBlockAt(block, caret);
+        var second = splitBlockAt(block, besideRuby(caret, block));
         keepsLine(block);
         block = second;
         caret = [block, 0];
@@ -1902,10 +1937,10 @@
       // what went with it name standing where the rest of the other block starts, at the caret.
       kept = namesOfGone(block).concat(kept);
       block.parentNode.removeChild(block);
-      putBefore(rest[0], kept, rest[0].childNodes[rest[1]] || null);
+      putBefore(rest[0], single(kept), rest[0].childNodes[rest[1]] || null);
       return rest;
     }
-    putBefore(caret[0], kept, caret[0].childNodes[caret[1]] || null);
+    putBefore(caret[0], single(kept), caret[0].childNodes[caret[1]] || null);
     if (emptied) block.appendChild(document.createElement('br'));
     return caret;
   }
@@ -1983,16 +2018,21 @@
   // blocks, changing nothing; else does the edit.
   K.overSelection = function (k, look) {
     var r = k.range, host = k.host;
-    if (look) return blockAt(r.startContainer, host) !== blockAt(r.endContainer, host);
     var text = k.typed !== null ? k.typed : k.plain !== null ? k.plain : k.ret ? '\n' : '';
-    var apart = text.indexOf('\n') >= 0;
+    var apart = text.indexOf('\n') >= 0, block = blockAt(r.startContainer, host);
+    // Lines over a selection into or out of a ruby in one block are the page's too: the engine lays a
+    // ruby's reading out as a block of its own, and its Return there starts no line.
+    var inRuby = apart && block === blockAt(r.endContainer, host) &&
+      !!(rubyIn(r.startContainer, block) || rubyIn(r.endContainer, block));
+    if (look) return block !== blockAt(r.endContainer, host) || inRuby;
     var blocks = apart || acrossCells(r, host) ? null : blocksOfSelection(r, host);
     var typed = null, names = k.cut ? placeNames(r) : [], done;
     idAnchors = k.cut && blocks ? [] : null;
     try {
       done = ownCommand(function (host, r) {
         var caret;
-        if (apart) caret = pasteApart(r, text, host);
+        if (inRuby) caret = pasteAt(deleteApart(r), text, host);
+        else if (apart) caret = pasteApart(r, text, host);
         else {
           caret = blocks ? deleteAcross(r, blocks) : deleteApart(r, true);
           if (k.typed !== null) {

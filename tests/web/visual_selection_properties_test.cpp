@@ -417,6 +417,12 @@ TEST_F(VisualSelectionPropertiesTest, HoldForTheShapesFound)
          "extent('#e1', 'heading', 2, '#e2', 'paragraph', 4)", SelectionEdit::CutPaste},
         {"a cut from a cell of a table in capitals into the paragraph after it, pasted back", "properties/found.html",
          "extent('td', 'Cell', 2, 'body', 'After the', 3)", SelectionEdit::CutPaste},
+        {"Delete from a division into a paragraph past a folded section the file keeps closed", "selection/edges.html",
+         "extent('body', 'of the list.', 12, '#sized', 'A sentence for evaluat', 10)", SelectionEdit::Delete},
+        {"Delete from a list item over a listing in capitals into a term", "undo/capitals.html",
+         "extent('body', 'd in order.\\n', 12, 'body', 'Last changed', 0)", SelectionEdit::Delete},
+        {"Delete from a heading over one whose anchor the file leaves open into a cell", "undo/reference-manual.html",
+         "extent('.refentrytitle', 'Tree', 3, 'tt', 'f', 1)", SelectionEdit::Delete},
     };
     const std::vector<TriedPage> pages = triedPages();
     QString shownPage;
