@@ -1192,6 +1192,13 @@
   function showsNothing(e) {
     return !/\S/.test(e.textContent.replace(/\u00a0/g, 'x')) && !e.querySelector(':not(br)');
   }
+  // Whether e shows nothing but for the anchors in it that name places (and inline elements that show
+  // nothing either).
+  function showsOnlyNames(e) {
+    return !/\S/.test(e.textContent.replace(/\u00a0/g, 'x')) && toArray(e.querySelectorAll('*')).every(function (x) {
+      return x.tagName === 'BR' || namesPlace(x) || (inline(x) && !x.matches(SHOWN));
+    });
+  }
   // The block beside block on the side, past white space and comments: its sibling, else (block the first
   // or last in its parent) the sibling of the nearest block around it that has one. Answers { other, level }
   // (level: block or the block around it whose sibling other is); other is null where text shows between.
@@ -1507,15 +1514,18 @@
     var keptB = [];
     for (; topB.parentNode !== common; topB = topB.parentNode) dropAllButLayout(siblingsFrom(topB, false), false, keptB);
     // Between the two, where one of them goes whole, the white space goes with it.
-    var middle = [], firstGoes = showsNothing(a) && !showsNothing(b);
+    var middle = [], firstGoes = showsOnlyNames(a) && !showsNothing(b);
     for (var n = topA.nextSibling; n && n !== topB; n = n.nextSibling) middle.push(n);
     dropAllButLayout(middle, firstGoes ? topA === a : topB === b, kept);
     kept = kept.concat(keptB.reverse());
     if (firstGoes) {
-      // Nothing of the first block is left: it goes, the other stays as it is.
+      // Nothing of the first block is left but the anchors that name places in it: it goes, the other
+      // stays as it is, those anchors at its start.
+      var own = toArray(a.querySelectorAll('a')).filter(namesPlace);
+      own.forEach(function (x) { if (x.parentNode) x.parentNode.removeChild(x); });
       var first = b.firstChild;
       takeAway(a, topA, b, first);
-      putBefore(b, single(kept), b.firstChild);
+      putBefore(b, single(own.concat(kept)), b.firstChild);
       return [b, 0];
     }
     var caret = join(a, b, topB);
@@ -1689,10 +1699,14 @@
     var n = shownNeighbour({ node: t, offset: forward ? t.data.length : 0 }, forward, host);
     return !!n && n.nodeName !== 'BR' && blockAt(n, host) === blockAt(t, host);
   }
+  // The text whose layout white space at its end showed as a space before the selection that followed it
+  // went (see K.overSelection): what goes in there goes after it, where that space still shows.
+  var shownSpaceEnd = null;
   // Where text typed at offset at of text t goes (at itself, where no layout white space stands there).
   function layoutPlace(t, at) {
     var run = layoutRun(t, at), host = hostOf(t);
     if (!run || !host) return at;
+    if (t === shownSpaceEnd && at === t.data.length) return at;
     if (run.start === 0 && !shownOnLine(t, false, host)) return run.end;
     if (run.end === t.data.length && !shownOnLine(t, true, host)) return run.start;
     return at === run.start ? run.start : run.end;
@@ -2028,6 +2042,11 @@
     var blocks = apart || acrossCells(r, host) ? null : blocksOfSelection(r, host);
     var typed = null, names = k.cut ? placeNames(r) : [], done;
     idAnchors = k.cut && blocks ? [] : null;
+    // Layout white space right before the selection, between things shown on its line, showed as the space
+    // between them: what is typed or pasted at the selection's start goes after it.
+    var sc = r.startContainer, so = r.startOffset, run = sc.nodeType === 3 && so > 0 ? layoutRun(sc, so) : null;
+    shownSpaceEnd = run && run.start < so && (run.start > 0 || shownOnLine(sc, false, host)) &&
+      (run.end < sc.data.length || shownOnLine(sc, true, host)) ? sc : null;
     try {
       done = ownCommand(function (host, r) {
         var caret;
@@ -2048,6 +2067,7 @@
     } finally {
       if (idAnchors) names = names.concat(idAnchors);
       idAnchors = null;
+      shownSpaceEnd = null;
     }
     if (done && typed && typed.caret[0].nodeType === 3)
       typingOn = { step: applied[applied.length - 1], text: typed.caret[0], offset: typed.caret[1], soft: typed.soft };
