@@ -1457,21 +1457,15 @@
   }
 
   // The places what goes names, each once: an anchor with the very attributes of one before it in the list
-  // or of one the page keeps (the parser's copy of an anchor a file left open, as "<a name=x/>") is no place
-  // of its own, and goes.
+  // (the parser's copy of an anchor a file left open, as "<a name=x/>", that went with it) is no place of
+  // its own, and goes.
   function single(kept) {
-    function attributes(e) { return toArray(e.attributes).map(function (x) { return x.name + '=' + x.value; }).join('\n'); }
     var seen = new Set();
     return kept.filter(function (a) {
       if (!namesPlace(a)) return true;
-      var mine = attributes(a), name = a.getAttribute('name'), id = a.getAttribute('id');
+      var mine = toArray(a.attributes).map(function (x) { return x.name + '=' + x.value; }).join('\n');
       if (seen.has(mine)) return false;
       seen.add(mine);
-      var same = document.querySelectorAll('a[name],a[id]');
-      for (var i = 0; i < same.length; ++i)
-        if (same[i] !== a && (same[i].getAttribute('name') === name || same[i].getAttribute('id') === id) &&
-            attributes(same[i]) === mine && kept.indexOf(same[i]) < 0)
-          return false;
       return true;
     });
   }
@@ -2001,7 +1995,9 @@
   // of a line: it would show after the typed text, where it showed nothing. Answers the white space.
   function layoutLeadAfter(t, host) {
     var lead = leadAfter(t, host);
-    return lead && LAYOUT_RUN.test(lead.text.data.slice(0, lead.length)) ? lead : null;
+    if (!lead || !LAYOUT_RUN.test(lead.text.data.slice(0, lead.length))) return null;
+    // (Preformatted white space is the text's own: it shows where it stands.)
+    return /^(pre|break-spaces)/.test(getComputedStyle(lead.text.parentElement).whiteSpace) ? null : lead;
   }
   function pasteApart(r, text, host) {
     var ec = r.endContainer, eo = r.endOffset, next = ec.nodeType === 1 ? ec.childNodes[eo] || null : null;

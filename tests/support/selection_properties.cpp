@@ -503,7 +503,7 @@ function writtenNames(text) {
 }
 
 // (b): every id and named anchor stays, once: those inside the selection too, but for a cut, which takes
-// them with what it cuts. A name counts as often as the file writes it, at most.
+// them with what it cuts. A name has to stay as often as the file writes it, at most.
 function checkNames(c) {
   var counts0 = {}, required = {}, counts1 = {};
   namesOf(c.t0).forEach(function (p) {
@@ -512,9 +512,8 @@ function checkNames(c) {
       required[p[0]] = (required[p[0]] || 0) + 1;
   });
   namesOf(c.t1).forEach(function (p) { counts1[p[0]] = (counts1[p[0]] || 0) + 1; });
-  var written0 = c.written0, written1 = writtenNames(c.saved);
-  [[counts0, written0], [required, written0], [counts1, written1]].forEach(function (pair) {
-    Object.keys(pair[0]).forEach(function (name) { pair[0][name] = Math.min(pair[0][name], pair[1][name] || pair[0][name]); });
+  Object.keys(required).forEach(function (name) {
+    required[name] = Math.min(required[name], c.written0[name] || required[name]);
   });
   Object.keys(counts0).forEach(function (name) {
     var now = counts1[name] || 0;
@@ -638,7 +637,7 @@ function checkEdit(key, original, saved, marked, picked, edit) {
   var failures = [], t0 = cache.original.document;
   var c = {
     t0: t0, t1: parse(saved), edit: edit, image: new Map(), imaged: new Set(), gone: new Set(),
-    saved: saved, written0: cache.original.names,
+    written0: cache.original.names,
     s: nodeAt(t0.body, picked.start), so: picked.startOffset, e: nodeAt(t0.body, picked.end), eo: picked.endOffset,
     bs: nodeAt(t0.body, picked.startBlock), be: nodeAt(t0.body, picked.endBlock),
     fail: function (property, what) { failures.push('(' + property + ') ' + what); }
