@@ -1192,6 +1192,13 @@
   function showsNothing(e) {
     return !/\S/.test(e.textContent.replace(/\u00a0/g, 'x')) && !e.querySelector(':not(br)');
   }
+  // Whether e shows nothing but for the anchors in it that name places (and inline elements that show
+  // nothing either).
+  function showsOnlyNames(e) {
+    return !/\S/.test(e.textContent.replace(/\u00a0/g, 'x')) && toArray(e.querySelectorAll('*')).every(function (x) {
+      return x.tagName === 'BR' || namesPlace(x) || (inline(x) && !x.matches(SHOWN));
+    });
+  }
   // The block beside block on the side, past white space and comments: its sibling, else (block the first
   // or last in its parent) the sibling of the nearest block around it that has one. Answers { other, level }
   // (level: block or the block around it whose sibling other is); other is null where text shows between.
@@ -1449,6 +1456,19 @@
     return kept;
   }
 
+  // The places what goes names, each once: an anchor with the very attributes of one before it in the list
+  // (the parser's copy of an anchor a file left open, as "<a name=x/>", that went with it) is no place of
+  // its own, and goes.
+  function single(kept) {
+    var seen = new Set();
+    return kept.filter(function (a) {
+      if (!namesPlace(a)) return true;
+      var mine = toArray(a.attributes).map(function (x) { return x.name + '=' + x.value; }).join('\n');
+      if (seen.has(mine)) return false;
+      seen.add(mine);
+      return true;
+    });
+  }
   function siblingsFrom(n, forward) {
     var list = [];
     for (var x = forward ? n.nextSibling : n.previousSibling; x; x = forward ? x.nextSibling : x.previousSibling) list.push(x);
@@ -1488,20 +1508,23 @@
     var keptB = [];
     for (; topB.parentNode !== common; topB = topB.parentNode) dropAllButLayout(siblingsFrom(topB, false), false, keptB);
     // Between the two, where one of them goes whole, the white space goes with it.
-    var middle = [], firstGoes = showsNothing(a) && !showsNothing(b);
+    var middle = [], firstGoes = showsOnlyNames(a) && !showsNothing(b);
     for (var n = topA.nextSibling; n && n !== topB; n = n.nextSibling) middle.push(n);
     dropAllButLayout(middle, firstGoes ? topA === a : topB === b, kept);
     kept = kept.concat(keptB.reverse());
     if (firstGoes) {
-      // Nothing of the first block is left: it goes, the other stays as it is.
+      // Nothing of the first block is left but the anchors that name places in it: it goes, the other
+      // stays as it is, those anchors at its start.
+      var own = toArray(a.querySelectorAll('a')).filter(namesPlace);
+      own.forEach(function (x) { if (x.parentNode) x.parentNode.removeChild(x); });
       var first = b.firstChild;
       takeAway(a, topA, b, first);
-      putBefore(b, kept, b.firstChild);
+      putBefore(b, single(own.concat(kept)), b.firstChild);
       return [b, 0];
     }
     var caret = join(a, b, topB);
     spacesAtJoin(a, caret[1], edges);
-    putBefore(a, kept, a.childNodes[caret[1]] || null);
+    putBefore(a, single(kept), a.childNodes[caret[1]] || null);
     if (!a.firstChild) a.appendChild(document.createElement('br'));
     return caret;
   }
@@ -1670,10 +1693,14 @@
     var n = shownNeighbour({ node: t, offset: forward ? t.data.length : 0 }, forward, host);
     return !!n && n.nodeName !== 'BR' && blockAt(n, host) === blockAt(t, host);
   }
+  // The text whose layout white space at its end showed as a space before the selection that followed it
+  // went (see K.overSelection): what goes in there goes after it, where that space still shows.
+  var shownSpaceEnd = null;
   // Where text typed at offset at of text t goes (at itself, where no layout white space stands there).
   function layoutPlace(t, at) {
     var run = layoutRun(t, at), host = hostOf(t);
     if (!run || !host) return at;
+    if (t === shownSpaceEnd && at === t.data.length) return at;
     if (run.start === 0 && !shownOnLine(t, false, host)) return run.end;
     if (run.end === t.data.length && !shownOnLine(t, true, host)) return run.start;
     return at === run.start ? run.start : run.end;
@@ -1805,13 +1832,29 @@
     if (!/\S/.test(block.textContent.replace(/\u00a0/g, 'x')) && !block.querySelector(SHOWN))
       block.appendChild(document.createElement('br'));
   }
+  // The ruby around node inside block, if any.
+  function rubyIn(node, block) {
+    var ruby = null;
+    for (var n = node; n && n !== block; n = n.parentNode) if (n.nodeType === 1 && n.tagName === 'RUBY') ruby = n;
+    return ruby;
+  }
+  // A line never splits a ruby (its base and its reading are one word): a place inside one is the place
+  // before it where nothing of it comes before the place, else the place after it.
+  function besideRuby(caret, block) {
+    var ruby = rubyIn(caret[0], block);
+    if (!ruby) return caret;
+    var r = document.createRange();
+    r.setStart(ruby, 0);
+    r.setEnd(caret[0], caret[1]);
+    return [ruby.parentNode, indexIn(ruby) + (/\S/.test(r.toString()) ? 1 : 0)];
+  }
   function pasteAt(caret, text, host) {
     var block = blockAt(caret[0], host);
     if (block === host || /^pre/.test(getComputedStyle(block).whiteSpace)) return text ? typeAt(caret, text) : caret;
     var lines = text.split('\n');
     lines.forEach(function (line, k) {
       if (k > 0) {
-        var second = splitBlockAt(block, caret);
+        var second = splitBlockAt(block, besideRuby(caret, block));
         keepsLine(block);
         block = second;
         caret = [block, 0];
@@ -1902,10 +1945,10 @@
       // what went with it name standing where the rest of the other block starts, at the caret.
       kept = namesOfGone(block).concat(kept);
       block.parentNode.removeChild(block);
-      putBefore(rest[0], kept, rest[0].childNodes[rest[1]] || null);
+      putBefore(rest[0], single(kept), rest[0].childNodes[rest[1]] || null);
       return rest;
     }
-    putBefore(caret[0], kept, caret[0].childNodes[caret[1]] || null);
+    putBefore(caret[0], single(kept), caret[0].childNodes[caret[1]] || null);
     if (emptied) block.appendChild(document.createElement('br'));
     return caret;
   }
@@ -1952,7 +1995,9 @@
   // of a line: it would show after the typed text, where it showed nothing. Answers the white space.
   function layoutLeadAfter(t, host) {
     var lead = leadAfter(t, host);
-    return lead && LAYOUT_RUN.test(lead.text.data.slice(0, lead.length)) ? lead : null;
+    if (!lead || !LAYOUT_RUN.test(lead.text.data.slice(0, lead.length))) return null;
+    // (Preformatted white space is the text's own: it shows where it stands.)
+    return /^(pre|break-spaces)/.test(getComputedStyle(lead.text.parentElement).whiteSpace) ? null : lead;
   }
   function pasteApart(r, text, host) {
     var ec = r.endContainer, eo = r.endOffset, next = ec.nodeType === 1 ? ec.childNodes[eo] || null : null;
@@ -1983,16 +2028,26 @@
   // blocks, changing nothing; else does the edit.
   K.overSelection = function (k, look) {
     var r = k.range, host = k.host;
-    if (look) return blockAt(r.startContainer, host) !== blockAt(r.endContainer, host);
     var text = k.typed !== null ? k.typed : k.plain !== null ? k.plain : k.ret ? '\n' : '';
-    var apart = text.indexOf('\n') >= 0;
+    var apart = text.indexOf('\n') >= 0, block = blockAt(r.startContainer, host);
+    // Lines over a selection into or out of a ruby in one block are the page's too: the engine lays a
+    // ruby's reading out as a block of its own, and its Return there starts no line.
+    var inRuby = apart && block === blockAt(r.endContainer, host) &&
+      !!(rubyIn(r.startContainer, block) || rubyIn(r.endContainer, block));
+    if (look) return block !== blockAt(r.endContainer, host) || inRuby;
     var blocks = apart || acrossCells(r, host) ? null : blocksOfSelection(r, host);
     var typed = null, names = k.cut ? placeNames(r) : [], done;
     idAnchors = k.cut && blocks ? [] : null;
+    // Layout white space right before the selection, between things shown on its line, showed as the space
+    // between them: what is typed or pasted at the selection's start goes after it.
+    var sc = r.startContainer, so = r.startOffset, run = sc.nodeType === 3 && so > 0 ? layoutRun(sc, so) : null;
+    shownSpaceEnd = run && run.start < so && (run.start > 0 || shownOnLine(sc, false, host)) &&
+      (run.end < sc.data.length || shownOnLine(sc, true, host)) ? sc : null;
     try {
       done = ownCommand(function (host, r) {
         var caret;
-        if (apart) caret = pasteApart(r, text, host);
+        if (inRuby) caret = pasteAt(deleteApart(r), text, host);
+        else if (apart) caret = pasteApart(r, text, host);
         else {
           caret = blocks ? deleteAcross(r, blocks) : deleteApart(r, true);
           if (k.typed !== null) {
@@ -2008,6 +2063,7 @@
     } finally {
       if (idAnchors) names = names.concat(idAnchors);
       idAnchors = null;
+      shownSpaceEnd = null;
     }
     if (done && typed && typed.caret[0].nodeType === 3)
       typingOn = { step: applied[applied.length - 1], text: typed.caret[0], offset: typed.caret[1], soft: typed.soft };

@@ -55,8 +55,10 @@
     return null;
   }
   // (A ruby and its parts are phrasing content, whatever the display the engine gives them.)
+  var RUBY_PARTS = /^(RUBY|RB|RT|RTC|RP)$/;
   function isInline(node) {
     if (node.nodeType !== 1) return true;
+    if (RUBY_PARTS.test(node.tagName)) return true;
     var d = getComputedStyle(node).display;
     return d.indexOf('inline') === 0 || d.indexOf('ruby') === 0 || d === 'contents' || d === 'none';
   }

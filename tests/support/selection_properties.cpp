@@ -61,12 +61,14 @@ function startTag(e) {
   return s.length > 90 ? s.slice(0, 87) + '...' : s;
 }
 
-// The page's blocks as the engine lays them out (known, an element's answer kept for one call).
+// The page's blocks as the engine lays them out (known, an element's answer kept for one call). A ruby and
+// its parts are phrasing content, whatever display the engine gives the reading.
 var displays = new Map();
 function laidOutBlock(node) {
   for (var e = node.parentElement; e && e !== document.body; e = e.parentElement) {
     if (!displays.has(e))
-      displays.set(e, /^(block|list-item|table|table-.*|flex|grid|flow-root)$/.test(getComputedStyle(e).display));
+      displays.set(e, !/^(ruby|rb|rt|rtc|rp)$/.test(e.localName)
+        && /^(block|list-item|table|table-.*|flex|grid|flow-root)$/.test(getComputedStyle(e).display));
     if (displays.get(e))
       return e;
   }
@@ -478,8 +480,30 @@ function checkNewElements(c) {
   });
 }
 
+// How many start tags of a file's text carry each id and anchor name: the parser's copies of an anchor the
+// file leaves open ("<a name=x/>" in a heading, opened again in the listing after it) are no names of the
+// file's.
+function writtenNames(text) {
+  var counts = {}, decoder = document.createElement('textarea');
+  text = text.replace(/<!--[\s\S]*?-->/g, '').replace(/<(script|style)\b[\s\S]*?<\/\1\s*>/gi, '');
+  var tags = /<([a-zA-Z][^\s\/>]*)((?:[^>"']|"[^"]*"|'[^']*')*)>/g, attributes = /([^\s\/=]+)(?:\s*=\s*("[^"]*"|'[^']*'|[^\s>]+))?/g;
+  for (var t; (t = tags.exec(text)); ) {
+    var names = [], a;
+    attributes.lastIndex = 0;
+    while ((a = attributes.exec(t[2]))) {
+      var name = a[1].toLowerCase(), value = (a[2] || '').replace(/^["']|["']$/g, '');
+      decoder.innerHTML = value;
+      value = decoder.value;
+      if (value && (name === 'id' || (name === 'name' && t[1].toLowerCase() === 'a')) && names.indexOf(value) < 0)
+        names.push(value);
+    }
+    names.forEach(function (n) { counts[n] = (counts[n] || 0) + 1; });
+  }
+  return counts;
+}
+
 // (b): every id and named anchor stays, once: those inside the selection too, but for a cut, which takes
-// them with what it cuts.
+// them with what it cuts. A name has to stay as often as the file writes it, at most.
 function checkNames(c) {
   var counts0 = {}, required = {}, counts1 = {};
   namesOf(c.t0).forEach(function (p) {
@@ -488,6 +512,9 @@ function checkNames(c) {
       required[p[0]] = (required[p[0]] || 0) + 1;
   });
   namesOf(c.t1).forEach(function (p) { counts1[p[0]] = (counts1[p[0]] || 0) + 1; });
+  Object.keys(required).forEach(function (name) {
+    required[name] = Math.min(required[name], c.written0[name] || required[name]);
+  });
   Object.keys(counts0).forEach(function (name) {
     var now = counts1[name] || 0;
     if (now < (required[name] || 0))
@@ -604,12 +631,13 @@ function changedPartFailures(c, marked, fail) {
 // kept it (the answer is null when it did not).
 function checkEdit(key, original, saved, marked, picked, edit) {
   if (original !== null)
-    cache.original = {key: key, document: parse(original)};
+    cache.original = {key: key, document: parse(original), names: writtenNames(original)};
   else if (!cache.original || cache.original.key !== key)
     return null;
   var failures = [], t0 = cache.original.document;
   var c = {
     t0: t0, t1: parse(saved), edit: edit, image: new Map(), imaged: new Set(), gone: new Set(),
+    written0: cache.original.names,
     s: nodeAt(t0.body, picked.start), so: picked.startOffset, e: nodeAt(t0.body, picked.end), eo: picked.endOffset,
     bs: nodeAt(t0.body, picked.startBlock), be: nodeAt(t0.body, picked.endBlock),
     fail: function (property, what) { failures.push('(' + property + ') ' + what); }

@@ -135,6 +135,22 @@ TEST(BodyWriteBack, AnEditChangesOnlyItsOwnMarkup)
          "<dl><dt>Term</dt><dd><code>x</code> words</dd><dd>More</dd></dl>",
          "<dl><dt>T<code>x</code> words</dt><dd>More</dd></dl>",
          "<body><DL><DT>T<CODE>x</CODE> words</dt><DD>More</DL></body>"},
+        // The view opens every folded section before it records the body.
+        {"a folded section the file keeps closed taken by a deletion, one kept open before it",
+         "<body><details open><summary>A</summary>one</details>\n<details id=c><summary>B</summary>two</details>\n"
+         "<p id=s>Three words</p></body>",
+         "<details open=\"\"><summary>A</summary>one</details>\n<details id=\"c\" open=\"\"><summary>B</summary>two"
+         "</details>\n<p id=\"s\">Three words</p>",
+         "<details open=\"\"><summary>A</summary>o<a id=\"c\"></a></details>\n<p id=\"s\"> words</p>",
+         "<body><details open><summary>A</summary>o<a id=\"c\"></a></details>\n<p id=s> words</p></body>"},
+        {"a listing whose first line end the parser drops, taken whole",
+         "<BODY><UL><LI>One</UL>\n<PRE>\n<A HREF=x>Two</A></PRE>\n<DL><DT>Three</DL></BODY>",
+         "<ul><li>One</li></ul>\n<pre><a href=\"x\">Two</a></pre>\n<dl><dt>Three</dt></dl>",
+         "<ul><li>On</li></ul>\n<dl><dt>Three</dt></dl>", "<BODY><UL><LI>On</UL>\n<DL><DT>Three</DL></BODY>"},
+        {"a heading's anchor left open taken with the listing the parser opened it again in",
+         "<body><p>Intro</p><h3><a name=\"t\"/>Head</h3><pre>code</pre>\n<p>Rest words</p></body>",
+         "<p>Intro</p><h3><a name=\"t\">Head</a></h3><pre><a name=\"t\">code</a></pre>\n<p>Rest words</p>",
+         "<p>In</p>\n<p><a name=\"t\"></a>words</p>", "<body><p>In</p>\n<p><a name=\"t\"></a>words</p></body>"},
     };
     for (const Case &c : cases)
         check(c);

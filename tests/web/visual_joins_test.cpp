@@ -213,6 +213,20 @@ TEST_F(VisualJoinsTest, Shapes)
          {"\b"},
          "<rt>kan</rt>",
          "<rt>ka</rt>"},
+        // A ruby is one word of its line: Return and lines pasted over a selection into or out of its reading
+        // start a line beside it, never inside it.
+        {"Return over a paragraph's text into a ruby's reading",
+         "ruby.html",
+         "extent('#reading', 'Read ', 4, '#reading', 'kan', 0)",
+         {"\r"},
+         "<p id=\"reading\">Read <ruby>漢<rp>(</rp><rt>kan</rt><rp>)</rp></ruby> aloud.</p>",
+         "<p id=\"reading\">Read</p><p><ruby><rt>kan</rt><rp>)</rp></ruby> aloud.</p>"},
+        {"A paste of two lines over a ruby's reading into the text after the ruby",
+         "ruby.html",
+         "extent('#reading', 'kan', 2, '#reading', ' aloud.', 5)",
+         {"\x16", "zq\nxy"},
+         "<p id=\"reading\">Read <ruby>漢<rp>(</rp><rt>kan</rt><rp>)</rp></ruby> aloud.</p>",
+         "<p id=\"reading\">Read <ruby>漢<rp>(</rp><rt>kazq</rt></ruby></p><p>xyd.</p>"},
         // On a page of a colour of its own nothing of the editing view's white goes into the file, and the
         // anchor that names the heading's place stays at the join.
         {"Delete over a paragraph into the next heading of a coloured cell",

@@ -417,6 +417,21 @@ TEST_F(VisualSelectionPropertiesTest, HoldForTheShapesFound)
          "extent('#e1', 'heading', 2, '#e2', 'paragraph', 4)", SelectionEdit::CutPaste},
         {"a cut from a cell of a table in capitals into the paragraph after it, pasted back", "properties/found.html",
          "extent('td', 'Cell', 2, 'body', 'After the', 3)", SelectionEdit::CutPaste},
+        {"lines pasted from the layout white space between two links of an item into a link of another",
+         "legacy-html4.html", "extent('body', ',\\n          ', 3, 'body', 'Mail archive', 9)", SelectionEdit::Paste},
+        {"lines pasted from a link in a paragraph into the indented line of a listing",
+         "libogg-dev/libogg/ogg_page.html",
+         "extent('body', 'framing docu', 0, 'body', 'ar *header;\\n  long      ', 12)", SelectionEdit::Paste},
+        {"Delete from the start of a paragraph with named anchors into the next", "joins/index.html",
+         "extent('#two', 'Two named: ', 0, '#tail', 'The words afte', 2)", SelectionEdit::Delete},
+        {"typing from the start of a paragraph with named anchors into the next", "joins/index.html",
+         "extent('#two', 'Two named: ', 0, '#tail', 'The words after the ', 8)", SelectionEdit::Typing},
+        {"Delete from a division into a paragraph past a folded section the file keeps closed", "selection/edges.html",
+         "extent('body', 'of the list.', 12, '#sized', 'A sentence for evaluat', 10)", SelectionEdit::Delete},
+        {"Delete from a list item over a listing in capitals into a term", "undo/capitals.html",
+         "extent('body', 'd in order.\\n', 12, 'body', 'Last changed', 0)", SelectionEdit::Delete},
+        {"Delete from a heading over one whose anchor the file leaves open into a cell", "undo/reference-manual.html",
+         "extent('.refentrytitle', 'Tree', 3, 'tt', 'f', 1)", SelectionEdit::Delete},
     };
     const std::vector<TriedPage> pages = triedPages();
     QString shownPage;

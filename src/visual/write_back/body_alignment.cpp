@@ -20,19 +20,19 @@ bool Alignment::softInA(int j) const
     return reopened(j);
 }
 
-bool Alignment::reopened(int j) const
+int Alignment::reopenedFrom(int j) const
 {
     if (!oneOfNames(A.name(j),
                     {"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt", "u"}))
-        return false;
+        return -1;
     // The parser opens such a copy right where the source goes on after the element that closed the
     // first: most often a few tokens on, at most a table's worth.
     constexpr int kLookBack = 512;
     const int first = std::max({0, j - kLookBack, A.firstKept(), m_aToS.base()});
     for (int k = j - 1; k >= first; --k)
         if (A.at(k).kind == HtmlToken::Kind::StartTag && sourceOf(k) >= 0 && A.raw(k) == A.raw(j))
-            return true;
-    return false;
+            return k;
+    return -1;
 }
 
 bool Alignment::softInS(int i) const
@@ -48,7 +48,10 @@ bool Alignment::softInS(int i) const
                           {"html", "head", "body", "caption", "col", "colgroup", "tbody", "td", "tfoot", "th", "thead",
                            "tr", "frame"});
     case HtmlToken::Kind::Comment: return afterBody;
-    case HtmlToken::Kind::Text: return m_runEnd.get(i) >= 0 || (afterBody && S.looseSpaceAfterBody(i));
+    case HtmlToken::Kind::Text:
+        // (The line end right after a pre, listing or textarea start tag is the parser's to drop.)
+        return m_runEnd.get(i) >= 0 || (afterBody && S.looseSpaceAfterBody(i))
+            || (S.dropsFirstLineEnd(i) && S.decodedText(i).isEmpty());
     }
     return false;
 }

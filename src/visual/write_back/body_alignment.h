@@ -66,7 +66,9 @@ public:
     // one the source opened before and left open when the element around it closed (as "<a name=x/>" in
     // a heading, which an HTML parser keeps open): the copy stands at the start of what follows, with the
     // same tag as the source's, and the source has no tag of its own there.
-    bool reopened(int j) const;
+    bool reopened(int j) const { return reopenedFrom(j) >= 0; }
+    // The token of A that start tag j copies, when the parser opened it again (see reopened); -1 else.
+    int reopenedFrom(int j) const;
     // Whether an unmatched token of the source has no part in the body the parser builds: an end tag, a
     // doctype, a landmark or table tag the body ignores, and comments and white space after the body.
     bool softInS(int i) const;

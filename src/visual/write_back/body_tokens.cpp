@@ -140,6 +140,9 @@ QString TokenSeq::computeKey(int k) const
     case HtmlToken::Kind::Text: return QLatin1Char('T') + decodedText(k);
     case HtmlToken::Kind::StartTag: {
         QString key = QLatin1Char('<') + name(k);
+        // The view shows every folded section open (it opens those the file keeps closed before the body
+        // is recorded): a details is the same element open or not.
+        const bool details = key.compare(QLatin1String("<details"), Qt::CaseInsensitive) == 0;
         QStringList seen;
         for (const HtmlAttribute &a : tagAttributes(m_text, t)) {
             QString attrName = m_text.sliced(a.nameStart, a.nameEnd - a.nameStart).toString();
@@ -147,6 +150,8 @@ QString TokenSeq::computeKey(int k) const
                 c = asciiLowerChar(c);
             if (seen.contains(attrName))
                 continue; // the parser keeps the first of two attributes of one name
+            if (details && attrName == QLatin1String("open"))
+                continue;
             seen.append(attrName);
             key += QChar(1);
             key += attrName;

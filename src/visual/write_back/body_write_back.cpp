@@ -357,7 +357,9 @@ private:
                 continue;
             if (!m_align.softInA(j))
                 return std::nullopt;
-            if (A.at(j).kind == HtmlToken::Kind::StartTag && m_align.reopened(j) && !keptInB(j))
+            // (Unless the region takes the source's own tag too: nothing is opened again then.)
+            if (A.at(j).kind == HtmlToken::Kind::StartTag && m_align.reopened(j) && !keptInB(j)
+                && m_align.reopenedFrom(j) < aFirst)
                 return std::nullopt;
         }
         QString opening, closing;
