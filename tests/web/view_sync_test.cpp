@@ -192,6 +192,12 @@ TEST_F(ViewSyncTest, EnteringAPageTabTakesInputAndItsCancelLeavesTheEditTab)
     for (const auto &t : tabs) {
         for (const bool cancel : {true, false}) {
             SCOPED_TRACE(testing::Message() << "tab " << t.tab << (cancel ? ", cancelled" : ", finished"));
+            // Each entry makes its page from the text afresh, as after an edit: the copy the last entry kept
+            // would make it too quick for the key to come while it is made.
+            editor->append(QStringLiteral("z"));
+            editor->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(editor->length() - 1),
+                                  1L);
+            ASSERT_TRUE(source(w) == text);
             prompts->progressShown.clear();
             prompts->onProgress = [cancel](const QString &) { return cancel; };
             QCoreApplication::postEvent(editor, new QKeyEvent(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, "y"));
